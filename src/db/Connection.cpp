@@ -1,0 +1,374 @@
+#include "db/Connection.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace db {
+
+DbError::DbError(const QString& message, const QString& sql)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+{
+}
+
+namespace {
+QAtomicInt g_counter;
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    return t;
+}
+} // namespace
+
+Connection::Connection(const ConnectionParams& params, const QString& name)
+    : m_params(params), m_name(name), m_dialect(params.backend)
+{
+}
+
+std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
+{
+    const QString name = QStringLiteral("erp_conn_%1").arg(g_counter.fetchAndAddRelaxed(1));
+    std::unique_ptr<Connection> c(new Connection(params, name));
+    QSqlDatabase db;
+    if (params.backend == Backend::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(params.file);
+        db.setConnectOptions(params.options.isEmpty() ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000") : params.options);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(params.host);
+        if (params.port > 0)
+            db.setPort(params.port);
+        db.setDatabaseName(params.database);
+        db.setUserName(params.user);
+        db.setPassword(params.password);
+        db.setConnectOptions(params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options);
+    }
+    if (!db.open()) {
+        const QString err = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(err);
+    }
+    if (params.backend == Backend::SQLite) {
+        c->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        c->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (!params.hrDatabase.isEmpty() && !params.hrFile.isEmpty())
+            c->exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoted(params.hrFile), params.hrDatabase));
+    } else {
+        c->exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
+    return c;
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            if (m_depth > 0)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+
+QVariant Connection::bindValue(const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull())
+        return v;
+    if (m_dialect.isSQLite()) {
+        switch (v.metaType().id()) {
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case QMetaType::QDate:
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        case QMetaType::Bool:
+            return v.toBool() ? 1 : 0;
+        default:
+            break;
+        }
+    } else if (v.metaType().id() == QMetaType::Bool) {
+        return v.toBool() ? 1 : 0;
+    }
+    return v;
+}
+
+void Connection::prepareAndExec(QSqlQuery& q, const QString& sql, const Params* named, const PositionalParams* positional)
+{
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    const bool hasParams = (named && !named->isEmpty()) || (positional && !positional->isEmpty());
+    bool ok;
+    if (!hasParams) {
+        ok = q.exec(sql);
+    } else {
+        if (!q.prepare(sql))
+            throw DbError(errorText(q.lastError()), sql);
+        if (named) {
+            for (auto it = named->cbegin(); it != named->cend(); ++it) {
+                const QString key = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+                q.bindValue(key, bindValue(it.value()));
+            }
+        }
+        if (positional) {
+            for (int i = 0; i < positional->size(); ++i)
+                q.bindValue(i, bindValue(positional->at(i)));
+        }
+        ok = q.exec();
+    }
+    if (!ok)
+        throw DbError(errorText(q.lastError()), sql);
+}
+
+int Connection::exec(const QString& sql, const Params& params)
+{
+    QSqlQuery q(database());
+    prepareAndExec(q, sql, &params, nullptr);
+    return q.numRowsAffected();
+}
+
+int Connection::execPositional(const QString& sql, const PositionalParams& params)
+{
+    QSqlQuery q(database());
+    prepareAndExec(q, sql, nullptr, &params);
+    return q.numRowsAffected();
+}
+
+QSqlQuery Connection::query(const QString& sql, const Params& params)
+{
+    QSqlQuery q(database());
+    prepareAndExec(q, sql, &params, nullptr);
+    return q;
+}
+
+QSqlQuery Connection::queryPositional(const QString& sql, const PositionalParams& params)
+{
+    QSqlQuery q(database());
+    prepareAndExec(q, sql, nullptr, &params);
+    return q;
+}
+
+QVariant Connection::scalar(const QString& sql, const Params& params)
+{
+    QSqlQuery q = query(sql, params);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+std::vector<QVariantMap> Connection::rows(const QString& sql, const Params& params)
+{
+    QSqlQuery q = query(sql, params);
+    std::vector<QVariantMap> out;
+    while (q.next()) {
+        const QSqlRecord r = q.record();
+        QVariantMap m;
+        for (int i = 0; i < r.count(); ++i)
+            m.insert(r.fieldName(i), q.value(i));
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+void Connection::execScript(const QString& script)
+{
+    // Statements end with ";" at the end of a line; quotes are not parsed.
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        QString line = raw;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().startsWith(QLatin1String("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+            QString stmt = current.trimmed();
+            stmt.chop(1);
+            if (!stmt.trimmed().isEmpty())
+                exec(stmt);
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        exec(current.trimmed());
+}
+
+QDateTime Connection::serverNow()
+{
+    if (m_dialect.isSQLite())
+        return QDateTime::currentDateTime();
+    return scalar(QStringLiteral("SELECT LOCALTIMESTAMP(0)")).toDateTime();
+}
+
+bool Connection::tableExists(const QString& table)
+{
+    if (m_dialect.isSQLite()) {
+        return scalar(QStringLiteral("SELECT count(*) FROM (SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                     "UNION ALL SELECT name FROM sqlite_temp_master WHERE type IN ('table','view')) "
+                                     "WHERE lower(name) = lower(:t)"),
+                      { { QStringLiteral("t"), table } })
+                   .toInt()
+            > 0;
+    }
+    QString schema;
+    QString name = table;
+    if (table.contains(QLatin1Char('.'))) {
+        schema = table.section(QLatin1Char('.'), 0, 0).toLower();
+        name = table.section(QLatin1Char('.'), 1);
+    }
+    if (schema.isEmpty()) {
+        return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE lower(table_name) = lower(:t) "
+                                     "AND (table_schema = ANY (current_schemas(true)))"),
+                      { { QStringLiteral("t"), name } })
+                   .toInt()
+            > 0;
+    }
+    return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE lower(table_name) = lower(:t) AND lower(table_schema) = :s"),
+                  { { QStringLiteral("t"), name }, { QStringLiteral("s"), schema } })
+               .toInt()
+        > 0;
+}
+
+QStringList Connection::columnsOf(const QString& table)
+{
+    QStringList cols;
+    const QSqlRecord rec = database().record(m_dialect.isPostgres() ? table.toLower() : table);
+    for (int i = 0; i < rec.count(); ++i)
+        cols << rec.fieldName(i).toLower();
+    if (cols.isEmpty()) {
+        // Temporary tables and attached schemas: ask for an empty result.
+        try {
+            QSqlQuery q = query(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+            const QSqlRecord r = q.record();
+            for (int i = 0; i < r.count(); ++i)
+                cols << r.fieldName(i).toLower();
+        } catch (const DbError&) {
+        }
+    }
+    return cols;
+}
+
+void Connection::onCommit(std::function<void()> fn)
+{
+    if (m_depth == 0) {
+        fn();
+        return;
+    }
+    m_onCommit.push_back(std::move(fn));
+}
+
+void Connection::onRollback(std::function<void()> fn)
+{
+    if (m_depth == 0)
+        return;
+    m_onRollback.push_back(std::move(fn));
+}
+
+void Connection::begin()
+{
+    if (m_depth == 0) {
+        exec(QStringLiteral("BEGIN"));
+        m_failed = false;
+    } else {
+        exec(QStringLiteral("SAVEPOINT erp_sp%1").arg(m_depth));
+    }
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        return;
+    if (m_depth == 1) {
+        if (m_failed) {
+            rollback();
+            throw DbError(QStringLiteral("事务中的某一步已经失败，全部改动已撤销"));
+        }
+        try {
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        m_depth = 0;
+        auto hooks = std::move(m_onCommit);
+        m_onCommit.clear();
+        m_onRollback.clear();
+        for (auto& h : hooks)
+            h();
+        return;
+    }
+    --m_depth;
+    exec(QStringLiteral("RELEASE SAVEPOINT erp_sp%1").arg(m_depth));
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    if (m_depth == 1) {
+        m_depth = 0;
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+            // The connection may be gone; the server rolls back on its own.
+        }
+        auto hooks = std::move(m_onRollback);
+        m_onRollback.clear();
+        m_onCommit.clear();
+        // Restore in reverse order of registration.
+        for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+            (*it)();
+        return;
+    }
+    --m_depth;
+    try {
+        exec(QStringLiteral("ROLLBACK TO SAVEPOINT erp_sp%1").arg(m_depth));
+        exec(QStringLiteral("RELEASE SAVEPOINT erp_sp%1").arg(m_depth));
+    } catch (const DbError&) {
+        m_failed = true;
+    }
+}
+
+Transaction::Transaction(Connection& c) : m_c(c)
+{
+    m_c.begin();
+    m_level = m_c.m_depth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_c.commit();
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_c.rollback();
+}
+
+} // namespace db

@@ -1,0 +1,258 @@
+#pragma once
+// Dataset: a query result held in memory with a cursor, editing states and
+// cached updates written back in one batch (the counterpart of an ADO query
+// with batch-optimistic updates). Without a connection it is an in-memory
+// client dataset whose fields are defined by the caller.
+//
+// Field names are looked up without regard to case and reported in their
+// canonical spelling (the declared field, else the spelling in the SQL text,
+// else the schema registry), so "qty" from PostgreSQL is "Qty" everywhere.
+
+#include "db/Connection.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+enum class FieldType { String, Integer, Float, Bool, DateTime, Blob, Memo };
+enum class FieldKind { Data, Calculated, Lookup };
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+class Dataset;
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;             // characters for strings
+    int tag = 0;              // free use; size columns carry 8
+    bool visible = true;
+    bool readOnly = false;
+    bool required = false;
+    QString displayLabel;     // empty: the name
+    int displayWidth = 0;     // characters; 0: default
+    QString displayFormat;    // e.g. "0.00", "#,##0.00", "yyyy-MM-dd"
+    FieldKind kind = FieldKind::Data;
+    QStringList pickList;     // offered values in the grid
+    // Lookup fields: value of lookupResultField in lookupDataset where
+    // lookupKeyFields equal this dataset's keyFields (";"-separated lists).
+    Dataset* lookupDataset = nullptr;
+    QString keyFields;
+    QString lookupKeyFields;
+    QString lookupResultField;
+    // Not written back by applyUpdates (computed or joined columns).
+    bool inUpdate = true;
+
+    QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
+};
+
+// Receives change notifications (grid models). Suppressed between
+// disableControls() and enableControls(); enableControls() sends reset().
+class DatasetObserver {
+public:
+    virtual ~DatasetObserver() = default;
+    virtual void datasetReset() = 0;                      // opened, closed, refreshed, filtered, sorted, fields changed
+    virtual void datasetRowChanged(int row) = 0;          // values of a visible row changed
+    virtual void datasetRowInserted(int row) = 0;
+    virtual void datasetRowRemoved(int row) = 0;
+    virtual void datasetCursorMoved(int row) = 0;         // current visible row changed
+    virtual void datasetStateChanged() {}
+};
+
+using Bookmark = qint64; // stable id of a row, valid until close
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;  // strings match when they start with the value
+};
+
+class Dataset {
+public:
+    explicit Dataset(Connection* connection = nullptr);
+    ~Dataset();
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+
+    Connection* connection() const;
+    void setConnection(Connection* c);
+    QString name() const;              // for messages and debugging
+    void setName(const QString& n);
+
+    // ---- SQL and parameters -------------------------------------------------
+    // The statement as a list of lines: forms keep "SELECT *" / "FROM table"
+    // and replace the rest.
+    QStringList& sql();
+    const QStringList& sql() const;
+    void setSql(const QString& text);                 // replaces every line
+    QString sqlText() const;                          // lines joined by '\n'
+    // Named parameters (":Name" in the SQL), bound when the dataset opens.
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams();
+
+    // ---- fields --------------------------------------------------------------
+    // Fields added before open() are kept: a data field with the name of a
+    // result column takes its values; others (calculated, lookup, client-only)
+    // are added to every row. Size columns and user fields are added this way.
+    FieldDef& addField(const FieldDef& def);
+    FieldDef& addField(const QString& name, FieldType type, int size = 0);
+    bool removeField(const QString& name);            // only while closed, or a non-data field
+    void clearFieldDefs();                            // forget declared fields (while closed)
+    int fieldCount() const;
+    int fieldIndex(const QString& name) const;        // -1 when unknown (case-insensitive)
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    FieldDef& field(const QString& name);             // throws DbError when unknown
+    const FieldDef& field(const QString& name) const;
+    FieldDef& fieldAt(int index);
+    const FieldDef& fieldAt(int index) const;
+    QStringList fieldNames() const;                   // canonical spellings, in order
+
+    // ---- opening -----------------------------------------------------------
+    void open();           // runs the SQL (or creates an empty client dataset)
+    void close();
+    void refresh();        // re-opens and keeps the cursor on the same key when possible
+    bool active() const;
+    // Client dataset: open with the declared fields and no rows.
+    void createDataset();
+    // Fills a client dataset from another dataset's visible rows (fields by name).
+    void copyFrom(const Dataset& other, bool withFieldDefs = true);
+    // Empties a client dataset.
+    void emptyDataset();
+
+    // ---- cursor --------------------------------------------------------------
+    // Rows are counted after the filter; recNo is 1-based (0 when empty).
+    int recordCount() const;
+    int recNo() const;
+    void setRecNo(int recNo);
+    int currentRow() const;                  // 0-based visible index, -1 when empty
+    bool isEmpty() const { return recordCount() == 0; }
+    bool bof() const;
+    bool eof() const;
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance);
+    Bookmark bookmark() const;               // -1 when empty
+    bool bookmarkValid(Bookmark b) const;
+    void gotoBookmark(Bookmark b);           // throws DbError when not valid
+    // Fields "A;B", values in the same order.
+    bool locate(const QString& fields, const QVariantList& values, LocateOptions opt = {});
+    bool locate(const QString& field, const QVariant& value, LocateOptions opt = {})
+    {
+        return locate(field, QVariantList{ value }, opt);
+    }
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    // ---- values ------------------------------------------------------------
+    QVariant value(const QString& field) const;        // current row; throws on unknown field
+    QVariant value(int fieldIndex) const;
+    QVariant valueAt(int row, const QString& field) const; // visible row
+    QVariant valueAt(int row, int fieldIndex) const;
+    bool isNull(const QString& field) const;
+    QString asString(const QString& field) const;
+    int asInt(const QString& field) const;
+    double asFloat(const QString& field) const;
+    bool asBool(const QString& field) const;           // 1, true, "1", "True"
+    QDateTime asDateTime(const QString& field) const;
+    // Sets a value of the current row; in Browse state the dataset enters Edit
+    // first (as a data-aware control would). Read-only fields refuse (DbError)
+    // unless force is true.
+    void setValue(const QString& field, const QVariant& v, bool force = false);
+    void setValue(int fieldIndex, const QVariant& v, bool force = false);
+    // The value as stored before the cached changes (for modified rows).
+    QVariant oldValue(const QString& field) const;
+    // Text for display using the field's display format.
+    QString displayText(int row, int fieldIndex) const;
+
+    // ---- editing -----------------------------------------------------------
+    DatasetState state() const;
+    void append();         // new row at the end, state Insert
+    void insert();         // new row before the current one, state Insert
+    void edit();
+    void post();           // runs the before/after post events; throws when a handler aborts
+    void cancel();
+    void remove();         // deletes the current row (cached until applyUpdates)
+    UpdateStatus updateStatus() const;                 // of the current row
+    UpdateStatus updateStatusAt(int row) const;
+    bool modified() const;                             // the row being edited has changes
+
+    // ---- cached updates ------------------------------------------------------
+    bool hasPendingUpdates() const;
+    int pendingUpdateCount() const;
+    // Writes the cached inserts, changes and deletes to table (keys identify a
+    // row; empty keys: the table's primary key from the registry) inside the
+    // connection's current transaction, or a transaction of its own when none
+    // is open. Generated identities are read back into the rows. When the
+    // statement fails or the surrounding transaction rolls back, the cache is
+    // as before; when it commits, the cache is merged (rows unmodified,
+    // deleted rows gone). Throws DbError.
+    void applyUpdates(const QString& table, const QStringList& keyFields = {});
+    // Restores every row to its stored values and drops inserted rows.
+    void cancelUpdates();
+    // Marks the cache as written without writing it (rows become unmodified).
+    void mergeChangeLog();
+
+    // ---- filter and sort ------------------------------------------------------
+    // Simple filter texts as the forms write them: "IsGet= 1", "State=0 and
+    // Qty>0", "Name like '张%'", "not (A = 'x')", "F is null"; empty: none.
+    void setFilter(const QString& text);
+    QString filter() const;
+    using RowPredicate = std::function<bool(const Dataset&, int storedRow)>;
+    void setFilterPredicate(RowPredicate p);          // combined with the text filter (AND)
+    void setFiltered(bool on);
+    bool filtered() const;
+    // "F1 DESC, F2"; empty: the query's order.
+    void setSort(const QString& sort);
+    QString sort() const;
+
+    // ---- events (one handler each; set by the form) --------------------------
+    using Handler = std::function<void(Dataset&)>;
+    Handler beforeOpen, afterOpen, beforeClose, afterClose;
+    Handler onNewRecord;
+    Handler beforeInsert, afterInsert;
+    Handler beforeEdit, afterEdit;
+    Handler beforePost, afterPost;
+    Handler beforeCancel, afterCancel;
+    Handler beforeDelete, afterDelete;
+    Handler beforeScroll, afterScroll;
+    Handler onCalcFields;        // set calculated fields with setValue(..., true)
+    Handler onStateChange;
+    Handler onDataChange;        // any value of the current row changed
+    std::function<void(Dataset&, const QString& field)> onFieldChange;
+    // A "before" handler aborts the operation by throwing db::Abort.
+
+    void addObserver(DatasetObserver* o);
+    void removeObserver(DatasetObserver* o);
+
+    // ---- persistence ---------------------------------------------------------
+    // Saves fields and rows (with their update status) to a file and loads it
+    // back as a client dataset. The format is this program's own documented
+    // JSON recordset format (see docs/ARCHITECTURE.md).
+    void saveToFile(const QString& path) const;
+    void loadFromFile(const QString& path);
+    QByteArray saveToBytes() const;
+    void loadFromBytes(const QByteArray& data);
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// Thrown by an event handler to cancel the operation quietly (like Abort).
+class Abort : public std::exception {
+public:
+    const char* what() const noexcept override { return "aborted"; }
+};
+
+} // namespace db

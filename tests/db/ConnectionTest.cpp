@@ -1,0 +1,47 @@
+#include "db/Connection.h"
+#include "fixtures/TestDb.h"
+
+#include <gtest/gtest.h>
+
+using namespace db;
+
+TEST(Connection, ExecQueryAndBoundParameters)
+{
+    testsupport::TestDatabase tdb;
+    Connection& c = tdb.conn();
+    c.exec("CREATE TABLE T1 (ID integer, Name varchar(20), D " + c.dialect().dateTimeType() + ")");
+    c.exec("INSERT INTO T1 (ID, Name, D) VALUES (:id, :name, :d)",
+           { { "id", 1 }, { "name", QString::fromUtf8("O'Brien 张三") }, { "d", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)) } });
+    EXPECT_EQ(c.scalar("SELECT Name FROM T1 WHERE ID = 1").toString(), QString::fromUtf8("O'Brien 张三"));
+    // A quoted literal round-trips any text.
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM T1 WHERE Name = " + quoted(QString::fromUtf8("O'Brien 张三"))).toInt(), 1);
+    // Dates compare as ISO literals on both back ends.
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM T1 WHERE D >= " + c.dialect().dateLiteral(QDate(2026, 1, 2)) +
+                       " AND D < " + c.dialect().dateLiteral(QDate(2026, 1, 3))).toInt(), 1);
+    EXPECT_THROW(c.exec("SELECT * FROM NoSuchTable"), DbError);
+}
+
+TEST(Connection, TransactionRollsBackUnlessCommitted)
+{
+    testsupport::TestDatabase tdb;
+    Connection& c = tdb.conn();
+    c.exec("CREATE TABLE T2 (ID integer)");
+    bool rolledBack = false;
+    {
+        Transaction t(c);
+        c.exec("INSERT INTO T2 VALUES (1)");
+        c.onRollback([&] { rolledBack = true; });
+    }
+    EXPECT_TRUE(rolledBack);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM T2").toInt(), 0);
+    {
+        Transaction t(c);
+        c.exec("INSERT INTO T2 VALUES (2)");
+        {
+            Transaction inner(c);
+            c.exec("INSERT INTO T2 VALUES (3)");
+        } // inner rolled back to its savepoint
+        t.commit();
+    }
+    EXPECT_EQ(c.scalar("SELECT sum(ID) FROM T2").toInt(), 2);
+}
