@@ -1,0 +1,82 @@
+#pragma once
+// TDM: the one data module. It holds the connections, the login state, the
+// system parameters, the active window's context and the print context that
+// every window reads. Its routines live in topic files (Keys, Rights, Sizes,
+// ...) as functions over TDM, so this class stays a plain holder of state.
+
+#include "core/Clock.h"
+#include "core/FormContext.h"
+#include "core/Prompter.h"
+#include "core/SysParam.h"
+#include "db/Connection.h"
+
+#include <QString>
+#include <memory>
+
+namespace core {
+
+inline const QString AppTitle = QStringLiteral("青石送货单软件");
+
+class TDM {
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // The data module of the running program (or of the current test).
+    static TDM& instance();
+    static bool hasInstance();
+    static void setInstance(TDM* dm);   // nullptr clears
+
+    // ---- services ------------------------------------------------------------
+    db::Connection* ADOConnection1 = nullptr;   // main connection (not owned unless adopted)
+    void adoptConnection(std::unique_ptr<db::Connection> c);
+    db::Connection& conn() const;                // throws when not connected
+    Prompter* prompter = nullptr;
+    Clock* clock = nullptr;
+    Prompter& prompt() const;
+    const Clock& clk() const;
+
+    // ---- login state ---------------------------------------------------------
+    QString AppPath;          // program folder, with trailing '/'
+    QString TempPath;         // AppPath + "Temp/"
+    QString UserConfigFile;   // AppPath + "UserConfig/" + CurrentUserId + ".qdx"
+    QString CurrentUserId;
+    QString CurrentUserName;
+    QString DBType;           // "MSSQL" (server: PostgreSQL) or "ACCESS" (file: SQLite)
+    QString DBAddress;
+    QString ServerName;
+    QString DatabaseName;
+    QString HRDatabase;
+    QString ImeName;
+    QString OpComputerName;
+    QString OpMAC;
+    QString OpIPAddr;
+    QString CompanyName;
+    QString AutoOpenForm;
+    QString ViewCustomers;
+    bool isCantViewPrice = false;
+    bool isCantChooseSizeType = false;
+    bool isViewSelf = false;
+    QString CreatorFilter;
+    QString DefaultSizeType;
+    bool HasModule801 = false;
+    int ProductNOWidth = 0;
+    QString BackImagePath;
+    bool BackImageStretch = false;
+    bool isMSSQL() const { return DBType == QLatin1String("MSSQL"); }
+
+    // ---- system parameters ---------------------------------------------------
+    SysParams sys;
+
+    // ---- active window -------------------------------------------------------
+    FormContext form;
+    QString DrillDownKey;
+
+private:
+    std::unique_ptr<db::Connection> m_ownedConnection;
+    std::unique_ptr<SystemClock> m_systemClock;
+};
+
+} // namespace core
