@@ -6,6 +6,7 @@
 
 #include "core/Clock.h"
 #include "core/FormContext.h"
+#include "core/PrintContext.h"
 #include "core/Prompter.h"
 #include "core/SysParam.h"
 #include "db/Connection.h"
@@ -73,6 +74,9 @@ public:
     // ---- active window -------------------------------------------------------
     FormContext form;
     QString DrillDownKey;
+
+    // ---- printing ------------------------------------------------------------
+    PrintContext print;
 
 private:
     std::unique_ptr<db::Connection> m_ownedConnection;

@@ -1,0 +1,10 @@
+#include "core/CoreTables.h"
+
+namespace core {
+
+void registerCoreTables(db::SchemaRegistry& reg)
+{
+    (void)reg;
+}
+
+} // namespace core

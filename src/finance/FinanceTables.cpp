@@ -1,0 +1,10 @@
+#include "finance/FinanceTables.h"
+
+namespace finance {
+
+void registerFinanceTables(db::SchemaRegistry& reg)
+{
+    (void)reg;
+}
+
+} // namespace finance
