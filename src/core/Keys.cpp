@@ -1,0 +1,10 @@
+#include "core/Keys.h"
+
+namespace core {
+
+void ResetCountersBeforeToday(TDM& dm)
+{
+    (void)dm;
+}
+
+} // namespace core
