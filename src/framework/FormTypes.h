@@ -1,0 +1,67 @@
+#pragma once
+// What a headless form declares so that one generic Qt view can render it:
+// toolbar items, header editors and extra grid-column settings. The headless
+// form decides enabling and state; the view only shows and forwards clicks.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace framework {
+
+// One toolbar item or menu entry of a form.
+struct ToolItem {
+    QString name;        // component name, e.g. "bbSave"
+    QString caption;     // e.g. "保存"
+    QString hint;
+    QString shortcut;    // QKeySequence text, e.g. "Ctrl+S", "F6"; empty: none
+    QString menuOf;      // name of the drop-down item this entry belongs to; empty: on the toolbar
+    bool separatorBefore = false;
+    bool checkable = false;
+};
+
+// Enabling, visibility and check state of one tool item, as the form decides.
+struct ToolState {
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+};
+
+enum class EditorKind {
+    Text,       // one-line edit
+    Memo,       // multi-line edit
+    Date,       // date (or date-time) edit
+    Combo,      // combo box with a pick list (typing allowed unless readOnly)
+    ComboList,  // combo box limited to its list
+    Check,      // check box (flag 0/1)
+    Button,     // edit with a finder button: the button calls onButton
+    Label,      // read-only display
+};
+
+// A header editor bound to a field of the master dataset.
+struct HeaderEditor {
+    QString field;
+    QString caption;
+    EditorKind kind = EditorKind::Text;
+    int tag = 0;                 // 8: the form manages read-only itself
+    bool readOnly = false;
+    QStringList pickList;        // Combo / ComboList
+    int row = 0;                 // layout grid position in the header panel
+    int column = 0;
+    int columnSpan = 1;
+    int width = 0;               // characters; 0: default
+    std::function<void()> onButton;   // Button: opens the finder/picker
+};
+
+enum class FooterKind { None, Sum, Count, Average, Static };
+
+// Grid column settings beyond what the dataset's field definitions carry
+// (label, width, visibility, read-only, pick list come from db::FieldDef).
+struct ColumnFooter {
+    QString field;
+    FooterKind kind = FooterKind::None;
+    QString text;                // Static: the text; others: optional display format
+};
+
+} // namespace framework
