@@ -23,3 +23,15 @@ fi
 if [ "$(psql_su "SELECT 1 FROM pg_database WHERE datname='$PG_DB'")" != "1" ]; then
   psql_su "CREATE DATABASE $PG_DB OWNER $PG_USER ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"
 fi
+# A test cluster: durability is not needed, speed is (every test installs a schema).
+if [ "$(psql_su "SHOW fsync")" != "off" ]; then
+  psql_su "ALTER SYSTEM SET fsync = off"
+  psql_su "ALTER SYSTEM SET synchronous_commit = off"
+  psql_su "ALTER SYSTEM SET full_page_writes = off"
+  psql_su "ALTER SYSTEM SET max_connections = 300"
+  pg_ctlcluster $PGVER main restart
+  for i in $(seq 1 30); do
+    su postgres -c "pg_isready -q" && break
+    sleep 1
+  done
+fi

@@ -1,14 +1,44 @@
+// Program entry: the start-up sequence with the real windows, then the
+// message loop. The program folder is the executable's folder.
+
+#include "app/AllTables.h"
+#include "app/Install.h"
+#include "core/DataModule.h"
+#include "core/Startup.h"
+#include "core/ui/Login.h"
+#include "core/ui/Main.h"
+#include "core/ui/QtPrompter.h"
+#include "core/ui/Shadow.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+#include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("青石送货单软件"));
-    w.setCentralWidget(new QMdiArea(&w));
-    w.resize(990, 730);
-    w.show();
+    QApplication::setApplicationName(core::AppTitle);
+    app::registerAllTables();
+
+    core::TDM dm;
+    core::TDM::setInstance(&dm);
+    core::QtPrompter prompter;
+    dm.prompter = &prompter;
+    core::registerLoginView();
+
+    auto mainWindow = std::make_unique<core::TfrmMain>(dm);
+    auto splash = std::make_unique<core::TfrmShadow>();
+
+    core::StartupHooks hooks;
+    hooks.showProgress = [&](const QString& text, int step, int n) { splash->ShowProgress(text, step, n); };
+    hooks.hideSplash = [&] { splash->hide(); };
+    hooks.installDatabase = [&](db::Connection& c) { app::installDatabase(c, dm.secrets.TextKey); };
+    hooks.showMainWindow = [&](bool maximised) {
+        prompter.setParent(mainWindow.get());
+        mainWindow->ShowAtStart(maximised);
+    };
+    const bool started = core::StartProgram(dm, QApplication::applicationDirPath() + QLatin1Char('/'), hooks);
+    splash.reset();
+    if (!started)
+        return 0;
     return app.exec();
 }

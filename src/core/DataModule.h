@@ -8,11 +8,19 @@
 #include "core/FormContext.h"
 #include "core/PrintContext.h"
 #include "core/Prompter.h"
+#include "core/Settings.h"
 #include "core/SysParam.h"
 #include "db/Connection.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
+
+namespace db {
+class Dataset;
+}
 
 namespace core {
 
@@ -67,6 +75,8 @@ public:
     QString BackImagePath;
     bool BackImageStretch = false;
     bool isMSSQL() const { return DBType == QLatin1String("MSSQL"); }
+    // The cipher key and built-in passwords (Setting.INI [Security]); never shown or logged.
+    Secrets secrets;
 
     // ---- system parameters ---------------------------------------------------
     SysParams sys;
@@ -77,6 +87,18 @@ public:
 
     // ---- printing ------------------------------------------------------------
     PrintContext print;
+
+    // ---- size grid, user fields, workshops (core/Sizes, Captions, Rights) ----
+    int SizeColumnWidth = 4;          // display width of size fields
+    bool CountFeetAsPairs = false;    // SumSizeQty counts 左脚/右脚 as whole pairs
+    bool SizeTotalEnabled = true;     // off: SumSizeQty gives 0 (inside ApplyAssortment)
+    QStringList UserFieldNames;       // used FieldDefine columns of the last LoadUserFieldNames, at most 20
+    int UserFieldCount = 0;
+    std::shared_ptr<db::Dataset> cdsWorkshop;   // the user's workshop sections (WShopID, WSAllName)
+    // The size list ([Size] rows as (SizeNO, Size) in [NO], [Size] order) as
+    // last read; re-read by AddSizeFields and ApplySizeType.
+    QList<QPair<QString, QString>> sizeListCache;
+    bool sizeListLoaded = false;
 
 private:
     std::unique_ptr<db::Connection> m_ownedConnection;

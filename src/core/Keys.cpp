@@ -1,10 +1,254 @@
 #include "core/Keys.h"
 
+#include "core/ServiceUtil.h"
+#include "db/Dataset.h"
+
+#include <QRandomGenerator>
+
 namespace core {
+
+using detail::checkIdentifier;
+
+namespace {
+
+const QString kListNO = QStringLiteral("ListNO");
+
+// Raises the counter and reads it back in one statement; no row when the
+// counter row does not exist.
+bool raiseCounter(db::Connection& c, int& number, QDate& day)
+{
+    const auto rows = c.rows(QStringLiteral("UPDATE SysSeting SET NO = COALESCE(NO, 0) + 1 WHERE Type = :t RETURNING NO, SysDate"),
+                             { { QStringLiteral("t"), kListNO } });
+    if (rows.empty())
+        return false;
+    number = detail::column(rows.front(), QStringLiteral("NO")).toInt();
+    day = detail::toDate(detail::column(rows.front(), QStringLiteral("SysDate")));
+    return true;
+}
+
+QString formatKey(const QDate& day, int number)
+{
+    return day.toString(QStringLiteral("yyMMdd")) + QString::number(number).rightJustified(3, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString AllocateListNO(TDM& dm)
+{
+    db::Connection& c = dm.conn();
+    // A key given back by an abandoned document: taken and deleted in one
+    // statement, so two workstations never both take it. On PostgreSQL a key
+    // another session is taking is skipped rather than waited for.
+    const QString pick = c.dialect().isPostgres() ? QStringLiteral(" LIMIT 1 FOR UPDATE SKIP LOCKED") : QStringLiteral(" LIMIT 1");
+    const auto given = c.rows(QStringLiteral("DELETE FROM UntappedListNO WHERE ListNO = (SELECT ListNO FROM UntappedListNO "
+                                             "WHERE ListNO IS NOT NULL AND ListNO <> ''") + pick + QStringLiteral(") RETURNING ListNO"));
+    if (!given.empty())
+        return detail::column(given.front(), kListNO).toString();
+
+    int number = 0;
+    QDate day;
+    if (!raiseCounter(c, number, day)) {
+        // No counter row yet today: re-create it under a lock, so that two
+        // workstations starting the day together do not both start at 001.
+        db::Transaction t(c);
+        if (c.dialect().isPostgres())
+            c.exec(QStringLiteral("LOCK TABLE SysSeting IN SHARE ROW EXCLUSIVE MODE"));
+        if (!raiseCounter(c, number, day)) {
+            ResetListNOCounter(dm);
+            if (!raiseCounter(c, number, day))
+                throw db::DbError(QStringLiteral("无法建立单据内码计数器。"));
+        }
+        t.commit();
+    }
+    if (!day.isValid())
+        day = dm.clk().today();
+    return formatKey(day, number);
+}
+
+void ResetListNOCounter(TDM& dm)
+{
+    db::Connection& c = dm.conn();
+    c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t"), { { QStringLiteral("t"), kListNO } });
+    c.exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) VALUES (:t, 0, :d)"),
+           { { QStringLiteral("t"), kListNO }, { QStringLiteral("d"), QDateTime(dm.clk().today(), QTime(0, 0)) } });
+}
+
+bool IsDayBefore(const QDate& first, const QDate& second)
+{
+    return first < second;
+}
+
+namespace {
+// Deletes the counter of type (only when dated before `before` or undated,
+// when `before` is valid); for "ListNO" the given-back keys go with it.
+void resetCounter(TDM& dm, const QString& type, const QDate& before)
+{
+    db::Connection& c = dm.conn();
+    int removed;
+    if (before.isValid()) {
+        removed = c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t AND (SysDate IS NULL OR SysDate < :d)"),
+                         { { QStringLiteral("t"), type }, { QStringLiteral("d"), QDateTime(before, QTime(0, 0)) } });
+    } else {
+        removed = c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t"), { { QStringLiteral("t"), type } });
+    }
+    if (type == kListNO && (removed > 0 || !before.isValid()))
+        c.exec(QStringLiteral("DELETE FROM UntappedListNO"));
+}
+} // namespace
+
+void ResetSysSetingCounter(TDM& dm, const QString& type)
+{
+    resetCounter(dm, type, QDate());
+}
 
 void ResetCountersBeforeToday(TDM& dm)
 {
-    (void)dm;
+    const QDate today = dm.clk().today();
+    const auto rows = dm.conn().rows(QStringLiteral("SELECT Type, SysDate FROM SysSeting"));
+    for (const QVariantMap& row : rows) {
+        const QDate day = detail::toDate(detail::column(row, QStringLiteral("SysDate")));
+        // An empty date counts as a day long past. The delete itself tests the
+        // date again: a workstation that re-created today's row since we read
+        // it keeps its counter.
+        if (!day.isValid() || IsDayBefore(day, today))
+            resetCounter(dm, detail::column(row, QStringLiteral("Type")).toString(), today);
+    }
+}
+
+QString FormatBillDate(const QString& pattern, const QDate& date)
+{
+    QString out;
+    for (int i = 0; i < pattern.size();) {
+        const QStringView rest = QStringView(pattern).mid(i);
+        if (rest.startsWith(u"yyyy", Qt::CaseInsensitive)) {
+            out += date.toString(QStringLiteral("yyyy"));
+            i += 4;
+        } else if (rest.startsWith(u"yy", Qt::CaseInsensitive)) {
+            out += date.toString(QStringLiteral("yy"));
+            i += 2;
+        } else if (rest.startsWith(u"mm", Qt::CaseInsensitive)) {
+            out += date.toString(QStringLiteral("MM"));
+            i += 2;
+        } else if (rest.startsWith(u"dd", Qt::CaseInsensitive)) {
+            out += date.toString(QStringLiteral("dd"));
+            i += 2;
+        } else {
+            out += pattern.at(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, const QString& extraCondition,
+                   const QString& suffix)
+{
+    const QString table = dm.form.MasterTable;
+    checkIdentifier(table);
+    db::Connection& c = dm.conn();
+    QString candidate;
+    if (!datePattern.isEmpty()) {
+        const QString stem = prefix + FormatBillDate(datePattern, dm.clk().today());
+        const QString tail = suffix.isEmpty() ? QStringLiteral("-000") : suffix;
+        const QString sql = QStringLiteral("SELECT BillNO FROM %1\nWHERE %2\nORDER BY BillNO DESC").arg(table,
+                                c.dialect().likeCI(QStringLiteral("BillNO"), QStringLiteral(":p"), true))
+            + c.dialect().limit(1);
+        const QVariant last = c.scalar(sql, { { QStringLiteral("p"), db::Dialect::escapeLike(stem) + QLatin1Char('%') } });
+        candidate = last.isValid() && !last.isNull() ? last.toString() : stem + tail;
+    } else {
+        QString sql = QStringLiteral("SELECT BillNO FROM %1\nWHERE BillNO<>''").arg(table);
+        if (!extraCondition.isEmpty())
+            sql += QLatin1Char('\n') + extraCondition;
+        sql += QStringLiteral("\nORDER BY ListNO DESC") + c.dialect().limit(1);
+        const QVariant last = c.scalar(sql);
+        candidate = last.isValid() && !last.isNull() ? last.toString() : QString();
+    }
+    return IncrementTrailingNumber(candidate);
+}
+
+QString IncrementTrailingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    int start = t.size();
+    while (start > 0 && t.at(start - 1) >= QLatin1Char('0') && t.at(start - 1) <= QLatin1Char('9'))
+        --start;
+    if (start == t.size())
+        return {};
+    // Decimal addition on the digits themselves: a run longer than any
+    // integer type still counts on instead of failing.
+    QString run = t.mid(start);
+    int i = run.size() - 1;
+    while (i >= 0 && run.at(i) == QLatin1Char('9')) {
+        run[i] = QLatin1Char('0');
+        --i;
+    }
+    if (i >= 0)
+        run[i] = QChar(run.at(i).unicode() + 1);
+    else
+        run.prepend(QLatin1Char('1'));
+    return t.left(start) + run;
+}
+
+bool CheckUniqueValue(TDM& dm, const QString& value, const QString& listNO, const QString& extraCondition)
+{
+    const QString key = dm.form.BillKeyField;
+    if (key.isEmpty())
+        return false;
+    checkIdentifier(key);
+    checkIdentifier(dm.form.MasterTable);
+    db::Connection& c = dm.conn();
+    QString sql = QStringLiteral("SELECT %1 FROM %2\nWHERE %1 = :v\nAND ListNO<>:l").arg(key, dm.form.MasterTable);
+    if (!extraCondition.isEmpty())
+        sql += QLatin1Char('\n') + extraCondition;
+    sql += c.dialect().limit(1);
+    return !c.rows(sql, { { QStringLiteral("v"), value }, { QStringLiteral("l"), listNO } }).empty();
+}
+
+std::unique_ptr<db::Dataset> OpenItemsOfBillNO(TDM& dm, const QString& value, const QString& extraCondition)
+{
+    const QString key = dm.form.BillKeyField;
+    if (key.isEmpty())
+        return nullptr;
+    checkIdentifier(key);
+    checkIdentifier(dm.form.MasterTable);
+    checkIdentifier(dm.form.ItemTable);
+    QString sql = QStringLiteral("SELECT * FROM %1\nWHERE ListNO IN (SELECT ListNO FROM %2 WHERE %3 = :v")
+                      .arg(dm.form.ItemTable, dm.form.MasterTable, key);
+    if (!extraCondition.isEmpty())
+        sql += QLatin1Char('\n') + extraCondition;
+    sql += QStringLiteral("\n)");
+    auto ds = std::make_unique<db::Dataset>(&dm.conn());
+    ds->setSql(sql);
+    ds->setParam(QStringLiteral("v"), value);
+    ds->open();
+    if (ds->isEmpty())
+        return nullptr;
+    return ds;
+}
+
+QString MakeTimeStampId(const QDateTime& now, int random)
+{
+    const QTime t = now.time();
+    const qint64 ms = qint64(t.hour() * 3600 + t.minute() * 60 + t.second()) * 1000 + t.msec();
+    return now.date().toString(QStringLiteral("yyMMdd")) + QString::number(ms).rightJustified(8, QLatin1Char('0'))
+        + QString::number(random).rightJustified(2, QLatin1Char('0'));
+}
+
+QString MakeTimeStampId(TDM& dm)
+{
+    return MakeTimeStampId(dm.clk().now(), int(QRandomGenerator::global()->bounded(99)));
+}
+
+QString ZeroString(int n)
+{
+    return n > 0 ? QString(n, QLatin1Char('0')) : QString();
+}
+
+QString ZeroPadNumber(int width, qint64 n)
+{
+    if (width <= 0)
+        return {};
+    return QString::number(n + 100000000).right(qMin(width, 8));
 }
 
 } // namespace core

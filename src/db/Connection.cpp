@@ -110,8 +110,11 @@ void Connection::prepareAndExec(QSqlQuery& q, const QString& sql, const Params* 
     if (!hasParams) {
         ok = q.exec(sql);
     } else {
-        if (!q.prepare(sql))
-            throw DbError(errorText(q.lastError()), sql);
+        if (!q.prepare(sql)) {
+            const QString err = errorText(q.lastError());
+            q.clear(); // free the server-side statement before the error unwinds
+            throw DbError(err, sql);
+        }
         if (named) {
             for (auto it = named->cbegin(); it != named->cend(); ++it) {
                 const QString key = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
@@ -124,8 +127,11 @@ void Connection::prepareAndExec(QSqlQuery& q, const QString& sql, const Params* 
         }
         ok = q.exec();
     }
-    if (!ok)
-        throw DbError(errorText(q.lastError()), sql);
+    if (!ok) {
+        const QString err = errorText(q.lastError());
+        q.clear();
+        throw DbError(err, sql);
+    }
 }
 
 int Connection::exec(const QString& sql, const Params& params)

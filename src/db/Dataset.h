@@ -7,6 +7,40 @@
 // Field names are looked up without regard to case and reported in their
 // canonical spelling (the declared field, else the spelling in the SQL text,
 // else the schema registry), so "qty" from PostgreSQL is "Qty" everywhere.
+//
+// Values are held by field type: String/Memo QString, Integer int (qlonglong
+// when it does not fit), Float double, Bool the integers 0/1 (flags are 0/1 in
+// the database too), DateTime QDateTime (ISO text from SQLite is converted),
+// Blob QByteArray; null is an invalid QVariant.
+//
+// Order of events (what the forms rely on). onStateChange fires on every
+// change of state() at the point shown as "state".
+//   open:     beforeOpen, (rows read), state Browse, afterOpen, onDataChange,
+//             afterScroll (afterScroll only when there is a row)
+//   close:    beforeClose, state Inactive, afterClose
+//   append / insert: (a pending edit is posted first) beforeInsert,
+//             beforeScroll, (row added), state Insert, onCalcFields,
+//             onNewRecord, onDataChange, afterInsert, afterScroll
+//   edit:     beforeEdit, state Edit, afterEdit (edit of an empty dataset appends)
+//   setValue: (Browse: edit first) onFieldChange, the field's onChange,
+//             onCalcFields, onDataChange
+//   post:     beforePost, (required fields checked, row stored), state Browse,
+//             onDataChange, afterPost
+//   cancel:   beforeCancel, (row restored or dropped), state Browse,
+//             onDataChange, afterCancel, afterScroll
+//   remove:   beforeDelete, beforeScroll, (row marked deleted), onDataChange,
+//             afterDelete, afterScroll (removing a row being inserted cancels it)
+//   moves (first, next, locate, gotoBookmark, recNo ...): a pending edit is
+//             posted first - an inserted row nobody typed into is cancelled
+//             instead, as a grid expects - then beforeScroll, (moved),
+//             onDataChange, afterScroll. No events when the cursor stays.
+//   filter, sort, cancelUpdates: onDataChange, and afterScroll when another
+//             row became current.
+//   refresh:  (no open/close events) onDataChange, afterScroll when there is a row
+// A "before" handler (and onNewRecord) aborts the operation by throwing
+// db::Abort or any other exception: nothing is changed and the exception
+// reaches the caller. Events fire while controls are disabled; only the
+// observers are kept quiet.
 
 #include "db/Connection.h"
 
@@ -50,6 +84,9 @@ struct FieldDef {
     QString lookupResultField;
     // Not written back by applyUpdates (computed or joined columns).
     bool inUpdate = true;
+    // Called after a value of this field was set (e.g. a size column updates
+    // the row total), after the dataset's onFieldChange.
+    std::function<void(Dataset&, const QString& field)> onChange;
 
     QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
 };
@@ -118,8 +155,13 @@ public:
     // ---- opening -----------------------------------------------------------
     void open();           // runs the SQL (or creates an empty client dataset)
     void close();
-    void refresh();        // re-opens and keeps the cursor on the same key when possible
+    void refresh();        // re-reads the rows and keeps the cursor on the same key when possible;
+                           // cached changes are dropped
     bool active() const;
+    // Fields are the result columns in result order (a declared field of the
+    // same name lends its type and display settings), then the declared fields
+    // the result lacks (client-only, calculated, lookup). Display settings made
+    // on a result column's field survive close and open.
     // Client dataset: open with the declared fields and no rows.
     void createDataset();
     // Fills a client dataset from another dataset's visible rows (fields by name).
@@ -188,6 +230,7 @@ public:
     bool modified() const;                             // the row being edited has changes
 
     // ---- cached updates ------------------------------------------------------
+    // A row being inserted, or edited with changes, counts as pending too.
     bool hasPendingUpdates() const;
     int pendingUpdateCount() const;
     // Writes the cached inserts, changes and deletes to table (keys identify a
@@ -197,6 +240,17 @@ public:
     // statement fails or the surrounding transaction rolls back, the cache is
     // as before; when it commits, the cache is merged (rows unmodified,
     // deleted rows gone). Throws DbError.
+    // Details: a pending edit is posted first. DELETEs, then UPDATEs (changed
+    // columns only, WHERE the keys equal their stored values), then INSERTs
+    // (non-null columns of the table; identity columns are left to the database
+    // and read back with RETURNING). Only data fields that are columns of the
+    // table and have inUpdate are written. A statement touching no row (or
+    // more than one) means another user changed the row: DbError. The
+    // statements run under a savepoint, so a failure leaves the database and
+    // the cache as they were even when the caller goes on. The cache is merged
+    // as soon as the statements succeed; a later rollback of the surrounding
+    // transaction restores it exactly. Tables without a key use all stored
+    // values of the row as its key.
     void applyUpdates(const QString& table, const QStringList& keyFields = {});
     // Restores every row to its stored values and drops inserted rows.
     void cancelUpdates();
@@ -206,13 +260,21 @@ public:
     // ---- filter and sort ------------------------------------------------------
     // Simple filter texts as the forms write them: "IsGet= 1", "State=0 and
     // Qty>0", "Name like '张%'", "not (A = 'x')", "F is null"; empty: none.
+    // Comparisons: = <> < > <= >= between fields, numbers, 'text' and
+    // #yyyy-MM-dd# dates; like with % and _ (case-insensitive); is [not] null;
+    // and, or, not, parentheses. A comparison with a null value is false.
+    // A bad text or an unknown field throws DbError. Setting a text or a
+    // predicate switches filtered() on. Inside the predicate, value() and the
+    // as*() getters read the row being tested. Rows keep their place after
+    // post; the filter and sort are applied again by setFilter/setSort/refresh.
     void setFilter(const QString& text);
     QString filter() const;
     using RowPredicate = std::function<bool(const Dataset&, int storedRow)>;
     void setFilterPredicate(RowPredicate p);          // combined with the text filter (AND)
     void setFiltered(bool on);
     bool filtered() const;
-    // "F1 DESC, F2"; empty: the query's order.
+    // "F1 DESC, F2"; empty: the query's order. Stable, nulls first; an
+    // unknown field throws DbError.
     void setSort(const QString& sort);
     QString sort() const;
 
@@ -228,17 +290,33 @@ public:
     Handler beforeScroll, afterScroll;
     Handler onCalcFields;        // set calculated fields with setValue(..., true)
     Handler onStateChange;
-    Handler onDataChange;        // any value of the current row changed
+    // The data of the current row changed: another row became current, or a
+    // value of it changed (like a data source's OnDataChange).
+    // dataChangeField() names the field while a setValue fires it.
+    Handler onDataChange;
     std::function<void(Dataset&, const QString& field)> onFieldChange;
     // A "before" handler aborts the operation by throwing db::Abort.
+
+    QString dataChangeField() const;
 
     void addObserver(DatasetObserver* o);
     void removeObserver(DatasetObserver* o);
 
     // ---- persistence ---------------------------------------------------------
     // Saves fields and rows (with their update status) to a file and loads it
-    // back as a client dataset. The format is this program's own documented
-    // JSON recordset format (see docs/ARCHITECTURE.md).
+    // back as a client dataset (the connection is kept, so loaded changes can
+    // be applied). The format is this program's own JSON recordset:
+    //   {"format": "erp-dataset", "version": 1,
+    //    "fields": [{"name", "type" (String|Integer|Float|Bool|DateTime|Blob|Memo),
+    //                "size", "tag", "kind" (Data|Calculated|Lookup), "visible",
+    //                "readOnly", "required", "displayLabel", "displayWidth",
+    //                "displayFormat", "inUpdate", "keyFields", "lookupKeyFields",
+    //                "lookupResultField"}, ...],
+    //    "rows": [{"status": "Unmodified"|"Modified"|"Inserted"|"Deleted",
+    //              "values": [...], "old": [...] (Modified and Deleted rows)}]}
+    // Values: null, numbers, text; dates as ISO "yyyy-MM-ddThh:mm:ss[.zzz]";
+    // blobs as base64 text. The rows are every stored row, filtered or not.
+    // A file that is not this format throws DbError.
     void saveToFile(const QString& path) const;
     void loadFromFile(const QString& path);
     QByteArray saveToBytes() const;
@@ -248,6 +326,12 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// Display formats as the forms write them (Delphi style):
+// numbers "0.00", "#,##0.00", "#.##", sections "pos;neg;zero", quoted literals;
+// dates "yyyy-mm-dd hh:nn:ss", "yyyy-m-d" (m after h is minutes).
+QString formatFloat(const QString& format, double value);
+QString formatDateTime(const QString& format, const QDateTime& value);
 
 // Thrown by an event handler to cancel the operation quietly (like Abort).
 class Abort : public std::exception {

@@ -16,6 +16,9 @@ namespace db {
 // values typed as the procedure expects them.
 using ProcParams = QVariantMap;
 
+// A parameter by name, with or without '@' and in any case; def when absent.
+QVariant procParam(const ProcParams& params, const QString& name, const QVariant& def = {});
+
 // A procedure fills result (a client dataset, or one opened on the
 // connection) and may write to the database through the connection.
 using Procedure = std::function<void(Connection&, const ProcParams&, Dataset& result)>;

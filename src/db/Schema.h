@@ -128,6 +128,9 @@ public:
     // over every declared table and column; empty when unknown.
     QString canonicalName(const QString& anyCase) const;
     bool hasColumn(const QString& table, const QString& column) const;
+    // Size columns and user fields are named by data at run time; the
+    // installer notes their spelling here so canonicalName() knows them too.
+    void noteDynamicName(const QString& spelling) const;
     void clear();
 
 private:
@@ -136,6 +139,8 @@ private:
     QHash<QString, int> m_tableIndex;   // lower name -> index
     QHash<QString, int> m_viewIndex;
     QHash<QString, QString> m_canonical; // lower -> spelling
+    mutable QHash<QString, QString> m_dynamic; // lower -> spelling of run-time columns
+    void rebuildIndex();
 };
 
 // Creates and upgrades the schema of a database from a registry.
@@ -163,6 +168,10 @@ public:
     QString columnType(const ColumnDef& c) const;
 
 private:
+    // Drops and creates the registered views (only those from the first one
+    // that depends on sizes onwards when onlySizeDependent).
+    void recreateViews(bool onlySizeDependent);
+
     Connection& m_c;
     const SchemaRegistry& m_reg;
 };

@@ -2,9 +2,82 @@
 
 namespace finance {
 
+namespace {
+
+const QString kArea = QStringLiteral("finance");
+
+// Who made a voucher and who audited it: the audit columns of the list base.
+void voucherStamps(db::TableBuilder& t)
+{
+    t.text("Creator", 8)
+        .flag("State")
+        .text("Checker", 8)
+        .dateTime("Check_Date");
+}
+
+} // namespace
+
 void registerFinanceTables(db::SchemaRegistry& reg)
 {
-    (void)reg;
+    // Settlement records of delivery lines: a line may be settled in parts,
+    // one record per part; records are appended and deleted, never updated.
+    db::TableBuilder(reg, "Sale_JS", kArea)
+        .identity("ID").key()
+        .integer("SaleID")
+        .flt("Qty")
+        .flt("FactPrice")
+        .text("Memo", 50)
+        .text("Creator", 8)
+        .dateTime("Create_Date")
+        .index("IX_Sale_JS_SaleID", {"SaleID"});
+
+    // Money received from customers.
+    {
+        db::TableBuilder t(reg, "Receive", kArea);
+        t.identity("ID").key()
+            .dateTime("Create_Date")
+            .text("BillNO", 20)
+            .integer("CustomerNO")
+            .text("Customer", 50).notNull()
+            .flt("MJCost")
+            .flt("Tax")
+            .flt("FactMoney")
+            .flt("Rebate")
+            .flt("Money")
+            .text("Summary", 50);
+        voucherStamps(t);
+    }
+
+    // Money paid to suppliers.
+    {
+        db::TableBuilder t(reg, "Payment", kArea);
+        t.identity("ID").key()
+            .dateTime("Create_Date")
+            .text("BillNO", 20)
+            .integer("ProviderNO")
+            .text("ProviderName", 20).notNull()
+            .flt("Tax")
+            .flt("ReMoney")
+            .flt("Money")
+            .flt("FactMoney")
+            .flt("Rebate")
+            .text("Summary", 50);
+        voucherStamps(t);
+    }
+
+    // Other amounts owed by customers, each of a kind from a lookup list.
+    {
+        db::TableBuilder t(reg, "Receive_Else", kArea);
+        t.identity("ID").key()
+            .dateTime("Create_Date")
+            .integer("CustomerNO")
+            .text("Customer", 50).notNull()
+            .text("Summary", 50)
+            .flt("Money")
+            .text("BillNO", 20)
+            .text("Memo", 100);
+        voucherStamps(t);
+    }
 }
 
 } // namespace finance

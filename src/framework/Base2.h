@@ -10,15 +10,42 @@
 //
 // The generic Qt view (framework/ui) renders any derived form from what it
 // declares here and forwards button clicks to the handlers by name.
+//
+// What a derived window provides:
+//   - in its constructor: AdoMaster SQL "SELECT *" / "FROM <master>", AdoItem
+//     SQL "SELECT *" / "FROM <lines>", its header editors and line footers;
+//   - FormActivate (after the base): dm.form.MasterTable, ItemTable, FindView,
+//     ListTailSQL, BillKeyField "BillNO", QtyField;
+//   - FormShow (before the base): dm.form.ListTailSQL (the first show comes
+//     before the first activation);
+//   - AdoItemAfterOpen: the lookup-only line columns (dm.form.LookupOnlyField);
+//   - bbAddListClick (after the base): the bill number and defaults;
+//   - side effects of audit, un-audit and delete: statements appended to
+//     qryShare (and dm.form.PreAuditSQL / PostAuditSQL for the audit) just
+//     before calling the base handler; they belong to that one step.
+//
+// Errors: the handlers let database errors through (after rolling back), as
+// the application's exception handler shows them; runTool() is that handler
+// for clicks coming from the view: it shows the error through the prompter.
+//
+// Closing: the view asks FormCloseQuery() (false: the window stays open) and
+// then calls FormClose(); closeWindow() does both.
 
 #include "core/DataModule.h"
 #include "db/Dataset.h"
+#include "framework/BillButtons.h"
 #include "framework/FormTypes.h"
+#include "framework/GridLayout.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
+
+namespace core {
+class GridModel;
+}
 
 namespace framework {
 
@@ -48,7 +75,13 @@ public:
     virtual QList<ToolItem> toolItems() const;   // the bill toolbar; derived forms may add items
     ToolState toolState(const QString& itemName) const;
     // Runs the handler of a tool item by its name ("bbSave" -> bbSaveClick).
-    virtual void runTool(const QString& itemName);
+    // A disabled or hidden item does nothing (a shortcut cannot get round the
+    // rights); a checkable item toggles its check state first. Errors are
+    // shown through the prompter. Returns false when the item was not run.
+    virtual bool runTool(const QString& itemName);
+    // The stored layout of the line grid (column order, widths, visibility,
+    // frozen columns) as last loaded by LoadGridLayout; the view applies it.
+    GridLayout lineLayout;
 
     // ---- state the view shows ------------------------------------------------
     bool headerEnabled() const;              // Panel1
@@ -57,19 +90,29 @@ public:
     bool lineGridReadOnly() const;
     QString statusText(int panel) const;     // status bar panels 0..3
     bool editing() const;                    // master in edit or insert
+    bool inserting() const;                  // master holds a new bill never saved
     // Whether typing into this line column is blocked (lookup-only columns).
     bool IsLookupOnlyColumn(const QString& field) const;
+    // The copy progress in status panel 2: maximum 0 when hidden.
+    int progressValue() const { return m_progress; }
+    int progressMaximum() const { return m_progressMax; }
 
     // ---- form fields ----------------------------------------------------------
     QString Rights;
     QString ReportSuffix;
     QString PrintKey;
     QString NoCopyFields[8];
-    QString BillFilter;
+    QString BillFilter;                      // also known as CopyFilter
+    bool CountPrints = false;                // a print raises the bill's PrintTimes
     bool ReloadLines = true;
     QString LastListNO;
     bool AuditRepeatWindow = false;
     bool UnauditRepeatWindow = false;
+    // The data module's shared statement holder: the side-effect statements of
+    // the next audit, un-audit or delete (each entry may hold several
+    // statements separated by ";" at line ends). Run first inside that step's
+    // transaction; emptied when the step ends in any way.
+    QStringList qryShare;
 
     // ---- handlers (published names; override and call the base) -----------------
     virtual void FormCreate();
@@ -105,26 +148,83 @@ public:
     virtual void bbIsPrintPreviewClick();
     virtual void Add_2Click();
     virtual void bbExitClick();
+    // End of the five-second repeat windows of audit and un-audit. The window
+    // also measures them on the data module's clock, so a view need not run
+    // timers; calling these closes a window early.
+    void Timer1Timer();
+    void Timer2Timer();
 
     // ---- routines called by derived forms -------------------------------------
-    void LoadBillDetail();
-    void LoadGridLayout();
-    void UpdateBillButtons(bool editing);
+    virtual void LoadBillDetail();
+    virtual void LoadGridLayout();
+    virtual void UpdateBillButtons(bool editing);
     void SetHeaderReadOnly(bool flag);
-    void ReleaseListNO();
+    virtual void ReleaseListNO();
     void InitNoCopyFields();
+    bool IsCopyableField(const QString& name) const;
+    // FormCloseQuery, then FormClose when it allows; true when closed.
+    bool closeWindow();
+    // The bill number the user sees (value of dm.form.BillKeyField, else ListNO).
+    QString billKeyValue() const;
 
 Q_SIGNALS:
     void buttonsChanged();                 // tool states, header/grid read-only changed
-    void statusChanged();                  // status panel texts changed
+    void statusChanged();                  // status panel texts or the progress changed
     void linesReloaded();                  // line grid must re-read columns/layout
     void closeRequested();                 // bbExitClick: the view closes the window
     void focusLines();                     // a step wants the focus in the line grid
 
 protected:
     void setToolState(const QString& itemName, const ToolState& s);
+    void setStatus(int panel, const QString& text);
+    void setProgress(int value, int maximum);
+    // The tables the datasets write to (second SQL line "FROM <table>"),
+    // checked to be plain identifiers. Throws db::DbError otherwise.
+    QString masterTableName() const;
+    QString itemTableName() const;
+    // "FROM Order_Master" (second SQL line) -> "Order_Master"; empty when not so.
+    static QString tableOfSql(const db::Dataset& ds);
+    // The name when it is a plain identifier; throws db::DbError otherwise.
+    static QString checkedTable(const QString& name);
+    // dm.form.ItemTable when set, else the line dataset's table (checked).
+    QString contextItemTable() const;
+    // Writes the cached bill inside the caller's transaction: lines, then the
+    // header. TfrmBase3 writes its sub-lines first.
+    virtual void writeBill();
+    // Drops the cached changes of the lines (and sub-lines).
+    virtual void discardLines();
+    // Inside the delete transaction, before the log row and the header.
+    virtual void deleteBillRows(const QString& listNO);
+    // Puts the report name of a print (or print setup, print false) together.
+    QString printReportName(bool forPrint) const;
+    // Reopens a dataset whose SQL keeps its first two lines and gets
+    // "WHERE ListNO=" + the quoted current ListNO.
+    void reopenForBill(db::Dataset& ds);
+    // The current bill's ListNO (empty when the list is empty).
+    QString currentListNO() const;
+    // Step wrappers: the shared statements and the audit slots as one list.
+    void runSharedStatements(bool withPreAudit);
+    void runPostAudit();
+    // Prints (or previews) lines with the header under dm.form.ReportName,
+    // counting prints when asked; grid: print by its columns when set.
+    void printRows(db::Dataset* lines, const core::GridModel* grid);
+    // The line grid as the print-by-field step sees it.
+    void fillLineGrid(core::GridModel& grid) const;
+    // Lines are not reloaded while a step holds this (saves, audits, deletes).
+    int m_holdReload = 0;
+    // The lookup-only columns as this window's lines last set them.
+    QString m_lookupOnly[8];
 
 private:
+    void wireDatasets();
+    bool billIsAudited() const;
+    // Re-reads State of the current bill inside the running transaction;
+    // false (after showing refusal, or that the bill is gone) when it is
+    // refusedState (0 open, 1 audited).
+    bool checkStoredState(int refusedState, const QString& refusal);
+    void moveBackTo(bool wantAudited);
+    void auditOrUnaudit(bool audit);
+
     core::TDM& m_dm;
     QString m_caption;
     int m_tag;
@@ -134,6 +234,10 @@ private:
     bool m_listEnabled = true;
     bool m_lineGridReadOnly = false;
     QString m_status[4];
+    int m_progress = 0;
+    int m_progressMax = 0;
+    qint64 m_auditAt = -1;                 // clock msecs of the last audit, -1: none
+    qint64 m_unauditAt = -1;
 };
 
 } // namespace framework

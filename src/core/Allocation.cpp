@@ -1,0 +1,197 @@
+#include "core/Allocation.h"
+
+#include "core/ServiceUtil.h"
+#include "core/Sizes.h"
+#include "db/Dataset.h"
+
+namespace core {
+
+using detail::checkIdentifier;
+
+std::vector<AllocTake> SpreadLine(const std::vector<AllocCandidate>& candidates,
+                                  const std::vector<std::pair<QString, double>>& need)
+{
+    std::vector<AllocTake> takes;
+    if (candidates.empty())
+        return takes;
+    const qint64 lastKey = candidates.back().key;
+    for (const auto& [field, quantity] : need) {
+        if (quantity == 0)
+            continue;
+        if (quantity < 0) {
+            // A return goes back whole to the newest source line.
+            takes.push_back({ lastKey, field, quantity });
+            continue;
+        }
+        double remaining = quantity;
+        for (const AllocCandidate& c : candidates) {
+            const double open = c.open.value(field, 0);
+            if (open <= 0)
+                continue;
+            if (open >= remaining) {
+                takes.push_back({ c.key, field, remaining });
+                remaining = 0;
+                break;
+            }
+            takes.push_back({ c.key, field, open });
+            remaining -= open;
+        }
+        // What the open lines cannot absorb is over-delivery on the last one.
+        if (remaining > 0)
+            takes.push_back({ lastKey, field, remaining });
+    }
+    return takes;
+}
+
+std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& tableName, const QString& keyColumn)
+{
+    checkIdentifier(tableName);
+    checkIdentifier(keyColumn);
+    db::Connection& c = dm.conn();
+    const db::Dialect& d = c.dialect();
+    QString columns = QStringLiteral("ID %1,\n\tListNO %2,\n\t%3 %4,\n\tQty %5")
+                          .arg(d.identityType(), d.textType(16), keyColumn, d.intType(), d.floatType());
+    // Columns in SizeNO order, as the scratch table has always had them.
+    QStringList sizes;
+    for (const auto& s : SizeList(dm))
+        sizes << s.first;
+    sizes.sort(Qt::CaseInsensitive);
+    for (const QString& s : sizes)
+        columns += QStringLiteral(",\n\t%1 %2").arg(s, d.floatType());
+    return std::make_unique<db::TempTable>(c, tableName, columns);
+}
+
+namespace {
+
+// The row of `recording` holding (key, link); -1 when none.
+int findTake(const db::Dataset& recording, const QString& keyColumn, qint64 key, const QString& linkColumn,
+             const QVariant& link)
+{
+    const int k = recording.fieldIndex(keyColumn);
+    const int l = recording.fieldIndex(linkColumn);
+    for (int row = 0; row < recording.recordCount(); ++row) {
+        const QVariant rk = recording.valueAt(row, k);
+        if (rk.isNull() || rk.toLongLong() != key)
+            continue;
+        if (recording.valueAt(row, l).toString() == link.toString())
+            return row;
+    }
+    return -1;
+}
+
+void recordTake(db::Dataset& recording, const QString& keyColumn, const QString& linkColumn, const QVariant& listNO,
+                const QVariant& link, const AllocTake& take)
+{
+    const int row = findTake(recording, keyColumn, take.key, linkColumn, link);
+    if (row >= 0) {
+        recording.setRecNo(row + 1);
+        recording.edit();
+        recording.setValue(take.field, detail::toDouble(recording.value(take.field)) + take.qty);
+    } else {
+        recording.append();
+        recording.setValue(QStringLiteral("ListNO"), listNO);
+        recording.setValue(linkColumn, link);
+        recording.setValue(keyColumn, take.key);
+        recording.setValue(take.field, take.qty);
+    }
+    recording.post();
+}
+
+QVariant requiredColumn(const QVariantMap& row, const QString& name)
+{
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(name));
+}
+
+} // namespace
+
+bool AllocateSizeQty(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
+                     const QString& candidateSql, const QString& keyColumn)
+{
+    const auto rows = dm.conn().rows(candidateSql);
+    if (rows.empty())
+        return false;
+
+    const QString qty = QStringLiteral("Qty");
+    QStringList fields;
+    if (byTotal) {
+        fields << qty;
+    } else {
+        for (const auto& s : SizeList(dm))
+            fields << s.first;
+    }
+    std::vector<AllocCandidate> candidates;
+    candidates.reserve(rows.size());
+    for (const QVariantMap& r : rows) {
+        AllocCandidate c;
+        c.key = requiredColumn(r, keyColumn).toLongLong();
+        for (const QString& f : fields)
+            c.open.insert(f, detail::toDouble(requiredColumn(r, f)));
+        candidates.push_back(c);
+    }
+    std::vector<std::pair<QString, double>> need;
+    for (const QString& f : fields)
+        need.emplace_back(f, detail::toDouble(line.value(f)));
+
+    const QVariant listNO = line.value(QStringLiteral("ListNO"));
+    const QVariant link = line.value(linkColumn);
+    for (const AllocTake& t : SpreadLine(candidates, need))
+        recordTake(recording, keyColumn, linkColumn, listNO, link, t);
+    return true;
+}
+
+namespace {
+
+void insertUsedRow(TDM& dm, const QString& usedTable, const db::Dataset& ds, int row, const QString& keyColumn)
+{
+    QStringList cols { QStringLiteral("ListNO"), keyColumn };
+    db::Params params { { QStringLiteral("p0"), ds.valueAt(row, QStringLiteral("ListNO")) },
+                        { QStringLiteral("p1"), ds.valueAt(row, keyColumn) } };
+    for (const auto& s : SizeList(dm)) {
+        const double v = detail::toDouble(ds.valueAt(row, s.first));
+        if (v == 0)
+            continue;
+        params.insert(QStringLiteral("p%1").arg(cols.size()), v);
+        cols << s.first;
+    }
+    params.insert(QStringLiteral("p%1").arg(cols.size()), ds.valueAt(row, QStringLiteral("Qty")));
+    cols << QStringLiteral("Qty");
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral(":p%1").arg(i);
+    dm.conn().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(usedTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                   params);
+}
+
+} // namespace
+
+void AppendUsedRows(TDM& dm, const QString& usedTable, db::Dataset& line, db::Dataset& recording, int linkNumber,
+                    bool fromRecording, const QString& keyColumn, const QString& linkColumn)
+{
+    checkIdentifier(usedTable);
+    checkIdentifier(keyColumn);
+    if (!fromRecording) {
+        insertUsedRow(dm, usedTable, line, line.currentRow(), keyColumn);
+        return;
+    }
+    // Every row of the document line, whatever filter the caller has set.
+    struct FilterOff {
+        db::Dataset& ds;
+        bool was;
+        explicit FilterOff(db::Dataset& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
+        ~FilterOff() { ds.setFiltered(was); }
+    } filterOff(recording);
+    const int link = recording.fieldIndex(linkColumn);
+    if (link < 0)
+        throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(linkColumn));
+    for (int row = 0; row < recording.recordCount(); ++row) {
+        const QVariant v = recording.valueAt(row, link);
+        if (!v.isNull() && v.toLongLong() == linkNumber)
+            insertUsedRow(dm, usedTable, recording, row, keyColumn);
+    }
+}
+
+} // namespace core

@@ -1,0 +1,81 @@
+#pragma once
+// Spreading lines picked as totals over the open source lines they draw on
+// (order lines, production lines, receipt batches ...) at save.
+//
+// The allocating save of a window:
+//   auto used = core::CreateSizeTempTable(dm, "Tmp_Used" + core::MakeTimeStampId(dm), "ProductID");
+//   for each line:
+//     summary line: candidate SQL subtracting the rows of used->name() for this ListNO,
+//         ok = core::AllocateSizeQty(dm, line, detail, "DetailNO1", byTotal, candidateSql, "ProductID");
+//         core::AppendUsedRows(dm, used->name(), line, detail, linkNo, true, "ProductID", "DetailNO1");
+//     line tied to one source line:
+//         core::AppendUsedRows(dm, used->name(), line, detail, linkNo, false, "ProductID", "DetailNO1");
+//   the scratch table goes when `used` does (also after an error).
+// The recording dataset's size fields should carry the row total
+// (AddSizeFields with total) so each recorded size updates the row's quantity.
+
+#include "core/DataModule.h"
+#include "db/ProcedureRegistry.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace db {
+class Dataset;
+}
+
+namespace core {
+
+// ---- the pure spreading --------------------------------------------------
+
+// One open source line: its key and its open quantity per field (size
+// columns and "Qty"), in the candidate query's order.
+struct AllocCandidate {
+    qint64 key = 0;
+    QHash<QString, double> open;
+};
+
+// One take: quantity of field charged to the source line key.
+struct AllocTake {
+    qint64 key = 0;
+    QString field;
+    double qty = 0;
+    bool operator==(const AllocTake& o) const { return key == o.key && field == o.field && qty == o.qty; }
+};
+
+// Spreads each (field, quantity) of a line, in order, over the candidates:
+// a positive quantity is taken from the candidates with open quantity above 0
+// in their order, each giving what it has up to what remains (equality takes
+// all and stops); what remains after the last is charged to the last
+// candidate of the whole set, as is every negative quantity. Zero quantities
+// are skipped. No candidates: no takes.
+std::vector<AllocTake> SpreadLine(const std::vector<AllocCandidate>& candidates,
+                                  const std::vector<std::pair<QString, double>>& need);
+
+// ---- the database side ----------------------------------------------------
+
+// The session-local scratch table of one save: ID identity, ListNO
+// varchar(16), keyColumn integer, Qty float and one float column per size.
+// Dropped when the returned object goes, also after an error.
+std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& tableName, const QString& keyColumn);
+
+// Spreads the current line of `line` over the rows of candidateSql (key
+// column, Qty and one column per size: what is still open, in the order of
+// use) and records each take in `recording` as the row of (source key, the
+// line's linkColumn value): added to an existing row, else appended with
+// ListNO, link and key. byTotal spreads Qty alone, else every size. False,
+// recording nothing, when candidateSql returns no row.
+bool AllocateSizeQty(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
+                     const QString& candidateSql, const QString& keyColumn);
+
+// Appends to the scratch table either the takes of one document line (the
+// recording rows whose linkColumn equals linkNumber) or, not fromRecording,
+// the current line itself (a line tied to one source line): ListNO, the key
+// column, the non-zero sizes and Qty.
+void AppendUsedRows(TDM& dm, const QString& usedTable, db::Dataset& line, db::Dataset& recording, int linkNumber,
+                    bool fromRecording, const QString& keyColumn, const QString& linkColumn);
+
+} // namespace core

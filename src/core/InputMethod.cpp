@@ -1,0 +1,142 @@
+#include "core/InputMethod.h"
+
+#include "core/DataModule.h"
+#include "core/Settings.h"
+#include "db/IniFile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace core {
+
+namespace {
+
+enum class Framework { None, Fcitx5, IBus };
+
+struct ImeState {
+    Framework framework = Framework::None;
+    QList<InputMethodInfo> list;
+    bool loaded = false;
+};
+
+ImeState& state()
+{
+    static ImeState s;
+    return s;
+}
+
+QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty())
+        return {};
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(2000)) {
+        p.kill();
+        p.waitForFinished(500);
+        return {};
+    }
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// fcitx5 keeps the user's input methods in its profile, group by group.
+QList<InputMethodInfo> fcitx5Methods()
+{
+    QList<InputMethodInfo> out;
+    const QString profile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/fcitx5/profile");
+    db::IniFile ini(profile);
+    for (const QString& section : ini.sections()) {
+        if (!section.contains(QStringLiteral("/Items/")))
+            continue;
+        const QString name = ini.readString(section, QStringLiteral("Name")).trimmed();
+        if (!name.isEmpty())
+            out.append({ name, name });
+    }
+    return out;
+}
+
+// "ibus list-engine": a language line, then indented "  id - description" lines.
+QList<InputMethodInfo> ibusMethods()
+{
+    QList<InputMethodInfo> out;
+    const QStringList lines = runTool(QStringLiteral("ibus"), { QStringLiteral("list-engine") }).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            continue;
+        const int dash = line.indexOf(QStringLiteral(" - "));
+        const QString id = (dash > 0 ? line.left(dash) : line).trimmed();
+        const QString desc = dash > 0 ? line.mid(dash + 3).trimmed() : id;
+        if (!id.isEmpty())
+            out.append({ desc, id });
+    }
+    return out;
+}
+
+void load()
+{
+    ImeState& s = state();
+    s.loaded = true;
+    s.list.clear();
+    s.framework = Framework::None;
+    int code = -1;
+    // fcitx5-remote prints 0 when fcitx5 is not running.
+    const QString fcitx = runTool(QStringLiteral("fcitx5-remote"), {}, &code).trimmed();
+    if (!fcitx.isEmpty() && fcitx != QLatin1String("0")) {
+        s.framework = Framework::Fcitx5;
+        s.list = fcitx5Methods();
+        return;
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("ibus")).isEmpty()) {
+        s.list = ibusMethods();
+        if (!s.list.isEmpty())
+            s.framework = Framework::IBus;
+    }
+}
+
+} // namespace
+
+QList<InputMethodInfo> InstalledInputMethods()
+{
+    load();
+    return state().list;
+}
+
+void ActivateIme(TDM& dm, const QString& name)
+{
+    (void)dm;
+    if (name.trimmed().isEmpty())
+        return;
+    if (!state().loaded)
+        load();
+    const ImeState& s = state();
+    for (const InputMethodInfo& m : s.list) {
+        if (m.name.compare(name.trimmed(), Qt::CaseInsensitive) != 0 && m.id.compare(name.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (s.framework == Framework::Fcitx5)
+            runTool(QStringLiteral("fcitx5-remote"), { QStringLiteral("-s"), m.id });
+        else if (s.framework == Framework::IBus)
+            runTool(QStringLiteral("ibus"), { QStringLiteral("engine"), m.id });
+        return;
+    }
+}
+
+void TfrmSetIME::FormShow()
+{
+    ComboBox1Text = m_dm.ImeName;
+    ComboBox1Items.clear();
+    for (const InputMethodInfo& m : InstalledInputMethods())
+        ComboBox1Items << m.name;
+}
+
+void TfrmSetIME::BitBtn1Click()
+{
+    m_dm.ImeName = ComboBox1Text.trimmed();
+    db::IniFile ini(SettingFile(m_dm.AppPath));
+    ini.writeString(UserSettingSection, QStringLiteral("ImeName"), m_dm.ImeName);
+}
+
+} // namespace core

@@ -1,0 +1,144 @@
+#include "core/Startup.h"
+
+#include "core/DataModule.h"
+#include "core/Login.h"
+#include "core/Settings.h"
+#include "core/SysParam.h"
+#include "core/UpdateScript.h"
+#include "core/Workstation.h"
+#include "db/Dataset.h"
+#include "db/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace core {
+
+namespace {
+
+const QString kSystemCaption = QStringLiteral("系统提示");
+
+void progress(const StartupHooks& h, const QString& text, int step, int n)
+{
+    if (h.showProgress)
+        h.showProgress(text, step, n);
+}
+
+QString managerPath(const TDM& dm) { return dm.AppPath + QStringLiteral("MSSQL/SQLManager"); }
+
+// A database without the user table has never been installed.
+bool needsInstall(db::Connection& c) { return !c.tableExists(QStringLiteral("UserInfo")); }
+
+// An error a step did not handle ends the start with its text.
+template <typename F>
+bool guarded(TDM& dm, F&& step)
+{
+    try {
+        return step();
+    } catch (const db::Abort&) {
+        return false;
+    } catch (const db::DbError& e) {
+        dm.prompt().message(e.message(), AppTitle, Icon::Error, Ok, Ok);
+    } catch (const std::exception& e) {
+        dm.prompt().message(QString::fromUtf8(e.what()), AppTitle, Icon::Error, Ok, Ok);
+    }
+    return false;
+}
+
+} // namespace
+
+bool MainWindowMaximised(const QString& appPath)
+{
+    return ReadUserSettings(appPath).WindowState != 0;
+}
+
+bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
+{
+    // 1. Program folder.
+    dm.AppPath = appPath.endsWith(QLatin1Char('/')) ? appPath : appPath + QLatin1Char('/');
+    dm.TempPath = dm.AppPath + QStringLiteral("Temp/");
+    QDir().mkpath(dm.TempPath);
+    // 2. A stale menu file in the working folder; a read-only one stays.
+    QFile::remove(QDir::current().filePath(QStringLiteral("MainMenu.ini")));
+
+    // 4.
+    progress(hooks, QStringLiteral("正在连接数据库..."), 3, 100);
+
+    // 5. The database manager of this site is started first, then the user
+    //    starts the program again.
+    const QString manager = managerPath(dm);
+    const bool hasManager = QFileInfo::exists(manager);
+    if (hasManager && !IsProcessRunning(QFileInfo(manager).fileName())) {
+        QProcess::startDetached(manager, {}, QFileInfo(manager).absolutePath());
+        dm.prompt().message(QStringLiteral("正在开启SQL Server 数据库，稍后请重新打开本软件！  "), QStringLiteral("正在开启数据库..."),
+                            Icon::Information, Ok, Ok);
+        return false;
+    }
+
+    // 6. Connection.
+    if (!ConnectDatabase(dm)) {
+        if (hasManager)
+            dm.prompt().message(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\n待数据库服务启动后再重新打开本系统！  "),
+                                QStringLiteral("未开启SQL server服务"), Icon::Information, Ok, Ok);
+        else
+            dm.prompt().message(QStringLiteral("连接数据库失败，请检查网络是否连通！"), kSystemCaption, Icon::Warning, Ok, Ok);
+        dm.adoptConnection(nullptr);
+        return false;
+    }
+
+    return guarded(dm, [&] {
+        // 7. Who this workstation is.
+        const WorkstationIdentity w = ReadWorkstationIdentity();
+        dm.OpComputerName = w.computerName;
+        dm.OpMAC = w.mac;
+        dm.OpIPAddr = w.ip;
+
+        // 8. Server date.
+        if (!CheckServerDate(dm)) {
+            dm.prompt().message(QStringLiteral("本机日期是\"%1\"，与服务器上的日期不一致，请改正！")
+                                    .arg(QLocale::system().toString(dm.clk().today(), QLocale::ShortFormat)),
+                                kSystemCaption, Icon::Warning, Ok, Ok);
+            return false;
+        }
+
+        // 9. A database met for the first time gets its schema and initial
+        //    data; then the update script and the schema upgrade.
+        if (needsInstall(dm.conn()) && hooks.installDatabase)
+            hooks.installDatabase(dm.conn());
+        ApplyUpdateScript(dm);
+        UpgradeSchema(dm);
+
+        // 10. Login.
+        if (hooks.hideSplash)
+            hooks.hideSplash();
+        TfrmLogin login(dm);
+        login.FormActivate();
+        if (!dm.prompt().runDialog(login) || login.ModalResult != TfrmLogin::Result::Ok)
+            return false;
+
+        // 11. The user's name and settings file.
+        dm.CurrentUserName = LoadUserName(dm, dm.CurrentUserId);
+        SetUserConfigFile(dm);
+        return true;
+    });
+}
+
+bool ShowMainAfterLogin(TDM& dm, const StartupHooks& hooks)
+{
+    return guarded(dm, [&] {
+        progress(hooks, QStringLiteral("正在获取操作员权限..."), 2, 50);
+        LoadSystemParameters(dm);
+        if (hooks.showMainWindow)
+            hooks.showMainWindow(MainWindowMaximised(dm.AppPath));
+        return true;
+    });
+}
+
+bool StartProgram(TDM& dm, const QString& appPath, const StartupHooks& hooks)
+{
+    return RunStartup(dm, appPath, hooks) && ShowMainAfterLogin(dm, hooks);
+}
+
+} // namespace core

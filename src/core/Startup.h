@@ -1,0 +1,42 @@
+#pragma once
+// The start-up sequence, headless: program folder, database connection (a
+// fresh file database is created and installed), server date, update script
+// and schema upgrade, login, user name, system parameters, main window.
+// Every failure shows one message through the prompter and ends the start;
+// the windows (splash, main window) are reached through hooks.
+
+#include "db/Connection.h"
+
+#include <QString>
+#include <functional>
+
+namespace core {
+
+class TDM;
+
+inline const QString AppVersion = QStringLiteral("V3.71");
+
+struct StartupHooks {
+    // The splash window's progress (text, step, n); may be empty.
+    std::function<void(const QString& text, int step, int n)> showProgress;
+    std::function<void()> hideSplash;
+    // Installs schema and initial data into a database that has none.
+    std::function<void(db::Connection&)> installDatabase;
+    // Shows the main window at 990 x 730, maximised when asked.
+    std::function<void(bool maximised)> showMainWindow;
+};
+
+// Steps up to the login and the user name. False when the program must end
+// (the message, if any, has been shown). appPath ends with '/'.
+bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks);
+
+// After a good login: progress, system parameters, main window.
+bool ShowMainAfterLogin(TDM& dm, const StartupHooks& hooks);
+
+// Both, in order; false when the program must end.
+bool StartProgram(TDM& dm, const QString& appPath, const StartupHooks& hooks);
+
+// The main window's start state: true (maximised) unless WindowState is 0.
+bool MainWindowMaximised(const QString& appPath);
+
+} // namespace core

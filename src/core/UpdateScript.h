@@ -1,0 +1,41 @@
+#pragma once
+// The update script Run.txt that an update package drops into the program
+// folder, the data patches it may carry, and the schema upgrade that adds
+// what an older database lacks. Both run at start-up before the login.
+//
+// A data patch is a 7-Zip archive (packed under the patch password) holding
+// config.qdx, one row per step (RecNO, DataSQL, ExecSQL, ReadOnlyField), and
+// for every data step the rows to insert in <RecNO>.qdx. Both kinds of file
+// are recordset files in the Dataset's own format (Dataset::saveToFile /
+// loadFromFile); the older binary recordset formats cannot be read here.
+
+#include "db/Schema.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+class TDM;
+
+// The parts of text between separators, the last one included even when
+// empty ("a,b," gives a, b and ""); empty for an empty text or separator.
+QStringList SplitText(const QString& text, const QString& separator);
+
+// Applies AppPath + "Run.txt" and deletes it (also after an error, which then
+// propagates). Nothing happens without the file. Every file it names must lie
+// inside the program folder; a path leading out of it is an error.
+void ApplyUpdateScript(TDM& dm);
+
+// Applies one data patch archive. Steps run in ascending RecNO without a
+// surrounding transaction; a failing step ends the patch with its error.
+void RunDataPatch(TDM& dm, const QString& archive);
+
+// Adds the column when the table exists and lacks it.
+void AddMissingColumn(TDM& dm, const QString& table, const db::ColumnDef& column);
+
+// The installer's missing tables and columns, the delivery header's contact
+// columns and one Product column "Col" + ID per FieldDefine row.
+void UpgradeSchema(TDM& dm);
+
+} // namespace core

@@ -1,0 +1,1663 @@
+// Dataset: fields, opening, cursor, editing and events. Cached updates are in
+// DatasetUpdates.cpp, filter and sort in DatasetFilter.cpp, display texts and
+// files in DatasetIO.cpp.
+#include "db/DatasetImpl.h"
+#include "db/Schema.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+
+namespace db {
+
+QString ciKey(const QString& s) { return s.trimmed().toLower(); }
+
+namespace {
+
+// What the SQL text tells about its names: the spelling of every identifier
+// (so "totalqty" from PostgreSQL is reported as the "TotalQty" the author
+// wrote), the named parameters and the first table after FROM.
+struct SqlScan {
+    QHash<QString, QString> spelling;
+    QStringList params;
+    QString fromTable;
+};
+
+bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool identPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+SqlScan scanSql(const QString& s)
+{
+    SqlScan out;
+    int depth = 0;
+    bool afterFrom = false;
+    auto noteIdent = [&](const QString& word) {
+        const QString key = word.toLower();
+        auto it = out.spelling.find(key);
+        // Prefer a spelling with capitals: "listno" in one place and "ListNO"
+        // in another means the author's spelling is "ListNO".
+        if (it == out.spelling.end())
+            out.spelling.insert(key, word);
+        else if (it.value() == key && word != key)
+            it.value() = word;
+    };
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && s.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == QLatin1Char('\'')) {
+            ++i;
+            while (i < n) {
+                if (s.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < n && s.at(i + 1) == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            afterFrom = false;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char(']');
+            const int end = s.indexOf(close, i + 1);
+            const QString word = s.mid(i + 1, (end < 0 ? n : end) - i - 1);
+            noteIdent(word);
+            if (afterFrom && depth == 0 && out.fromTable.isEmpty())
+                out.fromTable = word;
+            afterFrom = false;
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c == QLatin1Char(':')) {
+            const bool cast = (i > 0 && s.at(i - 1) == QLatin1Char(':')) || (i + 1 < n && s.at(i + 1) == QLatin1Char(':'));
+            if (!cast && i + 1 < n && identStart(s.at(i + 1))) {
+                int j = i + 1;
+                while (j < n && identPart(s.at(j)))
+                    ++j;
+                const QString p = s.mid(i + 1, j - i - 1);
+                if (!out.params.contains(p))
+                    out.params << p;
+                i = j;
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        if (c.isDigit()) {
+            while (i < n && (identPart(s.at(i)) || s.at(i) == QLatin1Char('.')))
+                ++i;
+            continue;
+        }
+        if (identStart(c)) {
+            int j = i;
+            while (j < n && identPart(s.at(j)))
+                ++j;
+            QString word = s.mid(i, j - i);
+            if (afterFrom && depth == 0 && out.fromTable.isEmpty()) {
+                // schema.table: keep the table part
+                int k = j;
+                while (k + 1 < n && s.at(k) == QLatin1Char('.') && identStart(s.at(k + 1))) {
+                    int m = k + 1;
+                    while (m < n && identPart(s.at(m)))
+                        ++m;
+                    word = s.mid(k + 1, m - k - 1);
+                    k = m;
+                }
+                out.fromTable = word;
+                afterFrom = false;
+            } else if (word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0 && depth == 0) {
+                afterFrom = true;
+            } else {
+                afterFrom = false;
+            }
+            noteIdent(word);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (!c.isSpace())
+            afterFrom = false;
+        ++i;
+    }
+    return out;
+}
+
+FieldType fromColType(ColType t)
+{
+    switch (t) {
+    case ColType::Text: return FieldType::String;
+    case ColType::Memo: return FieldType::Memo;
+    case ColType::Int:
+    case ColType::BigInt: return FieldType::Integer;
+    case ColType::Float:
+    case ColType::Real:
+    case ColType::Numeric: return FieldType::Float;
+    case ColType::Bool: return FieldType::Bool;
+    case ColType::DateTime: return FieldType::DateTime;
+    case ColType::Blob: return FieldType::Blob;
+    }
+    return FieldType::String;
+}
+
+FieldType fromMetaType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::Bool:
+        return FieldType::Bool;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+// The registry's word on a result column: the FROM table's column, else the
+// column of that name in every table that has one, when they agree on the type.
+const ColumnDef* registryColumn(const QString& fromTable, const QString& column, bool* fromMain)
+{
+    const SchemaRegistry& reg = SchemaRegistry::instance();
+    *fromMain = false;
+    if (!fromTable.isEmpty()) {
+        if (const TableDef* t = reg.table(fromTable)) {
+            if (const ColumnDef* c = t->column(column)) {
+                *fromMain = true;
+                return c;
+            }
+        }
+    }
+    const ColumnDef* found = nullptr;
+    for (const TableDef* t : reg.tables()) {
+        const ColumnDef* c = t->column(column);
+        if (!c)
+            continue;
+        if (found && fromColType(found->type) != fromColType(c->type))
+            return nullptr;
+        if (!found)
+            found = c;
+    }
+    return found;
+}
+
+bool isNumberType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Lenient conversion for values read from the database or a file: a value
+// that does not fit the field's type is kept as it came.
+QVariant coerceLenient(const FieldDef& f, const QVariant& v)
+{
+    try {
+        return coerceValue(f, v);
+    } catch (const DbError&) {
+        return v;
+    }
+}
+
+// Restores a member on leaving a scope (handlers may throw).
+template <typename T>
+struct Restore {
+    T& ref;
+    T saved;
+    Restore(T& r, T value) : ref(r), saved(r) { ref = value; }
+    ~Restore() { ref = saved; }
+};
+
+} // namespace
+
+// ---- conversions -------------------------------------------------------------
+
+QDateTime parseDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (dt.isValid())
+        return dt;
+    static const char* formats[] = { "yyyy-M-d h:m:s", "yyyy-M-d h:m:s.zzz", "yyyy-M-d h:m", "yyyy-M-d",
+                                     "yyyy/M/d h:m:s", "yyyy/M/d h:m", "yyyy/M/d", "yyyy-M-dTh:m:s" };
+    for (const char* f : formats) {
+        dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+QVariant coerceValue(const FieldDef& f, const QVariant& v)
+{
+    if (isNullValue(v))
+        return {};
+    const int id = v.metaType().id();
+    auto bad = [&](const QString& what) {
+        return DbError(QStringLiteral("“%1”的值“%2”不是有效的%3").arg(f.label(), v.toString(), what));
+    };
+    auto asInteger = [](qlonglong n) { return (n >= INT_MIN && n <= INT_MAX) ? QVariant(int(n)) : QVariant(n); };
+    switch (f.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        if (id == QMetaType::QString)
+            return v;
+        if (id == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return QString::number(v.toDouble(), 'g', 15);
+        if (id == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        return v.toString();
+    case FieldType::Integer: {
+        if (id == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return {};
+            bool ok = false;
+            const qlonglong n = s.toLongLong(&ok);
+            if (ok)
+                return asInteger(n);
+            const double dv = s.toDouble(&ok);
+            if (ok && std::isfinite(dv))
+                return asInteger(std::llround(dv));
+            throw bad(QStringLiteral("整数"));
+        }
+        if (id == QMetaType::Double || id == QMetaType::Float) {
+            const double dv = v.toDouble();
+            if (!std::isfinite(dv))
+                throw bad(QStringLiteral("整数"));
+            return asInteger(std::llround(dv));
+        }
+        if (id == QMetaType::Bool)
+            return v.toBool() ? 1 : 0;
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (!ok)
+            throw bad(QStringLiteral("整数"));
+        return asInteger(n);
+    }
+    case FieldType::Float: {
+        if (id == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return {};
+            bool ok = false;
+            const double dv = s.toDouble(&ok);
+            if (!ok)
+                throw bad(QStringLiteral("数字"));
+            return dv;
+        }
+        bool ok = false;
+        const double dv = v.toDouble(&ok);
+        if (!ok)
+            throw bad(QStringLiteral("数字"));
+        return dv;
+    }
+    case FieldType::Bool: {
+        if (id == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toLower();
+            if (s.isEmpty())
+                return {};
+            if (s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t") || s == QLatin1String("y")
+                || s == QLatin1String("yes") || s == QLatin1String("-1"))
+                return 1;
+            if (s == QLatin1String("0") || s == QLatin1String("false") || s == QLatin1String("f") || s == QLatin1String("n")
+                || s == QLatin1String("no"))
+                return 0;
+            throw bad(QStringLiteral("逻辑值"));
+        }
+        if (id == QMetaType::Bool)
+            return v.toBool() ? 1 : 0;
+        bool ok = false;
+        const double dv = v.toDouble(&ok);
+        if (!ok)
+            throw bad(QStringLiteral("逻辑值"));
+        return dv != 0 ? 1 : 0;
+    }
+    case FieldType::DateTime: {
+        if (id == QMetaType::QDateTime)
+            return v.toDateTime().isValid() ? v : QVariant();
+        if (id == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return {};
+        const QDateTime dt = parseDateTime(s);
+        if (!dt.isValid())
+            throw bad(QStringLiteral("日期"));
+        return dt;
+    }
+    case FieldType::Blob:
+        if (id == QMetaType::QByteArray)
+            return v;
+        if (id == QMetaType::QString)
+            return v.toString().toUtf8();
+        return v.toByteArray();
+    }
+    return v;
+}
+
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = isNullValue(a), bn = isNullValue(b);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const int ta = a.metaType().id(), tb = b.metaType().id();
+    const bool na = isNumberType(ta) || ta == QMetaType::Bool, nb = isNumberType(tb) || tb == QMetaType::Bool;
+    if (na || nb) {
+        bool ok1 = false, ok2 = false;
+        const double x = a.toDouble(&ok1), y = b.toDouble(&ok2);
+        if (ok1 && ok2)
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const bool da = ta == QMetaType::QDateTime || ta == QMetaType::QDate;
+    const bool db = tb == QMetaType::QDateTime || tb == QMetaType::QDate;
+    if (da || db) {
+        auto toDt = [](const QVariant& v) {
+            if (v.metaType().id() == QMetaType::QDateTime)
+                return v.toDateTime();
+            if (v.metaType().id() == QMetaType::QDate)
+                return QDateTime(v.toDate(), QTime(0, 0));
+            return parseDateTime(v.toString());
+        };
+        const QDateTime x = toDt(a), y = toDt(b);
+        if (x.isValid() && y.isValid())
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QByteArray && tb == QMetaType::QByteArray) {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const int c = a.toString().compare(b.toString());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) { return compareValues(a, b) == 0; }
+
+QString fieldTypeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::String: return QStringLiteral("String");
+    case FieldType::Integer: return QStringLiteral("Integer");
+    case FieldType::Float: return QStringLiteral("Float");
+    case FieldType::Bool: return QStringLiteral("Bool");
+    case FieldType::DateTime: return QStringLiteral("DateTime");
+    case FieldType::Blob: return QStringLiteral("Blob");
+    case FieldType::Memo: return QStringLiteral("Memo");
+    }
+    return QStringLiteral("String");
+}
+
+// ---- Impl helpers --------------------------------------------------------------
+
+void Dataset::Impl::requireActive() const
+{
+    if (!active)
+        throw DbError(QStringLiteral("数据集%1没有打开").arg(name.isEmpty() ? QString() : QStringLiteral("“%1”").arg(name)));
+}
+
+void Dataset::Impl::rebuildFieldIndex()
+{
+    fieldIndexByKey.clear();
+    for (size_t i = 0; i < fields.size(); ++i)
+        fieldIndexByKey.insert(ciKey(fields[i]->name), int(i));
+}
+
+DsRow* Dataset::Impl::newRow()
+{
+    auto r = std::make_unique<DsRow>();
+    r->id = nextId++;
+    r->status = UpdateStatus::Inserted;
+    for (size_t i = 0; i < fields.size(); ++i)
+        r->values.append(QVariant());
+    DsRow* p = r.get();
+    rows.push_back(std::move(r));
+    return p;
+}
+
+int Dataset::Impl::storedIndex(const DsRow* r) const
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].get() == r)
+            return int(i);
+    return -1;
+}
+
+int Dataset::Impl::visibleIndex(const DsRow* r) const
+{
+    for (size_t i = 0; i < view.size(); ++i)
+        if (view[i] == r)
+            return int(i);
+    return -1;
+}
+
+int Dataset::Impl::visibleIndexOf(qint64 id) const
+{
+    for (size_t i = 0; i < view.size(); ++i)
+        if (view[i]->id == id)
+            return int(i);
+    return -1;
+}
+
+void Dataset::Impl::setState(DatasetState s)
+{
+    if (state == s)
+        return;
+    state = s;
+    fire(q->onStateChange);
+    notifyState();
+}
+
+void Dataset::Impl::fireDataChange(const QString& field)
+{
+    Restore<QString> keep(dataChangeField, field);
+    fire(q->onDataChange);
+}
+
+void Dataset::Impl::checkBrowseMode()
+{
+    if (state == DatasetState::Insert && !modifiedFlag)
+        q->cancel();
+    else if (state == DatasetState::Edit || state == DatasetState::Insert)
+        q->post();
+}
+
+void Dataset::Impl::scrollTo(int target)
+{
+    if (target == cur || target < 0 || target >= int(view.size()))
+        return;
+    fire(q->beforeScroll);
+    cur = target;
+    bof = eof = false;
+    notifyCursor();
+    fireDataChange();
+    fire(q->afterScroll);
+}
+
+bool Dataset::Impl::hasCalcWork() const
+{
+    if (q->onCalcFields)
+        return true;
+    for (const auto& f : fields)
+        if (f->kind != FieldKind::Data)
+            return true;
+    return false;
+}
+
+void Dataset::Impl::recalc(DsRow* r)
+{
+    if (!r)
+        return;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldDef& f = *fields[i];
+        if (f.kind == FieldKind::Calculated) {
+            r->values[int(i)] = QVariant();
+        } else if (f.kind == FieldKind::Lookup) {
+            QVariant result;
+            Dataset* lk = f.lookupDataset;
+            if (lk && lk->active() && lk != q) {
+                const QStringList mine = f.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+                const QStringList theirs = f.lookupKeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+                const int resultIdx = lk->fieldIndex(f.lookupResultField);
+                if (!mine.isEmpty() && mine.size() == theirs.size() && resultIdx >= 0) {
+                    std::vector<int> mi, ti;
+                    bool ok = true;
+                    for (int k = 0; k < mine.size(); ++k) {
+                        mi.push_back(q->fieldIndex(mine[k]));
+                        ti.push_back(lk->fieldIndex(theirs[k]));
+                        ok = ok && mi.back() >= 0 && ti.back() >= 0;
+                    }
+                    if (ok) {
+                        for (const DsRow* lr : lk->d->view) {
+                            bool match = true;
+                            for (size_t k = 0; k < mi.size() && match; ++k) {
+                                const QVariant& a = r->values[mi[k]];
+                                match = !isNullValue(a) && sameValue(a, lr->values[ti[k]]);
+                            }
+                            if (match) {
+                                result = lr->values[resultIdx];
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+            r->values[int(i)] = result;
+        }
+    }
+    if (q->onCalcFields) {
+        Restore<DsRow*> row(ctxRow, r);
+        Restore<bool> calc(inCalc, true);
+        q->onCalcFields(*q);
+    }
+}
+
+void Dataset::Impl::recalcAll()
+{
+    if (!hasCalcWork())
+        return;
+    for (auto& r : rows)
+        if (r->status != UpdateStatus::Deleted)
+            recalc(r.get());
+}
+
+void Dataset::Impl::rebuildView(qint64 keepId)
+{
+    std::vector<DsRow*> v;
+    v.reserve(rows.size());
+    const bool useFilter = filtered && (filterTree || predicate);
+    if (useFilter && filterTree)
+        checkFilterFields(*filterTree, *q);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        DsRow* r = rows[i].get();
+        if (r->status == UpdateStatus::Deleted)
+            continue;
+        if (useFilter) {
+            if (filterTree && !evalFilter(*filterTree, *q, *r))
+                continue;
+            if (predicate) {
+                Restore<DsRow*> row(ctxRow, r);
+                if (!predicate(*q, int(i)))
+                    continue;
+            }
+        }
+        v.push_back(r);
+    }
+    const std::vector<SortKey> keys = parseSort(sortText);
+    if (!keys.empty()) {
+        std::vector<std::pair<int, bool>> idx;
+        for (const SortKey& k : keys) {
+            const int fi = q->fieldIndex(k.field);
+            if (fi < 0)
+                throw DbError(QStringLiteral("排序字段“%1”不存在").arg(k.field));
+            idx.emplace_back(fi, k.desc);
+        }
+        std::stable_sort(v.begin(), v.end(), [&](const DsRow* a, const DsRow* b) {
+            for (const auto& [fi, desc] : idx) {
+                const int c = compareValues(a->values[fi], b->values[fi]);
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    view = std::move(v);
+    const int keep = keepId >= 0 ? visibleIndexOf(keepId) : -1;
+    if (keep >= 0) {
+        cur = keep;
+        bof = eof = false;
+    } else {
+        cur = view.empty() ? -1 : 0;
+        bof = true;
+        eof = view.empty();
+    }
+}
+
+void Dataset::Impl::reshaped(qint64 oldId)
+{
+    notifyReset();
+    fireDataChange();
+    DsRow* r = current();
+    if (r && r->id != oldId)
+        fire(q->afterScroll);
+}
+
+void Dataset::Impl::clearRows()
+{
+    view.clear();
+    rows.clear();
+    cur = -1;
+    bof = eof = true;
+}
+
+// Observers may remove themselves while being told: walk a copy.
+template <typename F>
+static void tellObservers(const Dataset::Impl& d, F f)
+{
+    if (d.quiet())
+        return;
+    for (auto* o : std::vector<DatasetObserver*>(d.observers))
+        f(o);
+}
+
+void Dataset::Impl::notifyReset() { tellObservers(*this, [](DatasetObserver* o) { o->datasetReset(); }); }
+void Dataset::Impl::notifyRowInserted(int row) { tellObservers(*this, [row](DatasetObserver* o) { o->datasetRowInserted(row); }); }
+void Dataset::Impl::notifyRowRemoved(int row) { tellObservers(*this, [row](DatasetObserver* o) { o->datasetRowRemoved(row); }); }
+void Dataset::Impl::notifyCursor() { tellObservers(*this, [row = cur](DatasetObserver* o) { o->datasetCursorMoved(row); }); }
+void Dataset::Impl::notifyState() { tellObservers(*this, [](DatasetObserver* o) { o->datasetStateChanged(); }); }
+
+void Dataset::Impl::notifyRowChanged(int row)
+{
+    if (row >= 0)
+        tellObservers(*this, [row](DatasetObserver* o) { o->datasetRowChanged(row); });
+}
+
+// ---- construction, SQL, parameters ---------------------------------------------
+
+Dataset::Dataset(Connection* connection) : d(std::make_unique<Impl>(this, connection)) {}
+Dataset::~Dataset() = default;
+
+Connection* Dataset::connection() const { return d->conn; }
+void Dataset::setConnection(Connection* c) { d->conn = c; }
+QString Dataset::name() const { return d->name; }
+void Dataset::setName(const QString& n) { d->name = n; }
+
+QStringList& Dataset::sql() { return d->sql; }
+const QStringList& Dataset::sql() const { return d->sql; }
+void Dataset::setSql(const QString& text) { d->sql = text.split(QLatin1Char('\n')); }
+QString Dataset::sqlText() const { return d->sql.join(QLatin1Char('\n')); }
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    for (auto it = d->params.begin(); it != d->params.end(); ++it) {
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    }
+    d->params.insert(key, value);
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    for (auto it = d->params.cbegin(); it != d->params.cend(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+void Dataset::clearParams() { d->params.clear(); }
+
+// ---- fields ---------------------------------------------------------------------
+
+FieldDef& Dataset::addField(const FieldDef& def)
+{
+    if (def.name.trimmed().isEmpty())
+        throw DbError(QStringLiteral("字段名不能为空"));
+    if (fieldIndex(def.name) >= 0)
+        throw DbError(QStringLiteral("字段“%1”重复").arg(def.name));
+    d->fields.push_back(std::make_unique<FieldDef>(def));
+    d->autoField.push_back(false);
+    if (d->active) {
+        for (auto& r : d->rows) {
+            r->values.append(QVariant());
+            if (!r->old.isEmpty())
+                r->old.append(QVariant());
+        }
+        if (!d->editBackup.values.isEmpty())
+            d->editBackup.values.append(QVariant());
+        if (!d->editBackup.old.isEmpty())
+            d->editBackup.old.append(QVariant());
+    }
+    d->rebuildFieldIndex();
+    if (d->active) {
+        d->recalcAll();
+        d->notifyReset();
+    }
+    return *d->fields.back();
+}
+
+FieldDef& Dataset::addField(const QString& name, FieldType type, int size)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    return addField(f);
+}
+
+bool Dataset::removeField(const QString& name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        return false;
+    if (d->active && d->fields[size_t(i)]->kind == FieldKind::Data)
+        throw DbError(QStringLiteral("数据集打开时不能删除数据字段“%1”").arg(d->fields[size_t(i)]->name));
+    d->rememberedAuto.remove(ciKey(name));
+    d->fields.erase(d->fields.begin() + i);
+    d->autoField.erase(d->autoField.begin() + i);
+    if (d->active) {
+        for (auto& r : d->rows) {
+            r->values.removeAt(i);
+            if (r->old.size() > i)
+                r->old.removeAt(i);
+        }
+        if (d->editBackup.values.size() > i)
+            d->editBackup.values.removeAt(i);
+        if (d->editBackup.old.size() > i)
+            d->editBackup.old.removeAt(i);
+    }
+    d->rebuildFieldIndex();
+    if (d->active)
+        d->notifyReset();
+    return true;
+}
+
+void Dataset::clearFieldDefs()
+{
+    if (d->active)
+        throw DbError(QStringLiteral("数据集打开时不能清除字段定义"));
+    d->fields.clear();
+    d->autoField.clear();
+    d->rememberedAuto.clear();
+    d->rebuildFieldIndex();
+}
+
+int Dataset::fieldCount() const { return int(d->fields.size()); }
+int Dataset::fieldIndex(const QString& name) const { return d->fieldIndexByKey.value(ciKey(name), -1); }
+
+FieldDef& Dataset::field(const QString& name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("字段“%1”不存在%2").arg(name, d->name.isEmpty() ? QString() : QStringLiteral("（%1）").arg(d->name)));
+    return *d->fields[size_t(i)];
+}
+
+const FieldDef& Dataset::field(const QString& name) const { return const_cast<Dataset*>(this)->field(name); }
+
+FieldDef& Dataset::fieldAt(int index)
+{
+    if (index < 0 || index >= fieldCount())
+        throw DbError(QStringLiteral("字段序号%1超出范围").arg(index));
+    return *d->fields[size_t(index)];
+}
+
+const FieldDef& Dataset::fieldAt(int index) const { return const_cast<Dataset*>(this)->fieldAt(index); }
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList out;
+    for (const auto& f : d->fields)
+        out << f->name;
+    return out;
+}
+
+// ---- opening --------------------------------------------------------------------
+
+namespace {
+
+// Reads the statement's rows. With keepFields the fields stay as they are and
+// result columns are matched to them by name (refresh); otherwise the fields
+// are made from the result (open).
+void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
+{
+    const QString text = ds.sqlText();
+    const SqlScan scan = scanSql(text);
+    Params bound;
+    for (const QString& p : scan.params)
+        bound.insert(p, ds.param(p));
+    QSqlQuery qry = d.conn->query(text, bound);
+    const QSqlRecord rec = qry.record();
+    const int ncol = rec.count();
+    std::vector<int> colField(size_t(ncol), -1);
+    std::vector<bool> inferType(size_t(ncol), false);
+
+    if (!keepFields) {
+        std::vector<std::unique_ptr<FieldDef>> declared = std::move(d.fields);
+        std::vector<bool> used(declared.size(), false);
+        std::vector<std::unique_ptr<FieldDef>> out;
+        std::vector<bool> outAuto;
+        QSet<QString> taken;
+        for (const auto& f : declared)
+            if (f->kind != FieldKind::Data)
+                taken.insert(ciKey(f->name));
+        for (int i = 0; i < ncol; ++i) {
+            const QSqlField sf = rec.field(i);
+            const QString reported = sf.name();
+            const QString key = ciKey(reported);
+            int decl = -1;
+            for (size_t k = 0; k < declared.size(); ++k) {
+                if (!used[k] && declared[k]->kind == FieldKind::Data && ciKey(declared[k]->name) == key) {
+                    decl = int(k);
+                    break;
+                }
+            }
+            if (decl >= 0) {
+                used[size_t(decl)] = true;
+                taken.insert(key);
+                colField[size_t(i)] = int(out.size());
+                out.push_back(std::move(declared[size_t(decl)]));
+                outAuto.push_back(false);
+                continue;
+            }
+            QString name = scan.spelling.value(key);
+            if (name.isEmpty())
+                name = SchemaRegistry::instance().canonicalName(reported);
+            if (name.isEmpty())
+                name = reported;
+            if (taken.contains(ciKey(name)) || std::any_of(declared.begin(), declared.end(), [&](const auto& f) {
+                    return f && f->kind == FieldKind::Data && ciKey(f->name) == ciKey(name);
+                })) {
+                int n = 1;
+                while (taken.contains(ciKey(name + QStringLiteral("_%1").arg(n))))
+                    ++n;
+                name += QStringLiteral("_%1").arg(n);
+            }
+            taken.insert(ciKey(name));
+            auto f = std::make_unique<FieldDef>();
+            f->name = name;
+            bool fromMain = false;
+            if (const ColumnDef* c = registryColumn(scan.fromTable, name, &fromMain)) {
+                f->type = fromColType(c->type);
+                if (c->type == ColType::Text)
+                    f->size = c->width;
+                if (fromMain) {
+                    f->readOnly = c->identity;
+                    f->required = c->notNull && !c->identity && !c->defaultValue.isValid() && c->defaultSql.isEmpty();
+                }
+            } else {
+                f->type = fromMetaType(sf.metaType().id());
+                if (f->type == FieldType::String && sf.length() > 0)
+                    f->size = sf.length();
+                // SQLite reports no types for expressions and unknown
+                // declarations: look at the values instead.
+                inferType[size_t(i)] = d.conn->dialect().isSQLite() && f->type == FieldType::String;
+            }
+            auto mem = d.rememberedAuto.constFind(ciKey(name));
+            if (mem != d.rememberedAuto.cend()) {
+                f->displayLabel = mem->displayLabel;
+                f->displayWidth = mem->displayWidth;
+                f->displayFormat = mem->displayFormat;
+                f->visible = mem->visible;
+                f->readOnly = mem->readOnly;
+                f->required = mem->required;
+                f->tag = mem->tag;
+                f->pickList = mem->pickList;
+                f->inUpdate = mem->inUpdate;
+                f->onChange = mem->onChange;
+            }
+            colField[size_t(i)] = int(out.size());
+            out.push_back(std::move(f));
+            outAuto.push_back(true);
+        }
+        for (size_t k = 0; k < declared.size(); ++k) {
+            if (!used[k] && declared[k]) {
+                out.push_back(std::move(declared[k]));
+                outAuto.push_back(false);
+            }
+        }
+        d.fields = std::move(out);
+        d.autoField = std::move(outAuto);
+        d.rebuildFieldIndex();
+    } else {
+        for (int i = 0; i < ncol; ++i) {
+            int fi = ds.fieldIndex(rec.fieldName(i));
+            if (fi < 0)
+                fi = ds.fieldIndex(scan.spelling.value(ciKey(rec.fieldName(i))));
+            colField[size_t(i)] = (fi >= 0 && d.fields[size_t(fi)]->kind == FieldKind::Data) ? fi : -1;
+        }
+    }
+
+    d.clearRows();
+    const int nf = int(d.fields.size());
+    while (qry.next()) {
+        auto r = std::make_unique<DsRow>();
+        r->id = d.nextId++;
+        r->values.reserve(nf);
+        for (int k = 0; k < nf; ++k)
+            r->values.append(QVariant());
+        for (int i = 0; i < ncol; ++i)
+            if (colField[size_t(i)] >= 0)
+                r->values[colField[size_t(i)]] = qry.value(i);
+        d.rows.push_back(std::move(r));
+    }
+
+    static const QRegularExpression isoStamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?$"));
+    for (int i = 0; i < ncol; ++i) {
+        const int fi = colField[size_t(i)];
+        if (fi < 0 || !inferType[size_t(i)])
+            continue;
+        bool any = false, allInt = true, allNum = true, allStamp = true;
+        for (const auto& r : d.rows) {
+            const QVariant& v = r->values[fi];
+            if (isNullValue(v))
+                continue;
+            any = true;
+            const int id = v.metaType().id();
+            const bool isInt = id == QMetaType::LongLong || id == QMetaType::Int;
+            allInt = allInt && isInt;
+            allNum = allNum && (isInt || id == QMetaType::Double);
+            allStamp = allStamp && id == QMetaType::QString && isoStamp.match(v.toString()).hasMatch();
+        }
+        if (!any)
+            continue;
+        FieldDef& f = *d.fields[size_t(fi)];
+        if (allInt)
+            f.type = FieldType::Integer;
+        else if (allNum)
+            f.type = FieldType::Float;
+        else if (allStamp)
+            f.type = FieldType::DateTime;
+    }
+
+    for (auto& r : d.rows) {
+        for (int i = 0; i < ncol; ++i) {
+            const int fi = colField[size_t(i)];
+            if (fi >= 0)
+                r->values[fi] = coerceLenient(*d.fields[size_t(fi)], r->values[fi]);
+        }
+        r->status = UpdateStatus::Unmodified;
+        r->old = r->values;
+    }
+}
+
+} // namespace
+
+// Opens with fill() supplying fields and rows; the common tail of open,
+// createDataset, copyFrom and loading a file.
+void openWith(Dataset::Impl& d, Dataset& ds, const std::function<void()>& fill)
+{
+    d.fire(ds.beforeOpen);
+    try {
+        fill();
+        d.active = true;
+        ++d.generation;
+        d.modifiedFlag = false;
+        d.recalcAll();
+        d.rebuildView(-1);
+    } catch (...) {
+        d.clearRows();
+        d.active = false;
+        // Result fields made for this attempt go; declared ones stay.
+        for (size_t i = d.fields.size(); i-- > 0;) {
+            if (i < d.autoField.size() && d.autoField[i]) {
+                d.fields.erase(d.fields.begin() + long(i));
+                d.autoField.erase(d.autoField.begin() + long(i));
+            }
+        }
+        d.rebuildFieldIndex();
+        throw;
+    }
+    d.setState(DatasetState::Browse);
+    d.notifyReset();
+    d.fire(ds.afterOpen);
+    d.fireDataChange();
+    if (!d.view.empty())
+        d.fire(ds.afterScroll);
+}
+
+void Dataset::open()
+{
+    if (d->active)
+        return;
+    const bool client = !d->conn || sqlText().trimmed().isEmpty();
+    openWith(*d, *this, [&] {
+        if (client)
+            d->clearRows();
+        else
+            runQuery(*d, *this, false);
+    });
+}
+
+void Dataset::close()
+{
+    if (!d->active)
+        return;
+    d->fire(beforeClose);
+    d->clearRows();
+    d->active = false;
+    ++d->generation;
+    d->modifiedFlag = false;
+    d->editBackup = DsRow();
+    for (size_t i = d->fields.size(); i-- > 0;) {
+        if (d->autoField[i]) {
+            d->rememberedAuto.insert(ciKey(d->fields[i]->name), *d->fields[i]);
+            d->fields.erase(d->fields.begin() + long(i));
+            d->autoField.erase(d->autoField.begin() + long(i));
+        }
+    }
+    d->rebuildFieldIndex();
+    d->setState(DatasetState::Inactive);
+    d->notifyReset();
+    d->fire(afterClose);
+}
+
+void Dataset::refresh()
+{
+    d->requireActive();
+    if (d->state != DatasetState::Browse)
+        cancel();
+    // The row to come back to: the first key column of the FROM table, else
+    // the row number.
+    QString keyField;
+    QVariant keyValue;
+    const int oldRecNo = recNo();
+    if (d->conn && !sqlText().trimmed().isEmpty()) {
+        const SqlScan scan = scanSql(sqlText());
+        if (const TableDef* t = SchemaRegistry::instance().table(scan.fromTable)) {
+            if (!t->primaryKey.isEmpty() && hasField(t->primaryKey.first()) && d->current()) {
+                keyField = t->primaryKey.first();
+                keyValue = value(keyField);
+            }
+        }
+        runQuery(*d, *this, true);
+        d->recalcAll();
+    }
+    d->rebuildView(-1);
+    int target = -1;
+    if (!keyField.isEmpty()) {
+        const int fi = fieldIndex(keyField);
+        for (size_t i = 0; i < d->view.size() && target < 0; ++i)
+            if (sameValue(d->view[i]->values[fi], keyValue))
+                target = int(i);
+    }
+    if (target < 0 && oldRecNo > 0 && !d->view.empty())
+        target = std::min(oldRecNo, int(d->view.size())) - 1;
+    if (target >= 0) {
+        d->cur = target;
+        d->bof = d->eof = false;
+    }
+    d->notifyReset();
+    d->fireDataChange();
+    if (d->current())
+        d->fire(afterScroll);
+}
+
+bool Dataset::active() const { return d->active; }
+
+void Dataset::createDataset()
+{
+    close();
+    openWith(*d, *this, [&] { d->clearRows(); });
+}
+
+void Dataset::copyFrom(const Dataset& other, bool withFieldDefs)
+{
+    if (&other == this)
+        return;
+    std::vector<std::vector<QVariant>> src;
+    for (const DsRow* r : other.d->view)
+        src.emplace_back(r->values.begin(), r->values.end());
+    if (withFieldDefs) {
+        close();
+        d->fields.clear();
+        d->autoField.clear();
+        d->rememberedAuto.clear();
+        for (const auto& f : other.d->fields) {
+            d->fields.push_back(std::make_unique<FieldDef>(*f));
+            d->autoField.push_back(false);
+        }
+        d->rebuildFieldIndex();
+    } else if (d->active) {
+        if (d->state != DatasetState::Browse)
+            cancel();
+        close();
+    }
+    std::vector<int> map;
+    for (const auto& f : d->fields)
+        map.push_back(other.fieldIndex(f->name));
+    openWith(*d, *this, [&] {
+        d->clearRows();
+        for (const auto& values : src) {
+            DsRow* r = d->newRow();
+            for (size_t i = 0; i < d->fields.size(); ++i) {
+                const int oi = map[i];
+                if (oi >= 0 && d->fields[i]->kind == FieldKind::Data)
+                    r->values[int(i)] = coerceLenient(*d->fields[i], values[size_t(oi)]);
+            }
+            r->status = UpdateStatus::Unmodified;
+            r->old = r->values;
+        }
+    });
+}
+
+void Dataset::emptyDataset()
+{
+    if (!d->active)
+        return;
+    if (d->state != DatasetState::Browse)
+        cancel();
+    d->clearRows();
+    d->notifyReset();
+    d->fireDataChange();
+}
+
+// ---- cursor ---------------------------------------------------------------------
+
+int Dataset::recordCount() const { return d->active ? int(d->view.size()) : 0; }
+int Dataset::recNo() const { return d->cur + 1; }
+int Dataset::currentRow() const { return d->cur; }
+bool Dataset::bof() const { return d->bof; }
+bool Dataset::eof() const { return d->eof; }
+
+void Dataset::setRecNo(int recNo)
+{
+    d->requireActive();
+    d->checkBrowseMode();
+    if (d->view.empty())
+        return;
+    d->scrollTo(std::clamp(recNo, 1, int(d->view.size())) - 1);
+}
+
+void Dataset::first()
+{
+    d->requireActive();
+    d->checkBrowseMode();
+    if (d->view.empty()) {
+        d->bof = d->eof = true;
+        return;
+    }
+    if (d->cur != 0)
+        d->scrollTo(0);
+    d->bof = true;
+    d->eof = false;
+}
+
+void Dataset::last()
+{
+    d->requireActive();
+    d->checkBrowseMode();
+    if (d->view.empty()) {
+        d->bof = d->eof = true;
+        return;
+    }
+    const int target = int(d->view.size()) - 1;
+    if (d->cur != target)
+        d->scrollTo(target);
+    d->eof = true;
+    d->bof = false;
+}
+
+void Dataset::next() { moveBy(1); }
+void Dataset::prior() { moveBy(-1); }
+
+void Dataset::moveBy(int distance)
+{
+    d->requireActive();
+    d->checkBrowseMode();
+    if (d->view.empty()) {
+        d->bof = d->eof = true;
+        return;
+    }
+    if (distance == 0)
+        return;
+    const int size = int(d->view.size());
+    const int want = d->cur + distance;
+    const int target = std::clamp(want, 0, size - 1);
+    if (target != d->cur)
+        d->scrollTo(target);
+    if (want >= size)
+        d->eof = true;
+    if (want < 0)
+        d->bof = true;
+}
+
+Bookmark Dataset::bookmark() const
+{
+    const DsRow* r = d->current();
+    return r ? r->id : -1;
+}
+
+bool Dataset::bookmarkValid(Bookmark b) const { return d->active && d->visibleIndexOf(b) >= 0; }
+
+void Dataset::gotoBookmark(Bookmark b)
+{
+    d->requireActive();
+    d->checkBrowseMode();
+    const int i = d->visibleIndexOf(b);
+    if (i < 0)
+        throw DbError(QStringLiteral("要定位的记录已不存在"));
+    d->scrollTo(i);
+}
+
+bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOptions opt)
+{
+    d->requireActive();
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.isEmpty() || names.size() != values.size())
+        throw DbError(QStringLiteral("定位的字段与值的个数不一致"));
+    std::vector<int> idx;
+    for (const QString& n : names)
+        idx.push_back(fieldIndex(field(n.trimmed()).name));
+    d->checkBrowseMode();
+    for (size_t row = 0; row < d->view.size(); ++row) {
+        const DsRow* r = d->view[row];
+        bool match = true;
+        for (size_t k = 0; k < idx.size() && match; ++k) {
+            const QVariant& have = r->values[idx[k]];
+            const QVariant& want = values[int(k)];
+            if (isNullValue(have) || isNullValue(want)) {
+                match = isNullValue(have) && isNullValue(want);
+                continue;
+            }
+            const FieldType t = d->fields[size_t(idx[k])]->type;
+            if (t == FieldType::String || t == FieldType::Memo) {
+                const QString a = have.toString(), b = want.toString();
+                const Qt::CaseSensitivity cs = opt.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                match = opt.partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+            } else {
+                match = sameValue(have, want);
+            }
+        }
+        if (match) {
+            d->scrollTo(int(row));
+            return true;
+        }
+    }
+    return false;
+}
+
+void Dataset::disableControls() { ++d->disableCount; }
+
+void Dataset::enableControls()
+{
+    if (d->disableCount == 0)
+        return;
+    if (--d->disableCount == 0)
+        d->notifyReset();
+}
+
+bool Dataset::controlsDisabled() const { return d->disableCount > 0; }
+
+// ---- values ---------------------------------------------------------------------
+
+QVariant Dataset::value(const QString& f) const
+{
+    const int i = fieldIndex(f);
+    if (i < 0)
+        field(f); // throws with the message
+    return value(i);
+}
+
+QVariant Dataset::value(int fi) const
+{
+    if (fi < 0 || fi >= fieldCount())
+        throw DbError(QStringLiteral("字段序号%1超出范围").arg(fi));
+    const DsRow* r = d->readRow();
+    return r ? r->values[fi] : QVariant();
+}
+
+QVariant Dataset::valueAt(int row, const QString& f) const
+{
+    const int i = fieldIndex(f);
+    if (i < 0)
+        field(f);
+    return valueAt(row, i);
+}
+
+QVariant Dataset::valueAt(int row, int fi) const
+{
+    if (fi < 0 || fi >= fieldCount())
+        throw DbError(QStringLiteral("字段序号%1超出范围").arg(fi));
+    if (row < 0 || row >= int(d->view.size()))
+        return {};
+    return d->view[size_t(row)]->values[fi];
+}
+
+bool Dataset::isNull(const QString& f) const { return isNullValue(value(f)); }
+
+QString Dataset::asString(const QString& f) const
+{
+    const QVariant v = value(f);
+    if (isNullValue(v))
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+int Dataset::asInt(const QString& f) const
+{
+    const QVariant v = value(f);
+    if (isNullValue(v))
+        return 0;
+    if (v.metaType().id() == QMetaType::Double)
+        return int(std::llround(v.toDouble()));
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? n : int(std::llround(v.toString().trimmed().toDouble()));
+}
+
+double Dataset::asFloat(const QString& f) const
+{
+    const QVariant v = value(f);
+    return isNullValue(v) ? 0.0 : v.toDouble();
+}
+
+bool Dataset::asBool(const QString& f) const
+{
+    const QVariant v = value(f);
+    if (isNullValue(v))
+        return false;
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    return v.toDouble() != 0;
+}
+
+QDateTime Dataset::asDateTime(const QString& f) const
+{
+    const QVariant v = value(f);
+    if (isNullValue(v))
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return parseDateTime(v.toString());
+}
+
+void Dataset::setValue(const QString& f, const QVariant& v, bool force)
+{
+    const int i = fieldIndex(f);
+    if (i < 0)
+        field(f);
+    setValue(i, v, force);
+}
+
+void Dataset::setValue(int fi, const QVariant& v, bool force)
+{
+    d->requireActive();
+    FieldDef& f = fieldAt(fi);
+    if (d->inCalc) {
+        // Inside onCalcFields only the computed fields of the row being
+        // calculated may be written.
+        if (f.kind == FieldKind::Data)
+            throw DbError(QStringLiteral("计算字段的事件中不能修改数据字段“%1”").arg(f.label()));
+        d->ctxRow->values[fi] = coerceValue(f, v);
+        return;
+    }
+    if (f.readOnly && !force)
+        throw DbError(QStringLiteral("“%1”是只读字段，不能修改").arg(f.label()));
+    const QVariant converted = coerceValue(f, v);
+    if (f.kind != FieldKind::Data) {
+        DsRow* r = d->current();
+        if (!r)
+            return;
+        r->values[fi] = converted;
+        d->notifyRowChanged(d->cur);
+        return;
+    }
+    if (d->state == DatasetState::Browse)
+        edit();
+    DsRow* r = d->current();
+    if (!r)
+        return;
+    const QString name = f.name;
+    r->values[fi] = converted;
+    d->modifiedFlag = true;
+    if (onFieldChange)
+        onFieldChange(*this, name);
+    if (f.onChange)
+        f.onChange(*this, name);
+    if (d->hasCalcWork())
+        d->recalc(d->current());
+    d->fireDataChange(name);
+    d->notifyRowChanged(d->cur);
+}
+
+QVariant Dataset::oldValue(const QString& f) const
+{
+    const int i = fieldIndex(f);
+    if (i < 0)
+        field(f);
+    const DsRow* r = d->readRow();
+    if (!r)
+        return {};
+    if (r->status == UpdateStatus::Inserted || r->old.size() <= i)
+        return {};
+    return r->old[i];
+}
+
+QString Dataset::dataChangeField() const { return d->dataChangeField; }
+
+// ---- editing --------------------------------------------------------------------
+
+DatasetState Dataset::state() const { return d->state; }
+
+namespace {
+void insertRow(Dataset::Impl& d, Dataset& ds, bool atEnd)
+{
+    d.requireActive();
+    d.checkBrowseMode();
+    d.fire(ds.beforeInsert);
+    d.fire(ds.beforeScroll);
+    DsRow* before = d.current();
+    d.insertReturnId = before ? before->id : -1;
+    DsRow* r = d.newRow(); // at the end of the stored rows
+    int vi;
+    if (atEnd || !before) {
+        d.view.push_back(r);
+        vi = int(d.view.size()) - 1;
+    } else {
+        // Stored just before the current row, so the query order keeps it there.
+        auto owned = std::move(d.rows.back());
+        d.rows.pop_back();
+        d.rows.insert(d.rows.begin() + d.storedIndex(before), std::move(owned));
+        vi = d.cur;
+        d.view.insert(d.view.begin() + vi, r);
+    }
+    d.cur = vi;
+    d.bof = d.eof = false;
+    d.notifyRowInserted(vi);
+    d.notifyCursor();
+    d.editBackup = DsRow();
+    d.setState(DatasetState::Insert);
+    try {
+        d.recalc(r);
+        d.fire(ds.onNewRecord);
+    } catch (...) {
+        d.modifiedFlag = false;
+        const int at = d.visibleIndex(r);
+        if (at >= 0)
+            d.view.erase(d.view.begin() + at);
+        d.rows.erase(d.rows.begin() + d.storedIndex(r));
+        const int back = d.visibleIndexOf(d.insertReturnId);
+        d.cur = back >= 0 ? back : (d.view.empty() ? -1 : std::min(vi, int(d.view.size()) - 1));
+        d.bof = d.eof = d.view.empty();
+        d.notifyRowRemoved(vi);
+        d.setState(DatasetState::Browse);
+        throw;
+    }
+    // Values set by onNewRecord are defaults, not the user's typing.
+    d.modifiedFlag = false;
+    d.fireDataChange();
+    d.fire(ds.afterInsert);
+    d.fire(ds.afterScroll);
+}
+} // namespace
+
+void Dataset::append() { insertRow(*d, *this, true); }
+void Dataset::insert() { insertRow(*d, *this, false); }
+
+void Dataset::edit()
+{
+    d->requireActive();
+    if (d->state == DatasetState::Edit || d->state == DatasetState::Insert)
+        return;
+    if (d->view.empty()) {
+        append();
+        return;
+    }
+    d->fire(beforeEdit);
+    d->editBackup = *d->current();
+    d->modifiedFlag = false;
+    d->setState(DatasetState::Edit);
+    d->fire(afterEdit);
+}
+
+void Dataset::post()
+{
+    d->requireActive();
+    if (d->state != DatasetState::Edit && d->state != DatasetState::Insert)
+        return;
+    d->fire(beforePost);
+    DsRow* r = d->current();
+    for (size_t i = 0; i < d->fields.size(); ++i) {
+        const FieldDef& f = *d->fields[i];
+        if (f.kind == FieldKind::Data && f.required && isNullValue(r->values[int(i)]))
+            throw DbError(QStringLiteral("“%1”不能为空，请输入。").arg(f.label()));
+    }
+    if (d->state == DatasetState::Edit && r->status != UpdateStatus::Inserted) {
+        bool changed = false;
+        for (size_t i = 0; i < d->fields.size() && !changed; ++i)
+            if (d->fields[i]->kind == FieldKind::Data && int(i) < r->old.size())
+                changed = !sameValue(r->values[int(i)], r->old[int(i)]);
+        r->status = changed ? UpdateStatus::Modified : UpdateStatus::Unmodified;
+    }
+    d->modifiedFlag = false;
+    d->editBackup = DsRow();
+    d->setState(DatasetState::Browse);
+    d->notifyRowChanged(d->cur);
+    d->fireDataChange();
+    d->fire(afterPost);
+}
+
+void Dataset::cancel()
+{
+    if (!d->active || (d->state != DatasetState::Edit && d->state != DatasetState::Insert))
+        return;
+    d->fire(beforeCancel);
+    DsRow* r = d->current();
+    if (d->state == DatasetState::Insert) {
+        const int vi = d->cur;
+        if (r) {
+            d->view.erase(d->view.begin() + vi);
+            d->rows.erase(d->rows.begin() + d->storedIndex(r));
+        }
+        const int back = d->visibleIndexOf(d->insertReturnId);
+        d->cur = back >= 0 ? back : (d->view.empty() ? -1 : std::min(vi, int(d->view.size()) - 1));
+        d->bof = d->eof = d->view.empty();
+        d->notifyRowRemoved(vi);
+        d->notifyCursor();
+    } else if (r) {
+        r->values = d->editBackup.values;
+        r->old = d->editBackup.old;
+        r->status = d->editBackup.status;
+        d->notifyRowChanged(d->cur);
+    }
+    d->modifiedFlag = false;
+    d->editBackup = DsRow();
+    d->setState(DatasetState::Browse);
+    d->fireDataChange();
+    d->fire(afterCancel);
+    if (d->current())
+        d->fire(afterScroll);
+}
+
+void Dataset::remove()
+{
+    d->requireActive();
+    if (d->state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (d->view.empty())
+        throw DbError(QStringLiteral("没有可删除的记录"));
+    d->fire(beforeDelete);
+    d->fire(beforeScroll);
+    DsRow* r = d->current();
+    if (d->state == DatasetState::Edit) {
+        // The edits of a row being deleted are dropped; its stored values
+        // identify it when the deletion is written.
+        r->values = d->editBackup.values;
+        r->status = d->editBackup.status;
+        d->editBackup = DsRow();
+        d->modifiedFlag = false;
+    }
+    const int vi = d->cur;
+    d->view.erase(d->view.begin() + vi);
+    if (r->status == UpdateStatus::Inserted)
+        d->rows.erase(d->rows.begin() + d->storedIndex(r));
+    else
+        r->status = UpdateStatus::Deleted;
+    d->cur = d->view.empty() ? -1 : std::min(vi, int(d->view.size()) - 1);
+    d->bof = d->view.empty();
+    d->eof = d->view.empty();
+    d->setState(DatasetState::Browse);
+    d->notifyRowRemoved(vi);
+    d->notifyCursor();
+    d->fireDataChange();
+    d->fire(afterDelete);
+    if (d->current())
+        d->fire(afterScroll);
+}
+
+UpdateStatus Dataset::updateStatus() const
+{
+    const DsRow* r = d->readRow();
+    return r ? r->status : UpdateStatus::Unmodified;
+}
+
+UpdateStatus Dataset::updateStatusAt(int row) const
+{
+    if (row < 0 || row >= int(d->view.size()))
+        return UpdateStatus::Unmodified;
+    return d->view[size_t(row)]->status;
+}
+
+bool Dataset::modified() const { return d->modifiedFlag; }
+
+// ---- observers ------------------------------------------------------------------
+
+void Dataset::addObserver(DatasetObserver* o)
+{
+    if (o && std::find(d->observers.begin(), d->observers.end(), o) == d->observers.end())
+        d->observers.push_back(o);
+}
+
+void Dataset::removeObserver(DatasetObserver* o)
+{
+    d->observers.erase(std::remove(d->observers.begin(), d->observers.end(), o), d->observers.end());
+}
+
+} // namespace db

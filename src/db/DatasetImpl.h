@@ -1,0 +1,127 @@
+#pragma once
+// Inside of the Dataset, shared by its source files (Dataset.cpp,
+// DatasetUpdates.cpp, DatasetFilter.cpp, DatasetIO.cpp). Not for other code.
+
+#include "db/Dataset.h"
+
+#include <QRegularExpression>
+
+namespace db {
+
+struct DsRow {
+    qint64 id = 0;                  // the bookmark
+    UpdateStatus status = UpdateStatus::Unmodified;
+    QVariantList values;            // one per field
+    QVariantList old;               // stored values; empty for inserted rows
+};
+
+// A parsed filter text (DatasetFilter.cpp).
+struct FilterNode;
+std::shared_ptr<FilterNode> parseFilter(const QString& text);
+// Throws DbError when the filter names a field the dataset does not have.
+void checkFilterFields(const FilterNode& n, const Dataset& ds);
+bool evalFilter(const FilterNode& n, const Dataset& ds, const DsRow& row);
+
+struct SortKey {
+    QString field;
+    bool desc = false;
+};
+std::vector<SortKey> parseSort(const QString& text);
+
+// Ordering of two values of a field: nulls first, numbers by value, dates by
+// time, text by code points.
+int compareValues(const QVariant& a, const QVariant& b);
+bool sameValue(const QVariant& a, const QVariant& b);
+inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+// Converts a value to the field's type; throws DbError (with the field's
+// label) when it cannot. Empty text becomes null for non-text fields.
+QVariant coerceValue(const FieldDef& f, const QVariant& v);
+QDateTime parseDateTime(const QString& text); // ISO date or date-time; invalid when not
+QString fieldTypeName(FieldType t);
+QString ciKey(const QString& s);             // key for case-insensitive lookups
+
+// Opens the dataset with fill() supplying its fields and rows: the common
+// tail of open, createDataset, copyFrom and loading a file (Dataset.cpp).
+void openWith(Dataset::Impl& d, Dataset& ds, const std::function<void()>& fill);
+
+struct Dataset::Impl {
+    explicit Impl(Dataset* owner, Connection* c) : q(owner), conn(c) {}
+
+    Dataset* q;
+    Connection* conn;
+    QString name;
+    QStringList sql;
+    QVariantMap params;
+
+    std::vector<std::unique_ptr<FieldDef>> fields; // stable references
+    std::vector<bool> autoField;                   // made from a result column at open
+    QHash<QString, int> fieldIndexByKey;
+    QHash<QString, FieldDef> rememberedAuto;       // display settings of result fields across reopen
+
+    bool active = false;
+    DatasetState state = DatasetState::Inactive;
+    std::vector<std::unique_ptr<DsRow>> rows;      // stored order (query order, inserts in place)
+    std::vector<DsRow*> view;                      // visible rows: not deleted, filtered, sorted
+    int cur = -1;
+    bool bof = true;
+    bool eof = true;
+    qint64 nextId = 1;
+    int generation = 0;                            // changes at open/close/load: stale restores are dropped
+
+    // Editing.
+    DsRow editBackup;
+    bool modifiedFlag = false;
+    qint64 insertReturnId = -1;                    // current row before an insert
+    DsRow* ctxRow = nullptr;                       // row read by value() in calc/filter handlers
+    bool inCalc = false;
+
+    // Filter and sort.
+    QString filterText;
+    std::shared_ptr<FilterNode> filterTree;
+    RowPredicate predicate;
+    bool filtered = false;
+    QString sortText;
+
+    // Observers.
+    std::vector<DatasetObserver*> observers;
+    int disableCount = 0;
+    QString dataChangeField;
+
+    std::shared_ptr<int> alive = std::make_shared<int>(0); // rollback hooks check it
+
+    // ---- helpers (Dataset.cpp) -----------------------------------------------
+    void requireActive() const;
+    void rebuildFieldIndex();
+    DsRow* current() const { return (cur >= 0 && cur < int(view.size())) ? view[size_t(cur)] : nullptr; }
+    DsRow* readRow() const { return ctxRow ? ctxRow : current(); }
+    DsRow* newRow();
+    int storedIndex(const DsRow* r) const;
+    int visibleIndex(const DsRow* r) const;
+    int visibleIndexOf(qint64 id) const;
+    void setState(DatasetState s);
+    void fire(const Handler& h) { if (h) h(*q); }
+    void fireDataChange(const QString& field = {});
+    void checkBrowseMode();
+    void scrollTo(int target);                       // with scroll events when it moves
+    void recalc(DsRow* r);
+    void recalcAll();
+    bool hasCalcWork() const;
+    // Recomputes the visible rows (filter, sort) and keeps the cursor on the row
+    // with keepId when it stays visible; throws DbError on a bad filter or sort.
+    void rebuildView(qint64 keepId);
+    // After a change of the visible rows: cursor kept, observers reset,
+    // onDataChange, afterScroll when another row became current.
+    void reshaped(qint64 oldId);
+    void clearRows();
+
+    // Observers, quiet while controls are disabled.
+    bool quiet() const { return disableCount > 0; }
+    void notifyReset();
+    void notifyRowChanged(int row);
+    void notifyRowInserted(int row);
+    void notifyRowRemoved(int row);
+    void notifyCursor();
+    void notifyState();
+};
+
+} // namespace db

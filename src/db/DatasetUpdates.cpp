@@ -1,0 +1,270 @@
+// Cached updates of the Dataset: writing the change log to a table inside the
+// caller's transaction, cancelling it, merging it.
+#include "db/DatasetImpl.h"
+#include "db/Schema.h"
+
+#include <QSet>
+
+namespace db {
+
+namespace {
+
+bool safeName(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    return re.match(s).hasMatch();
+}
+
+// The exact rows before an apply, so that a failure or a rollback puts the
+// cache back as it was (identities written back included).
+struct Snapshot {
+    std::vector<DsRow> rows;
+    qint64 currentId = -1;
+    int generation = 0;
+};
+
+std::shared_ptr<Snapshot> takeSnapshot(const Dataset::Impl& d)
+{
+    auto s = std::make_shared<Snapshot>();
+    s->rows.reserve(d.rows.size());
+    for (const auto& r : d.rows)
+        s->rows.push_back(*r);
+    const DsRow* c = d.current();
+    s->currentId = c ? c->id : -1;
+    s->generation = d.generation;
+    return s;
+}
+
+void restoreSnapshot(Dataset::Impl& d, const Snapshot& s)
+{
+    if (d.generation != s.generation)
+        return; // the dataset was closed or reloaded since: nothing of it to restore
+    const DsRow* c = d.current();
+    const qint64 oldId = c ? c->id : -1;
+    d.rows.clear();
+    for (const DsRow& r : s.rows)
+        d.rows.push_back(std::make_unique<DsRow>(r));
+    d.rebuildView(s.currentId);
+    d.reshaped(oldId);
+}
+
+struct Column {
+    int field;      // index in the dataset
+    QString name;   // as written in SQL
+};
+
+QString whereKeys(const std::vector<Column>& keys, const DsRow& r, PositionalParams& params)
+{
+    QStringList parts;
+    for (const Column& k : keys) {
+        const QVariant v = k.field < r.old.size() ? r.old[k.field] : QVariant();
+        if (isNullValue(v)) {
+            parts << k.name + QStringLiteral(" IS NULL");
+        } else {
+            parts << k.name + QStringLiteral(" = ?");
+            params << v;
+        }
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// The change log is done with: deleted rows go, the rest become stored values.
+void mergeRows(Dataset::Impl& d)
+{
+    for (size_t i = d.rows.size(); i-- > 0;) {
+        DsRow& r = *d.rows[i];
+        if (r.status == UpdateStatus::Deleted) {
+            d.rows.erase(d.rows.begin() + long(i));
+            continue;
+        }
+        r.old = r.values;
+        r.status = UpdateStatus::Unmodified;
+    }
+}
+
+void expectOneRow(int affected, const QString& sql)
+{
+    if (affected != 1)
+        throw DbError(QStringLiteral("要保存的记录已被其他用户修改或删除（影响了 %1 行），保存没有完成。请刷新后重新修改。").arg(affected), sql);
+}
+
+} // namespace
+
+void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
+{
+    d->requireActive();
+    if (!d->conn)
+        throw DbError(QStringLiteral("数据集没有数据库连接，不能保存"));
+    d->checkBrowseMode();
+
+    bool pending = false;
+    for (const auto& r : d->rows)
+        pending = pending || r->status != UpdateStatus::Unmodified;
+    if (!pending)
+        return;
+
+    // The target table: its name is checked before it reaches any statement,
+    // its real columns decide which fields are written.
+    const TableDef* def = SchemaRegistry::instance().table(table);
+    const QString tableName = def ? def->name : table.trimmed();
+    if (!safeName(tableName))
+        throw DbError(QStringLiteral("表名“%1”无效").arg(table));
+    const QStringList dbColumns = d->conn->columnsOf(tableName);
+    if (dbColumns.isEmpty())
+        throw DbError(QStringLiteral("表“%1”不存在").arg(table));
+    const QSet<QString> columnSet(dbColumns.begin(), dbColumns.end());
+    const QString identity = def ? def->identityColumn() : QString();
+    const int identityField = identity.isEmpty() ? -1 : fieldIndex(identity);
+
+    std::vector<Column> writable; // data fields that are columns of the table
+    for (size_t i = 0; i < d->fields.size(); ++i) {
+        const FieldDef& f = *d->fields[i];
+        if (f.kind != FieldKind::Data || !f.inUpdate || !columnSet.contains(ciKey(f.name)) || !safeName(f.name))
+            continue;
+        writable.push_back({ int(i), f.name });
+    }
+
+    std::vector<Column> keys;
+    QStringList keyNames = keyFields;
+    if (keyNames.isEmpty() && def)
+        keyNames = def->primaryKey;
+    if (keyNames.isEmpty() && !identity.isEmpty() && identityField >= 0)
+        keyNames << identity;
+    for (const QString& k : keyNames) {
+        const int fi = fieldIndex(k);
+        if (fi < 0 || !columnSet.contains(ciKey(k)) || !safeName(k))
+            throw DbError(QStringLiteral("关键字段“%1”不是表“%2”和数据集共有的字段").arg(k, tableName));
+        keys.push_back({ fi, d->fields[size_t(fi)]->name });
+    }
+    if (keys.empty()) {
+        // No key: the whole stored row identifies it.
+        for (const Column& c : writable)
+            if (d->fields[size_t(c.field)]->type != FieldType::Blob)
+                keys.push_back(c);
+    }
+    if (keys.empty())
+        throw DbError(QStringLiteral("表“%1”没有可用来定位记录的字段").arg(tableName));
+
+    const auto snapshot = takeSnapshot(*d);
+    Transaction t(*d->conn);
+    try {
+        for (const auto& r : d->rows) {
+            if (r->status != UpdateStatus::Deleted)
+                continue;
+            PositionalParams params;
+            const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, whereKeys(keys, *r, params));
+            expectOneRow(d->conn->execPositional(sql, params), sql);
+        }
+        for (const auto& r : d->rows) {
+            if (r->status != UpdateStatus::Modified)
+                continue;
+            QStringList sets;
+            PositionalParams params;
+            for (const Column& c : writable) {
+                if (c.field == identityField || sameValue(r->values[c.field], r->old.value(c.field)))
+                    continue;
+                sets << c.name + QStringLiteral(" = ?");
+                params << r->values[c.field];
+            }
+            if (sets.isEmpty())
+                continue;
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableName, sets.join(QStringLiteral(", ")), whereKeys(keys, *r, params));
+            expectOneRow(d->conn->execPositional(sql, params), sql);
+        }
+        for (const auto& r : d->rows) {
+            if (r->status != UpdateStatus::Inserted)
+                continue;
+            QStringList cols, marks;
+            PositionalParams params;
+            // Null columns are left out so the table's defaults apply.
+            for (const Column& c : writable) {
+                if (c.field == identityField || isNullValue(r->values[c.field]))
+                    continue;
+                cols << c.name;
+                marks << QStringLiteral("?");
+                params << r->values[c.field];
+            }
+            QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tableName)
+                                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            if (identityField >= 0) {
+                sql += QStringLiteral(" RETURNING ") + identity;
+                QSqlQuery q = d->conn->queryPositional(sql, params);
+                if (q.next())
+                    r->values[identityField] = coerceValue(*d->fields[size_t(identityField)], q.value(0));
+            } else {
+                d->conn->execPositional(sql, params);
+            }
+        }
+    } catch (...) {
+        t.rollback();
+        restoreSnapshot(*d, *snapshot);
+        throw;
+    }
+
+    // Written: the cache now matches the table. Should the surrounding
+    // transaction roll back, the rows go back to the snapshot.
+    mergeRows(*d);
+    std::weak_ptr<int> alive = d->alive;
+    Impl* impl = d.get();
+    d->conn->onRollback([alive, impl, snapshot] {
+        if (!alive.expired())
+            restoreSnapshot(*impl, *snapshot);
+    });
+    try {
+        t.commit();
+    } catch (...) {
+        restoreSnapshot(*d, *snapshot);
+        throw;
+    }
+    d->notifyReset();
+}
+
+void Dataset::cancelUpdates()
+{
+    if (!d->active)
+        return;
+    cancel();
+    const qint64 oldId = bookmark();
+    for (size_t i = d->rows.size(); i-- > 0;) {
+        DsRow& r = *d->rows[i];
+        if (r.status == UpdateStatus::Inserted) {
+            d->rows.erase(d->rows.begin() + long(i));
+        } else if (r.status != UpdateStatus::Unmodified) {
+            r.values = r.old;
+            r.status = UpdateStatus::Unmodified;
+        }
+    }
+    d->recalcAll();
+    d->rebuildView(oldId);
+    d->reshaped(oldId);
+}
+
+void Dataset::mergeChangeLog()
+{
+    if (!d->active)
+        return;
+    d->checkBrowseMode();
+    const qint64 oldId = bookmark();
+    mergeRows(*d);
+    d->rebuildView(oldId);
+    d->notifyReset();
+}
+
+bool Dataset::hasPendingUpdates() const { return pendingUpdateCount() > 0; }
+
+int Dataset::pendingUpdateCount() const
+{
+    int n = 0;
+    for (const auto& r : d->rows)
+        if (r->status != UpdateStatus::Unmodified)
+            ++n;
+    // The row being edited counts once it has changes not yet posted.
+    if (d->state == DatasetState::Edit && d->modifiedFlag && d->current() && d->current()->status == UpdateStatus::Unmodified)
+        ++n;
+    // A blank row nobody typed into is dropped, not written.
+    if (d->state == DatasetState::Insert && !d->modifiedFlag)
+        --n;
+    return n;
+}
+
+} // namespace db

@@ -1,0 +1,585 @@
+#include "db/Schema.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QtDebug>
+
+namespace db {
+
+// ---- TableDef ---------------------------------------------------------------
+
+const ColumnDef* TableDef::column(const QString& name) const
+{
+    for (const ColumnDef& c : columns) {
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+QString TableDef::identityColumn() const
+{
+    for (const ColumnDef& c : columns) {
+        if (c.identity)
+            return c.name;
+    }
+    return {};
+}
+
+QString ViewDef::sqlFor(Backend b) const
+{
+    const QString& own = b == Backend::PostgreSQL ? sqlPostgres : sqlSQLite;
+    return own.isEmpty() ? sql : own;
+}
+
+// ---- TableBuilder -----------------------------------------------------------
+
+TableBuilder::TableBuilder(SchemaRegistry& reg, const QString& name, const QString& area) : m_reg(reg)
+{
+    m_def.name = name;
+    m_def.area = area;
+}
+
+TableBuilder::~TableBuilder() { m_reg.addTable(m_def); }
+
+namespace {
+ColumnDef makeColumn(const QString& name, ColType type, int width = 0, int scale = 0)
+{
+    ColumnDef c;
+    c.name = name;
+    c.type = type;
+    c.width = width;
+    c.scale = scale;
+    return c;
+}
+} // namespace
+
+TableBuilder& TableBuilder::text(const QString& name, int width)
+{
+    m_def.columns << makeColumn(name, ColType::Text, width);
+    return *this;
+}
+TableBuilder& TableBuilder::memo(const QString& name)
+{
+    m_def.columns << makeColumn(name, ColType::Memo);
+    return *this;
+}
+TableBuilder& TableBuilder::integer(const QString& name)
+{
+    m_def.columns << makeColumn(name, ColType::Int);
+    return *this;
+}
+TableBuilder& TableBuilder::bigint(const QString& name)
+{
+    m_def.columns << makeColumn(name, ColType::BigInt);
+    return *this;
+}
+TableBuilder& TableBuilder::flt(const QString& name)
+{
+    m_def.columns << makeColumn(name, ColType::Float);
+    return *this;
+}
+TableBuilder& TableBuilder::real(const QString& name)
+{
+    m_def.columns << makeColumn(name, ColType::Real);
+    return *this;
+}
+TableBuilder& TableBuilder::num(const QString& name, int precision, int scale)
+{
+    m_def.columns << makeColumn(name, ColType::Numeric, precision, scale);
+    return *this;
+}
+TableBuilder& TableBuilder::flag(const QString& name)
+{
+    // Flags are compared as "= 1" / "= 0" everywhere, so a row never holds NULL.
+    ColumnDef c = makeColumn(name, ColType::Bool);
+    c.notNull = true;
+    c.defaultValue = 0;
+    m_def.columns << c;
+    return *this;
+}
+TableBuilder& TableBuilder::dateTime(const QString& name)
+{
+    m_def.columns << makeColumn(name, ColType::DateTime);
+    return *this;
+}
+TableBuilder& TableBuilder::blob(const QString& name)
+{
+    m_def.columns << makeColumn(name, ColType::Blob);
+    return *this;
+}
+TableBuilder& TableBuilder::identity(const QString& name)
+{
+    ColumnDef c = makeColumn(name, ColType::Int);
+    c.identity = true;
+    c.notNull = true;
+    m_def.columns << c;
+    return *this;
+}
+TableBuilder& TableBuilder::notNull()
+{
+    if (!m_def.columns.isEmpty())
+        m_def.columns.last().notNull = true;
+    return *this;
+}
+TableBuilder& TableBuilder::key()
+{
+    if (!m_def.columns.isEmpty())
+        m_def.primaryKey << m_def.columns.last().name;
+    return *this;
+}
+TableBuilder& TableBuilder::def(const QVariant& value)
+{
+    if (!m_def.columns.isEmpty())
+        m_def.columns.last().defaultValue = value;
+    return *this;
+}
+TableBuilder& TableBuilder::defSql(const QString& sql)
+{
+    if (!m_def.columns.isEmpty())
+        m_def.columns.last().defaultSql = sql;
+    return *this;
+}
+TableBuilder& TableBuilder::primaryKey(const QStringList& cols)
+{
+    m_def.primaryKey = cols;
+    return *this;
+}
+TableBuilder& TableBuilder::index(const QString& name, const QStringList& cols, bool unique)
+{
+    m_def.indexes << IndexDef { name, cols, unique };
+    return *this;
+}
+TableBuilder& TableBuilder::sizes(SizeColumns kind)
+{
+    m_def.sizeColumns = kind;
+    return *this;
+}
+
+// ---- SchemaRegistry ---------------------------------------------------------
+
+SchemaRegistry& SchemaRegistry::instance()
+{
+    static SchemaRegistry reg;
+    return reg;
+}
+
+void SchemaRegistry::rebuildIndex()
+{
+    m_tableIndex.clear();
+    m_viewIndex.clear();
+    m_canonical.clear();
+    // The first declared spelling of a name wins, so one table cannot change
+    // how another reports a shared column.
+    auto note = [this](const QString& n) {
+        const QString k = n.toLower();
+        if (!m_canonical.contains(k))
+            m_canonical.insert(k, n);
+    };
+    for (int i = 0; i < int(m_tables.size()); ++i) {
+        m_tableIndex.insert(m_tables[i].name.toLower(), i);
+        note(m_tables[i].name);
+        for (const ColumnDef& c : m_tables[i].columns)
+            note(c.name);
+    }
+    for (int i = 0; i < int(m_views.size()); ++i) {
+        m_viewIndex.insert(m_views[i].name.toLower(), i);
+        note(m_views[i].name);
+    }
+}
+
+void SchemaRegistry::addTable(const TableDef& t)
+{
+    auto it = m_tableIndex.constFind(t.name.toLower());
+    if (it != m_tableIndex.cend())
+        m_tables[it.value()] = t;
+    else
+        m_tables.push_back(t);
+    rebuildIndex();
+}
+
+void SchemaRegistry::addView(const ViewDef& v)
+{
+    auto it = m_viewIndex.constFind(v.name.toLower());
+    if (it != m_viewIndex.cend())
+        m_views[it.value()] = v;
+    else
+        m_views.push_back(v);
+    rebuildIndex();
+}
+
+const TableDef* SchemaRegistry::table(const QString& name) const
+{
+    auto it = m_tableIndex.constFind(name.toLower());
+    return it == m_tableIndex.cend() ? nullptr : &m_tables[it.value()];
+}
+
+const ViewDef* SchemaRegistry::view(const QString& name) const
+{
+    auto it = m_viewIndex.constFind(name.toLower());
+    return it == m_viewIndex.cend() ? nullptr : &m_views[it.value()];
+}
+
+QList<const TableDef*> SchemaRegistry::tables() const
+{
+    QList<const TableDef*> out;
+    for (const TableDef& t : m_tables)
+        out << &t;
+    return out;
+}
+
+QList<const ViewDef*> SchemaRegistry::views() const
+{
+    QList<const ViewDef*> out;
+    for (const ViewDef& v : m_views)
+        out << &v;
+    return out;
+}
+
+QList<const TableDef*> SchemaRegistry::sizeTables() const
+{
+    QList<const TableDef*> out;
+    for (const TableDef& t : m_tables) {
+        if (t.sizeColumns != SizeColumns::None)
+            out << &t;
+    }
+    return out;
+}
+
+QString SchemaRegistry::canonicalName(const QString& anyCase) const
+{
+    const QString k = anyCase.toLower();
+    const QString s = m_canonical.value(k);
+    return s.isEmpty() ? m_dynamic.value(k) : s;
+}
+
+bool SchemaRegistry::hasColumn(const QString& table, const QString& column) const
+{
+    const TableDef* t = this->table(table);
+    return t && t->column(column);
+}
+
+void SchemaRegistry::noteDynamicName(const QString& spelling) const
+{
+    if (!spelling.isEmpty() && !m_canonical.contains(spelling.toLower()))
+        m_dynamic.insert(spelling.toLower(), spelling);
+}
+
+void SchemaRegistry::clear()
+{
+    m_tables.clear();
+    m_views.clear();
+    m_dynamic.clear();
+    rebuildIndex();
+}
+
+// ---- SchemaInstaller --------------------------------------------------------
+
+namespace {
+
+// Words that cannot stand as an unquoted column name on one of the back ends.
+const QSet<QString>& reservedWords()
+{
+    static const QSet<QString> words = {
+        QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("any"), QStringLiteral("as"),
+        QStringLiteral("asc"), QStringLiteral("between"), QStringLiteral("by"), QStringLiteral("case"),
+        QStringLiteral("cast"), QStringLiteral("check"), QStringLiteral("collate"), QStringLiteral("column"),
+        QStringLiteral("constraint"), QStringLiteral("create"), QStringLiteral("cross"), QStringLiteral("default"),
+        QStringLiteral("delete"), QStringLiteral("desc"), QStringLiteral("distinct"), QStringLiteral("drop"),
+        QStringLiteral("else"), QStringLiteral("end"), QStringLiteral("except"), QStringLiteral("exists"),
+        QStringLiteral("false"), QStringLiteral("for"), QStringLiteral("foreign"), QStringLiteral("from"),
+        QStringLiteral("full"), QStringLiteral("group"), QStringLiteral("having"), QStringLiteral("in"),
+        QStringLiteral("index"), QStringLiteral("inner"), QStringLiteral("insert"), QStringLiteral("intersect"),
+        QStringLiteral("into"), QStringLiteral("is"), QStringLiteral("join"), QStringLiteral("key"),
+        QStringLiteral("left"), QStringLiteral("like"), QStringLiteral("limit"), QStringLiteral("not"),
+        QStringLiteral("null"), QStringLiteral("offset"), QStringLiteral("on"), QStringLiteral("or"),
+        QStringLiteral("order"), QStringLiteral("outer"), QStringLiteral("primary"), QStringLiteral("references"),
+        QStringLiteral("right"), QStringLiteral("select"), QStringLiteral("set"), QStringLiteral("table"),
+        QStringLiteral("then"), QStringLiteral("to"), QStringLiteral("true"), QStringLiteral("union"),
+        QStringLiteral("unique"), QStringLiteral("update"), QStringLiteral("user"), QStringLiteral("using"),
+        QStringLiteral("values"), QStringLiteral("view"), QStringLiteral("when"), QStringLiteral("where"),
+        QStringLiteral("with"),
+    };
+    return words;
+}
+
+QString defaultClause(const ColumnDef& c, bool allowExpression, const Dialect& d)
+{
+    if (!c.defaultSql.isEmpty()) {
+        // CURRENT_TIMESTAMP is UTC on SQLite; the program's dates are local time.
+        QString expr = c.defaultSql;
+        if (expr.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0)
+            expr = d.now();
+        return allowExpression ? QStringLiteral(" DEFAULT (%1)").arg(expr) : QString();
+    }
+    const QVariant& v = c.defaultValue;
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return QStringLiteral(" DEFAULT ") + quoted(v.toString());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral(" DEFAULT 1") : QStringLiteral(" DEFAULT 0");
+    case QMetaType::QDateTime:
+        return QStringLiteral(" DEFAULT ") + quoted(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    case QMetaType::QDate:
+        return QStringLiteral(" DEFAULT ") + quoted(v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QStringLiteral(" DEFAULT ") + QString::number(v.toDouble(), 'g', 17);
+    default:
+        break;
+    }
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    return ok ? QStringLiteral(" DEFAULT %1").arg(n) : QStringLiteral(" DEFAULT ") + quoted(v.toString());
+}
+
+bool contains(const QStringList& lowerNames, const QString& name) { return lowerNames.contains(name.toLower()); }
+
+} // namespace
+
+SchemaInstaller::SchemaInstaller(Connection& c, const SchemaRegistry& reg) : m_c(c), m_reg(reg) {}
+
+bool SchemaInstaller::isSafeIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 63)
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar ch = name.at(i);
+        const bool asciiLetter = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+        const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        // Chinese field names are letters to both back ends as well.
+        const bool otherLetter = ch.unicode() > 0x7f && ch.isLetter();
+        if (!(asciiLetter || otherLetter || ch == QLatin1Char('_') || (digit && i > 0)))
+            return false;
+    }
+    return !reservedWords().contains(name.toLower());
+}
+
+QString SchemaInstaller::columnType(const ColumnDef& c) const
+{
+    const Dialect& d = m_c.dialect();
+    switch (c.type) {
+    case ColType::Text:
+        return d.textType(c.width);
+    case ColType::Memo:
+        return d.memoType();
+    case ColType::Int:
+    case ColType::Bool:
+        return d.intType();
+    case ColType::BigInt:
+        return d.bigIntType();
+    case ColType::Float:
+        return d.floatType();
+    case ColType::Real:
+        return d.realType();
+    case ColType::Numeric:
+        return c.width > 0 ? d.numericType(c.width, c.scale) : d.numericType(19, 4);
+    case ColType::DateTime:
+        return d.dateTimeType();
+    case ColType::Blob:
+        return d.blobType();
+    }
+    return d.memoType();
+}
+
+namespace {
+ColumnDef sizeColumn(const QString& name, SizeColumns kind)
+{
+    ColumnDef c;
+    c.name = name;
+    c.type = kind == SizeColumns::Text ? ColType::Text : ColType::Float;
+    c.width = kind == SizeColumns::Text ? 20 : 0;
+    return c;
+}
+
+// The size columns a table gets: those not clashing with its own columns.
+QStringList sizeColumnsFor(const TableDef& t, const QStringList& sizeColumns)
+{
+    QStringList out;
+    if (t.sizeColumns == SizeColumns::None)
+        return out;
+    for (const QString& s : sizeColumns) {
+        if (!t.column(s))
+            out << s;
+    }
+    return out;
+}
+} // namespace
+
+QStringList SchemaInstaller::createStatements(const TableDef& t, const QStringList& sizeColumns) const
+{
+    const bool pg = m_c.dialect().isPostgres();
+    const QString identity = t.identityColumn();
+    const bool keyIsIdentity = t.primaryKey.size() == 1 && t.primaryKey.first().compare(identity, Qt::CaseInsensitive) == 0;
+    QStringList defs;
+    for (const ColumnDef& c : t.columns) {
+        if (c.identity) {
+            // SQLite numbers rows only through "INTEGER PRIMARY KEY", so the
+            // identity column is the key there; on PostgreSQL it is the key or
+            // at least unique, so both back ends reject the same rows.
+            if (pg)
+                defs << c.name + QStringLiteral(" integer GENERATED BY DEFAULT AS IDENTITY")
+                        + (t.primaryKey.isEmpty() || keyIsIdentity ? QStringLiteral(" PRIMARY KEY") : QStringLiteral(" UNIQUE"));
+            else
+                defs << c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+            continue;
+        }
+        defs << c.name + QLatin1Char(' ') + columnType(c) + (c.notNull ? QStringLiteral(" NOT NULL") : QString()) + defaultClause(c, true, m_c.dialect());
+    }
+    for (const QString& s : sizeColumnsFor(t, sizeColumns)) {
+        const ColumnDef c = sizeColumn(s, t.sizeColumns);
+        defs << c.name + QLatin1Char(' ') + columnType(c);
+    }
+    bool keyAsIndex = false;
+    if (!t.primaryKey.isEmpty() && !keyIsIdentity) {
+        if (!pg && !identity.isEmpty())
+            keyAsIndex = true;
+        else
+            defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.primaryKey.join(QStringLiteral(", ")));
+    }
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, defs.join(QStringLiteral(", ")));
+    if (keyAsIndex)
+        out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_pk ON %1 (%2)").arg(t.name, t.primaryKey.join(QStringLiteral(", ")));
+    for (const IndexDef& ix : t.indexes)
+        out << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, ix.columns.join(QStringLiteral(", ")));
+    return out;
+}
+
+namespace {
+// ALTER TABLE ... ADD COLUMN for an existing table. Neither back end can add a
+// NOT NULL column without a constant default to a table that has rows, and
+// SQLite takes neither expression defaults nor a new primary key there, so
+// those columns are added in the plainest form that keeps every row.
+QString addColumnStatement(const SchemaInstaller& inst, const Dialect& d, const QString& table, const ColumnDef& c)
+{
+    if (c.identity) {
+        return d.isPostgres() ? QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 integer GENERATED BY DEFAULT AS IDENTITY").arg(table, c.name)
+                              : QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 integer").arg(table, c.name);
+    }
+    const QString def = defaultClause(c, d.isPostgres(), d);
+    const bool notNull = c.notNull && !def.isEmpty() && c.defaultSql.isEmpty();
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3%4%5")
+        .arg(table, c.name, inst.columnType(c), notNull ? QStringLiteral(" NOT NULL") : QString(), def);
+}
+} // namespace
+
+QStringList SchemaInstaller::currentSizeColumns()
+{
+    QStringList out;
+    if (!m_c.tableExists(QStringLiteral("Size")))
+        return out;
+    QStringList seen;
+    QSqlQuery q = m_c.query(QStringLiteral("SELECT SizeNO FROM Size ORDER BY NO"));
+    while (q.next()) {
+        const QString name = q.value(0).toString().trimmed();
+        if (name.isEmpty() || seen.contains(name.toLower()))
+            continue;
+        if (!isSafeIdentifier(name)) {
+            // A bad row must not stop the program from starting, nor reach SQL.
+            qWarning() << "size number is not usable as a column name:" << name;
+            continue;
+        }
+        seen << name.toLower();
+        out << name;
+        m_reg.noteDynamicName(name);
+    }
+    return out;
+}
+
+void SchemaInstaller::install()
+{
+    const Dialect& d = m_c.dialect();
+    Transaction tx(m_c);
+    const QStringList sizes = currentSizeColumns();
+    for (const TableDef* t : m_reg.tables()) {
+        if (!m_c.tableExists(t->name)) {
+            for (const QString& sql : createStatements(*t, sizes))
+                m_c.exec(sql);
+            continue;
+        }
+        const QStringList have = m_c.columnsOf(t->name);
+        for (const ColumnDef& c : t->columns) {
+            if (!contains(have, c.name))
+                m_c.exec(addColumnStatement(*this, d, t->name, c));
+        }
+        for (const QString& s : sizeColumnsFor(*t, sizes)) {
+            if (!contains(have, s))
+                m_c.exec(addColumnStatement(*this, d, t->name, sizeColumn(s, t->sizeColumns)));
+        }
+        // An older database may hold rows that break a new unique index; the
+        // program must still start, so such an index is left out with a warning.
+        const QStringList stmts = createStatements(*t, sizes);
+        for (int i = 1; i < stmts.size(); ++i) {
+            Transaction sp(m_c);
+            try {
+                m_c.exec(stmts.at(i));
+                sp.commit();
+            } catch (const DbError& e) {
+                qWarning() << "index not created:" << e.message();
+            }
+        }
+    }
+    recreateViews(false);
+    tx.commit();
+}
+
+void SchemaInstaller::recreateViews(bool onlySizeDependent)
+{
+    const QList<const ViewDef*> views = m_reg.views();
+    // A view may read the views declared before it: drop from the last one
+    // back, then create in declaration order.
+    int first = 0;
+    if (onlySizeDependent) {
+        first = int(views.size());
+        for (int i = 0; i < views.size(); ++i) {
+            if (views[i]->dependsOnSizes) {
+                first = i;
+                break;
+            }
+        }
+    }
+    const Dialect& d = m_c.dialect();
+    for (int i = int(views.size()) - 1; i >= first; --i)
+        m_c.exec(d.dropView(views[i]->name));
+    for (int i = first; i < views.size(); ++i)
+        m_c.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(views[i]->name, views[i]->sqlFor(m_c.backend())));
+}
+
+void SchemaInstaller::addSizeColumn(const QString& sizeNo)
+{
+    const QString name = sizeNo.trimmed();
+    if (!isSafeIdentifier(name))
+        throw DbError(QStringLiteral("尺码编号“%1”不能用作列名，只能由字母、数字和下划线组成，并以字母开头！").arg(name));
+    for (const TableDef* t : m_reg.tables()) {
+        if (t->column(name))
+            throw DbError(QStringLiteral("尺码编号“%1”与表 %2 的列重名，请换一个编号！").arg(name, t->name));
+    }
+    const Dialect& d = m_c.dialect();
+    Transaction tx(m_c);
+    for (const TableDef* t : m_reg.sizeTables()) {
+        if (!m_c.tableExists(t->name))
+            continue;
+        if (!contains(m_c.columnsOf(t->name), name))
+            m_c.exec(addColumnStatement(*this, d, t->name, sizeColumn(name, t->sizeColumns)));
+    }
+    recreateViews(true);
+    tx.commit();
+    m_reg.noteDynamicName(name);
+}
+
+void SchemaInstaller::addColumnIfMissing(const QString& table, const ColumnDef& col)
+{
+    if (!isSafeIdentifier(table) || !isSafeIdentifier(col.name))
+        throw DbError(QStringLiteral("“%1.%2”不能用作列名，只能由字母、数字和下划线组成，并以字母开头！").arg(table, col.name));
+    if (!m_c.tableExists(table))
+        throw DbError(QStringLiteral("表 %1 不存在！").arg(table));
+    if (!contains(m_c.columnsOf(table), col.name))
+        m_c.exec(addColumnStatement(*this, m_c.dialect(), table, col));
+    m_reg.noteDynamicName(col.name);
+}
+
+} // namespace db

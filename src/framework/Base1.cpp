@@ -1,0 +1,318 @@
+#include "framework/Base1.h"
+
+#include "core/InputMethod.h"
+#include "core/OperationLog.h"
+#include "core/Rights.h"
+#include "db/Schema.h"
+#include "framework/Find.h"
+#include "framework/printing/PrintService.h"
+#include "framework/printing/ReportServices.h"
+
+namespace framework {
+
+TfrmBase1::TfrmBase1(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
+    : ToolForm(dm, caption, moduleNo, parent), AdoItem(dm.ADOConnection1), ADOQuery1(dm.ADOConnection1)
+{
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    ADOQuery1.setName(QStringLiteral("ADOQuery1"));
+    setEnabled(QStringLiteral("bbSave"), false);
+    setEnabled(QStringLiteral("bbCancel"), false);
+    wireDataset();
+}
+
+TfrmBase1::~TfrmBase1()
+{
+    if (dm().print.dsPrintItem == &AdoItem)
+        dm().print.dsPrintItem = nullptr;
+}
+
+void TfrmBase1::wireDataset()
+{
+    AdoItem.afterOpen = [this](db::Dataset&) { AdoItemAfterOpen(); };
+    AdoItem.onStateChange = [this](db::Dataset&) { DataSource1StateChange(); };
+    AdoItem.onDataChange = [this](db::Dataset&) { DataSource1DataChange(); };
+    // A user who may not add rows cannot add one from the grid either (by
+    // moving below the last row): the new row is refused before it appears.
+    AdoItem.beforeInsert = [this](db::Dataset&) {
+        if (!toolState(QStringLiteral("bbAdd")).enabled)
+            throw db::Abort();
+    };
+}
+
+QList<ToolItem> TfrmBase1::toolItems() const
+{
+    return {
+        item("bbAdd", QStringLiteral("新增")),
+        item("bbEdit", QStringLiteral("修改")),
+        item("bbDel", QStringLiteral("删除")),
+        item("bbSave", QStringLiteral("保存"), {}, "", true),
+        item("bbCancel", QStringLiteral("取消")),
+        item("bbRefresh", QStringLiteral("刷新"), {}, "", true),
+        item("bbFind", QStringLiteral("查询")),
+        item("bbFirst", QStringLiteral("最前"), {}, "", true),
+        item("bbPrior", QStringLiteral("向前")),
+        item("bbNext", QStringLiteral("向后")),
+        item("bbLast", QStringLiteral("最后")),
+        item("bbSaveAs", QStringLiteral("另存为"), {}, "", true),
+        item("bbPrints", QStringLiteral("打印")),
+        item("bbIsPrintPreview", QStringLiteral("开启预览"), QStringLiteral("设定是否打印预览"), "bbPrints", false, true),
+        item("bbPrintSetup", QStringLiteral("打印设置"), {}, "bbPrints"),
+        item("bbPrint", QStringLiteral("打印"), {}, "bbPrints"),
+        item("bbExit", QStringLiteral("退出"), {}, "", true),
+    };
+}
+
+std::function<void()> TfrmBase1::handlerOf(const QString& n)
+{
+    static const QHash<QString, void (TfrmBase1::*)()> handlers = {
+        { QStringLiteral("bbAdd"), &TfrmBase1::bbAddClick },
+        { QStringLiteral("bbEdit"), &TfrmBase1::bbEditClick },
+        { QStringLiteral("bbDel"), &TfrmBase1::bbDelClick },
+        { QStringLiteral("bbSave"), &TfrmBase1::bbSaveClick },
+        { QStringLiteral("bbCancel"), &TfrmBase1::bbCancelClick },
+        { QStringLiteral("bbRefresh"), &TfrmBase1::bbRefreshClick },
+        { QStringLiteral("bbFind"), &TfrmBase1::bbFindClick },
+        { QStringLiteral("bbFirst"), &TfrmBase1::bbFirstClick },
+        { QStringLiteral("bbPrior"), &TfrmBase1::bbPriorClick },
+        { QStringLiteral("bbNext"), &TfrmBase1::bbNextClick },
+        { QStringLiteral("bbLast"), &TfrmBase1::bbLastClick },
+        { QStringLiteral("bbSaveAs"), &TfrmBase1::bbSaveAsClick },
+        { QStringLiteral("bbPrints"), &TfrmBase1::bbPrintClick },
+        { QStringLiteral("bbPrint"), &TfrmBase1::bbPrintClick },
+        { QStringLiteral("bbIsPrintPreview"), &TfrmBase1::bbIsPrintPreviewClick },
+        { QStringLiteral("bbPrintSetup"), &TfrmBase1::bbPrintSetupClick },
+        { QStringLiteral("bbExit"), &TfrmBase1::bbExitClick },
+    };
+    const auto h = handlers.constFind(n);
+    if (h == handlers.constEnd())
+        return {};
+    auto member = h.value();
+    return [this, member] { (this->*member)(); };
+}
+
+// ---- buttons -------------------------------------------------------------------
+
+void TfrmBase1::UpdateButtons(bool editing)
+{
+    setEnabled(QStringLiteral("bbSave"), editing);
+    setEnabled(QStringLiteral("bbCancel"), editing);
+    setEnabled(QStringLiteral("bbRefresh"), !editing);
+    setEnabled(QStringLiteral("bbFind"), !editing);
+    setEnabled(QStringLiteral("bbPrints"), !editing);
+    applyRights();
+}
+
+void TfrmBase1::applyRights()
+{
+    // A refused position is applied again every time: nothing here ever
+    // enables 新增, 修改 or 删除, so a refused button stays refused.
+    if (!right(1)) {
+        setEnabled(QStringLiteral("bbAdd"), false);
+        setEnabled(QStringLiteral("bbEdit"), false);
+        setGridReadOnly(true);
+    }
+    if (!right(2))
+        setEnabled(QStringLiteral("bbDel"), false);
+    if (!right(findPosition()))
+        setEnabled(QStringLiteral("bbFind"), false);
+    if (!right(saveAsPosition()))
+        setEnabled(QStringLiteral("bbSaveAs"), false);
+    applyPrintRights(setupPosition(), printPosition());
+}
+
+void TfrmBase1::RefreshList()
+{
+    AdoItem.close();
+    AdoItem.open();
+    UpdateButtons(false);
+}
+
+// ---- show, activation, close -------------------------------------------------------
+
+void TfrmBase1::FormCreate()
+{
+    dm().form.ReportName.clear();
+}
+
+void TfrmBase1::FormShow()
+{
+    dm().form.ReportName = caption();
+    Rights = core::GetModuleRights(dm(), QString::number(Tag()));
+    readPreviewSwitch();
+    RefreshList();
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+void TfrmBase1::FormActivate()
+{
+    dm().print.dsMaster = nullptr;
+    dm().print.dsPrintItem = &AdoItem;
+    dm().form.ReportName = caption();
+}
+
+bool TfrmBase1::FormCloseQuery()
+{
+    if (!editingToolbar())
+        return true;
+    const int answer = dm().prompt().message(QStringLiteral("是否保存对窗口 [%1] 的更改？").arg(caption()),
+                                             core::AppTitle, core::Icon::Warning,
+                                             core::Yes | core::No | core::Cancel, core::Yes);
+    if (answer == core::Yes) {
+        // When the write fails the window stays open with its changes.
+        try {
+            writeCache();
+        } catch (const db::Abort&) {
+            return false;
+        } catch (const db::DbError& e) {
+            showError(e.message());
+            return false;
+        }
+        return true;
+    }
+    // No: the changes are dropped with the window; Cancel keeps both.
+    return answer == core::No;
+}
+
+void TfrmBase1::FormClose()
+{
+    if (dm().print.dsPrintItem == &AdoItem)
+        dm().print.dsPrintItem = nullptr;
+    AdoItem.close();
+}
+
+void TfrmBase1::AdoItemAfterOpen()
+{
+    loadGridLayout(AdoItem, caption());
+}
+
+void TfrmBase1::DataSource1StateChange()
+{
+    // Every change of state (edit, insert, post ...) keeps the editing toolbar:
+    // posted rows are only cached, 保存 or 取消 ends the editing.
+    UpdateButtons(true);
+}
+
+void TfrmBase1::DataSource1DataChange()
+{
+    setStatus(0, countText(AdoItem));
+}
+
+// ---- editing ------------------------------------------------------------------------
+
+void TfrmBase1::bbAddClick()
+{
+    AdoItem.append();
+    core::WriteOperationLog(dm(), caption(), QStringLiteral("新增数据"));
+    UpdateButtons(true);
+}
+
+void TfrmBase1::bbEditClick()
+{
+    AdoItem.edit();
+    UpdateButtons(true);
+}
+
+void TfrmBase1::bbDelClick()
+{
+    if (AdoItem.active() && AdoItem.recordCount() > 0) {
+        try {
+            AdoItem.remove();
+        } catch (const std::exception&) {
+            // A row that cannot be deleted stays; nothing to tell.
+        }
+    }
+    UpdateButtons(true);
+}
+
+QString TfrmBase1::updateTable() const
+{
+    QString table = UpdateTable;
+    if (table.isEmpty()) {
+        for (const QString& line : AdoItem.sql()) {
+            const QString l = line.trimmed();
+            const int at = l.indexOf(QLatin1String("FROM "), 0, Qt::CaseInsensitive);
+            if (at >= 0) {
+                table = l.mid(at + 5).trimmed().section(QLatin1Char(' '), 0, 0);
+                break;
+            }
+        }
+    }
+    if (table.isEmpty() || !db::SchemaInstaller::isSafeIdentifier(table))
+        throw db::DbError(QStringLiteral("窗口的数据表名称无效：%1").arg(table));
+    return table;
+}
+
+void TfrmBase1::writeCache()
+{
+    const QString table = updateTable();
+    db::Transaction tx(dm().conn());
+    AdoItem.applyUpdates(table, UpdateKeys);
+    tx.commit();
+}
+
+void TfrmBase1::bbSaveClick()
+{
+    writeCache();
+    RefreshList();
+    core::WriteOperationLog(dm(), caption(), QStringLiteral("保存数据"));
+    UpdateButtons(false);
+}
+
+void TfrmBase1::bbCancelClick()
+{
+    if (AdoItem.state() == db::DatasetState::Edit || AdoItem.state() == db::DatasetState::Insert)
+        AdoItem.cancel();
+    AdoItem.cancelUpdates();
+    UpdateButtons(false);
+}
+
+void TfrmBase1::bbRefreshClick() { RefreshList(); }
+
+void TfrmBase1::bbFindClick()
+{
+    TfrmFind finder(dm(), &AdoItem);
+    finder.FormActivate();
+    dm().prompt().runDialog(finder);
+}
+
+void TfrmBase1::bbFirstClick() { AdoItem.first(); }
+void TfrmBase1::bbPriorClick() { AdoItem.prior(); }
+void TfrmBase1::bbNextClick() { AdoItem.next(); }
+void TfrmBase1::bbLastClick() { AdoItem.last(); }
+
+void TfrmBase1::bbIsPrintPreviewClick()
+{
+    core::WritePrintPreview(dm(), dm().UserConfigFile, toolState(QStringLiteral("bbIsPrintPreview")).checked);
+}
+
+void TfrmBase1::bbPrintSetupClick()
+{
+    printing::showPrintSetup(dm(), dm().form.ReportName, nullptr, &AdoItem);
+}
+
+void TfrmBase1::bbSaveAsClick()
+{
+    printing::exportToExcel(dm(), dm().form.ReportName, &AdoItem);
+}
+
+void TfrmBase1::bbPrintClick()
+{
+    dm().form.ReportName = caption();
+    ScopeExit name([this] { dm().form.ReportName = caption(); });
+    printGrid(AdoItem, true);
+}
+
+void TfrmBase1::bbExitClick()
+{
+    Q_EMIT closeRequested();
+}
+
+void TfrmBase1::DBGrid1TitleClick(const QList<SortMark>& marks)
+{
+    if (AdoItem.state() == db::DatasetState::Edit || AdoItem.state() == db::DatasetState::Insert)
+        AdoItem.post();
+    if (AdoItem.active())
+        AdoItem.setSort(GridLayout::sortText(AdoItem, marks));
+}
+
+} // namespace framework

@@ -1,0 +1,85 @@
+#pragma once
+// TfrmBase1: the headless base of the windows that edit one table as a flat
+// list (users, size types, lookup lists, supplier types, depots and
+// workshops ...). Every insert, change and delete waits in AdoItem's cache
+// until 保存 writes them all in one transaction; closing with pending changes
+// asks whether to save them.
+//
+// A derived window sets, in its constructor, AdoItem's SQL (a single-table
+// SELECT), the declared fields with their labels and any field handlers;
+// UpdateTable / UpdateKeys when the table or its key cannot be read from the
+// SQL's "FROM" line. It overrides handlers by name and calls the base.
+//
+// Rights positions: 1 add and edit (and typing into the grid), 2 delete,
+// 3 query, 4 save as, 5 print setup, 6 print and preview.
+
+#include "db/Dataset.h"
+#include "framework/ToolForm.h"
+
+namespace framework {
+
+class TfrmBase1 : public ToolForm {
+    Q_OBJECT
+public:
+    TfrmBase1(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent = nullptr);
+    ~TfrmBase1() override;
+
+    db::Dataset AdoItem;
+    db::Dataset ADOQuery1;
+    // The table 保存 writes to and its key; empty: the table of the "FROM"
+    // line and its primary key from the schema registry.
+    QString UpdateTable;
+    QStringList UpdateKeys;
+
+    QList<ToolItem> toolItems() const override;
+    // Toolbar browsing (false) or editing (true), by the rights.
+    virtual void UpdateButtons(bool editing);
+    virtual void RefreshList();
+    bool editingToolbar() const { return !toolState(QStringLiteral("bbRefresh")).enabled; }
+
+    // ---- handlers (published names; override and call the base) -------------
+    virtual void FormCreate();
+    virtual void FormShow();
+    virtual void FormActivate();
+    bool FormCloseQuery() override;
+    void FormClose() override;
+    virtual void AdoItemAfterOpen();
+    virtual void DataSource1StateChange();
+    virtual void DataSource1DataChange();
+    virtual void bbAddClick();
+    virtual void bbEditClick();
+    virtual void bbDelClick();
+    virtual void bbSaveClick();
+    virtual void bbCancelClick();
+    virtual void bbRefreshClick();
+    virtual void bbFindClick();
+    virtual void bbFirstClick();
+    virtual void bbPriorClick();
+    virtual void bbNextClick();
+    virtual void bbLastClick();
+    virtual void bbIsPrintPreviewClick();
+    virtual void bbPrintSetupClick();
+    virtual void bbSaveAsClick();
+    virtual void bbPrintClick();
+    virtual void bbExitClick();
+    // Title click: sorts by the marked columns (a row being typed is posted first).
+    virtual void DBGrid1TitleClick(const QList<SortMark>& marks);
+
+protected:
+    std::function<void()> handlerOf(const QString& itemName) override;
+    // Writes the cache in one transaction.
+    void writeCache();
+    QString updateTable() const;
+    // The rights positions of query, save as, print setup and print.
+    virtual int findPosition() const { return 3; }
+    virtual int saveAsPosition() const { return 4; }
+    virtual int setupPosition() const { return 5; }
+    virtual int printPosition() const { return 6; }
+    // The rights rules after the editing switch; the audited list adds its own.
+    virtual void applyRights();
+
+private:
+    void wireDataset();
+};
+
+} // namespace framework

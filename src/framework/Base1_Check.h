@@ -1,0 +1,63 @@
+#pragma once
+// TfrmBase1_Check: the list edit base with an audit pair 审核 / 反审 for rows
+// audited one by one or by a range marked with the mouse (receipts, payments,
+// returns, closings ...). Audit marks (State, Checker, Check_Date) are
+// changes of the cache like any other edit: only 保存 writes them.
+//
+// The derived window builds the list's whole SQL into dm.form.CheckListSQL
+// (in FormShow and bbFindClick) before the list is refreshed, sets
+// AskAuditDate after the base FormActivate, and MultiSelect when its rows are
+// audited by range.
+//
+// Rights positions: 1 add and edit, 2 delete, 3 audit, 4 un-audit, 5 query,
+// 6 save as, 7 print setup, 8 print and preview.
+
+#include "framework/Base1.h"
+
+#include <QDateTime>
+
+namespace framework {
+
+class TfrmBase1_Check : public TfrmBase1 {
+    Q_OBJECT
+public:
+    TfrmBase1_Check(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent = nullptr);
+
+    bool AskAuditDate = false;
+    bool MultiSelect = false;       // the grid's multi-select option (audit by range)
+    int RangeStart = 0;             // record numbers of the last mouse range, RangeStart <= RangeEnd
+    int RangeEnd = 0;
+
+    QList<ToolItem> toolItems() const override;
+    void UpdateButtons(bool editing) override;
+    void RefreshList() override;
+    virtual void AuditRows();
+    virtual void UnauditRows();
+    // The date the audit writes (set by 审核 before AuditRows).
+    QDateTime auditDate;
+
+    void FormCreate() override;
+    void FormActivate() override;
+    void AdoItemAfterOpen() override;
+    void DataSource1DataChange() override;
+    void bbPrintClick() override;
+    virtual void bbCheckupClick();
+    virtual void bbReCheckupClick();
+    virtual void DBGrid1MouseDown(int recNo);
+    virtual void DBGrid1MouseUp(int recNo);
+
+protected:
+    std::function<void()> handlerOf(const QString& itemName) override;
+    int findPosition() const override { return 5; }
+    int saveAsPosition() const override { return 6; }
+    int setupPosition() const override { return 7; }
+    int printPosition() const override { return 8; }
+    void applyRights() override;
+
+private:
+    // The rows an audit or un-audit walks: the marked range, or the current row.
+    QList<int> targetRows() const;
+    void markRows(bool audit);
+};
+
+} // namespace framework

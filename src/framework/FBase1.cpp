@@ -1,0 +1,185 @@
+#include "framework/FBase1.h"
+
+#include "core/InputMethod.h"
+#include "core/OperationLog.h"
+#include "core/Rights.h"
+#include "framework/Find.h"
+#include "framework/printing/PrintService.h"
+#include "framework/printing/ReportServices.h"
+
+namespace framework {
+
+TfrmFBase1::TfrmFBase1(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
+    : ToolForm(dm, caption, moduleNo, parent), AdoItem(dm.ADOConnection1), ADOQuery1(dm.ADOConnection1)
+{
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    ADOQuery1.setName(QStringLiteral("ADOQuery1"));
+    AdoItem.afterOpen = [this](db::Dataset&) { AdoItemAfterOpen(); };
+    // Nothing is edited in a query window: the grid is read-only.
+    setGridReadOnly(true);
+}
+
+TfrmFBase1::~TfrmFBase1()
+{
+    if (dm().print.dsPrintItem == &AdoItem)
+        dm().print.dsPrintItem = nullptr;
+}
+
+QList<ToolItem> TfrmFBase1::toolItems() const
+{
+    return {
+        item("bbRefresh", QStringLiteral("刷新")),
+        item("bbFind", QStringLiteral("查询")),
+        item("bbFirst", QStringLiteral("最前"), {}, "", true),
+        item("bbPrior", QStringLiteral("向前")),
+        item("bbNext", QStringLiteral("向后")),
+        item("bbLast", QStringLiteral("最后")),
+        item("bbSaveAs", QStringLiteral("另存为"), {}, "", true),
+        item("bbPrints", QStringLiteral("打印")),
+        item("bbIsPrintPreview", QStringLiteral("开启预览"), QStringLiteral("设定是否打印预览"), "bbPrints", false, true),
+        item("bbPrintSetup", QStringLiteral("打印设置"), {}, "bbPrints"),
+        item("bbPrint", QStringLiteral("打印"), {}, "bbPrints"),
+        item("bbExit", QStringLiteral("退出"), {}, "", true),
+    };
+}
+
+std::function<void()> TfrmFBase1::handlerOf(const QString& n)
+{
+    static const QHash<QString, void (TfrmFBase1::*)()> handlers = {
+        { QStringLiteral("bbRefresh"), &TfrmFBase1::bbRefreshClick },
+        { QStringLiteral("bbFind"), &TfrmFBase1::bbFindClick },
+        { QStringLiteral("bbFirst"), &TfrmFBase1::bbFirstClick },
+        { QStringLiteral("bbPrior"), &TfrmFBase1::bbPriorClick },
+        { QStringLiteral("bbNext"), &TfrmFBase1::bbNextClick },
+        { QStringLiteral("bbLast"), &TfrmFBase1::bbLastClick },
+        { QStringLiteral("bbSaveAs"), &TfrmFBase1::bbSaveAsClick },
+        { QStringLiteral("bbPrints"), &TfrmFBase1::bbPrintClick },
+        { QStringLiteral("bbPrint"), &TfrmFBase1::bbPrintClick },
+        { QStringLiteral("bbIsPrintPreview"), &TfrmFBase1::bbIsPrintPreviewClick },
+        { QStringLiteral("bbPrintSetup"), &TfrmFBase1::bbPrintSetupClick },
+        { QStringLiteral("bbExit"), &TfrmFBase1::bbExitClick },
+    };
+    const auto h = handlers.constFind(n);
+    if (h == handlers.constEnd())
+        return {};
+    auto member = h.value();
+    return [this, member] { (this->*member)(); };
+}
+
+void TfrmFBase1::UpdateButtons(bool editing)
+{
+    setEnabled(QStringLiteral("bbRefresh"), !editing);
+    setEnabled(QStringLiteral("bbFind"), !editing);
+    setEnabled(QStringLiteral("bbPrints"), !editing);
+    if (!right(1))
+        setEnabled(QStringLiteral("bbFind"), false);
+    if (!right(2))
+        setEnabled(QStringLiteral("bbSaveAs"), false);
+    applyPrintRights(3, 4);
+}
+
+void TfrmFBase1::afterRun(const db::Dataset& ds)
+{
+    setStatus(0, countText(ds));
+    Q_EMIT focusGrid();
+    UpdateButtons(false);
+    core::WriteOperationLog(dm(), caption(), QStringLiteral("查看 [%1]模块").arg(caption()));
+}
+
+void TfrmFBase1::RefreshQuery()
+{
+    AdoItem.close();
+    // The text runs as it is: parameters are never bound into a query
+    // window's SQL, so "23:59:59" in a date literal stays text.
+    AdoItem.clearParams();
+    if (!dm().form.QuerySQL.isEmpty())
+        AdoItem.setSql(dm().form.QuerySQL);
+    AdoItem.open();
+    afterRun(AdoItem);
+}
+
+void TfrmFBase1::FormCreate()
+{
+    dm().form.QuerySQL.clear();
+    dm().form.ReportName.clear();
+}
+
+void TfrmFBase1::showCommon()
+{
+    dm().form.ReportName = caption();
+    Rights = core::GetModuleRights(dm(), QString::number(Tag()));
+    readPreviewSwitch();
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+void TfrmFBase1::FormShow()
+{
+    showCommon();
+    RefreshQuery();
+}
+
+void TfrmFBase1::FormActivate()
+{
+    dm().print.dsPrintItem = &AdoItem;
+    dm().print.dsMaster = nullptr;
+    dm().form.ReportName = caption();
+    Q_EMIT focusGrid();
+    dm().form.QuerySQL.clear();
+}
+
+void TfrmFBase1::FormClose()
+{
+    if (dm().print.dsPrintItem == &AdoItem)
+        dm().print.dsPrintItem = nullptr;
+}
+
+void TfrmFBase1::AdoItemAfterOpen()
+{
+    loadGridLayout(AdoItem, caption());
+}
+
+void TfrmFBase1::bbFindClick()
+{
+    TfrmFind finder(dm(), &printedDataset());
+    finder.FormActivate();
+    dm().prompt().runDialog(finder);
+}
+
+void TfrmFBase1::bbRefreshClick() { RefreshQuery(); }
+void TfrmFBase1::bbFirstClick() { AdoItem.first(); }
+void TfrmFBase1::bbPriorClick() { AdoItem.prior(); }
+void TfrmFBase1::bbNextClick() { AdoItem.next(); }
+void TfrmFBase1::bbLastClick() { AdoItem.last(); }
+
+void TfrmFBase1::bbIsPrintPreviewClick()
+{
+    core::WritePrintPreview(dm(), dm().UserConfigFile, toolState(QStringLiteral("bbIsPrintPreview")).checked);
+}
+
+void TfrmFBase1::bbPrintSetupClick()
+{
+    printing::showPrintSetup(dm(), dm().form.ReportName, nullptr, &printedDataset());
+}
+
+void TfrmFBase1::bbSaveAsClick()
+{
+    printing::exportToExcel(dm(), dm().form.ReportName, &printedDataset());
+}
+
+void TfrmFBase1::bbPrintClick()
+{
+    printGrid(AdoItem, true);
+}
+
+void TfrmFBase1::bbExitClick()
+{
+    Q_EMIT closeRequested();
+}
+
+void TfrmFBase1::DBGrid1TitleClick(const QList<SortMark>& marks)
+{
+    if (AdoItem.active())
+        AdoItem.setSort(GridLayout::sortText(AdoItem, marks));
+}
+
+} // namespace framework

@@ -1,0 +1,61 @@
+#pragma once
+// TfrmFBase1: the headless base of the read-only query and report windows.
+// The derived window turns its filter controls into one complete SQL text
+// in dm.form.QuerySQL (optionally starting with dm.form.TopClause right
+// after "SELECT ", which it empties at the end of every build) and calls
+// RefreshQuery through the base handlers; every run writes one log row
+// "查看 [<caption>]模块".
+//
+// Rights positions: 1 query, 2 save as, 3 print setup, 4 print and preview.
+
+#include "db/Dataset.h"
+#include "framework/ToolForm.h"
+
+namespace framework {
+
+class TfrmFBase1 : public ToolForm {
+    Q_OBJECT
+public:
+    TfrmFBase1(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent = nullptr);
+    ~TfrmFBase1() override;
+
+    db::Dataset AdoItem;
+    db::Dataset ADOQuery1;
+
+    QList<ToolItem> toolItems() const override;
+    virtual void UpdateButtons(bool editing);
+    virtual void RefreshQuery();
+
+    virtual void FormCreate();
+    virtual void FormShow();
+    virtual void FormActivate();
+    void FormClose() override;
+    virtual void AdoItemAfterOpen();
+    virtual void bbFindClick();
+    virtual void bbRefreshClick();
+    virtual void bbFirstClick();
+    virtual void bbPriorClick();
+    virtual void bbNextClick();
+    virtual void bbLastClick();
+    virtual void bbIsPrintPreviewClick();
+    virtual void bbPrintSetupClick();
+    virtual void bbSaveAsClick();
+    virtual void bbPrintClick();
+    virtual void bbExitClick();
+    // Title click: sorts by the marked columns.
+    virtual void DBGrid1TitleClick(const QList<SortMark>& marks);
+
+Q_SIGNALS:
+    void focusGrid();
+
+protected:
+    std::function<void()> handlerOf(const QString& itemName) override;
+    // The dataset printed, exported and set up for print (the page shown).
+    virtual db::Dataset& printedDataset() { return AdoItem; }
+    // The run shared by the three query bases: status, buttons, log.
+    void afterRun(const db::Dataset& ds);
+    // Report name, rights and preview switch of FormShow.
+    void showCommon();
+};
+
+} // namespace framework

@@ -1,0 +1,62 @@
+#pragma once
+// TfrmGetPrice (产品资料) and PickProduct: a product number typed into a line
+// (or the product or price list asked for) is resolved against two sources
+// in one list - the product master and the price history of audited bulk
+// deliveries (the last delivery of each customer, variant and price) - and
+// the chosen row is copied into the caller's row by the target names each
+// result field carries (FieldDef::lookupResultField, ";"-separated).
+
+#include "framework/GetBase1.h"
+
+namespace framework {
+
+class TfrmGetPrice : public LookupDialog {
+    Q_OBJECT
+public:
+    explicit TfrmGetPrice(core::TDM& dm, QObject* parent = nullptr);
+
+    // Filters: 型号, 规格, 类型, 材料, 客户, 来源.
+    static constexpr const char* ProductNOFilter = "RzEdit2";
+    static constexpr const char* SpecFilter = "RzEdit5";
+    static constexpr const char* TypeFilter = "RzComboBox1";
+    static constexpr const char* MaterialsFilter = "RzEdit3";
+    static constexpr const char* CustomerFilter = "RzEdit4";
+    static constexpr const char* SourceFilter = "RzComboBox3";
+    // 来源: both (0), product data (1), deliveries (2).
+    void setSource(int source);
+
+    db::Dataset AdoGetData;
+    db::Dataset* gridDataset() override { return &AdoGetData; }
+
+    bool FuzzyMatch = false;
+    bool UseCostPrice = false;
+    QString UserFieldList;
+    bool FieldsPrepared = false;
+    QString PriceSQL;
+
+    QString BuildQuery() const;
+    void FormShow() override;
+    void find() override { bbFindExecute(); }
+    virtual void bbFindExecute();
+    virtual void AdoGetDataAfterOpen();
+
+private:
+    QString deliveryPart() const;
+    QString productPart() const;
+    QString m_deliveryUserFields;
+};
+
+// Copies into Lines' current row: FieldName alone when given; else every
+// result field into the first of its targets that Lines has (read-only
+// targets included; they stay read-only).
+void CopyPickedRow(const db::Dataset& picked, db::Dataset& Lines, const QString& FieldName = {});
+
+// Resolves a typed product number into Lines' current row (put into edit).
+// Threshold: the dialog shows only for more rows than this (1 when resolving
+// a typed number, 0 from a look-up button). Source: initial 来源 (0 both,
+// 1 product data, 2 deliveries). NoPrefill: filters stay empty and the
+// typed number is not written. Returns true when a row was copied.
+bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, const QString& Customer, int Threshold,
+                 int Source, bool FuzzyMatch, bool UseCostPrice, bool NoPrefill, const QString& FieldName = {});
+
+} // namespace framework

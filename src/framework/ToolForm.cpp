@@ -1,0 +1,209 @@
+#include "framework/ToolForm.h"
+
+#include "core/GridModel.h"
+#include "db/Dataset.h"
+#include "framework/printing/PrintService.h"
+#include "framework/printing/ReportServices.h"
+
+namespace framework {
+
+QString filterValue(const QList<FilterControl>& filters, const QString& name)
+{
+    for (const FilterControl& f : filters)
+        if (f.name == name)
+            return f.text.trimmed();
+    return {};
+}
+
+FilterControl* findFilter(QList<FilterControl>& filters, const QString& name)
+{
+    for (FilterControl& f : filters)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+void setFilterValue(QList<FilterControl>& filters, const QString& name, const QString& text)
+{
+    if (FilterControl* f = findFilter(filters, name))
+        f->text = text;
+}
+
+ToolForm::ToolForm(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
+    : QObject(parent), m_dm(dm), m_caption(caption), m_tag(moduleNo)
+{
+    m_toolStates.insert(QStringLiteral("bbIsPrintPreview"), ToolState{ true, true, true });
+}
+
+bool ToolForm::right(int position) const
+{
+    return position >= 1 && position <= Rights.size() && Rights.at(position - 1) == QLatin1Char('1');
+}
+
+ToolItem ToolForm::item(const char* name, const QString& caption, const QString& hint, const char* menuOf,
+                        bool separatorBefore, bool checkable)
+{
+    ToolItem t;
+    t.name = QLatin1String(name);
+    t.caption = caption;
+    t.hint = hint.isEmpty() ? caption : hint;
+    t.menuOf = QLatin1String(menuOf);
+    t.separatorBefore = separatorBefore;
+    t.checkable = checkable;
+    return t;
+}
+
+bool ToolForm::runTool(const QString& itemName)
+{
+    const std::function<void()> handler = handlerOf(itemName);
+    if (!handler)
+        return false;
+    ToolState st = toolState(itemName);
+    if (!st.enabled || !st.visible)
+        return false;
+    for (const ToolItem& t : toolItems())
+        if (t.name == itemName && t.checkable)
+            setChecked(itemName, !st.checked);
+    try {
+        handler();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        showError(e.message());
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+bool ToolForm::closeWindow()
+{
+    if (!FormCloseQuery())
+        return false;
+    FormClose();
+    return true;
+}
+
+void ToolForm::setEnabled(const QString& itemName, bool on)
+{
+    ToolState& s = m_toolStates[itemName];
+    if (s.enabled == on)
+        return;
+    s.enabled = on;
+    Q_EMIT buttonsChanged();
+}
+
+void ToolForm::setVisible(const QString& itemName, bool on)
+{
+    ToolState& s = m_toolStates[itemName];
+    if (s.visible == on)
+        return;
+    s.visible = on;
+    Q_EMIT buttonsChanged();
+}
+
+void ToolForm::setChecked(const QString& itemName, bool on)
+{
+    ToolState& s = m_toolStates[itemName];
+    if (s.checked == on)
+        return;
+    s.checked = on;
+    Q_EMIT buttonsChanged();
+}
+
+void ToolForm::setStatus(int panel, const QString& text)
+{
+    if (panel < 0 || panel >= 2 || m_status[panel] == text)
+        return;
+    m_status[panel] = text;
+    Q_EMIT statusChanged();
+}
+
+void ToolForm::setGridReadOnly(bool on)
+{
+    if (m_gridReadOnly == on)
+        return;
+    m_gridReadOnly = on;
+    Q_EMIT buttonsChanged();
+}
+
+void ToolForm::showError(const QString& text) const
+{
+    m_dm.prompt().message(text, QStringLiteral("提示"), core::Icon::Error, core::Ok, core::Ok);
+}
+
+QString ToolForm::countText(const db::Dataset& ds)
+{
+    return QStringLiteral("  记录数：%1").arg(ds.active() ? ds.recordCount() : 0);
+}
+
+void ToolForm::loadGridLayout(db::Dataset& ds, const QString& reportName)
+{
+    if (m_dm.UserConfigFile.isEmpty())
+        gridLayout = GridLayout::fromDataset(ds);
+    else
+        gridLayout = GridLayout::loadForDataset(m_dm.UserConfigFile, reportName, ds);
+    Q_EMIT layoutChanged();
+}
+
+void ToolForm::fillPrintGrid(core::GridModel& grid, db::Dataset* ds) const
+{
+    grid.dataset = ds;
+    grid.columns.clear();
+    for (const GridLayoutColumn& c : gridLayout.columns) {
+        if (!ds->hasField(c.field))
+            continue;
+        core::GridColumn col;
+        col.fieldName = c.field;
+        col.visible = c.visible;
+        for (const ColumnFooter& f : gridFooters)
+            if (f.field.compare(c.field, Qt::CaseInsensitive) == 0 && f.kind == FooterKind::Sum)
+                col.sumFooter = true;
+        grid.columns << col;
+    }
+    if (grid.columns.isEmpty())
+        grid.setColumnsFromFields();
+}
+
+void ToolForm::readPreviewSwitch()
+{
+    m_toolStates[QStringLiteral("bbIsPrintPreview")].checked = core::ReadPrintPreview(m_dm, m_dm.UserConfigFile);
+    Q_EMIT buttonsChanged();
+}
+
+void ToolForm::printGrid(db::Dataset& ds, bool byField)
+{
+    const db::Bookmark mark = ds.active() ? ds.bookmark() : -1;
+    ds.disableControls();
+    ScopeExit restore([&ds, mark] {
+        if (mark >= 0 && ds.active() && ds.bookmarkValid(mark))
+            ds.gotoBookmark(mark);
+        ds.enableControls();
+    });
+    const QString print = QStringLiteral("bbPrint");
+    if (!toolState(print).enabled)
+        return;
+    setEnabled(print, false);
+    ScopeExit again([this, print] { setEnabled(print, true); });
+    core::GridModel grid;
+    fillPrintGrid(grid, &ds);
+    printing::PrintJob job;
+    job.reportName = m_dm.form.ReportName;
+    job.lines = &ds;
+    job.grid = byField ? &grid : nullptr;
+    job.preview = toolState(QStringLiteral("bbIsPrintPreview")).checked;
+    printing::printReport(m_dm, job);
+}
+
+void ToolForm::applyPrintRights(int setupPosition, int printPosition)
+{
+    if (!right(setupPosition))
+        setEnabled(QStringLiteral("bbPrintSetup"), false);
+    if (!right(printPosition)) {
+        setEnabled(QStringLiteral("bbPrint"), false);
+        setEnabled(QStringLiteral("bbIsPrintPreview"), false);
+    }
+    if (!toolState(QStringLiteral("bbPrintSetup")).enabled && !toolState(QStringLiteral("bbPrint")).enabled)
+        setEnabled(QStringLiteral("bbPrints"), false);
+}
+
+} // namespace framework

@@ -1,0 +1,141 @@
+#pragma once
+// ToolForm: what the list, audited list and query bases share - the window's
+// caption and module number, the rights string, the tool items and their
+// states, the status panels, the filter controls of a query window and the
+// way a click from the view reaches a handler (runTool). The bases themselves
+// (TfrmBase1, TfrmBase1_Check, TfrmFBase1 and its two variants) add their
+// datasets, handlers and button rules.
+
+#include "core/DataModule.h"
+#include "framework/FormTypes.h"
+#include "framework/GridLayout.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace core {
+class GridModel;
+}
+namespace db {
+class Dataset;
+}
+
+namespace framework {
+
+// A filter control of a query window or a picker (a box on Panel1): the view
+// shows it by its kind and writes what the user typed back into text (dates
+// as "yyyy-MM-dd"; check boxes "1"/"0").
+struct FilterControl {
+    QString name;            // e.g. "RzEdit2"
+    QString caption;         // label text, e.g. "物料编号："
+    EditorKind kind = EditorKind::Text;
+    QStringList items;       // Combo / ComboList
+    QString text;
+    bool visible = true;
+};
+
+QString filterValue(const QList<FilterControl>& filters, const QString& name);          // trimmed text
+void setFilterValue(QList<FilterControl>& filters, const QString& name, const QString& text);
+FilterControl* findFilter(QList<FilterControl>& filters, const QString& name);
+
+// Runs its step when the scope ends, also by an exception.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
+    ~ScopeExit() { m_f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> m_f;
+};
+
+class ToolForm : public QObject {
+    Q_OBJECT
+public:
+    ToolForm(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent = nullptr);
+
+    core::TDM& dm() const { return m_dm; }
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& c) { m_caption = c; }
+    int Tag() const { return m_tag; }
+
+    QString Rights;
+    // True when position (1-based) of Rights is "1".
+    bool right(int position) const;
+
+    // Filter controls on Panel1 (query windows); the derived form reads them
+    // when it builds its SQL.
+    QList<FilterControl> filters;
+    QString filterText(const QString& name) const { return filterValue(filters, name); }
+
+    // Footer row and stored layout of the main grid (DBGrid1). The view
+    // applies gridLayout after every open and writes the user's columns back
+    // before a print, so the print follows what is on the screen.
+    QList<ColumnFooter> gridFooters;
+    GridLayout gridLayout;
+    bool gridReadOnly() const { return m_gridReadOnly; }
+
+    virtual QList<ToolItem> toolItems() const = 0;
+    ToolState toolState(const QString& itemName) const { return m_toolStates.value(itemName); }
+    // Runs the handler of a tool item by name. A disabled or hidden item does
+    // nothing (a shortcut cannot get round the rights); a checkable item
+    // toggles first. Errors are shown through the prompter. False when the
+    // item was not run.
+    bool runTool(const QString& itemName);
+
+    QString statusText(int panel) const { return panel >= 0 && panel < 2 ? m_status[panel] : QString(); }
+
+    virtual bool FormCloseQuery() { return true; }
+    virtual void FormClose() {}
+    // FormCloseQuery, then FormClose when it allows; true when closed.
+    bool closeWindow();
+
+    // A tool item, as the bases list them.
+    static ToolItem item(const char* name, const QString& caption, const QString& hint = {}, const char* menuOf = "",
+                         bool separatorBefore = false, bool checkable = false);
+
+Q_SIGNALS:
+    void buttonsChanged();
+    void statusChanged();
+    void closeRequested();
+    void layoutChanged();     // gridLayout was (re)loaded: the view applies it
+
+protected:
+    // The handler of a tool item; empty when the item has none.
+    virtual std::function<void()> handlerOf(const QString& itemName) = 0;
+    void setEnabled(const QString& itemName, bool on);
+    void setVisible(const QString& itemName, bool on);
+    void setChecked(const QString& itemName, bool on);
+    void setStatus(int panel, const QString& text);
+    void setGridReadOnly(bool on);
+    void showError(const QString& text) const;
+    // "  记录数：" + count of ds.
+    static QString countText(const db::Dataset& ds);
+    // Loads the stored layout of ds under the report name and tells the view.
+    void loadGridLayout(db::Dataset& ds, const QString& reportName);
+    // The grid as a print by columns sees it: the layout's columns, else every field.
+    void fillPrintGrid(core::GridModel& grid, db::Dataset* ds) const;
+    // "开启预览" read for the user when the window is shown.
+    void readPreviewSwitch();
+    // Prints ds under dm.form.ReportName while 打印 is enabled (disabled
+    // during the run); byField runs the print-by-field step first. The
+    // cursor is kept and controls are quiet during the run.
+    void printGrid(db::Dataset& ds, bool byField);
+    // The print rights positions: setup and print (and preview), then 打印's drop-down.
+    void applyPrintRights(int setupPosition, int printPosition);
+
+private:
+    core::TDM& m_dm;
+    QString m_caption;
+    int m_tag;
+    QHash<QString, ToolState> m_toolStates;
+    QString m_status[2];
+    bool m_gridReadOnly = false;
+};
+
+} // namespace framework

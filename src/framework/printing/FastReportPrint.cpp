@@ -1,0 +1,610 @@
+#include "framework/printing/FastReportPrint.h"
+
+#include "core/DataModule.h"
+#include "core/OBRARCompress.h"
+#include "db/Dataset.h"
+#include "framework/printing/Fr3.h"
+#include "framework/printing/ReportServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace printing {
+
+namespace {
+
+ReportOutput* g_output = nullptr;
+
+struct LayoutRules {
+    double headerH = 22, dataH = 20, sumH = 20, totalH = 21;
+    SpecialLayout special;
+    QString sizeAlign;
+    bool pageSumLabelArmed = true;   // "页计" replaces the first bracketed page sum only
+};
+
+HAlign alignOf(const QString& a)
+{
+    if (a == QStringLiteral("居中"))
+        return HAlign::Center;
+    if (a == QStringLiteral("右对齐"))
+        return HAlign::Right;
+    return HAlign::Left;
+}
+
+Font fontOf(const QString& name, int size, const QColor& color = Qt::black)
+{
+    Font f;
+    f.name = name;
+    f.size = size;
+    f.color = color;
+    return f;
+}
+
+ReportObject memo(const QString& name, double x, double y, double w, double h, const QString& text)
+{
+    ReportObject o;
+    o.type = ObjectType::Memo;
+    o.name = name;
+    o.left = x;
+    o.top = y;
+    o.width = w;
+    o.height = h;
+    o.text = text;
+    return o;
+}
+
+int toIntOrThrow(const QString& text, const QString& item)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw PrintError(QStringLiteral("“%1”不是有效的整数（标题项 %2）").arg(text, item));
+    return v;
+}
+
+// The text inside the first "(" ... ")" of an item.
+QString parenthesised(const QString& item)
+{
+    const qsizetype open = item.indexOf(QLatin1Char('('));
+    const qsizetype close = item.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    return item.mid(open + 1, close - open - 1);
+}
+
+class Builder {
+public:
+    Builder(core::TDM& dm, Report& report, LayoutRules& rules) : m_dm(dm), m_report(report), m_rules(rules) {}
+
+    // The title language: one line of items joined by "+", groups in braces.
+    void AddTitleLine(Band& band, double top, double& h, const QString& text, const Font& font)
+    {
+        double x = 0;
+        double lineHeight = 0;
+        QString rest = text;
+        while (!rest.isEmpty()) {
+            QString piece;
+            bool group = false;
+            const qsizetype brace = rest.indexOf(QLatin1Char('{'));
+            const qsizetype close = rest.indexOf(QLatin1Char('}'));
+            if (brace >= 0) {
+                piece = rest.left(brace);
+                piece.chop(1);
+                rest = rest.mid(brace + 1);
+            } else if (close >= 0) {
+                piece = rest.left(close);
+                group = true;
+                rest = rest.mid(close + 1);
+            } else {
+                piece = rest;
+                rest.clear();
+            }
+            const double groupLeft = x;
+            QString groupText;
+            for (QString item : piece.split(QLatin1Char('+'))) {
+                double w = 65;
+                bool grows = true;
+                const qsizetype comma = item.indexOf(QLatin1Char(','));
+                if (comma >= 0 && !item.startsWith(QLatin1Char('['))) {
+                    bool ok = false;
+                    const int given = item.left(comma).trimmed().toInt(&ok);
+                    w = ok ? given : 65;
+                    grows = false;
+                    item = item.mid(comma + 1);
+                }
+                if (item.isEmpty())
+                    continue;
+                const QString upper = item.trimmed().toUpper();
+                if (upper.startsWith(QStringLiteral("LINE"))) {
+                    const QString inner = parenthesised(item);
+                    int t = 1, d = 0;
+                    if (!inner.trimmed().isEmpty()) {
+                        const QStringList parts = inner.split(QLatin1Char(';'));
+                        t = toIntOrThrow(parts.at(0), item);
+                        if (parts.size() > 1)
+                            d = toIntOrThrow(parts.at(1), item);
+                    }
+                    ReportObject line;
+                    line.type = ObjectType::Line;
+                    line.name = m_report.uniqueName(QStringLiteral("Line"));
+                    line.left = x;
+                    line.top = top + d + 1;
+                    line.width = w;
+                    line.height = 0;
+                    line.frame.top = true;
+                    line.frame.width = t;
+                    band.objects.push_back(line);
+                    if (lineHeight == 0)
+                        lineHeight = t + 1;
+                    x += w;
+                    continue;
+                }
+                if (upper.startsWith(QStringLiteral("SPACE"))) {
+                    x += toIntOrThrow(parenthesised(item), item);
+                    continue;
+                }
+                QString value;
+                if (item.startsWith(QLatin1Char('['))) {
+                    const qsizetype end = item.lastIndexOf(QLatin1Char(']'));
+                    value = item.mid(1, end < 0 ? -1 : end - 1);
+                } else if (upper.startsWith(QStringLiteral("COMPANY"))) {
+                    value = m_dm.CompanyName;
+                } else if (upper.startsWith(QStringLiteral("PAGE"))) {
+                    value = QStringLiteral("[Page#]/[TotalPages#]");
+                } else {
+                    value = QStringLiteral("[frxDBMaster.\"") + item.trimmed() + QStringLiteral("\"]");
+                }
+                lineHeight = h;
+                if (group) {
+                    groupText += value;
+                } else {
+                    ReportObject o = memo(m_report.uniqueName(QStringLiteral("Memo")), x, top, w, h, value);
+                    o.vAlign = VAlign::Center;
+                    o.wordWrap = false;
+                    o.autoWidth = grows;
+                    o.font = font;
+                    band.objects.push_back(o);
+                }
+                x += w;
+            }
+            if (group && !groupText.isEmpty()) {
+                ReportObject o = memo(m_report.uniqueName(QStringLiteral("Memo")), groupLeft, top, 200, h, groupText);
+                o.vAlign = VAlign::Center;
+                o.wordWrap = false;
+                o.autoWidth = true;
+                o.font = font;
+                band.objects.push_back(o);
+            }
+        }
+        h = lineHeight;
+    }
+
+    struct Target {
+        Band* header = nullptr;
+        Band* data = nullptr;
+        Band* pageSum = nullptr;
+        Band* total = nullptr;
+    };
+
+    double AddColumn(const Target& t, double x, double w, const QString& caption, int kind, const QString& formulaText,
+                     const QString& wrap, const QString& align, const QString& field)
+    {
+        const SpecialLayout& sp = m_rules.special;
+        auto framed = [&](ReportObject o) {
+            o.frame = Frame::all();
+            return o;
+        };
+        if (t.header) {
+            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, t.header->height, caption));
+            o.hAlign = HAlign::Center;
+            o.vAlign = VAlign::Center;
+            o.wordWrap = wrap == QStringLiteral("标题换行") || wrap == QStringLiteral("全部换行");
+            o.font = fontOf(sp.NameFontName, sp.NameFontSize);
+            t.header->objects.push_back(o);
+        }
+        QString formula = formulaText.trimmed();
+        DisplayFormat format;
+        const qsizetype slash = formula.indexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            QString f = formula.mid(slash + 1);
+            bool whole = false;
+            const int decimals = f.toInt(&whole);
+            if (whole)
+                f = QStringLiteral("%2.") + QString::number(decimals) + QStringLiteral("f");
+            format.format = f;
+            formula = formula.left(slash);
+            format.kind = kind == 1 ? FormatKind::Number : kind == 2 ? FormatKind::DateTime
+                : kind == 3                                         ? FormatKind::Boolean
+                                                                    : FormatKind::Text;
+        }
+        const bool wrapData = wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
+        const HAlign h = alignOf(align);
+        if (t.data) {
+            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, t.data->height, QString()));
+            if (!field.isEmpty()) {
+                o.dataSet = QStringLiteral("frxDBDetail");
+                o.dataField = field;
+                o.text = QStringLiteral("[frxDBDetail.\"") + field + QStringLiteral("\"]");
+            }
+            o.hAlign = h;
+            o.vAlign = VAlign::Center;
+            o.wordWrap = wrapData;
+            o.font = fontOf(sp.DataFontName, sp.DataFontSize);
+            o.format = format;
+            t.data->objects.push_back(o);
+        }
+        auto sumCell = [&](Band* band, bool pageSum) {
+            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, band->height, QString()));
+            o.hAlign = h;
+            o.vAlign = VAlign::Center;
+            o.wordWrap = wrapData;
+            o.font = fontOf(sp.SumFontName, sp.SumFontSize);
+            o.format = format;
+            if (!formula.isEmpty()) {
+                if (formula.startsWith(QLatin1Char('[')) && formula.endsWith(QLatin1Char(']'))) {
+                    o.text = formula.mid(1, formula.size() - 2);
+                    o.hAlign = HAlign::Center;
+                    if (pageSum && m_rules.pageSumLabelArmed) {
+                        o.text = QStringLiteral("页计");
+                        m_rules.pageSumLabelArmed = false;
+                    }
+                } else {
+                    o.text = QStringLiteral("[") + formula + QStringLiteral("(<frxDBDetail.\"") + field + QStringLiteral("\">)]");
+                }
+            }
+            band->objects.push_back(o);
+        };
+        if (t.pageSum)
+            sumCell(t.pageSum, true);
+        if (t.total)
+            sumCell(t.total, false);
+        return w;
+    }
+
+    struct SizeItem {
+        QString field, label;
+        double width;
+    };
+    std::vector<SizeItem> sizeItems() const
+    {
+        std::vector<SizeItem> items;
+        for (const QString& entry : m_dm.print.PrintSizeList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList parts = entry.split(QLatin1Char('/'));
+            if (parts.size() < 2 || parts.at(0).trimmed().isEmpty())
+                continue;
+            bool ok = false;
+            const int w = parts.size() > 2 ? parts.at(2).trimmed().toInt(&ok) : 0;
+            items.push_back({ parts.at(0).trimmed(), parts.at(1), double((ok ? w : 30) + m_rules.special.SizeAddWidth + 1) });
+        }
+        return items;
+    }
+
+    double AddSizeColumns(const Target& t, double x, int least)
+    {
+        const double start = x;
+        const auto items = sizeItems();
+        for (const auto& it : items)
+            x += AddColumn(t, x, it.width, it.label, 0, QStringLiteral("SUM"), QStringLiteral("不换行"), m_rules.sizeAlign, it.field);
+        for (int i = int(items.size()); i < least; ++i)
+            x += AddColumn(t, x, 24, QString(), 0, QString(), QStringLiteral("不换行"), m_rules.sizeAlign, QString());
+        return x - start;
+    }
+
+    void fillTemplateSizes()
+    {
+        const auto items = sizeItems();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const QString m = QString::number(i + 1);
+            const QString& f = items[i].field;
+            if (auto* o = m_report.findObject(QStringLiteral("fsMemo") + m))
+                o->text = items[i].label;
+            if (auto* o = m_report.findObject(QStringLiteral("dsMemo") + m)) {
+                o->dataSet = QStringLiteral("frxDBDetail");
+                o->dataField = f;
+                o->text = QStringLiteral("[frxDBDetail.\"") + f + QStringLiteral("\"]");
+            }
+            for (const char* prefix : { "psMemo", "ssMemo" }) {
+                if (auto* o = m_report.findObject(QLatin1String(prefix) + m)) {
+                    o->dataSet = QStringLiteral("frxDBDetail");
+                    o->dataField.clear();
+                    o->text = QStringLiteral("[Sum(<frxDBDetail.\"") + f + QStringLiteral("\">)]");
+                }
+            }
+        }
+    }
+
+    static int leastOf(const QString& formula)
+    {
+        const qsizetype slash = formula.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return 0;
+        bool ok = false;
+        const int n = formula.mid(slash + 1).trimmed().toInt(&ok);
+        return ok ? n : 0;
+    }
+
+    static bool isSizeMarker(const QString& caption, const QString& field)
+    {
+        return caption.trimmed().compare(QStringLiteral("SIZE"), Qt::CaseInsensitive) == 0 && field.isEmpty();
+    }
+
+    void addFieldListColumns(const Target& t, double x)
+    {
+        db::Dataset& list = *m_dm.print.cdsPrintField;
+        for (int r = 0; r < list.recordCount(); ++r) {
+            const QString field = list.valueAt(r, QStringLiteral("FieldName")).toString();
+            const QString caption = list.valueAt(r, QStringLiteral("DispName")).toString();
+            const QString expr = list.valueAt(r, QStringLiteral("Expr")).toString();
+            if (isSizeMarker(caption, field))
+                x += AddSizeColumns(t, x, leastOf(expr));
+            else
+                x += AddColumn(t, x, list.valueAt(r, QStringLiteral("Width")).toInt(), caption,
+                               list.valueAt(r, QStringLiteral("Kind")).toInt(), expr,
+                               list.valueAt(r, QStringLiteral("Wrap")).toString(),
+                               list.valueAt(r, QStringLiteral("Align")).toString(), field);
+        }
+    }
+
+    void addDatasetColumns(const Target& t, double x)
+    {
+        db::Dataset* ds = m_dm.print.dsPrintItem;
+        if (!ds)
+            return;
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            const db::FieldDef& f = ds->fieldAt(i);
+            if (!f.visible)
+                continue;
+            const int w = f.displayWidth * 7;
+            const QString align = fieldAlign(int(f.type), w);
+            const int kind = fieldKind(int(f.type));
+            const QString formula = f.type == db::FieldType::Bool ? QStringLiteral("/×,√") : QString();
+            x += AddColumn(t, x, w, f.label().trimmed(), kind, formula, QStringLiteral("不换行"), align, f.name);
+        }
+    }
+
+private:
+    core::TDM& m_dm;
+    Report& m_report;
+    LayoutRules& m_rules;
+};
+
+bool fieldListReady(core::TDM& dm, const QString& n)
+{
+    const auto& list = dm.print.cdsPrintField;
+    return list && list->active() && !list->isEmpty() && dm.print.PrintFieldReport == n;
+}
+
+void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, LayoutRules& rules, Report& report)
+{
+    ReportPage page;
+    if (!s.IsUseDefaultPaper) {
+        page.paperWidth = std::round(s.PageWidth / 10.0);
+        page.paperHeight = std::round(s.PageLength / 10.0);
+    }
+    page.landscape = s.Orientation != 0;
+    if (page.landscape)
+        std::swap(page.paperWidth, page.paperHeight);
+    page.topMargin = s.TopMargin;
+    page.bottomMargin = s.BottomMargin;
+    page.leftMargin = s.LeftMargin;
+    page.rightMargin = s.RightMargin;
+    page.addBand(BandType::PageHeader, QStringLiteral("PageHeader1"), 0);
+    page.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), rules.headerH);
+    page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), rules.dataH).dataSet = QStringLiteral("frxDBDetail");
+    if (s.isColumnFooter != 0)
+        page.addBand(BandType::ColumnFooter, QStringLiteral("ColumnFooter1"), rules.sumH);
+    if (s.IsPrintExpr != 0)
+        page.addBand(BandType::ReportSummary, QStringLiteral("ReportSummary1"), rules.totalH);
+    page.addBand(BandType::PageFooter, QStringLiteral("PageFooter1"), 0);
+    double top = 0;
+    for (auto& b : page.bands) {
+        b.top = top;
+        top += std::max(b.height, 20.0);
+    }
+    report.pages.push_back(page);
+    ReportPage& pg = report.pages.back();
+    Builder b(dm, report, rules);
+
+    auto font = [](const TitleFont& f) { return fontOf(f.FontName, f.FontSize, colorFromText(f.FontColor)); };
+    Band& header = *pg.band(BandType::PageHeader);
+    double y = 0, h = 0;
+    if (!s.ATS_0.isEmpty()) {
+        y += h;
+        h = s.AT.Height;
+        b.AddTitleLine(header, y, h, s.ATS_0, font(s.AT));
+    }
+    if (!s.BTS_0.isEmpty()) {
+        y += h;
+        h = s.BT.Height;
+        b.AddTitleLine(header, y, h, s.BTS_0, font(s.BT));
+    }
+    y += h;
+    for (const QString& line : s.lines1) {
+        if (line.isEmpty())
+            continue;
+        h = s.T1.Height;
+        b.AddTitleLine(header, y, h, line, font(s.T1));
+        y += h;
+    }
+    header.height = y;
+    Band& footer = *pg.band(BandType::PageFooter);
+    y = 0;
+    for (const QString& line : s.lines2) {
+        if (line.isEmpty())
+            continue;
+        h = s.T2.Height;
+        b.AddTitleLine(footer, y, h, line, font(s.T2));
+        y += h;
+    }
+    footer.height = y == 0 ? 5 : y;
+
+    Builder::Target t{ pg.band(BandType::ColumnHeader), pg.band(BandType::MasterData), pg.band(BandType::ColumnFooter),
+                       pg.band(BandType::ReportSummary) };
+    const double x = 5;
+    const bool byField = s.isPrintByField ? *s.isPrintByField != 0 : s.ColCount == 0;
+    if (fieldListReady(dm, n) && byField) {
+        b.addFieldListColumns(t, x);
+    } else if (s.ColCount > 0) {
+        double cx = x;
+        bool markerPrinted = false;
+        for (const ColumnEntry& c : s.columns) {
+            if (!c.IsPrint)
+                continue;
+            if (Builder::isSizeMarker(c.DispName, c.FieldName)) {
+                cx += b.AddSizeColumns(t, cx, Builder::leastOf(c.Expr));
+                markerPrinted = true;
+            } else {
+                cx += b.AddColumn(t, cx, c.Width, c.DispName, c.Kind, c.Expr, c.Wrap, c.Align, c.FieldName);
+            }
+        }
+        if (!markerPrinted)
+            b.AddSizeColumns(t, cx, 0);
+    } else {
+        b.addDatasetColumns(t, x);
+    }
+}
+
+// Loads a design from the bytes of a ReportTable row or a file.
+void loadTemplate(const QByteArray& data, const QString& what, Report& report)
+{
+    QString error;
+    if (!readFr3(data, report, &error))
+        throw PrintError(QStringLiteral("报表模板“%1”无法读取：%2").arg(what, error));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw PrintError(QStringLiteral("报表模板“%1”无法打开：%2").arg(path, f.errorString()));
+    return f.readAll();
+}
+
+} // namespace
+
+void setReportOutput(ReportOutput* output) { g_output = output; }
+ReportOutput* reportOutput() { return g_output; }
+
+Report& currentReport()
+{
+    static Report report;
+    return report;
+}
+
+bool reportsInTable(core::TDM& dm)
+{
+    return dm.sys.isRptSaveToTable;
+}
+
+DataSources dataSources(core::TDM& dm)
+{
+    DataSources s;
+    s.master = dm.print.dsMaster;
+    s.detail = dm.print.dsPrintItem;
+    s.userFunction = &core::frxReport1UserFunction;
+    s.now = dm.clock ? dm.clk().now() : QDateTime::currentDateTime();
+    return s;
+}
+
+GridReport buildGridReport(core::TDM& dm)
+{
+    const QString n = dm.form.ReportName;
+    GridReport out;
+    Report& report = out.report;
+    LayoutRules rules;
+    rules.sizeAlign = dm.print.SizeColumnAlign;
+    rules.special = readSpecialLayout(reportFile(dm, n, QStringLiteral("_特殊.txt")));
+    rules.headerH += rules.special.AddHeight;
+    rules.dataH += rules.special.AddHeight;
+    rules.sumH += rules.special.AddHeight;
+    rules.totalH += rules.special.AddHeight;
+
+    QString settingsFile = reportFile(dm, n, QStringLiteral(".dat"));
+    bool templateMode = false;
+    bool fromFile = false;
+    if (dm.print.PreviewFromSetup) {
+        settingsFile = reportFile(dm, n, QStringLiteral(".tmp"));
+    } else {
+        bool fromTable = false;
+        if (reportsInTable(dm)) {
+            const auto rows = dm.conn().rows(
+                QStringLiteral("SELECT RptDesign FROM ReportTable WHERE (RptName = :n) ORDER BY ID") + dm.conn().dialect().limit(1),
+                { { QStringLiteral("n"), n } });
+            if (!rows.empty()) {
+                loadTemplate(rows.front().begin().value().toByteArray(), n, report);
+                out.source = ReportSource::Table;
+                templateMode = fromTable = true;
+            }
+        }
+        const QString fr8 = reportFile(dm, n, QStringLiteral(".fr8"));
+        const QString fr3 = reportFile(dm, n, QStringLiteral(".fr3"));
+        if (!fromTable && QFileInfo::exists(fr8)) {
+            const QString unpacked = QDir(dm.TempPath).filePath(n + QStringLiteral(".fr3"));
+            struct Remove {
+                QString path;
+                ~Remove() { QFile::remove(path); }
+            } cleanup{ unpacked };
+            QDir().mkpath(dm.TempPath);
+            QFile::remove(unpacked);
+            if (core::UnpackFile(fr8, dm.TempPath, core::GetTemplatePassword(dm)) && QFileInfo::exists(unpacked)) {
+                loadTemplate(readAll(unpacked), n + QStringLiteral(".fr8"), report);
+                out.source = ReportSource::PackedTemplate;
+                templateMode = fromFile = true;
+            }
+        } else if (!fromTable && QFileInfo::exists(fr3)) {
+            loadTemplate(readAll(fr3), fr3, report);
+            out.source = ReportSource::Template;
+            templateMode = fromFile = true;
+        }
+    }
+
+    if (templateMode) {
+        if (auto* company = report.findObject(QStringLiteral("COMPANY")))
+            company->text = dm.CompanyName;
+        Builder b(dm, report, rules);
+        if (fromFile && report.findBand(QStringLiteral("MasterDataYM")) && fieldListReady(dm, n)) {
+            Builder::Target t{ report.findBand(QStringLiteral("ColumnHeader1")), report.findBand(QStringLiteral("MasterDataYM")),
+                               report.findBand(QStringLiteral("ColumnFooter1")), report.findBand(QStringLiteral("ReportSummary1")) };
+            b.addFieldListColumns(t, 0);
+        }
+        b.fillTemplateSizes();
+        core::EmptyPrintHook(dm);
+    } else {
+        out.settingsFile = settingsFile;
+        const PrintSettings s = readPrintSettings(settingsFile, n, SettingsReader::Print, dm.CompanyName);
+        buildFromSettings(dm, n, s, rules, report);
+    }
+    if (!dm.print.PreviewFromSetup)
+        dm.print.PrintSizeList.clear();
+    currentReport() = report;
+    return out;
+}
+
+void PrintGridReport(core::TDM& dm, bool preview)
+{
+    // Whatever happens, the setup's preview ends here: a later print of the
+    // form must read the saved settings, not the preview's copy.
+    struct EndOfPrint {
+        core::TDM& dm;
+        ~EndOfPrint()
+        {
+            if (isSafeReportName(dm.form.ReportName))
+                QFile::remove(reportFile(dm, dm.form.ReportName, QStringLiteral(".tmp")));
+            dm.print.PreviewFromSetup = false;
+        }
+    } end{ dm };
+    GridReport built = buildGridReport(dm);
+    PreparedReport prepared = prepareReport(built.report, dataSources(dm));
+    prepared.title = dm.form.ReportName;
+    ReportOutput* out = reportOutput();
+    if (!out)
+        throw PrintError(QStringLiteral("没有可用的打印输出。"));
+    if (preview) {
+        out->preview(prepared, [&dm] { core::frxReport1PrintReport(dm); });
+    } else if (!prepared.pages.empty() && out->print(prepared)) {
+        core::frxReport1PrintReport(dm);
+    }
+}
+
+} // namespace printing

@@ -1,0 +1,85 @@
+#include "framework/printing/PrintService.h"
+
+#include "core/DataModule.h"
+#include "framework/printing/FastReportPrint.h"
+#include "framework/printing/ReportServices.h"
+
+namespace printing {
+
+namespace {
+PrintWindows g_windows;
+}
+
+void setPrintWindows(const PrintWindows& windows) { g_windows = windows; }
+
+void printReport(core::TDM& dm, const PrintJob& job)
+{
+    core::PrintContext& p = dm.print;
+    dm.form.ReportName = job.reportName;
+    p.dsMaster = job.master;
+    p.dsPrintItem = job.lines;
+    if (!job.sizeList.isEmpty())
+        p.PrintSizeList = job.sizeList;
+    p.clearPrintRecord();
+    if (job.countOn) {
+        p.dsPintDateRec = job.countOn;
+        p.PrintCountField = job.countField;
+        p.PrintedFlagField = job.printedFlagField;
+        p.PrintDateField = job.printDateField;
+        p.PrintRecFilter = job.recordFilter;
+    }
+    struct Clear {
+        core::PrintContext& p;
+        ~Clear() { p.clearPrintRecord(); }
+    } clear{ p };
+    if (job.grid)
+        core::PreparePrintByField(dm, *job.grid);
+    PrintGridReport(dm, job.preview);
+}
+
+void showPrintSetup(core::TDM& dm, const QString& reportName, db::Dataset* master, db::Dataset* lines)
+{
+    if (!isSafeReportName(reportName))
+        throw PrintError(QStringLiteral("报表名称“%1”含有不能用于文件名的字符（/ \\ : 或控制字符）。").arg(reportName));
+    dm.form.ReportName = reportName;
+    dm.print.dsMaster = master;
+    dm.print.dsPrintItem = lines;
+    if (!g_windows.printSetup)
+        throw PrintError(QStringLiteral("打印设置窗口不可用。"));
+    g_windows.printSetup(dm);
+}
+
+void exportToExcel(core::TDM& dm, const QString& reportName, db::Dataset* lines)
+{
+    dm.form.ReportName = reportName;
+    dm.print.dsPrintItem = lines;
+    core::ExportToExcel(dm);
+}
+
+bool previewSwitch(core::TDM& dm, const QString& reportName)
+{
+    dm.form.ReportName = reportName;
+    return core::ReadPrintPreview(dm);
+}
+
+void setPreviewSwitch(core::TDM& dm, const QString& reportName, bool on)
+{
+    dm.form.ReportName = reportName;
+    core::WritePrintPreview(dm, on);
+}
+
+QStringList reportLayouts(core::TDM& dm, const QString& moduleNo, const QString& ext)
+{
+    QStringList list;
+    core::ListFilesByExt(dm.AppPath + QStringLiteral("PrintSet/") + moduleNo, list, ext);
+    return list;
+}
+
+void openReportDesigner(core::TDM& dm)
+{
+    if (!g_windows.designer)
+        throw PrintError(QStringLiteral("报表设计器不可用。"));
+    g_windows.designer(dm);
+}
+
+} // namespace printing

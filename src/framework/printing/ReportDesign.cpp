@@ -1,0 +1,75 @@
+#include "framework/printing/ReportDesign.h"
+
+#include "core/DataModule.h"
+#include "core/OBRARCompress.h"
+#include "framework/printing/FastReportPrint.h"
+#include "framework/printing/Fr3.h"
+#include "framework/printing/ReportServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace printing {
+
+DesignSession openDesign(core::TDM& dm)
+{
+    DesignSession s;
+    const QString n = dm.form.ReportName;
+    if (!isSafeReportName(n))
+        throw PrintError(QStringLiteral("报表名称“%1”含有不能用于文件名的字符（/ \\ : 或控制字符），无法设计。").arg(n));
+    QString error;
+    if (reportsInTable(dm)) {
+        const auto rows = dm.conn().rows(
+            QStringLiteral("SELECT RptDesign FROM ReportTable WHERE (RptName = :n) ORDER BY ID") + dm.conn().dialect().limit(1),
+            { { QStringLiteral("n"), n } });
+        if (!rows.empty()) {
+            if (!readFr3(rows.front().begin().value().toByteArray(), s.report, &error))
+                throw PrintError(QStringLiteral("报表模板“%1”无法读取：%2").arg(n, error));
+            return s;
+        }
+    }
+    dm.print.SavePackedTemplate = false;
+    const QString base = dm.AppPath + QStringLiteral("PrintSet/") + n;
+    QString archive;
+    if (QFileInfo::exists(base + QStringLiteral(".fr8")))
+        archive = base + QStringLiteral(".fr8");
+    else if (QFileInfo::exists(base + QStringLiteral(".rar")))
+        archive = base + QStringLiteral(".rar");
+    if (!archive.isEmpty()) {
+        dm.print.SavePackedTemplate = true;
+        const QString unpacked = QDir(dm.TempPath).filePath(n + QStringLiteral(".fr3"));
+        struct Remove {
+            QString path;
+            ~Remove() { QFile::remove(path); }
+        } cleanup{ unpacked };
+        QDir().mkpath(dm.TempPath);
+        if (!core::UnpackFile(archive, dm.TempPath, core::GetTemplatePassword(dm)) || !loadFr3File(unpacked, s.report, &error))
+            throw PrintError(QStringLiteral("报表模板“%1”无法读取：%2").arg(archive, error));
+        return s;
+    }
+    if (QFileInfo::exists(base + QStringLiteral(".fr3"))) {
+        if (!loadFr3File(base + QStringLiteral(".fr3"), s.report, &error))
+            throw PrintError(QStringLiteral("报表模板“%1”无法读取：%2").arg(base + QStringLiteral(".fr3"), error));
+        s.loadedFrom = base + QStringLiteral(".fr3");
+        return s;
+    }
+    dm.print.SavePackedTemplate = true;
+    s.report = currentReport();
+    if (s.report.pages.empty()) {
+        ReportPage page;
+        page.addBand(BandType::PageHeader, QStringLiteral("PageHeader1"), 60);
+        page.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), 22);
+        page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 20).dataSet = QStringLiteral("frxDBDetail");
+        page.addBand(BandType::PageFooter, QStringLiteral("PageFooter1"), 20);
+        s.report.pages.push_back(page);
+    }
+    return s;
+}
+
+bool saveDesign(core::TDM& dm, const DesignSession& session)
+{
+    return core::frxDesigner1SaveReport(dm, session.report, session.loadedFrom);
+}
+
+} // namespace printing

@@ -1,0 +1,24 @@
+#pragma once
+// Opening a design for the report designer: from the ReportTable row, the
+// packed template, the plain template, or (none of them) the report last
+// built, setting dm.print.SavePackedTemplate for the designer's save.
+
+#include "framework/printing/ReportModel.h"
+
+namespace core {
+class TDM;
+}
+
+namespace printing {
+
+struct DesignSession {
+    Report report;
+    QString loadedFrom;     // the plain .fr3 the design came from, else empty
+};
+
+// Throws PrintError when a template exists but cannot be read.
+DesignSession openDesign(core::TDM& dm);
+// The designer's save (frxDesigner1SaveReport) for the session.
+bool saveDesign(core::TDM& dm, const DesignSession& session);
+
+} // namespace printing

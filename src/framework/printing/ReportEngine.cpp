@@ -1,0 +1,745 @@
+#include "framework/printing/ReportEngine.h"
+
+#include "db/Dataset.h"
+#include "framework/printing/ReportRender.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace printing {
+
+namespace {
+
+// ---- expressions ------------------------------------------------------------
+
+struct Node {
+    enum Kind { Num, Str, Field, Var, Neg, Bin, Call } kind = Num;
+    double num = 0;
+    QString text;       // Str value, Field data set, Var name, Bin operator, Call name
+    QString field;
+    std::vector<std::unique_ptr<Node>> args;
+};
+using NodePtr = std::unique_ptr<Node>;
+
+class Parser {
+public:
+    explicit Parser(const QString& s) : m_s(s) {}
+    NodePtr parse()
+    {
+        NodePtr n = expr();
+        skip();
+        if (!n || m_pos != m_s.size())
+            return nullptr;
+        return n;
+    }
+
+private:
+    void skip()
+    {
+        while (m_pos < m_s.size() && m_s.at(m_pos).isSpace())
+            ++m_pos;
+    }
+    bool eat(QChar c)
+    {
+        skip();
+        if (m_pos < m_s.size() && m_s.at(m_pos) == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    NodePtr bin(const QString& op, NodePtr a, NodePtr b)
+    {
+        if (!a || !b)
+            return nullptr;
+        auto n = std::make_unique<Node>();
+        n->kind = Node::Bin;
+        n->text = op;
+        n->args.push_back(std::move(a));
+        n->args.push_back(std::move(b));
+        return n;
+    }
+    NodePtr expr()
+    {
+        NodePtr n = term();
+        for (;;) {
+            if (eat(QLatin1Char('+')))
+                n = bin(QStringLiteral("+"), std::move(n), term());
+            else if (eat(QLatin1Char('-')))
+                n = bin(QStringLiteral("-"), std::move(n), term());
+            else
+                return n;
+        }
+    }
+    NodePtr term()
+    {
+        NodePtr n = factor();
+        for (;;) {
+            if (eat(QLatin1Char('*')))
+                n = bin(QStringLiteral("*"), std::move(n), factor());
+            else if (eat(QLatin1Char('/')))
+                n = bin(QStringLiteral("/"), std::move(n), factor());
+            else
+                return n;
+        }
+    }
+    QString quotedName()
+    {
+        // "Field name" after the data set's dot.
+        skip();
+        if (m_pos < m_s.size() && m_s.at(m_pos) == QLatin1Char('"')) {
+            const qsizetype end = m_s.indexOf(QLatin1Char('"'), m_pos + 1);
+            if (end < 0)
+                return {};
+            const QString f = m_s.mid(m_pos + 1, end - m_pos - 1);
+            m_pos = end + 1;
+            return f;
+        }
+        return ident();
+    }
+    QString ident()
+    {
+        skip();
+        const qsizetype start = m_pos;
+        while (m_pos < m_s.size() && (m_s.at(m_pos).isLetterOrNumber() || m_s.at(m_pos) == QLatin1Char('_')))
+            ++m_pos;
+        return m_s.mid(start, m_pos - start);
+    }
+    NodePtr factor()
+    {
+        skip();
+        if (m_pos >= m_s.size())
+            return nullptr;
+        const QChar c = m_s.at(m_pos);
+        if (c == QLatin1Char('-')) {
+            ++m_pos;
+            auto n = std::make_unique<Node>();
+            n->kind = Node::Neg;
+            NodePtr a = factor();
+            if (!a)
+                return nullptr;
+            n->args.push_back(std::move(a));
+            return n;
+        }
+        if (c == QLatin1Char('(')) {
+            ++m_pos;
+            NodePtr n = expr();
+            return eat(QLatin1Char(')')) ? std::move(n) : nullptr;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = m_s.indexOf(c, m_pos + 1);
+            if (end < 0)
+                return nullptr;
+            auto n = std::make_unique<Node>();
+            n->kind = Node::Str;
+            n->text = m_s.mid(m_pos + 1, end - m_pos - 1);
+            m_pos = end + 1;
+            return n;
+        }
+        if (c.isDigit() || c == QLatin1Char('.')) {
+            const qsizetype start = m_pos;
+            while (m_pos < m_s.size() && (m_s.at(m_pos).isDigit() || m_s.at(m_pos) == QLatin1Char('.')))
+                ++m_pos;
+            auto n = std::make_unique<Node>();
+            n->num = m_s.mid(start, m_pos - start).toDouble();
+            return n;
+        }
+        if (c == QLatin1Char('<')) {
+            ++m_pos;
+            NodePtr n = reference();
+            return n && eat(QLatin1Char('>')) ? std::move(n) : nullptr;
+        }
+        return reference();
+    }
+    // frxDBDetail."F", Page#, Date, Name(args)
+    NodePtr reference()
+    {
+        const QString name = ident();
+        if (name.isEmpty())
+            return nullptr;
+        auto n = std::make_unique<Node>();
+        if (eat(QLatin1Char('.'))) {
+            n->kind = Node::Field;
+            n->text = name;
+            n->field = quotedName();
+            return n->field.isEmpty() ? nullptr : std::move(n);
+        }
+        if (eat(QLatin1Char('#'))) {
+            n->kind = Node::Var;
+            n->text = name + QLatin1Char('#');
+            return n;
+        }
+        if (eat(QLatin1Char('('))) {
+            n->kind = Node::Call;
+            n->text = name;
+            if (eat(QLatin1Char(')')))
+                return n;
+            do {
+                NodePtr a = expr();
+                if (!a)
+                    return nullptr;
+                n->args.push_back(std::move(a));
+            } while (eat(QLatin1Char(',')));
+            return eat(QLatin1Char(')')) ? std::move(n) : nullptr;
+        }
+        n->kind = Node::Var;
+        n->text = name;
+        return n;
+    }
+
+    const QString& m_s;
+    qsizetype m_pos = 0;
+};
+
+struct EvalState {
+    const DataSources* src = nullptr;
+    int row = -1;              // detail row for frxDBDetail references
+    int page = 0;              // 1-based
+    int totalPages = 0;
+    int from = 0, to = 0;      // detail rows an aggregate covers
+};
+
+bool isAggregate(const QString& n)
+{
+    static const QStringList names{ QStringLiteral("SUM"), QStringLiteral("MAX"), QStringLiteral("MIN"),
+                                    QStringLiteral("AVG"), QStringLiteral("COUNT") };
+    return names.contains(n.toUpper());
+}
+
+double toNumber(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        return ok ? d : 0;
+    }
+    return v.toDouble();
+}
+
+bool isNumeric(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::Long:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant eval(const Node& n, EvalState& st);
+
+QVariant aggregate(const Node& n, EvalState& st)
+{
+    const QString f = n.text.toUpper();
+    const Node* arg = n.args.empty() ? nullptr : n.args.front().get();
+    const int saved = st.row;
+    double sum = 0, best = 0;
+    int count = 0;
+    for (int r = st.from; r < st.to; ++r) {
+        st.row = r;
+        if (!arg || (arg->kind == Node::Var && !arg->text.endsWith(QLatin1Char('#')))) {
+            ++count;   // COUNT(MasterData1): rows of the band
+            continue;
+        }
+        const QVariant v = eval(*arg, st);
+        if (!v.isValid() || v.isNull())
+            continue;
+        const double d = toNumber(v);
+        if (count == 0 || (f == QLatin1String("MAX") ? d > best : d < best))
+            best = d;
+        sum += d;
+        ++count;
+    }
+    st.row = saved;
+    if (f == QLatin1String("COUNT"))
+        return count;
+    if (f == QLatin1String("AVG"))
+        return count ? sum / count : 0.0;
+    if (f == QLatin1String("SUM"))
+        return sum;
+    return count ? best : 0.0;
+}
+
+QVariant fieldValue(const Node& n, const EvalState& st)
+{
+    const DataSources& s = *st.src;
+    try {
+        if (n.text.compare(QLatin1String("frxDBDetail"), Qt::CaseInsensitive) == 0 && s.detail && s.detail->active()) {
+            if (!s.detail->hasField(n.field))
+                return {};
+            if (st.row >= 0 && st.row < s.detail->recordCount())
+                return s.detail->valueAt(st.row, n.field);
+            return s.detail->isEmpty() ? QVariant() : s.detail->value(n.field);
+        }
+        if (n.text.compare(QLatin1String("frxDBMaster"), Qt::CaseInsensitive) == 0 && s.master && s.master->active()) {
+            if (!s.master->hasField(n.field) || s.master->isEmpty())
+                return {};
+            return s.master->value(n.field);
+        }
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+QVariant eval(const Node& n, EvalState& st)
+{
+    switch (n.kind) {
+    case Node::Num: return n.num;
+    case Node::Str: return n.text;
+    case Node::Field: return fieldValue(n, st);
+    case Node::Var: {
+        const QString v = n.text.toLower();
+        if (v == QLatin1String("page#"))
+            return st.page;
+        if (v == QLatin1String("totalpages#"))
+            return st.totalPages;
+        if (v == QLatin1String("line#"))
+            return st.row + 1;
+        if (v == QLatin1String("date"))
+            return st.src->now.date();
+        if (v == QLatin1String("time"))
+            return st.src->now.time();
+        return {};
+    }
+    case Node::Neg: return -toNumber(eval(*n.args[0], st));
+    case Node::Bin: {
+        const QVariant a = eval(*n.args[0], st);
+        const QVariant b = eval(*n.args[1], st);
+        if (n.text == QLatin1String("+") && !(isNumeric(a) && isNumeric(b)))
+            return a.toString() + b.toString();
+        const double x = toNumber(a), y = toNumber(b);
+        if (n.text == QLatin1String("+")) return x + y;
+        if (n.text == QLatin1String("-")) return x - y;
+        if (n.text == QLatin1String("*")) return x * y;
+        return y == 0 ? QVariant(0.0) : QVariant(x / y);
+    }
+    case Node::Call: {
+        if (isAggregate(n.text))
+            return aggregate(n, st);
+        QVariantList args;
+        for (const auto& a : n.args)
+            args << eval(*a, st);
+        if (st.src->userFunction)
+            return st.src->userFunction(n.text, args);
+        return {};
+    }
+    }
+    return {};
+}
+
+// ---- display formats --------------------------------------------------------
+
+// Delphi date-time patterns (m after h is minutes, n is minutes) to Qt's.
+QString qtDatePattern(const QString& f)
+{
+    QString out;
+    bool afterHour = false;
+    for (int i = 0; i < f.size();) {
+        const QChar c = f.at(i).toLower();
+        int run = 1;
+        while (i + run < f.size() && f.at(i + run).toLower() == c)
+            ++run;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = f.indexOf(f.at(i), i + 1);
+            const QString lit = f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1);
+            out += QLatin1Char('\'') + lit + QLatin1Char('\'');
+            i = end < 0 ? int(f.size()) : int(end) + 1;
+            continue;
+        }
+        if (c == QLatin1Char('y')) {
+            out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        } else if (c == QLatin1Char('m')) {
+            out += afterHour ? (run >= 2 ? QStringLiteral("mm") : QStringLiteral("m")) : QString(run, QLatin1Char('M'));
+            afterHour = false;
+        } else if (c == QLatin1Char('n')) {
+            out += run >= 2 ? QStringLiteral("mm") : QStringLiteral("m");
+        } else if (c == QLatin1Char('d')) {
+            out += QString(std::min(run, 4), QLatin1Char('d'));
+        } else if (c == QLatin1Char('h')) {
+            out += run >= 2 ? QStringLiteral("hh") : QStringLiteral("h");
+            afterHour = true;
+        } else if (c == QLatin1Char('s')) {
+            out += run >= 2 ? QStringLiteral("ss") : QStringLiteral("s");
+        } else if (c == QLatin1Char('z')) {
+            out += QStringLiteral("zzz");
+        } else if (c.isLetter()) {
+            out += QLatin1Char('\'') + f.mid(i, run) + QLatin1Char('\'');
+        } else {
+            out += f.mid(i, run);
+        }
+        i += run;
+    }
+    return out;
+}
+
+QString withThousands(const QString& fixed)
+{
+    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? fixed : fixed.left(dot);
+    const QString rest = dot < 0 ? QString() : fixed.mid(dot);
+    const bool neg = intPart.startsWith(QLatin1Char('-'));
+    if (neg)
+        intPart.remove(0, 1);
+    for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+        intPart.insert(i, QLatin1Char(','));
+    return (neg ? QStringLiteral("-") : QString()) + intPart + rest;
+}
+
+QString defaultText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return v.toString();
+    }
+}
+
+// ---- layout -----------------------------------------------------------------
+
+struct Placement {
+    const Band* band = nullptr;
+    int page = 0;              // 0-based
+    double y = 0;              // top within the printable area
+    int row = -1;              // data band: its row
+    int from = 0, to = 0;      // rows the band's aggregates cover
+};
+
+QString evaluateText(const ReportObject& o, EvalState& st);
+
+} // namespace
+
+QVariant evaluateExpression(const QString& expr, const DataSources& sources)
+{
+    Parser p(expr);
+    NodePtr n = p.parse();
+    if (!n)
+        return {};
+    EvalState st;
+    st.src = &sources;
+    st.page = st.totalPages = 1;
+    if (sources.detail && sources.detail->active())
+        st.to = sources.detail->recordCount();
+    return eval(*n, st);
+}
+
+QString formatValue(const QVariant& value, const DisplayFormat& format)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (format.format.isEmpty())
+        return defaultText(value);
+    switch (format.kind) {
+    case FormatKind::Number: {
+        static const QRegularExpression re(QStringLiteral("%-?(\\d*)(?:\\.(\\d+))?([dfgnemDFGNEM])"));
+        const auto m = re.match(format.format);
+        if (!m.hasMatch())
+            return defaultText(value);
+        if (value.typeId() == QMetaType::QString) {
+            bool ok = false;
+            value.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                return value.toString();
+        }
+        const double d = toNumber(value);
+        const int decimals = m.captured(2).isEmpty() ? 2 : m.captured(2).toInt();
+        const QChar conv = m.captured(3).at(0).toLower();
+        QString body;
+        if (conv == QLatin1Char('d'))
+            body = QString::number(std::llround(d));
+        else if (conv == QLatin1Char('g'))
+            body = QString::number(d, 'g', m.captured(2).isEmpty() ? 15 : decimals);
+        else if (conv == QLatin1Char('e'))
+            body = QString::number(d, 'e', decimals);
+        else
+            body = QString::number(d, 'f', decimals);
+        if (conv == QLatin1Char('n'))
+            body = withThousands(body);
+        QString out = format.format;
+        out.replace(m.capturedStart(0), m.capturedLength(0), body);
+        return out;
+    }
+    case FormatKind::DateTime: {
+        QDateTime dt = value.toDateTime();
+        if (value.typeId() == QMetaType::QDate)
+            dt = QDateTime(value.toDate(), QTime(0, 0));
+        if (!dt.isValid())
+            return value.toString();
+        return dt.toString(qtDatePattern(format.format));
+    }
+    case FormatKind::Boolean: {
+        const qsizetype comma = format.format.indexOf(QLatin1Char(','));
+        const QString falseText = comma < 0 ? format.format : format.format.left(comma);
+        const QString trueText = comma < 0 ? QString() : format.format.mid(comma + 1);
+        bool truth = value.toBool();
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed();
+            truth = s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        }
+        return truth ? trueText : falseText;
+    }
+    case FormatKind::Text:
+        return defaultText(value);
+    }
+    return defaultText(value);
+}
+
+double textWidth(const QString& text, const Font& font)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QFontMetricsF fm(qtFont(font));
+        double w = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    }
+    // Without a GUI: CJK characters are square, others about half as wide.
+    const double px = font.size * 96.0 / 72.0;
+    double w = 0;
+    for (const QChar c : text)
+        w += c.unicode() >= 0x2E80 ? px : px * 0.55;
+    return w;
+}
+
+namespace {
+
+QString evaluateText(const ReportObject& o, EvalState& st)
+{
+    if (!o.dataField.isEmpty() && !o.dataSet.isEmpty()) {
+        Node n;
+        n.kind = Node::Field;
+        n.text = o.dataSet;
+        n.field = o.dataField;
+        return formatValue(eval(n, st), o.format);
+    }
+    // Every [expression] of the text, brackets inside quotes or <...> kept.
+    QString out;
+    const QString& s = o.text;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar c = s.at(i);
+        if (c != QLatin1Char('[')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        int depth = 0;
+        qsizetype j = i;
+        QChar quote;
+        for (; j < s.size(); ++j) {
+            const QChar d = s.at(j);
+            if (!quote.isNull()) {
+                if (d == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (d == QLatin1Char('"') || d == QLatin1Char('\''))
+                quote = d;
+            else if (d == QLatin1Char('['))
+                ++depth;
+            else if (d == QLatin1Char(']') && --depth == 0)
+                break;
+        }
+        if (j >= s.size()) {
+            out += s.mid(i);
+            break;
+        }
+        const QString inner = s.mid(i + 1, j - i - 1);
+        Parser p(inner);
+        NodePtr n = p.parse();
+        if (n && !(n->kind == Node::Var && !n->text.endsWith(QLatin1Char('#'))
+                   && n->text.compare(QLatin1String("Date"), Qt::CaseInsensitive) != 0
+                   && n->text.compare(QLatin1String("Time"), Qt::CaseInsensitive) != 0))
+            out += formatValue(eval(*n, st), o.format);
+        else
+            out += s.mid(i, j - i + 1);   // not an expression: printed as written
+        i = j + 1;
+    }
+    return out;
+}
+
+int dataRowCount(const Band& b, const DataSources& s)
+{
+    if (b.dataSet.compare(QLatin1String("frxDBMaster"), Qt::CaseInsensitive) == 0)
+        return s.master && s.master->active() && !s.master->isEmpty() ? 1 : 0;
+    return s.detail && s.detail->active() ? s.detail->recordCount() : 0;
+}
+
+void layoutPage(const ReportPage& page, const DataSources& src, int firstPage, std::vector<Placement>& out, int& pages)
+{
+    auto find = [&](BandType t) -> const Band* {
+        for (const auto& b : page.bands)
+            if (b.type == t)
+                return &b;
+        return nullptr;
+    };
+    const Band* title = find(BandType::ReportTitle);
+    const Band* header = find(BandType::PageHeader);
+    const Band* colHeader = find(BandType::ColumnHeader);
+    const Band* data = find(BandType::MasterData);
+    const Band* colFooter = find(BandType::ColumnFooter);
+    const Band* summary = find(BandType::ReportSummary);
+    const Band* footer = find(BandType::PageFooter);
+    const double height = page.contentHeight();
+    const double footerH = footer ? footer->height : 0;
+    const double limit = height - footerH;
+    const int rows = data ? dataRowCount(*data, src) : 0;
+
+    int pg = firstPage;
+    double y = 0;
+    int pageFrom = 0;
+    auto place = [&](const Band* b, int row, int from, int to) {
+        if (!b)
+            return;
+        out.push_back(Placement{ b, pg, y, row, from, to });
+        y += b->height;
+    };
+    auto startPage = [&](bool first) {
+        y = 0;
+        if (first)
+            place(title, -1, 0, rows);
+        place(header, -1, 0, rows);
+        place(colHeader, -1, 0, rows);
+    };
+    auto endPage = [&](int rowEnd) {
+        place(colFooter, -1, pageFrom, rowEnd);
+        if (footer)
+            out.push_back(Placement{ footer, pg, height - footer->height, -1, pageFrom, rowEnd });
+    };
+    startPage(true);
+    const double colFooterH = colFooter ? colFooter->height : 0;
+    for (int r = 0; r < rows; ++r) {
+        if (r > pageFrom && y + data->height + colFooterH > limit + 0.01) {
+            endPage(r);
+            ++pg;
+            pageFrom = r;
+            startPage(false);
+        }
+        place(data, r, r, r + 1);
+    }
+    if (summary) {
+        if (rows > pageFrom && y + colFooterH + summary->height > limit + 0.01) {
+            endPage(rows);
+            ++pg;
+            pageFrom = rows;
+            startPage(false);
+            place(summary, -1, 0, rows);
+            if (footer)
+                out.push_back(Placement{ footer, pg, height - footer->height, -1, pageFrom, rows });
+        } else {
+            place(colFooter, -1, pageFrom, rows);
+            place(summary, -1, 0, rows);
+            if (footer)
+                out.push_back(Placement{ footer, pg, height - footer->height, -1, pageFrom, rows });
+        }
+    } else {
+        endPage(rows);
+    }
+    pages = pg + 1;
+}
+
+} // namespace
+
+PreparedReport prepareReport(const Report& report, const DataSources& sources)
+{
+    PreparedReport out;
+    struct Section {
+        const ReportPage* page;
+        std::vector<Placement> placements;
+        int firstPage;
+    };
+    std::vector<Section> sections;
+    int pages = 0;
+    for (const auto& p : report.pages) {
+        Section s{ &p, {}, pages };
+        layoutPage(p, sources, pages, s.placements, pages);
+        sections.push_back(std::move(s));
+    }
+    out.pages.resize(pages);
+    for (const auto& s : sections) {
+        const ReportPage& p = *s.page;
+        const double w = (p.landscape ? std::max(p.paperWidth, p.paperHeight) : p.paperWidth) * kUnitsPerMM;
+        const double h = (p.landscape ? std::min(p.paperWidth, p.paperHeight) : p.paperHeight) * kUnitsPerMM;
+        for (int i = s.firstPage; i < pages; ++i) {
+            out.pages[i].width = w;
+            out.pages[i].height = h;
+        }
+        const double ox = p.leftMargin * kUnitsPerMM;
+        const double oy = p.topMargin * kUnitsPerMM;
+        for (const Placement& pl : s.placements) {
+            EvalState st;
+            st.src = &sources;
+            st.row = pl.row;
+            st.page = pl.page + 1;
+            st.totalPages = pages;
+            st.from = pl.from;
+            st.to = pl.to;
+            for (const ReportObject& o : pl.band->objects) {
+                PreparedItem it;
+                it.objectName = o.name;
+                it.band = pl.band->type;
+                it.row = pl.row;
+                it.frame = o.frame;
+                it.rect = QRectF(ox + o.left, oy + pl.y + o.top, o.width, o.height);
+                if (o.type == ObjectType::Line) {
+                    it.kind = PreparedItem::Line;
+                } else if (o.type == ObjectType::Picture) {
+                    it.kind = PreparedItem::Picture;
+                    it.picture = o.picture;
+                } else {
+                    it.text = evaluateText(o, st);
+                    it.font = o.font;
+                    it.hAlign = o.hAlign;
+                    it.vAlign = o.vAlign;
+                    it.wordWrap = o.wordWrap;
+                    if (o.autoWidth)
+                        it.rect.setWidth(std::max(o.width, textWidth(it.text, o.font) + 4));
+                }
+                out.pages[pl.page].items.push_back(std::move(it));
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<const PreparedItem*> PreparedReport::texts(int page, BandType band) const
+{
+    std::vector<const PreparedItem*> r;
+    if (page < 0 || page >= int(pages.size()))
+        return r;
+    for (const auto& it : pages[page].items)
+        if (it.kind == PreparedItem::Text && it.band == band)
+            r.push_back(&it);
+    std::stable_sort(r.begin(), r.end(), [](const PreparedItem* a, const PreparedItem* b) {
+        if (std::fabs(a->rect.top() - b->rect.top()) > 0.5)
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    return r;
+}
+
+QStringList PreparedReport::rowTexts(int page, BandType band, int row) const
+{
+    QStringList r;
+    for (const PreparedItem* it : texts(page, band))
+        if (row < 0 || it->row == row)
+            r << it->text;
+    return r;
+}
+
+} // namespace printing

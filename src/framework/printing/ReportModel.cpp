@@ -1,0 +1,93 @@
+#include "framework/printing/ReportModel.h"
+
+#include <algorithm>
+
+namespace printing {
+
+ReportObject* Band::object(const QString& n)
+{
+    for (auto& o : objects)
+        if (o.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &o;
+    return nullptr;
+}
+
+double ReportPage::contentWidth() const
+{
+    const double w = landscape ? std::max(paperWidth, paperHeight) : paperWidth;
+    return (w - leftMargin - rightMargin) * kUnitsPerMM;
+}
+
+double ReportPage::contentHeight() const
+{
+    const double h = landscape ? std::min(paperWidth, paperHeight) : paperHeight;
+    return (h - topMargin - bottomMargin) * kUnitsPerMM;
+}
+
+Band* ReportPage::band(BandType t)
+{
+    for (auto& b : bands)
+        if (b.type == t)
+            return &b;
+    return nullptr;
+}
+
+Band& ReportPage::addBand(BandType t, const QString& n, double height)
+{
+    Band b;
+    b.type = t;
+    b.name = n;
+    b.height = height;
+    bands.push_back(b);
+    return bands.back();
+}
+
+ReportObject* Report::findObject(const QString& n)
+{
+    for (auto& p : pages)
+        for (auto& b : p.bands)
+            if (auto* o = b.object(n))
+                return o;
+    return nullptr;
+}
+
+Band* Report::findBand(const QString& n)
+{
+    for (auto& p : pages)
+        for (auto& b : p.bands)
+            if (b.name.compare(n, Qt::CaseInsensitive) == 0)
+                return &b;
+    return nullptr;
+}
+
+QString Report::uniqueName(const QString& prefix) const
+{
+    for (int i = 1;; ++i) {
+        const QString n = prefix + QString::number(i);
+        bool used = false;
+        for (const auto& p : pages)
+            for (const auto& b : p.bands) {
+                used = used || b.name.compare(n, Qt::CaseInsensitive) == 0;
+                for (const auto& o : b.objects)
+                    used = used || o.name.compare(n, Qt::CaseInsensitive) == 0;
+            }
+        if (!used)
+            return n;
+    }
+}
+
+QString bandTypeName(BandType t)
+{
+    switch (t) {
+    case BandType::ReportTitle: return QStringLiteral("ReportTitle");
+    case BandType::PageHeader: return QStringLiteral("PageHeader");
+    case BandType::ColumnHeader: return QStringLiteral("ColumnHeader");
+    case BandType::MasterData: return QStringLiteral("MasterData");
+    case BandType::ColumnFooter: return QStringLiteral("ColumnFooter");
+    case BandType::ReportSummary: return QStringLiteral("ReportSummary");
+    case BandType::PageFooter: return QStringLiteral("PageFooter");
+    }
+    return {};
+}
+
+} // namespace printing

@@ -1,0 +1,686 @@
+#include "framework/ui/Base2View.h"
+
+#include "framework/Base2_Page.h"
+#include "framework/Base3.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QAction>
+#include <QTableView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace framework {
+
+namespace {
+
+// A null date shows as blank: the earliest date of the edit stands for it.
+const QDate NullDate(1900, 1, 1);
+
+} // namespace
+
+// One header editor and the master field it shows.
+class HeaderBinding {
+public:
+    HeaderBinding(const HeaderEditor& decl, QWidget* widget, QLineEdit* line = nullptr)
+        : decl(decl), widget(widget), line(line)
+    {
+    }
+
+    HeaderEditor decl;
+    QWidget* widget;
+    QLineEdit* line;      // the edit of a Button editor
+    bool dirty = false;   // the user changed it since it was loaded
+
+    QVariant edited() const
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(widget))
+            return e->text();
+        if (line)
+            return line->text();
+        if (auto* m = qobject_cast<QPlainTextEdit*>(widget))
+            return m->toPlainText();
+        if (auto* c = qobject_cast<QComboBox*>(widget))
+            return c->currentText();
+        if (auto* d = qobject_cast<QDateEdit*>(widget))
+            return d->date() == NullDate ? QVariant() : QVariant(QDateTime(d->date(), QTime()));
+        if (auto* b = qobject_cast<QCheckBox*>(widget))
+            return b->isChecked() ? 1 : 0;
+        return {};
+    }
+
+    void show(const db::Dataset& ds)
+    {
+        const bool has = ds.active() && !ds.isEmpty() && ds.hasField(decl.field);
+        const QVariant v = has ? ds.value(decl.field) : QVariant();
+        const QString text = v.isNull() ? QString() : v.toString();
+        const QSignalBlocker block(widget);
+        if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+            e->setText(text);
+        } else if (line) {
+            const QSignalBlocker b2(line);
+            line->setText(text);
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget)) {
+            m->setPlainText(text);
+        } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
+            c->setCurrentText(text);
+            if (!c->isEditable())
+                c->setCurrentIndex(c->findText(text));
+        } else if (auto* d = qobject_cast<QDateEdit*>(widget)) {
+            const QDate date = v.toDateTime().date();
+            d->setDate(date.isValid() ? date : NullDate);
+        } else if (auto* b = qobject_cast<QCheckBox*>(widget)) {
+            b->setChecked(v.toInt() != 0);
+        } else if (auto* l = qobject_cast<QLabel*>(widget)) {
+            l->setText(has && decl.kind == EditorKind::Label ? ds.displayText(ds.currentRow(), ds.fieldIndex(decl.field))
+                                                             : text);
+        }
+        dirty = false;
+    }
+
+    void setReadOnly(bool ro)
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(widget))
+            e->setReadOnly(ro);
+        if (line)
+            line->setReadOnly(ro);
+        if (auto* m = qobject_cast<QPlainTextEdit*>(widget))
+            m->setReadOnly(ro);
+        if (auto* c = qobject_cast<QComboBox*>(widget))
+            c->setEnabled(!ro);
+        if (auto* d = qobject_cast<QDateEdit*>(widget))
+            d->setReadOnly(ro);
+        if (auto* b = qobject_cast<QCheckBox*>(widget))
+            b->setEnabled(!ro);
+    }
+};
+
+// Keeps the header editors on the current bill.
+class MasterObserver : public db::DatasetObserver {
+public:
+    explicit MasterObserver(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    void datasetReset() override { m_changed(); }
+    void datasetRowChanged(int) override { m_changed(); }
+    void datasetRowInserted(int) override { m_changed(); }
+    void datasetRowRemoved(int) override { m_changed(); }
+    void datasetCursorMoved(int) override { m_changed(); }
+
+private:
+    std::function<void()> m_changed;
+};
+
+Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form(form)
+{
+    if (!m_form->parent())
+        m_form->setParent(this);
+    setWindowTitle(m_form->caption());
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    m_toolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    m_toolBar->setObjectName(QStringLiteral("dxBarManager1"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    box->addWidget(m_toolBar);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    box->addWidget(splitter, 1);
+
+    m_list = new DBGrid(splitter);
+    m_list->setObjectName(QStringLiteral("DBGrid2"));
+    m_list->setRowSelect(true);
+    m_list->setReadOnly(true);
+    m_list->setDataset(&m_form->AdoMaster);
+    m_list->setFrozenColumns(m_form->frozenListColumns);
+    // The list shows the columns the form names, in that order.
+    connect(m_list->model(), &QAbstractItemModel::modelReset, this, &Base2View::applyListColumns);
+
+    auto* panel2 = new QWidget(splitter);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* right = new QVBoxLayout(panel2);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(2);
+    m_header = new QFrame(panel2);
+    m_header->setObjectName(QStringLiteral("Panel1"));
+    m_header->setFrameShape(QFrame::StyledPanel);
+    buildHeader(m_header);
+    right->addWidget(m_header);
+
+    m_lines = new DBGrid(panel2);
+    m_lines->setObjectName(QStringLiteral("DBGrid1"));
+    m_lines->setDataset(&m_form->AdoItem);
+    m_lines->setFooters(m_form->lineFooters);
+    m_lines->setColumnMenuEnabled(true);
+    m_lines->setPrompter(&m_form->dm().prompt());
+    m_lines->setTypingBlocked([this](const QString& field) { return m_form->IsLookupOnlyColumn(field); });
+    right->addWidget(createLinesArea(), 1);
+
+    splitter->addWidget(m_list);
+    splitter->addWidget(panel2);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ 145, 800 });
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    const int widths[4] = { 100, 100, 0, 400 };
+    for (int i = 0; i < 4; ++i) {
+        m_status[i] = new QLabel(status);
+        m_status[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        if (widths[i] > 0)
+            m_status[i]->setMinimumWidth(widths[i]);
+        if (i == 2) {
+            m_progress = new QProgressBar(status);
+            m_progress->setMaximumWidth(200);
+            m_progress->hide();
+            status->addWidget(m_progress);
+            m_status[i]->hide();
+            continue;
+        }
+        status->addWidget(m_status[i], i == 3 ? 1 : 0);
+    }
+    box->addWidget(status);
+
+    buildToolBar();
+
+    m_masterObserver = std::make_unique<MasterObserver>([this] { refreshHeader(); });
+    m_form->AdoMaster.addObserver(m_masterObserver.get());
+
+    connect(m_form, &TfrmBase2::buttonsChanged, this, &Base2View::refreshTools);
+    connect(m_form, &TfrmBase2::statusChanged, this, &Base2View::refreshStatus);
+    connect(m_form, &TfrmBase2::linesReloaded, this, &Base2View::applyLineLayout);
+    connect(m_form, &TfrmBase2::focusLines, this, [this] {
+        commitHeader();
+        m_lines->view()->setFocus();
+    });
+    connect(m_form, &TfrmBase2::closeRequested, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    connect(m_list, &DBGrid::rowDoubleClicked, this, [this] { m_header->setFocus(); });
+
+    guarded([this] { m_form->FormCreate(); });
+    refreshTools();
+    refreshStatus();
+    refreshHeader();
+}
+
+Base2View::~Base2View()
+{
+    m_form->AdoMaster.removeObserver(m_masterObserver.get());
+    qDeleteAll(m_bindings);
+}
+
+QWidget* Base2View::createLinesArea()
+{
+    auto* base3 = qobject_cast<TfrmBase3*>(m_form);
+    auto* paged = qobject_cast<TfrmBase2_Page*>(m_form);
+    if (!base3 && !paged)
+        return m_lines;
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("RzPageControl1"));
+    m_pages->addTab(m_lines, QStringLiteral("单据明细"));
+    m_pages->widget(0)->setObjectName(QStringLiteral("TabSheet1"));
+    QWidget* second = createSecondPage();
+    second->setObjectName(QStringLiteral("TabSheet2"));
+    m_pages->addTab(second, base3 ? base3->page1Caption : paged->page1Caption);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this, base3, paged](int page) {
+        if (m_syncingPage)
+            return;
+        guarded([&] {
+            if (base3)
+                base3->RzPageControl1Change(page);
+            else
+                paged->setPage(page);
+        });
+        syncPage();
+    });
+    if (base3) {
+        // Sub-lines of the current line stand out.
+        m_subLines->model()->setRowBackground([base3](int row) {
+            return base3->isSubLineOfCurrentLine(row) ? QColor(255, 210, 210) : QColor();
+        });
+        connect(m_lines->model(), &DatasetModel::currentRowChanged, m_subLines->model(), &DatasetModel::refreshAll);
+        connect(m_lines->view(), &QAbstractItemView::doubleClicked, this, [this, base3] {
+            guarded([base3] { base3->DBGrid1DblClick(); });
+            syncPage();
+        });
+    }
+    return m_pages;
+}
+
+QWidget* Base2View::createSecondPage()
+{
+    db::Dataset* detail = nullptr;
+    QList<ColumnFooter> footers;
+    if (auto* base3 = qobject_cast<TfrmBase3*>(m_form)) {
+        detail = &base3->ADODetail;
+        footers = base3->subLineFooters;
+    } else if (auto* paged = qobject_cast<TfrmBase2_Page*>(m_form)) {
+        detail = &paged->ADODetail;
+    }
+    m_subLines = new DBGrid(this);
+    m_subLines->setObjectName(QStringLiteral("DBGridEh1"));
+    m_subLines->setDataset(detail);
+    m_subLines->setFooters(footers);
+    m_subLines->setPrompter(&m_form->dm().prompt());
+    return m_subLines;
+}
+
+void Base2View::setSecondPage(QWidget* page)
+{
+    if (!m_pages || !page)
+        return;
+    const QString caption = m_pages->tabText(1);
+    QWidget* old = m_pages->widget(1);
+    m_pages->removeTab(1);
+    if (old != m_subLines)
+        old->deleteLater();
+    else
+        old->hide();
+    page->setObjectName(QStringLiteral("TabSheet2"));
+    m_pages->insertTab(1, page, caption);
+}
+
+void Base2View::syncPage()
+{
+    if (!m_pages)
+        return;
+    int page = m_pages->currentIndex();
+    if (auto* base3 = qobject_cast<TfrmBase3*>(m_form))
+        page = base3->currentPage();
+    else if (auto* paged = qobject_cast<TfrmBase2_Page*>(m_form))
+        page = paged->currentPage();
+    if (page == m_pages->currentIndex())
+        return;
+    m_syncingPage = true;
+    m_pages->setCurrentIndex(page);
+    m_syncingPage = false;
+}
+
+QWidget* Base2View::headerPanel() const
+{
+    return m_header;
+}
+
+QWidget* Base2View::headerEditor(const QString& field) const
+{
+    for (const HeaderBinding* b : m_bindings) {
+        if (b->decl.field.compare(field, Qt::CaseInsensitive) == 0)
+            return b->line ? b->line : b->widget;
+    }
+    return nullptr;
+}
+
+QLabel* Base2View::statusPanel(int panel) const
+{
+    return panel >= 0 && panel < 4 ? m_status[panel] : nullptr;
+}
+
+bool Base2View::guarded(const std::function<void()>& step)
+{
+    return m_lines->model()->guard(step);
+}
+
+// ---- toolbar ---------------------------------------------------------------------
+
+void Base2View::buildToolBar()
+{
+    const QList<ToolItem> items = m_form->toolItems();
+    QHash<QString, QMenu*> menus;
+    // Drop-down owners first, so their entries find them.
+    for (const ToolItem& it : items) {
+        auto* a = new QAction(it.caption, this);
+        a->setObjectName(it.name);
+        a->setToolTip(it.hint);
+        a->setStatusTip(it.hint);
+        a->setCheckable(it.checkable);
+        if (!it.shortcut.isEmpty()) {
+            a->setShortcut(QKeySequence(it.shortcut));
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);   // shortcuts of drop-down entries work too
+        }
+        const QString name = it.name;
+        connect(a, &QAction::triggered, this, [this, name] { trigger(name); });
+        m_actions.insert(it.name, a);
+    }
+    for (const ToolItem& it : items) {
+        if (it.menuOf.isEmpty())
+            continue;
+        QMenu*& menu = menus[it.menuOf];
+        if (!menu) {
+            menu = new QMenu(this);
+            menu->setObjectName(it.menuOf == QLatin1String("bbAddList") ? QStringLiteral("AddsMenu")
+                                : it.menuOf == QLatin1String("bbQuery") ? QStringLiteral("QueryMenu")
+                                : it.menuOf == QLatin1String("bbPrints") ? QStringLiteral("PrintMenu")
+                                                                          : it.menuOf + QStringLiteral("Menu"));
+        }
+        if (it.separatorBefore)
+            menu->addSeparator();
+        menu->addAction(m_actions.value(it.name));
+    }
+    for (const ToolItem& it : items) {
+        if (!it.menuOf.isEmpty())
+            continue;
+        if (it.separatorBefore)
+            m_toolBar->addSeparator();
+        QAction* a = m_actions.value(it.name);
+        m_toolBar->addAction(a);
+        if (QMenu* menu = menus.value(it.name)) {
+            a->setMenu(menu);
+            if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+}
+
+bool Base2View::trigger(const QString& itemName)
+{
+    commitHeader();
+    const bool ran = m_form->runTool(itemName);
+    refreshTools();
+    return ran;
+}
+
+void Base2View::refreshTools()
+{
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const ToolState s = m_form->toolState(it.key());
+        QAction* a = it.value();
+        a->setEnabled(s.enabled);
+        a->setVisible(s.visible);
+        if (a->isCheckable())
+            a->setChecked(s.checked);
+    }
+    m_header->setEnabled(m_form->headerEnabled());
+    const bool ro = m_form->headerReadOnly();
+    for (HeaderBinding* b : m_bindings)
+        b->setReadOnly(b->decl.readOnly || b->decl.kind == EditorKind::Label || (b->decl.tag != 8 && ro));
+    m_list->setEnabled(m_form->listEnabled());
+    m_lines->setReadOnly(m_form->lineGridReadOnly());
+    syncPage();
+    if (m_subLines)
+        m_subLines->setReadOnly(m_form->lineGridReadOnly());
+}
+
+void Base2View::refreshStatus()
+{
+    for (int i = 0; i < 4; ++i)
+        m_status[i]->setText(m_form->statusText(i));
+    const int max = m_form->progressMaximum();
+    m_progress->setVisible(max > 0);
+    if (max > 0) {
+        m_progress->setMaximum(max);
+        m_progress->setValue(m_form->progressValue());
+    }
+}
+
+void Base2View::applyListColumns()
+{
+    if (m_form->listColumns.isEmpty())
+        return;
+    GridLayout l = m_list->currentLayout();
+    GridLayout shown;
+    shown.frozenCols = m_form->frozenListColumns;
+    for (const QString& name : m_form->listColumns) {
+        const int i = l.indexOf(name);
+        if (i < 0)
+            continue;
+        GridLayoutColumn c = l.columns.takeAt(i);
+        c.visible = true;
+        shown.columns.append(c);
+    }
+    for (GridLayoutColumn& c : l.columns)
+        c.visible = false;
+    shown.columns.append(l.columns);
+    m_list->applyLayout(shown);
+}
+
+void Base2View::applyLineLayout()
+{
+    m_lines->applyLayout(m_form->lineLayout);
+    m_lines->setLayoutStore(m_form->dm().UserConfigFile, m_form->dm().form.ReportName);
+    m_lines->setFooters(m_form->lineFooters);
+    m_lines->setReadOnly(m_form->lineGridReadOnly());
+}
+
+// ---- header panel ------------------------------------------------------------------
+
+void Base2View::buildHeader(QFrame* panel)
+{
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    const QFontMetrics fm = fontMetrics();
+    for (const HeaderEditor& ed : m_form->headerEditors) {
+        QWidget* w = nullptr;
+        QLineEdit* line = nullptr;
+        switch (ed.kind) {
+        case EditorKind::Memo: {
+            auto* m = new QPlainTextEdit(panel);
+            m->setMaximumHeight(fm.height() * 3 + 10);
+            w = m;
+            break;
+        }
+        case EditorKind::Date: {
+            auto* d = new QDateEdit(panel);
+            d->setCalendarPopup(true);
+            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            d->setMinimumDate(NullDate);
+            d->setSpecialValueText(QStringLiteral(" "));
+            w = d;
+            break;
+        }
+        case EditorKind::Combo:
+        case EditorKind::ComboList: {
+            auto* c = new QComboBox(panel);
+            c->setEditable(ed.kind == EditorKind::Combo);
+            c->addItems(ed.pickList);
+            w = c;
+            break;
+        }
+        case EditorKind::Check:
+            w = new QCheckBox(ed.caption, panel);
+            break;
+        case EditorKind::Button: {
+            auto* holder = new QWidget(panel);
+            auto* h = new QHBoxLayout(holder);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(0);
+            line = new QLineEdit(holder);
+            auto* button = new QToolButton(holder);
+            button->setText(QStringLiteral("…"));
+            button->setObjectName(ed.field + QStringLiteral("Button"));
+            h->addWidget(line, 1);
+            h->addWidget(button);
+            const auto onButton = ed.onButton;
+            connect(button, &QToolButton::clicked, this, [this, onButton] {
+                if (!onButton || !m_form->headerEnabled())
+                    return;
+                commitHeader();
+                guarded(onButton);
+                refreshHeader();
+            });
+            w = holder;
+            break;
+        }
+        case EditorKind::Label:
+            w = new QLabel(panel);
+            break;
+        case EditorKind::Text:
+            w = new QLineEdit(panel);
+            break;
+        }
+        w->setObjectName(ed.field);
+        if (ed.width > 0)
+            w->setMinimumWidth(ed.width * fm.averageCharWidth() + 12);
+        auto* binding = new HeaderBinding(ed, w, line);
+        m_bindings.append(binding);
+
+        QWidget* input = line ? line : w;
+        input->installEventFilter(this);
+        if (auto* e = qobject_cast<QLineEdit*>(input)) {
+            connect(e, &QLineEdit::textEdited, this, [binding] { binding->dirty = true; });
+            connect(e, &QLineEdit::editingFinished, this, [this] { commitHeader(); });
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(input)) {
+            connect(m, &QPlainTextEdit::textChanged, this, [binding] { binding->dirty = true; });
+        } else if (auto* c = qobject_cast<QComboBox*>(input)) {
+            connect(c, &QComboBox::currentTextChanged, this, [this, binding] {
+                binding->dirty = true;
+                commitHeader();
+            });
+        } else if (auto* d = qobject_cast<QDateEdit*>(input)) {
+            connect(d, &QDateEdit::dateChanged, this, [this, binding] {
+                binding->dirty = true;
+                commitHeader();
+            });
+        } else if (auto* b = qobject_cast<QCheckBox*>(input)) {
+            connect(b, &QCheckBox::toggled, this, [this, binding] {
+                binding->dirty = true;
+                commitHeader();
+            });
+        }
+
+        const int col = ed.column * 2;
+        if (ed.kind != EditorKind::Check) {
+            auto* label = new QLabel(ed.caption, panel);
+            label->setBuddy(input);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(label, ed.row, col);
+        }
+        grid->addWidget(w, ed.row, col + 1, 1, qMax(1, ed.columnSpan * 2 - 1));
+    }
+    // Editors keep their size; spare width goes to the right.
+    grid->setColumnStretch(grid->columnCount(), 1);
+    if (m_form->headerEditors.isEmpty())
+        panel->hide();
+}
+
+void Base2View::commitHeader()
+{
+    db::Dataset& ds = m_form->AdoMaster;
+    for (HeaderBinding* b : m_bindings) {
+        if (!b->dirty)
+            continue;
+        b->dirty = false;
+        if (!ds.active() || ds.isEmpty() || !ds.hasField(b->decl.field))
+            continue;
+        const db::FieldDef& f = ds.field(b->decl.field);
+        QVariant v = b->edited();
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = true;
+            v = DatasetModel::valueFromText(f.type, v.toString(), &ok);
+            if (!ok) {
+                m_form->dm().prompt().warn(QStringLiteral("“%1”不是%2的有效值。").arg(b->edited().toString(), b->decl.caption));
+                b->show(ds);
+                continue;
+            }
+        }
+        const QVariant old = ds.value(b->decl.field);
+        if (old == v && old.isNull() == v.isNull())
+            continue;
+        if (!guarded([&] { ds.setValue(b->decl.field, v); }))
+            b->show(ds);   // refused: show what the record holds
+    }
+}
+
+void Base2View::refreshHeader()
+{
+    for (HeaderBinding* b : m_bindings) {
+        QWidget* input = b->line ? b->line : b->widget;
+        if (b->dirty && input->hasFocus())
+            continue;   // the user is typing there; the record gets it on leaving
+        b->show(m_form->AdoMaster);
+    }
+}
+
+bool Base2View::eventFilter(QObject* watched, QEvent* e)
+{
+    // Enter moves on like Tab in the header, as in the grids.
+    if (e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !qobject_cast<QPlainTextEdit*>(watched)) {
+            commitHeader();
+            focusNextChild();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---- life cycle --------------------------------------------------------------------
+
+void Base2View::activateForm()
+{
+    if (!m_shown) {
+        m_activatePending = true;
+        return;
+    }
+    guarded([this] { m_form->FormActivate(); });
+}
+
+void Base2View::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    guarded([this] { m_form->FormShow(); });
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub) {
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+                        activateForm();
+                });
+    }
+    if (!sub || sub->isActiveWindow() || m_activatePending || !sub->mdiArea()) {
+        m_activatePending = false;
+        activateForm();
+    }
+    refreshTools();
+    refreshStatus();
+    refreshHeader();
+}
+
+void Base2View::closeEvent(QCloseEvent* e)
+{
+    if (m_closed) {
+        e->accept();
+        return;
+    }
+    commitHeader();
+    bool closed = false;
+    guarded([&] { closed = m_form->closeWindow(); });
+    if (!closed) {
+        refreshTools();
+        e->ignore();
+        return;
+    }
+    m_closed = true;
+    e->accept();
+}
+
+} // namespace framework

@@ -1,0 +1,155 @@
+#pragma once
+// The data grid of every window: a table over a db::Dataset (DatasetModel)
+// with what the document and list windows expect of it - a footer row (sum,
+// count, average, static text), frozen left columns, title sorting over
+// several columns (Ctrl+click adds a column) that sets Dataset::setSort, pick
+// lists, read-only and lookup-only columns (typing is dropped, a picker may
+// still set the value), Enter moving like Tab, the column chooser menu with
+// its "Tarvo_" items and the per-user layout (framework::GridLayout), and
+// changed rows drawn in RGB(198, 0, 198).
+//
+// The grid and the dataset cursor move together: picking a row moves the
+// cursor, moving the cursor moves the grid's current row.
+
+#include "framework/FormTypes.h"
+#include "framework/GridLayout.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QMenu;
+class QTableView;
+
+namespace db {
+class Dataset;
+}
+namespace core {
+class GridModel;
+class Prompter;
+}
+
+namespace framework {
+
+class DatasetModel;
+class GridView;
+class FrozenView;
+class FooterBar;
+
+class DBGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
+
+    void setDataset(db::Dataset* dataset);
+    db::Dataset* dataset() const;
+    DatasetModel* model() const { return m_model; }
+    QTableView* view() const;
+
+    // ---- behaviour -------------------------------------------------------------
+    void setReadOnly(bool on);
+    bool isReadOnly() const;
+    // Whole-row selection, no cell editing (bill lists, pickers).
+    void setRowSelect(bool on);
+    bool rowSelect() const { return m_rowSelect; }
+    void setEnterMovesLikeTab(bool on) { m_enterAsTab = on; }
+    bool enterMovesLikeTab() const { return m_enterAsTab; }
+    // Down arrow on the last row (and Enter past the last cell) appends a row
+    // to an editable grid, as a data grid does; the form may cancel it.
+    void setAppendAtEnd(bool on) { m_appendAtEnd = on; }
+    void setTitleSort(bool on) { m_titleSort = on; }
+    // Lookup-only columns: typed characters are dropped for fields where
+    // blocked(field) is true; asked at every key press, so the form's current
+    // state always holds.
+    void setTypingBlocked(std::function<bool(const QString& field)> blocked) { m_blocked = std::move(blocked); }
+    bool typingBlocked(const QString& field) const { return m_blocked && m_blocked(field); }
+    void setColumnReadOnly(const QString& field, bool on);
+
+    // ---- footers ---------------------------------------------------------------
+    void setFooters(const QList<ColumnFooter>& footers);
+    QList<ColumnFooter> footers() const { return m_footers; }
+    QString footerText(const QString& field) const;      // as shown; empty when none
+    static QString footerText(const db::Dataset& ds, const ColumnFooter& footer);
+
+    // ---- layout ----------------------------------------------------------------
+    GridLayout currentLayout() const;                     // columns in display order
+    void applyLayout(const GridLayout& layout);
+    void setFrozenColumns(int n);
+    int frozenColumns() const { return m_frozenCount; }
+    // Applies the user's stored layout (and the rules of GridLayout::load),
+    // remembers file and report name for the column menu, rebuilds the menu.
+    void loadLayout(const QString& iniPath, const QString& reportName);
+    // Where the column menu stores what it changes, without reading the file
+    // (the form has loaded and applied the layout itself).
+    void setLayoutStore(const QString& iniPath, const QString& reportName);
+    void saveLayout();                                    // "保存列设置(&S)"
+    void resetLayout();                                   // "还原默认设置(&R)": erase, then load
+    void toggleFrozen();                                  // "冻结左则列(&F)" / "取消冻结列(&F)"
+    void toggleColumn(int position);                      // a "Tarvo_" item
+    // The popup menu (object name "PopupMenu1"; items "miSetField", "save",
+    // "reset", "Tarvo_<i>", "miFrozenCols"), shown on right click when enabled.
+    void setColumnMenuEnabled(bool on) { m_menuEnabled = on; }
+    QMenu* columnMenu() const { return m_menu; }
+    void buildColumnMenu();
+    void setPrompter(core::Prompter* p) { m_prompter = p; }
+
+    // ---- the data module's grid model (size columns, footers, lookup-only) ----------
+    void applyGridModel(const core::GridModel& grid);
+    void fillGridModel(core::GridModel& grid) const;
+
+    // ---- cursor ----------------------------------------------------------------
+    QString currentField() const;
+    void setCurrentField(const QString& field);
+    // A title click: sorts by the field, or adds it to the sort (Ctrl held);
+    // clicking a sorted column again turns its direction.
+    void sortByTitle(const QString& field, bool addToSort);
+    // Moves to the next editable cell (Enter/Tab); appends past the end when allowed.
+    void moveNext();
+
+Q_SIGNALS:
+    void sortChanged(const QString& sortText);
+    void rowDoubleClicked(int row);
+
+private:
+    friend class GridView;
+    friend class FrozenView;
+    friend class FooterBar;
+    void onModelReset();
+    void syncCurrentFromDataset(int row);
+    void captureLayout();
+    void updateFrozen();
+    void updateFooters();
+    void titleClicked(int logical);
+    void showMenu(const QPoint& globalPos);
+    int defaultWidth(int column) const;
+    bool isFrozenColumn(int logical) const;
+    int frozenWidth() const;
+    bool canAppend() const;
+
+    DatasetModel* m_model = nullptr;
+    GridView* m_view = nullptr;
+    FrozenView* m_frozen = nullptr;
+    FooterBar* m_footerBar = nullptr;
+    QMenu* m_menu = nullptr;
+    QMenu* m_setField = nullptr;
+    QPoint m_lastMenuPos;
+    QList<ColumnFooter> m_footers;
+    QList<SortMark> m_sortMarks;
+    GridLayout m_layout;                 // the layout on the screen
+    QString m_iniPath;
+    QString m_reportName;
+    int m_frozenCount = 0;
+    bool m_rowSelect = false;
+    bool m_enterAsTab = true;
+    bool m_appendAtEnd = true;
+    bool m_titleSort = true;
+    bool m_menuEnabled = false;
+    bool m_applying = false;
+    bool m_syncing = false;
+    std::function<bool(const QString&)> m_blocked;
+    core::Prompter* m_prompter = nullptr;
+};
+
+} // namespace framework

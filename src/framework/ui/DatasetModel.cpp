@@ -1,0 +1,334 @@
+#include "framework/ui/DatasetModel.h"
+
+#include "core/DataModule.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace framework {
+
+DatasetModel::DatasetModel(db::Dataset* dataset, QObject* parent) : QAbstractTableModel(parent)
+{
+    setDataset(dataset);
+}
+
+DatasetModel::~DatasetModel()
+{
+    if (m_ds)
+        m_ds->removeObserver(this);
+}
+
+void DatasetModel::setDataset(db::Dataset* dataset)
+{
+    if (dataset == m_ds)
+        return;
+    beginResetModel();
+    if (m_ds)
+        m_ds->removeObserver(this);
+    m_ds = dataset;
+    if (m_ds)
+        m_ds->addObserver(this);
+    endResetModel();
+    Q_EMIT currentRowChanged(m_ds ? m_ds->currentRow() : -1);
+}
+
+QString DatasetModel::fieldName(int column) const
+{
+    const db::FieldDef* f = fieldDef(column);
+    return f ? f->name : QString();
+}
+
+int DatasetModel::columnOf(const QString& field) const
+{
+    return m_ds ? m_ds->fieldIndex(field) : -1;
+}
+
+const db::FieldDef* DatasetModel::fieldDef(int column) const
+{
+    if (!m_ds || column < 0 || column >= m_ds->fieldCount())
+        return nullptr;
+    return &m_ds->fieldAt(column);
+}
+
+void DatasetModel::setReadOnly(bool on)
+{
+    if (on == m_readOnly)
+        return;
+    m_readOnly = on;
+    refreshAll();
+}
+
+void DatasetModel::setColumnReadOnly(const QString& field, bool on)
+{
+    if (on)
+        m_readOnlyColumns.insert(field.toLower());
+    else
+        m_readOnlyColumns.remove(field.toLower());
+}
+
+bool DatasetModel::columnEditable(int column) const
+{
+    const db::FieldDef* f = fieldDef(column);
+    return f && !m_readOnly && !f->readOnly && f->kind == db::FieldKind::Data
+        && !m_readOnlyColumns.contains(f->name.toLower());
+}
+
+void DatasetModel::refreshAll()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void DatasetModel::setSortMarks(const QHash<QString, bool>& descendingByField)
+{
+    m_sortMarks.clear();
+    for (auto it = descendingByField.cbegin(); it != descendingByField.cend(); ++it)
+        m_sortMarks.insert(it.key().toLower(), it.value());
+    if (columnCount() > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DatasetModel::reportError(const QString& message)
+{
+    if (m_onError) {
+        m_onError(message);
+        return;
+    }
+    if (core::Prompter* p = core::TDM::instance().prompter)
+        p->error(message);
+    else
+        qWarning() << message;
+}
+
+bool DatasetModel::guard(const std::function<void()>& operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const db::Abort&) {
+        return false;
+    } catch (const db::DbError& e) {
+        reportError(e.message());
+    } catch (const std::exception& e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+bool DatasetModel::moveTo(int row)
+{
+    if (!m_ds || !m_ds->active() || row < 0 || row >= m_ds->recordCount())
+        return false;
+    if (m_ds->currentRow() == row)
+        return true;
+    const bool ok = guard([&] { m_ds->setRecNo(row + 1); });
+    if (!ok)   // the grid shows the row the dataset kept
+        Q_EMIT currentRowChanged(m_ds->currentRow());
+    return ok && m_ds->currentRow() == row;
+}
+
+QVariant DatasetModel::valueFromText(db::FieldType type, const QString& text, bool* ok)
+{
+    *ok = true;
+    const QString t = text.trimmed();
+    switch (type) {
+    case db::FieldType::Integer:
+    case db::FieldType::Bool: {
+        if (t.isEmpty())
+            return {};
+        const qlonglong v = t.toLongLong(ok);
+        return *ok ? QVariant(v) : QVariant();
+    }
+    case db::FieldType::Float: {
+        if (t.isEmpty())
+            return {};
+        const double v = QString(t).remove(QLatin1Char(',')).toDouble(ok);
+        return *ok ? QVariant(v) : QVariant();
+    }
+    case db::FieldType::DateTime: {
+        if (t.isEmpty())
+            return {};
+        for (const char* f : { "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d" }) {
+            QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+            if (dt.isValid())
+                return dt;
+        }
+        *ok = false;
+        return {};
+    }
+    default:
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_ds || !m_ds->active())
+        return 0;
+    return m_ds->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_ds)
+        return 0;
+    return m_ds->fieldCount();
+}
+
+static bool isNumeric(db::FieldType t)
+{
+    return t == db::FieldType::Integer || t == db::FieldType::Float;
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    const db::FieldDef* f = fieldDef(index.column());
+    if (!f || index.row() < 0 || index.row() >= rowCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        if (f->type == db::FieldType::Bool)
+            return {};
+        return m_ds->displayText(index.row(), index.column());
+    case Qt::EditRole: {
+        const QVariant v = m_ds->valueAt(index.row(), index.column());
+        if (f->type == db::FieldType::DateTime || f->type == db::FieldType::Bool)
+            return v;
+        return v.isNull() ? QString() : v.toString();
+    }
+    case Qt::CheckStateRole:
+        if (f->type != db::FieldType::Bool)
+            return {};
+        return m_ds->valueAt(index.row(), index.column()).toInt() != 0 ? Qt::Checked : Qt::Unchecked;
+    case Qt::ForegroundRole:
+        if (m_ds->updateStatusAt(index.row()) == db::UpdateStatus::Modified)
+            return modifiedColor();
+        return {};
+    case Qt::BackgroundRole: {
+        const QColor c = m_rowBackground ? m_rowBackground(index.row()) : QColor();
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::TextAlignmentRole:
+        return isNumeric(f->type) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                  : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const db::FieldDef* f = fieldDef(index.column());
+    if (!f || !columnEditable(index.column()))
+        return false;
+    QVariant v;
+    if (role == Qt::CheckStateRole) {
+        v = value.toInt() == Qt::Checked ? 1 : 0;
+    } else if (role == Qt::EditRole) {
+        if (value.typeId() == QMetaType::QString) {
+            bool ok = true;
+            v = valueFromText(f->type, value.toString(), &ok);
+            if (!ok) {
+                reportError(QStringLiteral("“%1”不是%2的有效值。").arg(value.toString(), f->label()));
+                return false;
+            }
+        } else {
+            v = value;
+        }
+    } else {
+        return false;
+    }
+    const QString name = f->name;
+    if (!moveTo(index.row()))
+        return false;
+    if (m_ds->value(name) == v && !(v.isNull() != m_ds->value(name).isNull()))
+        return true;
+    return guard([&] { m_ds->setValue(name, v); });
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
+{
+    const db::FieldDef* f = fieldDef(index.column());
+    if (!f)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (columnEditable(index.column()))
+        fl |= f->type == db::FieldType::Bool ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return fl;
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        const db::FieldDef* f = fieldDef(section);
+        if (!f)
+            return {};
+        if (role == Qt::DisplayRole) {
+            const auto mark = m_sortMarks.constFind(f->name.toLower());
+            if (mark == m_sortMarks.cend())
+                return f->label();
+            return f->label() + (mark.value() ? QStringLiteral(" ▼") : QStringLiteral(" ▲"));
+        }
+        if (role == Qt::ToolTipRole)
+            return f->name;
+        return {};
+    }
+    // Row indicator: the current row, with its editing state.
+    if (role == Qt::DisplayRole && m_ds && section == m_ds->currentRow()) {
+        switch (m_ds->state()) {
+        case db::DatasetState::Insert:
+            return QStringLiteral("*");
+        case db::DatasetState::Edit:
+            return QStringLiteral("I");
+        default:
+            return QStringLiteral("▶");
+        }
+    }
+    if (role == Qt::DisplayRole)
+        return QString();
+    return {};
+}
+
+void DatasetModel::datasetReset()
+{
+    beginResetModel();
+    endResetModel();
+    Q_EMIT currentRowChanged(m_ds ? m_ds->currentRow() : -1);
+}
+
+void DatasetModel::datasetRowChanged(int row)
+{
+    if (row < 0 || row >= rowCount() || columnCount() == 0)
+        return;
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DatasetModel::datasetRowInserted(int row)
+{
+    beginInsertRows({}, row, row);
+    endInsertRows();
+}
+
+void DatasetModel::datasetRowRemoved(int)
+{
+    // The dataset has already dropped the row; a reset keeps the views'
+    // bookkeeping sound where a late removal notice would not.
+    beginResetModel();
+    endResetModel();
+}
+
+void DatasetModel::datasetCursorMoved(int row)
+{
+    if (rowCount() > 0)
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    Q_EMIT currentRowChanged(row);
+}
+
+void DatasetModel::datasetStateChanged()
+{
+    if (rowCount() > 0)
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    Q_EMIT stateChanged();
+}
+
+} // namespace framework

@@ -1,0 +1,96 @@
+#pragma once
+// A table model over a db::Dataset: one model column per dataset field, one
+// row per visible row. The dataset stays the owner of the data and of the
+// cursor; the model follows it through DatasetObserver and tells the grid
+// where the cursor went (currentRowChanged), and the grid moves the cursor
+// with moveTo() when the user picks another row.
+//
+// Handlers of the dataset may refuse a move or an edit (db::Abort, DbError);
+// the model catches them at the Qt boundary: Abort quietly, anything else
+// through the error handler (by default an error box of the data module's
+// prompter).
+
+#include "db/Dataset.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QSet>
+#include <functional>
+
+namespace framework {
+
+class DatasetModel : public QAbstractTableModel, public db::DatasetObserver {
+    Q_OBJECT
+public:
+    // Changed rows whose changes are not yet saved are drawn in this colour.
+    static QColor modifiedColor() { return QColor(198, 0, 198); }
+
+    explicit DatasetModel(db::Dataset* dataset = nullptr, QObject* parent = nullptr);
+    ~DatasetModel() override;
+
+    void setDataset(db::Dataset* dataset);
+    db::Dataset* dataset() const { return m_ds; }
+
+    QString fieldName(int column) const;
+    int columnOf(const QString& field) const;   // -1 when the dataset has no such field
+    const db::FieldDef* fieldDef(int column) const;
+
+    // The whole grid read-only (audited bills, missing rights).
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return m_readOnly; }
+    // A column read-only beyond its field's own setting.
+    void setColumnReadOnly(const QString& field, bool on);
+    bool columnEditable(int column) const;
+
+    // A background colour per visible row (invalid colour: the normal one).
+    void setRowBackground(std::function<QColor(int row)> colour) { m_rowBackground = std::move(colour); }
+    // Repaints every cell (after what decides colours changed elsewhere).
+    void refreshAll();
+
+    // Title texts carry the sort marks (▲ ascending, ▼ descending).
+    void setSortMarks(const QHash<QString, bool>& descendingByField);
+
+    // Moves the dataset cursor to a visible row; false when a handler refused
+    // (a pending edit that could not be posted) and the cursor stayed.
+    bool moveTo(int row);
+    // Runs a dataset operation, catching what its handlers throw; false when it failed.
+    bool guard(const std::function<void()>& operation);
+    using ErrorHandler = std::function<void(const QString& message)>;
+    void setErrorHandler(ErrorHandler h) { m_onError = std::move(h); }
+
+    // Text typed into a cell as the field's value: empty is null; numbers and
+    // dates must parse (ok false otherwise).
+    static QVariant valueFromText(db::FieldType type, const QString& text, bool* ok);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    void currentRowChanged(int row);   // the dataset cursor moved (-1: no row)
+    void stateChanged();               // the dataset's editing state changed
+
+protected:
+    void datasetReset() override;
+    void datasetRowChanged(int row) override;
+    void datasetRowInserted(int row) override;
+    void datasetRowRemoved(int row) override;
+    void datasetCursorMoved(int row) override;
+    void datasetStateChanged() override;
+
+private:
+    void reportError(const QString& message);
+
+    db::Dataset* m_ds = nullptr;
+    bool m_readOnly = false;
+    QSet<QString> m_readOnlyColumns;      // lower-case field names
+    QHash<QString, bool> m_sortMarks;     // lower-case field name -> descending
+    ErrorHandler m_onError;
+    std::function<QColor(int)> m_rowBackground;
+};
+
+} // namespace framework

@@ -1,0 +1,323 @@
+#include "framework/ui/ListViews.h"
+
+#include "framework/Base1_Check.h"
+#include "framework/FBase1_Page.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace framework {
+
+// ---- shared window ---------------------------------------------------------------------
+
+ToolFormView::ToolFormView(ToolForm* form, db::Dataset* rows, QWidget* parent)
+    : QWidget(parent), m_form(form), m_rows(rows)
+{
+    if (!m_form->parent())
+        m_form->setParent(this);
+}
+
+void ToolFormView::build()
+{
+    setWindowTitle(m_form->caption());
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    m_toolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    m_toolBar->setObjectName(QStringLiteral("dxBarManager1"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    box->addWidget(m_toolBar);
+    if (!m_form->filters.isEmpty()) {
+        auto* panel = new QFrame(this);
+        panel->setObjectName(QStringLiteral("Panel1"));
+        panel->setFrameShape(QFrame::StyledPanel);
+        buildFilters(panel);
+        box->addWidget(panel);
+    }
+    m_grid = new DBGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setDataset(m_rows);
+    m_grid->setFooters(m_form->gridFooters);
+    m_grid->setColumnMenuEnabled(true);
+    m_grid->setPrompter(&m_form->dm().prompt());
+    box->addWidget(createGridArea(), 1);
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    m_status = new QLabel(status);
+    m_status->setObjectName(QStringLiteral("StatusPanel0"));
+    m_status->setMinimumWidth(120);
+    status->addWidget(m_status);
+    box->addWidget(status);
+    buildToolBar();
+
+    connect(m_form, &ToolForm::buttonsChanged, this, &ToolFormView::refreshTools);
+    connect(m_form, &ToolForm::statusChanged, this, &ToolFormView::refreshStatus);
+    connect(m_form, &ToolForm::layoutChanged, this, [this] {
+        m_grid->applyLayout(m_form->gridLayout);
+        m_grid->setLayoutStore(m_form->dm().UserConfigFile, m_form->dm().form.ReportName.isEmpty()
+                                                                 ? m_form->caption()
+                                                                 : m_form->dm().form.ReportName);
+    });
+    connect(m_form, &ToolForm::closeRequested, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    m_grid->model()->guard([this] { callFormCreate(); });
+    refreshTools();
+}
+
+QWidget* ToolFormView::createGridArea()
+{
+    return m_grid;
+}
+
+void ToolFormView::buildToolBar()
+{
+    const QList<ToolItem> items = m_form->toolItems();
+    QHash<QString, QMenu*> menus;
+    for (const ToolItem& it : items) {
+        auto* a = new QAction(it.caption, this);
+        a->setObjectName(it.name);
+        a->setToolTip(it.hint);
+        a->setCheckable(it.checkable);
+        if (!it.shortcut.isEmpty()) {
+            a->setShortcut(QKeySequence(it.shortcut));
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);
+        }
+        const QString name = it.name;
+        connect(a, &QAction::triggered, this, [this, name] { trigger(name); });
+        m_actions.insert(it.name, a);
+        if (!it.menuOf.isEmpty()) {
+            QMenu*& menu = menus[it.menuOf];
+            if (!menu) {
+                menu = new QMenu(this);
+                menu->setObjectName(it.menuOf == QLatin1String("bbPrints") ? QStringLiteral("PrintMenu")
+                                                                            : it.menuOf + QStringLiteral("Menu"));
+            }
+            menu->addAction(a);
+        }
+    }
+    for (const ToolItem& it : items) {
+        if (!it.menuOf.isEmpty())
+            continue;
+        if (it.separatorBefore)
+            m_toolBar->addSeparator();
+        QAction* a = m_actions.value(it.name);
+        m_toolBar->addAction(a);
+        if (QMenu* menu = menus.value(it.name)) {
+            a->setMenu(menu);
+            if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+}
+
+QWidget* createFilterEditor(const FilterControl& f, QWidget* parent)
+{
+    QWidget* w = nullptr;
+    if (f.kind == EditorKind::Combo || f.kind == EditorKind::ComboList) {
+        auto* c = new QComboBox(parent);
+        c->setEditable(f.kind == EditorKind::Combo);
+        c->addItems(f.items);
+        c->setCurrentText(f.text);
+        w = c;
+    } else if (f.kind == EditorKind::Date) {
+        auto* d = new QDateEdit(QDate::fromString(f.text, Qt::ISODate), parent);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+        w = d;
+    } else if (f.kind == EditorKind::Check) {
+        auto* b = new QCheckBox(f.caption, parent);
+        b->setChecked(f.text == QLatin1String("1"));
+        w = b;
+    } else {
+        w = new QLineEdit(f.text, parent);
+    }
+    w->setObjectName(f.name);
+    w->setVisible(f.visible);
+    return w;
+}
+
+QString filterEditorText(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    if (auto* d = qobject_cast<const QDateEdit*>(w))
+        return d->date().toString(Qt::ISODate);
+    if (auto* b = qobject_cast<const QCheckBox*>(w))
+        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+void ToolFormView::buildFilters(QWidget* panel)
+{
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 4, 4, 4);
+    for (const FilterControl& f : m_form->filters) {
+        if (!f.caption.isEmpty() && f.kind != EditorKind::Check)
+            row->addWidget(new QLabel(f.caption, panel));
+        QWidget* w = createFilterEditor(f, panel);
+        m_filters.insert(f.name, w);
+        row->addWidget(w);
+    }
+    row->addStretch(1);
+}
+
+void ToolFormView::readFilters()
+{
+    for (FilterControl& f : m_form->filters)
+        if (QWidget* w = m_filters.value(f.name))
+            f.text = filterEditorText(w);
+}
+
+bool ToolFormView::trigger(const QString& itemName)
+{
+    readFilters();
+    // A print follows the columns on the screen.
+    m_form->gridLayout = m_grid->currentLayout();
+    const bool ran = m_form->runTool(itemName);
+    refreshTools();
+    return ran;
+}
+
+void ToolFormView::refreshTools()
+{
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const ToolState s = m_form->toolState(it.key());
+        it.value()->setEnabled(s.enabled);
+        it.value()->setVisible(s.visible);
+        if (it.value()->isCheckable())
+            it.value()->setChecked(s.checked);
+    }
+    if (m_grid)
+        m_grid->setReadOnly(m_form->gridReadOnly());
+}
+
+void ToolFormView::refreshStatus()
+{
+    m_status->setText(m_form->statusText(0));
+}
+
+void ToolFormView::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_grid->model()->guard([this] { callFormShow(); });
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub)
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+                m_grid->model()->guard([this] { callFormActivate(); });
+        });
+    if (!sub || sub->isActiveWindow() || !sub->mdiArea())
+        m_grid->model()->guard([this] { callFormActivate(); });
+    refreshTools();
+    refreshStatus();
+}
+
+void ToolFormView::closeEvent(QCloseEvent* e)
+{
+    if (m_closed) {
+        e->accept();
+        return;
+    }
+    bool closed = false;
+    m_grid->model()->guard([&] { closed = m_form->closeWindow(); });
+    if (!closed) {
+        // The pending changes stay; the window gets out of the way.
+        refreshTools();
+        e->ignore();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->showMinimized();
+        return;
+    }
+    m_closed = true;
+    e->accept();
+}
+
+// ---- list bases -------------------------------------------------------------------------
+
+Base1View::Base1View(TfrmBase1* form, QWidget* parent) : ToolFormView(form, &form->AdoItem, parent), m_list(form)
+{
+    build();
+    if (auto* check = qobject_cast<TfrmBase1_Check*>(form)) {
+        m_grid->view()->viewport()->installEventFilter(this);
+        if (check->MultiSelect)
+            m_grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+}
+
+bool Base1View::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+        auto* check = qobject_cast<TfrmBase1_Check*>(m_list);
+        const QModelIndex at = m_grid->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (check && at.isValid()) {
+            if (e->type() == QEvent::MouseButtonPress)
+                check->DBGrid1MouseDown(at.row() + 1);
+            else
+                check->DBGrid1MouseUp(at.row() + 1);
+        }
+    }
+    return ToolFormView::eventFilter(watched, e);
+}
+
+// ---- query bases ------------------------------------------------------------------------
+
+FBase1View::FBase1View(TfrmFBase1* form, QWidget* parent) : ToolFormView(form, &form->AdoItem, parent), m_query(form)
+{
+    build();
+    m_grid->setReadOnly(true);
+    m_grid->setRowSelect(true);
+    connect(form, &TfrmFBase1::focusGrid, this, [this] { m_grid->view()->setFocus(); });
+}
+
+QWidget* FBase1View::createGridArea()
+{
+    auto* paged = qobject_cast<TfrmFBase1_Page*>(m_query);
+    if (!paged)
+        return m_grid;
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("RzPageControl1"));
+    m_pages->addTab(m_grid, paged->TabSheet1Caption);
+    m_grid2 = new DBGrid(m_pages);
+    m_grid2->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid2->setDataset(&paged->AdoItem1);
+    m_grid2->setReadOnly(true);
+    m_grid2->setRowSelect(true);
+    m_pages->addTab(m_grid2, paged->TabSheet2Caption);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this, paged](int page) {
+        readFilters();
+        m_grid->model()->guard([&] { paged->RzPageControl1Change(page); });
+        refreshTools();
+    });
+    return m_pages;
+}
+
+} // namespace framework

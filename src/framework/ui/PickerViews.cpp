@@ -1,0 +1,424 @@
+#include "framework/ui/PickerViews.h"
+
+#include "core/ui/QtPrompter.h"
+#include "framework/GetGoods.h"
+#include "framework/PicturePreview.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+#include "framework/ui/ListViews.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace framework {
+
+namespace {
+
+// Ticked rows of a picker are drawn on pink; everything else is the grid's own delegate.
+class TickDelegate : public QStyledItemDelegate {
+public:
+    TickDelegate(TfrmGetBase1& picker, QAbstractItemDelegate* inner, QObject* parent)
+        : QStyledItemDelegate(parent), m_picker(picker), m_inner(inner)
+    {
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (m_picker.isTicked(index.row()))
+            p->fillRect(option.rect, QColor(255, 210, 210));
+        m_inner->paint(p, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override { return m_inner->sizeHint(o, i); }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        return m_inner->createEditor(parent, o, i);
+    }
+    void setEditorData(QWidget* e, const QModelIndex& i) const override { m_inner->setEditorData(e, i); }
+    void setModelData(QWidget* e, QAbstractItemModel* m, const QModelIndex& i) const override
+    {
+        m_inner->setModelData(e, m, i);
+    }
+    void updateEditorGeometry(QWidget* e, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        m_inner->updateEditorGeometry(e, o, i);
+    }
+
+private:
+    TfrmGetBase1& m_picker;
+    QAbstractItemDelegate* m_inner;
+};
+
+QImage pictureOf(const TfrmGetGoods& goods)
+{
+    return goods.picture.isEmpty() ? QImage() : DecodePicture(goods.picture);
+}
+
+} // namespace
+
+LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
+    : QDialog(parent), m_form(form), m_picker(qobject_cast<TfrmGetBase1*>(&form))
+{
+    setWindowTitle(form.caption());
+    setObjectName(form.dialogKind());
+    resize(820, 520);
+    auto* box = new QVBoxLayout(this);
+
+    auto* panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* filters = new QHBoxLayout(panel1);
+    filters->setContentsMargins(0, 0, 0, 0);
+    for (const FilterControl& f : form.filters) {
+        if (!f.caption.isEmpty())
+            filters->addWidget(new QLabel(f.caption, panel1));
+        QWidget* w = createFilterEditor(f, panel1);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            connect(e, &QLineEdit::textEdited, this, [this, name = f.name] {
+                readFilters();
+                m_grid->model()->guard([&] { m_form.filterEdited(name); });
+            });
+            e->installEventFilter(this);
+        }
+        m_filters.insert(f.name, w);
+        filters->addWidget(w);
+    }
+    if (!form.findCaption.isEmpty()) {
+        auto* findButton = new QPushButton(form.findCaption, panel1);
+        findButton->setObjectName(QStringLiteral("BitBtn3"));
+        connect(findButton, &QPushButton::clicked, this, &LookupDialogView::find);
+        filters->addWidget(findButton);
+    }
+    filters->addStretch(1);
+    box->addWidget(panel1);
+
+    auto* middle = new QHBoxLayout;
+    m_grid = new DBGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setDataset(form.gridDataset());
+    m_grid->setAppendAtEnd(false);
+    m_grid->setToolTip(form.gridHint);
+    m_grid->setColumnMenuEnabled(true);
+    m_grid->setPrompter(&form.dm().prompt());
+    m_grid->view()->viewport()->installEventFilter(this);
+    middle->addWidget(m_grid, 1);
+    if (auto* goods = qobject_cast<TfrmGetGoods*>(&form)) {
+        m_picture = new QLabel(QStringLiteral("无图片"), this);
+        m_picture->setObjectName(QStringLiteral("Image1"));
+        m_picture->setToolTip(QStringLiteral("双击可以放大"));
+        m_picture->setFixedSize(200, 200);
+        m_picture->setAlignment(Qt::AlignCenter);
+        m_picture->setFrameShape(QFrame::Box);
+        m_picture->setScaledContents(true);
+        m_picture->setVisible(false);
+        m_picture->installEventFilter(this);
+        middle->addWidget(m_picture);
+        Q_UNUSED(goods);
+    }
+    box->addLayout(middle, 1);
+
+    m_info = new QLabel(form.infoText, this);
+    m_info->setObjectName(QStringLiteral("Label1"));
+    m_info->setVisible(!form.infoText.isEmpty());
+    box->addWidget(m_info);
+
+    auto* panel2 = new QHBoxLayout;
+    if (m_picker)
+        buildPickerExtras(panel2);
+    if (auto* goods = qobject_cast<TfrmGetGoods*>(&form)) {
+        m_pictureSwitch = new QCheckBox(QStringLiteral("显示图片"), this);
+        m_pictureSwitch->setObjectName(QStringLiteral("CheckBox1"));
+        connect(m_pictureSwitch, &QCheckBox::toggled, this, [this, goods](bool on) {
+            m_grid->model()->guard([&] { goods->CheckBox1Click(on); });
+            refresh();
+        });
+        panel2->addWidget(m_pictureSwitch);
+    }
+    panel2->addStretch(1);
+    auto* ok = new QPushButton(form.okCaption, this);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setDefault(false);
+    ok->setAutoDefault(false);
+    auto* cancel = new QPushButton(form.cancelCaption, this);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &LookupDialogView::acceptIfRow);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    panel2->addWidget(ok);
+    panel2->addWidget(cancel);
+    box->addLayout(panel2);
+
+    auto* findKey = new QAction(this);
+    findKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    connect(findKey, &QAction::triggered, this, &LookupDialogView::find);
+    addAction(findKey);
+    auto* okKey = new QAction(this);
+    okKey->setShortcuts({ QKeySequence(QStringLiteral("Ctrl+Return")), QKeySequence(QStringLiteral("Ctrl+Enter")) });
+    connect(okKey, &QAction::triggered, this, &LookupDialogView::acceptIfRow);
+    addAction(okKey);
+
+    connect(m_grid, &DBGrid::rowDoubleClicked, this, [this] {
+        if (m_picker) {
+            m_grid->model()->guard([this] { m_picker->DBGridEh1DblClick(); });
+            m_grid->view()->viewport()->update();
+        } else {
+            acceptIfRow();
+        }
+    });
+    connect(&form, &LookupDialog::changed, this, &LookupDialogView::refresh);
+    refresh();
+}
+
+void LookupDialogView::buildPickerExtras(QBoxLayout* bottom)
+{
+    auto* tick = m_grid->view()->itemDelegate();
+    m_grid->view()->setItemDelegate(new TickDelegate(*m_picker, tick, m_grid->view()));
+    m_grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    m_tickAll = new QCheckBox(QStringLiteral("全部勾取"), this);
+    m_tickAll->setObjectName(QStringLiteral("CheckBoxAll"));
+    m_tickAll->setToolTip(QStringLiteral("快捷键[Ctrl+A]"));
+    connect(m_tickAll, &QCheckBox::toggled, this, [this](bool on) {
+        m_grid->model()->guard([&] { m_picker->CheckBoxAllClick(on); });
+        m_grid->view()->viewport()->update();
+    });
+    bottom->addWidget(m_tickAll);
+    const QString names[] = { QStringLiteral("全部"), QStringLiteral("已选"), QStringLiteral("未选") };
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(names[i], this);
+        r->setObjectName(QStringLiteral("RadioGroup1_%1").arg(i));
+        r->setChecked(i == 0);
+        connect(r, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                m_grid->model()->guard([&] { m_picker->RadioGroup1Click(i); });
+        });
+        m_choices << r;
+        bottom->addWidget(r);
+    }
+    auto* selectKey = new QAction(this);
+    selectKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(selectKey, &QAction::triggered, this, [this] {
+        m_grid->model()->guard([this] { m_picker->bbSelectExecute(); });
+    });
+    addAction(selectKey);
+    auto* rangeKey = new QAction(this);
+    rangeKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    connect(rangeKey, &QAction::triggered, this, [this] {
+        m_grid->model()->guard([this] { m_picker->bbGetExecute(); });
+    });
+    addAction(rangeKey);
+}
+
+QRadioButton* LookupDialogView::choice(int index) const
+{
+    return index >= 0 && index < m_choices.size() ? m_choices.at(index) : nullptr;
+}
+
+void LookupDialogView::readFilters()
+{
+    for (FilterControl& f : m_form.filters)
+        if (QWidget* w = m_filters.value(f.name))
+            f.text = filterEditorText(w);
+}
+
+void LookupDialogView::refresh()
+{
+    setWindowTitle(m_form.caption());
+    for (const FilterControl& f : m_form.filters) {
+        QWidget* w = m_filters.value(f.name);
+        if (!w)
+            continue;
+        w->setVisible(f.visible);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (e->text() != f.text)
+                e->setText(f.text);
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            const QSignalBlocker block(c);
+            QStringList items;
+            for (int i = 0; i < c->count(); ++i)
+                items << c->itemText(i);
+            if (items != f.items) {
+                c->clear();
+                c->addItems(f.items);
+            }
+            c->setCurrentIndex(c->findText(f.text));
+            if (c->isEditable())
+                c->setCurrentText(f.text);
+        }
+    }
+    if (m_grid->dataset() != m_form.gridDataset())
+        m_grid->setDataset(m_form.gridDataset());
+    m_grid->setFooters(m_form.footers);
+    m_info->setText(m_form.infoText);
+    m_info->setVisible(!m_form.infoText.isEmpty());
+    if (m_picker) {
+        const QSignalBlocker block(m_tickAll);
+        m_tickAll->setChecked(m_picker->CheckBoxAll);
+        m_tickAll->setVisible(m_picker->CheckBoxAllVisible);
+        m_grid->view()->viewport()->update();
+    }
+    if (auto* goods = qobject_cast<TfrmGetGoods*>(&m_form)) {
+        m_picture->setVisible(goods->CheckBox1);
+        const QImage img = pictureOf(*goods);
+        if (img.isNull()) {
+            m_picture->setPixmap(QPixmap());
+            m_picture->setText(QStringLiteral("无图片"));
+        } else {
+            m_picture->setPixmap(QPixmap::fromImage(img));
+        }
+    }
+}
+
+void LookupDialogView::find()
+{
+    readFilters();
+    m_grid->model()->guard([this] { m_form.find(); });
+    m_grid->view()->setFocus();
+    refresh();
+}
+
+void LookupDialogView::acceptIfRow()
+{
+    if (m_picker) {
+        m_grid->model()->guard([this] { m_picker->bbOKExecute(); });
+        accept();
+        return;
+    }
+    if (m_form.canAccept())
+        accept();
+}
+
+void LookupDialogView::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_grid->model()->guard([this] { m_form.FormShow(); });
+    refresh();
+    if (m_form.gridDataset() && m_form.gridDataset()->active())
+        m_grid->loadLayout(m_form.dm().UserConfigFile, m_form.caption());
+}
+
+bool LookupDialogView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_grid->view()->viewport()
+        && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) && m_picker) {
+        const QModelIndex at = m_grid->view()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (at.isValid()) {
+            if (e->type() == QEvent::MouseButtonPress)
+                m_picker->DBGridEh1MouseDown(at.row() + 1);
+            else
+                m_picker->DBGridEh1MouseUp(at.row() + 1);
+        }
+    } else if (watched == m_picture && e->type() == QEvent::MouseButtonDblClick) {
+        if (auto* goods = qobject_cast<TfrmGetGoods*>(&m_form))
+            m_grid->model()->guard([goods] { goods->Image1DblClick(); });
+    } else if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        // Down arrow in a filter box goes on to the grid's next row.
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down) {
+            m_grid->view()->setFocus();
+            if (auto* ds = m_form.gridDataset(); ds && ds->active())
+                m_grid->model()->guard([ds] { ds->next(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+// ---- the date dialog and the picture preview ----------------------------------------------
+
+namespace {
+
+bool runChooseDlg(core::DialogForm& form, QWidget* parent)
+{
+    auto& f = static_cast<TfrmChooseDlg&>(form);
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("ChooseDlg"));
+    dlg.setWindowTitle(f.caption());
+    auto* box = new QVBoxLayout(&dlg);
+    box->addWidget(new QLabel(f.Label1, &dlg));
+    auto* date = new QDateEdit(f.date.isValid() ? f.date : QDate::currentDate(), &dlg);
+    date->setObjectName(QStringLiteral("RzDateTimeEdit1"));
+    date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    date->setCalendarPopup(true);
+    box->addWidget(date);
+    box->addWidget(new QLabel(f.Label2, &dlg));
+    auto* buttons = new QDialogButtonBox(&dlg);
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    box->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    f.date = date->date();
+    return true;
+}
+
+bool runPicPreview(core::DialogForm& form, QWidget* parent)
+{
+    auto& f = static_cast<TfrmPicPreview&>(form);
+    QDialog dlg(parent, Qt::Tool);
+    dlg.setObjectName(QStringLiteral("PicPreview"));
+    dlg.setWindowTitle(f.caption());
+    auto* box = new QVBoxLayout(&dlg);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* image = new QLabel(&dlg);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setScaledContents(true);
+    image->setPixmap(QPixmap::fromImage(f.image()));
+    image->setContextMenuPolicy(Qt::CustomContextMenu);
+    box->addWidget(image);
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : dlg.screen();
+    dlg.resize(f.windowSize(screen ? screen->availableSize() : QSize(1024, 768)));
+    QObject::connect(image, &QWidget::customContextMenuRequested, &dlg, [&](const QPoint& pos) {
+        QMenu menu(&dlg);
+        QAction* save = menu.addAction(QStringLiteral("另存为..."));
+        save->setObjectName(QStringLiteral("N4"));
+        if (menu.exec(image->mapToGlobal(pos)) != save)
+            return;
+        try {
+            f.N4Click(core::TDM::instance().prompt());
+        } catch (const std::exception& e) {
+            core::TDM::instance().prompt().error(QString::fromUtf8(e.what()));
+        }
+    });
+    dlg.exec();   // Esc closes it
+    return true;
+}
+
+bool runLookup(core::DialogForm& form, QWidget* parent)
+{
+    auto* lookup = dynamic_cast<LookupDialog*>(&form);
+    if (!lookup)
+        return false;
+    LookupDialogView view(*lookup, parent);
+    return view.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+void registerPickerViews()
+{
+    for (const char* kind : { "GetBase1", "GetGoods", "FindCustomers", "FindProviders", "GetPrice", "GetEmployee",
+                              "GetCustomer" })
+        core::QtPrompter::registerDialogView(QLatin1String(kind), runLookup);
+    core::QtPrompter::registerDialogView(QStringLiteral("ChooseDlg"), runChooseDlg);
+    core::QtPrompter::registerDialogView(QStringLiteral("PicPreview"), runPicPreview);
+}
+
+} // namespace framework

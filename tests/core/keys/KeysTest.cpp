@@ -1,0 +1,274 @@
+// Document keys and bill numbers on both back ends, including two
+// workstations allocating keys at the same moment.
+
+#include "core/Keys.h"
+#include "db/Dataset.h"
+#include "fixtures/ModuleDb.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <thread>
+
+using testsupport::ModuleDb;
+
+namespace {
+
+QDateTime at(int y, int m, int d, int h = 9, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+void setCounter(db::Connection& c, int no, const QDate& day)
+{
+    c.exec(QStringLiteral("DELETE FROM SysSeting"));
+    c.exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) VALUES ('ListNO', :n, :d)"),
+           { { QStringLiteral("n"), no }, { QStringLiteral("d"), QDateTime(day, QTime(0, 0)) } });
+}
+
+void giveBack(db::Connection& c, const QString& key)
+{
+    c.exec(QStringLiteral("INSERT INTO UntappedListNO (ListNO) VALUES (:k)"), { { QStringLiteral("k"), key } });
+}
+
+int counterNO(db::Connection& c)
+{
+    return c.scalar(QStringLiteral("SELECT NO FROM SysSeting WHERE Type = 'ListNO'")).toInt();
+}
+
+int count(db::Connection& c, const QString& table)
+{
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+} // namespace
+
+struct AllocCase {
+    const char* name;
+    int counter;          // -1: no counter row
+    QDate counterDay;
+    const char* givenBack;
+    QDate today;
+    const char* key;
+    int counterAfter;
+};
+
+class AllocateListNOCases : public ::testing::TestWithParam<AllocCase> {};
+
+TEST_P(AllocateListNOCases, HandsOutTheNextKey)
+{
+    const AllocCase& k = GetParam();
+    ModuleDb m;
+    m.clock.set(QDateTime(k.today, QTime(10, 0)));
+    if (k.counter >= 0)
+        setCounter(m.conn(), k.counter, k.counterDay);
+    if (*k.givenBack)
+        giveBack(m.conn(), QString::fromLatin1(k.givenBack));
+
+    EXPECT_EQ(core::AllocateListNO(m.dm), QString::fromLatin1(k.key));
+    EXPECT_EQ(counterNO(m.conn()), k.counterAfter);
+    EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AllocateListNOCases,
+    ::testing::Values(
+        AllocCase { "counter_continues", 41, QDate(2024, 1, 15), "", QDate(2024, 1, 15), "240115042", 42 },
+        // The key carries the counter's day, not the clock's, until a login resets it.
+        AllocCase { "day_of_counter_row", 5, QDate(2024, 1, 15), "", QDate(2024, 1, 16), "240115006", 6 },
+        AllocCase { "row_created", -1, QDate(), "", QDate(2024, 1, 16), "240116001", 1 },
+        AllocCase { "thousandth_key", 999, QDate(2024, 1, 15), "", QDate(2024, 1, 15), "2401151000", 1000 },
+        AllocCase { "given_back_first", 41, QDate(2024, 1, 15), "240114007", QDate(2024, 1, 15), "240114007", 41 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Keys, DailyResetAtLoginDropsOldCountersAndGivenBackKeys)
+{
+    ModuleDb m;
+    setCounter(m.conn(), 41, QDate(2024, 1, 15));
+    m.conn().exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) VALUES ('Other', 3, NULL)"));
+    giveBack(m.conn(), QStringLiteral("240115007"));
+
+    // Same day: nothing changes.
+    m.clock.set(at(2024, 1, 15, 23, 59));
+    core::ResetCountersBeforeToday(m.dm);
+    EXPECT_EQ(count(m.conn(), QStringLiteral("SysSeting")), 1);   // only the undated row went
+    EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 1);
+
+    m.clock.set(at(2024, 1, 16, 0, 1));
+    core::ResetCountersBeforeToday(m.dm);
+    EXPECT_EQ(count(m.conn(), QStringLiteral("SysSeting")), 0);
+    EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 0);
+    EXPECT_EQ(core::AllocateListNO(m.dm), QStringLiteral("240116001"));
+    EXPECT_EQ(core::AllocateListNO(m.dm), QStringLiteral("240116002"));
+}
+
+TEST(Keys, ResetListNOCounterStartsTodayAtZero)
+{
+    ModuleDb m;
+    m.clock.set(at(2024, 3, 2));
+    setCounter(m.conn(), 77, QDate(2024, 3, 1));
+    core::ResetListNOCounter(m.dm);
+    EXPECT_EQ(counterNO(m.conn()), 0);
+    EXPECT_EQ(core::AllocateListNO(m.dm), QStringLiteral("240302001"));
+}
+
+// Two workstations (own connections, own threads) draw keys at the same
+// moment, starting on a day without a counter row and with keys given back.
+TEST(Keys, ConcurrentAllocationNeverRepeatsAKey)
+{
+    ModuleDb m;
+    m.clock.set(at(2024, 5, 20));
+    const int givenBack = 200;
+    for (int i = 0; i < givenBack; ++i)
+        giveBack(m.conn(), QStringLiteral("240519%1").arg(i, 3, 10, QLatin1Char('0')));
+
+    const int perWorkstation = 1000;
+    std::vector<QStringList> drawn(2);
+    std::vector<std::string> errors(2);
+    auto workstation = [&](int w) {
+        try {
+            auto conn = db::Connection::open(m.tdb.params());
+            core::FixedClock clock(at(2024, 5, 20));
+            core::TDM dm;
+            dm.ADOConnection1 = conn.get();
+            dm.clock = &clock;
+            for (int i = 0; i < perWorkstation; ++i)
+                drawn[w] << core::AllocateListNO(dm);
+            dm.ADOConnection1 = nullptr;
+            dm.clock = nullptr;
+        } catch (const std::exception& e) {
+            errors[w] = e.what();
+        }
+    };
+    std::thread a(workstation, 0);
+    std::thread b(workstation, 1);
+    a.join();
+    b.join();
+    ASSERT_EQ(errors[0], "");
+    ASSERT_EQ(errors[1], "");
+
+    QSet<QString> all;
+    for (const QStringList& keys : drawn) {
+        for (const QString& k : keys)
+            all.insert(k);
+    }
+    EXPECT_EQ(all.size(), 2 * perWorkstation);
+    EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 0);
+    EXPECT_EQ(counterNO(m.conn()), 2 * perWorkstation - givenBack);
+    EXPECT_TRUE(all.contains(QStringLiteral("240520001")));
+    EXPECT_TRUE(all.contains(QStringLiteral("240519000")));
+}
+
+namespace {
+
+void addBill(db::Connection& c, const QString& table, const QString& listNO, const QString& billNO,
+             const QString& saleType = {})
+{
+    if (saleType.isEmpty())
+        c.exec(QStringLiteral("INSERT INTO %1 (ListNO, BillNO) VALUES (:l, :b)").arg(table),
+               { { QStringLiteral("l"), listNO }, { QStringLiteral("b"), billNO } });
+    else
+        c.exec(QStringLiteral("INSERT INTO %1 (ListNO, BillNO, SaleType) VALUES (:l, :b, :s)").arg(table),
+               { { QStringLiteral("l"), listNO }, { QStringLiteral("b"), billNO }, { QStringLiteral("s"), saleType } });
+}
+
+} // namespace
+
+TEST(BillNumbers, DatedSeriesContinueTheDaysHighestNumberInTextOrder)
+{
+    ModuleDb m;
+    m.clock.set(at(2024, 1, 15));
+    m.dm.form.MasterTable = QStringLiteral("Order_Master");
+    const QString none;
+
+    EXPECT_EQ(core::NextBillNO(m.dm, "D", "yymmdd", none, none), QStringLiteral("D240115-001"));
+    EXPECT_EQ(core::NextBillNO(m.dm, "S", "yymmdd", none, "-00"), QStringLiteral("S240115-01"));
+    EXPECT_EQ(core::NextBillNO(m.dm, "", "Byymmdd", none, "-00"), QStringLiteral("B240115-01"));
+    EXPECT_EQ(core::NextBillNO(m.dm, "", "yyyymmdd", none, none), QStringLiteral("20240115-001"));
+
+    addBill(m.conn(), "Order_Master", "240115001", "D240115-007");
+    addBill(m.conn(), "Order_Master", "240115002", "D240114-050");   // another day
+    addBill(m.conn(), "Order_Master", "240115003", "S240115-99");
+    EXPECT_EQ(core::NextBillNO(m.dm, "D", "yymmdd", "AND 1=0", none), QStringLiteral("D240115-008"));
+    EXPECT_EQ(core::NextBillNO(m.dm, "S", "yymmdd", none, "-00"), QStringLiteral("S240115-100"));
+    // "-99" stays the highest in text order: the series proposes -100 again,
+    // and the uniqueness test at save refuses the second one.
+    addBill(m.conn(), "Order_Master", "240115004", "S240115-100");
+    EXPECT_EQ(core::NextBillNO(m.dm, "S", "yymmdd", none, "-00"), QStringLiteral("S240115-100"));
+    m.dm.form.BillKeyField = QStringLiteral("BillNO");
+    EXPECT_TRUE(core::CheckUniqueValue(m.dm, "S240115-100", "240115005"));
+}
+
+TEST(BillNumbers, WithoutPatternTheNewestDocumentOfTheConditionIsContinued)
+{
+    ModuleDb m;
+    m.dm.form.MasterTable = QStringLiteral("Sale_Master");
+    const QString cond = QStringLiteral("AND SaleType=") + db::quoted("A");
+    EXPECT_EQ(core::NextBillNO(m.dm, "X", "", cond, ""), QString());
+
+    addBill(m.conn(), "Sale_Master", "240101001", "XS-0099", "A");
+    addBill(m.conn(), "Sale_Master", "240101002", "ZZ-0500", "B");
+    addBill(m.conn(), "Sale_Master", "240101003", "", "A");          // empty numbers do not count
+    EXPECT_EQ(core::NextBillNO(m.dm, "", "", cond, ""), QStringLiteral("XS-0100"));
+    EXPECT_EQ(core::NextBillNO(m.dm, "", "", "", ""), QStringLiteral("ZZ-0501"));
+    addBill(m.conn(), "Sale_Master", "240101004", "no digits", "A");
+    EXPECT_EQ(core::NextBillNO(m.dm, "", "", cond, ""), QString());
+}
+
+TEST(BillNumbers, CheckUniqueValueAndCopyLookup)
+{
+    ModuleDb m;
+    m.dm.form.MasterTable = QStringLiteral("Sale_Master");
+    m.dm.form.ItemTable = QStringLiteral("Sale_Item");
+    addBill(m.conn(), "Sale_Master", "240101001", "XS-1", "A");
+    addBill(m.conn(), "Sale_Master", "240101002", "O'Brien", "B");
+    m.conn().exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO) VALUES ('240101002', 'P1'), ('240101002', 'P2')"));
+
+    // No key field: never a clash, no query.
+    EXPECT_FALSE(core::CheckUniqueValue(m.dm, "XS-1", "240101009"));
+    EXPECT_EQ(core::OpenItemsOfBillNO(m.dm, "O'Brien"), nullptr);
+
+    m.dm.form.BillKeyField = QStringLiteral("BillNO");
+    EXPECT_FALSE(core::CheckUniqueValue(m.dm, "XS-1", "240101001"));    // the document itself
+    EXPECT_TRUE(core::CheckUniqueValue(m.dm, "XS-1", "240101009"));
+    EXPECT_FALSE(core::CheckUniqueValue(m.dm, "XS-1", "240101009", "AND SaleType='B'"));
+    EXPECT_TRUE(core::CheckUniqueValue(m.dm, "O'Brien", ""));
+
+    auto lines = core::OpenItemsOfBillNO(m.dm, "O'Brien");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->recordCount(), 2);
+    EXPECT_EQ(core::OpenItemsOfBillNO(m.dm, "XS-1"), nullptr);          // a bill without lines
+}
+
+TEST(KeyTexts, IncrementTrailingNumber)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "A-09", "A-10" }, { " B7 ", "B8" }, { "12", "13" }, { "999", "1000" }, { "X", "" }, { "", "" },
+        { "D240115-007", "D240115-008" }, { "A0", "A1" },
+        // Longer than any integer: counted on digit by digit.
+        { "N99999999999999999999", "N100000000000000000000" },
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(core::IncrementTrailingNumber(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST(KeyTexts, ZeroPaddingAndTimeStamp)
+{
+    EXPECT_EQ(core::ZeroPadNumber(3, 7), QStringLiteral("007"));
+    EXPECT_EQ(core::ZeroPadNumber(3, 1234), QStringLiteral("234"));
+    EXPECT_EQ(core::ZeroPadNumber(12, 5), QStringLiteral("00000005"));
+    EXPECT_EQ(core::ZeroPadNumber(0, 5), QString());
+    EXPECT_EQ(core::ZeroString(3), QStringLiteral("000"));
+    EXPECT_EQ(core::ZeroString(0), QString());
+    EXPECT_EQ(core::ZeroString(-2), QString());
+
+    const QDateTime t(QDate(2024, 1, 15), QTime(8, 30, 5, 250));
+    EXPECT_EQ(core::MakeTimeStampId(t, 7), QStringLiteral("2401153060525007"));
+    core::FixedClock clock(t);
+    core::TDM dm;
+    dm.clock = &clock;
+    const QString id = core::MakeTimeStampId(dm);
+    EXPECT_EQ(id.size(), 16);
+    EXPECT_TRUE(id.startsWith(QStringLiteral("24011530605250")));
+    EXPECT_LT(id.right(2).toInt(), 99);
+    dm.clock = nullptr;
+}

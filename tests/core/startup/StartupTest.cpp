@@ -1,0 +1,170 @@
+// The start-up sequence: every exit with its message, caption and icon, in
+// order, and the full start into the main window on either back end.
+#include "StartupFixture.h"
+
+#include "core/SysParam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace startuptest {
+
+namespace {
+
+void makeManager(const QString& app, const QByteArray& script)
+{
+    QDir().mkpath(app + QStringLiteral("MSSQL"));
+    QFile f(app + QStringLiteral("MSSQL/SQLManager"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(script);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+TEST_F(StartupTest, ManagerNotRunningIsStartedAndTheProgramEnds)
+{
+    writeSettings();
+    makeManager(app, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    prompter.expectMessage(QStringLiteral("正在开启SQL Server 数据库，稍后请重新打开本软件！  "));
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("正在开启SQL Server 数据库，稍后请重新打开本软件！  "));
+    EXPECT_EQ(prompter.messages()[0].caption, QStringLiteral("正在开启数据库..."));
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Information);
+    EXPECT_EQ(dm.ADOConnection1, nullptr);   // reachable or not, nothing was opened
+    for (int i = 0; i < 200 && !QFile::exists(app + QStringLiteral("MSSQL/started")); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("MSSQL/started")));
+    EXPECT_EQ(progress, QStringList{ QStringLiteral("正在连接数据库...") });
+}
+
+TEST_F(StartupTest, ConnectionFailureNamesTheServiceWhenTheManagerRuns)
+{
+    // A running program named SQLManager: a copy of sleep under that name.
+    const QString sleepExe = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    ASSERT_FALSE(sleepExe.isEmpty());
+    QDir().mkpath(app + QStringLiteral("MSSQL"));
+    const QString manager = app + QStringLiteral("MSSQL/SQLManager");
+    ASSERT_TRUE(QFile::copy(sleepExe, manager));
+    QProcess running;
+    running.start(manager, { QStringLiteral("30") });
+    ASSERT_TRUE(running.waitForStarted());
+
+    db::IniFile(app + QStringLiteral("Setting.INI")).writeString(QStringLiteral("USER SETTING"), QStringLiteral("DBType"), QStringLiteral("ORACLE"));
+    prompter.expectMessage(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。"));
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    running.kill();
+    running.waitForFinished();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].text,
+              QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\n待数据库服务启动后再重新打开本系统！  "));
+    EXPECT_EQ(prompter.messages()[0].caption, QStringLiteral("未开启SQL server服务"));
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Information);
+}
+
+TEST_F(StartupTest, ConnectionFailureWithoutManager)
+{
+    db::IniFile ini(app + QStringLiteral("Setting.INI"));
+    ini.writeString(QStringLiteral("USER SETTING"), QStringLiteral("DBType"), QStringLiteral("PGSQL"));
+    ini.writeString(QStringLiteral("USER SETTING"), QStringLiteral("DBAddress"), QStringLiteral("127.0.0.1:1"));
+    prompter.expectMessage(QStringLiteral("连接数据库失败，请检查网络是否连通！"));
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Warning);
+    EXPECT_EQ(dm.ADOConnection1, nullptr);
+}
+
+TEST_F(StartupTest, ServerDateDifferentEndsBeforeUpdateAndLogin)
+{
+    writeSettings();
+    QFile run(app + QStringLiteral("Run.txt"));
+    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+    run.write("[Setup]\r\nFileList=\r\n");
+    run.close();
+    clock.set(QDateTime::currentDateTime().addDays(-1));
+    const QString shown = QLocale::system().toString(clock.today(), QLocale::ShortFormat);
+    prompter.expectMessage(QStringLiteral("与服务器上的日期不一致"));
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].text, QStringLiteral("本机日期是\"") + shown + QStringLiteral("\"，与服务器上的日期不一致，请改正！"));
+    EXPECT_EQ(prompter.messages()[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Warning);
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("Run.txt")));        // the update script did not run
+    EXPECT_FALSE(tdb.conn().tableExists(QStringLiteral("UserInfo")));   // nor the installation
+    EXPECT_EQ(mainShown, 0);
+}
+
+TEST_F(StartupTest, FreshDatabaseIsInstalledAndSystemLogsInWithEmptyPassword)
+{
+    writeSettings();
+    expectLogin({ { QStringLiteral("system"), QStringLiteral("x") }, { QStringLiteral("  system "), QStringLiteral("  ") } });
+    prompter.expectMessage(QStringLiteral("请重新输入密码，密码的字母必须使用正确的大小写！"));
+    ASSERT_TRUE(core::StartProgram(dm, app, hooks));
+    EXPECT_EQ(prompter.messages()[0].caption, core::AppTitle);
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Error);
+    EXPECT_EQ(dm.CurrentUserId, QStringLiteral("system"));
+    EXPECT_EQ(dm.UserConfigFile, app + QStringLiteral("UserConfig/system.qdx"));
+    EXPECT_TRUE(QDir(app + QStringLiteral("UserConfig")).exists());
+    EXPECT_EQ(db::IniFile(app + QStringLiteral("setting.ini")).readString(QStringLiteral("USER SETTING"), QStringLiteral("UserID")),
+              QStringLiteral("system"));
+    EXPECT_EQ(dm.DBType, tdb.conn().dialect().dbTypeName());
+    EXPECT_EQ(dm.sys.BillDays, 29);   // the new installation's row, loaded
+    EXPECT_EQ(mainShown, 2);          // no WindowState: maximised
+    EXPECT_EQ(progress, (QStringList{ QStringLiteral("正在连接数据库..."), QStringLiteral("正在获取操作员权限...") }));
+    EXPECT_FALSE(dm.OpComputerName.isEmpty());
+    EXPECT_TRUE(tdb.conn().tableExists(QStringLiteral("UserInfo")));   // installed where Setting.INI points
+}
+
+TEST_F(StartupTest, ThreeWrongPasswordsOrCancelEndWithoutMainWindow)
+{
+    writeSettings();
+    db::IniFile(app + QStringLiteral("Setting.INI")).writeInteger(QStringLiteral("USER SETTING"), QStringLiteral("WindowState"), 0);
+    const QString wrong = QStringLiteral("SYSTEM-pw");
+    expectLogin({ { QStringLiteral("system"), wrong }, { QStringLiteral("system"), wrong }, { QStringLiteral("system"), wrong },
+                  { QStringLiteral("system"), QString() } });
+    for (int i = 0; i < 3; ++i)
+        prompter.expectMessage(QStringLiteral("请重新输入密码"));
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    EXPECT_EQ(mainShown, 0);
+    EXPECT_EQ(prompter.messages().size(), 3);   // no fourth chance
+
+    // The next start (database now installed): cancelling ends silently;
+    // a good login shows the window at its normal size.
+    prompter.expectDialog(QStringLiteral("Login"), [](core::DialogForm& f) {
+        auto& login = dynamic_cast<core::TfrmLogin&>(f);
+        EXPECT_EQ(login.txtUserId, QStringLiteral("system"));
+        login.BitBtnExitClick();
+        return false;
+    });
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    EXPECT_EQ(prompter.messages().size(), 3);
+    expectLogin({ { QStringLiteral("system"), QString() } });
+    ASSERT_TRUE(core::StartProgram(dm, app, hooks));
+    EXPECT_EQ(mainShown, 1);
+}
+
+TEST_F(StartupTest, AnErrorOfAStepEndsTheStartWithItsText)
+{
+    writeSettings();
+    // An update script naming a file outside the program folder.
+    QFile run(app + QStringLiteral("Run.txt"));
+    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+    run.write("[Setup]\r\nFileList=..\\outside.txt\r\n[..\\outside.txt]\r\nisDel=1\r\n");
+    run.close();
+    QFile outside(QFileInfo(prog.path()).absolutePath() + QStringLiteral("/outside.txt"));
+    prompter.expectMessage(QStringLiteral("更新脚本中的路径不在程序文件夹内"));
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    EXPECT_EQ(mainShown, 0);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages()[0].caption, core::AppTitle);
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Error);
+    EXPECT_FALSE(QFile::exists(app + QStringLiteral("Run.txt")));   // not retried at the next start
+}
+
+} // namespace startuptest

@@ -1,0 +1,352 @@
+// The Dataset over a real table on both back ends: names and types as the
+// database reports them, cached updates written in the caller's transaction.
+#include "db/Dataset.h"
+#include "db/Schema.h"
+#include "fixtures/TestDb.h"
+
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+// A small order table: identity key, a unique bill key, money, a date, a flag
+// and two size columns.
+void declareTables(SchemaRegistry& reg)
+{
+    TableBuilder(reg, "DsOrder", "test")
+        .identity("ID").key()
+        .text("ListNO", 20).notNull()
+        .num("Qty", 19, 4)
+        .flt("Price")
+        .dateTime("Bill_Date")
+        .flag("State")
+        .text("Memo", 50)
+        .index("IX_DsOrder_ListNO", { "ListNO" }, true)
+        .sizes(SizeColumns::Numeric);
+    TableBuilder(reg, "DsNote", "test").text("Name", 20).integer("Qty");
+}
+
+class DatasetSql : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SchemaRegistry local;
+        declareTables(local);
+        for (const TableDef* t : local.tables()) {
+            SchemaRegistry::instance().addTable(*t);
+            for (const QString& sql : SchemaInstaller(c(), local).createStatements(*t, { "Size01", "Size02" }))
+                c().exec(sql);
+        }
+        // What the installer does for the size columns it creates.
+        SchemaRegistry::instance().noteDynamicName("Size01");
+        SchemaRegistry::instance().noteDynamicName("Size02");
+        const QDateTime d1(QDate(2024, 1, 5), QTime(8, 30, 0));
+        c().exec("INSERT INTO DsOrder (ListNO, Qty, Price, Bill_Date, State, Memo, Size01, Size02) VALUES "
+                 "('240105001', 12, 2.5, :d, 1, 'first', 5, 7)", { { "d", d1 } });
+        c().exec("INSERT INTO DsOrder (ListNO, Qty, Price, State, Memo) VALUES ('240105002', 3.5, 1, 0, 'second')");
+        c().exec("INSERT INTO DsOrder (ListNO, Qty, State) VALUES ('240105003', 8, 0)");
+    }
+    void TearDown() override
+    {
+        // Leave the shared registry as other test programs expect it.
+        SchemaRegistry& reg = SchemaRegistry::instance();
+        QList<TableDef> keep;
+        for (const TableDef* t : reg.tables())
+            if (t->area != QLatin1String("test"))
+                keep << *t;
+        if (keep.size() != reg.tables().size()) {
+            QList<ViewDef> views;
+            for (const ViewDef* v : reg.views())
+                views << *v;
+            reg.clear();
+            for (const TableDef& t : keep)
+                reg.addTable(t);
+            for (const ViewDef& v : views)
+                reg.addView(v);
+        }
+    }
+    Connection& c() { return tdb.conn(); }
+    QVariant db(const QString& sql) { return c().scalar(sql); }
+    void openOrders(Dataset& ds)
+    {
+        ds.setSql("SELECT *\nFROM DsOrder\nORDER BY ListNO");
+        ds.open();
+    }
+
+    testsupport::TestDatabase tdb;
+};
+
+TEST_F(DatasetSql, FieldsAreCanonicalAndTypedOnBothBackEnds)
+{
+    Dataset ds(&c());
+    openOrders(ds);
+    EXPECT_EQ(ds.fieldNames(), QStringList({ "ID", "ListNO", "Qty", "Price", "Bill_Date", "State", "Memo", "Size01", "Size02" }));
+    ASSERT_EQ(ds.recordCount(), 3);
+    // Any case finds a field; messages and grids see the canonical spelling.
+    EXPECT_EQ(ds.fieldIndex("listno"), 1);
+    EXPECT_EQ(ds.field("BILL_DATE").name, "Bill_Date");
+    EXPECT_EQ(ds.value("qty").metaType().id(), QMetaType::Double); // stored 12 comes back as 12.0 on SQLite too
+    EXPECT_DOUBLE_EQ(ds.asFloat("QTY"), 12.0);
+    EXPECT_EQ(ds.value("Bill_Date").metaType().id(), QMetaType::QDateTime);
+    EXPECT_EQ(ds.asDateTime("Bill_Date"), QDateTime(QDate(2024, 1, 5), QTime(8, 30, 0)));
+    EXPECT_EQ(ds.value("State"), QVariant(1));
+    EXPECT_EQ(ds.field("State").type, FieldType::Bool);
+    EXPECT_EQ(ds.field("ListNO").size, 20);
+    EXPECT_TRUE(ds.field("ListNO").required);
+    EXPECT_TRUE(ds.field("ID").readOnly);
+    EXPECT_THROW(ds.value("NoSuchField"), DbError);
+
+    // Aliases keep the spelling of the SQL text although PostgreSQL folds them.
+    Dataset sum(&c());
+    sum.setSql("SELECT State, SUM(Qty) AS TotalQty, MAX(Bill_Date) AS LastDate\nFROM DsOrder\nWHERE ListNO <> :Skip\nGROUP BY State\nORDER BY State");
+    sum.setParam("skip", "240105003");
+    sum.open();
+    EXPECT_EQ(sum.fieldNames(), QStringList({ "State", "TotalQty", "LastDate" }));
+    ASSERT_EQ(sum.recordCount(), 2);
+    EXPECT_DOUBLE_EQ(sum.valueAt(0, "totalqty").toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(sum.valueAt(1, "TotalQty").toDouble(), 12.0);
+    EXPECT_EQ(sum.valueAt(1, "LastDate").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(8, 30, 0)));
+}
+
+TEST_F(DatasetSql, RunTimeFieldsJoinTheResult)
+{
+    Dataset ds(&c());
+    ds.setSql("SELECT ID, ListNO, Qty, Size01, Size02 FROM DsOrder ORDER BY ListNO");
+    // Size fields added before opening: result columns of the same name fill
+    // them, a size the result lacks stays a client-only column.
+    for (const char* s : { "Size01", "Size02", "Size03" }) {
+        FieldDef f;
+        f.name = s;
+        f.type = FieldType::Float;
+        f.tag = 8;
+        f.displayLabel = QString(s).right(2);
+        ds.addField(f);
+    }
+    FieldDef total;
+    total.name = "SizeSum";
+    total.type = FieldType::Float;
+    total.kind = FieldKind::Calculated;
+    ds.addField(total);
+    ds.onCalcFields = [](Dataset& d) { d.setValue("SizeSum", d.asFloat("Size01") + d.asFloat("Size02") + d.asFloat("Size03"), true); };
+    ds.open();
+    EXPECT_EQ(ds.fieldNames(), QStringList({ "ID", "ListNO", "Qty", "Size01", "Size02", "Size03", "SizeSum" }));
+    EXPECT_EQ(ds.field("size01").tag, 8);
+    EXPECT_EQ(ds.field("Size02").displayLabel, "02");
+    EXPECT_DOUBLE_EQ(ds.asFloat("SizeSum"), 12.0);
+    ds.setValue("Size03", 4);
+    EXPECT_DOUBLE_EQ(ds.asFloat("SizeSum"), 16.0);
+    ds.post();
+    ds.applyUpdates("DsOrder"); // Size03 and SizeSum are no columns of the table: not written
+    EXPECT_FALSE(ds.hasPendingUpdates());
+
+    EXPECT_THROW(ds.removeField("Size01"), DbError); // a data field of an open dataset
+    EXPECT_TRUE(ds.removeField("SizeSum"));
+    ds.onCalcFields = nullptr;
+    ds.close();
+    // Freed last first, as a picker does before adding the sizes anew.
+    for (int i = ds.fieldCount() - 1; i >= 0; --i)
+        if (ds.fieldAt(i).tag == 8)
+            ds.removeField(ds.fieldAt(i).name);
+    EXPECT_EQ(ds.fieldCount(), 0);
+    ds.open();
+    EXPECT_EQ(ds.fieldNames(), QStringList({ "ID", "ListNO", "Qty", "Size01", "Size02" }));
+    EXPECT_EQ(ds.field("Size01").tag, 0);
+}
+
+TEST_F(DatasetSql, ApplyWritesChangesAndReadsIdentitiesBack)
+{
+    Dataset ds(&c());
+    openOrders(ds);
+    // Another workstation changes the memo meanwhile: only the columns this
+    // dataset changed may be written, or its change would be lost.
+    auto other = tdb.openAnother();
+    other->exec("UPDATE DsOrder SET Memo = 'theirs' WHERE ListNO = '240105001'");
+
+    ASSERT_TRUE(ds.locate("ListNO", "240105001"));
+    ds.edit();
+    ds.setValue("Qty", 20);
+    ds.setValue("Bill_Date", QDateTime(QDate(2024, 2, 1), QTime(9, 0, 0)));
+    ds.post();
+    EXPECT_EQ(ds.updateStatus(), UpdateStatus::Modified);
+    EXPECT_DOUBLE_EQ(ds.oldValue("Qty").toDouble(), 12.0);
+    ASSERT_TRUE(ds.locate("ListNO", "240105002"));
+    ds.remove();
+    ds.append();
+    ds.setValue("ListNO", "240105004");
+    ds.setValue("Qty", "6.5");
+    ds.post();
+    ds.append();
+    ds.setValue("ListNO", "240105005");
+    ds.post();
+    EXPECT_EQ(ds.pendingUpdateCount(), 4);
+    EXPECT_TRUE(ds.isNull("ID"));
+
+    ds.applyUpdates("DsOrder");
+
+    EXPECT_FALSE(ds.hasPendingUpdates());
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105001'").toString(), "theirs");
+    EXPECT_DOUBLE_EQ(db("SELECT Qty FROM DsOrder WHERE ListNO = '240105001'").toDouble(), 20.0);
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder WHERE Bill_Date >= " + c().dialect().dateLiteral(QDate(2024, 2, 1))).toInt(), 1);
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder WHERE ListNO = '240105002'").toInt(), 0);
+    // The new rows carry the identities the database gave them, and the
+    // table's defaults for the columns left empty.
+    for (const char* listNo : { "240105004", "240105005" }) {
+        ASSERT_TRUE(ds.locate("ListNO", listNo));
+        EXPECT_FALSE(ds.isNull("ID"));
+        EXPECT_EQ(ds.asInt("ID"), db(QString("SELECT ID FROM DsOrder WHERE ListNO = '%1'").arg(listNo)).toInt());
+        EXPECT_EQ(ds.updateStatus(), UpdateStatus::Unmodified);
+    }
+    EXPECT_EQ(db("SELECT State FROM DsOrder WHERE ListNO = '240105005'").toInt(), 0);
+    EXPECT_DOUBLE_EQ(db("SELECT Qty FROM DsOrder WHERE ListNO = '240105004'").toDouble(), 6.5);
+
+    // Now that the row is merged its next change is keyed by the new identity.
+    ASSERT_TRUE(ds.locate("ListNO", "240105005"));
+    ds.setValue("Memo", "later");
+    ds.post();
+    ds.applyUpdates("DsOrder");
+    EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105005'").toString(), "later");
+}
+
+TEST_F(DatasetSql, TableWithoutKeyIsMatchedOnAllStoredValues)
+{
+    c().exec("INSERT INTO DsNote (Name, Qty) VALUES ('a', 1)");
+    c().exec("INSERT INTO DsNote (Name, Qty) VALUES ('a', 2)");
+    c().exec("INSERT INTO DsNote (Name) VALUES ('b')");
+    Dataset ds(&c());
+    ds.setSql("SELECT Name, Qty FROM DsNote ORDER BY Name, Qty");
+    ds.open();
+    ds.setRecNo(2);
+    ds.setValue("Name", "c");
+    ds.post();
+    ds.last();
+    ds.remove(); // Qty is null: matched with IS NULL
+    ds.applyUpdates("dsnote");
+    EXPECT_EQ(db("SELECT count(*) FROM DsNote").toInt(), 2);
+    EXPECT_EQ(db("SELECT Name FROM DsNote WHERE Qty = 2").toString(), "c");
+    EXPECT_EQ(db("SELECT Name FROM DsNote WHERE Qty = 1").toString(), "a");
+}
+
+// A failing statement must leave both the table and the cache as they were,
+// whether the dataset runs its own transaction or the caller's, and even when
+// the caller goes on to commit its other work.
+TEST_F(DatasetSql, FailedApplyLeavesDatabaseAndCacheIntact)
+{
+    for (bool callerTransaction : { false, true }) {
+        SCOPED_TRACE(callerTransaction ? "caller's transaction" : "own transaction");
+        Dataset ds(&c());
+        openOrders(ds);
+        ds.first();
+        ds.setValue("Qty", 99);
+        ds.post();
+        ds.next();
+        ds.remove();
+        ds.append();
+        ds.setValue("ListNO", "240105003"); // already used: the unique index refuses it
+        ds.setValue("Memo", "dup");
+        ds.post();
+        const QByteArray before = ds.saveToBytes();
+        const Bookmark mark = ds.bookmark();
+
+        if (callerTransaction) {
+            Transaction t(c());
+            c().exec("INSERT INTO DsNote (Name) VALUES ('caller')");
+            EXPECT_THROW(ds.applyUpdates("DsOrder"), DbError);
+            t.commit(); // the caller's own work still commits
+            EXPECT_EQ(db("SELECT count(*) FROM DsNote WHERE Name = 'caller'").toInt(), 1);
+        } else {
+            EXPECT_THROW(ds.applyUpdates("DsOrder"), DbError);
+        }
+
+        EXPECT_DOUBLE_EQ(db("SELECT Qty FROM DsOrder WHERE ListNO = '240105001'").toDouble(), 12.0);
+        EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 3);
+        EXPECT_EQ(ds.saveToBytes(), before);
+        EXPECT_EQ(ds.bookmark(), mark);
+        EXPECT_EQ(ds.pendingUpdateCount(), 3);
+
+        // The user corrects the key and saves again: everything is written once.
+        ASSERT_TRUE(ds.locate("Memo", "dup"));
+        ds.setValue("ListNO", "240105009");
+        ds.post();
+        ds.applyUpdates("DsOrder");
+        EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 3);
+        EXPECT_DOUBLE_EQ(db("SELECT Qty FROM DsOrder WHERE ListNO = '240105001'").toDouble(), 99.0);
+        // Put the table back for the next round.
+        c().exec("DELETE FROM DsOrder WHERE ListNO = '240105009'");
+        c().exec("UPDATE DsOrder SET Qty = 12 WHERE ListNO = '240105001'");
+        c().exec("INSERT INTO DsOrder (ListNO, Qty, State) VALUES ('240105002', 3.5, 0)");
+    }
+}
+
+TEST_F(DatasetSql, RollbackOfTheCallersTransactionRestoresTheCache)
+{
+    Dataset lines(&c());
+    openOrders(lines);
+    lines.first();
+    lines.setValue("Memo", "changed");
+    lines.post();
+    lines.append();
+    lines.setValue("ListNO", "240105004");
+    lines.post();
+    const QByteArray before = lines.saveToBytes();
+    {
+        Transaction t(c());
+        lines.applyUpdates("DsOrder");
+        EXPECT_FALSE(lines.hasPendingUpdates());
+        EXPECT_FALSE(lines.isNull("ID")); // identity read back inside the transaction
+        // A later step of the same save fails: the caller rolls back.
+        EXPECT_THROW(c().exec("INSERT INTO NoSuchTable VALUES (1)"), DbError);
+        t.rollback();
+    }
+    EXPECT_EQ(lines.saveToBytes(), before); // identities gone, statuses back
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 3);
+    EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105001'").toString(), "first");
+
+    {
+        Transaction t(c());
+        lines.applyUpdates("DsOrder");
+        t.commit();
+    }
+    EXPECT_FALSE(lines.hasPendingUpdates());
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 4);
+    EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105001'").toString(), "changed");
+}
+
+TEST_F(DatasetSql, ChangeOfARowRemovedElsewhereIsAnError)
+{
+    Dataset ds(&c());
+    openOrders(ds);
+    ds.first();
+    ds.setValue("Memo", "mine");
+    ds.post();
+    c().exec("DELETE FROM DsOrder WHERE ListNO = '240105001'");
+    EXPECT_THROW(ds.applyUpdates("DsOrder"), DbError);
+    EXPECT_TRUE(ds.hasPendingUpdates());
+    // Unknown tables and keys are refused before anything is written.
+    EXPECT_THROW(ds.applyUpdates("DsOrder; DROP TABLE DsNote"), DbError);
+    EXPECT_THROW(ds.applyUpdates("DsOrder", { "NoSuchKey" }), DbError);
+    EXPECT_TRUE(c().tableExists("DsNote"));
+}
+
+TEST_F(DatasetSql, RefreshKeepsTheCursorOnTheSameKey)
+{
+    Dataset ds(&c());
+    ds.setSql("SELECT * FROM DsOrder ORDER BY ListNO DESC");
+    ds.open();
+    ASSERT_TRUE(ds.locate("ListNO", "240105002"));
+    FieldDef& qty = ds.field("Qty");
+    qty.displayFormat = "0.00";
+    c().exec("INSERT INTO DsOrder (ListNO, Qty) VALUES ('240105009', 1)");
+    ds.refresh();
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.asString("ListNO"), "240105002");
+    EXPECT_EQ(&ds.field("Qty"), &qty); // fields survive a refresh
+    // Display settings of result fields survive close and open.
+    ds.close();
+    ds.open();
+    EXPECT_EQ(ds.field("Qty").displayFormat, "0.00");
+    EXPECT_EQ(ds.displayText(0, ds.fieldIndex("Qty")), "1.00");
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// The list edit base and the audited list base: buttons by rights, the
+// cache written only by 保存, the close question, audit marks by range.
+#include "ListFixture.h"
+
+#include "core/Login.h"
+#include "framework/Base1.h"
+#include "framework/Base1_Check.h"
+#include "framework/GetBase1.h"
+
+using framework::TfrmBase1;
+using framework::TfrmBase1_Check;
+using listtest::kModule;
+
+namespace {
+
+const QString kListSql = QStringLiteral("SELECT * FROM T_System WHERE SystemType = '测试类型' ORDER BY ID");
+
+class ListBase : public listtest::ListFixture {
+protected:
+    std::unique_ptr<TfrmBase1> openList(const QString& rights)
+    {
+        grant(rights);
+        auto f = std::make_unique<TfrmBase1>(db.dm, QStringLiteral("测试列表"), kModule);
+        f->AdoItem.setSql(kListSql);
+        f->FormCreate();
+        f->FormShow();
+        f->FormActivate();
+        return f;
+    }
+    int storedRows()
+    {
+        return db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '测试类型'")).toInt();
+    }
+    void addRow(TfrmBase1& f, const QString& name)
+    {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(QStringLiteral("SystemType"), QStringLiteral("测试类型"));
+        f.AdoItem.setValue(QStringLiteral("SystemName"), name);
+        f.AdoItem.post();
+    }
+};
+
+struct RightsCase {
+    const char* rights;
+    bool add, del, find, saveAs, setup, print, prints, gridReadOnly;
+};
+
+TEST_F(ListBase, ButtonsFollowTheRightsPositions)
+{
+    const RightsCase cases[] = {
+        { "111111", true, true, true, true, true, true, true, false },
+        { "011111", false, true, true, true, true, true, true, true },
+        { "101111", true, false, true, true, true, true, true, false },
+        { "110111", true, true, false, true, true, true, true, false },
+        { "111011", true, true, true, false, true, true, true, false },
+        { "111110", true, true, true, true, true, false, true, false },   // 打印 drop-down still offers 打印设置
+        { "111100", true, true, true, true, false, false, false, false },
+        { "000000", false, false, false, false, false, false, false, true },
+    };
+    for (const RightsCase& c : cases) {
+        SCOPED_TRACE(c.rights);
+        auto f = openList(QString::fromLatin1(c.rights));
+        auto on = [&](const char* n) { return f->toolState(QLatin1String(n)).enabled; };
+        EXPECT_EQ(on("bbAdd"), c.add);
+        EXPECT_EQ(on("bbEdit"), c.add);
+        EXPECT_EQ(on("bbDel"), c.del);
+        EXPECT_EQ(on("bbFind"), c.find);
+        EXPECT_EQ(on("bbSaveAs"), c.saveAs);
+        EXPECT_EQ(on("bbPrintSetup"), c.setup);
+        EXPECT_EQ(on("bbPrint"), c.print);
+        EXPECT_EQ(on("bbIsPrintPreview"), c.print);
+        EXPECT_EQ(on("bbPrints"), c.prints);
+        EXPECT_EQ(f->gridReadOnly(), c.gridReadOnly);
+        EXPECT_FALSE(on("bbSave"));
+        EXPECT_TRUE(on("bbRefresh"));
+        EXPECT_TRUE(on("bbExit"));
+    }
+}
+
+TEST_F(ListBase, WithoutAddRightNoRowCanBeAppendedFromTheGrid)
+{
+    auto f = openList(QStringLiteral("011111"));
+    EXPECT_THROW(f->AdoItem.append(), db::Abort);
+    EXPECT_EQ(f->AdoItem.recordCount(), 0);
+    EXPECT_FALSE(f->runTool(QStringLiteral("bbAdd")));
+}
+
+TEST_F(ListBase, ChangesReachTheDatabaseOnlyWithSaveAndAreLogged)
+{
+    auto f = openList(QStringLiteral("111111"));
+    addRow(*f, QStringLiteral("甲"));
+    addRow(*f, QStringLiteral("乙"));
+    EXPECT_TRUE(f->editingToolbar());
+    EXPECT_TRUE(f->toolState(QStringLiteral("bbSave")).enabled);
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbRefresh")).enabled);
+    EXPECT_EQ(storedRows(), 0);
+
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(storedRows(), 2);
+    EXPECT_FALSE(f->editingToolbar());
+    EXPECT_EQ(f->statusText(0), QStringLiteral("  记录数：2"));
+    EXPECT_EQ(logRows(), (QStringList{ "新增数据", "新增数据", "保存数据" }));
+
+    // A delete waits in the cache too; 取消 brings the row back.
+    f->AdoItem.first();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbDel")));
+    EXPECT_EQ(f->AdoItem.recordCount(), 1);
+    EXPECT_EQ(storedRows(), 2);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbCancel")));
+    EXPECT_EQ(f->AdoItem.recordCount(), 2);
+    EXPECT_FALSE(f->editingToolbar());
+    // Nothing pending: closing asks nothing.
+    EXPECT_TRUE(f->closeWindow());
+}
+
+TEST_F(ListBase, DeleteOnAnEmptyListOnlySwitchesTheToolbar)
+{
+    auto f = openList(QStringLiteral("111111"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbDel")));
+    EXPECT_TRUE(f->editingToolbar());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(ListBase, ClosingWithPendingChangesAsksAndFollowsTheAnswer)
+{
+    auto f = openList(QStringLiteral("111111"));
+    addRow(*f, QStringLiteral("甲"));
+
+    prompter.expectMessage(QStringLiteral("是否保存对窗口 [测试列表] 的更改？"), core::Cancel);
+    EXPECT_FALSE(f->closeWindow());
+    EXPECT_EQ(prompter.messages().last().caption, core::AppTitle);
+    EXPECT_TRUE(f->AdoItem.hasPendingUpdates());
+
+    prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::Yes);
+    EXPECT_TRUE(f->closeWindow());
+    EXPECT_EQ(storedRows(), 1);
+
+    auto g = openList(QStringLiteral("111111"));
+    addRow(*g, QStringLiteral("乙"));
+    prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::No);
+    EXPECT_TRUE(g->closeWindow());
+    EXPECT_EQ(storedRows(), 1);
+}
+
+TEST_F(ListBase, FailedSaveKeepsTheCacheAndTheEditingToolbar)
+{
+    auto f = openList(QStringLiteral("111111"));
+    addRow(*f, QStringLiteral("甲"));
+    f->UpdateTable = QStringLiteral("T_System; DROP TABLE T_System");
+    prompter.expectMessage(QStringLiteral("数据表名称无效"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+    EXPECT_TRUE(f->AdoItem.hasPendingUpdates());
+    EXPECT_TRUE(f->editingToolbar());
+    EXPECT_EQ(storedRows(), 0);
+}
+
+// ---- audited list ----------------------------------------------------------------------
+
+class CheckList : public listtest::ListFixture {
+protected:
+    void SetUp() override
+    {
+        ListFixture::SetUp();
+        const db::Dialect& d = db.conn().dialect();
+        db.conn().exec(QStringLiteral("CREATE TABLE ChkRows (ID integer PRIMARY KEY, Name varchar(20), State integer, "
+                                      "Checker varchar(8), Check_Date %1)")
+                           .arg(d.dateTimeType()));
+        for (int i = 1; i <= 8; ++i)
+            db.conn().exec(QStringLiteral("INSERT INTO ChkRows (ID, Name, State) VALUES (:i, :n, :s)"),
+                           { { QStringLiteral("i"), i }, { QStringLiteral("n"), QStringLiteral("行%1").arg(i) },
+                             { QStringLiteral("s"), i == 5 ? 1 : 0 } });
+    }
+    std::unique_ptr<TfrmBase1_Check> openList(const QString& rights, bool multi)
+    {
+        grant(rights);
+        auto f = std::make_unique<TfrmBase1_Check>(db.dm, QStringLiteral("审核列表"), kModule);
+        f->UpdateKeys = { QStringLiteral("ID") };
+        f->MultiSelect = multi;
+        f->FormCreate();
+        db.dm.form.CheckListSQL = QStringLiteral("SELECT * FROM ChkRows ORDER BY ID");
+        f->FormShow();
+        return f;
+    }
+    QList<int> storedAudited()
+    {
+        QList<int> ids;
+        for (const QVariantMap& r : db.conn().rows(QStringLiteral("SELECT ID FROM ChkRows WHERE State = 1 ORDER BY ID")))
+            ids << r.first().toInt();
+        return ids;
+    }
+};
+
+TEST_F(CheckList, NoAuditRightsHideTheAuditPairAndEmptyListsDisableIt)
+{
+    auto f = openList(QStringLiteral("00000000"), false);
+    for (const char* n : { "bbCheckup", "bbReCheckup" })
+        EXPECT_FALSE(f->toolState(QLatin1String(n)).visible) << n;
+    for (const char* n : { "bbAdd", "bbEdit", "bbDel", "bbFind", "bbSaveAs", "bbPrints" })
+        EXPECT_FALSE(f->toolState(QLatin1String(n)).enabled) << n;
+    for (const char* n : { "bbRefresh", "bbFirst", "bbExit" })
+        EXPECT_TRUE(f->toolState(QLatin1String(n)).enabled) << n;
+
+    auto g = openList(QStringLiteral("11111111"), false);
+    db.dm.form.CheckListSQL = QStringLiteral("SELECT * FROM ChkRows WHERE ID < 0");
+    g->RefreshList();
+    EXPECT_TRUE(g->toolState(QStringLiteral("bbCheckup")).visible);
+    EXPECT_FALSE(g->toolState(QStringLiteral("bbCheckup")).enabled);
+    EXPECT_FALSE(g->toolState(QStringLiteral("bbReCheckup")).enabled);
+}
+
+TEST_F(CheckList, CurrentRowDecidesAuditPairAndEditing)
+{
+    auto f = openList(QStringLiteral("11111111"), false);
+    EXPECT_FALSE(f->toolItems().isEmpty());
+    f->AdoItem.setRecNo(5);   // audited
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbCheckup")).enabled);
+    EXPECT_TRUE(f->toolState(QStringLiteral("bbReCheckup")).enabled);
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbEdit")).enabled);
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbDel")).enabled);
+    EXPECT_TRUE(f->gridReadOnly());
+    f->AdoItem.setRecNo(4);
+    EXPECT_TRUE(f->toolState(QStringLiteral("bbCheckup")).enabled);
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbReCheckup")).enabled);
+    EXPECT_TRUE(f->toolState(QStringLiteral("bbEdit")).enabled);
+    EXPECT_FALSE(f->gridReadOnly());
+    // The audit columns are hidden unless the date is asked.
+    EXPECT_FALSE(f->AdoItem.field(QStringLiteral("State")).visible);
+    EXPECT_FALSE(f->AdoItem.field(QStringLiteral("Checker")).visible);
+}
+
+TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndOnlySaveWritesThem)
+{
+    auto f = openList(QStringLiteral("11111111"), true);
+    // Nothing marked yet: nothing happens.
+    prompter.expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
+    EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+
+    // Pressing on row 7 and releasing on row 3 marks 3 to 7.
+    f->AdoItem.setRecNo(7);
+    f->DBGrid1MouseDown(7);
+    f->AdoItem.setRecNo(3);
+    f->DBGrid1MouseUp(3);
+    EXPECT_EQ(f->RangeStart, 3);
+    EXPECT_EQ(f->RangeEnd, 7);
+    prompter.expectMessage(QStringLiteral("真的要审核吗"), core::Ok);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
+    EXPECT_EQ(prompter.messages().last().caption, QStringLiteral("审核数据"));
+    EXPECT_EQ(f->AdoItem.pendingUpdateCount(), 4);   // row 5 was audited already
+    EXPECT_TRUE(f->editingToolbar());
+    EXPECT_EQ(storedAudited(), (QList<int>{ 5 }));
+
+    f->AdoItem.setRecNo(3);
+    EXPECT_EQ(f->AdoItem.asString(QStringLiteral("Checker")), QStringLiteral("张三"));
+    EXPECT_EQ(f->AdoItem.asDateTime(QStringLiteral("Check_Date")), db.clock.now());
+
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(storedAudited(), (QList<int>{ 3, 4, 5, 6, 7 }));
+    // Audits write no log row.
+    EXPECT_EQ(logRows(), (QStringList{ "保存数据" }));
+
+    // Un-audit of the range, then closing without saving keeps the database.
+    f->AdoItem.setRecNo(4);
+    f->DBGrid1MouseDown(4);
+    f->AdoItem.setRecNo(6);
+    f->DBGrid1MouseUp(6);
+    prompter.expectMessage(QStringLiteral("真的要反审所选数据吗？"), core::Ok);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbReCheckup")));
+    EXPECT_EQ(f->AdoItem.pendingUpdateCount(), 3);
+    f->AdoItem.setRecNo(4);
+    EXPECT_TRUE(f->AdoItem.isNull(QStringLiteral("Checker")));
+    prompter.expectMessage(QStringLiteral("是否保存对窗口 [审核列表] 的更改？"), core::No);
+    EXPECT_TRUE(f->closeWindow());
+    EXPECT_EQ(storedAudited(), (QList<int>{ 3, 4, 5, 6, 7 }));
+}
+
+TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)
+{
+    struct Case {
+        QDate today;
+        QDate proposed;
+        bool ok;
+    };
+    const Case cases[] = {
+        { QDate(2026, 3, 31), QDate(2026, 3, 31), true },
+        { QDate(2026, 3, 15), QDate(2026, 2, 28), true },
+        { QDate(2026, 3, 15), QDate(2026, 2, 28), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.today.toString());
+        db.clock.set(QDateTime(c.today, QTime(10, 0)));
+        auto f = openList(QStringLiteral("11111111"), false);
+        f->FormActivate();
+        f->AskAuditDate = true;
+        f->AdoItem.setRecNo(1);
+        prompter.expectDialog(QStringLiteral("ChooseDlg"), [&](core::DialogForm& form) {
+            auto& dlg = dynamic_cast<framework::TfrmChooseDlg&>(form);
+            EXPECT_EQ(dlg.caption(), QStringLiteral("审核"));
+            EXPECT_EQ(dlg.Label1, QStringLiteral("请确认审核日期为"));
+            EXPECT_EQ(dlg.Label2, QStringLiteral("以便对所选的单据进行审核。"));
+            EXPECT_EQ(dlg.date, c.proposed);
+            dlg.date = QDate(2026, 1, 20);
+            return c.ok;
+        });
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
+        EXPECT_EQ(f->AdoItem.asBool(QStringLiteral("State")), c.ok);
+        if (c.ok)
+            EXPECT_EQ(f->AdoItem.asDateTime(QStringLiteral("Check_Date")), QDateTime(QDate(2026, 1, 20), QTime(0, 0)));
+        f->bbCancelClick();
+    }
+}
+
+} // namespace

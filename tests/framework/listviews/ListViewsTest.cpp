@@ -1,0 +1,123 @@
+// The generic windows of the list, query and picker bases, driven offscreen.
+#include "fixtures/ModuleDb.h"
+#include "fixtures/ScriptedPrompter.h"
+#include "framework/FBase1_Page.h"
+#include "framework/GetBase1.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+#include "framework/ui/ListViews.h"
+#include "framework/ui/PickerViews.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kModule = 902;
+
+class ListViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.dm.prompter = &prompter;
+        core::TDM::setInstance(&db.dm);
+        db.conn().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
+                                      "VALUES (78, :m, 1, 1, '11111111')"),
+                       { { QStringLiteral("m"), kModule } });
+        db.conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES (:u, 78, 1)"),
+                       { { QStringLiteral("u"), db.dm.CurrentUserId } });
+        for (int i = 1; i <= 6; ++i)
+            db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (:n, :c, 'K')"),
+                           { { QStringLiteral("n"), i }, { QStringLiteral("c"), QStringLiteral("客户%1").arg(i) } });
+    }
+    void TearDown() override { core::TDM::setInstance(nullptr); }
+
+    testsupport::ScriptedPrompter prompter;
+    testsupport::ModuleDb db;
+};
+
+TEST_F(ListViews, ListWindowEditsThroughItsToolbarAndAsksOnClose)
+{
+    auto* form = new framework::TfrmBase1(db.dm, QStringLiteral("类型列表"), kModule);
+    form->AdoItem.setSql(QStringLiteral("SELECT * FROM T_System WHERE SystemType = '视图测试'"));
+    auto* view = new framework::Base1View(form);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_EQ(view->statusPanel()->text(), QStringLiteral("  记录数：0"));
+    EXPECT_FALSE(view->toolAction(QStringLiteral("bbSave"))->isEnabled());
+
+    EXPECT_TRUE(view->trigger(QStringLiteral("bbAdd")));
+    EXPECT_TRUE(view->toolAction(QStringLiteral("bbSave"))->isEnabled());
+    EXPECT_FALSE(view->toolAction(QStringLiteral("bbRefresh"))->isEnabled());
+    EXPECT_EQ(view->grid()->model()->rowCount(), 1);
+
+    prompter.expectMessage(QStringLiteral("是否保存对窗口 [类型列表] 的更改？"), core::Cancel);
+    EXPECT_FALSE(view->close());
+    EXPECT_TRUE(form->AdoItem.hasPendingUpdates());
+    prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::No);
+    EXPECT_TRUE(view->close());
+}
+
+TEST_F(ListViews, PagedQueryWindowRunsTheSecondPageWhenItIsShown)
+{
+    auto* form = new framework::TfrmFBase1_Page(db.dm, QStringLiteral("客户跟踪"), kModule);
+    form->TabSheet1Caption = QStringLiteral("明细查询");
+    form->TabSheet2Caption = QStringLiteral("汇总查询");
+    auto* view = new framework::FBase1View(form);
+    // The derived window builds the first page's SQL in its FormShow, after FormCreate.
+    db.dm.form.PageSQL = QStringLiteral("SELECT CustomerNO, Customer FROM Customers ORDER BY CustomerNO");
+    view->setAttribute(Qt::WA_DeleteOnClose, false);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_EQ(view->grid()->model()->rowCount(), 6);
+    ASSERT_NE(view->pages(), nullptr);
+    EXPECT_EQ(view->pages()->tabText(1), QStringLiteral("汇总查询"));
+
+    db.dm.form.PageSQL = QStringLiteral("SELECT COUNT(*) AS N FROM Customers");
+    view->pages()->setCurrentIndex(1);
+    EXPECT_EQ(form->pageIndex(), 1);
+    EXPECT_EQ(view->secondGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(view->statusPanel()->text(), QStringLiteral("  记录数：1"));
+    EXPECT_EQ(db.dm.form.ReportName, QStringLiteral("客户跟踪_汇总查询"));
+    EXPECT_FALSE(view->toolAction(QStringLiteral("bbSave")));   // a query window edits nothing
+    delete view;
+}
+
+TEST_F(ListViews, PickerDialogTicksAMouseRangeAndFiltersTicked)
+{
+    framework::TfrmGetBase1 picker(db.dm);
+    framework::LookupDialogView view(picker);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    db.dm.form.PickerSQL = QStringLiteral("SELECT CustomerNO, Customer, 0 AS IsGet FROM Customers ORDER BY CustomerNO");
+    view.find();
+    ASSERT_EQ(view.grid()->model()->rowCount(), 6);
+
+    QTableView* table = view.grid()->view();
+    const int col = view.grid()->model()->columnOf(QStringLiteral("Customer"));
+    const QPoint on5 = table->visualRect(view.grid()->model()->index(4, col)).center();
+    const QPoint on2 = table->visualRect(view.grid()->model()->index(1, col)).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, on5);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, on2);
+    EXPECT_EQ(picker.RangeStart, 2);
+    EXPECT_EQ(picker.RangeEnd, 5);
+    QTest::keyClick(&view, Qt::Key_G, Qt::ControlModifier);
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(picker.isTicked(r), r >= 1 && r <= 4) << r;
+
+    view.choice(1)->click();   // 已选
+    EXPECT_EQ(view.grid()->model()->rowCount(), 4);
+    EXPECT_FALSE(view.tickAll()->isVisible());
+    view.choice(0)->click();
+    EXPECT_TRUE(view.tickAll()->isVisible());
+    EXPECT_EQ(view.grid()->model()->rowCount(), 6);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// Chinese capital amounts and single digits for pre-printed forms.
+#include "framework/printing/ReportFunctions.h"
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+struct CapitalCase {
+    double x;
+    const char* money;
+    const char* qty;
+};
+
+TEST(ReportFunctions, CapitalFiguresOfAmountsAndQuantities)
+{
+    const CapitalCase cases[] = {
+        { 1234.5, "壹仟贰佰叁拾肆元伍角整", "壹仟贰佰叁拾肆点伍" },
+        { 0, "零元整", "零" },
+        { -3.07, "负叁元零柒分", "负叁点零柒" },
+        { 100, "壹佰元整", "壹佰" },
+        { 1005, "壹仟零伍元整", "壹仟零伍" },
+        { 20.07, "贰拾元零柒分", "贰拾点零柒" },
+        { 10000.5, "壹万元伍角整", "壹万点伍" },
+        { 0.05, "伍分", "伍" },
+        { 100000000, "壹亿零元整", "壹亿零" },
+        // Rounded to the fen before the sign is decided: no "负整".
+        { -0.001, "零元整", "零" },
+        // Beyond 万亿 every digit keeps its unit (the old table left the
+        // leading digits without one, which read as a far smaller amount).
+        { 12345678901234.0, "壹拾贰万叁仟肆佰伍拾陆亿柒仟捌佰玖拾万壹仟贰佰叁拾肆元整", "壹拾贰万叁仟肆佰伍拾陆亿柒仟捌佰玖拾万壹仟贰佰叁拾肆" },
+        // Too large to state to the fen: nothing rather than a wrong figure.
+        { 1e17, "", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MoneyToChinese(c.x), QString::fromUtf8(c.money)) << c.x;
+        EXPECT_EQ(QtyToChinese(c.x), QString::fromUtf8(c.qty)) << c.x;
+    }
+}
+
+struct DigitCase {
+    double amount;
+    int position;
+    const char* digit;
+    const char* capital;
+};
+
+TEST(ReportFunctions, SingleDigitsOfAnAmount)
+{
+    const DigitCase cases[] = {
+        { 1234.5, 1, "4", "肆" },  { 1234.5, 4, "1", "壹" },   { 1234.5, 5, "￥", "零" },
+        { 1234.5, 6, "", "零" },   { 1234.5, 0, "5", "伍" },   { 1234.5, -1, "5", "伍" },
+        { 1234.5, -2, "0", "零" }, { -12.34, 3, "-", "零" },   { -12.34, 4, "￥", "零" },
+        { -12.34, -2, "4", "肆" },
+        // Amounts whose shortest text would use an exponent keep their digits.
+        { 1e15, 16, "1", "壹" },   { 1e15, 17, "￥", "零" },   { 0.00001, -5, "1", "壹" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetAmountDigit(c.position, c.amount), QString::fromUtf8(c.digit)) << c.amount << " p=" << c.position;
+        EXPECT_EQ(GetAmountDigitCn(c.position, c.amount), QString::fromUtf8(c.capital)) << c.amount << " p=" << c.position;
+    }
+}
+
+TEST(ReportFunctions, TemplatesCallThemByNameInAnyCase)
+{
+    EXPECT_EQ(frxReport1UserFunction(QStringLiteral("moneytocn"), { 100 }).toString(), QStringLiteral("壹佰元整"));
+    EXPECT_EQ(frxReport1UserFunction(QStringLiteral("QTYTOCN"), { 1005 }).toString(), QStringLiteral("壹仟零伍"));
+    EXPECT_EQ(frxReport1UserFunction(QStringLiteral("GetNum"), { 1234.5, 4 }).toString(), QStringLiteral("1"));
+    EXPECT_EQ(frxReport1UserFunction(QStringLiteral("GetNumDX"), { 1234.5, 1 }).toString(), QStringLiteral("肆"));
+    EXPECT_FALSE(frxReport1UserFunction(QStringLiteral("Other"), { 1 }).isValid());
+}
