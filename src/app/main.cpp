@@ -9,6 +9,7 @@
 #include "core/ui/Main.h"
 #include "core/ui/QtPrompter.h"
 #include "core/ui/Shadow.h"
+#include "framework/printing/ui/PrintUi.h"
 
 #include <QApplication>
 #include <memory>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(core::AppTitle);
     app::registerAllTables();
+    printing::ui::installPrintUi();
 
     core::TDM dm;
     core::TDM::setInstance(&dm);

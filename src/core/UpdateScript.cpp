@@ -219,13 +219,20 @@ void UpgradeSchema(TDM& dm)
     if (!TableExists(dm, QStringLiteral("FieldDefine")))
         return;
     // The list is read in full before any column is added.
-    const auto defs = c.rows(QStringLiteral("SELECT ID, FieldType, FieldLength FROM FieldDefine"));
+    const auto defs = c.rows(QStringLiteral("SELECT ID, FieldName, FieldType, FieldLength FROM FieldDefine"));
     for (const QVariantMap& row : defs) {
         QVariantMap r;
         for (auto it = row.cbegin(); it != row.cend(); ++it)
             r.insert(it.key().toLower(), it.value());
         db::ColumnDef col;
-        col.name = QStringLiteral("Col") + QString::number(r.value(QStringLiteral("id")).toInt());
+        // The windows bind a user field by its FieldName (or "Col" + ID when
+        // it has none), so the column must carry the same name or the product
+        // list would select a column that does not exist.
+        col.name = r.value(QStringLiteral("fieldname")).toString().trimmed();
+        if (col.name.isEmpty())
+            col.name = QStringLiteral("Col") + QString::number(r.value(QStringLiteral("id")).toInt());
+        if (!db::SchemaInstaller::isSafeIdentifier(col.name))
+            continue;
         switch (r.value(QStringLiteral("fieldtype")).toInt()) {
         case 0: col.type = db::ColType::Float; break;
         case 1: col.type = db::ColType::Int; break;

@@ -85,6 +85,8 @@ public:
 
     // ---- state the view shows ------------------------------------------------
     bool headerEnabled() const;              // Panel1
+    // Applies to the header editors whose tag is not 8: an editor is
+    // read-only when it says so itself or when this is true.
     bool headerReadOnly() const;
     bool listEnabled() const;                // DBGrid2
     bool lineGridReadOnly() const;

@@ -178,12 +178,13 @@ QString TfrmGetPrice::BuildQuery() const
         parts << deliveryPart();
     if (source != kDeliveries)
         parts << productPart();
-    // Ordered by the result's own column names, which both back ends accept
-    // after a UNION; product rows (ID 0) come before history rows (ID 1).
-    // The file database leaves the type column out of the order.
+    // Ordered by the result's own column names over the whole result, so the
+    // order reads the same with one source or two on both back ends; product
+    // rows (ID 0) come before history rows (ID 1). The file database leaves
+    // the type column out of the order.
     const QString type = dm().isMSSQL() ? QStringLiteral(", Type") : QString();
-    return parts.join(QStringLiteral(" UNION "))
-        + QStringLiteral(" ORDER BY ID, Customer%1, ProductNO, Create_Date DESC").arg(type);
+    return QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION "))
+        + QStringLiteral(") p ORDER BY ID, Customer%1, ProductNO, Create_Date DESC").arg(type);
 }
 
 void TfrmGetPrice::FormShow()

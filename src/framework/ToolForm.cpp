@@ -29,6 +29,34 @@ void setFilterValue(QList<FilterControl>& filters, const QString& name, const QS
         f->text = text;
 }
 
+bool filterNumber(const QList<FilterControl>& filters, const QString& name, double& value, bool& given)
+{
+    given = false;
+    const QString text = filterValue(filters, name);
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok)
+        return false;
+    value = v;
+    given = true;
+    return true;
+}
+
+bool ToolForm::numberFilter(const QString& name, double& value, bool& given) const
+{
+    if (filterNumber(filters, name, value, given))
+        return true;
+    QString caption = name;
+    for (const FilterControl& f : filters)
+        if (f.name == name && !f.caption.isEmpty())
+            caption = f.caption;
+    caption.remove(QStringLiteral("：")).remove(QLatin1Char(':'));
+    m_dm.prompt().warn(QStringLiteral("请在“%1”中输入数字。").arg(caption));
+    return false;
+}
+
 ToolForm::ToolForm(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
     : QObject(parent), m_dm(dm), m_caption(caption), m_tag(moduleNo)
 {

@@ -41,6 +41,10 @@ struct FilterControl {
 QString filterValue(const QList<FilterControl>& filters, const QString& name);          // trimmed text
 void setFilterValue(QList<FilterControl>& filters, const QString& name, const QString& text);
 FilterControl* findFilter(QList<FilterControl>& filters, const QString& name);
+// The number typed into a condition box, for SQL built from it: given is
+// false for an empty box; false is returned (and nothing given) when the text
+// is not a number, so that it never reaches a statement as text.
+bool filterNumber(const QList<FilterControl>& filters, const QString& name, double& value, bool& given);
 
 // Runs its step when the scope ends, also by an exception.
 class ScopeExit {
@@ -72,6 +76,9 @@ public:
     // when it builds its SQL.
     QList<FilterControl> filters;
     QString filterText(const QString& name) const { return filterValue(filters, name); }
+    // As filterNumber; a box holding something else than a number is
+    // reported to the user ("请在“<caption>”中输入数字。") and false returned.
+    bool numberFilter(const QString& name, double& value, bool& given) const;
 
     // Footer row and stored layout of the main grid (DBGrid1). The view
     // applies gridLayout after every open and writes the user's columns back

@@ -218,7 +218,6 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
         else
             close();
     });
-    connect(m_list, &DBGrid::rowDoubleClicked, this, [this] { m_header->setFocus(); });
 
     guarded([this] { m_form->FormCreate(); });
     refreshTools();
@@ -228,8 +227,15 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
 
 Base2View::~Base2View()
 {
+    // The grids let go of the datasets before an adopted form (a child
+    // created before them) goes away with its datasets.
     m_form->AdoMaster.removeObserver(m_masterObserver.get());
+    for (DBGrid* g : { m_list, m_lines, m_subLines })
+        if (g)
+            g->setDataset(nullptr);
     qDeleteAll(m_bindings);
+    if (m_form->parent() == this)
+        delete m_form;
 }
 
 QWidget* Base2View::createLinesArea()
@@ -542,10 +548,16 @@ void Base2View::buildHeader(QFrame* panel)
         QWidget* input = line ? line : w;
         input->installEventFilter(this);
         if (auto* e = qobject_cast<QLineEdit*>(input)) {
-            connect(e, &QLineEdit::textEdited, this, [binding] { binding->dirty = true; });
+            connect(e, &QLineEdit::textEdited, this, [this, binding] {
+                binding->dirty = true;
+                beginHeaderEdit();
+            });
             connect(e, &QLineEdit::editingFinished, this, [this] { commitHeader(); });
         } else if (auto* m = qobject_cast<QPlainTextEdit*>(input)) {
-            connect(m, &QPlainTextEdit::textChanged, this, [binding] { binding->dirty = true; });
+            connect(m, &QPlainTextEdit::textChanged, this, [this, binding] {
+                binding->dirty = true;
+                beginHeaderEdit();
+            });
         } else if (auto* c = qobject_cast<QComboBox*>(input)) {
             connect(c, &QComboBox::currentTextChanged, this, [this, binding] {
                 binding->dirty = true;
@@ -576,6 +588,15 @@ void Base2View::buildHeader(QFrame* panel)
     grid->setColumnStretch(grid->columnCount(), 1);
     if (m_form->headerEditors.isEmpty())
         panel->hide();
+}
+
+void Base2View::beginHeaderEdit()
+{
+    // The first key in a header editor puts the bill into editing, as a
+    // data-aware edit does, so 保存 and 取消 are there at once.
+    db::Dataset& ds = m_form->AdoMaster;
+    if (ds.active() && !ds.isEmpty() && ds.state() == db::DatasetState::Browse)
+        guarded([&ds] { ds.edit(); });
 }
 
 void Base2View::commitHeader()

@@ -78,6 +78,7 @@ private:
     void applyLineLayout();
     void applyListColumns();
     void activateForm();
+    void beginHeaderEdit();
     void syncPage();
     bool guarded(const std::function<void()>& step);
 

@@ -727,7 +727,6 @@ void DBGrid::applyGridModel(const core::GridModel& grid)
     ordered.columns.append(l.columns);   // columns the model does not know keep their place at the end
     applyLayout(ordered);
     setFooters(footers);
-    setReadOnly(!grid.editing || isReadOnly());
 }
 
 void DBGrid::fillGridModel(core::GridModel& grid) const

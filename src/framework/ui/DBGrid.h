@@ -96,6 +96,8 @@ public:
     void setPrompter(core::Prompter* p) { m_prompter = p; }
 
     // ---- the data module's grid model (size columns, footers, lookup-only) ----------
+    // Takes column order, visibility, read-only columns and sum footers from
+    // the model; whether the grid may be edited at all stays the form's call.
     void applyGridModel(const core::GridModel& grid);
     void fillGridModel(core::GridModel& grid) const;
 

@@ -34,6 +34,14 @@ ToolFormView::ToolFormView(ToolForm* form, db::Dataset* rows, QWidget* parent)
         m_form->setParent(this);
 }
 
+ToolFormView::~ToolFormView()
+{
+    // The adopted form (and its datasets) may go before the grids: the grids
+    // let go of them first.
+    if (m_grid)
+        m_grid->setDataset(nullptr);
+}
+
 void ToolFormView::build()
 {
     setWindowTitle(m_form->caption());
@@ -296,6 +304,12 @@ FBase1View::FBase1View(TfrmFBase1* form, QWidget* parent) : ToolFormView(form, &
     m_grid->setReadOnly(true);
     m_grid->setRowSelect(true);
     connect(form, &TfrmFBase1::focusGrid, this, [this] { m_grid->view()->setFocus(); });
+}
+
+FBase1View::~FBase1View()
+{
+    if (m_grid2)
+        m_grid2->setDataset(nullptr);
 }
 
 QWidget* FBase1View::createGridArea()

@@ -36,6 +36,7 @@ class ToolFormView : public QWidget {
     Q_OBJECT
 public:
     ToolFormView(ToolForm* form, db::Dataset* rows, QWidget* parent = nullptr);
+    ~ToolFormView() override;
 
     ToolForm& toolForm() const { return *m_form; }
     QToolBar* toolBar() const { return m_toolBar; }
@@ -96,6 +97,7 @@ class FBase1View : public ToolFormView {
     Q_OBJECT
 public:
     explicit FBase1View(TfrmFBase1* form, QWidget* parent = nullptr);
+    ~FBase1View() override;
     TfrmFBase1& form() const { return *m_query; }
     QTabWidget* pages() const { return m_pages; }          // RzPageControl1; nullptr without a second page
     DBGrid* secondGrid() const { return m_grid2; }          // DBGridEh1

@@ -313,13 +313,24 @@ TEST_F(StartupTest, DataPatchAndSchemaUpgrade)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM FieldDefine")).toInt(), 3);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT DisplayLabel FROM FieldDefine WHERE FieldName = 'GoodsID'")).toString(), QStringLiteral("patched"));
 
-    // The upgrade adds one Product column per definition and the delivery header's contact columns.
+    // The upgrade adds one Product column per definition, named as the windows
+    // bind it (its FieldName, or "Col" + ID without one), and the delivery
+    // header's contact columns.
     c.exec(QStringLiteral("ALTER TABLE Sale_Master DROP COLUMN Linkman"));
     core::UpgradeSchema(dm);
     core::UpgradeSchema(dm);   // twice changes nothing
     const QStringList product = c.columnsOf(QStringLiteral("Product"));
-    for (const QVariantMap& row : c.rows(QStringLiteral("SELECT ID FROM FieldDefine")))
-        EXPECT_TRUE(product.contains(QStringLiteral("col") + row.first().toString())) << row.first().toString().toStdString();
+    for (const QVariantMap& row : c.rows(QStringLiteral("SELECT ID, FieldName FROM FieldDefine"))) {
+        QString id, name;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            if (it.key().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                id = it.value().toString();
+            else
+                name = it.value().toString().trimmed();
+        }
+        const QString expected = (name.isEmpty() ? QStringLiteral("Col") + id : name).toLower();
+        EXPECT_TRUE(product.contains(expected)) << expected.toStdString();
+    }
     for (const char* col : { "area", "linkman", "movephone", "phone1", "phone2", "addr" })
         EXPECT_TRUE(c.columnsOf(QStringLiteral("Sale_Master")).contains(QLatin1String(col))) << col;
 }

@@ -45,17 +45,24 @@ TEST_F(StartupTest, RealWindowsFromSplashToMainWindow)
     // Plays the user: a wrong password first (its message box is closed),
     // then the empty password of the new installation.
     int step = 0;
+    bool clicking = false;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* w = QApplication::activeModalWidget();
-        if (auto* login = qobject_cast<core::TfrmLoginView*>(w)) {
+        auto* login = qobject_cast<core::TfrmLoginView*>(w);
+        if (login && !clicking) {
             EXPECT_EQ(login->windowTitle(), QStringLiteral("系统登录"));
             EXPECT_EQ(login->txtUserId()->text(), QStringLiteral("system"));
             login->txtUserPW()->setText(step == 0 ? QStringLiteral("wrong") : QString());
             shot(*login, "login");
             ++step;
-            login->BitBtnlogin()->click();
-        } else if (w) {
+            // Clicked from the event loop, so this driver can close the box it opens.
+            clicking = true;
+            QTimer::singleShot(0, login, [login, &clicking] {
+                login->BitBtnlogin()->click();
+                clicking = false;
+            });
+        } else if (w && !login) {
             w->close();
         }
     });

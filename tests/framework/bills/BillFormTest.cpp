@@ -5,6 +5,7 @@
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
 #include "fixtures/TestBillForm.h"
+#include "framework/Base2_Page.h"
 #include "framework/Base3.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
@@ -516,7 +517,7 @@ TEST_F(BillFormTest, CombinedFinderBuildsItsConditionText)
     f.btAddClick();
     f.btFindClick();
     EXPECT_EQ(dm().form.FindWhere, QStringLiteral(" Where  GoodsNO Like '%01%' Or  Qty=7"));
-    EXPECT_EQ(f.ClientDataSet1.valueAt(1, QStringLiteral("BoolType")).toString(), QStringLiteral("或者"));
+    EXPECT_EQ(f.ClientDataSet1.valueAt(2, QStringLiteral("BoolType")).toString(), QStringLiteral("或者"));
 
     // The bill list through the view, on the database.
     prompter.expectDialog(QStringLiteral("FindList"), [](core::DialogForm& d) {
@@ -625,6 +626,40 @@ TEST_F(BillFormTest, SubLinesFollowTheirLinesInTheSameTransactions)
     f.runTool(QStringLiteral("bbAlldel"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Sub")), 0);
     EXPECT_EQ(masters(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BillFormTest, PagedBillReopensItsTaggedQueriesForTheCurrentBill)
+{
+    openForm();
+    const QString b1 = saveNewBill(QStringLiteral("甲"), { { 1, "G-01", 1 } });
+    const QString b2 = saveNewBill(QStringLiteral("乙"), { { 1, "G-02", 1 }, { 2, "G-03", 1 } });
+
+    framework::TfrmBase2_Page page(dm(), QStringLiteral("测试分页单"), TestBillForm::ModuleNo);
+    page.AdoMaster.setSql(QStringLiteral("SELECT *\nFROM TestBill_Master"));
+    page.AdoItem.setSql(QStringLiteral("SELECT *\nFROM TestBill_Item"));
+    db::Dataset follows(&conn()), closes(&conn());
+    follows.setSql(QStringLiteral("SELECT *\nFROM TestBill_Item"));
+    closes.setSql(QStringLiteral("SELECT *\nFROM TestBill_Item"));
+    page.addTaggedQuery(&follows, framework::TfrmBase2_Page::ReopenForBill);
+    page.addTaggedQuery(&closes, framework::TfrmBase2_Page::CloseOnBillChange);
+    dm().form.ListTailSQL = QStringLiteral("ORDER BY BillNO");
+    page.FormShow();
+    closes.open();
+
+    ASSERT_TRUE(page.AdoMaster.locate(QStringLiteral("BillNO"), b2));
+    EXPECT_EQ(follows.recordCount(), 2);
+    EXPECT_FALSE(closes.active());
+    page.setPage(1);
+    page.runTool(QStringLiteral("bbAdd"));   // 增行 shows the lines again
+    EXPECT_EQ(page.currentPage(), 0);
+    page.runTool(QStringLiteral("bbCancel"));
+    page.runTool(QStringLiteral("bbFirst"));
+    EXPECT_EQ(page.AdoMaster.asString(QStringLiteral("BillNO")), b1);
+    EXPECT_EQ(follows.recordCount(), 1);
 }
 
 } // namespace

@@ -287,7 +287,7 @@ TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)
         { QDate(2026, 3, 15), QDate(2026, 2, 28), false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.today.toString());
+        SCOPED_TRACE(c.today.toString().toStdString());
         db.clock.set(QDateTime(c.today, QTime(10, 0)));
         auto f = openList(QStringLiteral("11111111"), false);
         f->FormActivate();

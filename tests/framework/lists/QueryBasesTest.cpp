@@ -60,6 +60,31 @@ TEST_F(QueryBase, EveryRunLogsAViewAndRefreshRerunsTheLastSql)
     EXPECT_EQ(db.dm.form.ReportName, QStringLiteral("数量查询"));
 }
 
+TEST_F(QueryBase, NumbersTypedIntoConditionBoxesAreParsedAsNumbers)
+{
+    TfrmFBase1 f(db.dm, QStringLiteral("数量查询"), kModule);
+    f.filters = { { QStringLiteral("Edit1"), QStringLiteral("数量："), framework::EditorKind::Text, {}, {}, true } };
+    struct Case {
+        const char* text;
+        bool ok, given;
+        double value;
+    };
+    const Case cases[] = { { "", true, false, 0 }, { " 12.5 ", true, true, 12.5 }, { "-3", true, true, -3 },
+                           { "1 OR 1=1", false, false, 0 }, { "12abc", false, false, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        framework::setFilterValue(f.filters, QStringLiteral("Edit1"), QString::fromLatin1(c.text));
+        if (!c.ok)
+            prompter.expectMessage(QStringLiteral("请在“数量”中输入数字。"));
+        double v = 0;
+        bool given = true;
+        EXPECT_EQ(f.numberFilter(QStringLiteral("Edit1"), v, given), c.ok);
+        EXPECT_EQ(given, c.given);
+        if (c.given)
+            EXPECT_DOUBLE_EQ(v, c.value);
+    }
+}
+
 TEST_F(QueryBase, RightsPositionsOfTheQueryBases)
 {
     struct Case {

@@ -14,12 +14,37 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTest>
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int kModule = 902;
+
+void showAndWait(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+}
+
+void mouse(QWidget* on, QEvent::Type type, const QPoint& at)
+{
+    QMouseEvent e(type, at, on->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &e);
+}
+
+// The action a key sequence runs in a window (shortcuts need a focused
+// window, which an offscreen test does not always have).
+QAction* shortcutAction(QWidget* w, const char* keys)
+{
+    for (QAction* a : w->actions())
+        if (a->shortcuts().contains(QKeySequence(QLatin1String(keys))))
+            return a;
+    return nullptr;
+}
 
 class ListViews : public ::testing::Test {
 protected:
@@ -47,8 +72,7 @@ TEST_F(ListViews, ListWindowEditsThroughItsToolbarAndAsksOnClose)
     auto* form = new framework::TfrmBase1(db.dm, QStringLiteral("类型列表"), kModule);
     form->AdoItem.setSql(QStringLiteral("SELECT * FROM T_System WHERE SystemType = '视图测试'"));
     auto* view = new framework::Base1View(form);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    showAndWait(view);
     EXPECT_EQ(view->statusPanel()->text(), QStringLiteral("  记录数：0"));
     EXPECT_FALSE(view->toolAction(QStringLiteral("bbSave"))->isEnabled());
 
@@ -56,6 +80,8 @@ TEST_F(ListViews, ListWindowEditsThroughItsToolbarAndAsksOnClose)
     EXPECT_TRUE(view->toolAction(QStringLiteral("bbSave"))->isEnabled());
     EXPECT_FALSE(view->toolAction(QStringLiteral("bbRefresh"))->isEnabled());
     EXPECT_EQ(view->grid()->model()->rowCount(), 1);
+    framework::DatasetModel* m = view->grid()->model();
+    EXPECT_TRUE(m->setData(m->index(0, m->columnOf(QStringLiteral("SystemName"))), QStringLiteral("新类型")));
 
     prompter.expectMessage(QStringLiteral("是否保存对窗口 [类型列表] 的更改？"), core::Cancel);
     EXPECT_FALSE(view->close());
@@ -73,8 +99,7 @@ TEST_F(ListViews, PagedQueryWindowRunsTheSecondPageWhenItIsShown)
     // The derived window builds the first page's SQL in its FormShow, after FormCreate.
     db.dm.form.PageSQL = QStringLiteral("SELECT CustomerNO, Customer FROM Customers ORDER BY CustomerNO");
     view->setAttribute(Qt::WA_DeleteOnClose, false);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    showAndWait(view);
     EXPECT_EQ(view->grid()->model()->rowCount(), 6);
     ASSERT_NE(view->pages(), nullptr);
     EXPECT_EQ(view->pages()->tabText(1), QStringLiteral("汇总查询"));
@@ -93,9 +118,7 @@ TEST_F(ListViews, PickerDialogTicksAMouseRangeAndFiltersTicked)
 {
     framework::TfrmGetBase1 picker(db.dm);
     framework::LookupDialogView view(picker);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    showAndWait(&view);
     db.dm.form.PickerSQL = QStringLiteral("SELECT CustomerNO, Customer, 0 AS IsGet FROM Customers ORDER BY CustomerNO");
     view.find();
     ASSERT_EQ(view.grid()->model()->rowCount(), 6);
@@ -104,11 +127,13 @@ TEST_F(ListViews, PickerDialogTicksAMouseRangeAndFiltersTicked)
     const int col = view.grid()->model()->columnOf(QStringLiteral("Customer"));
     const QPoint on5 = table->visualRect(view.grid()->model()->index(4, col)).center();
     const QPoint on2 = table->visualRect(view.grid()->model()->index(1, col)).center();
-    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, on5);
-    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, on2);
+    mouse(table->viewport(), QEvent::MouseButtonPress, on5);
+    mouse(table->viewport(), QEvent::MouseButtonRelease, on2);
     EXPECT_EQ(picker.RangeStart, 2);
     EXPECT_EQ(picker.RangeEnd, 5);
-    QTest::keyClick(&view, Qt::Key_G, Qt::ControlModifier);
+    QAction* ctrlG = shortcutAction(&view, "Ctrl+G");
+    ASSERT_NE(ctrlG, nullptr);
+    ctrlG->trigger();
     for (int r = 0; r < 6; ++r)
         EXPECT_EQ(picker.isTicked(r), r >= 1 && r <= 4) << r;
 

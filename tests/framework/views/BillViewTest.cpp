@@ -3,7 +3,9 @@
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
 #include "fixtures/TestBillForm.h"
+#include "framework/Base3.h"
 #include "framework/ui/Base2View.h"
+#include "framework/ui/DatasetModel.h"
 #include "framework/ui/DBGrid.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTableView>
 #include "Keys.h"
 
@@ -121,14 +124,21 @@ TEST_F(BillViewTest, NewBillTypedIntoTheWindowIsSavedToTheDatabase)
     EXPECT_EQ(list.columns.value(0).field, QStringLiteral("BillNO"));
     EXPECT_FALSE(list.columns.value(list.indexOf("ListNO")).visible);
 
+    // A picture of the window for a look by eye (ERP_SCREENSHOT=file.png).
     if (const QString shot = qEnvironmentVariable("ERP_SCREENSHOT"); !shot.isEmpty()) {
-        view->toolAction("bbAddList")->trigger();
-        customer->setText(QStringLiteral("东莞鞋材"));
-        view->commitHeader();
         QApplication::processEvents();
         EXPECT_TRUE(view->grab().save(shot));
-        view->toolAction("bbCancel")->trigger();
     }
+
+    // The first key in a header editor of a saved bill starts editing; 取消 undoes it.
+    auto* memo = qobject_cast<QLineEdit*>(view->headerEditor("Memo"));
+    memo->setFocus();
+    keys::type(memo, QStringLiteral("x"));
+    EXPECT_TRUE(form->editing());
+    EXPECT_TRUE(view->toolAction("bbSave")->isEnabled());
+    view->toolAction("bbCancel")->trigger();
+    EXPECT_FALSE(form->editing());
+    EXPECT_TRUE(memo->text().isEmpty());
 }
 
 TEST_F(BillViewTest, ClosingWithUnsavedLinesAsksAndCancelKeepsTheWindowAndTheEdits)
@@ -147,4 +157,62 @@ TEST_F(BillViewTest, ClosingWithUnsavedLinesAsksAndCancelKeepsTheWindowAndTheEdi
     EXPECT_TRUE(view->close());
     EXPECT_EQ(mdb.conn().scalar("SELECT COUNT(*) FROM UntappedListNO").toInt(), 1);
     EXPECT_EQ(mdb.conn().scalar("SELECT COUNT(*) FROM TestBill_Master").toInt(), 0);
+}
+
+namespace {
+
+// A window whose lines carry sub-lines, over the same test tables.
+class SubLineForm : public framework::TfrmBase3 {
+public:
+    explicit SubLineForm(core::TDM& dm) : framework::TfrmBase3(dm, QStringLiteral("测试子单"), TestBillForm::ModuleNo)
+    {
+        AdoMaster.setSql(QStringLiteral("SELECT *\nFROM TestBill_Master"));
+        AdoItem.setSql(QStringLiteral("SELECT *\nFROM TestBill_Item"));
+        ADODetail.setSql(QStringLiteral("SELECT *\nFROM TestBill_Sub"));
+        page1Caption = QStringLiteral("耗用原料明细");
+    }
+    void FormActivate() override
+    {
+        framework::TfrmBase3::FormActivate();
+        dm().form.MasterTable = QStringLiteral("TestBill_Master");
+        dm().form.ItemTable = QStringLiteral("TestBill_Item");
+        dm().form.SubItemTable = QStringLiteral("TestBill_Sub");
+        dm().form.BillKeyField = QStringLiteral("BillNO");
+    }
+};
+
+} // namespace
+
+TEST_F(BillViewTest, SubLineWindowShowsItsPagesAndMarksTheSubLinesOfTheCurrentLine)
+{
+    auto* sub = new SubLineForm(mdb.dm);
+    framework::Base2View w(sub);
+    w.show();
+    ASSERT_NE(w.pages(), nullptr);
+    EXPECT_EQ(w.pages()->tabText(0), QStringLiteral("单据明细"));
+    EXPECT_EQ(w.pages()->tabText(1), QStringLiteral("耗用原料明细"));
+
+    w.toolAction("bbAddList")->trigger();
+    sub->AdoMaster.setValue("BillNO", "S-1");
+    for (int d : { 1, 2 }) {
+        w.toolAction("bbAdd")->trigger();
+        sub->AdoItem.setValue("DetailNO", d);
+    }
+    w.pages()->setCurrentIndex(1);   // the user picks the page
+    EXPECT_EQ(mdb.dm.form.ReportName, QStringLiteral("测试子单(耗用原料明细)"));
+    for (int d : { 1, 2 }) {
+        w.toolAction("bbAdd")->trigger();   // 增行 on page 1 adds a sub-line
+        sub->ADODetail.setValue("ListNO", sub->AdoMaster.value("ListNO"));
+        sub->ADODetail.setValue("DetailNO", d);
+    }
+    ASSERT_EQ(sub->ADODetail.recordCount(), 2);
+    w.pages()->setCurrentIndex(0);
+    ASSERT_TRUE(sub->AdoItem.locate("DetailNO", 2));
+    framework::DatasetModel* subModel = w.subLineGrid()->model();
+    const int col = subModel->columnOf("DetailNO");
+    EXPECT_EQ(subModel->data(subModel->index(1, col), Qt::BackgroundRole).value<QColor>(), QColor(255, 210, 210));
+    EXPECT_FALSE(subModel->data(subModel->index(0, col), Qt::BackgroundRole).isValid());
+
+    w.toolAction("bbSave")->trigger();
+    EXPECT_EQ(mdb.conn().scalar("SELECT COUNT(*) FROM TestBill_Sub").toInt(), 2);
 }

@@ -61,7 +61,7 @@ TEST_F(FindViewsTest, CombinedFinderTakesDigitsOnlyForNumbersAndBuildsTheConditi
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const QString where = mdb.dm.form.FindWhere;
     EXPECT_TRUE(where.startsWith(QStringLiteral(" Where "))) << where.toStdString();
-    EXPECT_TRUE(where.contains(QStringLiteral("[Qty]>125 Or  [GoodsNO] Like '%B-%'"))) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral("Qty>125 Or  GoodsNO Like '%B-%'"))) << where.toStdString();
     EXPECT_FALSE(where.contains(QStringLiteral("And"))) << where.toStdString();
 }
 

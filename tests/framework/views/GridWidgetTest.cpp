@@ -1,6 +1,7 @@
 // The grid widget over a client dataset, driven offscreen: cursor in step
 // with the grid, cell edits, colours, footers, sorting, lookup-only columns,
 // Enter like Tab and the column menu.
+#include "core/GridModel.h"
 #include "db/Dataset.h"
 #include "db/IniFile.h"
 #include "framework/ui/DBGrid.h"
@@ -203,4 +204,29 @@ TEST_F(GridWidgetTest, ColumnMenuTogglesColumnsAndStoresTheLayout)
     EXPECT_EQ(l.columns[0].field, QStringLiteral("Price"));
     EXPECT_FALSE(l.columns[l.indexOf("Qty")].visible);
     EXPECT_EQ(again.frozenColumns(), 1);
+}
+
+TEST_F(GridWidgetTest, TheDataModulesGridModelRoundTrips)
+{
+    core::GridModel model;
+    grid.fillGridModel(model);
+    ASSERT_EQ(model.columns.size(), 4);
+    EXPECT_EQ(model.dataset, &ds);
+    // The size and column routines work on the model; the grid takes it back.
+    model.columns.move(2, 0);   // Qty first
+    model.column("Color")->visible = false;
+    model.column("Price")->readOnly = true;
+    model.column("Qty")->sumFooter = true;
+    grid.applyGridModel(model);
+    const auto l = grid.currentLayout();
+    EXPECT_EQ(l.columns[0].field, QStringLiteral("Qty"));
+    EXPECT_FALSE(l.columns[l.indexOf("Color")].visible);
+    EXPECT_FALSE(grid.model()->flags(cell(0, "Price")) & Qt::ItemIsEditable);
+    EXPECT_EQ(grid.footerText("Qty"), QStringLiteral("10"));
+
+    core::GridModel back;
+    grid.fillGridModel(back);
+    EXPECT_TRUE(back.column("Price")->readOnly);
+    EXPECT_TRUE(back.column("Qty")->sumFooter);
+    EXPECT_FALSE(back.column("Color")->visible);
 }
