@@ -10,6 +10,8 @@
 #include "core/ui/QtPrompter.h"
 #include "core/ui/Shadow.h"
 #include "framework/printing/ui/PrintUi.h"
+#include "framework/ui/FindViews.h"
+#include "framework/ui/PickerViews.h"
 
 #include <QApplication>
 #include <memory>
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(core::AppTitle);
     app::registerAllTables();
     printing::ui::installPrintUi();
+    framework::registerFindViews();
+    framework::registerPickerViews();
 
     core::TDM dm;
     core::TDM::setInstance(&dm);

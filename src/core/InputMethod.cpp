@@ -53,7 +53,13 @@ QList<InputMethodInfo> fcitx5Methods()
         if (!section.contains(QStringLiteral("/Items/")))
             continue;
         const QString name = ini.readString(section, QStringLiteral("Name")).trimmed();
-        if (!name.isEmpty())
+        if (name.isEmpty())
+            continue;
+        // One method may sit in several groups; the list names it once.
+        bool seen = false;
+        for (const InputMethodInfo& m : out)
+            seen = seen || m.id.compare(name, Qt::CaseInsensitive) == 0;
+        if (!seen)
             out.append({ name, name });
     }
     return out;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace core {
 
@@ -70,6 +71,11 @@ DbKind MapDBType(const QString& dbType)
     return DbKind::Invalid;
 }
 
+QString HRDatabaseFile(const QString& appPath, const QString& hrDatabase)
+{
+    return appPath + hrDatabase + QStringLiteral(".db");
+}
+
 QString ReplaceAppPath(const QString& path, const QString& appPath)
 {
     QString p = path;
@@ -100,17 +106,18 @@ bool BuildConnectionParams(const UserSettings& s, const Secrets& secrets, const 
     const DbKind kind = MapDBType(s.DBType);
     if (kind == DbKind::Invalid)
         return false;
-    if (!s.HRDatabase.isEmpty() && !db::SchemaInstaller::isSafeIdentifier(s.HRDatabase))
-        return false;
+    // A wage-database name that cannot be an identifier is left out: only the
+    // wage windows fail on it (ConnectHRDatabase), the program still starts.
+    const QString hr = db::SchemaInstaller::isSafeIdentifier(s.HRDatabase) ? s.HRDatabase : QString();
     if (kind == DbKind::File) {
         out.backend = db::Backend::SQLite;
         QString file = s.DBAddress.trimmed().isEmpty() ? QStringLiteral("QZDRP.db") : ReplaceAppPath(s.DBAddress.trimmed(), appPath);
         if (QFileInfo(file).isRelative())
             file = appPath + file;
         out.file = file;
-        if (!s.HRDatabase.isEmpty()) {
-            out.hrDatabase = s.HRDatabase;
-            out.hrFile = appPath + s.HRDatabase + QStringLiteral(".db");
+        if (!hr.isEmpty()) {
+            out.hrDatabase = hr;
+            out.hrFile = HRDatabaseFile(appPath, hr);
         }
         return true;
     }
@@ -135,7 +142,7 @@ bool BuildConnectionParams(const UserSettings& s, const Secrets& secrets, const 
     out.database = s.database;
     out.user = s.User;
     out.password = DESCrypt::DesDecryptFromHex(s.PassWord, secrets.TextKey);
-    out.hrDatabase = s.HRDatabase;
+    out.hrDatabase = hr;
     return true;
 }
 
@@ -163,17 +170,51 @@ bool ConnectDatabase(TDM& dm)
     return true;
 }
 
+namespace {
+
+bool sqliteAttached(db::Connection& c, const QString& name)
+{
+    QSqlQuery q = c.query(QStringLiteral("PRAGMA database_list"));
+    while (q.next()) {
+        if (q.value(1).toString().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 HRConnectResult ConnectHRDatabase(TDM& dm)
 {
+    // Read afresh on every call: an installer may have named the wage database
+    // after start-up.
     dm.HRDatabase = ReadUserSettings(dm.AppPath).HRDatabase;
-    if (dm.HRDatabase.isEmpty())
+    const QString hr = dm.HRDatabase;
+    if (hr.isEmpty())
         return HRConnectResult::NotConfigured;
-    if (!dm.ADOConnection1 || !db::SchemaInstaller::isSafeIdentifier(dm.HRDatabase))
+    if (!dm.ADOConnection1 || !db::SchemaInstaller::isSafeIdentifier(hr))
         return HRConnectResult::Failed;
+    // The wage tables are looked up in the catalogue rather than selected from:
+    // a failing statement would abort a transaction open on PostgreSQL.
     try {
         db::Connection& c = dm.conn();
-        c.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE 1 = 0").arg(c.dialect().hrTable(dm.HRDatabase, QStringLiteral("Employee"))));
-        return HRConnectResult::Connected;
+        const QString employee = QStringLiteral("Employee");
+        if (!c.dialect().isSQLite())
+            return c.tableExists(c.dialect().hrTable(hr, employee)) ? HRConnectResult::Connected : HRConnectResult::Failed;
+        if (!sqliteAttached(c, hr)) {
+            // Not attached when the main connection was opened: attach it now,
+            // but never create an empty wage file where none exists.
+            const QString file = c.params().hrDatabase.compare(hr, Qt::CaseInsensitive) == 0 && !c.params().hrFile.isEmpty()
+                ? c.params().hrFile
+                : HRDatabaseFile(dm.AppPath, hr);
+            if (!QFileInfo::exists(file))
+                return HRConnectResult::Failed;
+            c.exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(db::quoted(file), hr));
+        }
+        const int n = c.scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type IN ('table','view') AND lower(name) = lower(:t)").arg(hr),
+                               { { QStringLiteral("t"), employee } })
+                          .toInt();
+        return n > 0 ? HRConnectResult::Connected : HRConnectResult::Failed;
     } catch (const std::exception&) {
         return HRConnectResult::Failed;
     }

@@ -60,6 +60,10 @@ Secrets ReadSecrets(const QString& appPath);
 enum class DbKind { File, Server, Invalid };
 DbKind MapDBType(const QString& dbType);
 
+// The file attached as the wage database on SQLite: the name's ".db" file in
+// the program folder.
+QString HRDatabaseFile(const QString& appPath, const QString& hrDatabase);
+
 // Every ".\" or "./" (any case of nothing but the dot) replaced by appPath;
 // backslashes become slashes.
 QString ReplaceAppPath(const QString& path, const QString& appPath);
@@ -75,6 +79,8 @@ bool BuildConnectionParams(const UserSettings& s, const Secrets& secrets, const 
 bool ConnectDatabase(TDM& dm);
 
 // The wage database lives on the main connection (a schema, or an attached file).
+// Re-reads HRDatabase from Setting.INI into dm; on SQLite attaches the file if
+// it is not attached yet. Never raises an error on the connection.
 enum class HRConnectResult { NotConfigured, Connected, Failed };
 HRConnectResult ConnectHRDatabase(TDM& dm);
 

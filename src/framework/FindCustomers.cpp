@@ -10,6 +10,7 @@ TfrmFindPartners::TfrmFindPartners(core::TDM& dm, const QString& kind, const Par
     filters = { { QLatin1String(FilterBox), QString(), EditorKind::Text, {}, {}, true } };
     gridHint = QStringLiteral("双击或回车选取");
     findCaption = QStringLiteral("刷新资料");
+    findShortcut = QStringLiteral("F5");
     okCaption = QStringLiteral("选取(&S)");
     cancelCaption = QStringLiteral("关闭(&C)");
 }

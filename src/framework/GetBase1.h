@@ -42,6 +42,7 @@ public:
     QList<ColumnFooter> footers;
     QString gridHint;
     QString findCaption = QStringLiteral("查询(Ctrl+F)");   // empty: no 查询 button
+    QString findShortcut = QStringLiteral("Ctrl+F");
     QString okCaption = QStringLiteral("确定(Ctrl+Enter)");
     QString cancelCaption = QStringLiteral("取消(&C)");
     QString infoText;            // a label of the dialog (record count of a few lookups)

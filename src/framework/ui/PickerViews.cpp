@@ -162,7 +162,7 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
     box->addLayout(panel2);
 
     auto* findKey = new QAction(this);
-    findKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    findKey->setShortcut(QKeySequence(form.findShortcut));
     connect(findKey, &QAction::triggered, this, &LookupDialogView::find);
     addAction(findKey);
     auto* okKey = new QAction(this);

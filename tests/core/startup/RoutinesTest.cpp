@@ -90,8 +90,9 @@ TEST(Settings, DBTypeAndConnectionParameters)
     s.PassWord = QStringLiteral("not hex");
     ASSERT_TRUE(core::BuildConnectionParams(s, core::Secrets(), app, p));
     EXPECT_EQ(p.password, QString());
-    s.HRDatabase = QStringLiteral("QZHR; DROP TABLE x");
-    EXPECT_FALSE(core::BuildConnectionParams(s, core::Secrets(), app, p));
+    s.HRDatabase = QStringLiteral("QZHR; DROP TABLE x");   // left out, the main database still opens
+    ASSERT_TRUE(core::BuildConnectionParams(s, core::Secrets(), app, p));
+    EXPECT_TRUE(p.hrDatabase.isEmpty());
 }
 
 TEST_F(StartupTest, CheckLoginLoadsFlagsAndCreatorFilter)

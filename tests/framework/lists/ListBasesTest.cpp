@@ -304,8 +304,9 @@ TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)
         });
         ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
         EXPECT_EQ(f->AdoItem.asBool(QStringLiteral("State")), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(f->AdoItem.asDateTime(QStringLiteral("Check_Date")), QDateTime(QDate(2026, 1, 20), QTime(0, 0)));
+        }
         f->bbCancelClick();
     }
 }

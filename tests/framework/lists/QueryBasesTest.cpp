@@ -80,8 +80,9 @@ TEST_F(QueryBase, NumbersTypedIntoConditionBoxesAreParsedAsNumbers)
         bool given = true;
         EXPECT_EQ(f.numberFilter(QStringLiteral("Edit1"), v, given), c.ok);
         EXPECT_EQ(given, c.given);
-        if (c.given)
+        if (c.given) {
             EXPECT_DOUBLE_EQ(v, c.value);
+        }
     }
 }
 

@@ -222,8 +222,9 @@ TEST_F(ProductPicker, PriceSourcesAndSettlementSwitches)
         want.sort();
         EXPECT_EQ(offered(dlg), want);
         // Product rows (ID 0) come first.
-        if (c.rows.contains(product))
+        if (c.rows.contains(product)) {
             EXPECT_EQ(dlg.AdoGetData.valueAt(0, QStringLiteral("RecType")).toString(), QStringLiteral("产品资料"));
+        }
     }
 }
 
