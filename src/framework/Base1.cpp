@@ -41,25 +41,15 @@ void TfrmBase1::wireDataset()
 
 QList<ToolItem> TfrmBase1::toolItems() const
 {
-    return {
+    QList<ToolItem> items = {
         item("bbAdd", QStringLiteral("新增")),
         item("bbEdit", QStringLiteral("修改")),
         item("bbDel", QStringLiteral("删除")),
         item("bbSave", QStringLiteral("保存"), {}, "", true),
         item("bbCancel", QStringLiteral("取消")),
         item("bbRefresh", QStringLiteral("刷新"), {}, "", true),
-        item("bbFind", QStringLiteral("查询")),
-        item("bbFirst", QStringLiteral("最前"), {}, "", true),
-        item("bbPrior", QStringLiteral("向前")),
-        item("bbNext", QStringLiteral("向后")),
-        item("bbLast", QStringLiteral("最后")),
-        item("bbSaveAs", QStringLiteral("另存为"), {}, "", true),
-        item("bbPrints", QStringLiteral("打印")),
-        item("bbIsPrintPreview", QStringLiteral("开启预览"), QStringLiteral("设定是否打印预览"), "bbPrints", false, true),
-        item("bbPrintSetup", QStringLiteral("打印设置"), {}, "bbPrints"),
-        item("bbPrint", QStringLiteral("打印"), {}, "bbPrints"),
-        item("bbExit", QStringLiteral("退出"), {}, "", true),
     };
+    return items + browsePrintItems();
 }
 
 std::function<void()> TfrmBase1::handlerOf(const QString& n)
@@ -70,22 +60,10 @@ std::function<void()> TfrmBase1::handlerOf(const QString& n)
         { QStringLiteral("bbDel"), &TfrmBase1::bbDelClick },
         { QStringLiteral("bbSave"), &TfrmBase1::bbSaveClick },
         { QStringLiteral("bbCancel"), &TfrmBase1::bbCancelClick },
-        { QStringLiteral("bbRefresh"), &TfrmBase1::bbRefreshClick },
-        { QStringLiteral("bbFind"), &TfrmBase1::bbFindClick },
-        { QStringLiteral("bbFirst"), &TfrmBase1::bbFirstClick },
-        { QStringLiteral("bbPrior"), &TfrmBase1::bbPriorClick },
-        { QStringLiteral("bbNext"), &TfrmBase1::bbNextClick },
-        { QStringLiteral("bbLast"), &TfrmBase1::bbLastClick },
-        { QStringLiteral("bbSaveAs"), &TfrmBase1::bbSaveAsClick },
-        { QStringLiteral("bbPrints"), &TfrmBase1::bbPrintClick },
-        { QStringLiteral("bbPrint"), &TfrmBase1::bbPrintClick },
-        { QStringLiteral("bbIsPrintPreview"), &TfrmBase1::bbIsPrintPreviewClick },
-        { QStringLiteral("bbPrintSetup"), &TfrmBase1::bbPrintSetupClick },
-        { QStringLiteral("bbExit"), &TfrmBase1::bbExitClick },
     };
     const auto h = handlers.constFind(n);
     if (h == handlers.constEnd())
-        return {};
+        return browsePrintHandler(n);
     auto member = h.value();
     return [this, member] { (this->*member)(); };
 }
@@ -268,43 +246,11 @@ void TfrmBase1::bbCancelClick()
 
 void TfrmBase1::bbRefreshClick() { RefreshList(); }
 
-void TfrmBase1::bbFindClick()
-{
-    TfrmFind finder(dm(), &AdoItem);
-    finder.FormActivate();
-    dm().prompt().runDialog(finder);
-}
-
-void TfrmBase1::bbFirstClick() { AdoItem.first(); }
-void TfrmBase1::bbPriorClick() { AdoItem.prior(); }
-void TfrmBase1::bbNextClick() { AdoItem.next(); }
-void TfrmBase1::bbLastClick() { AdoItem.last(); }
-
-void TfrmBase1::bbIsPrintPreviewClick()
-{
-    core::WritePrintPreview(dm(), dm().UserConfigFile, toolState(QStringLiteral("bbIsPrintPreview")).checked);
-}
-
-void TfrmBase1::bbPrintSetupClick()
-{
-    printing::showPrintSetup(dm(), dm().form.ReportName, nullptr, &AdoItem);
-}
-
-void TfrmBase1::bbSaveAsClick()
-{
-    printing::exportToExcel(dm(), dm().form.ReportName, &AdoItem);
-}
-
 void TfrmBase1::bbPrintClick()
 {
     dm().form.ReportName = caption();
     ScopeExit name([this] { dm().form.ReportName = caption(); });
     printGrid(AdoItem, true);
-}
-
-void TfrmBase1::bbExitClick()
-{
-    Q_EMIT closeRequested();
 }
 
 void TfrmBase1::DBGrid1TitleClick(const QList<SortMark>& marks)

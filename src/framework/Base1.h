@@ -51,22 +51,14 @@ public:
     virtual void bbDelClick();
     virtual void bbSaveClick();
     virtual void bbCancelClick();
-    virtual void bbRefreshClick();
-    virtual void bbFindClick();
-    virtual void bbFirstClick();
-    virtual void bbPriorClick();
-    virtual void bbNextClick();
-    virtual void bbLastClick();
-    virtual void bbIsPrintPreviewClick();
-    virtual void bbPrintSetupClick();
-    virtual void bbSaveAsClick();
-    virtual void bbPrintClick();
-    virtual void bbExitClick();
+    void bbRefreshClick() override;
+    void bbPrintClick() override;
     // Title click: sorts by the marked columns (a row being typed is posted first).
     virtual void DBGrid1TitleClick(const QList<SortMark>& marks);
 
 protected:
     std::function<void()> handlerOf(const QString& itemName) override;
+    db::Dataset& browsedDataset() override { return AdoItem; }
     // Writes the cache in one transaction.
     void writeCache();
     QString updateTable() const;

@@ -27,43 +27,12 @@ TfrmFBase1::~TfrmFBase1()
 
 QList<ToolItem> TfrmFBase1::toolItems() const
 {
-    return {
-        item("bbRefresh", QStringLiteral("刷新")),
-        item("bbFind", QStringLiteral("查询")),
-        item("bbFirst", QStringLiteral("最前"), {}, "", true),
-        item("bbPrior", QStringLiteral("向前")),
-        item("bbNext", QStringLiteral("向后")),
-        item("bbLast", QStringLiteral("最后")),
-        item("bbSaveAs", QStringLiteral("另存为"), {}, "", true),
-        item("bbPrints", QStringLiteral("打印")),
-        item("bbIsPrintPreview", QStringLiteral("开启预览"), QStringLiteral("设定是否打印预览"), "bbPrints", false, true),
-        item("bbPrintSetup", QStringLiteral("打印设置"), {}, "bbPrints"),
-        item("bbPrint", QStringLiteral("打印"), {}, "bbPrints"),
-        item("bbExit", QStringLiteral("退出"), {}, "", true),
-    };
+    return QList<ToolItem>{ item("bbRefresh", QStringLiteral("刷新")) } + browsePrintItems();
 }
 
 std::function<void()> TfrmFBase1::handlerOf(const QString& n)
 {
-    static const QHash<QString, void (TfrmFBase1::*)()> handlers = {
-        { QStringLiteral("bbRefresh"), &TfrmFBase1::bbRefreshClick },
-        { QStringLiteral("bbFind"), &TfrmFBase1::bbFindClick },
-        { QStringLiteral("bbFirst"), &TfrmFBase1::bbFirstClick },
-        { QStringLiteral("bbPrior"), &TfrmFBase1::bbPriorClick },
-        { QStringLiteral("bbNext"), &TfrmFBase1::bbNextClick },
-        { QStringLiteral("bbLast"), &TfrmFBase1::bbLastClick },
-        { QStringLiteral("bbSaveAs"), &TfrmFBase1::bbSaveAsClick },
-        { QStringLiteral("bbPrints"), &TfrmFBase1::bbPrintClick },
-        { QStringLiteral("bbPrint"), &TfrmFBase1::bbPrintClick },
-        { QStringLiteral("bbIsPrintPreview"), &TfrmFBase1::bbIsPrintPreviewClick },
-        { QStringLiteral("bbPrintSetup"), &TfrmFBase1::bbPrintSetupClick },
-        { QStringLiteral("bbExit"), &TfrmFBase1::bbExitClick },
-    };
-    const auto h = handlers.constFind(n);
-    if (h == handlers.constEnd())
-        return {};
-    auto member = h.value();
-    return [this, member] { (this->*member)(); };
+    return browsePrintHandler(n);
 }
 
 void TfrmFBase1::UpdateButtons(bool editing)
@@ -138,42 +107,11 @@ void TfrmFBase1::AdoItemAfterOpen()
     loadGridLayout(AdoItem, caption());
 }
 
-void TfrmFBase1::bbFindClick()
-{
-    TfrmFind finder(dm(), &printedDataset());
-    finder.FormActivate();
-    dm().prompt().runDialog(finder);
-}
-
 void TfrmFBase1::bbRefreshClick() { RefreshQuery(); }
-void TfrmFBase1::bbFirstClick() { AdoItem.first(); }
-void TfrmFBase1::bbPriorClick() { AdoItem.prior(); }
-void TfrmFBase1::bbNextClick() { AdoItem.next(); }
-void TfrmFBase1::bbLastClick() { AdoItem.last(); }
-
-void TfrmFBase1::bbIsPrintPreviewClick()
-{
-    core::WritePrintPreview(dm(), dm().UserConfigFile, toolState(QStringLiteral("bbIsPrintPreview")).checked);
-}
-
-void TfrmFBase1::bbPrintSetupClick()
-{
-    printing::showPrintSetup(dm(), dm().form.ReportName, nullptr, &printedDataset());
-}
-
-void TfrmFBase1::bbSaveAsClick()
-{
-    printing::exportToExcel(dm(), dm().form.ReportName, &printedDataset());
-}
 
 void TfrmFBase1::bbPrintClick()
 {
     printGrid(AdoItem, true);
-}
-
-void TfrmFBase1::bbExitClick()
-{
-    Q_EMIT closeRequested();
 }
 
 void TfrmFBase1::DBGrid1TitleClick(const QList<SortMark>& marks)

@@ -31,17 +31,8 @@ public:
     virtual void FormActivate();
     void FormClose() override;
     virtual void AdoItemAfterOpen();
-    virtual void bbFindClick();
-    virtual void bbRefreshClick();
-    virtual void bbFirstClick();
-    virtual void bbPriorClick();
-    virtual void bbNextClick();
-    virtual void bbLastClick();
-    virtual void bbIsPrintPreviewClick();
-    virtual void bbPrintSetupClick();
-    virtual void bbSaveAsClick();
-    virtual void bbPrintClick();
-    virtual void bbExitClick();
+    void bbRefreshClick() override;
+    void bbPrintClick() override;
     // Title click: sorts by the marked columns.
     virtual void DBGrid1TitleClick(const QList<SortMark>& marks);
 
@@ -50,8 +41,7 @@ Q_SIGNALS:
 
 protected:
     std::function<void()> handlerOf(const QString& itemName) override;
-    // The dataset printed, exported and set up for print (the page shown).
-    virtual db::Dataset& printedDataset() { return AdoItem; }
+    db::Dataset& browsedDataset() override { return AdoItem; }
     // The run shared by the three query bases: status, buttons, log.
     void afterRun(const db::Dataset& ds);
     // Report name, rights and preview switch of FormShow.

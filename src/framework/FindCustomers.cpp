@@ -88,6 +88,19 @@ void TfrmFindPartners::Action1Execute()
     openOwnQuery();
 }
 
+QList<QPair<QString, QString>> partnerGridColumns(const QString& keyField, const QString& keyTitle,
+                                                  const QString& nameField, const QString& nameTitle)
+{
+    return { { keyField, keyTitle },
+             { nameField, nameTitle },
+             { QStringLiteral("Linkman"), QStringLiteral("联系人") },
+             { QStringLiteral("MovePhone"), QStringLiteral("手机") },
+             { QStringLiteral("Addr"), QStringLiteral("地址") },
+             { QStringLiteral("Phone1"), QStringLiteral("电话1") },
+             { QStringLiteral("Phone2"), QStringLiteral("电话2") },
+             { QStringLiteral("Fax"), QStringLiteral("传真") } };
+}
+
 TfrmFindCustomers::TfrmFindCustomers(core::TDM& dm, QObject* parent)
     : TfrmFindPartners(dm, QStringLiteral("FindCustomers"),
                        PartnerTable{ QStringLiteral("Customers"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"),
@@ -95,14 +108,8 @@ TfrmFindCustomers::TfrmFindCustomers(core::TDM& dm, QObject* parent)
                                                     "Phone1, Phone2, Fax, Area"),
                                      QStringLiteral("CustomerNO, Recoll, Area, Customer, Addr, Manager, Linkman, "
                                                     "MovePhone, Phone1,  Phone2, Fax"),
-                                     { { QStringLiteral("CustomerNO"), QStringLiteral("客户编号") },
-                                       { QStringLiteral("Customer"), QStringLiteral("客户名称") },
-                                       { QStringLiteral("Linkman"), QStringLiteral("联系人") },
-                                       { QStringLiteral("MovePhone"), QStringLiteral("手机") },
-                                       { QStringLiteral("Addr"), QStringLiteral("地址") },
-                                       { QStringLiteral("Phone1"), QStringLiteral("电话1") },
-                                       { QStringLiteral("Phone2"), QStringLiteral("电话2") },
-                                       { QStringLiteral("Fax"), QStringLiteral("传真") } } },
+                                     partnerGridColumns(QStringLiteral("CustomerNO"), QStringLiteral("客户编号"),
+                                                        QStringLiteral("Customer"), QStringLiteral("客户名称")) },
                        parent)
 {
 }

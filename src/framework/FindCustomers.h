@@ -20,6 +20,11 @@ struct PartnerTable {
     QList<QPair<QString, QString>> gridColumns;   // field, title
 };
 
+// The grid columns of a partner finder: its number and name, then the
+// contact columns both finders show.
+QList<QPair<QString, QString>> partnerGridColumns(const QString& keyField, const QString& keyTitle,
+                                                  const QString& nameField, const QString& nameTitle);
+
 class TfrmFindPartners : public LookupDialog {
     Q_OBJECT
 public:

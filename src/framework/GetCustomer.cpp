@@ -82,11 +82,7 @@ bool PickCustomer(core::TDM& dm, db::Dataset& Lines, const QString& CustomerText
     if (!NoPrefill && CustomerText.isEmpty())
         return false;
     dlg.bbFindExecute();
-    const int rows = dlg.AdoGetData.recordCount();
-    if (rows == 0 || (rows > Threshold && !dm.prompt().runDialog(dlg)) || dlg.AdoGetData.isEmpty())
-        return false;
-    CopyPickedRow(dlg.AdoGetData, Lines, FieldName);
-    return true;
+    return CopyFoundRow(dm, dlg, dlg.AdoGetData, Lines, FieldName, Threshold);
 }
 
 } // namespace framework

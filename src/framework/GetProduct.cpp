@@ -271,6 +271,16 @@ void CopyPickedRow(const db::Dataset& picked, db::Dataset& Lines, const QString&
     core::CopyPickedCustomer(picked, Lines, FieldName);
 }
 
+bool CopyFoundRow(core::TDM& dm, core::DialogForm& dlg, const db::Dataset& found, db::Dataset& Lines,
+                  const QString& FieldName, int Threshold)
+{
+    const int rows = found.recordCount();
+    if (rows == 0 || (rows > Threshold && !dm.prompt().runDialog(dlg)) || found.isEmpty())
+        return false;
+    CopyPickedRow(found, Lines, FieldName);
+    return true;
+}
+
 bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, const QString& Customer, int Threshold,
                  int Source, bool FuzzyMatch, bool UseCostPrice, bool NoPrefill, const QString& FieldName)
 {
@@ -290,11 +300,7 @@ bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, co
     dlg.FuzzyMatch = FuzzyMatch;
     dlg.UseCostPrice = UseCostPrice;
     dlg.bbFindExecute();
-    const int rows = dlg.AdoGetData.recordCount();
-    if (rows == 0 || (rows > Threshold && !dm.prompt().runDialog(dlg)) || dlg.AdoGetData.isEmpty())
-        return false;
-    CopyPickedRow(dlg.AdoGetData, Lines, FieldName);
-    return true;
+    return CopyFoundRow(dm, dlg, dlg.AdoGetData, Lines, FieldName, Threshold);
 }
 
 } // namespace framework

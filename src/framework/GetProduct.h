@@ -51,6 +51,12 @@ private:
 // targets included; they stay read-only).
 void CopyPickedRow(const db::Dataset& picked, db::Dataset& Lines, const QString& FieldName = {});
 
+// The end of a pick after the dialog's search filled found: no row picks
+// nothing; more than Threshold rows are shown for the user to choose (a
+// cancel picks nothing); the row picked is copied as by CopyPickedRow.
+bool CopyFoundRow(core::TDM& dm, core::DialogForm& dlg, const db::Dataset& found, db::Dataset& Lines,
+                  const QString& FieldName, int Threshold);
+
 // Resolves a typed product number into Lines' current row (put into edit).
 // Threshold: the dialog shows only for more rows than this (1 when resolving
 // a typed number, 0 from a look-up button). Source: initial 来源 (0 both,

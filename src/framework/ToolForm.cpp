@@ -2,6 +2,7 @@
 
 #include "core/GridModel.h"
 #include "db/Dataset.h"
+#include "framework/Find.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 
@@ -232,6 +233,79 @@ void ToolForm::applyPrintRights(int setupPosition, int printPosition)
     }
     if (!toolState(QStringLiteral("bbPrintSetup")).enabled && !toolState(QStringLiteral("bbPrint")).enabled)
         setEnabled(QStringLiteral("bbPrints"), false);
+}
+
+QList<ToolItem> ToolForm::browsePrintItems()
+{
+    return {
+        item("bbFind", QStringLiteral("查询")),
+        item("bbFirst", QStringLiteral("最前"), {}, "", true),
+        item("bbPrior", QStringLiteral("向前")),
+        item("bbNext", QStringLiteral("向后")),
+        item("bbLast", QStringLiteral("最后")),
+        item("bbSaveAs", QStringLiteral("另存为"), {}, "", true),
+        item("bbPrints", QStringLiteral("打印")),
+        item("bbIsPrintPreview", QStringLiteral("开启预览"), QStringLiteral("设定是否打印预览"), "bbPrints", false, true),
+        item("bbPrintSetup", QStringLiteral("打印设置"), {}, "bbPrints"),
+        item("bbPrint", QStringLiteral("打印"), {}, "bbPrints"),
+        item("bbExit", QStringLiteral("退出"), {}, "", true),
+    };
+}
+
+std::function<void()> ToolForm::browsePrintHandler(const QString& n)
+{
+    // Member pointers to virtual handlers: a derived window's override runs.
+    static const QHash<QString, void (ToolForm::*)()> handlers = {
+        { QStringLiteral("bbRefresh"), &ToolForm::bbRefreshClick },
+        { QStringLiteral("bbFind"), &ToolForm::bbFindClick },
+        { QStringLiteral("bbFirst"), &ToolForm::bbFirstClick },
+        { QStringLiteral("bbPrior"), &ToolForm::bbPriorClick },
+        { QStringLiteral("bbNext"), &ToolForm::bbNextClick },
+        { QStringLiteral("bbLast"), &ToolForm::bbLastClick },
+        { QStringLiteral("bbSaveAs"), &ToolForm::bbSaveAsClick },
+        { QStringLiteral("bbPrints"), &ToolForm::bbPrintClick },
+        { QStringLiteral("bbPrint"), &ToolForm::bbPrintClick },
+        { QStringLiteral("bbIsPrintPreview"), &ToolForm::bbIsPrintPreviewClick },
+        { QStringLiteral("bbPrintSetup"), &ToolForm::bbPrintSetupClick },
+        { QStringLiteral("bbExit"), &ToolForm::bbExitClick },
+    };
+    const auto h = handlers.constFind(n);
+    if (h == handlers.constEnd())
+        return {};
+    auto member = h.value();
+    return [this, member] { (this->*member)(); };
+}
+
+void ToolForm::bbFindClick()
+{
+    TfrmFind finder(dm(), &printedDataset());
+    finder.FormActivate();
+    dm().prompt().runDialog(finder);
+}
+
+void ToolForm::bbFirstClick() { browsedDataset().first(); }
+void ToolForm::bbPriorClick() { browsedDataset().prior(); }
+void ToolForm::bbNextClick() { browsedDataset().next(); }
+void ToolForm::bbLastClick() { browsedDataset().last(); }
+
+void ToolForm::bbIsPrintPreviewClick()
+{
+    core::WritePrintPreview(dm(), dm().UserConfigFile, toolState(QStringLiteral("bbIsPrintPreview")).checked);
+}
+
+void ToolForm::bbPrintSetupClick()
+{
+    printing::showPrintSetup(dm(), dm().form.ReportName, nullptr, &printedDataset());
+}
+
+void ToolForm::bbSaveAsClick()
+{
+    printing::exportToExcel(dm(), dm().form.ReportName, &printedDataset());
+}
+
+void ToolForm::bbExitClick()
+{
+    Q_EMIT closeRequested();
 }
 
 } // namespace framework

@@ -106,6 +106,20 @@ public:
     static ToolItem item(const char* name, const QString& caption, const QString& hint = {}, const char* menuOf = "",
                          bool separatorBefore = false, bool checkable = false);
 
+    // ---- the browse and print handlers the list and query bases share ----------
+    // (published names; override and call the base)
+    virtual void bbRefreshClick() = 0;
+    virtual void bbFindClick();
+    virtual void bbFirstClick();
+    virtual void bbPriorClick();
+    virtual void bbNextClick();
+    virtual void bbLastClick();
+    virtual void bbIsPrintPreviewClick();
+    virtual void bbPrintSetupClick();
+    virtual void bbSaveAsClick();
+    virtual void bbPrintClick() = 0;
+    virtual void bbExitClick();
+
 Q_SIGNALS:
     void buttonsChanged();
     void statusChanged();
@@ -115,6 +129,14 @@ Q_SIGNALS:
 protected:
     // The handler of a tool item; empty when the item has none.
     virtual std::function<void()> handlerOf(const QString& itemName) = 0;
+    // The items from 查询 to 退出, the same in the list and query bases.
+    static QList<ToolItem> browsePrintItems();
+    // The handler of 刷新 or one of browsePrintItems; empty for any other item.
+    std::function<void()> browsePrintHandler(const QString& itemName);
+    // The dataset the browse buttons move through (the main grid's).
+    virtual db::Dataset& browsedDataset() = 0;
+    // The dataset searched, exported and set up for print (the page shown).
+    virtual db::Dataset& printedDataset() { return browsedDataset(); }
     void setEnabled(const QString& itemName, bool on);
     void setVisible(const QString& itemName, bool on);
     void setChecked(const QString& itemName, bool on);

@@ -4,6 +4,7 @@
 #include "framework/Base3.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
+#include "framework/ui/ListViews.h"
 
 #include <QAction>
 #include <QTableView>
@@ -136,10 +137,7 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
 
-    m_toolBar = new QToolBar(QStringLiteral("工具栏"), this);
-    m_toolBar->setObjectName(QStringLiteral("dxBarManager1"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    box->addWidget(m_toolBar);
+    m_toolBar = addToolBar(this, box);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter1"));
@@ -212,12 +210,7 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
         commitHeader();
         m_lines->view()->setFocus();
     });
-    connect(m_form, &TfrmBase2::closeRequested, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(m_form, &TfrmBase2::closeRequested, this, [this] { closeView(this); });
 
     guarded([this] { m_form->FormCreate(); });
     refreshTools();
@@ -354,51 +347,9 @@ bool Base2View::guarded(const std::function<void()>& step)
 void Base2View::buildToolBar()
 {
     const QList<ToolItem> items = m_form->toolItems();
-    QHash<QString, QMenu*> menus;
-    // Drop-down owners first, so their entries find them.
-    for (const ToolItem& it : items) {
-        auto* a = new QAction(it.caption, this);
-        a->setObjectName(it.name);
-        a->setToolTip(it.hint);
-        a->setStatusTip(it.hint);
-        a->setCheckable(it.checkable);
-        if (!it.shortcut.isEmpty()) {
-            a->setShortcut(QKeySequence(it.shortcut));
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(a);   // shortcuts of drop-down entries work too
-        }
-        const QString name = it.name;
-        connect(a, &QAction::triggered, this, [this, name] { trigger(name); });
-        m_actions.insert(it.name, a);
-    }
-    for (const ToolItem& it : items) {
-        if (it.menuOf.isEmpty())
-            continue;
-        QMenu*& menu = menus[it.menuOf];
-        if (!menu) {
-            menu = new QMenu(this);
-            menu->setObjectName(it.menuOf == QLatin1String("bbAddList") ? QStringLiteral("AddsMenu")
-                                : it.menuOf == QLatin1String("bbQuery") ? QStringLiteral("QueryMenu")
-                                : it.menuOf == QLatin1String("bbPrints") ? QStringLiteral("PrintMenu")
-                                                                          : it.menuOf + QStringLiteral("Menu"));
-        }
-        if (it.separatorBefore)
-            menu->addSeparator();
-        menu->addAction(m_actions.value(it.name));
-    }
-    for (const ToolItem& it : items) {
-        if (!it.menuOf.isEmpty())
-            continue;
-        if (it.separatorBefore)
-            m_toolBar->addSeparator();
-        QAction* a = m_actions.value(it.name);
-        m_toolBar->addAction(a);
-        if (QMenu* menu = menus.value(it.name)) {
-            a->setMenu(menu);
-            if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
-                button->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-    }
+    // Every action first, so that the drop-downs find their entries.
+    createToolActions(this, items, m_actions, [this](const QString& name) { return trigger(name); }, true);
+    fillToolBar(m_toolBar, items, m_actions, buildToolMenus(this, items, m_actions));
 }
 
 bool Base2View::trigger(const QString& itemName)
@@ -411,14 +362,7 @@ bool Base2View::trigger(const QString& itemName)
 
 void Base2View::refreshTools()
 {
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        const ToolState s = m_form->toolState(it.key());
-        QAction* a = it.value();
-        a->setEnabled(s.enabled);
-        a->setVisible(s.visible);
-        if (a->isCheckable())
-            a->setChecked(s.checked);
-    }
+    applyToolStates(m_actions, [this](const QString& name) { return m_form->toolState(name); });
     m_header->setEnabled(m_form->headerEnabled());
     const bool ro = m_form->headerReadOnly();
     for (HeaderBinding* b : m_bindings)

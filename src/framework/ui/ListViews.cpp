@@ -49,10 +49,7 @@ void ToolFormView::build()
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    m_toolBar = new QToolBar(QStringLiteral("工具栏"), this);
-    m_toolBar->setObjectName(QStringLiteral("dxBarManager1"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    box->addWidget(m_toolBar);
+    m_toolBar = addToolBar(this, box);
     if (!m_form->filters.isEmpty()) {
         auto* panel = new QFrame(this);
         panel->setObjectName(QStringLiteral("Panel1"));
@@ -85,12 +82,7 @@ void ToolFormView::build()
                                                                  ? m_form->caption()
                                                                  : m_form->dm().form.ReportName);
     });
-    connect(m_form, &ToolForm::closeRequested, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(m_form, &ToolForm::closeRequested, this, [this] { closeView(this); });
     m_grid->model()->guard([this] { callFormCreate(); });
     refreshTools();
 }
@@ -100,46 +92,101 @@ QWidget* ToolFormView::createGridArea()
     return m_grid;
 }
 
-void ToolFormView::buildToolBar()
+void createToolActions(QWidget* view, const QList<ToolItem>& items, QHash<QString, QAction*>& actions,
+                       const std::function<bool(const QString&)>& trigger, bool statusTips)
 {
-    const QList<ToolItem> items = m_form->toolItems();
-    QHash<QString, QMenu*> menus;
     for (const ToolItem& it : items) {
-        auto* a = new QAction(it.caption, this);
+        auto* a = new QAction(it.caption, view);
         a->setObjectName(it.name);
         a->setToolTip(it.hint);
+        if (statusTips)
+            a->setStatusTip(it.hint);
         a->setCheckable(it.checkable);
         if (!it.shortcut.isEmpty()) {
             a->setShortcut(QKeySequence(it.shortcut));
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(a);
+            view->addAction(a);   // shortcuts of drop-down entries work too
         }
         const QString name = it.name;
-        connect(a, &QAction::triggered, this, [this, name] { trigger(name); });
-        m_actions.insert(it.name, a);
-        if (!it.menuOf.isEmpty()) {
-            QMenu*& menu = menus[it.menuOf];
-            if (!menu) {
-                menu = new QMenu(this);
-                menu->setObjectName(it.menuOf == QLatin1String("bbPrints") ? QStringLiteral("PrintMenu")
-                                                                            : it.menuOf + QStringLiteral("Menu"));
-            }
-            menu->addAction(a);
-        }
+        QObject::connect(a, &QAction::triggered, view, [trigger, name] { trigger(name); });
+        actions.insert(it.name, a);
     }
+}
+
+QHash<QString, QMenu*> buildToolMenus(QWidget* view, const QList<ToolItem>& items,
+                                      const QHash<QString, QAction*>& actions)
+{
+    QHash<QString, QMenu*> menus;
+    for (const ToolItem& it : items) {
+        if (it.menuOf.isEmpty())
+            continue;
+        QMenu*& menu = menus[it.menuOf];
+        if (!menu) {
+            menu = new QMenu(view);
+            menu->setObjectName(it.menuOf == QLatin1String("bbAddList") ? QStringLiteral("AddsMenu")
+                                : it.menuOf == QLatin1String("bbQuery") ? QStringLiteral("QueryMenu")
+                                : it.menuOf == QLatin1String("bbPrints") ? QStringLiteral("PrintMenu")
+                                                                          : it.menuOf + QStringLiteral("Menu"));
+        }
+        if (it.separatorBefore)
+            menu->addSeparator();
+        menu->addAction(actions.value(it.name));
+    }
+    return menus;
+}
+
+void fillToolBar(QToolBar* bar, const QList<ToolItem>& items, const QHash<QString, QAction*>& actions,
+                 const QHash<QString, QMenu*>& menus)
+{
     for (const ToolItem& it : items) {
         if (!it.menuOf.isEmpty())
             continue;
         if (it.separatorBefore)
-            m_toolBar->addSeparator();
-        QAction* a = m_actions.value(it.name);
-        m_toolBar->addAction(a);
+            bar->addSeparator();
+        QAction* a = actions.value(it.name);
+        bar->addAction(a);
         if (QMenu* menu = menus.value(it.name)) {
             a->setMenu(menu);
-            if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
                 button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
+}
+
+QToolBar* addToolBar(QWidget* view, QVBoxLayout* box)
+{
+    auto* bar = new QToolBar(QStringLiteral("工具栏"), view);
+    bar->setObjectName(QStringLiteral("dxBarManager1"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    box->addWidget(bar);
+    return bar;
+}
+
+void applyToolStates(const QHash<QString, QAction*>& actions, const std::function<ToolState(const QString&)>& stateOf)
+{
+    for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
+        const ToolState s = stateOf(it.key());
+        QAction* a = it.value();
+        a->setEnabled(s.enabled);
+        a->setVisible(s.visible);
+        if (a->isCheckable())
+            a->setChecked(s.checked);
+    }
+}
+
+void closeView(QWidget* view)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget()))
+        sub->close();
+    else
+        view->close();
+}
+
+void ToolFormView::buildToolBar()
+{
+    const QList<ToolItem> items = m_form->toolItems();
+    createToolActions(this, items, m_actions, [this](const QString& name) { return trigger(name); }, false);
+    fillToolBar(m_toolBar, items, m_actions, buildToolMenus(this, items, m_actions));
 }
 
 QWidget* createFilterEditor(const FilterControl& f, QWidget* parent)
@@ -214,13 +261,7 @@ bool ToolFormView::trigger(const QString& itemName)
 
 void ToolFormView::refreshTools()
 {
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        const ToolState s = m_form->toolState(it.key());
-        it.value()->setEnabled(s.enabled);
-        it.value()->setVisible(s.visible);
-        if (it.value()->isCheckable())
-            it.value()->setChecked(s.checked);
-    }
+    applyToolStates(m_actions, [this](const QString& name) { return m_form->toolState(name); });
     if (m_grid)
         m_grid->setReadOnly(m_form->gridReadOnly());
 }

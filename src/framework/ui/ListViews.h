@@ -18,6 +18,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QToolBar;
 class QVBoxLayout;
@@ -31,6 +32,30 @@ class DBGrid;
 // the picker dialogs.
 QWidget* createFilterEditor(const FilterControl& f, QWidget* parent);
 QString filterEditorText(const QWidget* editor);
+
+// The toolbar steps the tool-form windows and the bill window share. One
+// action per tool item, owned by view and named as the item, with its hint
+// (also as status tip when statusTips), check state and shortcut (working in
+// the view's children, so also for entries of a drop-down); a click runs
+// trigger(name). The actions are added to actions.
+void createToolActions(QWidget* view, const QList<ToolItem>& items, QHash<QString, QAction*>& actions,
+                       const std::function<bool(const QString&)>& trigger, bool statusTips);
+// The drop-downs, by the item owning them, holding their entries' actions in
+// order (with the entries' separators); named "PrintMenu", "AddsMenu",
+// "QueryMenu" for 打印, 新建 and 查询, else owner + "Menu".
+QHash<QString, QMenu*> buildToolMenus(QWidget* view, const QList<ToolItem>& items,
+                                      const QHash<QString, QAction*>& actions);
+// The items outside a drop-down onto the toolbar, in order, with their
+// separators; an item owning a drop-down becomes a split button.
+void fillToolBar(QToolBar* bar, const QList<ToolItem>& items, const QHash<QString, QAction*>& actions,
+                 const QHash<QString, QMenu*>& menus);
+// The window's toolbar (dxBarManager1, text buttons), added to box.
+QToolBar* addToolBar(QWidget* view, QVBoxLayout* box);
+// Each action takes the state its form gives the item: enabled, visible and,
+// when checkable, checked.
+void applyToolStates(const QHash<QString, QAction*>& actions, const std::function<ToolState(const QString&)>& stateOf);
+// Closes the window: its MDI frame when it has one, else the view itself.
+void closeView(QWidget* view);
 
 class ToolFormView : public QWidget {
     Q_OBJECT

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+using testsupport::SubLineForm;
 using testsupport::TestBillForm;
 
 namespace {
@@ -567,26 +568,6 @@ TEST_F(BillFormTest, RecordFinderMatchesWholeOrPartAndSaysWhenNothingIsLeft)
 } // namespace
 
 namespace {
-
-// A window whose lines carry sub-lines, over the same test tables.
-class SubLineForm : public framework::TfrmBase3 {
-public:
-    explicit SubLineForm(core::TDM& dm) : framework::TfrmBase3(dm, QStringLiteral("测试子单"), TestBillForm::ModuleNo)
-    {
-        AdoMaster.setSql(QStringLiteral("SELECT *\nFROM TestBill_Master"));
-        AdoItem.setSql(QStringLiteral("SELECT *\nFROM TestBill_Item"));
-        ADODetail.setSql(QStringLiteral("SELECT *\nFROM TestBill_Sub"));
-        page1Caption = QStringLiteral("耗用原料明细");
-    }
-    void FormActivate() override
-    {
-        framework::TfrmBase3::FormActivate();
-        dm().form.MasterTable = QStringLiteral("TestBill_Master");
-        dm().form.ItemTable = QStringLiteral("TestBill_Item");
-        dm().form.SubItemTable = QStringLiteral("TestBill_Sub");
-        dm().form.BillKeyField = QStringLiteral("BillNO");
-    }
-};
 
 TEST_F(BillFormTest, SubLinesFollowTheirLinesInTheSameTransactions)
 {
