@@ -1,4 +1,5 @@
 #include "core/Login.h"
+#include "core/ServiceUtil.h"
 
 #include "core/DESCrypt.h"
 #include "core/Settings.h"
@@ -9,18 +10,6 @@
 
 namespace core {
 
-namespace {
-
-bool flagValue(const QVariant& v)
-{
-    if (v.isNull())
-        return false;
-    const QString t = v.toString().trimmed().toLower();
-    return t == QLatin1String("true") || t.toDouble() != 0;
-}
-
-} // namespace
-
 QString EncryptPassword(const TDM& dm, const QString& plain)
 {
     return DESCrypt::DesEncryptToHex(plain, dm.secrets.TextKey);
@@ -30,14 +19,9 @@ bool CheckLogin(TDM& dm, const QString& userId, const QString& encPassword)
 {
     const auto rows = dm.conn().rows(QStringLiteral("SELECT * FROM UserInfo WHERE UserId = :UserId"),
                                      { { QStringLiteral("UserId"), userId } });
-    QVariantMap row;
-    if (!rows.empty()) {
-        // Column names as the driver reports them (lower case on PostgreSQL).
-        for (auto it = rows.front().cbegin(); it != rows.front().cend(); ++it)
-            row.insert(it.key().toLower(), it.value());
-    }
-    auto text = [&](const char* col) { return row.value(QString::fromLatin1(col).toLower()).toString(); };
-    auto flag = [&](const char* col) { return flagValue(row.value(QString::fromLatin1(col).toLower())); };
+    const QVariantMap row = rows.empty() ? QVariantMap() : rows.front();
+    auto text = [&](const char* col) { return detail::column(row, QString::fromLatin1(col)).toString(); };
+    auto flag = [&](const char* col) { return detail::toFlag(detail::column(row, QString::fromLatin1(col))); };
     const bool ok = !rows.empty() && text("UserPassword") == encPassword;
     dm.AutoOpenForm = text("AutoOpenForm");
     dm.ViewCustomers = text("ViewCustomers");

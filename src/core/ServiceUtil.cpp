@@ -52,4 +52,12 @@ double toDouble(const QVariant& v)
     return ok ? d : 0;
 }
 
+bool toFlag(const QVariant& v)
+{
+    if (v.isNull())
+        return false;
+    const QString t = v.toString().trimmed().toLower();
+    return t == QLatin1String("true") || t.toDouble() != 0;
+}
+
 } // namespace core::detail

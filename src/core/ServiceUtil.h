@@ -23,4 +23,7 @@ QDate toDate(const QVariant& v);
 // Numbers as the data module reads them: null and empty text count as 0.
 double toDouble(const QVariant& v);
 
+// A stored flag: null is off; "true" or any non-zero number is on.
+bool toFlag(const QVariant& v);
+
 } // namespace core::detail

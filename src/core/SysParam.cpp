@@ -1,4 +1,5 @@
 #include "core/SysParam.h"
+#include "core/ServiceUtil.h"
 
 #include "core/DataModule.h"
 #include "core/Keys.h"
@@ -106,14 +107,6 @@ const FieldSpec kFields[] = {
     { "ShowPLastDate", &SysParams::ShowPLastDate, true },
 };
 
-bool readFlag(const QVariant& v)
-{
-    if (v.isNull())
-        return false;
-    const QString t = v.toString().trimmed().toLower();
-    return t == QLatin1String("true") || t.toDouble() != 0;
-}
-
 QString readDate(const QVariant& v)
 {
     if (v.isNull() || v.toString().trimmed().isEmpty())
@@ -157,17 +150,14 @@ void LoadSystemParameters(TDM& dm)
     dm.HasModule801 = c.scalar(QStringLiteral("SELECT count(*) FROM Module WHERE ModuleNO = 801")).toInt() > 0;
 
     const auto rows = c.rows(QStringLiteral("SELECT * FROM SysParam") + c.dialect().limit(1));
-    QVariantMap row;
-    if (!rows.empty())
-        for (auto it = rows.front().cbegin(); it != rows.front().cend(); ++it)
-            row.insert(it.key().toLower(), it.value());
+    const QVariantMap row = rows.empty() ? QVariantMap() : rows.front();
     SysParams p;
     for (const FieldSpec& f : kFields) {
-        const QVariant v = row.value(QString::fromLatin1(f.name).toLower());
+        const QVariant v = detail::column(row, QString::fromLatin1(f.name));
         if (auto m = std::get_if<int SysParams::*>(&f.member))
             p.*(*m) = v.isNull() ? 0 : qRound(v.toDouble());
         else if (auto b = std::get_if<bool SysParams::*>(&f.member))
-            p.*(*b) = readFlag(v);
+            p.*(*b) = detail::toFlag(v);
         else {
             auto s = std::get<QString SysParams::*>(f.member);
             p.*s = f.isDate ? readDate(v) : (v.isNull() ? QString() : v.toString());

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/OBRARCompress.h"
+#include "core/ServiceUtil.h"
 #include "core/Settings.h"
 #include "db/Dataset.h"
 #include "db/IniFile.h"
@@ -185,15 +186,12 @@ void ApplyUpdateScript(TDM& dm)
 
 void AddMissingColumn(TDM& dm, const QString& table, const db::ColumnDef& column)
 {
-    if (!db::SchemaInstaller::isSafeIdentifier(table) || !db::SchemaInstaller::isSafeIdentifier(column.name))
-        throw db::DbError(QStringLiteral("无效的表名或列名：%1.%2").arg(table, column.name));
+    // A table this database does not have is passed over, as the upgrade
+    // runs against older databases too; the installer checks the names and
+    // records the column's spelling for the datasets.
     if (!TableExists(dm, table))
         return;
-    db::Connection& c = dm.conn();
-    if (c.columnsOf(table).contains(column.name.toLower()))
-        return;
-    db::SchemaInstaller installer(c);
-    c.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column.name, installer.columnType(column)));
+    db::SchemaInstaller(dm.conn()).addColumnIfMissing(table, column);
 }
 
 void UpgradeSchema(TDM& dm)
@@ -220,26 +218,23 @@ void UpgradeSchema(TDM& dm)
         return;
     // The list is read in full before any column is added.
     const auto defs = c.rows(QStringLiteral("SELECT ID, FieldName, FieldType, FieldLength FROM FieldDefine"));
-    for (const QVariantMap& row : defs) {
-        QVariantMap r;
-        for (auto it = row.cbegin(); it != row.cend(); ++it)
-            r.insert(it.key().toLower(), it.value());
+    for (const QVariantMap& r : defs) {
         db::ColumnDef col;
         // The windows bind a user field by its FieldName (or "Col" + ID when
         // it has none), so the column must carry the same name or the product
         // list would select a column that does not exist.
-        col.name = r.value(QStringLiteral("fieldname")).toString().trimmed();
+        col.name = detail::column(r, QStringLiteral("FieldName")).toString().trimmed();
         if (col.name.isEmpty())
-            col.name = QStringLiteral("Col") + QString::number(r.value(QStringLiteral("id")).toInt());
+            col.name = QStringLiteral("Col") + QString::number(detail::column(r, QStringLiteral("ID")).toInt());
         if (!db::SchemaInstaller::isSafeIdentifier(col.name))
             continue;
-        switch (r.value(QStringLiteral("fieldtype")).toInt()) {
+        switch (detail::column(r, QStringLiteral("FieldType")).toInt()) {
         case 0: col.type = db::ColType::Float; break;
         case 1: col.type = db::ColType::Int; break;
         case 2: col.type = db::ColType::DateTime; break;
         default:
             col.type = db::ColType::Text;
-            col.width = qMax(1, r.value(QStringLiteral("fieldlength")).toInt());
+            col.width = qMax(1, detail::column(r, QStringLiteral("FieldLength")).toInt());
         }
         AddMissingColumn(dm, QStringLiteral("Product"), col);
     }
