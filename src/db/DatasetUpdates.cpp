@@ -9,10 +9,17 @@ namespace db {
 
 namespace {
 
+// A table name, optionally qualified by its schema (the wage database).
 bool safeName(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    return re.match(s).hasMatch();
+    const QStringList parts = s.split(QLatin1Char('.'));
+    if (parts.size() > 2)
+        return false;
+    for (const QString& p : parts) {
+        if (!SchemaInstaller::isSafeIdentifier(p))
+            return false;
+    }
+    return true;
 }
 
 // The exact rows before an apply, so that a failure or a rollback puts the
