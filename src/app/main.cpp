@@ -2,6 +2,7 @@
 // message loop. The program folder is the executable's folder.
 
 #include "app/AllTables.h"
+#include "app/AllWindows.h"
 #include "app/Install.h"
 #include "core/DataModule.h"
 #include "core/Startup.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     printing::ui::installPrintUi();
     framework::registerFindViews();
     framework::registerPickerViews();
+    app::registerAllWindows();
 
     core::TDM dm;
     core::TDM::setInstance(&dm);

@@ -10,6 +10,7 @@
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/SysParam.h"
+#include "core/WindowHost.h"
 #include "db/Connection.h"
 
 #include <QList>
@@ -84,6 +85,8 @@ public:
     // ---- active window -------------------------------------------------------
     FormContext form;
     QString DrillDownKey;
+    // Opens a window by class name (core/WindowHost); set by the main window.
+    OpenWindowHook openWindow;
 
     // ---- printing ------------------------------------------------------------
     PrintContext print;

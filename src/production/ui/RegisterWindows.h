@@ -1,0 +1,12 @@
+#pragma once
+// The windows of this area, registered by class name at program start.
+
+namespace core {
+class WindowRegistry;
+}
+
+namespace production::ui {
+
+void registerWindows(core::WindowRegistry& registry);
+
+} // namespace production::ui
