@@ -6,6 +6,7 @@
 #include "app/Install.h"
 #include "core/DataModule.h"
 #include "core/Startup.h"
+#include "core/ui/Application.h"
 #include "core/ui/Login.h"
 #include "core/ui/Main.h"
 #include "core/ui/QtPrompter.h"
@@ -19,7 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    core::Application app(argc, argv);
     QApplication::setApplicationName(core::AppTitle);
     app::registerAllTables();
     printing::ui::installPrintUi();
