@@ -4,6 +4,7 @@
 #include "framework/Base3.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
+#include "framework/ui/HeaderBinding.h"
 #include "framework/ui/ListViews.h"
 
 #include <QAction>
@@ -29,89 +30,6 @@
 #include <QVBoxLayout>
 
 namespace framework {
-
-namespace {
-
-// A null date shows as blank: the earliest date of the edit stands for it.
-const QDate NullDate(1900, 1, 1);
-
-} // namespace
-
-// One header editor and the master field it shows.
-class HeaderBinding {
-public:
-    HeaderBinding(const HeaderEditor& decl, QWidget* widget, QLineEdit* line = nullptr)
-        : decl(decl), widget(widget), line(line)
-    {
-    }
-
-    HeaderEditor decl;
-    QWidget* widget;
-    QLineEdit* line;      // the edit of a Button editor
-    bool dirty = false;   // the user changed it since it was loaded
-
-    QVariant edited() const
-    {
-        if (auto* e = qobject_cast<QLineEdit*>(widget))
-            return e->text();
-        if (line)
-            return line->text();
-        if (auto* m = qobject_cast<QPlainTextEdit*>(widget))
-            return m->toPlainText();
-        if (auto* c = qobject_cast<QComboBox*>(widget))
-            return c->currentText();
-        if (auto* d = qobject_cast<QDateEdit*>(widget))
-            return d->date() == NullDate ? QVariant() : QVariant(QDateTime(d->date(), QTime()));
-        if (auto* b = qobject_cast<QCheckBox*>(widget))
-            return b->isChecked() ? 1 : 0;
-        return {};
-    }
-
-    void show(const db::Dataset& ds)
-    {
-        const bool has = ds.active() && !ds.isEmpty() && ds.hasField(decl.field);
-        const QVariant v = has ? ds.value(decl.field) : QVariant();
-        const QString text = v.isNull() ? QString() : v.toString();
-        const QSignalBlocker block(widget);
-        if (auto* e = qobject_cast<QLineEdit*>(widget)) {
-            e->setText(text);
-        } else if (line) {
-            const QSignalBlocker b2(line);
-            line->setText(text);
-        } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget)) {
-            m->setPlainText(text);
-        } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
-            c->setCurrentText(text);
-            if (!c->isEditable())
-                c->setCurrentIndex(c->findText(text));
-        } else if (auto* d = qobject_cast<QDateEdit*>(widget)) {
-            const QDate date = v.toDateTime().date();
-            d->setDate(date.isValid() ? date : NullDate);
-        } else if (auto* b = qobject_cast<QCheckBox*>(widget)) {
-            b->setChecked(v.toInt() != 0);
-        } else if (auto* l = qobject_cast<QLabel*>(widget)) {
-            l->setText(has && decl.kind == EditorKind::Label ? ds.displayText(ds.currentRow(), ds.fieldIndex(decl.field))
-                                                             : text);
-        }
-        dirty = false;
-    }
-
-    void setReadOnly(bool ro)
-    {
-        if (auto* e = qobject_cast<QLineEdit*>(widget))
-            e->setReadOnly(ro);
-        if (line)
-            line->setReadOnly(ro);
-        if (auto* m = qobject_cast<QPlainTextEdit*>(widget))
-            m->setReadOnly(ro);
-        if (auto* c = qobject_cast<QComboBox*>(widget))
-            c->setEnabled(!ro);
-        if (auto* d = qobject_cast<QDateEdit*>(widget))
-            d->setReadOnly(ro);
-        if (auto* b = qobject_cast<QCheckBox*>(widget))
-            b->setEnabled(!ro);
-    }
-};
 
 // Keeps the header editors on the current bill.
 class MasterObserver : public db::DatasetObserver {
@@ -425,46 +343,9 @@ void Base2View::buildHeader(QFrame* panel)
     grid->setVerticalSpacing(3);
     const QFontMetrics fm = fontMetrics();
     for (const HeaderEditor& ed : m_form->headerEditors) {
-        QWidget* w = nullptr;
         QLineEdit* line = nullptr;
-        switch (ed.kind) {
-        case EditorKind::Memo: {
-            auto* m = new QPlainTextEdit(panel);
-            m->setMaximumHeight(fm.height() * 3 + 10);
-            w = m;
-            break;
-        }
-        case EditorKind::Date: {
-            auto* d = new QDateEdit(panel);
-            d->setCalendarPopup(true);
-            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            d->setMinimumDate(NullDate);
-            d->setSpecialValueText(QStringLiteral(" "));
-            w = d;
-            break;
-        }
-        case EditorKind::Combo:
-        case EditorKind::ComboList: {
-            auto* c = new QComboBox(panel);
-            c->setEditable(ed.kind == EditorKind::Combo);
-            c->addItems(ed.pickList);
-            w = c;
-            break;
-        }
-        case EditorKind::Check:
-            w = new QCheckBox(ed.caption, panel);
-            break;
-        case EditorKind::Button: {
-            auto* holder = new QWidget(panel);
-            auto* h = new QHBoxLayout(holder);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(0);
-            line = new QLineEdit(holder);
-            auto* button = new QToolButton(holder);
-            button->setText(QStringLiteral("…"));
-            button->setObjectName(ed.field + QStringLiteral("Button"));
-            h->addWidget(line, 1);
-            h->addWidget(button);
+        QWidget* w = createHeaderWidget(ed, panel, line);
+        if (QToolButton* button = headerButton(w)) {
             const auto onButton = ed.onButton;
             connect(button, &QToolButton::clicked, this, [this, onButton] {
                 if (!onButton || !m_form->headerEnabled())
@@ -473,17 +354,7 @@ void Base2View::buildHeader(QFrame* panel)
                 guarded(onButton);
                 refreshHeader();
             });
-            w = holder;
-            break;
         }
-        case EditorKind::Label:
-            w = new QLabel(panel);
-            break;
-        case EditorKind::Text:
-            w = new QLineEdit(panel);
-            break;
-        }
-        w->setObjectName(ed.field);
         if (ed.width > 0)
             w->setMinimumWidth(ed.width * fm.averageCharWidth() + 12);
         auto* binding = new HeaderBinding(ed, w, line);
@@ -546,29 +417,8 @@ void Base2View::beginHeaderEdit()
 void Base2View::commitHeader()
 {
     db::Dataset& ds = m_form->AdoMaster;
-    for (HeaderBinding* b : m_bindings) {
-        if (!b->dirty)
-            continue;
-        b->dirty = false;
-        if (!ds.active() || ds.isEmpty() || !ds.hasField(b->decl.field))
-            continue;
-        const db::FieldDef& f = ds.field(b->decl.field);
-        QVariant v = b->edited();
-        if (v.typeId() == QMetaType::QString) {
-            bool ok = true;
-            v = DatasetModel::valueFromText(f.type, v.toString(), &ok);
-            if (!ok) {
-                m_form->dm().prompt().warn(QStringLiteral("“%1”不是%2的有效值。").arg(b->edited().toString(), b->decl.caption));
-                b->show(ds);
-                continue;
-            }
-        }
-        const QVariant old = ds.value(b->decl.field);
-        if (old == v && old.isNull() == v.isNull())
-            continue;
-        if (!guarded([&] { ds.setValue(b->decl.field, v); }))
-            b->show(ds);   // refused: show what the record holds
-    }
+    for (HeaderBinding* b : m_bindings)
+        b->commit(ds, m_form->dm().prompt(), [this](const std::function<void()>& step) { return guarded(step); });
 }
 
 void Base2View::refreshHeader()

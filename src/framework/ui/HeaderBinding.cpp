@@ -1,0 +1,180 @@
+#include "framework/ui/HeaderBinding.h"
+
+#include "core/Prompter.h"
+#include "db/Dataset.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace framework {
+
+namespace {
+
+// A null date shows as blank: the earliest date of the edit stands for it.
+const QDate NullDate(1900, 1, 1);
+
+} // namespace
+
+QWidget* HeaderBinding::input() const
+{
+    return line ? static_cast<QWidget*>(line) : widget;
+}
+
+QVariant HeaderBinding::edited() const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(widget))
+        return e->text();
+    if (line)
+        return line->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(widget))
+        return m->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(widget))
+        return c->currentText();
+    if (auto* d = qobject_cast<QDateEdit*>(widget))
+        return d->date() == NullDate ? QVariant() : QVariant(QDateTime(d->date(), QTime()));
+    if (auto* b = qobject_cast<QCheckBox*>(widget))
+        return b->isChecked() ? 1 : 0;
+    return {};
+}
+
+void HeaderBinding::show(const db::Dataset& ds)
+{
+    const bool has = ds.active() && !ds.isEmpty() && ds.hasField(decl.field);
+    const QVariant v = has ? ds.value(decl.field) : QVariant();
+    const QString text = v.isNull() ? QString() : v.toString();
+    const QSignalBlocker block(widget);
+    if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+        e->setText(text);
+    } else if (line) {
+        const QSignalBlocker b2(line);
+        line->setText(text);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget)) {
+        m->setPlainText(text);
+    } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
+        c->setCurrentText(text);
+        if (!c->isEditable())
+            c->setCurrentIndex(c->findText(text));
+    } else if (auto* d = qobject_cast<QDateEdit*>(widget)) {
+        const QDate date = v.toDateTime().date();
+        d->setDate(date.isValid() ? date : NullDate);
+    } else if (auto* b = qobject_cast<QCheckBox*>(widget)) {
+        b->setChecked(v.toInt() != 0);
+    } else if (auto* l = qobject_cast<QLabel*>(widget)) {
+        l->setText(has && decl.kind == EditorKind::Label ? ds.displayText(ds.currentRow(), ds.fieldIndex(decl.field))
+                                                         : text);
+    }
+    dirty = false;
+}
+
+void HeaderBinding::setReadOnly(bool ro)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(widget))
+        e->setReadOnly(ro);
+    if (line)
+        line->setReadOnly(ro);
+    if (auto* m = qobject_cast<QPlainTextEdit*>(widget))
+        m->setReadOnly(ro);
+    if (auto* c = qobject_cast<QComboBox*>(widget))
+        c->setEnabled(!ro);
+    if (auto* d = qobject_cast<QDateEdit*>(widget))
+        d->setReadOnly(ro);
+    if (auto* b = qobject_cast<QCheckBox*>(widget))
+        b->setEnabled(!ro);
+}
+
+void HeaderBinding::commit(db::Dataset& ds, core::Prompter& prompter,
+                           const std::function<bool(const std::function<void()>&)>& apply)
+{
+    if (!dirty)
+        return;
+    dirty = false;
+    if (!ds.active() || ds.isEmpty() || !ds.hasField(decl.field))
+        return;
+    const db::FieldDef& f = ds.field(decl.field);
+    QVariant v = edited();
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = true;
+        v = DatasetModel::valueFromText(f.type, v.toString(), &ok);
+        if (!ok) {
+            prompter.warn(QStringLiteral("“%1”不是%2的有效值。").arg(edited().toString(), decl.caption));
+            show(ds);
+            return;
+        }
+    }
+    const QVariant old = ds.value(decl.field);
+    if (old == v && old.isNull() == v.isNull())
+        return;
+    if (!apply([&] { ds.setValue(decl.field, v); }))
+        show(ds);   // refused: show what the record holds
+}
+
+QWidget* createHeaderWidget(const HeaderEditor& ed, QWidget* parent, QLineEdit*& line)
+{
+    line = nullptr;
+    QWidget* w = nullptr;
+    const QFontMetrics fm = parent->fontMetrics();
+    switch (ed.kind) {
+    case EditorKind::Memo: {
+        auto* m = new QPlainTextEdit(parent);
+        m->setMaximumHeight(fm.height() * 3 + 10);
+        w = m;
+        break;
+    }
+    case EditorKind::Date: {
+        auto* d = new QDateEdit(parent);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setMinimumDate(NullDate);
+        d->setSpecialValueText(QStringLiteral(" "));
+        w = d;
+        break;
+    }
+    case EditorKind::Combo:
+    case EditorKind::ComboList: {
+        auto* c = new QComboBox(parent);
+        c->setEditable(ed.kind == EditorKind::Combo);
+        c->addItems(ed.pickList);
+        w = c;
+        break;
+    }
+    case EditorKind::Check:
+        w = new QCheckBox(ed.caption, parent);
+        break;
+    case EditorKind::Button: {
+        auto* holder = new QWidget(parent);
+        auto* h = new QHBoxLayout(holder);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        line = new QLineEdit(holder);
+        auto* button = new QToolButton(holder);
+        button->setText(QStringLiteral("…"));
+        button->setObjectName(ed.field + QStringLiteral("Button"));
+        h->addWidget(line, 1);
+        h->addWidget(button);
+        w = holder;
+        break;
+    }
+    case EditorKind::Label:
+        w = new QLabel(parent);
+        break;
+    case EditorKind::Text:
+        w = new QLineEdit(parent);
+        break;
+    }
+    w->setObjectName(ed.field);
+    return w;
+}
+
+QToolButton* headerButton(QWidget* holder)
+{
+    return holder->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace framework

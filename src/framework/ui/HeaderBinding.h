@@ -1,0 +1,56 @@
+#pragma once
+// One declared editor (HeaderEditor) and the field of a dataset it shows: the
+// widget made for its kind, showing the record's value, handing back what the
+// user typed, and following read-only. The bill view's header panel and the
+// record page of the list windows are both built from these.
+
+#include "framework/FormTypes.h"
+
+#include <QVariant>
+#include <functional>
+
+class QFontMetrics;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+namespace core {
+class Prompter;
+}
+namespace db {
+class Dataset;
+}
+
+namespace framework {
+
+class HeaderBinding {
+public:
+    HeaderBinding(const HeaderEditor& decl, QWidget* widget, QLineEdit* line = nullptr)
+        : decl(decl), widget(widget), line(line)
+    {
+    }
+
+    HeaderEditor decl;
+    QWidget* widget;
+    QLineEdit* line;      // the edit of a Button editor
+    bool dirty = false;   // the user changed it since it was loaded
+
+    // The widget the user types into (the edit of a Button editor).
+    QWidget* input() const;
+    QVariant edited() const;
+    void show(const db::Dataset& ds);
+    void setReadOnly(bool ro);
+    // Writes a changed value to ds's current row through setValue; a text that
+    // is no valid value of the field is reported and the record's value shown
+    // again. apply runs the write and returns false when it was refused.
+    void commit(db::Dataset& ds, core::Prompter& prompter, const std::function<bool(const std::function<void()>&)>& apply);
+};
+
+// The widget of an editor by its kind, named by its field. A Button editor is
+// a holder with an edit (returned in line) and a QToolButton named field +
+// "Button" whose click the caller connects.
+QWidget* createHeaderWidget(const HeaderEditor& ed, QWidget* parent, QLineEdit*& line);
+// The button of a Button editor's holder.
+QToolButton* headerButton(QWidget* holder);
+
+} // namespace framework
