@@ -11,6 +11,7 @@
 #include "framework/FormTypes.h"
 
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,9 @@ public:
     QStringList readOnlyFields;    // read-only whatever recordReadOnly says
     QString focusField;            // the view focuses this editor once, then clears it
     bool focusSelectAll = false;
+    // The stored values of a ComboList editor, one per entry of its pick
+    // list: the editor shows the entry, the field holds the value.
+    QHash<QString, QStringList> pickValues;
     // Whether a typed character reaches an editor's field (not set: all do).
     std::function<bool(const QString& field, QChar c)> acceptsKey;
 

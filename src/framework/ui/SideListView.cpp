@@ -84,7 +84,8 @@ QStyle::StandardPixmap pictureOf(int image)
 } // namespace
 
 SideListView::SideListView(ToolForm* form, SidePanels* panels, db::Dataset* rows, FormLife life, QWidget* parent)
-    : ToolFormView(form, rows, parent), m_panels(panels), m_life(std::move(life))
+    : ToolFormView(form, rows, parent), m_ownPanels(panels ? nullptr : new SidePanels),
+      m_panels(panels ? panels : m_ownPanels.get()), m_life(std::move(life))
 {
     build();
     if (m_panels->recordDataset) {
@@ -255,6 +256,16 @@ void SideListView::buildRecordPage()
                 beginEdit();
                 commit();
             });
+        } else if (auto* c = qobject_cast<QComboBox*>(input); c && m_panels->pickValues.contains(ed.field)) {
+            connect(c, &QComboBox::currentIndexChanged, this, [this, binding, c](int index) {
+                const QStringList values = m_panels->pickValues.value(binding->decl.field);
+                db::Dataset* ds = m_panels->recordDataset;
+                if (!ds || !ds->active() || ds->isEmpty() || index < 0 || index >= values.size())
+                    return;
+                const QString value = values.at(index);
+                if (ds->asString(binding->decl.field) != value && !guarded([&] { ds->setValue(binding->decl.field, value); }))
+                    refreshRecord();
+            });
         } else if (auto* c = qobject_cast<QComboBox*>(input)) {
             connect(c, &QComboBox::currentTextChanged, this, [binding, commit] {
                 binding->dirty = true;
@@ -361,6 +372,21 @@ void SideListView::refreshRecord()
         if (input->hasFocus() && ds->active() && !ds->isEmpty() && ds->hasField(f)
             && b->edited().toString() == ds->value(f).toString())
             continue;
+        if (auto* c = qobject_cast<QComboBox*>(input); c && m_panels->pickValues.contains(f)) {
+            // The entry of the stored value (the list may have changed since the editor was made).
+            const QSignalBlocker block(c);
+            QStringList entries = b->decl.pickList;
+            for (const HeaderEditor& ed : m_panels->recordEditors)
+                if (ed.field == f)
+                    entries = ed.pickList;
+            if (c->count() != entries.size()) {
+                c->clear();
+                c->addItems(entries);
+            }
+            const bool has = ds->active() && !ds->isEmpty() && ds->hasField(f);
+            c->setCurrentIndex(has ? int(m_panels->pickValues.value(f).indexOf(ds->asString(f))) : -1);
+            continue;
+        }
         b->show(*ds);
     }
     if (m_record)

@@ -32,7 +32,7 @@ class SideListView : public ToolFormView {
     Q_OBJECT
 public:
     // rows: the grid's dataset (a window with a record page only still has
-    // one, kept off the screen).
+    // one, kept off the screen). panels nullptr: a plain list window.
     SideListView(ToolForm* form, SidePanels* panels, db::Dataset* rows, FormLife life, QWidget* parent = nullptr);
     // A list window on TfrmBase1 (its own handlers, AdoItem in the grid).
     SideListView(TfrmBase1* form, SidePanels* panels, QWidget* parent = nullptr);
@@ -63,6 +63,7 @@ private:
     bool guarded(const std::function<void()>& step);
     void beginEdit();
 
+    std::unique_ptr<SidePanels> m_ownPanels;
     SidePanels* m_panels;
     FormLife m_life;
     QTreeWidget* m_tree = nullptr;

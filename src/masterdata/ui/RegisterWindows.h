@@ -1,12 +1,20 @@
 #pragma once
 // The windows of this area, registered by class name at program start.
 
+class QWidget;
+
 namespace core {
 class WindowRegistry;
+}
+namespace masterdata {
+class TfrmCategory;
 }
 
 namespace masterdata::ui {
 
 void registerWindows(core::WindowRegistry& registry);
+
+// The window of a category form: the tree on the left, the category's editors beside it.
+QWidget* createCategoryView(TfrmCategory* form, QWidget* parent = nullptr);
 
 } // namespace masterdata::ui

@@ -1,0 +1,248 @@
+#include "masterdata/Categories.h"
+
+#include "core/OperationLog.h"
+#include "db/Schema.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace masterdata {
+
+namespace {
+
+QString checkedTable(const QString& table)
+{
+    if (!db::SchemaInstaller::isSafeIdentifier(table))
+        throw db::DbError(QStringLiteral("数据表名称无效：%1").arg(table));
+    return table;
+}
+
+QVariant column(const QVariantMap& row, const QString& name)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+void toSide(const QList<CategoryNode>& from, QList<framework::SideNode>& to)
+{
+    for (const CategoryNode& n : from) {
+        framework::SideNode s;
+        s.text = n.text();
+        toSide(n.children, s.children);
+        to << s;
+    }
+}
+
+bool findPath(const QList<CategoryNode>& nodes, int typeId, QList<int>& path)
+{
+    for (int i = 0; i < nodes.size(); ++i) {
+        path << i;
+        if (nodes.at(i).typeId == typeId || findPath(nodes.at(i).children, typeId, path))
+            return true;
+        path.removeLast();
+    }
+    return false;
+}
+
+void collect(const CategoryNode& n, QList<int>& out)
+{
+    out << n.typeId;
+    for (const CategoryNode& c : n.children)
+        collect(c, out);
+}
+
+const CategoryNode* findNode(const QList<CategoryNode>& nodes, int typeId)
+{
+    for (const CategoryNode& n : nodes) {
+        if (n.typeId == typeId)
+            return &n;
+        if (const CategoryNode* f = findNode(n.children, typeId))
+            return f;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString CategoryNodeText(const QString& typeNO, const QString& typeName)
+{
+    return QLatin1Char('[') + typeNO + QStringLiteral("] ") + typeName;
+}
+
+QString CategoryNode::text() const { return CategoryNodeText(typeNO, typeName); }
+
+QString CategoryNumberOfText(const QString& text)
+{
+    const int open = text.indexOf(QLatin1Char('['));
+    const int close = text.indexOf(QLatin1Char(']'));
+    if (open < 0 || close <= open)
+        return {};
+    return text.mid(open + 1, close - open - 1);
+}
+
+bool IsCategoryNumber(const QString& typeNO)
+{
+    if (typeNO.isEmpty())
+        return false;
+    for (QChar c : typeNO) {
+        const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool CategoryNumberKeyAllowed(QChar c)
+{
+    static const QList<ushort> control = { 8, 9, 13, 3, 22, 24, 26 };   // BS, Tab, Enter, ^C, ^V, ^X, ^Z
+    return IsCategoryNumber(QString(c)) || control.contains(c.unicode());
+}
+
+CategoryTree CategoryTree::load(db::Connection& c, const QString& categoryTable)
+{
+    const QString table = checkedTable(categoryTable);
+    QHash<int, QList<CategoryNode>> byParent;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT TypeID, TypeNO, TypeName, ParentID FROM %1 ORDER BY TypeNO, TypeID").arg(table))) {
+        CategoryNode n;
+        n.typeId = column(r, QStringLiteral("TypeID")).toInt();
+        n.typeNO = column(r, QStringLiteral("TypeNO")).toString();
+        n.typeName = column(r, QStringLiteral("TypeName")).toString();
+        n.parentId = column(r, QStringLiteral("ParentID")).toInt();
+        byParent[n.parentId] << n;
+    }
+    QSet<int> seen;
+    std::function<QList<CategoryNode>(int)> level = [&](int parent) {
+        QList<CategoryNode> out;
+        for (CategoryNode n : byParent.value(parent)) {
+            if (seen.contains(n.typeId))
+                continue;
+            seen.insert(n.typeId);
+            n.children = level(n.typeId);
+            out << n;
+        }
+        return out;
+    };
+    CategoryTree tree;
+    seen.insert(0);
+    tree.top = level(0);
+    return tree;
+}
+
+QList<framework::SideNode> CategoryTree::sideNodes(const QString& rootCaption) const
+{
+    QList<framework::SideNode> nodes;
+    toSide(top, nodes);
+    if (rootCaption.isEmpty())
+        return nodes;
+    framework::SideNode root;
+    root.text = rootCaption;
+    root.children = nodes;
+    return { root };
+}
+
+const CategoryNode* CategoryTree::nodeAt(const QList<int>& path, bool withRoot) const
+{
+    const int from = withRoot ? 1 : 0;
+    if (path.size() <= from || (withRoot && path.first() != 0))
+        return nullptr;
+    const QList<CategoryNode>* level = &top;
+    const CategoryNode* node = nullptr;
+    for (int i = from; i < path.size(); ++i) {
+        if (path.at(i) < 0 || path.at(i) >= level->size())
+            return nullptr;
+        node = &level->at(path.at(i));
+        level = &node->children;
+    }
+    return node;
+}
+
+int CategoryTree::typeIdAt(const QList<int>& path, bool withRoot) const
+{
+    const CategoryNode* n = nodeAt(path, withRoot);
+    return n ? n->typeId : 0;
+}
+
+QList<int> CategoryTree::firstPath(bool withRoot) const
+{
+    if (top.isEmpty())
+        return {};
+    return withRoot ? QList<int>{ 0, 0 } : QList<int>{ 0 };
+}
+
+QList<int> CategoryTree::pathOf(int typeId, bool withRoot) const
+{
+    QList<int> path;
+    if (!findPath(top, typeId, path))
+        return {};
+    if (withRoot)
+        path.prepend(0);
+    return path;
+}
+
+QList<int> CategoryTree::subtreeIds(int typeId) const
+{
+    QList<int> out;
+    if (const CategoryNode* n = findNode(top, typeId))
+        collect(*n, out);
+    else
+        out << typeId;
+    return out;
+}
+
+HeirOffer OfferHeirs(db::Connection& c, const QString& categoryTable, int typeId)
+{
+    const QString table = checkedTable(categoryTable);
+    HeirOffer offer;
+    const CategoryTree tree = CategoryTree::load(c, table);
+    const QList<int> excluded = tree.subtreeIds(typeId);
+    offer.deletedName = c.scalar(QStringLiteral("SELECT TypeName FROM %1 WHERE TypeID = :id").arg(table),
+                                 { { QStringLiteral("id"), typeId } }).toString();
+    const QString parentName = c.scalar(QStringLiteral("SELECT TypeName FROM %1 WHERE TypeID IN "
+                                                       "(SELECT ParentID FROM %1 WHERE TypeID = :id)").arg(table),
+                                        { { QStringLiteral("id"), typeId } }).toString();
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT TypeID, TypeName FROM %1 ORDER BY TypeNO, TypeID").arg(table))) {
+        const int id = column(r, QStringLiteral("TypeID")).toInt();
+        if (excluded.contains(id))
+            continue;
+        offer.typeIds << id;
+        offer.typeNames << column(r, QStringLiteral("TypeName")).toString();
+    }
+    if (!offer.typeIds.isEmpty()) {
+        offer.preselected = parentName.isEmpty() ? -1 : int(offer.typeNames.lastIndexOf(parentName));
+        if (offer.preselected < 0)
+            offer.preselected = 0;
+    }
+    return offer;
+}
+
+void DeleteCategory(core::TDM& dm, const CategoryTables& tables, int typeId, int heirTypeId, const QString& logModule)
+{
+    const QString categories = checkedTable(tables.categoryTable);
+    const QString items = checkedTable(tables.itemTable);
+    db::Connection& c = dm.conn();
+    db::Transaction tx(c);
+    const QVariant name = c.scalar(QStringLiteral("SELECT TypeName FROM %1 WHERE TypeID = :id").arg(categories),
+                                   { { QStringLiteral("id"), typeId } });
+    if (!name.isValid())
+        throw db::DbError(QStringLiteral("要删除的类别已不存在。"));
+    if (heirTypeId != 0) {
+        // The heir must exist and lie outside the deleted subtree, or the
+        // moved children would hang under a row that goes (or under themselves).
+        const CategoryTree tree = CategoryTree::load(c, categories);
+        const bool exists = c.scalar(QStringLiteral("SELECT TypeID FROM %1 WHERE TypeID = :id").arg(categories),
+                                     { { QStringLiteral("id"), heirTypeId } }).isValid();
+        if (!exists || tree.subtreeIds(typeId).contains(heirTypeId))
+            throw db::DbError(QStringLiteral("不能把资料移到要删除的类别或其下级类别中。"));
+    }
+    const db::Params p{ { QStringLiteral("heir"), heirTypeId }, { QStringLiteral("id"), typeId } };
+    c.exec(QStringLiteral("UPDATE %1 SET TypeID = :heir WHERE TypeID = :id").arg(items), p);
+    c.exec(QStringLiteral("UPDATE %1 SET ParentID = :heir WHERE ParentID = :id").arg(categories), p);
+    core::WriteOperationLog(dm, logModule, QStringLiteral("删除 [%1]").arg(name.toString()));
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE TypeID = :id").arg(categories), { { QStringLiteral("id"), typeId } });
+    tx.commit();
+}
+
+} // namespace masterdata

@@ -1,0 +1,400 @@
+#include "masterdata/Parties.h"
+
+#include "core/GetPinYin.h"
+#include "core/Keys.h"
+#include "core/OperationLog.h"
+#include "framework/FindList.h"
+
+namespace masterdata {
+
+using framework::EditorKind;
+using framework::HeaderEditor;
+
+namespace {
+
+const QString kRecoll = QStringLiteral("Recoll");
+constexpr int CodeDisplayDigits = 4;
+
+HeaderEditor editor(const QString& field, const QString& caption, int row, int column, EditorKind kind = EditorKind::Text,
+                    int span = 1)
+{
+    HeaderEditor e;
+    e.field = field;
+    e.caption = caption;
+    e.kind = kind;
+    e.row = row;
+    e.column = column;
+    e.columnSpan = span;
+    e.width = span > 1 ? 50 : 20;
+    return e;
+}
+
+db::FieldDef column(const QString& name, const QString& label, int width, bool visible = true)
+{
+    db::FieldDef f;
+    f.name = name;
+    f.displayLabel = label;
+    f.displayWidth = width;
+    f.visible = visible;
+    return f;
+}
+
+QVariant valueOf(const QVariantMap& row, const QString& name)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+// The contact editors both windows share, from row `row` on.
+QList<HeaderEditor> contactEditors(int row)
+{
+    return {
+        editor(QStringLiteral("Addr"), QStringLiteral("地址："), row, 0, EditorKind::Text, 2),
+        editor(QStringLiteral("Manager"), QStringLiteral("法人代表："), row + 1, 0),
+        editor(QStringLiteral("Linkman"), QStringLiteral("联系人："), row + 1, 1),
+        editor(QStringLiteral("MovePhone"), QStringLiteral("手机："), row + 2, 0),
+        editor(QStringLiteral("Phone1"), QStringLiteral("联系电话1："), row + 2, 1),
+        editor(QStringLiteral("Phone2"), QStringLiteral("联系电话2："), row + 3, 0),
+        editor(QStringLiteral("Fax"), QStringLiteral("传真："), row + 3, 1),
+        editor(QStringLiteral("Web"), QStringLiteral("网址："), row + 4, 0),
+        editor(QStringLiteral("EMail"), QStringLiteral("EMail："), row + 4, 1),
+        editor(QStringLiteral("Bank"), QStringLiteral("开户银行："), row + 5, 0),
+        editor(QStringLiteral("Accounts"), QStringLiteral("银行帐号："), row + 5, 1),
+        editor(QStringLiteral("TaxNO"), QStringLiteral("税号："), row + 6, 0),
+    };
+}
+
+QList<db::FieldDef> contactColumns()
+{
+    return {
+        column(QStringLiteral("Addr"), QStringLiteral("地址"), 24),
+        column(QStringLiteral("Manager"), QStringLiteral("法人代表"), 8),
+        column(QStringLiteral("Linkman"), QStringLiteral("联系人"), 8),
+        column(QStringLiteral("MovePhone"), QStringLiteral("手机"), 14),
+        column(QStringLiteral("Phone1"), QStringLiteral("电话1"), 14),
+        column(QStringLiteral("Phone2"), QStringLiteral("电话2"), 14),
+        column(QStringLiteral("Fax"), QStringLiteral("传真"), 14),
+        column(QStringLiteral("Web"), QStringLiteral("网址"), 20),
+        column(QStringLiteral("EMail"), QStringLiteral("EMail"), 20),
+        column(QStringLiteral("Bank"), QStringLiteral("开户银行"), 14),
+        column(QStringLiteral("Accounts"), QStringLiteral("银行帐号"), 14),
+        column(QStringLiteral("TaxNO"), QStringLiteral("税号"), 14),
+        column(QStringLiteral("Memo"), QStringLiteral("备注说明"), 50),
+    };
+}
+
+} // namespace
+
+// ---- shared -------------------------------------------------------------------------------
+
+TfrmParty::TfrmParty(core::TDM& dm, const QString& caption, int moduleNo, const PartyTexts& t, QObject* parent)
+    : TfrmRowList(dm, caption, moduleNo, parent), texts(t)
+{
+    AdoItem.setSql(QStringLiteral("SELECT * FROM %1").arg(texts.table));
+    recordDataset = &AdoItem;
+    gridPageCaption = texts.listPage;
+    recordPageCaption = texts.recordPage;
+}
+
+void TfrmParty::declareFields(const QList<db::FieldDef>& fields)
+{
+    for (const db::FieldDef& f : fields)
+        AdoItem.addField(f);
+    db::FieldDef& number = AdoItem.field(texts.numberField);
+    number.displayFormat = core::ZeroString(CodeDisplayDigits);
+    AdoItem.field(texts.nameField).onChange = [](db::Dataset& ds, const QString& field) {
+        ds.setValue(kRecoll, core::GetPinYinCode(ds.asString(field), 4, 255));
+    };
+}
+
+QString TfrmParty::quotedName() const
+{
+    return QLatin1Char('"') + AdoItem.asString(texts.nameField) + QLatin1Char('"');
+}
+
+void TfrmParty::RefreshList()
+{
+    AdoItem.close();
+    if (!ListSQL.isEmpty())
+        AdoItem.setSql(ListSQL);
+    AdoItem.open();
+    setStatus(0, countText(AdoItem));
+    UpdateButtons(false);
+}
+
+void TfrmParty::UpdateButtons(bool editing)
+{
+    for (const char* n : { "bbAdd", "bbEdit", "bbDel", "bbFind", "bbFirst", "bbPrior", "bbNext", "bbLast" })
+        setEnabled(QLatin1String(n), !editing);
+    TfrmBase1::UpdateButtons(editing);
+    setEnabled(QStringLiteral("bbPrints"), !editing);
+    // Without right 1 nothing can be typed anywhere (the grid is made read-only by the base).
+    recordReadOnly = !right(1);
+    // The number is typed only while the row is new.
+    const bool inserting = AdoItem.state() == db::DatasetState::Insert;
+    readOnlyFields = inserting ? QStringList() : QStringList{ texts.numberField };
+    if (AdoItem.hasField(texts.numberField))
+        AdoItem.field(texts.numberField).readOnly = !inserting;
+    panelsChanged();
+}
+
+void TfrmParty::FormActivate()
+{
+    TfrmRowList::FormActivate();
+    ListSQL.clear();
+}
+
+void TfrmParty::DataSource1DataChange()
+{
+    setStatus(0, countText(AdoItem));
+}
+
+void TfrmParty::bbAddClick()
+{
+    showPage(1);
+    AdoItem.append();
+    core::WriteOperationLog(dm(), caption(), texts.addLog);
+    UpdateButtons(true);
+    AdoItem.setValue(texts.numberField, NextNumber());
+    fillNewRow();
+    focusEditor(texts.nameField);
+}
+
+void TfrmParty::bbEditClick()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    AdoItem.edit();
+    UpdateButtons(true);
+    showPage(1);
+}
+
+void TfrmParty::bbSaveClick()
+{
+    TfrmRowList::bbSaveClick();
+    core::WriteOperationLog(dm(), caption(), texts.saveLog);
+    showPage(0);
+}
+
+void TfrmParty::bbCancelClick()
+{
+    TfrmRowList::bbCancelClick();
+    showPage(0);
+}
+
+void TfrmParty::bbRefreshClick()
+{
+    RefreshList();
+    showPage(0);
+}
+
+void TfrmParty::bbFindClick()
+{
+    framework::TfrmFindList finder(dm());
+    finder.LoadFieldList(nullptr, &AdoItem);
+    finder.FormActivate();
+    dm().form.FindWhere.clear();
+    if (!dm().prompt().runDialog(finder) || dm().form.FindWhere.isEmpty())
+        return;
+    ListSQL = QStringLiteral("SELECT * FROM %1 %2").arg(texts.table, dm().form.FindWhere);
+    RefreshList();
+}
+
+void TfrmParty::bbDelClick()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    const int answer = dm().prompt().message(QStringLiteral("真的要删除 %1%2").arg(quotedName(), texts.deleteTail),
+                                             texts.deleteCaption, core::Icon::Question, core::Ok | core::Cancel, core::Ok);
+    if (answer != core::Ok || !mayDelete())
+        return;
+    deleteRowNow();
+    UpdateButtons(false);
+}
+
+TfrmRowList::Problem TfrmParty::rowProblem()
+{
+    const QString name = AdoItem.asString(texts.nameField).trimmed();
+    const QString number = AdoItem.asString(texts.numberField).trimmed();
+    if (name.isEmpty())
+        return { texts.noun + QStringLiteral("名称不能为空！"), texts.nameField };
+    if (number.isEmpty())
+        return { texts.noun + QStringLiteral("编号不能为空！"), texts.numberField };
+    if (AdoItem.asString(kRecoll).trimmed().isEmpty())
+        return { QStringLiteral("助记码不能为空！"), kRecoll };
+    db::Connection& c = dm().conn();
+    const int no = AdoItem.asInt(texts.numberField);
+    if (AdoItem.updateStatus() == db::UpdateStatus::Inserted || AdoItem.state() == db::DatasetState::Insert) {
+        const QVariant taken = c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :no").arg(texts.numberField, texts.table),
+                                        { { QStringLiteral("no"), no } });
+        if (taken.isValid())
+            return { QStringLiteral("%1编号[%2]已存在，不可以重复使用！").arg(texts.noun, number), texts.numberField };
+    }
+    const QVariant other = c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> :no AND %3 = :name")
+                                        .arg(texts.numberField, texts.table, texts.nameField),
+                                    { { QStringLiteral("no"), no }, { QStringLiteral("name"), name } });
+    if (other.isValid())
+        return { QStringLiteral("%1名称[%2]已存在，不可以重复创建！").arg(texts.noun, name), texts.nameField };
+    return {};
+}
+
+void TfrmParty::showProblem(const Problem& p)
+{
+    dm().prompt().info(p.message);
+    showPage(1);
+    focusEditor(p.field);
+}
+
+// ---- customers ----------------------------------------------------------------------------
+
+TfrmCustomers::TfrmCustomers(core::TDM& dm, QObject* parent)
+    : TfrmParty(dm, QStringLiteral("客户档案"), 501,
+                { QStringLiteral("Customers"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), QStringLiteral("客户"),
+                  QStringLiteral("客户一览表"), QStringLiteral("客户详细资料"), QStringLiteral("新增客户"),
+                  QStringLiteral("保存客户数据"), QStringLiteral("删除客户信息"), QStringLiteral(" 的客户资料吗？") },
+                parent)
+{
+    setObjectName(QStringLiteral("TfrmCustomers"));
+    QList<db::FieldDef> fields = {
+        column(QStringLiteral("CustomerNO"), QStringLiteral("客户编号"), 8),
+        column(QStringLiteral("Customer"), QStringLiteral("客户名称"), 24),
+        column(kRecoll, QStringLiteral("助记码"), 15),
+        column(QStringLiteral("Operator"), QStringLiteral("业务员"), 8),
+        column(QStringLiteral("Area"), QStringLiteral("业务区域"), 12),
+    };
+    fields << contactColumns() << column(QStringLiteral("isPlace"), QStringLiteral("交货点"), 6);
+    fields.first().type = db::FieldType::Integer;
+    fields.last().type = db::FieldType::Bool;
+    declareFields(fields);
+    recordEditors = {
+        editor(QStringLiteral("CustomerNO"), QStringLiteral("客户编号："), 0, 0),
+        editor(kRecoll, QStringLiteral("助记码："), 0, 1),
+        editor(QStringLiteral("Customer"), QStringLiteral("客户名称："), 1, 0, EditorKind::Text, 2),
+        editor(QStringLiteral("Operator"), QStringLiteral("业务员："), 2, 0),
+        editor(QStringLiteral("Area"), QStringLiteral("业务区域："), 2, 1),
+    };
+    recordEditors << contactEditors(3)
+                  << editor(QStringLiteral("isPlace"), QStringLiteral("客户交货点类型"), 9, 1, EditorKind::Check)
+                  << editor(QStringLiteral("Memo"), QStringLiteral("备注说明："), 10, 0, EditorKind::Memo, 2);
+}
+
+void TfrmCustomers::fillNewRow()
+{
+    AdoItem.setValue(QStringLiteral("isPlace"), 0);
+}
+
+bool TfrmCustomers::mayDelete()
+{
+    const QVariant no = AdoItem.asInt(QStringLiteral("CustomerNO"));
+    const struct {
+        const char* table;
+        const char* use;
+    } uses[] = { { "Order_Master", "销售订单" }, { "Sale_Master", "销售发货" } };
+    for (const auto& u : uses) {
+        const int n = dm().conn()
+                          .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CustomerNO = :no").arg(QLatin1String(u.table)),
+                                  { { QStringLiteral("no"), no } })
+                          .toInt();
+        if (n > 0) {
+            dm().prompt().warn(QStringLiteral("客户 %1 在%2中已经使用，不能删除此客户！").arg(quotedName(), QString::fromUtf8(u.use)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- suppliers ----------------------------------------------------------------------------
+
+TfrmProviders::TfrmProviders(core::TDM& dm, QObject* parent)
+    : TfrmParty(dm, QStringLiteral("供应商资料"), 503,
+                { QStringLiteral("Providers"), QStringLiteral("ProviderNO"), QStringLiteral("ProviderName"),
+                  QStringLiteral("供应商"), QStringLiteral("供应商一览表"), QStringLiteral("供应商详细资料"),
+                  QStringLiteral("新增供应商"), QStringLiteral("保存供应商数据"), QStringLiteral("删除供应商信息"),
+                  QStringLiteral(" 的供应商资料吗？") },
+                parent)
+{
+    setObjectName(QStringLiteral("TfrmProviders"));
+    hasTree = true;
+    QList<db::FieldDef> fields = {
+        column(QStringLiteral("ProviderNO"), QStringLiteral("供应商编号"), 10),
+        column(QStringLiteral("ProviderName"), QStringLiteral("供应商名称"), 24),
+        column(kRecoll, QStringLiteral("助记码"), 15),
+        column(QStringLiteral("TypeNO"), QStringLiteral("类型编号"), 6, false),
+    };
+    fields.first().type = db::FieldType::Integer;
+    fields << contactColumns();
+    declareFields(fields);
+    recordEditors = {
+        editor(QStringLiteral("TypeNO"), QStringLiteral("供应商类型："), 0, 0, EditorKind::ComboList),
+        editor(QStringLiteral("ProviderName"), QStringLiteral("供应商名称："), 1, 0, EditorKind::Text, 2),
+        editor(QStringLiteral("ProviderNO"), QStringLiteral("供应商编号："), 2, 0),
+        editor(kRecoll, QStringLiteral("助记码："), 2, 1),
+    };
+    recordEditors << contactEditors(3)
+                  << editor(QStringLiteral("Memo"), QStringLiteral("备注说明："), 10, 0, EditorKind::Memo, 2);
+}
+
+void TfrmProviders::BuildTypeList()
+{
+    treeNodes.clear();
+    QStringList names, codes;
+    for (const QVariantMap& r : dm().conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM ProvidersType ORDER BY TypeNO"))) {
+        codes << valueOf(r, QStringLiteral("TypeNO")).toString();
+        names << valueOf(r, QStringLiteral("TypeName")).toString();
+        treeNodes << framework::SideNode{ QLatin1Char('[') + codes.last() + QStringLiteral("] ") + names.last(), {} };
+    }
+    recordEditors.first().pickList = names;
+    pickValues.insert(QStringLiteral("TypeNO"), codes);
+}
+
+QString TfrmProviders::selectedTypeNO() const
+{
+    const QString text = selectedText();
+    const int close = text.indexOf(QLatin1Char(']'));
+    return text.startsWith(QLatin1Char('[')) && close > 0 ? text.mid(1, close - 1) : QString();
+}
+
+void TfrmProviders::FormCreate()
+{
+    TfrmParty::FormCreate();
+    BuildTypeList();
+    treePath = treeNodes.isEmpty() ? QList<int>() : QList<int>{ 0 };
+    if (!treePath.isEmpty())
+        TreeView1Change();
+    panelsChanged();
+}
+
+void TfrmProviders::TreeView1Change()
+{
+    // Exactly the suppliers of the type: a code contained in another (1 in 11) is another type.
+    ListSQL = QStringLiteral("SELECT * FROM Providers WHERE TypeNO = %1").arg(db::quoted(selectedTypeNO()));
+    if (AdoItem.active() || !Rights.isEmpty())
+        RefreshList();
+}
+
+void TfrmProviders::fillNewRow()
+{
+    AdoItem.setValue(QStringLiteral("TypeNO"), selectedTypeNO());
+}
+
+void TfrmProviders::FillEmptyRecoll()
+{
+    db::Connection& c = dm().conn();
+    const QString empty = c.dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''"));
+    db::Transaction tx(c);
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT ProviderNO, ProviderName FROM Providers WHERE %1 = ''").arg(empty)))
+        c.exec(QStringLiteral("UPDATE Providers SET Recoll = :r WHERE ProviderNO = :no"),
+               { { QStringLiteral("r"), core::GetPinYinCode(valueOf(r, QStringLiteral("ProviderName")).toString(), 4, 255) },
+                 { QStringLiteral("no"), valueOf(r, QStringLiteral("ProviderNO")).toInt() } });
+    tx.commit();
+}
+
+void TfrmProviders::bbRefreshClick()
+{
+    FillEmptyRecoll();
+    TfrmParty::bbRefreshClick();
+}
+
+} // namespace masterdata

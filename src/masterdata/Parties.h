@@ -1,0 +1,94 @@
+#pragma once
+// Customers (客户档案, 501) and suppliers (供应商资料, 503): one list page of
+// all rows (suppliers: of the type selected on the left) and one page with
+// the editors of the current row. Rows are written when posted. A new row
+// is numbered MAX + 1 (shown with four digits), its number typed only while
+// it is new; the search code follows the name. Checks before a row is
+// written, in this order: name, number, search code empty; a new row's
+// number taken; another row with the same name. 查询 is the combined
+// finder over the list. Rights: 1 add and edit (the grid and the editors
+// read-only without it), 2 delete, 3 query, 4 save as, 5 print setup, 6 print.
+
+#include "framework/SidePanels.h"
+#include "masterdata/RowList.h"
+
+namespace masterdata {
+
+// What differs between the two windows.
+struct PartyTexts {
+    QString table;           // "Customers"
+    QString numberField;     // "CustomerNO"
+    QString nameField;       // "Customer"
+    QString noun;            // "客户": "客户名称不能为空！", "客户编号[n]已存在…"
+    QString listPage;        // "客户一览表"
+    QString recordPage;      // "客户详细资料"
+    QString addLog;          // "新增客户"
+    QString saveLog;         // "保存客户数据"
+    QString deleteCaption;   // "删除客户信息"
+    QString deleteTail;      // " 的客户资料吗？"
+};
+
+class TfrmParty : public TfrmRowList, public framework::SidePanels {
+    Q_OBJECT
+public:
+    TfrmParty(core::TDM& dm, const QString& caption, int moduleNo, const PartyTexts& texts, QObject* parent = nullptr);
+
+    const PartyTexts texts;
+    // The list's statement; empty: every row of the table. Emptied on activation.
+    QString ListSQL;
+
+    void RefreshList() override;
+    void UpdateButtons(bool editing) override;
+    void FormActivate() override;
+    void DataSource1DataChange() override;
+    void bbAddClick() override;
+    void bbEditClick() override;
+    void bbSaveClick() override;
+    void bbCancelClick() override;
+    void bbRefreshClick() override;
+    void bbFindClick() override;
+    void bbDelClick() override;
+    // Double click on the list: edit the row on the record page.
+    void DBGrid1DblClick() { bbEditClick(); }
+    int NextNumber() { return nextNumber(texts.table, texts.numberField); }
+
+protected:
+    Problem rowProblem() override;
+    void showProblem(const Problem& p) override;
+    // The delete guard after the question; false keeps the row.
+    virtual bool mayDelete() { return true; }
+    // Fields of a new row besides its number.
+    virtual void fillNewRow() {}
+    void declareFields(const QList<db::FieldDef>& fields);
+    QString quotedName() const;
+};
+
+class TfrmCustomers : public TfrmParty {
+    Q_OBJECT
+public:
+    explicit TfrmCustomers(core::TDM& dm, QObject* parent = nullptr);
+
+protected:
+    bool mayDelete() override;
+    void fillNewRow() override;
+};
+
+class TfrmProviders : public TfrmParty {
+    Q_OBJECT
+public:
+    explicit TfrmProviders(core::TDM& dm, QObject* parent = nullptr);
+
+    // The supplier types, [TypeNO] TypeName, in the list on the left.
+    void BuildTypeList();
+    void TreeView1Change() override;
+    QString selectedTypeNO() const;
+    void FormCreate() override;
+    void bbRefreshClick() override;
+    // Gives every supplier without a search code the code of its name.
+    void FillEmptyRecoll();
+
+protected:
+    void fillNewRow() override;
+};
+
+} // namespace masterdata

@@ -1,0 +1,92 @@
+#include "masterdata/RowList.h"
+
+#include "masterdata/LockedWrite.h"
+
+namespace masterdata {
+
+TfrmRowList::TfrmRowList(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
+    : TfrmBase1(dm, caption, moduleNo, parent)
+{
+    AdoItem.beforePost = [this](db::Dataset&) {
+        const Problem p = rowProblem();
+        if (!p.message.isEmpty()) {
+            showProblem(p);
+            throw db::Abort();
+        }
+    };
+    AdoItem.afterPost = [this](db::Dataset&) { writeRow(); };
+}
+
+bool TfrmRowList::rowEditing() const
+{
+    return AdoItem.state() == db::DatasetState::Edit || AdoItem.state() == db::DatasetState::Insert;
+}
+
+void TfrmRowList::FormShow()
+{
+    TfrmBase1::FormShow();
+    setChecked(QStringLiteral("bbIsPrintPreview"), true);
+}
+
+void TfrmRowList::DataSource1StateChange()
+{
+    UpdateButtons(rowEditing());
+}
+
+void TfrmRowList::showProblem(const Problem& p)
+{
+    dm().prompt().info(p.message);
+}
+
+void TfrmRowList::writeRow()
+{
+    if (!AdoItem.hasPendingUpdates())
+        return;
+    Problem problem;
+    try {
+        WriteLocked(dm().conn(), updateTable(), [&] {
+            problem = rowProblem();
+            if (!problem.message.isEmpty())
+                throw db::Abort();
+            beforeRowWrite();
+            AdoItem.applyUpdates(updateTable(), UpdateKeys);
+        });
+    } catch (const db::Abort&) {
+        AdoItem.edit();
+        showProblem(problem);
+        throw;
+    } catch (const db::DbError&) {
+        // Nothing was written: the row goes back into editing with what was typed.
+        AdoItem.edit();
+        throw;
+    }
+    afterRowWrite();
+}
+
+void TfrmRowList::bbSaveClick()
+{
+    if (rowEditing())
+        AdoItem.post();
+    UpdateButtons(false);
+}
+
+void TfrmRowList::bbPrintClick()
+{
+    printGrid(AdoItem, false);
+}
+
+void TfrmRowList::deleteRowNow()
+{
+    db::Transaction tx(dm().conn());
+    AdoItem.remove();
+    AdoItem.applyUpdates(updateTable(), UpdateKeys);
+    tx.commit();
+}
+
+int TfrmRowList::nextNumber(const QString& table, const QString& field)
+{
+    const QVariant max = dm().conn().scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(field, table));
+    return max.isNull() ? 1 : max.toInt() + 1;
+}
+
+} // namespace masterdata

@@ -1,0 +1,53 @@
+#pragma once
+// TfrmRowList: a list window that writes each row when it is posted, not on
+// 保存 (customers, suppliers, sizes). Posting runs the window's checks
+// (rowProblem, with its message, the row staying in editing); the write
+// then tests them again and writes the row in one transaction holding the
+// table's write lock. A failed write is shown and the row stays in editing
+// with what was typed. 保存 posts the row being edited; 取消 drops it.
+// The toolbar follows the row: editing while a row is being edited or
+// inserted. 开启预览 starts pressed in every new window and is not stored.
+
+#include "framework/Base1.h"
+
+namespace masterdata {
+
+class TfrmRowList : public framework::TfrmBase1 {
+    Q_OBJECT
+public:
+    TfrmRowList(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent = nullptr);
+
+    bool rowEditing() const;
+
+    void FormShow() override;
+    void DataSource1StateChange() override;
+    void bbSaveClick() override;
+    void bbIsPrintPreviewClick() override {}
+    void bbPrintClick() override;
+
+protected:
+    // The first failing check of the current row: its message and the field
+    // to focus; an empty message when the row may be written. Called before
+    // the post and again under the write lock.
+    struct Problem {
+        QString message;
+        QString field;
+    };
+    virtual Problem rowProblem() = 0;
+    // Shows a refused row: the message, then (for windows with a record page) its editor.
+    virtual void showProblem(const Problem& p);
+    // Runs inside the write's transaction before the row is written (a new
+    // size adds its columns here).
+    virtual void beforeRowWrite() {}
+    // After the row was written.
+    virtual void afterRowWrite() {}
+    // Deletes the current row from the database at once.
+    void deleteRowNow();
+    // MAX(field) + 1 of table, 1 when the table is empty.
+    int nextNumber(const QString& table, const QString& field);
+
+private:
+    void writeRow();
+};
+
+} // namespace masterdata

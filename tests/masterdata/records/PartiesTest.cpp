@@ -1,0 +1,204 @@
+// Customers and suppliers: numbering, the checks before a row is written (in
+// their order, run over both windows), rows written when posted, the delete
+// guard, the supplier type list and the search codes.
+#include "masterdata/MasterFixture.h"
+#include "masterdata/Parties.h"
+
+using masterdata::TfrmCustomers;
+using masterdata::TfrmParty;
+using masterdata::TfrmProviders;
+
+namespace {
+
+class Parties : public mastertest::MasterFixture {
+protected:
+    void addCustomer(int no, const QString& name)
+    {
+        db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (:n, :c, 'X')"),
+                       { { QStringLiteral("n"), no }, { QStringLiteral("c"), name } });
+    }
+    void addProvider(int no, const QString& name, const QString& type = QStringLiteral("1"))
+    {
+        db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, TypeNO) VALUES (:n, :c, 'X', :t)"),
+                       { { QStringLiteral("n"), no }, { QStringLiteral("c"), name }, { QStringLiteral("t"), type } });
+    }
+    void addType(const QString& no, const QString& name)
+    {
+        db.conn().exec(QStringLiteral("INSERT INTO ProvidersType (TypeNO, TypeName) VALUES (:n, :c)"),
+                       { { QStringLiteral("n"), no }, { QStringLiteral("c"), name } });
+    }
+    std::unique_ptr<TfrmParty> openParty(bool customers)
+    {
+        if (customers)
+            return open<TfrmCustomers>();
+        return open<TfrmProviders>();
+    }
+};
+
+TEST_F(Parties, NewRowsAreNumberedMaxPlusOneShownWithFourDigits)
+{
+    for (bool customers : { true, false }) {
+        SCOPED_TRACE(customers ? "customers" : "suppliers");
+        for (int highest : { 0, 41 }) {
+            if (highest) {
+                addType(QStringLiteral("1"), QStringLiteral("布料"));
+                customers ? addCustomer(highest, QStringLiteral("甲")) : addProvider(highest, QStringLiteral("甲"));
+            }
+            auto f = openParty(customers);
+            ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+            EXPECT_EQ(f->currentPage, 1);
+            EXPECT_EQ(f->AdoItem.asInt(f->texts.numberField), highest + 1);
+            EXPECT_EQ(f->AdoItem.displayText(f->AdoItem.currentRow(), f->AdoItem.fieldIndex(f->texts.numberField)),
+                      QStringLiteral("%1").arg(highest + 1, 4, 10, QLatin1Char('0')));
+            EXPECT_TRUE(f->readOnlyFields.isEmpty()) << "the number is typed while the row is new";
+            f->runTool(QStringLiteral("bbCancel"));
+            EXPECT_EQ(f->readOnlyFields, QStringList{ f->texts.numberField });
+        }
+        db.conn().exec(QStringLiteral("DELETE FROM Customers"));
+        db.conn().exec(QStringLiteral("DELETE FROM Providers"));
+        db.conn().exec(QStringLiteral("DELETE FROM ProvidersType"));
+    }
+}
+
+struct CheckCase {
+    const char* what;
+    std::function<void(TfrmParty&)> change;   // on a new row numbered 3 named "丙" (numbers 1 甲, 2 乙 exist)
+    QString message;                          // "%1" stands for the window's noun
+    bool written;
+};
+
+TEST_F(Parties, ChecksRunInOrderAndARefusedRowStaysInEditing)
+{
+    const auto set = [](const char* field, QVariant v) {
+        return [field, v](TfrmParty& f) { f.AdoItem.setValue(QLatin1String(field), v); };
+    };
+    const CheckCase cases[] = {
+        { "no name", [](TfrmParty& f) { f.AdoItem.setValue(f.texts.nameField, QStringLiteral("  ")); }, QStringLiteral("%1名称不能为空！"), false },
+        { "no number", [](TfrmParty& f) { f.AdoItem.setValue(f.texts.numberField, QVariant()); }, QStringLiteral("%1编号不能为空！"), false },
+        { "search code cleared", set("Recoll", QString()), QStringLiteral("助记码不能为空！"), false },
+        { "number taken", [](TfrmParty& f) { f.AdoItem.setValue(f.texts.numberField, 2); }, QStringLiteral("%1编号[2]已存在，不可以重复使用！"), false },
+        { "name of another", [](TfrmParty& f) { f.AdoItem.setValue(f.texts.nameField, QStringLiteral("乙")); }, QStringLiteral("%1名称[乙]已存在，不可以重复创建！"), false },
+        { "all fine", [](TfrmParty&) {}, QString(), true },
+    };
+    for (bool customers : { true, false }) {
+        for (const CheckCase& c : cases) {
+            SCOPED_TRACE(std::string(customers ? "customers: " : "suppliers: ") + c.what);
+            db.conn().exec(QStringLiteral("DELETE FROM Customers"));
+            db.conn().exec(QStringLiteral("DELETE FROM Providers"));
+            for (int i : { 1, 2 })
+                customers ? addCustomer(i, i == 1 ? QStringLiteral("甲") : QStringLiteral("乙"))
+                          : addProvider(i, i == 1 ? QStringLiteral("甲") : QStringLiteral("乙"));
+            auto f = openParty(customers);
+            f->runTool(QStringLiteral("bbAdd"));
+            f->AdoItem.setValue(f->texts.nameField, QStringLiteral("丙"));
+            EXPECT_FALSE(f->AdoItem.asString(QStringLiteral("Recoll")).isEmpty()) << "the search code follows the name";
+            c.change(*f);
+            if (!c.message.isEmpty())
+                prompter.expectMessage(c.message.arg(f->texts.noun));
+            f->runTool(QStringLiteral("bbSave"));
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(f->texts.table)), c.written ? 3 : 2);
+            EXPECT_EQ(f->rowEditing(), !c.written);
+            EXPECT_EQ(f->currentPage, c.written ? 0 : 1);
+        }
+    }
+}
+
+TEST_F(Parties, RenamingOntoAnotherIsRefusedKeepingItsOwnNameIsNot)
+{
+    addCustomer(1, QStringLiteral("甲"));
+    addCustomer(2, QStringLiteral("乙"));
+    auto f = open<TfrmCustomers>();
+    ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("CustomerNO"), 2));
+    f->runTool(QStringLiteral("bbEdit"));
+    f->AdoItem.setValue(QStringLiteral("Area"), QStringLiteral("华南"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Area FROM Customers WHERE CustomerNO = 2")).toString(), QStringLiteral("华南"));
+
+    f->runTool(QStringLiteral("bbEdit"));
+    f->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
+    prompter.expectMessage(QStringLiteral("客户名称[甲]已存在，不可以重复创建！"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Customer FROM Customers WHERE CustomerNO = 2")).toString(), QStringLiteral("乙"));
+    EXPECT_THROW(f->AdoItem.setValue(QStringLiteral("CustomerNO"), 9), db::DbError) << "an existing row's number is not editable";
+}
+
+TEST_F(Parties, ARowIsWrittenWhenPostedAndLogged)
+{
+    auto f = open<TfrmCustomers>();
+    f->runTool(QStringLiteral("bbAdd"));
+    f->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("O'Neil 鞋业"));
+    f->AdoItem.post();
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Customer FROM Customers WHERE CustomerNO = 1")).toString(),
+              QStringLiteral("O'Neil 鞋业"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT State FROM Customers WHERE CustomerNO = 1")).toInt(), 0);
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbSave")).enabled);
+    EXPECT_EQ(logRows(), QStringList{ QStringLiteral("新增客户") });
+}
+
+TEST_F(Parties, ACustomerInUseIsNotDeletedOrdersCheckedFirst)
+{
+    addCustomer(1, QStringLiteral("甲"));
+    db.conn().exec(QStringLiteral("INSERT INTO Order_Master (ListNO, CustomerNO) VALUES ('1', 1)"));
+    db.conn().exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, CustomerNO) VALUES ('2', 1)"));
+    auto f = open<TfrmCustomers>();
+    prompter.expectMessage(QStringLiteral("真的要删除 \"甲\" 的客户资料吗？"), core::Ok)
+        .expectMessage(QStringLiteral("客户 \"甲\" 在销售订单中已经使用，不能删除此客户！"));
+    f->runTool(QStringLiteral("bbDel"));
+    db.conn().exec(QStringLiteral("DELETE FROM Order_Master"));
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok).expectMessage(QStringLiteral("在销售发货中已经使用"));
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers")), 1);
+
+    db.conn().exec(QStringLiteral("DELETE FROM Sale_Master"));
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Cancel);
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers")), 1);
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok);
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers")), 0) << "taken out at once, without 保存";
+}
+
+TEST_F(Parties, ATypeListsExactlyItsOwnSuppliers)
+{
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    addType(QStringLiteral("11"), QStringLiteral("辅料"));
+    addProvider(1, QStringLiteral("甲"), QStringLiteral("1"));
+    addProvider(2, QStringLiteral("乙"), QStringLiteral("11"));
+    addProvider(3, QStringLiteral("丙"), QStringLiteral("21"));
+    auto f = open<TfrmProviders>();
+    ASSERT_EQ(f->treeNodes.size(), 2);
+    EXPECT_EQ(f->treeNodes.at(0).text, QStringLiteral("[1] 布料"));
+    EXPECT_EQ(f->AdoItem.recordCount(), 1);
+    EXPECT_EQ(f->AdoItem.asString(QStringLiteral("ProviderName")), QStringLiteral("甲"));
+    f->selectNode({ 1 });
+    EXPECT_EQ(f->AdoItem.recordCount(), 1);
+    EXPECT_EQ(f->AdoItem.asString(QStringLiteral("ProviderName")), QStringLiteral("乙"));
+
+    f->runTool(QStringLiteral("bbAdd"));
+    EXPECT_EQ(f->AdoItem.asString(QStringLiteral("TypeNO")), QStringLiteral("11")) << "a new supplier takes the selected type";
+    EXPECT_EQ(f->AdoItem.asInt(QStringLiteral("ProviderNO")), 4);
+    f->runTool(QStringLiteral("bbCancel"));
+}
+
+TEST_F(Parties, RefreshFillsMissingSupplierSearchCodes)
+{
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, TypeNO) VALUES (1, '华丰', '1')"));
+    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, TypeNO) VALUES (2, '大成', '', '1')"));
+    auto f = open<TfrmProviders>();
+    f->runTool(QStringLiteral("bbRefresh"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Recoll FROM Providers WHERE ProviderNO = 1")).toString(), QStringLiteral("HF"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Recoll FROM Providers WHERE ProviderNO = 2")).toString(), QStringLiteral("DC"));
+}
+
+TEST_F(Parties, WithoutRightOneNothingCanBeTyped)
+{
+    addCustomer(1, QStringLiteral("甲"));
+    auto f = open<TfrmCustomers>(QStringLiteral("011111"));
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbAdd")).enabled);
+    EXPECT_FALSE(f->toolState(QStringLiteral("bbEdit")).enabled);
+    EXPECT_TRUE(f->gridReadOnly());
+    EXPECT_TRUE(f->recordReadOnly);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The master-data windows on the screen (offscreen): the customer window's
+// two pages, the lookup lists' tree, a category window and its heir dialog,
+// and the registry holding every window by class name.
+#include "masterdata/MasterFixture.h"
+
+#include "core/ui/WindowRegistry.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+#include "framework/ui/SideListView.h"
+#include "masterdata/CategoryForm.h"
+#include "masterdata/Lists.h"
+#include "masterdata/Parties.h"
+#include "masterdata/ui/ChooseTypeDialog.h"
+#include "masterdata/ui/RegisterWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+class MasterViews : public mastertest::MasterFixture {
+protected:
+    void show(QWidget* w)
+    {
+        w->resize(900, 600);
+        w->show();
+        QApplication::processEvents();
+    }
+    void type(QWidget* editor, const QString& text)
+    {
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        e->selectAll();
+        e->insert(text);   // as typed: textEdited
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(MasterViews, CustomerWindowAddsOnTheRecordPageAndSaves)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (7, '甲', 'J')"));
+    auto* form = new masterdata::TfrmCustomers(db.dm);
+    grant(form->Tag(), QStringLiteral("111111"));
+    auto view = std::make_unique<framework::SideListView>(form, form);
+    show(view.get());
+    ASSERT_NE(view->pages(), nullptr);
+    EXPECT_EQ(view->pages()->tabText(0), QStringLiteral("客户一览表"));
+    EXPECT_EQ(view->pages()->tabText(1), QStringLiteral("客户详细资料"));
+    EXPECT_EQ(view->pages()->currentIndex(), 0);
+    EXPECT_EQ(view->grid()->model()->rowCount(), 1);
+
+    auto* number = qobject_cast<QLineEdit*>(view->recordEditor(QStringLiteral("CustomerNO")));
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->isReadOnly());
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
+    EXPECT_EQ(view->pages()->currentIndex(), 1);
+    EXPECT_FALSE(number->isReadOnly()) << "a new row's number may be typed";
+    EXPECT_EQ(number->text(), QStringLiteral("8"));
+    type(view->recordEditor(QStringLiteral("Customer")), QStringLiteral("华丰"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view->recordEditor(QStringLiteral("Recoll")))->text(), QStringLiteral("HF"));
+    qobject_cast<QCheckBox*>(view->recordEditor(QStringLiteral("isPlace")))->setChecked(true);
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    EXPECT_EQ(view->pages()->currentIndex(), 0);
+    EXPECT_TRUE(number->isReadOnly());
+    const auto rows = db.conn().rows(QStringLiteral("SELECT Customer, Recoll, isPlace FROM Customers WHERE CustomerNO = 8"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().first().toString(), QStringLiteral("华丰"));
+    EXPECT_EQ(view->grid()->model()->rowCount(), 2);
+}
+
+TEST_F(MasterViews, LookupListTreeSelectsTheListAndTheRootLocksTheGrid)
+{
+    db.conn().exec(QStringLiteral("DELETE FROM T_System"));
+    db.conn().exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('基础类型', '1', '颜色')"));
+    db.conn().exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('基础类型', '2', '计量单位')"));
+    db.conn().exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('颜色', '1', '黑')"));
+    auto* form = new masterdata::TfrmBaseInfo(db.dm);
+    grant(form->Tag(), QStringLiteral("111111"));
+    auto view = std::make_unique<framework::SideListView>(form, form);
+    show(view.get());
+    QTreeWidget* tree = view->tree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("设置基础资料"));
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_TRUE(root->isExpanded());
+    tree->setCurrentItem(root->child(1));   // 颜色 (names in order)
+    EXPECT_EQ(root->child(1)->text(0), QStringLiteral("颜色"));
+    EXPECT_EQ(view->grid()->model()->rowCount(), 1);
+    EXPECT_TRUE(view->toolAction(QStringLiteral("bbAdd"))->isEnabled());
+    tree->setCurrentItem(root);
+    EXPECT_FALSE(view->toolAction(QStringLiteral("bbAdd"))->isEnabled());
+    EXPECT_EQ(view->grid()->model()->rowCount(), 1) << "the last list stays shown";
+}
+
+TEST_F(MasterViews, CategoryWindowAndItsHeirDialog)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO GoodsType (TypeID, TypeNO, TypeName, ParentID) VALUES (1, '01', '面料', 0)"));
+    db.conn().exec(QStringLiteral("INSERT INTO GoodsType (TypeID, TypeNO, TypeName, ParentID) VALUES (2, '02', '皮革', 1)"));
+    db.conn().exec(QStringLiteral("INSERT INTO GoodsType (TypeID, TypeNO, TypeName, ParentID) VALUES (3, '03', '辅料', 0)"));
+    auto* form = new masterdata::TfrmGoodsType(db.dm);
+    grant(form->Tag(), QStringLiteral("11"));
+    std::unique_ptr<QWidget> view(masterdata::ui::createCategoryView(form));
+    show(view.get());
+    auto* side = static_cast<framework::SideListView*>(view.get());
+    EXPECT_EQ(side->tree()->topLevelItem(0)->text(0), QStringLiteral("物料类别"));
+    EXPECT_EQ(side->tree()->currentItem()->text(0), QStringLiteral("[01] 面料"));
+    EXPECT_FALSE(side->grid()->isVisible()) << "the record page stands in place of the grid";
+    auto* number = qobject_cast<QLineEdit*>(side->recordEditor(QStringLiteral("TypeNO")));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text(), QStringLiteral("01"));
+    EXPECT_NE(side->recordEditor(QStringLiteral("MustOrder")), nullptr);
+
+    // Typing into the number: a hyphen never arrives.
+    side->trigger(QStringLiteral("bbEdit"));
+    QApplication::processEvents();
+    number->setFocus();
+    number->end(false);
+    for (QChar c : QStringLiteral("-A")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(number, &press);
+    }
+    EXPECT_EQ(number->text(), QStringLiteral("01A"));
+    EXPECT_FALSE(side->tree()->isEnabled()) << "the tree waits while a category is edited";
+    side->trigger(QStringLiteral("bbCancel"));
+
+    side->tree()->setCurrentItem(side->tree()->topLevelItem(0)->child(0)->child(0));   // [02] 皮革
+    masterdata::TfrmChooseType choose;
+    choose.CategoryTable = QStringLiteral("GoodsType");
+    choose.deletedTypeId = 2;
+    choose.FormShow(db.conn());
+    masterdata::ui::ChooseTypeDialog dialog(choose);
+    show(&dialog);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除类别"));
+    EXPECT_FALSE(dialog.heirList()->isEditable());
+    EXPECT_EQ(dialog.heirList()->count(), 2);
+    EXPECT_EQ(dialog.heirList()->currentText(), QStringLiteral("面料")) << "the parent is preselected";
+    dialog.heirList()->setCurrentIndex(1);
+    dialog.accept();
+    EXPECT_EQ(choose.heirTypeId(), 3);
+}
+
+TEST_F(MasterViews, EveryWindowIsRegisteredByClassName)
+{
+    core::WindowRegistry registry;
+    masterdata::ui::registerWindows(registry);
+    const char* classes[] = { "TfrmCustomers", "TfrmSize",      "TfrmProviders", "TfrmSizeDefine",  "TfrmBaseInfo",
+                              "TfrmProvidersType", "TfrmDepot", "TfrmWorkshop",  "TfrmProductType", "TfrmGoodsType" };
+    for (const char* c : classes) {
+        ASSERT_TRUE(registry.isRegistered(QLatin1String(c))) << c;
+        core::WindowRequest request;
+        request.className = QLatin1String(c);
+        std::unique_ptr<QWidget> w(registry.createChild(db.dm, request));
+        ASSERT_NE(w, nullptr) << c;
+        show(w.get());
+        EXPECT_FALSE(w->windowTitle().isEmpty()) << c;
+    }
+}
+
+} // namespace
