@@ -2,6 +2,7 @@
 
 #include "core/OperationLog.h"
 #include "db/Schema.h"
+#include "masterdata/Declarations.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,14 +16,6 @@ QString checkedTable(const QString& table)
     if (!db::SchemaInstaller::isSafeIdentifier(table))
         throw db::DbError(QStringLiteral("数据表名称无效：%1").arg(table));
     return table;
-}
-
-QVariant column(const QVariantMap& row, const QString& name)
-{
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
 }
 
 void toSide(const QList<CategoryNode>& from, QList<framework::SideNode>& to)
@@ -107,10 +100,10 @@ CategoryTree CategoryTree::load(db::Connection& c, const QString& categoryTable)
     QHash<int, QList<CategoryNode>> byParent;
     for (const QVariantMap& r : c.rows(QStringLiteral("SELECT TypeID, TypeNO, TypeName, ParentID FROM %1 ORDER BY TypeNO, TypeID").arg(table))) {
         CategoryNode n;
-        n.typeId = column(r, QStringLiteral("TypeID")).toInt();
-        n.typeNO = column(r, QStringLiteral("TypeNO")).toString();
-        n.typeName = column(r, QStringLiteral("TypeName")).toString();
-        n.parentId = column(r, QStringLiteral("ParentID")).toInt();
+        n.typeId = RowValue(r, QStringLiteral("TypeID")).toInt();
+        n.typeNO = RowValue(r, QStringLiteral("TypeNO")).toString();
+        n.typeName = RowValue(r, QStringLiteral("TypeName")).toString();
+        n.parentId = RowValue(r, QStringLiteral("ParentID")).toInt();
         byParent[n.parentId] << n;
     }
     QSet<int> seen;
@@ -204,11 +197,11 @@ HeirOffer OfferHeirs(db::Connection& c, const QString& categoryTable, int typeId
                                                        "(SELECT ParentID FROM %1 WHERE TypeID = :id)").arg(table),
                                         { { QStringLiteral("id"), typeId } }).toString();
     for (const QVariantMap& r : c.rows(QStringLiteral("SELECT TypeID, TypeName FROM %1 ORDER BY TypeNO, TypeID").arg(table))) {
-        const int id = column(r, QStringLiteral("TypeID")).toInt();
+        const int id = RowValue(r, QStringLiteral("TypeID")).toInt();
         if (excluded.contains(id))
             continue;
         offer.typeIds << id;
-        offer.typeNames << column(r, QStringLiteral("TypeName")).toString();
+        offer.typeNames << RowValue(r, QStringLiteral("TypeName")).toString();
     }
     if (!offer.typeIds.isEmpty()) {
         offer.preselected = parentName.isEmpty() ? -1 : int(offer.typeNames.lastIndexOf(parentName));

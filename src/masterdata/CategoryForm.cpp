@@ -3,6 +3,7 @@
 #include "core/InputMethod.h"
 #include "core/Rights.h"
 #include "masterdata/ChooseType.h"
+#include "masterdata/Declarations.h"
 #include "masterdata/LockedWrite.h"
 
 namespace masterdata {
@@ -24,13 +25,7 @@ framework::ToolItem tool(const char* name, const QString& caption, const char* s
 
 HeaderEditor editor(const QString& field, const QString& caption, EditorKind kind, int row, int width = 0)
 {
-    HeaderEditor e;
-    e.field = field;
-    e.caption = caption;
-    e.kind = kind;
-    e.row = row;
-    e.width = width;
-    return e;
+    return EditorAt(field, caption, row, 0, kind, 1, width);
 }
 
 } // namespace

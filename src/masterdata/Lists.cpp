@@ -1,5 +1,7 @@
 #include "masterdata/Lists.h"
 
+#include "masterdata/Declarations.h"
+
 namespace masterdata {
 
 namespace {
@@ -9,13 +11,7 @@ const QString kBaseTypes = QStringLiteral("基础类型");
 void declare(db::Dataset& ds, const QString& name, const QString& label, int width, bool visible = true,
              db::FieldType type = db::FieldType::String)
 {
-    db::FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.displayLabel = label;
-    f.displayWidth = width;
-    f.visible = visible;
-    ds.addField(f);
+    ds.addField(ColumnDef(name, label, width, visible, type));
 }
 
 } // namespace
@@ -53,11 +49,7 @@ void TfrmBaseInfo::BuildTypeTree()
                  db::quoted(QStringLiteral("扩展")));
     framework::SideNode root{ QStringLiteral("设置基础资料"), {} };
     for (const QVariantMap& r : c.rows(sql)) {
-        QString name;
-        for (auto it = r.cbegin(); it != r.cend(); ++it)
-            if (it.key().compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
-                name = it.value().toString();
-        root.children << framework::SideNode{ name, {} };
+        root.children << framework::SideNode{ RowValue(r, QStringLiteral("Name")).toString(), {} };
     }
     treeNodes = { root };
     treePath = root.children.isEmpty() ? QList<int>{ 0 } : QList<int>{ 0, 0 };

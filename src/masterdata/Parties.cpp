@@ -4,6 +4,7 @@
 #include "core/Keys.h"
 #include "core/OperationLog.h"
 #include "framework/FindList.h"
+#include "masterdata/Declarations.h"
 
 namespace masterdata {
 
@@ -18,33 +19,12 @@ constexpr int CodeDisplayDigits = 4;
 HeaderEditor editor(const QString& field, const QString& caption, int row, int column, EditorKind kind = EditorKind::Text,
                     int span = 1)
 {
-    HeaderEditor e;
-    e.field = field;
-    e.caption = caption;
-    e.kind = kind;
-    e.row = row;
-    e.column = column;
-    e.columnSpan = span;
-    e.width = span > 1 ? 50 : 20;
-    return e;
+    return EditorAt(field, caption, row, column, kind, span, span > 1 ? 50 : 20);
 }
 
 db::FieldDef column(const QString& name, const QString& label, int width, bool visible = true)
 {
-    db::FieldDef f;
-    f.name = name;
-    f.displayLabel = label;
-    f.displayWidth = width;
-    f.visible = visible;
-    return f;
-}
-
-QVariant valueOf(const QVariantMap& row, const QString& name)
-{
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
+    return ColumnDef(name, label, width, visible);
 }
 
 // The contact editors both windows share, from row `row` on.
@@ -341,8 +321,8 @@ void TfrmProviders::BuildTypeList()
     treeNodes.clear();
     QStringList names, codes;
     for (const QVariantMap& r : dm().conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM ProvidersType ORDER BY TypeNO"))) {
-        codes << valueOf(r, QStringLiteral("TypeNO")).toString();
-        names << valueOf(r, QStringLiteral("TypeName")).toString();
+        codes << RowValue(r, QStringLiteral("TypeNO")).toString();
+        names << RowValue(r, QStringLiteral("TypeName")).toString();
         treeNodes << framework::SideNode{ QLatin1Char('[') + codes.last() + QStringLiteral("] ") + names.last(), {} };
     }
     recordEditors.first().pickList = names;
@@ -386,8 +366,8 @@ void TfrmProviders::FillEmptyRecoll()
     db::Transaction tx(c);
     for (const QVariantMap& r : c.rows(QStringLiteral("SELECT ProviderNO, ProviderName FROM Providers WHERE %1 = ''").arg(empty)))
         c.exec(QStringLiteral("UPDATE Providers SET Recoll = :r WHERE ProviderNO = :no"),
-               { { QStringLiteral("r"), core::GetPinYinCode(valueOf(r, QStringLiteral("ProviderName")).toString(), 4, 255) },
-                 { QStringLiteral("no"), valueOf(r, QStringLiteral("ProviderNO")).toInt() } });
+               { { QStringLiteral("r"), core::GetPinYinCode(RowValue(r, QStringLiteral("ProviderName")).toString(), 4, 255) },
+                 { QStringLiteral("no"), RowValue(r, QStringLiteral("ProviderNO")).toInt() } });
     tx.commit();
 }
 

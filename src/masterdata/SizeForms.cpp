@@ -4,6 +4,7 @@
 #include "core/OperationLog.h"
 #include "core/Sizes.h"
 #include "db/Schema.h"
+#include "masterdata/Declarations.h"
 
 namespace masterdata {
 
@@ -13,12 +14,7 @@ const QString kSizeNO = QStringLiteral("SizeNO");
 
 db::FieldDef labelled(const QString& name, const QString& label, int width, db::FieldType type = db::FieldType::String)
 {
-    db::FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.displayLabel = label;
-    f.displayWidth = width;
-    return f;
+    return ColumnDef(name, label, width, true, type);
 }
 
 // "[caption]不能为空，请先输入！" when the field is blank; empty otherwise.

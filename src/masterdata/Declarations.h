@@ -1,0 +1,22 @@
+#pragma once
+// Small helpers the master-data windows declare their columns and editors
+// with, and read rows returned by Connection::rows (column names as the
+// driver spells them).
+
+#include "db/Dataset.h"
+#include "framework/FormTypes.h"
+
+#include <QVariantMap>
+
+namespace masterdata {
+
+// A grid column: label, display width (characters), visibility, type.
+db::FieldDef ColumnDef(const QString& name, const QString& label, int width, bool visible = true,
+                       db::FieldType type = db::FieldType::String);
+// An editor of the record page at (row, column), spanning span columns.
+framework::HeaderEditor EditorAt(const QString& field, const QString& caption, int row, int column,
+                                 framework::EditorKind kind = framework::EditorKind::Text, int span = 1, int width = 20);
+// The value of a column of a row, whatever case the driver gave its name.
+QVariant RowValue(const QVariantMap& row, const QString& name);
+
+} // namespace masterdata
