@@ -56,6 +56,12 @@ TEST_F(Sizes, ANewSizeBringsItsColumnsWithItsRow)
     ASSERT_TRUE(types->AdoItem.hasField(QStringLiteral("Size02")));
     EXPECT_EQ(types->AdoItem.field(QStringLiteral("Size02")).label(), QStringLiteral("36"));
     EXPECT_EQ(types->AdoItem.field(QStringLiteral("Size02")).displayWidth, 4);
+    types->runTool(QStringLiteral("bbAdd"));
+    types->AdoItem.setValue(QStringLiteral("TypeNO"), QStringLiteral("01"));
+    types->AdoItem.setValue(QStringLiteral("TypeName"), QStringLiteral("欧码"));
+    types->AdoItem.setValue(QStringLiteral("Size02"), QStringLiteral("36"));
+    types->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Size02 FROM SizeDefine WHERE TypeNO = '01'")).toString(), QStringLiteral("36"));
 }
 
 TEST_F(Sizes, AFailedWriteLeavesNeitherRowNorColumn)
