@@ -13,4 +13,13 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 fi
+# Automoc keeps a parse cache per library and does not look at a header that
+# came in with a pull or rebase after the last configure; when the list of
+# source files changed, make every library's automoc run again.
+list_file="$BUILD_DIR/.source-list"
+new_list=$(find src tests -name '*.h' -o -name '*.cpp' | LC_ALL=C sort | md5sum)
+if [ -f "$list_file" ] && [ "$(cat "$list_file")" != "$new_list" ]; then
+  find "$BUILD_DIR" -maxdepth 2 -path '*_autogen/timestamp' -delete
+fi
+echo "$new_list" >"$list_file"
 cmake --build "$BUILD_DIR" -j "$(nproc)" "$@"
