@@ -129,6 +129,14 @@ void registerProducts(db::SchemaRegistry& reg, const QString& area)
         .identity(QStringLiteral("ID")).key()
         .text(QStringLiteral("ListNO"), 16)
         .blob(QStringLiteral("Pic"));
+    // The combined find over products: every product column and the
+    // category's number and name beside the product's TypeID.
+    db::ViewDef v;
+    v.name = QStringLiteral("V_Product");
+    v.area = area;
+    v.sql = QStringLiteral("SELECT p.*, t.TypeNO, t.TypeName, t.ParentID FROM Product p "
+                           "LEFT JOIN ProductType t ON t.TypeID = p.TypeID");
+    reg.addView(v);
 }
 
 void registerMaterials(db::SchemaRegistry& reg, const QString& area)

@@ -5,6 +5,7 @@
 #include "masterdata/CategoryForm.h"
 #include "masterdata/Lists.h"
 #include "masterdata/Parties.h"
+#include "masterdata/Products.h"
 #include "masterdata/SizeForms.h"
 #include "masterdata/ui/ChooseTypeDialog.h"
 
@@ -65,6 +66,8 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmProvidersType"), listWindow<TfrmProvidersType>());
     registry.registerChild(QStringLiteral("TfrmDepot"), listWindow<TfrmDepot>());
     registry.registerChild(QStringLiteral("TfrmWorkshop"), listWindow<TfrmWorkshop>());
+    registry.registerChild(QStringLiteral("TfrmProduct"), listWindow<TfrmProduct>());
+    registry.registerChild(QStringLiteral("TfrmProduct_Pic"), listWindow<TfrmProduct_Pic>());
     registry.registerChild(QStringLiteral("TfrmProductType"), categoryWindow<TfrmProductType>());
     registry.registerChild(QStringLiteral("TfrmGoodsType"), categoryWindow<TfrmGoodsType>());
 }

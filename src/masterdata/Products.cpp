@@ -1,0 +1,582 @@
+#include "masterdata/Products.h"
+
+#include "core/Captions.h"
+#include "core/GetPinYin.h"
+#include "core/Keys.h"
+#include "core/OperationLog.h"
+#include "core/Rights.h"
+#include "core/WindowHost.h"
+#include "framework/FindList.h"
+#include "framework/PicturePreview.h"
+#include "masterdata/Declarations.h"
+#include "masterdata/LockedWrite.h"
+
+namespace masterdata {
+
+using framework::EditorKind;
+
+namespace {
+
+const QString kOrder = QStringLiteral(" ORDER BY Customer, ProductNO, TypeID, Spec, Materials, CaiJiao, Unit, Create_Date");
+constexpr int RecollWidth = 30;
+
+QStringList pickList(db::Connection& c, const QString& listName)
+{
+    QStringList out;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = :t ORDER BY SystemNO"),
+                                       { { QStringLiteral("t"), listName } }))
+        out << r.first().toString();
+    return out;
+}
+
+// Every category of the tree, depth first: its text and its TypeID.
+void flatten(const QList<CategoryNode>& nodes, QStringList& texts, QStringList& ids)
+{
+    for (const CategoryNode& n : nodes) {
+        texts << n.text();
+        ids << QString::number(n.typeId);
+        flatten(n.children, texts, ids);
+    }
+}
+
+} // namespace
+
+bool IsPicture(const QByteArray& bytes)
+{
+    return !bytes.isEmpty() && !framework::DecodePicture(bytes).isNull();
+}
+
+TfrmProduct::TfrmProduct(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("产品资料"), 602, parent)
+{
+    hasTree = true;
+    AdoItem.setSql(QStringLiteral("SELECT * FROM Product WHERE 1 = 0"));
+    UpdateTable = QStringLiteral("Product");
+    UpdateKeys = { QStringLiteral("ID") };
+    for (const db::FieldDef& f : {
+             ColumnDef(QStringLiteral("ID"), QStringLiteral("ID"), 6, false, db::FieldType::Integer),
+             ColumnDef(QStringLiteral("ListNO"), QStringLiteral("ListNO"), 16, false),
+             ColumnDef(QStringLiteral("Customer"), QStringLiteral("客户"), 16),
+             ColumnDef(QStringLiteral("ProductNO"), QStringLiteral("型号"), 16),
+             ColumnDef(QStringLiteral("TypeID"), QStringLiteral("类型"), 6, false, db::FieldType::Integer),
+             ColumnDef(QStringLiteral("Spec"), QStringLiteral("规格"), 10),
+             ColumnDef(QStringLiteral("Materials"), QStringLiteral("材料"), 10),
+             ColumnDef(QStringLiteral("CaiJiao"), QStringLiteral("颜色"), 8),
+             ColumnDef(QStringLiteral("Unit"), QStringLiteral("单位"), 6),
+             ColumnDef(QStringLiteral("CostPrice"), QStringLiteral("进价"), 8, true, db::FieldType::Float),
+             ColumnDef(QStringLiteral("Price"), QStringLiteral("售价"), 8, true, db::FieldType::Float),
+             ColumnDef(QStringLiteral("Check_Date"), QStringLiteral("核价日期"), 10, true, db::FieldType::DateTime),
+             ColumnDef(QStringLiteral("Weight"), QStringLiteral("重量"), 8, true, db::FieldType::Float),
+             ColumnDef(QStringLiteral("ProviderName"), QStringLiteral("供应商"), 16),
+             ColumnDef(QStringLiteral("Memo"), QStringLiteral("备注"), 30),
+             ColumnDef(QStringLiteral("Create_Date"), QStringLiteral("创建日期"), 10, false, db::FieldType::DateTime),
+             ColumnDef(QStringLiteral("Recoll"), QStringLiteral("助记码"), 10, false),
+         })
+        AdoItem.addField(f);
+    AdoItem.field(QStringLiteral("Check_Date")).displayFormat = QStringLiteral("yyyy-M-d");
+    AdoItem.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-M-d");
+    AdoItem.field(QStringLiteral("ProductNO")).onChange = [](db::Dataset& ds, const QString& field) {
+        ds.setValue(QStringLiteral("Recoll"), core::GetPinYinCode(ds.asString(field), 4, 255).left(RecollWidth));
+    };
+    recordDataset = &AdoItem;
+    gridPageCaption = QStringLiteral("产品一览表");
+    recordPageCaption = QStringLiteral("产品详细信息");
+
+    AdoPicture.setConnection(&dm.conn());
+    AdoPicture.addField(QStringLiteral("ID"), db::FieldType::Integer);
+    AdoPicture.addField(QStringLiteral("ListNO"), db::FieldType::String, 16);
+    AdoPicture.addField(QStringLiteral("Pic"), db::FieldType::Blob);
+}
+
+QString TfrmProduct::productCaption()
+{
+    return core::GetProductFieldCaption(dm(), QStringLiteral("ProductNO"), QStringLiteral("型号"));
+}
+
+// ---- show, tree, list ------------------------------------------------------------------
+
+void TfrmProduct::FormShow()
+{
+    const core::SysParams& s = dm().sys;
+    QList<framework::HeaderEditor> eds;
+    int row = 0;
+    auto add = [&](const QString& field, const QString& caption, bool on, EditorKind kind = EditorKind::Text) {
+        if (on)
+            eds << EditorAt(field, caption + QStringLiteral("："), row++, 0, kind);
+        AdoItem.field(field).visible = on;
+    };
+    add(QStringLiteral("Customer"), QStringLiteral("客户"), !s.isNOCustomerOfProduct);
+    add(QStringLiteral("ProductNO"), productCaption(), true);
+    add(QStringLiteral("TypeID"), QStringLiteral("类型"), true, EditorKind::ComboList);
+    AdoItem.field(QStringLiteral("TypeID")).visible = false;
+    add(QStringLiteral("Spec"), QStringLiteral("规格"), s.isUsePSpec);
+    add(QStringLiteral("Materials"), QStringLiteral("材料"), s.isUsePMaterials);
+    add(QStringLiteral("CaiJiao"), QStringLiteral("颜色"), s.isUsePColor, EditorKind::Combo);
+    add(QStringLiteral("Unit"), QStringLiteral("单位"), true, EditorKind::Combo);
+    add(QStringLiteral("CostPrice"), QStringLiteral("进价"), s.isUsePCost);
+    add(QStringLiteral("Price"), s.isUsePCost ? QStringLiteral("售价") : QStringLiteral("单价"), true);
+    add(QStringLiteral("Check_Date"), QStringLiteral("核价日期"), true, EditorKind::Date);
+    add(QStringLiteral("Weight"), QStringLiteral("重量"), s.isUsePWeight);
+    add(QStringLiteral("ProviderName"), QStringLiteral("供应商"), s.isUseProviderOfP);
+    eds << EditorAt(QStringLiteral("Memo"), QStringLiteral("备注："), row, 0, EditorKind::Memo, 1, 50);
+    recordEditors = eds;
+    BuildTypeTree();
+    TfrmBase1::FormShow();
+    setChecked(QStringLiteral("bbIsPrintPreview"), true);
+    // The tree stands expanded: the node at position 1 when there are
+    // several, else the one at position 0.
+    QList<QList<int>> order;
+    std::function<void(const QList<framework::SideNode>&, QList<int>)> walk = [&](const QList<framework::SideNode>& nodes,
+                                                                                   QList<int> path) {
+        for (int i = 0; i < nodes.size(); ++i) {
+            order << (path + QList<int>{ i });
+            walk(nodes[i].children, path + QList<int>{ i });
+        }
+    };
+    walk(treeNodes, {});
+    const QList<int> first = order.size() > 1 ? order[1] : order.value(0);
+    selectNode(first);
+}
+
+void TfrmProduct::FormActivate()
+{
+    TfrmBase1::FormActivate();
+    dm().form.ItemTable = QStringLiteral("Product");
+    dm().form.MasterTable = QStringLiteral("ProductType");
+    dm().form.FindView = QStringLiteral("V_Product");
+}
+
+void TfrmProduct::BuildTypeTree()
+{
+    tree = CategoryTree::load(dm().conn(), QStringLiteral("ProductType"));
+    if (tree.isEmpty() && rootCaption().isEmpty())
+        treeNodes = { framework::SideNode{ QStringLiteral("[00]未命名类别"), {} } };
+    else
+        treeNodes = tree.sideNodes(rootCaption());
+    QStringList texts, ids;
+    flatten(tree.top, texts, ids);
+    for (framework::HeaderEditor& e : recordEditors)
+        if (e.field == QLatin1String("TypeID"))
+            e.pickList = texts;
+    pickValues.insert(QStringLiteral("TypeID"), ids);
+    panelsChanged();
+}
+
+void TfrmProduct::TreeView1Change()
+{
+    const bool rooted = !rootCaption().isEmpty();
+    int typeId = 0;
+    if (const CategoryNode* n = tree.nodeAt(treePath, rooted))
+        typeId = n->typeId;
+    CurrentTypeID = QString::number(typeId);
+    ProductListSQL.clear();
+    RefreshList();
+}
+
+void TfrmProduct::RefreshList()
+{
+    AdoItem.close();
+    AdoItem.clearParams();
+    if (!ProductListSQL.isEmpty()) {
+        AdoItem.setSql(ProductListSQL);
+    } else if (withDescendants() && treePath.size() <= 1 && CurrentTypeID == QLatin1String("0")
+               && !rootCaption().isEmpty()) {
+        // The root: every product.
+        AdoItem.setSql(QStringLiteral("SELECT * FROM Product") + kOrder);
+    } else {
+        QStringList ids;
+        for (int id : withDescendants() ? tree.subtreeIds(CurrentTypeID.toInt()) : QList<int>{ CurrentTypeID.toInt() })
+            ids << QString::number(id);
+        if (ids.isEmpty())
+            ids << CurrentTypeID;
+        // Whole numbers read from the category table, not typed text.
+        AdoItem.setSql(QStringLiteral("SELECT * FROM Product WHERE TypeID IN (%1)").arg(ids.join(QLatin1Char(','))) + kOrder);
+    }
+    AdoPicture.close();
+    loadedId = -1;
+    colours = pickList(dm().conn(), QStringLiteral("颜色"));
+    units = pickList(dm().conn(), QStringLiteral("计量单位"));
+    for (framework::HeaderEditor& e : recordEditors) {
+        if (e.field == QLatin1String("CaiJiao"))
+            e.pickList = colours;
+        if (e.field == QLatin1String("Unit"))
+            e.pickList = units;
+    }
+    AdoItem.open();
+    setStatus(0, QStringLiteral("  记录数：%1").arg(AdoItem.recordCount()));
+    UpdateButtons(false);
+    showPage(0);
+    LoadPictures();
+}
+
+bool TfrmProduct::rowEditing() const
+{
+    return AdoItem.state() == db::DatasetState::Edit || AdoItem.state() == db::DatasetState::Insert
+        || AdoItem.hasPendingUpdates() || (AdoPicture.active() && AdoPicture.hasPendingUpdates());
+}
+
+void TfrmProduct::UpdateButtons(bool editing)
+{
+    for (const char* n : { "bbAdd", "bbEdit", "bbDel", "bbFind", "bbFirst", "bbPrior", "bbNext", "bbLast" })
+        setEnabled(QLatin1String(n), !editing);
+    TfrmBase1::UpdateButtons(editing);
+    treeEnabled = !editing;
+    recordReadOnly = !right(1);
+    panelsChanged();
+}
+
+void TfrmProduct::DataSource1StateChange()
+{
+    UpdateButtons(rowEditing());
+}
+
+void TfrmProduct::DataSource1DataChange()
+{
+    if (!AdoItem.active())
+        return;
+    const int id = AdoItem.isEmpty() ? 0 : AdoItem.asInt(QStringLiteral("ID"));
+    if (AdoItem.state() == db::DatasetState::Browse && id != loadedId) {
+        AdoPicture.close();
+        loadedId = id;
+        LoadPictures();
+    }
+}
+
+// ---- pictures ----------------------------------------------------------------------------
+
+void TfrmProduct::LoadPictures()
+{
+    if (AdoPicture.active())
+        return;
+    const QString listNO = AdoItem.active() && !AdoItem.isEmpty() ? AdoItem.asString(QStringLiteral("ListNO")).trimmed() : QString();
+    if (listNO.isEmpty()) {
+        // No key, no stored pictures: an empty set that 添加 may fill.
+        AdoPicture.setSql(QStringLiteral("SELECT * FROM Product_Pic WHERE 1 = 0"));
+    } else {
+        AdoPicture.setSql(QStringLiteral("SELECT * FROM Product_Pic WHERE ListNO = :l ORDER BY ID"));
+        AdoPicture.setParam(QStringLiteral("l"), listNO);
+    }
+    AdoPicture.open();
+    AdoPicture.first();
+}
+
+int TfrmProduct::pictureCount() const
+{
+    return AdoPicture.active() ? AdoPicture.recordCount() : 0;
+}
+
+QByteArray TfrmProduct::currentPicture() const
+{
+    if (!AdoPicture.active() || AdoPicture.isEmpty())
+        return {};
+    return AdoPicture.value(QStringLiteral("Pic")).toByteArray();
+}
+
+bool TfrmProduct::AddPicture(const QByteArray& bytes)
+{
+    if (!IsPicture(bytes) || !right(1) || !AdoItem.active())
+        return false;
+    if (AdoItem.isEmpty())
+        return false;
+    LoadPictures();
+    if (AdoItem.state() == db::DatasetState::Browse)
+        AdoItem.edit();
+    if (AdoItem.asString(QStringLiteral("ListNO")).trimmed().isEmpty())
+        AdoItem.setValue(QStringLiteral("ListNO"), core::AllocateListNO(dm()));
+    AdoPicture.append();
+    AdoPicture.setValue(QStringLiteral("ListNO"), AdoItem.asString(QStringLiteral("ListNO")));
+    AdoPicture.setValue(QStringLiteral("Pic"), bytes);
+    AdoPicture.post();
+    UpdateButtons(true);
+    return true;
+}
+
+void TfrmProduct::DeletePicture()
+{
+    if (pictureCount() == 0 || !right(1))
+        return;
+    if (AdoItem.state() == db::DatasetState::Browse)
+        AdoItem.edit();
+    AdoPicture.remove();
+    UpdateButtons(true);
+}
+
+// ---- editing ------------------------------------------------------------------------------
+
+void TfrmProduct::bbAddClick()
+{
+    if (!right(1))
+        return;
+    showPage(1);
+    AdoItem.append();
+    AdoItem.setValue(QStringLiteral("ListNO"), core::AllocateListNO(dm()));
+    AdoItem.setValue(QStringLiteral("Create_Date"), dm().clk().now());
+    AdoItem.setValue(QStringLiteral("CaiJiao"), colours.value(0));
+    AdoItem.setValue(QStringLiteral("Unit"), units.value(0));
+    AdoItem.setValue(QStringLiteral("TypeID"), CurrentTypeID.toInt());
+    core::WriteOperationLog(dm(), caption(), QStringLiteral("新增产品信息"));
+    AdoPicture.close();
+    loadedId = 0;
+    LoadPictures();
+    UpdateButtons(true);
+    focusEditor(dm().sys.isNOCustomerOfProduct ? QStringLiteral("ProductNO") : QStringLiteral("Customer"));
+}
+
+void TfrmProduct::bbEditClick()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty() || !right(1))
+        return;
+    AdoItem.edit();
+    UpdateButtons(true);
+    showPage(1);
+}
+
+void TfrmProduct::SetPriceText(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        AdoItem.setValue(QStringLiteral("Price"), QVariant());
+        AdoItem.setValue(QStringLiteral("Check_Date"), QVariant());
+        return;
+    }
+    bool ok = false;
+    const double price = text.trimmed().toDouble(&ok);
+    if (!ok) {
+        dm().prompt().info(QStringLiteral("[%1]不是有效的数值！").arg(text.trimmed()));
+        return;
+    }
+    AdoItem.setValue(QStringLiteral("Price"), price);
+    if (AdoItem.isNull(QStringLiteral("Check_Date")))
+        AdoItem.setValue(QStringLiteral("Check_Date"), dm().clk().now());
+}
+
+bool TfrmProduct::CheckDuplicateProduct()
+{
+    const core::SysParams& s = dm().sys;
+    const db::Dialect& d = dm().conn().dialect();
+    // The category the row is saved with.
+    QString sql = QStringLiteral("SELECT ProductNO FROM Product WHERE ProductNO = :no AND TypeID = :t");
+    QVariantMap p{ { QStringLiteral("no"), AdoItem.asString(QStringLiteral("ProductNO")).trimmed() },
+                   { QStringLiteral("t"), AdoItem.asInt(QStringLiteral("TypeID")) } };
+    if (!s.isNOCustomerOfProduct) {
+        sql += QStringLiteral(" AND Customer = :c");
+        p.insert(QStringLiteral("c"), AdoItem.asString(QStringLiteral("Customer")).trimmed());
+    }
+    const QList<std::pair<bool, QString>> used = { { s.isUsePSpec, QStringLiteral("Spec") },
+                                                    { s.isUsePMaterials, QStringLiteral("Materials") },
+                                                    { s.isUsePColor, QStringLiteral("CaiJiao") } };
+    for (const auto& [on, field] : used) {
+        if (!on)
+            continue;
+        sql += QStringLiteral(" AND %1 = :%2").arg(d.isNull(field, QStringLiteral("''")), field.toLower());
+        p.insert(field.toLower(), AdoItem.asString(field).trimmed());
+    }
+    return !dm().conn().rows(sql, p).empty();
+}
+
+QString TfrmProduct::ProductUseMessage(bool forDelete)
+{
+    const int id = AdoItem.asInt(QStringLiteral("ID"));
+    struct Use {
+        const char* table;
+        const char* noun;
+    };
+    for (const Use& u : { Use{ "ProductWGIn_Item", "入库单" }, Use{ "Sale_Item", "发货单" }, Use{ "Order_Item", "销售订单" } }) {
+        const int n = dm().conn()
+                          .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE P_ID = :id").arg(QLatin1String(u.table)),
+                                  { { QStringLiteral("id"), id } })
+                          .toInt();
+        if (n > 0)
+            return QStringLiteral("%1 \"%2\" 在%3中已经使用，%4")
+                .arg(productCaption(), AdoItem.asString(QStringLiteral("ProductNO")), QString::fromUtf8(u.noun),
+                     forDelete ? QStringLiteral("不能删除此产品！") : QStringLiteral("不允许修改其[计量单位]！"));
+    }
+    return {};
+}
+
+TfrmProduct::Problem TfrmProduct::productProblem()
+{
+    const QString no = AdoItem.asString(QStringLiteral("ProductNO")).trimmed();
+    if (no.isEmpty())
+        return { QStringLiteral("[%1]不能为空，请修正！").arg(productCaption()), core::AppTitle, QStringLiteral("ProductNO") };
+    const int typeId = AdoItem.asInt(QStringLiteral("TypeID"));
+    const bool known = pickValues.value(QStringLiteral("TypeID")).contains(QString::number(typeId));
+    if (!known && !(typeId == 0 && tree.isEmpty()))
+        return { QStringLiteral("[类型]不能为空，请修正！"), core::AppTitle, QStringLiteral("TypeID") };
+    const bool isNew = AdoItem.state() == db::DatasetState::Insert
+        || (AdoItem.state() == db::DatasetState::Browse && AdoItem.updateStatus() == db::UpdateStatus::Inserted);
+    if (isNew && CheckDuplicateProduct())
+        return { QStringLiteral("型号[%1]相同的资料已存在，不可以重复创建！").arg(no), QStringLiteral("提示"), QStringLiteral("ProductNO") };
+    return {};
+}
+
+void TfrmProduct::showProblem(const Problem& p)
+{
+    dm().prompt().message(p.message, p.caption, core::Icon::Information, core::Ok, core::Ok);
+    showPage(1);
+    focusEditor(p.field);
+}
+
+bool TfrmProduct::SaveProduct()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return true;
+    const int id = AdoItem.asInt(QStringLiteral("ID"));
+    if (id != 0 && dm().sys.isMustUseProduct) {
+        const QString stored = dm().conn()
+                                   .scalar(QStringLiteral("SELECT Unit FROM Product WHERE ID = :id"), { { QStringLiteral("id"), id } })
+                                   .toString()
+                                   .trimmed();
+        if (stored != AdoItem.asString(QStringLiteral("Unit")).trimmed()) {
+            const QString refusal = ProductUseMessage(false);
+            if (!refusal.isEmpty()) {
+                dm().prompt().warn(refusal, QStringLiteral("提示"));
+                return false;
+            }
+        }
+    }
+    // Everything is tested before anything is written.
+    Problem problem = productProblem();
+    if (!problem.message.isEmpty()) {
+        showProblem(problem);
+        return false;
+    }
+    if (AdoItem.state() != db::DatasetState::Browse)
+        AdoItem.post();
+    try {
+        WriteLocked(dm().conn(), QStringLiteral("Product"), [&] {
+            // Another workstation may have stored the same product meanwhile.
+            problem = productProblem();
+            if (!problem.message.isEmpty())
+                throw db::Abort();
+            if (AdoPicture.active())
+                AdoPicture.applyUpdates(QStringLiteral("Product_Pic"), { QStringLiteral("ID") });
+            AdoItem.applyUpdates(QStringLiteral("Product"), UpdateKeys);
+        });
+    } catch (const db::Abort&) {
+        AdoItem.edit();
+        showProblem(problem);
+        return false;
+    } catch (const db::DbError& e) {
+        // The cache is as it was: product and pictures stay pending.
+        AdoItem.edit();
+        showError(e.message());
+        return false;
+    }
+    loadedId = AdoItem.asInt(QStringLiteral("ID"));
+    UpdateButtons(false);
+    showPage(0);
+    return true;
+}
+
+void TfrmProduct::bbSaveClick()
+{
+    SaveProduct();
+}
+
+void TfrmProduct::bbCancelClick()
+{
+    AdoPicture.close();
+    if (AdoItem.state() != db::DatasetState::Browse)
+        AdoItem.cancel();
+    AdoItem.cancelUpdates();
+    loadedId = -1;
+    UpdateButtons(false);
+    showPage(0);
+    DataSource1DataChange();
+}
+
+bool TfrmProduct::FormCloseQuery()
+{
+    if (!rowEditing())
+        return true;
+    const int answer = dm().prompt().message(QStringLiteral("是否保存对窗口 [%1] 的更改？").arg(caption()), core::AppTitle,
+                                             core::Icon::Warning, core::Yes | core::No | core::Cancel, core::Yes);
+    if (answer == core::Yes)
+        return SaveProduct();
+    return answer == core::No;
+}
+
+QString TfrmProduct::productSixValues()
+{
+    const QString typeName = dm().conn()
+                                 .scalar(QStringLiteral("SELECT TypeName FROM ProductType WHERE TypeID = :t"),
+                                         { { QStringLiteral("t"), AdoItem.asInt(QStringLiteral("TypeID")) } })
+                                 .toString();
+    return QStringLiteral("%1 \"%2%3%4%5%6%7\"")
+        .arg(productCaption(), AdoItem.asString(QStringLiteral("Customer")), AdoItem.asString(QStringLiteral("ProductNO")),
+             typeName, AdoItem.asString(QStringLiteral("Spec")), AdoItem.asString(QStringLiteral("Materials")),
+             AdoItem.asString(QStringLiteral("CaiJiao")));
+}
+
+void TfrmProduct::bbDelClick()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty() || !right(2))
+        return;
+    const QString what = productSixValues();
+    if (dm().prompt().message(what + QStringLiteral(" 将被删除，要继续吗？"), QStringLiteral("删除产品信息"), core::Icon::Warning,
+                              core::Ok | core::Cancel, core::Ok)
+        != core::Ok)
+        return;
+    if (dm().sys.isMustUseProduct) {
+        const QString refusal = ProductUseMessage(true);
+        if (!refusal.isEmpty()) {
+            dm().prompt().warn(refusal, QStringLiteral("提示"));
+            return;
+        }
+    }
+    const QString listNO = AdoItem.asString(QStringLiteral("ListNO")).trimmed();
+    try {
+        db::Transaction tx(dm().conn());
+        // Pictures belong to a product only through a real key.
+        if (!listNO.isEmpty())
+            dm().conn().exec(QStringLiteral("DELETE FROM Product_Pic WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
+        if (!core::WriteOperationLog(dm(), caption(), what + QStringLiteral(" 被删除")))
+            throw db::DbError(QStringLiteral("操作日志写入失败！"));
+        AdoItem.remove();
+        AdoItem.applyUpdates(QStringLiteral("Product"), UpdateKeys);
+        tx.commit();
+    } catch (const db::DbError& e) {
+        showError(e.message());
+        RefreshList();
+        return;
+    }
+    AdoPicture.close();
+    loadedId = -1;
+    DataSource1DataChange();
+    UpdateButtons(false);
+}
+
+void TfrmProduct::bbRefreshClick()
+{
+    for (const QVariantMap& r : dm().conn().rows(
+             QStringLiteral("SELECT ID, ProductNO FROM Product WHERE %1 = ''").arg(dm().conn().dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''")))))
+        dm().conn().exec(QStringLiteral("UPDATE Product SET Recoll = :r WHERE ID = :id"),
+                         { { QStringLiteral("r"), core::GetPinYinCode(RowValue(r, QStringLiteral("ProductNO")).toString(), 4, 255).left(RecollWidth) },
+                           { QStringLiteral("id"), RowValue(r, QStringLiteral("ID")) } });
+    RefreshList();
+}
+
+void TfrmProduct::bbFindClick()
+{
+    framework::TfrmFindList finder(dm());
+    finder.LoadFieldList(nullptr, &AdoItem);
+    finder.FormActivate();
+    dm().form.FindWhere.clear();
+    if (!dm().prompt().runDialog(finder) || dm().form.FindWhere.isEmpty())
+        return;
+    ProductListSQL = QStringLiteral("SELECT * FROM Product ") + dm().form.FindWhere + kOrder;
+    RefreshList();
+}
+
+bool TfrmProduct::DBGrid1DblClick()
+{
+    if (dm().sys.iSoftType != 0 || !AdoItem.active() || AdoItem.isEmpty())
+        return false;
+    const int id = AdoItem.asInt(QStringLiteral("ID"));
+    if (dm().conn().rows(QStringLiteral("SELECT ListNO FROM BOM_Master WHERE P_ID = :id"), { { QStringLiteral("id"), id } }).empty())
+        return false;
+    return core::OpenDrillDown(dm(), QStringLiteral("TfrmBOM"), QString::number(id));
+}
+
+TfrmProduct_Pic::TfrmProduct_Pic(core::TDM& dm, QObject* parent) : TfrmProduct(dm, parent) {}
+
+} // namespace masterdata
