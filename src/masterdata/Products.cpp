@@ -85,6 +85,7 @@ TfrmProduct::TfrmProduct(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QString
     AdoPicture.addField(QStringLiteral("ID"), db::FieldType::Integer);
     AdoPicture.addField(QStringLiteral("ListNO"), db::FieldType::String, 16);
     AdoPicture.addField(QStringLiteral("Pic"), db::FieldType::Blob);
+    LayoutDetailPanel();
 }
 
 QString TfrmProduct::productCaption()
@@ -94,7 +95,7 @@ QString TfrmProduct::productCaption()
 
 // ---- show, tree, list ------------------------------------------------------------------
 
-void TfrmProduct::FormShow()
+void TfrmProduct::LayoutDetailPanel()
 {
     const core::SysParams& s = dm().sys;
     QList<framework::HeaderEditor> eds;
@@ -119,6 +120,11 @@ void TfrmProduct::FormShow()
     add(QStringLiteral("ProviderName"), QStringLiteral("供应商"), s.isUseProviderOfP);
     eds << EditorAt(QStringLiteral("Memo"), QStringLiteral("备注："), row, 0, EditorKind::Memo, 1, 50);
     recordEditors = eds;
+}
+
+void TfrmProduct::FormShow()
+{
+    LayoutDetailPanel();
     BuildTypeTree();
     TfrmBase1::FormShow();
     setChecked(QStringLiteral("bbIsPrintPreview"), true);

@@ -88,6 +88,8 @@ protected:
     virtual QString rootCaption() const { return {}; }
     virtual bool withDescendants() const { return false; }
     void BuildTypeTree();
+    // The editors of the record page by the switches in force.
+    void LayoutDetailPanel();
     void setCategoryText();
     struct Problem {
         QString message;

@@ -10,6 +10,7 @@
 #include "masterdata/CategoryForm.h"
 #include "masterdata/Lists.h"
 #include "masterdata/Parties.h"
+#include "masterdata/Products.h"
 #include "masterdata/ui/ChooseTypeDialog.h"
 #include "masterdata/ui/RegisterWindows.h"
 
@@ -148,12 +149,38 @@ TEST_F(MasterViews, CategoryWindowAndItsHeirDialog)
     EXPECT_EQ(choose.heirTypeId(), 3);
 }
 
+TEST_F(MasterViews, ProductWindowShowsTheTreeTheListAndTheRecordPage)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('01', '男鞋', 0)"));
+    db.conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Customer, TypeID, Unit, Price) "
+                                  "VALUES ('M-01', '甲', (SELECT MAX(TypeID) FROM ProductType), '双', 88)"));
+    auto* form = new masterdata::TfrmProduct(db.dm);
+    grant(form->Tag(), QStringLiteral("111111"));
+    auto view = std::make_unique<framework::SideListView>(form, form);
+    show(view.get());
+    EXPECT_EQ(view->pages()->tabText(0), QStringLiteral("产品一览表"));
+    EXPECT_EQ(view->pages()->tabText(1), QStringLiteral("产品详细信息"));
+    EXPECT_EQ(view->grid()->model()->rowCount(), 1);
+    if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
+        view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-list.png"));
+    form->runTool(QStringLiteral("bbEdit"));
+    QApplication::processEvents();
+    EXPECT_EQ(view->pages()->currentIndex(), 1);
+    auto* typeBox = qobject_cast<QComboBox*>(view->recordEditor(QStringLiteral("TypeID")));
+    ASSERT_NE(typeBox, nullptr);
+    EXPECT_EQ(typeBox->currentText(), QStringLiteral("[01] 男鞋"));
+    if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
+        view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-record.png"));
+    form->runTool(QStringLiteral("bbCancel"));
+}
+
 TEST_F(MasterViews, EveryWindowIsRegisteredByClassName)
 {
     core::WindowRegistry registry;
     masterdata::ui::registerWindows(registry);
     const char* classes[] = { "TfrmCustomers", "TfrmSize",      "TfrmProviders", "TfrmSizeDefine",  "TfrmBaseInfo",
-                              "TfrmProvidersType", "TfrmDepot", "TfrmWorkshop",  "TfrmProductType", "TfrmGoodsType" };
+                              "TfrmProvidersType", "TfrmDepot", "TfrmWorkshop",  "TfrmProductType", "TfrmGoodsType",
+                              "TfrmProduct", "TfrmProduct_Pic" };
     for (const char* c : classes) {
         ASSERT_TRUE(registry.isRegistered(QLatin1String(c))) << c;
         core::WindowRequest request;
