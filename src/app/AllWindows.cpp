@@ -2,6 +2,7 @@
 
 #include "core/ui/WindowRegistry.h"
 #include "finance/ui/RegisterWindows.h"
+#include "framework/printing/reports/ui/ReportViews.h"
 #include "masterdata/ui/RegisterWindows.h"
 #include "materials/ui/RegisterWindows.h"
 #include "production/ui/RegisterWindows.h"
@@ -19,6 +20,7 @@ void registerAllWindows()
     production::ui::registerWindows(registry);
     materials::ui::registerWindows(registry);
     finance::ui::registerWindows(registry);
+    printing::ui::registerReportWindows(registry);
 }
 
 } // namespace app

@@ -6,7 +6,11 @@
 
 namespace core {
 
-QString GetModuleRights(TDM& dm, const QString& moduleNO)
+namespace {
+// The position-wise OR of the operation strings of the user's browsable roles
+// for one module number among the rows chosen by mainCondition; 18 zeros
+// when no role contributes.
+QString orOfRoleRights(TDM& dm, const QString& moduleNO, const QString& mainCondition)
 {
     const QString none(18, QLatin1Char('0'));
     bool ok = false;
@@ -14,8 +18,8 @@ QString GetModuleRights(TDM& dm, const QString& moduleNO)
     if (!ok)
         return none;
     const auto rows = dm.conn().rows(
-        QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <> 0 AND ModuleNO = :m\n"
-                       "AND RoleID IN (SELECT RoleID FROM Popedom WHERE IsHave <> 0 AND UserId = :u)"),
+        QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <> 0 AND ModuleNO = :m AND ") + mainCondition
+            + QStringLiteral("\nAND RoleID IN (SELECT RoleID FROM Popedom WHERE IsHave <> 0 AND UserId = :u)"),
         { { QStringLiteral("m"), module }, { QStringLiteral("u"), dm.CurrentUserId } });
     QString rights;
     for (const QVariantMap& r : rows) {
@@ -28,6 +32,19 @@ QString GetModuleRights(TDM& dm, const QString& moduleNO)
         }
     }
     return rights.isEmpty() ? none : rights;
+}
+} // namespace
+
+QString GetModuleRights(TDM& dm, const QString& moduleNO)
+{
+    // Report grants share the module numbers: a report whose ID equals a
+    // module's number must not lend its grant to that module.
+    return orOfRoleRights(dm, moduleNO, QStringLiteral("MainID <> %1").arg(ReportMainID));
+}
+
+QString GetReportRights(TDM& dm, const QString& reportID)
+{
+    return orOfRoleRights(dm, reportID, QStringLiteral("MainID = %1").arg(ReportMainID));
 }
 
 bool HasModuleRight(TDM& dm, const QString& moduleNO, int position)

@@ -1,0 +1,89 @@
+// The two windows driven offscreen: a report run with a typed edit, and a
+// control dragged in the designer and saved.
+
+#include "ReportFixture.h"
+#include "core/ui/WindowRegistry.h"
+#include "framework/printing/reports/ui/ReportViews.h"
+#include "framework/ui/DBGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+using reporttest::Control;
+using reporttest::ReportFixture;
+
+TEST_F(ReportFixture, TheReportWindowRunsAReportWithATypedValue)
+{
+    salesTable();
+    node(1, QStringLiteral("销售"), 0);
+    node(2, QStringLiteral("销售单"), 1, QStringLiteral("SELECT BillNO, Customer FROM RptSale a"), QStringLiteral("ORDER BY a.BillNO"));
+    grantReport(7, 2);
+    control({ 2, 0, QStringLiteral("Label001"), QStringLiteral("客户："), QRect(20, 10, 60, 22) });
+    control({ 2, 1, QStringLiteral("Edit001"), QStringLiteral("a.Customer"), QRect(80, 10, 120, 22) });
+    core::WindowRegistry registry;
+    printing::ui::registerReportWindows(registry);
+    ASSERT_TRUE(registry.isRegistered(QStringLiteral("TfrmReport")));
+    ASSERT_TRUE(registry.isRegistered(QStringLiteral("TfrmReportEdit")));
+    std::unique_ptr<QWidget> w(registry.createChild(db.dm, { QStringLiteral("TfrmReport"), QStringLiteral("报表查询(&Q)"), 301 }));
+    auto* view = dynamic_cast<printing::ui::ReportView*>(w.get());
+    ASSERT_NE(view, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(900, 600);
+    w->show();
+    EXPECT_EQ(view->tree()->topLevelItemCount(), 1);
+    auto* edit = qobject_cast<QLineEdit*>(view->parameters()->control(QStringLiteral("Edit001")));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->geometry(), QRect(80, 10, 120, 22));
+    QTest::keyClicks(edit, QStringLiteral("Neil"));
+    view->toolAction(QStringLiteral("bbFind"))->trigger();
+    ASSERT_TRUE(view->form().AdoItem.active());
+    EXPECT_EQ(view->form().AdoItem.recordCount(), 1);
+    EXPECT_TRUE(view->form().ReportSQL.contains(QStringLiteral("a.Customer like '%Neil%'")));
+    EXPECT_EQ(view->grid()->dataset(), &view->form().AdoItem);
+}
+
+TEST_F(ReportFixture, TheDesignerDragsAControlAndSavesItsPlace)
+{
+    node(1, QStringLiteral("G"), 0);
+    node(2, QStringLiteral("R"), 1, QStringLiteral("SELECT 1"));
+    control({ 2, 1, QStringLiteral("Edit001"), QStringLiteral("a.X"), QRect(20, 10, 120, 22) });
+    core::WindowRegistry registry;
+    printing::ui::registerReportWindows(registry);
+    std::unique_ptr<QWidget> w(registry.createChild(db.dm, { QStringLiteral("TfrmReportEdit"), QString(), 0 }));
+    auto* view = dynamic_cast<printing::ui::ReportEditView*>(w.get());
+    ASSERT_NE(view, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(900, 700);
+    w->show();
+    QTreeWidgetItem* report = view->tree()->topLevelItem(0)->child(0);
+    ASSERT_NE(report, nullptr);
+    Q_EMIT view->tree()->itemDoubleClicked(report, 0);
+    ASSERT_EQ(view->form().CurrentReportID, 2);
+    QWidget* edit = view->designArea()->control(QStringLiteral("Edit001"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(view->designArea()->handle(0)->isVisible());
+
+    const QPoint start = edit->mapToGlobal(QPoint(5, 5));
+    QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    // A move with the left button held, as the window system sends it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(35, 45), QPointF(start + QPoint(30, 40)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(edit, &move);
+    QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, edit->mapFromGlobal(start + QPoint(30, 40)));
+    EXPECT_EQ(edit->geometry().topLeft(), QPoint(50, 50));
+    EXPECT_EQ(view->designArea()->handle(0)->geometry().topLeft(), QPoint(45, 45));
+
+    view->toolAction(QStringLiteral("Save"))->trigger();
+    const auto rows = conn().rows(QStringLiteral("SELECT KJLeft, KJTop FROM ReportConfig WHERE KJName = 'Edit001'"));
+    ASSERT_EQ(rows.size(), 1u);
+    QList<int> v;
+    for (const QVariant& x : rows.front())
+        v << x.toInt();
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(v, QList<int>({ 50, 50 }));
+    EXPECT_FALSE(view->form().hasPendingChanges());
+}
