@@ -56,6 +56,11 @@ void readLevel(db::Connection& c, const QString* user, int fatherId, int depth, 
 }
 } // namespace
 
+int FirstChosenNode(const QList<ReportNode>& nodes)
+{
+    return int(qMin(nodes.size(), qsizetype(2))) - 1;
+}
+
 QList<ReportNode> ReadReportTree(db::Connection& c, const QString* grantedTo)
 {
     QList<ReportNode> out;
@@ -122,10 +127,7 @@ void TfrmReport::UpdateButtons()
 void TfrmReport::FormCreate()
 {
     BuildReportTree();
-    if (Nodes.size() >= 2)
-        TreeView1Change(1);
-    else if (Nodes.size() == 1)
-        TreeView1Change(0);
+    TreeView1Change(FirstChosenNode(Nodes));
     UpdateButtons();
 }
 

@@ -34,6 +34,9 @@ struct ReportNode {
 // Reads the tree under parent (0: from the top). granted limits it to the
 // reports the user may use and the groups holding one.
 QList<ReportNode> ReadReportTree(db::Connection& c, const QString* grantedTo);
+// The node a window chooses when it opens: the second in display order (the
+// first report of the first group), the only one, or none (-1).
+int FirstChosenNode(const QList<ReportNode>& nodes);
 
 // A parameter control as the report window shows it.
 struct ParameterControl {

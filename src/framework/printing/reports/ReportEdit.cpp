@@ -316,10 +316,7 @@ void TfrmReportEdit::UpdateButtons()
 void TfrmReportEdit::FormCreate()
 {
     BuildReportTree();
-    if (Nodes.size() >= 2)
-        TreeView1Change(1);
-    else if (Nodes.size() == 1)
-        TreeView1Change(0);
+    TreeView1Change(FirstChosenNode(Nodes));
     UpdateButtons();
 }
 
