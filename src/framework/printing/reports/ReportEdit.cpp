@@ -46,6 +46,9 @@ DesignControl* TCustomClass::addControl(int kind, const QString& name, const QSt
     c->rect = rect;
     c->storedRect = rect;
     c->text = kind == KindLabel && text.isEmpty() ? QString() : text;
+    bool ok = false;
+    const int days = text.toInt(&ok);
+    c->date = m_dm.clk().today().addDays(ok ? days : 0);
     DesignControl* raw = c.get();
     Controls.push_back(std::move(c));
     return raw;

@@ -42,6 +42,7 @@ struct DesignControl : DragTarget {
     QStringList items;           // combo box: first column
     QStringList second;          // combo box: second column, when the list has two
     bool ownerDrawn = false;     // a two-column combo box draws its items itself
+    QDate date;                  // date picker: today + the default's days
     QRect dragGeometry() const override { return rect; }
     void setDragGeometry(const QRect& r) override { rect = r; }
 };

@@ -7,6 +7,7 @@
 #include "framework/ui/ListViews.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -178,6 +179,20 @@ ParameterPanel::ParameterPanel(QWidget* parent) : QWidget(parent)
     setPalette(p);
 }
 
+namespace {
+// Tab moves through the editors from top to bottom.
+void orderTabsByTop(const QList<QWidget*>& widgets)
+{
+    QList<QWidget*> editors;
+    for (QWidget* w : widgets)
+        if (!qobject_cast<QLabel*>(w))
+            editors << w;
+    std::stable_sort(editors.begin(), editors.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (int i = 1; i < editors.size(); ++i)
+        QWidget::setTabOrder(editors[i - 1], editors[i]);
+}
+} // namespace
+
 void ParameterPanel::clear()
 {
     for (QWidget* w : std::as_const(m_controls))
@@ -211,6 +226,7 @@ void ParameterPanel::showParameters(const QList<ParameterControl>& controls, db:
         m_controls.insert(pc.name.toLower(), w);
     }
     setMinimumHeight(bottom + 10);
+    orderTabsByTop(m_controls.values());
 }
 
 void ParameterPanel::writeValues()
@@ -240,9 +256,7 @@ void ParameterPanel::showDesign(TCustomClass* design)
         QWidget* w = makeControl(dc->kind, dc->name, dc->text, dc->items, this);
         if (auto* d = qobject_cast<QDateEdit*>(w)) {
             d->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
-            bool ok = false;
-            const int days = dc->text.toInt(&ok);
-            d->setDate(QDate::currentDate().addDays(ok ? days : 0));
+            d->setDate(dc->date);
         }
         if (auto* c = qobject_cast<QComboBox*>(w)) {
             if (dc->ownerDrawn)
@@ -280,6 +294,7 @@ void ParameterPanel::showDesign(TCustomClass* design)
     if (design->Dragger)
         design->Dragger->onChanged = design->onChanged;
     followDesign();
+    orderTabsByTop(m_controls.values());
 }
 
 void ParameterPanel::followDesign()
