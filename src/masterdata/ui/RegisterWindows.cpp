@@ -4,6 +4,7 @@
 #include "framework/ui/SideListView.h"
 #include "masterdata/CategoryForm.h"
 #include "masterdata/Lists.h"
+#include "masterdata/Materials.h"
 #include "masterdata/Parties.h"
 #include "masterdata/Products.h"
 #include "masterdata/SizeForms.h"
@@ -66,6 +67,7 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmProvidersType"), listWindow<TfrmProvidersType>());
     registry.registerChild(QStringLiteral("TfrmDepot"), listWindow<TfrmDepot>());
     registry.registerChild(QStringLiteral("TfrmWorkshop"), listWindow<TfrmWorkshop>());
+    registry.registerChild(QStringLiteral("TfrmGoods"), listWindow<TfrmGoods>());
     registry.registerChild(QStringLiteral("TfrmProduct"), listWindow<TfrmProduct>());
     registry.registerChild(QStringLiteral("TfrmProduct_Pic"), listWindow<TfrmProduct_Pic>());
     registry.registerChild(QStringLiteral("TfrmProductType"), categoryWindow<TfrmProductType>());

@@ -180,7 +180,7 @@ TEST_F(MasterViews, EveryWindowIsRegisteredByClassName)
     masterdata::ui::registerWindows(registry);
     const char* classes[] = { "TfrmCustomers", "TfrmSize",      "TfrmProviders", "TfrmSizeDefine",  "TfrmBaseInfo",
                               "TfrmProvidersType", "TfrmDepot", "TfrmWorkshop",  "TfrmProductType", "TfrmGoodsType",
-                              "TfrmProduct", "TfrmProduct_Pic" };
+                              "TfrmProduct", "TfrmProduct_Pic", "TfrmGoods" };
     for (const char* c : classes) {
         ASSERT_TRUE(registry.isRegistered(QLatin1String(c))) << c;
         core::WindowRequest request;
