@@ -95,6 +95,15 @@ void registerSizesAndLists(db::SchemaRegistry& reg, const QString& area)
         .text(QStringLiteral("Memo"), 50);
 }
 
+void addView(db::SchemaRegistry& reg, const QString& area, const QString& name, const QString& sql)
+{
+    db::ViewDef v;
+    v.name = name;
+    v.area = area;
+    v.sql = sql;
+    reg.addView(v);
+}
+
 void registerProducts(db::SchemaRegistry& reg, const QString& area)
 {
     TableBuilder(reg, QStringLiteral("ProductType"), area)
@@ -131,12 +140,9 @@ void registerProducts(db::SchemaRegistry& reg, const QString& area)
         .blob(QStringLiteral("Pic"));
     // The combined find over products: every product column and the
     // category's number and name beside the product's TypeID.
-    db::ViewDef v;
-    v.name = QStringLiteral("V_Product");
-    v.area = area;
-    v.sql = QStringLiteral("SELECT p.*, t.TypeNO, t.TypeName, t.ParentID FROM Product p "
-                           "LEFT JOIN ProductType t ON t.TypeID = p.TypeID");
-    reg.addView(v);
+    addView(reg, area, QStringLiteral("V_Product"),
+            QStringLiteral("SELECT p.*, t.TypeNO, t.TypeName, t.ParentID FROM Product p "
+                           "LEFT JOIN ProductType t ON t.TypeID = p.TypeID"));
 }
 
 void registerMaterials(db::SchemaRegistry& reg, const QString& area)
@@ -177,7 +183,8 @@ void registerBoms(db::SchemaRegistry& reg, const QString& area)
             .text(QStringLiteral("BillNO"), 20)
             .flag(QStringLiteral("State"))
             .integer(QStringLiteral("P_ID"))
-            .text(QStringLiteral("ProductNO"), 20)
+            // As wide as Product.ProductNO, which the product pick copies.
+            .text(QStringLiteral("ProductNO"), 50)
             .text(QStringLiteral("Type"), 20)
             .text(QStringLiteral("Spec"), 50)
             .text(QStringLiteral("Materials"), 50)
@@ -276,6 +283,20 @@ void registerBoms(db::SchemaRegistry& reg, const QString& area)
         .text(QStringLiteral("ListNO"), 16)
         .text(QStringLiteral("PicName"), 20)
         .blob(QStringLiteral("Pic"));
+
+    // The combined finds of the bills: every master column and the line
+    // columns (one row per line; a bill without lines keeps one row). Line
+    // columns whose names the master already uses are left to the master.
+    addView(reg, area, QStringLiteral("V_BOM"),
+            QStringLiteral("SELECT m.*, i.OrderNO, i.UseDept, i.Part, i.GoodsNO, i.GoodsNO_BM, i.GoodsName, i.Processing, "
+                           "i.DaoMDP, i.ProviderNO, i.ProviderName, i.Sign, i.Qty, i.Price, i.Memo1, i.IsSize "
+                           "FROM BOM_Master m LEFT JOIN BOM_Item i ON i.ListNO = m.ListNO"));
+    addView(reg, area, QStringLiteral("V_GoodsBOM"),
+            QStringLiteral("SELECT m.*, i.GoodsNO, i.GoodsNO_BM, i.GoodsName, i.UseDept, i.Sign, i.Unit, i.Qty, i.Memo1, "
+                           "i.IsSize FROM GoodsBOM_Master m LEFT JOIN GoodsBOM_Item i ON i.ListNO = m.ListNO"));
+    addView(reg, area, QStringLiteral("V_Craft"),
+            QStringLiteral("SELECT m.*, i.OrderNO, i.Type, i.Item FROM Craft_Master m "
+                           "LEFT JOIN Craft_Item i ON i.ListNO = m.ListNO"));
 }
 
 } // namespace
