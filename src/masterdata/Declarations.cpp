@@ -1,5 +1,9 @@
 #include "masterdata/Declarations.h"
 
+#include "core/DataModule.h"
+#include "core/GetPinYin.h"
+#include "framework/FindList.h"
+
 namespace masterdata {
 
 db::FieldDef ColumnDef(const QString& name, const QString& label, int width, bool visible, db::FieldType type)
@@ -33,6 +37,29 @@ QVariant RowValue(const QVariantMap& row, const QString& name)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.value();
     return {};
+}
+
+QString AskFindWhere(core::TDM& dm, db::Dataset& list)
+{
+    framework::TfrmFindList finder(dm);
+    finder.LoadFieldList(nullptr, &list);
+    finder.FormActivate();
+    dm.form.FindWhere.clear();
+    if (!dm.prompt().runDialog(finder))
+        return {};
+    return dm.form.FindWhere;
+}
+
+void FillEmptyRecoll(core::TDM& dm, const QString& table, const QString& keyField, const QString& nameField, int width)
+{
+    db::Connection& c = dm.conn();
+    const QString empty = c.dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''"));
+    db::Transaction tx(c);
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ''").arg(keyField, nameField, table, empty)))
+        c.exec(QStringLiteral("UPDATE %1 SET Recoll = :r WHERE %2 = :k").arg(table, keyField),
+               { { QStringLiteral("r"), core::GetPinYinCode(RowValue(r, nameField).toString(), 4, 255).left(width) },
+                 { QStringLiteral("k"), RowValue(r, keyField) } });
+    tx.commit();
 }
 
 } // namespace masterdata

@@ -8,6 +8,10 @@
 
 #include <QVariantMap>
 
+namespace core {
+class TDM;
+}
+
 namespace masterdata {
 
 // A grid column: label, display width (characters), visibility, type.
@@ -18,5 +22,10 @@ framework::HeaderEditor EditorAt(const QString& field, const QString& caption, i
                                  framework::EditorKind kind = framework::EditorKind::Text, int span = 1, int width = 20);
 // The value of a column of a row, whatever case the driver gave its name.
 QVariant RowValue(const QVariantMap& row, const QString& name);
+// The combined finder over a list: the WHERE clause it built, empty when cancelled or nothing was asked.
+QString AskFindWhere(core::TDM& dm, db::Dataset& list);
+// Gives every row of table without a search code the code of its name
+// (cut to width), in one transaction.
+void FillEmptyRecoll(core::TDM& dm, const QString& table, const QString& keyField, const QString& nameField, int width);
 
 } // namespace masterdata

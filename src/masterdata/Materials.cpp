@@ -293,23 +293,16 @@ void TfrmGoods::bbDelClick()
 
 void TfrmGoods::bbRefreshClick()
 {
-    for (const QVariantMap& r : dm().conn().rows(QStringLiteral("SELECT GoodsNO, GoodsName FROM Goods WHERE %1 = ''")
-                                                     .arg(dm().conn().dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''")))))
-        dm().conn().exec(QStringLiteral("UPDATE Goods SET Recoll = :r WHERE GoodsNO = :n"),
-                         { { QStringLiteral("r"), core::GetPinYinCode(RowValue(r, QStringLiteral("GoodsName")).toString(), 4, 255).left(RecollWidth) },
-                           { QStringLiteral("n"), RowValue(r, QStringLiteral("GoodsNO")) } });
+    FillEmptyRecoll(dm(), QStringLiteral("Goods"), QStringLiteral("GoodsNO"), QStringLiteral("GoodsName"), RecollWidth);
     RefreshList();
 }
 
 void TfrmGoods::bbFindClick()
 {
-    framework::TfrmFindList finder(dm());
-    finder.LoadFieldList(nullptr, &AdoItem);
-    finder.FormActivate();
-    dm().form.FindWhere.clear();
-    if (!dm().prompt().runDialog(finder) || dm().form.FindWhere.isEmpty())
+    const QString where = AskFindWhere(dm(), AdoItem);
+    if (where.isEmpty())
         return;
-    GoodsListSQL = QStringLiteral("SELECT * FROM Goods ") + dm().form.FindWhere;
+    GoodsListSQL = QStringLiteral("SELECT * FROM Goods ") + where;
     RefreshList();
 }
 

@@ -172,13 +172,10 @@ void TfrmParty::bbRefreshClick()
 
 void TfrmParty::bbFindClick()
 {
-    framework::TfrmFindList finder(dm());
-    finder.LoadFieldList(nullptr, &AdoItem);
-    finder.FormActivate();
-    dm().form.FindWhere.clear();
-    if (!dm().prompt().runDialog(finder) || dm().form.FindWhere.isEmpty())
+    const QString where = AskFindWhere(dm(), AdoItem);
+    if (where.isEmpty())
         return;
-    ListSQL = QStringLiteral("SELECT * FROM %1 %2").arg(texts.table, dm().form.FindWhere);
+    ListSQL = QStringLiteral("SELECT * FROM %1 %2").arg(texts.table, where);
     RefreshList();
 }
 
@@ -361,14 +358,7 @@ void TfrmProviders::fillNewRow()
 
 void TfrmProviders::FillEmptyRecoll()
 {
-    db::Connection& c = dm().conn();
-    const QString empty = c.dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''"));
-    db::Transaction tx(c);
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT ProviderNO, ProviderName FROM Providers WHERE %1 = ''").arg(empty)))
-        c.exec(QStringLiteral("UPDATE Providers SET Recoll = :r WHERE ProviderNO = :no"),
-               { { QStringLiteral("r"), core::GetPinYinCode(RowValue(r, QStringLiteral("ProviderName")).toString(), 4, 255) },
-                 { QStringLiteral("no"), RowValue(r, QStringLiteral("ProviderNO")).toInt() } });
-    tx.commit();
+    masterdata::FillEmptyRecoll(dm(), QStringLiteral("Providers"), QStringLiteral("ProviderNO"), QStringLiteral("ProviderName"), 50);
 }
 
 void TfrmProviders::bbRefreshClick()

@@ -553,23 +553,16 @@ void TfrmProduct::bbDelClick()
 
 void TfrmProduct::bbRefreshClick()
 {
-    for (const QVariantMap& r : dm().conn().rows(
-             QStringLiteral("SELECT ID, ProductNO FROM Product WHERE %1 = ''").arg(dm().conn().dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''")))))
-        dm().conn().exec(QStringLiteral("UPDATE Product SET Recoll = :r WHERE ID = :id"),
-                         { { QStringLiteral("r"), core::GetPinYinCode(RowValue(r, QStringLiteral("ProductNO")).toString(), 4, 255).left(RecollWidth) },
-                           { QStringLiteral("id"), RowValue(r, QStringLiteral("ID")) } });
+    FillEmptyRecoll(dm(), QStringLiteral("Product"), QStringLiteral("ID"), QStringLiteral("ProductNO"), RecollWidth);
     RefreshList();
 }
 
 void TfrmProduct::bbFindClick()
 {
-    framework::TfrmFindList finder(dm());
-    finder.LoadFieldList(nullptr, &AdoItem);
-    finder.FormActivate();
-    dm().form.FindWhere.clear();
-    if (!dm().prompt().runDialog(finder) || dm().form.FindWhere.isEmpty())
+    const QString where = AskFindWhere(dm(), AdoItem);
+    if (where.isEmpty())
         return;
-    ProductListSQL = QStringLiteral("SELECT * FROM Product ") + dm().form.FindWhere + kOrder;
+    ProductListSQL = QStringLiteral("SELECT * FROM Product ") + where + kOrder;
     RefreshList();
 }
 
