@@ -14,6 +14,17 @@
 
 namespace mastertest {
 
+// A column of a row read back, whatever case the driver gave its name.
+inline QVariant RowColumn(const QVariantMap& row, const char* name)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+inline int RowValueInt(const QVariantMap& row, const char* name) { return RowColumn(row, name).toInt(); }
+inline bool RowValueIsNull(const QVariantMap& row, const char* name) { return RowColumn(row, name).isNull(); }
+
 class MasterFixture : public ::testing::Test {
 protected:
     void SetUp() override

@@ -59,6 +59,7 @@ QWidget* createCategoryView(TfrmCategory* form, QWidget* parent)
 void registerWindows(core::WindowRegistry& registry)
 {
     registerChooseTypeView();
+    registerRequestPoll();
     registry.registerChild(QStringLiteral("TfrmCustomers"), listWindow<TfrmCustomers>());
     registry.registerChild(QStringLiteral("TfrmProviders"), listWindow<TfrmProviders>());
     registry.registerChild(QStringLiteral("TfrmSize"), listWindow<TfrmSize>());

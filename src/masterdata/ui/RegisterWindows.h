@@ -13,6 +13,8 @@ class TfrmCategory;
 namespace masterdata::ui {
 
 void registerWindows(core::WindowRegistry& registry);
+// The answer dialog of un-audit requests and the main window's poll of them.
+void registerRequestPoll();
 
 // The window of a category form: the tree on the left, the category's editors beside it.
 QWidget* createCategoryView(TfrmCategory* form, QWidget* parent = nullptr);
