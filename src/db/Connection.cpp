@@ -12,8 +12,47 @@ DbError::DbError(const QString& message, const QString& sql)
 {
 }
 
+DbError DbError::lostConnection(const QString& sql)
+{
+    DbError e(lostConnectionText(), sql);
+    e.m_lost = true;
+    return e;
+}
+
+const QString& DbError::lostConnectionText()
+{
+    static const QString text = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
+    return text;
+}
+
+const QString& DbError::lostConnectionCaption()
+{
+    static const QString caption = QStringLiteral("网络断开");
+    return caption;
+}
+
 namespace {
 QAtomicInt g_counter;
+
+// A session the server ended or the network cut: SQLSTATE class 08
+// (connection exception), 57P01..57P03 (server shutting down, admin
+// command), or the client library's own words when no SQLSTATE came back.
+bool isLostSession(const QSqlError& e)
+{
+    const QString state = e.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03"))
+        return true;
+    static const char* const phrases[] = { "server closed the connection", "terminating connection",
+                                           "no connection to the server", "connection to server was lost",
+                                           "could not send data to server", "could not receive data from server",
+                                           "connection not open", "database not open" };
+    const QString text = e.databaseText() + QLatin1Char(' ') + e.driverText();
+    for (const char* p : phrases)
+        if (text.contains(QLatin1String(p), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 QString errorText(const QSqlError& e)
 {
@@ -22,6 +61,30 @@ QString errorText(const QSqlError& e)
         t = e.text().trimmed();
     return t;
 }
+// The client's connect options with one more server setting for the session
+// ("-c name=value" in libpq's "options" entry, added to one already there, or
+// else to the PGOPTIONS of the environment, which an "options" entry would
+// otherwise replace).
+QString withSessionSetting(const QString& connectOptions, const QString& setting)
+{
+    QStringList parts = connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& part : parts) {
+        const QString t = part.trimmed();
+        if (!t.startsWith(QLatin1String("options="), Qt::CaseInsensitive))
+            continue;
+        QString value = t.mid(8).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
+            value = value.mid(1, value.size() - 2);
+        part = QStringLiteral("options='%1 -c%2'").arg(value, setting);
+        return parts.join(QLatin1Char(';'));
+    }
+    QString inherited = qEnvironmentVariable("PGOPTIONS").trimmed();
+    inherited.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    parts << (inherited.isEmpty() ? QStringLiteral("options=-c%1").arg(setting)
+                                  : QStringLiteral("options='%1 -c%2'").arg(inherited, setting));
+    return parts.join(QLatin1Char(';'));
+}
+
 } // namespace
 
 Connection::Connection(const ConnectionParams& params, const QString& name)
@@ -46,7 +109,15 @@ std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
         db.setDatabaseName(params.database);
         db.setUserName(params.user);
         db.setPassword(params.password);
-        db.setConnectOptions(params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options);
+        // Quoted literals (db::quoted), the LIKE escape "ESCAPE '\\'" and the
+        // driver's own formatting of bound values are written for standard
+        // strings, where a backslash is an ordinary character. A server whose
+        // default is off would read them as escapes, turning lookups into
+        // errors and wrong matches; the session starts with it on, before the
+        // driver looks at it.
+        db.setConnectOptions(withSessionSetting(
+            params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options,
+            QStringLiteral("standard_conforming_strings=on")));
     }
     if (!db.open()) {
         const QString err = errorText(db.lastError());
@@ -111,9 +182,9 @@ void Connection::prepareAndExec(QSqlQuery& q, const QString& sql, const Params* 
         ok = q.exec(sql);
     } else {
         if (!q.prepare(sql)) {
-            const QString err = errorText(q.lastError());
+            const QSqlError err = q.lastError();
             q.clear(); // free the server-side statement before the error unwinds
-            throw DbError(err, sql);
+            throw failure(err, sql);
         }
         if (named) {
             for (auto it = named->cbegin(); it != named->cend(); ++it) {
@@ -128,10 +199,19 @@ void Connection::prepareAndExec(QSqlQuery& q, const QString& sql, const Params* 
         ok = q.exec();
     }
     if (!ok) {
-        const QString err = errorText(q.lastError());
+        const QSqlError err = q.lastError();
         q.clear();
-        throw DbError(err, sql);
+        throw failure(err, sql);
     }
+}
+
+DbError Connection::failure(const QSqlError& e, const QString& sql) const
+{
+    // A closed handle fails without any error text at all.
+    if (!database().isOpen() || isLostSession(e))
+        return DbError::lostConnection(sql);
+    const QString text = errorText(e);
+    return DbError(text.isEmpty() ? QStringLiteral("数据库操作失败。") : text, sql);
 }
 
 int Connection::exec(const QString& sql, const Params& params)
@@ -282,7 +362,11 @@ void Connection::onRollback(std::function<void()> fn)
 void Connection::begin()
 {
     if (m_depth == 0) {
-        exec(QStringLiteral("BEGIN"));
+        // Every transaction of the program writes. On SQLite it takes the
+        // write lock at once: a second workstation waits at BEGIN (busy
+        // timeout) instead of reading a state that is stale by the time it
+        // writes, and two transactions can never each wait for the other.
+        exec(m_dialect.isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         m_failed = false;
     } else {
         exec(QStringLiteral("SAVEPOINT erp_sp%1").arg(m_depth));

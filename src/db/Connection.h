@@ -23,10 +23,17 @@ public:
     explicit DbError(const QString& message, const QString& sql = {});
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
+    // The session to the server is gone (killed, network down, closed): the
+    // message is the program's network message, never the driver's text.
+    bool connectionLost() const { return m_lost; }
+    static DbError lostConnection(const QString& sql = {});
+    static const QString& lostConnectionText();
+    static const QString& lostConnectionCaption();   // "网络断开"
 
 private:
     QString m_message;
     QString m_sql;
+    bool m_lost = false;
 };
 
 struct ConnectionParams {
@@ -85,6 +92,8 @@ public:
     QStringList columnsOf(const QString& table);
 
     // Transactions nest: the outermost runs BEGIN/COMMIT, inner ones savepoints.
+    // On SQLite the outermost begins IMMEDIATE: it holds the database's write
+    // lock from its start, so writers queue at BEGIN.
     bool inTransaction() const { return m_depth > 0; }
     int transactionDepth() const { return m_depth; }
 
@@ -104,6 +113,8 @@ private:
     void commit();
     void rollback();
     void prepareAndExec(QSqlQuery& q, const QString& sql, const Params* named, const PositionalParams* positional);
+    // The error of a failed statement; a lost session becomes lostConnection().
+    DbError failure(const QSqlError& e, const QString& sql) const;
 
     ConnectionParams m_params;
     QString m_name;

@@ -5,6 +5,8 @@
 #include "core/Rights.h"
 #include "db/Schema.h"
 #include "framework/Find.h"
+#include "framework/LockedSave.h"
+#include "framework/StepError.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 
@@ -141,8 +143,8 @@ bool TfrmBase1::FormCloseQuery()
             writeCache();
         } catch (const db::Abort&) {
             return false;
-        } catch (const db::DbError& e) {
-            showError(e.message());
+        } catch (const std::exception& e) {
+            ShowStepError(dm().prompt(), e);
             return false;
         }
         return true;
@@ -223,9 +225,12 @@ QString TfrmBase1::updateTable() const
 void TfrmBase1::writeCache()
 {
     const QString table = updateTable();
-    db::Transaction tx(dm().conn());
-    AdoItem.applyUpdates(table, UpdateKeys);
-    tx.commit();
+    const QString refusal = SaveUnderLock(dm().conn(), table, {}, [this] { return uniqueRowsRefusal(); },
+                                          [&] { AdoItem.applyUpdates(table, UpdateKeys); });
+    if (refusal.isEmpty())
+        return;
+    dm().prompt().warn(refusal);
+    throw db::Abort();
 }
 
 void TfrmBase1::bbSaveClick()

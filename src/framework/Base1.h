@@ -59,8 +59,17 @@ public:
 protected:
     std::function<void()> handlerOf(const QString& itemName) override;
     db::Dataset& browsedDataset() override { return AdoItem; }
-    // Writes the cache in one transaction.
+    // Writes the cache in one transaction, under the table's save lock
+    // (framework/LockedSave.h), after uniqueRowsRefusal() found nothing.
+    // A refusal is shown (caption "提示", warning) and ends the step with
+    // db::Abort, the changes kept in the cache.
     void writeCache();
+    // The uniqueness test of a window whose rows carry numbers or names that
+    // must stay unique: the message refusing the save, empty when every
+    // cached row may be written. It runs inside the save transaction, after
+    // a second workstation saving the same table has finished, so it sees
+    // that workstation's rows; a test only at post time cannot. None here.
+    virtual QString uniqueRowsRefusal() { return {}; }
     QString updateTable() const;
     // The rights positions of query, save as, print setup and print.
     virtual int findPosition() const { return 3; }

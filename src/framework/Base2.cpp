@@ -9,6 +9,8 @@
 #include "db/Schema.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
+#include "framework/LockedSave.h"
+#include "framework/StepError.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 
@@ -229,11 +231,8 @@ bool TfrmBase2::runTool(const QString& itemName)
     try {
         (this->*(h.value()))();
     } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        m_dm.prompt().message(e.message(), QStringLiteral("提示"), core::Icon::Error, core::Ok, core::Ok);
     } catch (const std::exception& e) {
-        m_dm.prompt().message(QString::fromUtf8(e.what()), QStringLiteral("提示"), core::Icon::Error, core::Ok,
-                              core::Ok);
+        ShowStepError(m_dm.prompt(), e);
     }
     return true;
 }
@@ -539,21 +538,22 @@ void TfrmBase2::writeBill()
     AdoMaster.applyUpdates(masterTableName(), { kListNO });
 }
 
-void TfrmBase2::bbSaveClick()
+bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& extraCondition)
 {
-    Q_EMIT focusLines();
     const QString number = billKeyValue();
-    if (core::CheckUniqueValue(m_dm, number, currentListNO())) {
-        m_dm.prompt().message(QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。")
-                                  .arg(number),
-                              QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
+    const QString listNO = currentListNO();
+    const QString table = m_dm.form.MasterTable.isEmpty() ? masterTableName() : checkedTable(m_dm.form.MasterTable);
+    QString refusal;
     ++m_holdReload;
     try {
-        db::Transaction t(m_dm.conn());
-        writeBill();
-        t.commit();
+        refusal = SaveUnderLock(
+            m_dm.conn(), table, { number },
+            [&] {
+                if (!core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
+                    return QString();
+                return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+            },
+            write);
     } catch (...) {
         --m_holdReload;
         // The rollback put the cached changes back; the bill stays in
@@ -564,6 +564,19 @@ void TfrmBase2::bbSaveClick()
         throw;
     }
     --m_holdReload;
+    if (refusal.isEmpty())
+        return true;
+    // Shown only now: the lock is gone, the other workstation is not kept
+    // waiting behind a message box.
+    m_dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+    return false;
+}
+
+void TfrmBase2::bbSaveClick()
+{
+    Q_EMIT focusLines();
+    if (!saveUnique([this] { writeBill(); }))
+        return;
     LoadBillDetail();
     UpdateBillButtons(editing());
 }
@@ -577,7 +590,7 @@ void TfrmBase2::discardLines()
 
 void TfrmBase2::bbCancelClick()
 {
-    ReleaseListNO();
+    giveKeyBack();
     ++m_holdReload;
     {
         AtExit release([this] { --m_holdReload; });
@@ -586,8 +599,20 @@ void TfrmBase2::bbCancelClick()
             AdoMaster.cancel();
         AdoMaster.cancelUpdates();
     }
+    // The bill is back to its stored state whatever the reload says; a lost
+    // connection is reported by the reload's error.
+    AtExit buttons([this] { UpdateBillButtons(editing()); });
     LoadBillDetail();
-    UpdateBillButtons(editing());
+}
+
+void TfrmBase2::giveKeyBack()
+{
+    try {
+        ReleaseListNO();
+    } catch (const std::exception&) {
+        // Best effort: a key not given back is only skipped. Cancelling and
+        // closing must finish even when the database is gone.
+    }
 }
 
 void TfrmBase2::ReleaseListNO()
@@ -602,7 +627,7 @@ void TfrmBase2::ReleaseListNO()
 bool TfrmBase2::FormCloseQuery()
 {
     if (!editing() || !AdoItem.active() || AdoItem.isEmpty()) {
-        ReleaseListNO();
+        giveKeyBack();
         return true;
     }
     const int answer = m_dm.prompt().message(QStringLiteral("是否保存对单据 %1 的更改？").arg(billKeyValue()),
@@ -617,15 +642,13 @@ bool TfrmBase2::FormCloseQuery()
         } catch (const db::Abort&) {
             return false;
         } catch (const std::exception& e) {
-            const auto* dbe = dynamic_cast<const db::DbError*>(&e);
-            m_dm.prompt().message(dbe ? dbe->message() : QString::fromUtf8(e.what()), QStringLiteral("提示"),
-                                  core::Icon::Error, core::Ok, core::Ok);
+            ShowStepError(m_dm.prompt(), e);
             return false;
         }
         return !editing() && !AdoMaster.hasPendingUpdates() && !AdoItem.hasPendingUpdates();
     }
     if (answer == core::No) {
-        ReleaseListNO();
+        giveKeyBack();
         return true;
     }
     return false;

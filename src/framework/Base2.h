@@ -24,6 +24,16 @@
 //     qryShare (and dm.form.PreAuditSQL / PostAuditSQL for the audit) just
 //     before calling the base handler; they belong to that one step.
 //
+// Saving: the uniqueness test of the number the user sees and the write of
+// the bill are one step, saveUnique(): both run inside one transaction under
+// a lock that a second workstation saving the same number of the same table
+// waits for (framework/LockedSave.h), so of two workstations saving one
+// number at once the second is refused with the uniqueness message and keeps
+// its edits. 保存 and the close question's Yes go through it; a window with
+// a save of its own (further rows written with the bill, a series per bill
+// type) calls saveUnique() with its writer and condition instead of testing
+// and writing in two steps.
+//
 // Errors: the handlers let database errors through (after rolling back), as
 // the application's exception handler shows them; runTool() is that handler
 // for clicks coming from the view: it shows the error through the prompter.
@@ -41,6 +51,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace core {
@@ -162,7 +173,18 @@ public:
     virtual void UpdateBillButtons(bool editing);
     void SetHeaderReadOnly(bool flag);
     virtual void ReleaseListNO();
+    // ReleaseListNO as cancel and close use it: best effort, a failure (the
+    // connection gone) is dropped so that they still finish locally.
+    void giveKeyBack();
     void InitNoCopyFields();
+    // The save step (see the top of this file): in one locked transaction,
+    // the test that no other bill (other ListNO) of dm.form.MasterTable holds
+    // this bill's number in dm.form.BillKeyField (extraCondition, an SQL line
+    // such as "AND SaleType='A'", narrows it to a series), then write(),
+    // then commit. A taken number: the uniqueness message, nothing written,
+    // false. An error rolls back and passes on; either way the bill stays in
+    // editing with its edits. true: written (the caller reloads).
+    bool saveUnique(const std::function<void()>& write, const QString& extraCondition = {});
     bool IsCopyableField(const QString& name) const;
     // FormCloseQuery, then FormClose when it allows; true when closed.
     bool closeWindow();

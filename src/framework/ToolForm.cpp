@@ -3,6 +3,7 @@
 #include "core/GridModel.h"
 #include "db/Dataset.h"
 #include "framework/Find.h"
+#include "framework/StepError.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 
@@ -96,10 +97,8 @@ bool ToolForm::runTool(const QString& itemName)
     try {
         handler();
     } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        showError(e.message());
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowStepError(m_dm.prompt(), e);
     }
     return true;
 }

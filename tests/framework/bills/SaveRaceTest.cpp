@@ -1,0 +1,187 @@
+// Two workstations that both pressed 新建 save the same bill number at the
+// same moment: the second waits for the first, then is refused with the
+// uniqueness message and keeps its edits. Workstation B runs on a thread of
+// its own (a connection belongs to the thread that opened it) and presses
+// 保存 while A is inside its save transaction.
+
+#include "fixtures/ModuleDb.h"
+#include "fixtures/ScriptedPrompter.h"
+#include "fixtures/TestBillForm.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using testsupport::TestBillForm;
+
+namespace {
+
+const QDateTime kMorning(QDate(2024, 1, 15), QTime(9, 0));
+
+// A's window, with a hook run inside its save transaction, after its rows
+// were written and before the commit.
+class HookedBillForm : public TestBillForm {
+public:
+    using TestBillForm::TestBillForm;
+    std::function<void()> insideSave;
+
+protected:
+    void writeBill() override
+    {
+        TestBillForm::writeBill();
+        if (insideSave)
+            insideSave();
+    }
+};
+
+void typeBill(TestBillForm& form, const QString& customer, const char* goods)
+{
+    ASSERT_TRUE(form.runTool(QStringLiteral("bbAddList")));
+    form.AdoMaster.setValue(QStringLiteral("Customer"), customer);
+    ASSERT_TRUE(form.runTool(QStringLiteral("bbAdd")));
+    form.AdoItem.setValue(QStringLiteral("DetailNO"), 1);
+    form.AdoItem.setValue(QStringLiteral("GoodsNO"), QLatin1String(goods));
+    form.AdoItem.setValue(QStringLiteral("Qty"), 4);
+}
+
+struct Typed {
+    QString billNO;
+    QString listNO;
+    qint64 backendPid = 0;   // PostgreSQL: B's session, to see it wait
+};
+
+struct Outcome {
+    QStringList messages;
+    bool editing = false;
+    int lines = 0;
+};
+
+// Workstation B, from its first connection to its save.
+class SecondWorkstation {
+public:
+    explicit SecondWorkstation(const testsupport::TestDatabase& tdb)
+        : m_thread([this, &tdb] { run(tdb); })
+    {
+    }
+    ~SecondWorkstation()
+    {
+        if (m_thread.joinable()) {
+            pressSave();
+            m_thread.join();
+        }
+    }
+    Typed typed() { return m_typed.get_future().get(); }
+    void pressSave()
+    {
+        if (!m_pressed) {
+            m_pressed = true;
+            m_go.set_value();
+        }
+    }
+    std::future<Outcome>& done() { return m_doneFuture; }
+
+private:
+    void run(const testsupport::TestDatabase& tdb)
+    {
+        auto conn = tdb.openAnother();
+        core::FixedClock clock(kMorning);
+        testsupport::ScriptedPrompter prompter;
+        core::TDM dm;
+        dm.ADOConnection1 = conn.get();
+        dm.clock = &clock;
+        dm.prompter = &prompter;
+        dm.AppPath = tdb.dir() + QLatin1Char('/');
+        dm.CurrentUserId = QStringLiteral("u1");
+        dm.CurrentUserName = QStringLiteral("李四");
+        Outcome out;
+        {
+            TestBillForm form(dm);
+            form.open();
+            typeBill(form, QStringLiteral("乙"), "G-02");
+            Typed t{ form.AdoMaster.asString(QStringLiteral("BillNO")), form.AdoMaster.asString(QStringLiteral("ListNO")) };
+            if (conn->dialect().isPostgres())
+                t.backendPid = conn->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+            m_typed.set_value(t);
+            m_go.get_future().wait();
+            prompter.expectMessage(QStringLiteral("单据编号必须唯一"));
+            form.runTool(QStringLiteral("bbSave"));
+            out.messages = prompter.messageTexts();
+            out.editing = form.editing();
+            out.lines = form.AdoItem.recordCount();
+        }
+        dm.ADOConnection1 = nullptr;
+        m_done.set_value(out);
+    }
+
+    std::promise<Typed> m_typed;
+    std::promise<void> m_go;
+    bool m_pressed = false;
+    std::promise<Outcome> m_done;
+    std::future<Outcome> m_doneFuture = m_done.get_future();
+    std::thread m_thread;
+};
+
+// Returns once B has finished its save or is seen waiting for a lock. On
+// SQLite a waiting BEGIN cannot be seen from outside: B is given a moment.
+void awaitFinishedOrWaiting(SecondWorkstation& b, db::Connection* watcher, qint64 pid)
+{
+    using namespace std::chrono_literals;
+    const auto until = std::chrono::steady_clock::now() + (watcher ? 30s : 1500ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (b.done().wait_for(20ms) == std::future_status::ready)
+            return;
+        if (watcher
+            && watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = :p AND NOT granted"),
+                               { { QStringLiteral("p"), pid } })
+                       .toInt()
+                > 0)
+            return;
+    }
+}
+
+TEST(SaveRace, TwoWorkstationsSavingTheSameNewNumberAtOnceSaveItOnce)
+{
+    testsupport::ModuleDb mdb(false);
+    testsupport::installTestBillTables(mdb.conn());
+    testsupport::grantModuleRights(mdb.conn(), mdb.dm.CurrentUserId, TestBillForm::ModuleNo, QStringLiteral("1111111111"));
+    testsupport::ScriptedPrompter prompter;
+    mdb.dm.prompter = &prompter;
+    mdb.clock.set(kMorning);
+    std::unique_ptr<db::Connection> watcher;
+    if (mdb.conn().dialect().isPostgres())
+        watcher = mdb.tdb.openAnother();
+
+    SecondWorkstation b(mdb.tdb);
+    const Typed theirs = b.typed();
+    HookedBillForm form(mdb.dm);
+    form.open();
+    typeBill(form, QStringLiteral("甲"), "G-01");
+    const QString number = form.AdoMaster.asString(QStringLiteral("BillNO"));
+    ASSERT_EQ(number, QStringLiteral("TB240115-001"));
+    ASSERT_EQ(theirs.billNO, number);   // both were offered the same number
+
+    form.insideSave = [&] {
+        b.pressSave();
+        awaitFinishedOrWaiting(b, watcher.get(), theirs.backendPid);
+    };
+    EXPECT_TRUE(form.runTool(QStringLiteral("bbSave")));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_FALSE(form.editing());
+    const Outcome out = b.done().get();
+
+    EXPECT_EQ(mdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE BillNO = :b"),
+                                { { QStringLiteral("b"), number } }).toInt(), 1);
+    EXPECT_EQ(mdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE ListNO = :l"),
+                                { { QStringLiteral("l"), theirs.listNO } }).toInt(), 0);
+    EXPECT_EQ(mdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE ListNO = :l"),
+                                { { QStringLiteral("l"), theirs.listNO } }).toInt(), 0);
+    // B was told why, in the window's words, and still holds its bill.
+    EXPECT_EQ(out.messages, QStringList{ QStringLiteral("单据编号必须唯一，不能重复使用编号 \"TB240115-001\" 。\n请修改后再进行保存操作。") });
+    EXPECT_TRUE(out.editing);
+    EXPECT_EQ(out.lines, 1);
+}
+
+} // namespace
