@@ -1,5 +1,7 @@
 #include "db/Dialect.h"
 
+#include "db/Connection.h"
+
 namespace db {
 
 QString quoted(const QString& text)
@@ -73,8 +75,29 @@ QString Dialect::likeCI(const QString& expr, const QString& pattern, bool escape
     QString s = isPostgres() ? QStringLiteral("%1 ILIKE %2").arg(expr, pattern)
                              : QStringLiteral("%1 LIKE %2").arg(expr, pattern);
     if (escaped)
-        s += QStringLiteral(" ESCAPE '\\'");
+        s += likeEscape();
     return s;
+}
+
+QString Dialect::likeEscape()
+{
+    return QStringLiteral(" ESCAPE '\\'");
+}
+
+QString Dialect::searchTextRefusal(const QString& text, int maxChars)
+{
+    const int limit = maxChars > 0 ? maxChars : kMaxSearchText;
+    if (text.size() <= limit)
+        return {};
+    return QStringLiteral("查找的内容太长（%1 个字符），最多只能有 %2 个字符，请缩短后再查找。").arg(text.size()).arg(limit);
+}
+
+QString Dialect::containsPattern(const QString& text)
+{
+    const QString refusal = searchTextRefusal(text);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+    return quoted(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%'));
 }
 
 QString Dialect::escapeLike(const QString& text)

@@ -52,6 +52,20 @@ public:
     // The user's text made literal inside a LIKE pattern ('%', '_' and '\' escaped);
     // use with escaped = true.
     static QString escapeLike(const QString& text);
+    // " ESCAPE '\'": the escape clause of a pattern made with escapeLike. The
+    // literal relies on standard_conforming_strings, which every PostgreSQL
+    // session of the program turns on (db::Connection).
+    static QString likeEscape();
+    // The widest text column of the schema: a search text longer than this
+    // cannot match any column, and SQLite refuses very long patterns outright.
+    static constexpr int kMaxSearchText = 1000;
+    // The refusal of a search text longer than maxChars (kMaxSearchText when
+    // 0 or less): a message for the user; empty when the text may be searched.
+    static QString searchTextRefusal(const QString& text, int maxChars = 0);
+    // quoted("%" + escapeLike(text) + "%") for "contains" (use with escaped =
+    // true or likeEscape()). Throws DbError with searchTextRefusal()'s message
+    // when the text is too long to match.
+    static QString containsPattern(const QString& text);
     // Casts.
     QString castText(const QString& expr) const;
     QString castInt(const QString& expr) const;

@@ -127,7 +127,7 @@ int FindPartner(core::TDM& dm, TfrmFindPartners& finder, int number, QString& na
     if (number != 0)
         q.sql() << QStringLiteral("AND %1 = %2").arg(t.keyField).arg(number);
     if (!name.isEmpty()) {
-        const QString pattern = db::quoted(QLatin1Char('%') + db::Dialect::escapeLike(name) + QLatin1Char('%'));
+        const QString pattern = db::Dialect::containsPattern(name);
         q.sql() << QStringLiteral("AND (%1 OR %2)")
                        .arg(d.likeCI(t.nameField, pattern, true), d.likeCI(QStringLiteral("Recoll"), pattern, true));
     }

@@ -72,6 +72,7 @@ void TfrmFindList::LoadFieldList(db::Dataset* master, db::Dataset* lines)
             row.FieldName = f.name;
             row.FieldMiaoShu = f.label();
             row.FieldType = f.type;
+            row.size = f.size;
             FieldCDS << row;
             fieldCaptions << row.FieldMiaoShu;
         }
@@ -162,9 +163,10 @@ QString TfrmFindList::BuildCondition() const
     QString value;
     switch (f->kind()) {
     case FindFieldKind::Text:
-        if (editText.trimmed().isEmpty())
+        if (editText.trimmed().isEmpty() || !TextRefusal().isEmpty())
             return {};
-        value = operatorIndex == kContainsIndex ? db::quoted(QLatin1Char('%') + editText + QLatin1Char('%'))
+        // "包含" finds the text as typed: its '%', '_' and '\' are literal.
+        value = operatorIndex == kContainsIndex ? db::Dialect::containsPattern(editText) + db::Dialect::likeEscape()
                                                 : db::quoted(editText);
         break;
     case FindFieldKind::Number: {
@@ -205,10 +207,22 @@ QString TfrmFindList::BuildCondition() const
     return connector + column + op + value;
 }
 
+QString TfrmFindList::TextRefusal() const
+{
+    const FindField* f = chosen();
+    if (!f || f->kind() != FindFieldKind::Text)
+        return {};
+    return db::Dialect::searchTextRefusal(editText, f->size);
+}
+
 void TfrmFindList::btAddClick()
 {
     if (editVisible && editText.trimmed().isEmpty())
         return;
+    if (const QString refusal = TextRefusal(); !refusal.isEmpty()) {
+        m_dm.prompt().warn(refusal);
+        return;
+    }
     const FindField* f = chosen();
     if (!f)
         return;
@@ -234,8 +248,12 @@ void TfrmFindList::btClearClick()
     ClientDataSet1.emptyDataset();
 }
 
-void TfrmFindList::btFindClick()
+bool TfrmFindList::btFindClick()
 {
+    if (const QString refusal = TextRefusal(); !refusal.isEmpty()) {
+        m_dm.prompt().warn(refusal);
+        return false;
+    }
     LastFindRecord& last = LastFind();
     last.FieldIndex = fieldIndex;
     last.OperatorIndex = operatorIndex;
@@ -255,6 +273,7 @@ void TfrmFindList::btFindClick()
     // " And X..." / " Or  X...": from the fifth character on drops the blank
     // and the first connector.
     m_dm.form.FindWhere = w.trimmed().isEmpty() ? QString() : QStringLiteral(" Where ") + w.mid(4);
+    return true;
 }
 
 void TfrmFindList::btCancelClick()

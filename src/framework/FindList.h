@@ -31,6 +31,7 @@ struct FindField {
     QString FieldName;           // the field's name, as it is in the find view
     QString FieldMiaoShu;        // the field's caption
     db::FieldType FieldType = db::FieldType::String;
+    int size = 0;                // characters a text field holds; 0: not known
     FindFieldKind kind() const;
 };
 
@@ -71,10 +72,16 @@ public:
     // The condition in the editors: connector + column + operator + value;
     // empty when it is incomplete or cannot be a valid condition.
     QString BuildCondition() const;
+    // The message refusing the typed text: longer than the chosen text field
+    // holds (than any text column, when that is not known) it cannot match;
+    // empty when it may be searched.
+    QString TextRefusal() const;
+    // Both refuse a text that is too long with TextRefusal() (caption
+    // "提示"); btFindClick then returns false and the dialog stays open.
     void btAddClick();
     void btDelClick();
     void btClearClick();
-    void btFindClick();
+    bool btFindClick();
     void btCancelClick();
 
 private:

@@ -28,8 +28,7 @@ bool LookupDialog::canAccept() const
 
 QString LookupDialog::containsCondition(const QString& expr, const QString& text) const
 {
-    const QString pattern = db::quoted(QLatin1Char('%') + db::Dialect::escapeLike(text) + QLatin1Char('%'));
-    return m_dm.conn().dialect().likeCI(expr, pattern, true);
+    return m_dm.conn().dialect().likeCI(expr, db::Dialect::containsPattern(text), true);
 }
 
 // ---- TfrmGetBase1 ---------------------------------------------------------------

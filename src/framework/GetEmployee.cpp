@@ -40,10 +40,9 @@ int PickEmployee(core::TDM& dm, QString& EmployeeNo, QString& EmployeeName, QStr
         return 0;
     }
     const db::Dialect& d = dm.conn().dialect();
-    auto pattern = [](const QString& v) {
-        return db::quoted(QLatin1Char('%') + db::Dialect::escapeLike(v) + QLatin1Char('%'));
+    auto like = [&](const char* expr, const QString& v) {
+        return d.likeCI(QLatin1String(expr), db::Dialect::containsPattern(v), true);
     };
-    auto like = [&](const char* expr, const QString& v) { return d.likeCI(QLatin1String(expr), pattern(v), true); };
     const QDateTime until(dm.clk().today().addDays(-Days), QTime(23, 59, 59));
 
     db::Dataset q(dm.ADOConnection1);

@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 #include "fixtures/TestDb.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -44,4 +45,31 @@ TEST(Connection, TransactionRollsBackUnlessCommitted)
         t.commit();
     }
     EXPECT_EQ(c.scalar("SELECT sum(ID) FROM T2").toInt(), 2);
+}
+
+// A server whose default is standard_conforming_strings = off (here the
+// session starts with it off): quoted literals holding backslashes and the
+// LIKE escape still mean exactly what they say.
+TEST(Connection, BackslashesStayLiteralWhereTheServerDefaultIsOff)
+{
+    testsupport::TestDatabase tdb;
+    if (tdb.conn().dialect().isSQLite())
+        GTEST_SKIP() << "a PostgreSQL server setting";
+    ConnectionParams p = tdb.params();
+    const QString schema = QRegularExpression(QStringLiteral("search_path=(\\w+)")).match(p.options).captured(1);
+    ASSERT_FALSE(schema.isEmpty());
+    p.options = QStringLiteral("connect_timeout=10;options='-csearch_path=%1 -cstandard_conforming_strings=off'").arg(schema);
+    auto c = Connection::open(p);
+    EXPECT_EQ(c->scalar("SHOW standard_conforming_strings").toString(), "on");
+
+    c->exec("CREATE TABLE T_Path (Name varchar(50))");
+    for (const char* name : { "C:\\鞋\\50%", "C:鞋50%", "C:\\鞋\\500" })
+        c->exec("INSERT INTO T_Path (Name) VALUES (:n)", { { "n", QString::fromUtf8(name) } });
+    const Dialect& d = c->dialect();
+    // Bound values arrive as typed, and quoted literals mean the same.
+    EXPECT_EQ(c->scalar("SELECT Name FROM T_Path WHERE Name LIKE 'C:%' ORDER BY Name").toString(), QString::fromUtf8("C:\\鞋\\50%"));
+    EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE Name = :n", { { "n", QString::fromUtf8("C:\\鞋\\500") } }).toInt(), 1);
+    EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE Name = " + quoted(QString::fromUtf8("C:\\鞋\\50%"))).toInt(), 1);
+    EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE " + d.likeCI("Name", Dialect::containsPattern("\\50%"), true)).toInt(), 1);
+    EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE " + d.likeCI("Name", Dialect::containsPattern("\\"), true)).toInt(), 2);
 }

@@ -195,8 +195,8 @@ void FindListDialog::add()
 void FindListDialog::find()
 {
     toForm();
-    m_form.btFindClick();
-    accept();
+    if (m_form.btFindClick())
+        accept();
 }
 
 void FindListDialog::cancel()

@@ -481,7 +481,7 @@ TEST_F(BillFormTest, CombinedFinderBuildsItsConditionText)
     };
     const QDate day(2024, 1, 15);
     const QList<Cond> cases = {
-        { "BillNO", true, 6, "12", {}, "And BillNO Like '%12%'" },
+        { "BillNO", true, 6, "12", {}, "And BillNO Like '%12%' ESCAPE '\\'" },
         { "Customer", false, 0, "O'Hara", {}, "Or  Customer='O''Hara'" },
         { "Qty", true, 3, " 5 ", {}, "And Qty>=5" },
         { "Qty", true, 0, "5;DROP", {}, "" },   // numbers go in unquoted: only numbers
@@ -517,7 +517,7 @@ TEST_F(BillFormTest, CombinedFinderBuildsItsConditionText)
     f.editText = QStringLiteral("7");
     f.btAddClick();
     f.btFindClick();
-    EXPECT_EQ(dm().form.FindWhere, QStringLiteral(" Where  GoodsNO Like '%01%' Or  Qty=7"));
+    EXPECT_EQ(dm().form.FindWhere, QStringLiteral(" Where  GoodsNO Like '%01%' ESCAPE '\\' Or  Qty=7"));
     EXPECT_EQ(f.ClientDataSet1.valueAt(2, QStringLiteral("BoolType")).toString(), QStringLiteral("或者"));
 
     // The bill list through the view, on the database.
