@@ -26,6 +26,18 @@ bool raiseCounter(db::Connection& c, int& number, QDate& day)
     return true;
 }
 
+// Today's date as a statement of the counters uses it: the server's,
+// taken inside the statement on PostgreSQL (workstation clocks drift, and a
+// few seconds around midnight must not make two days of one); on SQLite the
+// one machine's clock is the server's.
+QString todayIn(TDM& dm, db::Params& params)
+{
+    if (dm.conn().dialect().isPostgres())
+        return QStringLiteral("CURRENT_DATE");
+    params.insert(QStringLiteral("today"), QDateTime(dm.clk().today(), QTime(0, 0)));
+    return QStringLiteral(":today");
+}
+
 QString formatKey(const QDate& day, int number)
 {
     return day.toString(QStringLiteral("yyMMdd")) + QString::number(number).rightJustified(3, QLatin1Char('0'));
@@ -69,8 +81,9 @@ void ResetListNOCounter(TDM& dm)
 {
     db::Connection& c = dm.conn();
     c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t"), { { QStringLiteral("t"), kListNO } });
-    c.exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) VALUES (:t, 0, :d)"),
-           { { QStringLiteral("t"), kListNO }, { QStringLiteral("d"), QDateTime(dm.clk().today(), QTime(0, 0)) } });
+    db::Params p{ { QStringLiteral("t"), kListNO } };
+    const QString today = todayIn(dm, p);
+    c.exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) VALUES (:t, 0, %1)").arg(today), p);
 }
 
 bool IsDayBefore(const QDate& first, const QDate& second)
@@ -79,40 +92,40 @@ bool IsDayBefore(const QDate& first, const QDate& second)
 }
 
 namespace {
-// Deletes the counter of type (only when dated before `before` or undated,
-// when `before` is valid); for "ListNO" the given-back keys go with it.
-void resetCounter(TDM& dm, const QString& type, const QDate& before)
+// Deletes the counter of type (only when dated before today or undated, when
+// beforeToday); for "ListNO" the given-back keys go with it.
+void resetCounter(TDM& dm, const QString& type, bool beforeToday)
 {
     db::Connection& c = dm.conn();
     int removed;
-    if (before.isValid()) {
-        removed = c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t AND (SysDate IS NULL OR SysDate < :d)"),
-                         { { QStringLiteral("t"), type }, { QStringLiteral("d"), QDateTime(before, QTime(0, 0)) } });
+    if (beforeToday) {
+        db::Params p{ { QStringLiteral("t"), type } };
+        const QString today = todayIn(dm, p);
+        removed = c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t AND (SysDate IS NULL OR SysDate < %1)").arg(today), p);
     } else {
         removed = c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t"), { { QStringLiteral("t"), type } });
     }
-    if (type == kListNO && (removed > 0 || !before.isValid()))
+    if (type == kListNO && (removed > 0 || !beforeToday))
         c.exec(QStringLiteral("DELETE FROM UntappedListNO"));
 }
 } // namespace
 
 void ResetSysSetingCounter(TDM& dm, const QString& type)
 {
-    resetCounter(dm, type, QDate());
+    resetCounter(dm, type, false);
 }
 
 void ResetCountersBeforeToday(TDM& dm)
 {
-    const QDate today = dm.clk().today();
-    const auto rows = dm.conn().rows(QStringLiteral("SELECT Type, SysDate FROM SysSeting"));
-    for (const QVariantMap& row : rows) {
-        const QDate day = detail::toDate(detail::column(row, QStringLiteral("SysDate")));
-        // An empty date counts as a day long past. The delete itself tests the
-        // date again: a workstation that re-created today's row since we read
-        // it keeps its counter.
-        if (!day.isValid() || IsDayBefore(day, today))
-            resetCounter(dm, detail::column(row, QStringLiteral("Type")).toString(), today);
-    }
+    // An empty date counts as a day long past. The delete itself tests the
+    // date again: a workstation that re-created today's row since we read
+    // it keeps its counter.
+    db::Params p;
+    const QString today = todayIn(dm, p);
+    const auto rows = dm.conn().rows(
+        QStringLiteral("SELECT DISTINCT Type FROM SysSeting WHERE SysDate IS NULL OR SysDate < %1").arg(today), p);
+    for (const QVariantMap& row : rows)
+        resetCounter(dm, detail::column(row, QStringLiteral("Type")).toString(), true);
 }
 
 QString FormatBillDate(const QString& pattern, const QDate& date)

@@ -27,6 +27,9 @@ namespace core {
 // of a new day is serialised, so no two callers ever get the same key.
 QString AllocateListNO(TDM& dm);
 
+// "Today" for the counters is the server's date (PostgreSQL: current_date
+// inside the statement); on SQLite the one machine's clock is the server's.
+
 // Re-creates the "ListNO" counter row with NO 0 and today's date.
 void ResetListNOCounter(TDM& dm);
 

@@ -18,12 +18,37 @@ namespace {
 
 QString cleanFolder(const QString& appPath) { return QDir::cleanPath(appPath); }
 
-// The path made absolute and checked to lie inside the program folder.
+// The clean absolute path with every link of the part that exists resolved,
+// the rest (still to be made) appended; empty when a link leads nowhere, as
+// where it would lead cannot be checked.
+QString canonicalPath(const QString& cleanAbsolute)
+{
+    QString head = cleanAbsolute;
+    QString tail;
+    for (;;) {
+        const QFileInfo fi(head);
+        if (fi.exists())
+            break;
+        if (fi.isSymLink())
+            return {};
+        const qsizetype cut = head.lastIndexOf(QLatin1Char('/'));
+        if (cut <= 0)
+            return {};
+        tail.prepend(head.mid(cut));
+        head.truncate(cut);
+    }
+    const QString resolved = QFileInfo(head).canonicalFilePath();
+    return resolved.isEmpty() ? QString() : QDir::cleanPath(resolved + tail);
+}
+
+// The path made absolute and checked to lie inside the program folder, as
+// the file system resolves it: a link inside the folder that leads out of it
+// is outside. Returns the resolved path.
 QString insideProgramFolder(const TDM& dm, const QString& path)
 {
-    const QString p = QDir::cleanPath(QFileInfo(path).isRelative() ? dm.AppPath + path : path);
-    const QString root = cleanFolder(dm.AppPath);
-    if (p != root && !p.startsWith(root + QLatin1Char('/')))
+    const QString p = canonicalPath(QDir::cleanPath(QFileInfo(path).isRelative() ? dm.AppPath + path : path));
+    const QString root = canonicalPath(cleanFolder(QFileInfo(dm.AppPath).absoluteFilePath()));
+    if (p.isEmpty() || root.isEmpty() || (p != root && !p.startsWith(root + QLatin1Char('/'))))
         throw db::DbError(QStringLiteral("更新脚本中的路径不在程序文件夹内：") + path);
     return p;
 }

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -23,18 +25,36 @@ struct Line {
     QString text() const { return changed ? key + QLatin1Char('=') + value : raw; }
 };
 
+// Names are matched without regard to case.
+QString nameKey(const QString& name) { return name.toCaseFolded(); }
+
+// Of names written twice, the first counts.
+void addFirst(QHash<QString, int>& index, const QString& key, int at)
+{
+    if (!index.contains(key))
+        index.insert(key, at);
+}
+
 struct Section {
     QString name;
     QString header;  // "[name]" as read, so an untouched file is written back alike
     QList<Line> lines;
+    // Folded key -> line of its first occurrence, built on first use: a file
+    // from outside may hold any number of keys, and a scan per lookup made
+    // reading such a file take quadratic time.
+    mutable QHash<QString, int> index;
+    mutable bool indexed = false;
 
     int find(const QString& k) const
     {
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].isKey() && lines[i].key.compare(k, Qt::CaseInsensitive) == 0)
-                return i;
+        if (!indexed) {
+            index.clear();
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].isKey())
+                    addFirst(index, nameKey(lines[i].key), i);
+            indexed = true;
         }
-        return -1;
+        return index.value(nameKey(k), -1);
     }
 };
 
@@ -84,14 +104,19 @@ struct IniFile::Impl {
     QList<Section> sections;
     int updateDepth = 0;
     bool dirty = false;
+    // Folded section name -> its first section, built on first use.
+    mutable QHash<QString, int> sectionIndex;
+    mutable bool sectionsIndexed = false;
 
     int findSection(const QString& name) const
     {
-        for (int i = 0; i < sections.size(); ++i) {
-            if (sections[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
+        if (!sectionsIndexed) {
+            sectionIndex.clear();
+            for (int i = 0; i < sections.size(); ++i)
+                addFirst(sectionIndex, nameKey(sections[i].name), i);
+            sectionsIndexed = true;
         }
-        return -1;
+        return sectionIndex.value(nameKey(name), -1);
     }
     const Line* findKey(const QString& section, const QString& key) const
     {
@@ -213,9 +238,12 @@ bool IniFile::valueExists(const QString& section, const QString& key) const { re
 QStringList IniFile::sections() const
 {
     QStringList out;
+    QSet<QString> seen;
     for (const Section& s : d->sections) {
-        if (!out.contains(s.name, Qt::CaseInsensitive))
+        if (!seen.contains(nameKey(s.name))) {
+            seen.insert(nameKey(s.name));
             out << s.name;
+        }
     }
     return out;
 }
@@ -226,9 +254,12 @@ QStringList IniFile::keys(const QString& section) const
     const int s = d->findSection(section);
     if (s < 0)
         return out;
+    QSet<QString> seen;
     for (const Line& l : d->sections[s].lines) {
-        if (l.isKey() && !out.contains(l.key, Qt::CaseInsensitive))
+        if (l.isKey() && !seen.contains(nameKey(l.key))) {
+            seen.insert(nameKey(l.key));
             out << l.key;
+        }
     }
     return out;
 }
@@ -243,6 +274,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         sec.header = QLatin1Char('[') + section + QLatin1Char(']');
         d->sections << sec;
         s = int(d->sections.size()) - 1;
+        d->sectionsIndexed = false;
     }
     Section& sec = d->sections[s];
     const int k = sec.find(key);
@@ -258,6 +290,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         while (at > 0 && !sec.lines[at - 1].isKey() && sec.lines[at - 1].raw.trimmed().isEmpty())
             --at;
         sec.lines.insert(at, Line { {}, key.trimmed(), v, true });
+        // Only blank lines follow the new key, so every other key keeps its place.
+        if (sec.indexed)
+            addFirst(sec.index, nameKey(key.trimmed()), at);
     }
     d->changed(*this);
 }
@@ -286,6 +321,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     if (k < 0)
         return;
     d->sections[s].lines.removeAt(k);
+    d->sections[s].indexed = false;
     d->changed(*this);
 }
 
@@ -294,6 +330,7 @@ void IniFile::eraseSection(const QString& section)
     bool any = false;
     for (int s = d->findSection(section); s >= 0; s = d->findSection(section)) {
         d->sections.removeAt(s);
+        d->sectionsIndexed = false;
         any = true;
     }
     if (any)

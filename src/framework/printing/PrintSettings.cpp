@@ -48,6 +48,38 @@ void writeFont(db::IniFile& ini, const QString& sec, const QString& prefix, cons
     ini.writeString(sec, prefix + QStringLiteral("FontColor"), f.FontColor);
 }
 
+// The highest numbered entry the section holds: keys "<n>_<what>" (columns)
+// or "<prefix><n>" (title lines); -1 when there is none. The counts a file
+// states are only believed up to this: a count of 2147483647 in a damaged or
+// hostile file must not make the reader loop (and allocate) that often.
+struct HeldEntries {
+    int column = -1;
+    int title1 = -1;
+    int title2 = -1;
+};
+
+HeldEntries heldEntries(const db::IniFile& ini, const QString& sec)
+{
+    HeldEntries h;
+    auto numberAt = [](const QString& key, int from, int to) {
+        bool ok = false;
+        const int n = QStringView(key).mid(from, to - from).toInt(&ok);
+        return ok && n >= 0 ? n : -1;
+    };
+    for (const QString& key : ini.keys(sec)) {
+        if (key.startsWith(QLatin1String("1TS_"), Qt::CaseInsensitive)) {
+            h.title1 = qMax(h.title1, numberAt(key, 4, int(key.size())));
+        } else if (key.startsWith(QLatin1String("2TS_"), Qt::CaseInsensitive)) {
+            h.title2 = qMax(h.title2, numberAt(key, 4, int(key.size())));
+        } else {
+            const int underscore = int(key.indexOf(QLatin1Char('_')));
+            if (underscore > 0)
+                h.column = qMax(h.column, numberAt(key, 0, underscore));
+        }
+    }
+    return h;
+}
+
 } // namespace
 
 PrintSettings readPrintSettings(const QString& file, const QString& n, SettingsReader reader, const QString& company)
@@ -92,7 +124,8 @@ PrintSettings readPrintSettings(const QString& file, const QString& n, SettingsR
         s.isPrintByField = 1;
     else if (setup)
         s.isPrintByField = 0;
-    s.ColCount = intOf(ini, n, QStringLiteral("ColCount"), 0);
+    const HeldEntries held = heldEntries(ini, n);
+    s.ColCount = qMin(intOf(ini, n, QStringLiteral("ColCount"), 0), qMax(held.column, 0));
 
     // Column entries: the layout's own defaults differ from those of the
     // field list and the setup window.
@@ -117,8 +150,8 @@ PrintSettings readPrintSettings(const QString& file, const QString& n, SettingsR
     readFont(ini, n, QStringLiteral("BT"), s.BT);
     readFont(ini, n, QStringLiteral("1T"), s.T1);
     readFont(ini, n, QStringLiteral("2T"), s.T2);
-    s.TSCount1 = intOf(ini, n, QStringLiteral("1TSCount"), 0);
-    s.TSCount2 = intOf(ini, n, QStringLiteral("2TSCount"), 0);
+    s.TSCount1 = qMin(intOf(ini, n, QStringLiteral("1TSCount"), 0), qMax(held.title1, 0));
+    s.TSCount2 = qMin(intOf(ini, n, QStringLiteral("2TSCount"), 0), qMax(held.title2, 0));
     for (int i = 0; i <= s.TSCount1; ++i) {
         const QString line = ini.readString(n, QStringLiteral("1TS_") + QString::number(i));
         if (!setup || !line.isEmpty())

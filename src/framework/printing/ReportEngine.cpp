@@ -1,6 +1,7 @@
 #include "framework/printing/ReportEngine.h"
 
 #include "db/Dataset.h"
+#include "framework/printing/PrintSettings.h"
 #include "framework/printing/ReportRender.h"
 
 #include <QFontMetricsF>
@@ -18,12 +19,18 @@ namespace {
 
 struct Node {
     enum Kind { Num, Str, Field, Var, Neg, Bin, Call } kind = Num;
+    int depth = 1;      // levels of the tree below and including this node
     double num = 0;
     QString text;       // Str value, Field data set, Var name, Bin operator, Call name
     QString field;
     std::vector<std::unique_ptr<Node>> args;
 };
 using NodePtr = std::unique_ptr<Node>;
+
+// No real memo nests expressions anywhere near this deep. A deeper one comes
+// from a damaged or hostile template: parsing and evaluating it would
+// recurse until the stack is gone.
+constexpr int kMaxExpressionDepth = 200;
 
 class Parser {
 public:
@@ -38,6 +45,33 @@ public:
     }
 
 private:
+    [[noreturn]] void tooDeep() const
+    {
+        throw PrintError(QStringLiteral("报表模板已损坏：表达式的嵌套超过 %1 层（%2…）。")
+                             .arg(kMaxExpressionDepth)
+                             .arg(m_s.left(40)));
+    }
+    // A node whose children are complete: its depth, refused past the limit.
+    NodePtr grown(NodePtr n)
+    {
+        for (const NodePtr& a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxExpressionDepth)
+            tooDeep();
+        return n;
+    }
+    // One level of the parser's own recursion (brackets, signs, calls).
+    struct Level {
+        explicit Level(Parser& p) : m_p(p)
+        {
+            if (++m_p.m_nesting > kMaxExpressionDepth)
+                m_p.tooDeep();
+        }
+        ~Level() { --m_p.m_nesting; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        Parser& m_p;
+    };
     void skip()
     {
         while (m_pos < m_s.size() && m_s.at(m_pos).isSpace())
@@ -61,7 +95,7 @@ private:
         n->text = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
-        return n;
+        return grown(std::move(n));
     }
     NodePtr expr()
     {
@@ -111,6 +145,7 @@ private:
     }
     NodePtr factor()
     {
+        const Level level(*this);
         skip();
         if (m_pos >= m_s.size())
             return nullptr;
@@ -123,7 +158,7 @@ private:
             if (!a)
                 return nullptr;
             n->args.push_back(std::move(a));
-            return n;
+            return grown(std::move(n));
         }
         if (c == QLatin1Char('(')) {
             ++m_pos;
@@ -184,7 +219,7 @@ private:
                     return nullptr;
                 n->args.push_back(std::move(a));
             } while (eat(QLatin1Char(',')));
-            return eat(QLatin1Char(')')) ? std::move(n) : nullptr;
+            return eat(QLatin1Char(')')) ? grown(std::move(n)) : nullptr;
         }
         n->kind = Node::Var;
         n->text = name;
@@ -193,6 +228,7 @@ private:
 
     const QString& m_s;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
 };
 
 struct EvalState {

@@ -40,6 +40,18 @@ int count(db::Connection& c, const QString& table)
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
 
+// The day the counters follow: on PostgreSQL the server's, whatever the
+// workstation clocks say; on SQLite the clock's, which the test sets to day.
+QDate counterDay(ModuleDb& m, const QDate& day)
+{
+    if (m.conn().dialect().isPostgres())
+        return m.conn().scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate();
+    m.clock.set(QDateTime(day, QTime(10, 0)));
+    return day;
+}
+
+QString yymmdd(const QDate& d) { return d.toString(QStringLiteral("yyMMdd")); }
+
 } // namespace
 
 struct AllocCase {
@@ -64,7 +76,8 @@ TEST_P(AllocateListNOCases, HandsOutTheNextKey)
     if (*k.givenBack)
         giveBack(m.conn(), QString::fromLatin1(k.givenBack));
 
-    EXPECT_EQ(core::AllocateListNO(m.dm), QString::fromLatin1(k.key));
+    // "{today}": the day a counter row re-created now carries.
+    EXPECT_EQ(core::AllocateListNO(m.dm), QString::fromLatin1(k.key).replace(QStringLiteral("{today}"), yymmdd(counterDay(m, k.today))));
     EXPECT_EQ(counterNO(m.conn()), k.counterAfter);
     EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 0);
 }
@@ -75,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         AllocCase { "counter_continues", 41, QDate(2024, 1, 15), "", QDate(2024, 1, 15), "240115042", 42 },
         // The key carries the counter's day, not the clock's, until a login resets it.
         AllocCase { "day_of_counter_row", 5, QDate(2024, 1, 15), "", QDate(2024, 1, 16), "240115006", 6 },
-        AllocCase { "row_created", -1, QDate(), "", QDate(2024, 1, 16), "240116001", 1 },
+        AllocCase { "row_created", -1, QDate(), "", QDate(2024, 1, 16), "{today}001", 1 },
         AllocCase { "thousandth_key", 999, QDate(2024, 1, 15), "", QDate(2024, 1, 15), "2401151000", 1000 },
         AllocCase { "given_back_first", 41, QDate(2024, 1, 15), "240114007", QDate(2024, 1, 15), "240114007", 41 }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -83,32 +96,62 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Keys, DailyResetAtLoginDropsOldCountersAndGivenBackKeys)
 {
     ModuleDb m;
-    setCounter(m.conn(), 41, QDate(2024, 1, 15));
+    const QDate today = counterDay(m, QDate(2024, 1, 16));
+    setCounter(m.conn(), 41, today);
     m.conn().exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) VALUES ('Other', 3, NULL)"));
     giveBack(m.conn(), QStringLiteral("240115007"));
 
-    // Same day: nothing changes.
-    m.clock.set(at(2024, 1, 15, 23, 59));
+    // Today's counter stays.
     core::ResetCountersBeforeToday(m.dm);
     EXPECT_EQ(count(m.conn(), QStringLiteral("SysSeting")), 1);   // only the undated row went
     EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 1);
 
-    m.clock.set(at(2024, 1, 16, 0, 1));
+    setCounter(m.conn(), 41, today.addDays(-1));
     core::ResetCountersBeforeToday(m.dm);
     EXPECT_EQ(count(m.conn(), QStringLiteral("SysSeting")), 0);
     EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 0);
-    EXPECT_EQ(core::AllocateListNO(m.dm), QStringLiteral("240116001"));
-    EXPECT_EQ(core::AllocateListNO(m.dm), QStringLiteral("240116002"));
+    EXPECT_EQ(core::AllocateListNO(m.dm), yymmdd(today) + QStringLiteral("001"));
+    EXPECT_EQ(core::AllocateListNO(m.dm), yymmdd(today) + QStringLiteral("002"));
 }
 
 TEST(Keys, ResetListNOCounterStartsTodayAtZero)
 {
     ModuleDb m;
-    m.clock.set(at(2024, 3, 2));
-    setCounter(m.conn(), 77, QDate(2024, 3, 1));
+    const QDate today = counterDay(m, QDate(2024, 3, 2));
+    setCounter(m.conn(), 77, today.addDays(-1));
     core::ResetListNOCounter(m.dm);
     EXPECT_EQ(counterNO(m.conn()), 0);
-    EXPECT_EQ(core::AllocateListNO(m.dm), QStringLiteral("240302001"));
+    EXPECT_EQ(core::AllocateListNO(m.dm), yymmdd(today) + QStringLiteral("001"));
+}
+
+// Around midnight one workstation's clock is a few seconds behind the
+// server, another's already past it; the second logs in (the daily reset)
+// between the first one's keys. The counter follows the server's day, so no
+// key is handed out twice.
+TEST(Keys, ClocksSecondsApartAtMidnightNeverRepeatAKey)
+{
+    ModuleDb m;
+    if (!m.conn().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite: one machine, one clock";
+    const QDate today = counterDay(m, {});
+    core::FixedClock behind(QDateTime(today.addDays(-1), QTime(23, 59, 58)));
+    m.clock.set(QDateTime(today, QTime(0, 0, 3)));
+    core::TDM late;
+    late.ADOConnection1 = &m.conn();
+    late.clock = &behind;
+
+    QStringList keys;
+    for (int i = 0; i < 5; ++i)
+        keys << core::AllocateListNO(late);
+    core::ResetCountersBeforeToday(m.dm);
+    for (int i = 0; i < 5; ++i)
+        keys << core::AllocateListNO(late) << core::AllocateListNO(m.dm);
+    late.ADOConnection1 = nullptr;
+    late.clock = nullptr;
+
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(QLatin1Char(' ')).toStdString();
+    for (const QString& k : keys)
+        EXPECT_TRUE(k.startsWith(yymmdd(today))) << k.toStdString();
 }
 
 // Two workstations (own connections, own threads) draw keys at the same
@@ -116,7 +159,7 @@ TEST(Keys, ResetListNOCounterStartsTodayAtZero)
 TEST(Keys, ConcurrentAllocationNeverRepeatsAKey)
 {
     ModuleDb m;
-    m.clock.set(at(2024, 5, 20));
+    const QDate today = counterDay(m, QDate(2024, 5, 20));
     const int givenBack = 200;
     for (int i = 0; i < givenBack; ++i)
         giveBack(m.conn(), QStringLiteral("240519%1").arg(i, 3, 10, QLatin1Char('0')));
@@ -154,7 +197,7 @@ TEST(Keys, ConcurrentAllocationNeverRepeatsAKey)
     EXPECT_EQ(all.size(), 2 * perWorkstation);
     EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 0);
     EXPECT_EQ(counterNO(m.conn()), 2 * perWorkstation - givenBack);
-    EXPECT_TRUE(all.contains(QStringLiteral("240520001")));
+    EXPECT_TRUE(all.contains(yymmdd(today) + QStringLiteral("001")));
     EXPECT_TRUE(all.contains(QStringLiteral("240519000")));
 }
 

@@ -253,6 +253,39 @@ TEST_F(StartupTest, RunTxtUnpacksCopiesAndIsDeletedOnce)
     EXPECT_FALSE(QFile::exists(app + QStringLiteral("Run.txt")));
 }
 
+// Paths are checked as the file system resolves them: a link inside the
+// program folder that leads out of it counts as outside, for the file named
+// in the list and for where it is copied or unpacked to.
+TEST_F(StartupTest, RunTxtRefusesLinksLeadingOutOfTheProgramFolder)
+{
+    dm.AppPath = app;
+    dm.TempPath = app + QStringLiteral("Temp/");
+    QTemporaryDir outside;
+    writeRaw(outside.path() + QStringLiteral("/secret.txt"), "outside");
+    ASSERT_TRUE(QFile::link(outside.path(), app + QStringLiteral("out")));
+    writeRaw(app + QStringLiteral("b.exe"), "binary");
+    const QList<QPair<const char*, const char*>> scripts = {
+        { "FileList=b.exe\r\n[b.exe]\r\nFileAddress=.\\out\\b.exe", "b.exe copied through the link" },
+        { "FileList=b.exe\r\n[b.exe]\r\nFileAddress=.\\out\\new\\", "into a folder to be made behind the link" },
+        { "FileList=out\\secret.txt\r\n[out\\secret.txt]\r\nisDel=1", "a file behind the link deleted" },
+    };
+    for (const auto& [script, what] : scripts) {
+        SCOPED_TRACE(what);
+        writeRaw(app + QStringLiteral("Run.txt"), QByteArray("[Setup]\r\n") + script + "\r\n");
+        try {
+            core::ApplyUpdateScript(dm);
+            ADD_FAILURE() << "the script went through";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("更新脚本中的路径不在程序文件夹内"))) << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(app + QStringLiteral("Run.txt")));
+    }
+    EXPECT_TRUE(QFile::exists(outside.path() + QStringLiteral("/secret.txt")));
+    EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/b.exe")));
+    EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/new")));
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("b.exe")));
+}
+
 TEST_F(StartupTest, DataPatchAndSchemaUpgrade)
 {
     testsupport::installFullSchema(tdb.conn());

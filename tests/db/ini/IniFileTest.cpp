@@ -123,3 +123,33 @@ TEST(IniFile, WritesNeverLoseText)
     IniFile nowhere(dir.filePath("no/such/folder/x.ini"));
     EXPECT_THROW(nowhere.writeString("a", "b", "c"), db::DbError);
 }
+
+// A file from outside may hold any number of keys: each is found by its name
+// in any case (the first of a name written twice), also after keys were
+// added and deleted.
+TEST(IniFile, ManyKeysAreFoundByNameAfterWritesAndDeletes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.ini"));
+    QByteArray text = "[S]\r\n";
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        text += "K" + QByteArray::number(i) + "=v" + QByteArray::number(i) + "\r\n";
+    text += "k5=second\r\n\r\n[s]\r\nOther=1\r\n";
+    writeBytes(path, text);
+
+    IniFile ini(path);
+    EXPECT_EQ(ini.keys(QStringLiteral("S")).size(), n);   // k5 is K5; the second [s] is not read
+    EXPECT_EQ(ini.readString(QStringLiteral("s"), QStringLiteral("k19999")), QStringLiteral("v19999"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("K5")), QStringLiteral("v5"));
+    ini.writeString(QStringLiteral("S"), QStringLiteral("Neu"), QStringLiteral("x"));
+    ini.deleteKey(QStringLiteral("S"), QStringLiteral("K0"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("NEU")), QStringLiteral("x"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("K0"), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("K1")), QStringLiteral("v1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k19999")), QStringLiteral("v19999"));
+
+    const IniFile again(path);
+    EXPECT_EQ(again.readString(QStringLiteral("S"), QStringLiteral("neu")), QStringLiteral("x"));
+    EXPECT_FALSE(again.valueExists(QStringLiteral("S"), QStringLiteral("K0")));
+}

@@ -218,6 +218,48 @@ TEST_F(PrintFixture, TemplateWinsOverSettingsAndGetsCompanyAndSizes)
     EXPECT_TRUE(r.texts(0, BandType::ColumnHeader).empty());
 }
 
+// A memo nested far deeper than any real one (a damaged or hostile
+// template) ends the print with a message instead of taking the program down;
+// ordinary nesting still evaluates.
+TEST_F(PrintFixture, DeeplyNestedMemoEndsThePrintAsADamagedTemplate)
+{
+    addLines(1);
+    writeDat({ { "ColCount", "0" } });
+    const int deep = 30000;
+    const QList<QPair<QString, QString>> memos = {
+        { QString(deep, QLatin1Char('(')) + QLatin1Char('1') + QString(deep, QLatin1Char(')')), {} },
+        { QString(deep, QLatin1Char('-')) + QLatin1Char('1'), {} },
+        { QStringLiteral("1+").repeated(deep) + QLatin1Char('1'), {} },
+        { QStringLiteral("MoneyToCn(").repeated(deep) + QLatin1Char('1') + QString(deep, QLatin1Char(')')), {} },
+        { QStringLiteral("((1+2)*-(3))"), QStringLiteral("-9") },
+    };
+    for (const auto& [expr, printed] : memos) {
+        SCOPED_TRACE(expr.left(20).toStdString());
+        Report t;
+        ReportPage page;
+        Band& data = page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 20);
+        data.dataSet = QStringLiteral("frxDBDetail");
+        ReportObject memo;
+        memo.name = QStringLiteral("Memo1");
+        memo.width = 200;
+        memo.height = 20;
+        memo.text = QLatin1Char('[') + expr + QLatin1Char(']');
+        data.objects.push_back(memo);
+        t.pages.push_back(page);
+        ASSERT_TRUE(saveFr3File(file(QStringLiteral(".fr3")), t));
+        if (printed.isEmpty()) {
+            try {
+                print();
+                ADD_FAILURE() << "the print went on";
+            } catch (const PrintError& e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表模板已损坏：表达式的嵌套超过 200 层"))) << e.what();
+            }
+        } else {
+            EXPECT_EQ(print().rowTexts(0, BandType::MasterData, 0), QStringList{ printed });
+        }
+    }
+}
+
 TEST_F(PrintFixture, UnsafeReportNamesNeverBecomeFileNames)
 {
     for (const QString& name : { QStringLiteral("../Setting"), QStringLiteral("a/b"), QStringLiteral("a\\..\\b"), QStringLiteral("..") }) {

@@ -52,6 +52,21 @@ TEST_F(PrintFixture, EachReaderHasItsOwnDefaults)
     }
 }
 
+// A damaged or hostile file states counts far above what it holds: every
+// reader reads the entries the file holds and no more.
+TEST_F(PrintFixture, HugeCountsReadOnlyTheEntriesTheFileHolds)
+{
+    writeDat({ { "ColCount", "2147483647" }, { "1_DispName", "货号" }, { "2_DispName", "数量" },
+               { "1TSCount", "2147483647" }, { "1TS_0", "甲" }, { "1TS_1", "乙" }, { "2TSCount", "2147483647" } });
+    for (SettingsReader reader : { SettingsReader::Print, SettingsReader::FieldList, SettingsReader::Setup }) {
+        const PrintSettings s = readPrintSettings(file(".dat"), dm.form.ReportName, reader, dm.CompanyName);
+        ASSERT_EQ(s.columns.size(), 2u);
+        EXPECT_EQ(s.columns[1].DispName, QStringLiteral("数量"));
+        EXPECT_EQ(s.lines1, (QStringList{ QStringLiteral("甲"), QStringLiteral("乙") }));
+        EXPECT_LE(s.lines2.size(), 1);
+    }
+}
+
 TEST_F(PrintFixture, CompanyTitlePresentButEmptyPrintsNone)
 {
     addLines(1);
