@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything, starts the local PostgreSQL cluster and runs the whole
-# suite once on SQLite and once on PostgreSQL.
+# Builds everything and runs the whole suite once on SQLite and once on
+# PostgreSQL. The PostgreSQL tests get a throw-away cluster of their own
+# (scripts/pg.sh), stopped and removed when this script ends, also after a
+# failure; no other cluster is touched. Set ERP_PG_HOST (and ERP_PG_PORT,
+# ERP_PG_DB, ERP_PG_USER, ERP_PG_PASSWORD) to run them on a server of your
+# choice instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 scripts/build.sh
-scripts/pg.sh
-export ERP_PG_HOST=${ERP_PG_HOST:-127.0.0.1}
-export ERP_PG_PORT=${ERP_PG_PORT:-5432}
-export ERP_PG_DB=${ERP_PG_DB:-erp_test}
-export ERP_PG_USER=${ERP_PG_USER:-erp_test}
-export ERP_PG_PASSWORD=${ERP_PG_PASSWORD:-erp_test}
+if [ -z "${ERP_PG_HOST:-}" ]; then
+  PG_DIR=$(scripts/pg.sh start)
+  trap 'scripts/pg.sh stop "$PG_DIR"' EXIT
+  trap 'exit 130' INT TERM
+  export ERP_PG_HOST=$PG_DIR ERP_PG_PORT=5432 ERP_PG_DB=erp_test ERP_PG_USER=erp_test
+fi
 cd build
 ctest --output-on-failure -j "$(nproc)" "$@"
