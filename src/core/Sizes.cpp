@@ -183,7 +183,8 @@ QString ShowUsedSizeColumns(TDM& dm, bool showAll, GridModel& grid, bool forPrin
     QString list;
     if (forPrint)
         dm.print.PrintSizeList.clear();
-    if (!grid.dataset)
+    // Sizes switched off throughout: the columns stay as the window set them.
+    if (!grid.dataset || dm.sys.isNoUseSize)
         return list;
     for (const auto& s : SizeList(dm)) {
         const db::FieldDef& f = grid.dataset->field(s.first);

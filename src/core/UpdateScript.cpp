@@ -219,6 +219,15 @@ void AddMissingColumn(TDM& dm, const QString& table, const db::ColumnDef& column
     db::SchemaInstaller(dm.conn()).addColumnIfMissing(table, column);
 }
 
+namespace {
+// The line tables whose windows bind the product's user-defined fields and
+// so must hold the same columns as Product; later line tables join here.
+QStringList UserFieldLineTables()
+{
+    return { QStringLiteral("Order_Item"), QStringLiteral("OrderRepeal"), QStringLiteral("OrderClose") };
+}
+} // namespace
+
 void UpgradeSchema(TDM& dm)
 {
     db::Connection& c = dm.conn();
@@ -262,6 +271,11 @@ void UpgradeSchema(TDM& dm)
             col.width = qMax(1, detail::column(r, QStringLiteral("FieldLength")).toInt());
         }
         AddMissingColumn(dm, QStringLiteral("Product"), col);
+        // Lines that take the product's user fields must hold them too, or
+        // saving such a line would write columns that do not exist.
+        for (const QString& table : UserFieldLineTables())
+            if (TableExists(dm, table))
+                AddMissingColumn(dm, table, col);
     }
 }
 

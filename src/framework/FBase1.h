@@ -35,6 +35,9 @@ public:
     void bbPrintClick() override;
     // Title click: sorts by the marked columns.
     virtual void DBGrid1TitleClick(const QList<SortMark>& marks);
+    // A double-click on a result row (the row is current); windows that open
+    // the row's document override it.
+    virtual void DBGrid1DblClick() {}
 
 Q_SIGNALS:
     void focusGrid();

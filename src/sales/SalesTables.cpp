@@ -327,6 +327,29 @@ void outsideWorkTables(db::SchemaRegistry& reg)
 
 } // namespace
 
+// The find views of the order and the quotation: the header's columns with
+// every column of the lines, one row per line.
+void findViews(db::SchemaRegistry& reg)
+{
+    db::ViewDef order;
+    order.name = QStringLiteral("V_Order");
+    order.area = kArea;
+    order.dependsOnSizes = true;
+    order.sql = QStringLiteral(
+        "SELECT b.State, b.BillNO, b.CustomerNO, b.Customer, b.PlaceNO, b.Place, b.Area, b.SaleType, b.IsUseSize,"
+        " b.SizeTypeNO, b.Complete_Date, b.Creator, b.Create_Date, b.Checker, b.Check_Date, b.Memo, a.*"
+        " FROM Order_Master b INNER JOIN Order_Item a ON a.ListNO = b.ListNO");
+    reg.addView(order);
+    db::ViewDef quoted;
+    quoted.name = QStringLiteral("V_QuotedPrice");
+    quoted.area = kArea;
+    quoted.sql = QStringLiteral(
+        "SELECT b.State, b.BillNO, b.Customer, b.ProductNO, b.Type, b.QuotedPrice, b.Creator, b.Create_Date,"
+        " b.Checker, b.Check_Date, b.Memo, a.*"
+        " FROM QuotedPrice_Master b INNER JOIN QuotedPrice_Item a ON a.ListNO = b.ListNO");
+    reg.addView(quoted);
+}
+
 void registerSalesTables(db::SchemaRegistry& reg)
 {
     orderTables(reg);
@@ -335,6 +358,7 @@ void registerSalesTables(db::SchemaRegistry& reg)
     deliveryTables(reg);
     returnsTable(reg);
     outsideWorkTables(reg);
+    findViews(reg);
 }
 
 } // namespace sales

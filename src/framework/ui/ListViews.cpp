@@ -345,6 +345,7 @@ FBase1View::FBase1View(TfrmFBase1* form, QWidget* parent) : ToolFormView(form, &
     m_grid->setReadOnly(true);
     m_grid->setRowSelect(true);
     connect(form, &TfrmFBase1::focusGrid, this, [this] { m_grid->view()->setFocus(); });
+    connect(m_grid, &DBGrid::rowDoubleClicked, this, [this](int) { m_grid->model()->guard([this] { m_query->DBGrid1DblClick(); }); });
 }
 
 FBase1View::~FBase1View()

@@ -1,0 +1,749 @@
+#include "sales/Order.h"
+
+#include "core/Captions.h"
+#include "core/GridModel.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/Routines.h"
+#include "core/Sizes.h"
+#include "core/SizeSql.h"
+#include "framework/FindCustomers.h"
+#include "framework/FindProviders.h"
+#include "framework/GetProduct.h"
+#include "framework/ToolForm.h"
+#include "framework/printing/ReportServices.h"
+#include "sales/OrderOpenQty.h"
+#include "sales/SalesCommon.h"
+
+namespace sales {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+using framework::HeaderEditor;
+
+namespace {
+
+const QString kProductNO = QStringLiteral("ProductNO");
+const QString kQty = QStringLiteral("Qty");
+const QString kPrice = QStringLiteral("Price");
+const QString kSizeSpec = QStringLiteral("SizeSpec");
+const QString kSizeTag = QStringLiteral("SizeTag");
+const QString kPiece = QStringLiteral("Piece");
+
+// The line columns that take a list entry by its number, with their lists.
+const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
+const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+
+// Runs the step with the flag raised, so that values it writes are not taken
+// for typing; the flag drops also when the step throws.
+template <typename F>
+void quietly(bool& flag, F&& step)
+{
+    const bool was = flag;
+    flag = true;
+    framework::ScopeExit back([&flag, was] { flag = was; });
+    step();
+}
+
+bool sameQty(double a, double b) { return qAbs(a - b) < 1e-9; }
+
+bool isEditingState(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+} // namespace
+
+TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent) : framework::TfrmBase2(dm, QStringLiteral("销售订单管理"), ModuleNo, parent)
+{
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Order_Master"));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM Order_Item"));
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    db::FieldDef money;
+    money.name = QStringLiteral("Money");
+    money.type = db::FieldType::Float;
+    money.kind = db::FieldKind::Calculated;
+    money.displayLabel = QStringLiteral("金额");
+    money.inUpdate = false;
+    AdoItem.addField(money);
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        const QVariant q = ds.value(kQty);
+        const QVariant p = ds.value(kPrice);
+        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()),
+                    true);
+    };
+    AdoItem.beforeDelete = [this](db::Dataset&) {
+        if (!lineMayChange())
+            throw db::Abort();
+    };
+    wireFields();
+    buildHeader();
+}
+
+void TfrmOrder::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+QList<framework::ToolItem> TfrmOrder::toolItems() const
+{
+    QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
+    items << framework::ToolForm::item("bbLookPrice", QStringLiteral("查看产品资料"), QStringLiteral("查看产品资料[Ctrl+Enter]"));
+    items.back().shortcut = QStringLiteral("Ctrl+Return");
+    items << framework::ToolForm::item("bbRedo", QStringLiteral("复制当前记录"), QStringLiteral("复制当前所选的记录[Ctrl+R]"));
+    items.back().shortcut = QStringLiteral("Ctrl+R");
+    return items;
+}
+
+bool TfrmOrder::runTool(const QString& itemName)
+{
+    void (TfrmOrder::*handler)() = nullptr;
+    if (itemName == QLatin1String("bbLookPrice"))
+        handler = &TfrmOrder::bbLookPriceExecute;
+    else if (itemName == QLatin1String("bbRedo"))
+        handler = &TfrmOrder::bbRedoExecute;
+    if (!handler)
+        return framework::TfrmBase2::runTool(itemName);
+    const framework::ToolState st = toolState(itemName);
+    if (!st.enabled || !st.visible)
+        return false;
+    try {
+        (this->*handler)();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmOrder::UpdateBillButtons(bool editingNow)
+{
+    framework::TfrmBase2::UpdateBillButtons(editingNow);
+    // The look-ups only while the bill can be saved; duplicating only while
+    // lines may be added (edit right, open order).
+    setToolState(QStringLiteral("bbLookPrice"), { toolState(QStringLiteral("bbSave")).enabled, true, false });
+    setToolState(QStringLiteral("bbRedo"), { toolState(QStringLiteral("bbAdd")).enabled, true, false });
+}
+
+// ---- show and activation --------------------------------------------------------------
+
+void TfrmOrder::buildHeader()
+{
+    core::TDM& d = dm();
+    const bool sizes = !d.sys.isNoUseSize;
+    QString billLabel = QStringLiteral("订单号：");
+    QString dateLabel = QStringLiteral("订货日期：");
+    const QString siteNO = core::ReadSiteText(d, QStringLiteral("OrderNO"));
+    const QString siteDate = core::ReadSiteText(d, QStringLiteral("OrderDate"));
+    if (!siteNO.isEmpty())
+        billLabel = siteNO + QStringLiteral("：");
+    if (!siteDate.isEmpty())
+        dateLabel = siteDate + QStringLiteral("：");
+
+    SaleTypes = SystemList(d, QStringLiteral("销售类型"));
+    SizeTypes.clear();
+    db::Dataset types(&d.conn());
+    types.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO"));
+    types.open();
+    for (types.first(); !types.eof(); types.next())
+        SizeTypes << qMakePair(types.asString(QStringLiteral("TypeNO")), types.asString(QStringLiteral("TypeName")));
+    for (int i = 0; i < 5; ++i)
+        m_pickLists[i] = SystemList(d, QString::fromUtf8(kListTypes[i]));
+
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
+        return AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    editor("BillNO", billLabel, EditorKind::Text, 0, 0);
+    editor("Create_Date", dateLabel, EditorKind::Date, 0, 1);
+    editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0).onButton = [this] { CustomerButtonClick(); };
+    if (d.sys.isShowArea)
+        editor("Area", QStringLiteral("区域："), EditorKind::Text, 1, 1);
+    else
+        editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1).onButton = [this] { PlaceButtonClick(); };
+    editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0).pickList = SaleTypes;
+    if (sizes) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 1);
+        QStringList codes;
+        for (const auto& t : SizeTypes)
+            codes << t.first;
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 2).pickList = codes;
+    } else {
+        editor("Complete_Date", QStringLiteral("交货日期："), EditorKind::Date, 2, 1);
+    }
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 3, 0);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 3, 1).columnSpan = 2;
+
+    listColumns = { QStringLiteral("BillNO"),        QStringLiteral("Customer"), QStringLiteral("Create_Date"),
+                    QStringLiteral("Complete_Date"), QStringLiteral("SaleType"), QStringLiteral("State") };
+}
+
+void TfrmOrder::FormShow()
+{
+    core::TDM& d = dm();
+    const QString siteNO = core::ReadSiteText(d, QStringLiteral("OrderNO"));
+    const QString siteDate = core::ReadSiteText(d, QStringLiteral("OrderDate"));
+    // The lines: user fields of the order lines, then one field per size.
+    if (!AdoItem.active()) {
+        core::AddUserFields(d, AdoItem, -1, false, QStringLiteral("Order_Item"), {});
+        core::AddSizeFields(d, AdoItem, true);
+    }
+    const QString name = core::GetModuleName(d, QString::number(ModuleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+
+    framework::TfrmBase2::FormShow();
+    if (!OnlyListNO.isEmpty()) {
+        // One order only, as the line query's double-click asks.
+        AdoMaster.close();
+        while (AdoMaster.sql().size() > 2)
+            AdoMaster.sql().removeLast();
+        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO))
+                        << QStringLiteral("Order by ListNO");
+        AdoMaster.open();
+    }
+    NoCopyFields[2] = QStringLiteral("ProductID");
+    for (const char* field : { "BillNO", "Create_Date" })
+        if (AdoMaster.hasField(QLatin1String(field))) {
+            const QString site = QLatin1String(field) == QLatin1String("BillNO") ? siteNO : siteDate;
+            AdoMaster.field(QLatin1String(field)).displayLabel =
+                site.isEmpty() ? (QLatin1String(field) == QLatin1String("BillNO") ? QStringLiteral("订单号")
+                                                                                  : QStringLiteral("订货日期"))
+                               : site;
+        }
+}
+
+void TfrmOrder::FormActivate()
+{
+    framework::TfrmBase2::FormActivate();
+    core::FormContext& f = dm().form;
+    f.QtyField = kQty;
+    f.ItemTable = QStringLiteral("Order_Item");
+    f.MasterTable = QStringLiteral("Order_Master");
+    f.FindView = QStringLiteral("V_Order");
+    f.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
+    f.BillKeyField = QStringLiteral("BillNO");
+}
+
+void TfrmOrder::AdoItemAfterOpen()
+{
+    framework::TfrmBase2::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    core::ClearLookupOnlyFields(d);
+    if (d.sys.isMustUseProduct) {
+        int n = 0;
+        d.form.LookupOnlyField[n++] = QStringLiteral("Type");
+        d.form.LookupOnlyField[n++] = QStringLiteral("Unit");
+        if (d.sys.isUsePSpec)
+            d.form.LookupOnlyField[n++] = QStringLiteral("Spec");
+        if (d.sys.isUsePMaterials)
+            d.form.LookupOnlyField[n++] = QStringLiteral("Materials");
+        if (d.sys.isUsePColor)
+            d.form.LookupOnlyField[n++] = QStringLiteral("CaiJiao");
+    }
+    for (const char* hidden : { "ListNO", "DetailNO", "P_ID", "IsGet", "ProductID" })
+        Label(ds, QLatin1String(hidden), {}, false);
+    for (const char* internal : { "ListNO", "DetailNO", "P_ID", "IsGet" })
+        if (ds.hasField(QLatin1String(internal)))
+            ds.field(QLatin1String(internal)).tag = 1;
+    SetupProductColumns(d, ds);
+    Label(ds, kSizeSpec, QStringLiteral("配码"), false);
+    Label(ds, kSizeTag, {}, false);
+    Label(ds, kPiece, QStringLiteral("件数"), d.sys.isUsePiece);
+    Label(ds, kQty, QStringLiteral("数量"));
+    Label(ds, kPrice, QStringLiteral("单价"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
+    HidePricesIfBarred(d, ds);
+    if (!d.sys.isMustUseProduct)
+        for (int i = 0; i < 5; ++i)
+            if (ds.hasField(QLatin1String(kListColumns[i])))
+                ds.field(QLatin1String(kListColumns[i])).pickList = m_pickLists[i];
+    if (m_showOrderID)
+        core::ShowOrderIDColumn(d, ds);
+    // Prices are edited only with position 11 of the rights.
+    if (ds.hasField(kPrice))
+        ds.field(kPrice).readOnly = Rights.mid(10, 1) != QLatin1String("1");
+    if (ds.hasField(QStringLiteral("ProductID")))
+        ds.field(QStringLiteral("ProductID")).readOnly = true;
+
+    lineFooters.clear();
+    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") }
+                << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    if (!d.isCantViewPrice)
+        lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
+    if (d.sys.isUsePiece)
+        lineFooters << ColumnFooter{ kPiece, FooterKind::Sum, {} };
+    applySizeColumns();
+}
+
+void TfrmOrder::applySizeColumns()
+{
+    core::TDM& d = dm();
+    if (!AdoItem.active() || d.sys.isNoUseSize) {
+        for (int i = 0; i < AdoItem.fieldCount(); ++i)
+            if (AdoItem.fieldAt(i).tag == core::SizeFieldTag)
+                AdoItem.fieldAt(i).visible = false;
+        return;
+    }
+    const bool sizes = AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    const QString type = AdoMaster.active() && !AdoMaster.isEmpty() ? AdoMaster.asString(QStringLiteral("SizeTypeNO")) : QString();
+    if (sizes && !type.isEmpty())
+        core::ApplySizeType(d, true, AdoItem, type);
+    else
+        core::ApplySizeType(d, false, AdoItem, type.isEmpty() ? d.DefaultSizeType : type);
+    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
+                                     [this](const ColumnFooter& f) {
+                                         return AdoItem.hasField(f.field) && AdoItem.field(f.field).tag == core::SizeFieldTag;
+                                     }),
+                      lineFooters.end());
+    if (!sizes)
+        return;
+    // Sum footers; outside editing only the sizes that hold quantities stay shown.
+    core::GridModel grid(&AdoItem);
+    grid.setColumnsFromFields();
+    core::SetSizeFooters(d, grid);
+    if (!editing())
+        core::ShowUsedSizeColumns(d, false, grid, false);
+    for (const core::GridColumn& c : grid.columns) {
+        db::FieldDef& f = AdoItem.field(c.fieldName);
+        if (f.tag != core::SizeFieldTag)
+            continue;
+        f.visible = c.visible;
+        if (c.sumFooter)
+            lineFooters << ColumnFooter{ f.name, FooterKind::Sum, {} };
+    }
+}
+
+// ---- typing into the header and the lines ---------------------------------------------
+
+void TfrmOrder::wireFields()
+{
+    AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_inFieldChange)
+            return;
+        if (field.compare(QLatin1String("Customer"), Qt::CaseInsensitive) == 0)
+            findCustomer(false);
+        else if (field.compare(QLatin1String("Place"), Qt::CaseInsensitive) == 0)
+            findCustomer(true);
+        else if (field.compare(QLatin1String("IsUseSize"), Qt::CaseInsensitive) == 0
+                 || field.compare(QLatin1String("SizeTypeNO"), Qt::CaseInsensitive) == 0) {
+            Q_UNUSED(ds);
+            applySizeColumns();
+            Q_EMIT linesReloaded();
+        }
+    };
+    AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_inFieldChange)
+            return;
+        core::TDM& d = dm();
+        if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
+            if (!d.sys.isGetPrice)
+                return;
+            const QString typed = ds.asString(kProductNO);
+            quietly(m_inFieldChange, [&] {
+                framework::PickProduct(d, ds, typed, AdoMaster.asString(QStringLiteral("Customer")), 1,
+                                       d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, d.sys.isMustUseProduct, false,
+                                       false);
+            });
+            return;
+        }
+        for (int i = 0; i < 5; ++i)
+            if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
+                const QString typed = ds.asString(field);
+                const QString entry = ListEntryByNumber(m_pickLists[i], typed);
+                if (entry != typed)
+                    quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
+                return;
+            }
+        if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
+            QString name = ds.asString(field).trimmed();
+            if (!name.isEmpty())
+                framework::FindProvider(d, 0, name);
+            quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
+            return;
+        }
+        if (field.compare(kSizeSpec, Qt::CaseInsensitive) == 0) {
+            QString digits = ds.asString(kSizeSpec).trimmed();
+            const QVariant previous = m_prevSizeSpec;
+            quietly(m_inFieldChange, [&] {
+                ds.setValue(kSizeTag, QVariant());
+                if (!core::CheckDigitsOnly(digits)) {
+                    ds.setValue(kSizeSpec, previous);
+                    return;
+                }
+                QString start = core::DefaultSizeSetting(d, {}, false);
+                QString sizeNO;
+                if (d.prompt().input(QString(), QStringLiteral("请输入起始尺码:"), start)) {
+                    const QString type = AdoMaster.asString(QStringLiteral("SizeTypeNO"));
+                    sizeNO = core::FindSizeNOByLabel(d, type, start.trimmed());
+                    if (!sizeNO.isEmpty())
+                        core::DefaultSizeSetting(d, start.trimmed(), true);
+                    else
+                        sizeNO = core::FirstSizeNOOfType(d, type);
+                }
+                ds.setValue(kSizeTag, sizeNO.isEmpty() ? QVariant() : QVariant(sizeNO));
+                applyAssortmentOf(digits, sizeNO);
+                ds.setValue(kSizeSpec, digits);
+                m_prevSizeSpec = digits;
+            });
+            return;
+        }
+        if (field.compare(kPiece, Qt::CaseInsensitive) == 0) {
+            QString digits = ds.asString(kSizeSpec).trimmed();
+            if (core::CheckDigitsOnly(digits))
+                quietly(m_inFieldChange, [&] { applyAssortmentOf(digits, ds.asString(kSizeTag)); });
+        }
+    };
+}
+
+void TfrmOrder::DataSource1DataChange()
+{
+    framework::TfrmBase2::DataSource1DataChange();
+    // Another line became current: its assortment is what a refused entry keeps.
+    if (AdoItem.dataChangeField().isEmpty() && AdoItem.active() && !AdoItem.isEmpty())
+        m_prevSizeSpec = AdoItem.value(kSizeSpec);
+}
+
+void TfrmOrder::applyAssortmentOf(const QString& digits, const QString& start)
+{
+    core::ApplyAssortment(dm(), AdoItem, false, digits, start, AdoItem.asFloat(kPiece));
+}
+
+void TfrmOrder::takeCustomer(bool place, int number, const QString& name, const QString& area)
+{
+    quietly(m_inFieldChange, [&] {
+        if (AdoMaster.state() == db::DatasetState::Browse)
+            AdoMaster.edit();
+        const QVariant no = number == 0 ? QVariant(0) : QVariant(number);
+        if (!place) {
+            AdoMaster.setValue(QStringLiteral("CustomerNO"), no);
+            AdoMaster.setValue(QStringLiteral("Customer"), name);
+            AdoMaster.setValue(QStringLiteral("Area"), area);
+        }
+        AdoMaster.setValue(QStringLiteral("PlaceNO"), no);
+        AdoMaster.setValue(QStringLiteral("Place"), name);
+    });
+}
+
+void TfrmOrder::findCustomer(bool place)
+{
+    QString name = AdoMaster.asString(place ? QStringLiteral("Place") : QStringLiteral("Customer")).trimmed();
+    QString area;
+    const int number = name.isEmpty() ? 0 : framework::FindCustomer(dm(), 0, name, area);
+    if (number == 0)
+        name.clear();
+    takeCustomer(place, number, name, area);
+}
+
+void TfrmOrder::CustomerButtonClick()
+{
+    framework::TfrmFindCustomers finder(dm());
+    finder.openOwnQuery();
+    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty()) {
+        const db::Dataset& r = *finder.DataSource1;
+        takeCustomer(false, r.asInt(QStringLiteral("CustomerNO")), r.asString(QStringLiteral("Customer")),
+                     r.asString(QStringLiteral("Area")));
+    }
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+void TfrmOrder::PlaceButtonClick()
+{
+    framework::TfrmFindCustomers finder(dm());
+    finder.openOwnQuery();
+    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty()) {
+        const db::Dataset& r = *finder.DataSource1;
+        takeCustomer(true, r.asInt(QStringLiteral("CustomerNO")), r.asString(QStringLiteral("Customer")), {});
+    }
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+void TfrmOrder::bbLookPriceExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    core::TDM& d = dm();
+    quietly(m_inFieldChange, [&] {
+        framework::PickProduct(d, AdoItem, AdoItem.asString(kProductNO), AdoMaster.asString(QStringLiteral("Customer")), 0,
+                               d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, d.sys.isMustUseProduct, false, false);
+    });
+}
+
+void TfrmOrder::ProductNOButtonClick()
+{
+    if (!m_showProductButton || !toolState(QStringLiteral("bbSave")).enabled || !AdoItem.active())
+        return;
+    if (AdoItem.hasField(kProductNO) && AdoItem.field(kProductNO).readOnly)
+        return;
+    core::TDM& d = dm();
+    quietly(m_inFieldChange, [&] {
+        framework::PickProduct(d, AdoItem, {}, AdoMaster.asString(QStringLiteral("Customer")), 0,
+                               d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, true, false, true);
+    });
+}
+
+void TfrmOrder::bbRedoExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    if (isEditingState(AdoItem))
+        AdoItem.post();
+    QStringList fields = { QStringLiteral("P_ID"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
+                           QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit"),
+                           QStringLiteral("Memo1"), QStringLiteral("ProviderName"), kSizeSpec, kSizeTag };
+    QList<QVariant> values;
+    for (const QString& f : fields)
+        values << AdoItem.value(f);
+    QList<QPair<QString, double>> sizes;
+    for (const auto& s : core::SizeList(dm()))
+        if (AdoItem.hasField(s.first))
+            sizes << qMakePair(s.first, AdoItem.asFloat(s.first));
+    const QVariant qty = AdoItem.value(kQty);
+    const QVariant price = AdoItem.value(kPrice);
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    quietly(m_inFieldChange, [&] {
+        AdoItem.insert();
+        for (int i = 0; i < fields.size(); ++i)
+            AdoItem.setValue(fields.at(i), values.at(i));
+        for (const auto& [name, q] : sizes)
+            if (q != 0)
+                AdoItem.setValue(name, q);
+        AdoItem.setValue(kQty, qty);
+        AdoItem.setValue(kPrice, price);
+        AdoItem.post();
+    });
+}
+
+// ---- new, save, audit, delete, refresh, print ----------------------------------------
+
+void TfrmOrder::bbAddListClick()
+{
+    framework::TfrmBase2::bbAddListClick();
+    core::TDM& d = dm();
+    quietly(m_inFieldChange, [&] {
+        AdoMaster.setValue(QStringLiteral("BillNO"),
+                           core::NextBillNO(d, QStringLiteral("D"), QStringLiteral("yymmdd"), {}, {}));
+        AdoMaster.setValue(QStringLiteral("Complete_Date"), d.clk().now().addDays(7));
+        AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+        AdoMaster.setValue(QStringLiteral("SizeTypeNO"), d.DefaultSizeType.isEmpty() ? core::GetDefaultSizeType(d)
+                                                                                      : d.DefaultSizeType);
+        AdoMaster.setValue(QStringLiteral("SaleType"), SaleTypes.isEmpty() ? QString() : SaleTypes.first());
+    });
+    applySizeColumns();
+    Q_EMIT linesReloaded();
+}
+
+void TfrmOrder::Add_2Click()
+{
+    bbAddListClick();
+    framework::TfrmBase2::Add_2Click();
+}
+
+bool TfrmOrder::lineMayChange()
+{
+    const QVariant id = AdoItem.value(QStringLiteral("ProductID"));
+    if (id.isNull() || id.toLongLong() == 0 || AdoItem.updateStatus() == db::UpdateStatus::Inserted)
+        return true;
+    const OrderLineUse* use = FindOrderLineUse(dm(), id.toLongLong(), false);
+    if (!use)
+        return true;
+    dm().prompt().warn(use->production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！")
+                                       : QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！"));
+    return false;
+}
+
+void TfrmOrder::AdoItemBeforePost()
+{
+    if (AdoItem.state() == db::DatasetState::Edit && !dm().sys.isMustCheck && !lineMayChange())
+        throw db::Abort();
+    framework::TfrmBase2::AdoItemBeforePost();
+}
+
+void TfrmOrder::bbSaveClick()
+{
+    core::TDM& d = dm();
+    auto refuse = [&](const QString& text) { d.prompt().info(text); };
+    if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty())
+        return refuse(QStringLiteral("[订单号]不能为空，请先输入！"));
+    if (AdoMaster.asString(QStringLiteral("Customer")).trimmed().isEmpty())
+        return refuse(QStringLiteral("[客户名称]不能为空，请先输入！"));
+    if (AdoMaster.asString(QStringLiteral("Place")).trimmed().isEmpty())
+        return refuse(QStringLiteral("[交货点]不能为空，请先输入！"));
+    if (isEditingState(AdoItem))
+        AdoItem.post();
+    const db::Bookmark current = AdoItem.bookmark();
+    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        QString failure;
+        const QVariant pid = AdoItem.value(QStringLiteral("P_ID"));
+        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
+            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+        else if (d.sys.isMustUseProduct && (pid.isNull() || pid.toInt() == 0))
+            failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
+        else if (!d.sys.isNoUseType && AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
+            failure = QStringLiteral("[类型]不能为空，请先输入！");
+        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+            failure = QStringLiteral("[单位]不能为空，请先输入！");
+        else if (AdoItem.asFloat(kQty) == 0)
+            failure = QStringLiteral("[数量]不能为零，请先输入！");
+        else if (sized) {
+            const double total = core::SumSizeQty(d, AdoItem);
+            if (total != 0 && !sameQty(total, AdoItem.asFloat(kQty)))
+                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+        }
+        if (!failure.isEmpty()) {
+            refuse(failure);
+            Q_EMIT focusLines();
+            return;
+        }
+    }
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+    framework::TfrmBase2::bbSaveClick();
+}
+
+void TfrmOrder::bbCheckupClick()
+{
+    const QString listNO = db::quoted(currentListNO());
+    // Empty attribute texts become NULL, so that finders and groupings treat
+    // them as missing; only when the audit goes ahead.
+    for (const char* column : { "Spec", "Materials", "CaiJiao" })
+        qryShare << QStringLiteral("UPDATE Order_Item SET %1 = NULL\nWHERE ListNO=%2 AND %1=''").arg(QLatin1String(column), listNO);
+    framework::TfrmBase2::bbCheckupClick();
+}
+
+void TfrmOrder::bbAlldelClick()
+{
+    const QString listNO = currentListNO();
+    if (!listNO.isEmpty()) {
+        if (const OrderLineUse* use = FindOrderLineUse(dm(), listNO, true)) {
+            dm().prompt().warn(use->production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
+                                               : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！"));
+            return;
+        }
+    }
+    framework::TfrmBase2::bbAlldelClick();
+}
+
+void TfrmOrder::bbRefreshClick()
+{
+    // The product columns of an open order's lines follow the product
+    // records, for a user who may edit orders; audited orders stay as audited.
+    const QString listNO = currentListNO();
+    if (dm().sys.isMustUseProduct && !listNO.isEmpty() && Rights.mid(1, 1) == QLatin1String("1")
+        && !AdoMaster.asBool(QStringLiteral("State")))
+        core::RefreshProductFields(dm(), listNO, QStringLiteral("Order_Item"));
+    framework::TfrmBase2::bbRefreshClick();
+}
+
+void TfrmOrder::bbPrintClick()
+{
+    core::GridModel grid;
+    fillLineGrid(grid);
+    core::ShowUsedSizeColumns(dm(), false, grid, true);
+    framework::TfrmBase2::bbPrintClick();
+}
+
+// ---- the order with process flags ---------------------------------------------------------
+
+TfrmOrder_LaL::TfrmOrder_LaL(core::TDM& dm, QObject* parent) : TfrmOrder(dm, parent)
+{
+    m_showProductButton = false;
+    m_showOrderID = false;
+    core::ListFilesByExt(dm.AppPath + dm.print.PrintSetFolder + QString::number(ModuleNo), Templates, QStringLiteral(".FR3"));
+    for (HeaderEditor& e : headerEditors)
+        if (e.field == QLatin1String("Create_Date") && core::ReadSiteText(dm, QStringLiteral("OrderDate")).isEmpty())
+            e.caption = QStringLiteral("接单日期：");
+    headerEditors.erase(std::remove_if(headerEditors.begin(), headerEditors.end(),
+                                       [](const HeaderEditor& e) {
+                                           return e.field == QLatin1String("Creator") || e.field == QLatin1String("SaleType");
+                                       }),
+                        headerEditors.end());
+    const std::pair<const char*, const char*> flags[] = { { "isGJZ", "过检针" }, { "isGS", "固色" }, { "isFSY", "附色样" },
+                                                          { "isHB", "环保" },    { "isPY", "喷油" }, { "isQY", "去油" } };
+    int col = 0;
+    for (const auto& [field, caption] : flags) {
+        HeaderEditor e;
+        e.field = QLatin1String(field);
+        e.caption = QString::fromUtf8(caption);
+        e.kind = EditorKind::Check;
+        e.row = 4;
+        e.column = col++;
+        headerEditors << e;
+    }
+    listColumns << QStringLiteral("IsUseSize") << QStringLiteral("SizeTypeNO");
+}
+
+QList<framework::ToolItem> TfrmOrder_LaL::toolItems() const
+{
+    QList<framework::ToolItem> items = TfrmOrder::toolItems();
+    for (const QString& name : Templates) {
+        framework::ToolItem t;
+        t.name = QStringLiteral("Template:") + name;
+        t.caption = name;
+        t.hint = name;
+        t.menuOf = QStringLiteral("bbPrints");
+        items << t;
+    }
+    return items;
+}
+
+bool TfrmOrder_LaL::runTool(const QString& itemName)
+{
+    if (!itemName.startsWith(QLatin1String("Template:")))
+        return TfrmOrder::runTool(itemName);
+    if (!toolState(QStringLiteral("bbPrint")).enabled)
+        return false;
+    try {
+        PrintTemplate(itemName.mid(9));
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmOrder_LaL::FormShow()
+{
+    TfrmOrder::FormShow();
+}
+
+void TfrmOrder_LaL::AdoItemAfterOpen()
+{
+    TfrmOrder::AdoItemAfterOpen();
+    for (const char* priced : { "Price", "Money" })
+        Label(AdoItem, QLatin1String(priced), {}, false);
+    for (const char* wide : { "ProductNO", "Spec" })
+        if (AdoItem.hasField(QLatin1String(wide)))
+            AdoItem.field(QLatin1String(wide)).displayWidth = 16;
+}
+
+void TfrmOrder_LaL::bbAddListClick()
+{
+    TfrmOrder::bbAddListClick();
+    for (const char* flag : { "isGJZ", "isGS", "isFSY", "isHB", "isPY", "isQY" })
+        AdoMaster.setValue(QLatin1String(flag), 0);
+}
+
+void TfrmOrder_LaL::PrintTemplate(const QString& name)
+{
+    core::PrintContext& p = dm().print;
+    const QString folder = p.PrintSetFolder;
+    const QString key = PrintKey;
+    framework::ScopeExit restore([&] {
+        p.PrintSetFolder = folder;
+        PrintKey = key;
+    });
+    p.PrintSetFolder = folder + QString::number(ModuleNo) + QLatin1Char('/');
+    PrintKey = name;
+    bbPrintClick();
+}
+
+} // namespace sales

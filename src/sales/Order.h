@@ -1,0 +1,100 @@
+#pragma once
+// TfrmOrder (销售订单管理, module 701): the sales order - a header per order
+// (customer, delivery point, sale type, sizes, delivery date) and one line
+// per product with its quantity, price and, when the order uses sizes, one
+// quantity per size. The order line (Order_Item.ProductID) is what every
+// later document of sales and production takes from, so lines another
+// document uses are guarded against delete (and, without isMustCheck,
+// against edit), and so is the order.
+//
+// TfrmOrder_LaL: the same order with six process flags on the header, a
+// print menu of the templates in the module's report subfolder, prices
+// hidden at first and no product button.
+
+#include "framework/Base2.h"
+
+#include <QStringList>
+
+namespace sales {
+
+class TfrmOrder : public framework::TfrmBase2 {
+    Q_OBJECT
+public:
+    static constexpr int ModuleNo = 701;
+    explicit TfrmOrder(core::TDM& dm, QObject* parent = nullptr);
+
+    // Creation, first show and activation, as the main window runs them.
+    void open();
+    // Shows only the order of this ListNO (the order-line query's double-click);
+    // set before open().
+    QString OnlyListNO;
+
+    QList<framework::ToolItem> toolItems() const override;
+    bool runTool(const QString& itemName) override;
+
+    void FormShow() override;
+    void FormActivate() override;
+    void AdoItemAfterOpen() override;
+    void AdoItemBeforePost() override;
+    void DataSource1DataChange() override;
+    void UpdateBillButtons(bool editing) override;
+    void bbAddListClick() override;
+    void Add_2Click() override;
+    void bbSaveClick() override;
+    void bbCheckupClick() override;
+    void bbAlldelClick() override;
+    void bbRefreshClick() override;
+    void bbPrintClick() override;
+    // Ctrl+Enter: the product and price look-up of the current line.
+    virtual void bbLookPriceExecute();
+    // The ellipsis of the ProductNO column: the product picker, no filters.
+    virtual void ProductNOButtonClick();
+    // Ctrl+R: a copy of the current line inserted before it.
+    virtual void bbRedoExecute();
+    // The finder buttons of the customer and delivery-point editors.
+    virtual void CustomerButtonClick();
+    virtual void PlaceButtonClick();
+
+    // The sale types and size types offered on the header.
+    QStringList SaleTypes;
+    QList<QPair<QString, QString>> SizeTypes;
+
+protected:
+    // The size columns follow the order's size box and size type.
+    void applySizeColumns();
+    // The order-line guard of a saved line; false (after the refusal) when
+    // another document uses it.
+    bool lineMayChange();
+    bool m_showProductButton = true;
+    bool m_showOrderID = true;
+
+private:
+    void wireFields();
+    void buildHeader();
+    void takeCustomer(bool place, int number, const QString& name, const QString& area);
+    void findCustomer(bool place);
+    void applyAssortmentOf(const QString& digits, const QString& start);
+    bool m_inFieldChange = false;
+    QVariant m_prevSizeSpec;
+    QStringList m_pickLists[5];
+};
+
+class TfrmOrder_LaL : public TfrmOrder {
+    Q_OBJECT
+public:
+    explicit TfrmOrder_LaL(core::TDM& dm, QObject* parent = nullptr);
+
+    // The template names of the module's report subfolder, one print menu item each.
+    QStringList Templates;
+
+    QList<framework::ToolItem> toolItems() const override;
+    bool runTool(const QString& itemName) override;
+    void FormShow() override;
+    void AdoItemAfterOpen() override;
+    void bbAddListClick() override;
+    // Prints the order with one template of the subfolder; the report folder
+    // and the print key come back afterwards, also when the print fails.
+    virtual void PrintTemplate(const QString& name);
+};
+
+} // namespace sales

@@ -1,0 +1,176 @@
+#include "sales/OrderOpenQty.h"
+
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
+#include "db/Dialect.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace sales {
+
+namespace {
+
+// The aliases of the subtracted terms, in the order they are subtracted.
+QStringList subtracted(const OpenQtyTerms& t)
+{
+    QStringList out;
+    if (t.repealed)
+        out << QStringLiteral("r");
+    if (t.delivered)
+        out << QStringLiteral("c");
+    if (t.outsideWork)
+        out << QStringLiteral("fw");
+    return out;
+}
+
+QString difference(const QString& column, const OpenQtyTerms& t)
+{
+    QString s = QStringLiteral("COALESCE(a.%1, 0)").arg(column);
+    for (const QString& alias : subtracted(t))
+        s += QStringLiteral(" - COALESCE(%1.%2, 0)").arg(alias, column);
+    return s;
+}
+
+} // namespace
+
+QString OrderLinesFrom()
+{
+    return QStringLiteral(" FROM Order_Item a"
+                          " LEFT OUTER JOIN Order_Master b ON b.ListNO = a.ListNO"
+                          " LEFT OUTER JOIN Customers d ON d.CustomerNO = b.CustomerNO");
+}
+
+QString RepealJoin(core::TDM& dm)
+{
+    return QStringLiteral(" LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM OrderRepeal"
+                          " GROUP BY ProductID) r ON a.ProductID = r.ProductID")
+        .arg(core::SizeSumList(dm, {}));
+}
+
+QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms)
+{
+    const bool sale = terms.book == DeliveryBook::Sale;
+    const QString detail = sale ? QStringLiteral("Sale_Detail") : QStringLiteral("SaleOut_Detail");
+    const QString master = sale ? QStringLiteral("Sale_Master") : QStringLiteral("SaleOut_Master");
+    QStringList where;
+    if (!terms.exceptListNO.isEmpty())
+        where << QStringLiteral("ListNO <> %1").arg(db::quoted(terms.exceptListNO));
+    if (terms.deliveredFrom.isValid() || terms.deliveredTo.isValid()) {
+        const db::Dialect& d = dm.conn().dialect();
+        QStringList dated;
+        if (terms.deliveredFrom.isValid())
+            dated << QStringLiteral("Create_Date >= %1").arg(d.dateTimeLiteral(QDateTime(terms.deliveredFrom, QTime(0, 0))));
+        if (terms.deliveredTo.isValid())
+            dated << QStringLiteral("Create_Date <= %1")
+                         .arg(d.dateTimeLiteral(QDateTime(terms.deliveredTo, QTime(23, 59, 59))));
+        where << QStringLiteral("ListNO IN (SELECT ListNO FROM %1 WHERE %2)").arg(master, dated.join(QStringLiteral(" AND ")));
+    }
+    const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return QStringLiteral(" LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM %2%3"
+                          " GROUP BY ProductID) c ON a.ProductID = c.ProductID")
+        .arg(core::SizeSumList(dm, {}), detail, filter);
+}
+
+QString ProducedJoin(const OpenQtyTerms& terms)
+{
+    if (terms.producedByOutput)
+        return QStringLiteral(" LEFT OUTER JOIN (SELECT od.ProductID, SUM(od.Qty) AS Qty FROM Output_Detail od"
+                              " LEFT OUTER JOIN Output_Item oi ON od.DetailNO1 = oi.DetailNO1 AND od.ListNO = oi.ListNO"
+                              " WHERE oi.ProcessName = '压机' GROUP BY od.ProductID) m ON a.ProductID = m.ProductID");
+    // Per production line first, so that each line's stock decreases are
+    // taken from its own share only once.
+    return QStringLiteral(
+        " LEFT OUTER JOIN (SELECT x.ProductID, SUM(COALESCE(x.Qty, 0) - COALESCE(y.Qty, 0)) AS Qty FROM"
+        " (SELECT mi.ID, md.ProductID, SUM(md.Qty) AS Qty FROM Make_Detail md"
+        " LEFT OUTER JOIN Make_Item mi ON md.DetailNO1 = mi.DetailNO1 AND md.ListNO = mi.ListNO"
+        " GROUP BY md.ProductID, mi.ID) x"
+        " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty FROM MakeAllot_Detail GROUP BY MakeID) y ON x.ID = y.MakeID"
+        " GROUP BY x.ProductID) m ON a.ProductID = m.ProductID");
+}
+
+QString OutsideWorkJoin(core::TDM& dm)
+{
+    return QStringLiteral(" LEFT OUTER JOIN (SELECT j.ProductID, SUM(COALESCE(j.Qty, 0) - COALESCE(k.Qty, 0)) AS Qty%1"
+                          " FROM MakeTWOut_Item j LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%2"
+                          " FROM MakeTWIn_Item GROUP BY MakeID) k ON j.ID = k.MakeID GROUP BY j.ProductID"
+                          " HAVING SUM(COALESCE(j.Qty, 0) - COALESCE(k.Qty, 0)) > 0) fw ON a.ProductID = fw.ProductID")
+        .arg(core::SizeDiffList(dm, QStringLiteral("SUM("), QStringLiteral("j"), QStringLiteral("k")),
+             core::SizeSumList(dm, {}));
+}
+
+QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms)
+{
+    QString s;
+    if (terms.repealed)
+        s += RepealJoin(dm);
+    if (terms.delivered)
+        s += DeliveredJoin(dm, terms);
+    if (terms.produced || terms.producedByOutput)
+        s += ProducedJoin(terms);
+    if (terms.outsideWork)
+        s += OutsideWorkJoin(dm);
+    return s;
+}
+
+QString OpenQtyExpr(const OpenQtyTerms& terms)
+{
+    return difference(QStringLiteral("Qty"), terms);
+}
+
+QString OpenSizeList(core::TDM& dm, const OpenQtyTerms& terms)
+{
+    QString s;
+    for (const auto& size : core::SizeList(dm))
+        s += QStringLiteral(", %1 AS %2").arg(difference(size.first, terms), size.first);
+    return s;
+}
+
+QString NotClosedFor(ClosedFor what)
+{
+    // NOT IN over a list holding NULL keeps no row at all, hence the test.
+    return QStringLiteral("a.ProductID NOT IN (SELECT ProductID FROM OrderClose WHERE %1 = 1 AND ProductID IS NOT NULL)")
+        .arg(what == ClosedFor::Delivery ? QStringLiteral("isSale") : QStringLiteral("isMake"));
+}
+
+const QList<OrderLineUse>& OrderLineUses()
+{
+    static const QList<OrderLineUse> uses = {
+        { QStringLiteral("Make_Detail"), true },          { QStringLiteral("MakePlan_Detail"), true },
+        { QStringLiteral("MakeWs_Detail"), true },        { QStringLiteral("MakeWsIn_Detail"), true },
+        { QStringLiteral("MakeTransPlan_Detail"), true }, { QStringLiteral("Output_Detail"), true },
+        { QStringLiteral("ProductWGIn_Detail"), true },   { QStringLiteral("Sale_Detail"), false },
+        { QStringLiteral("SaleOut_Detail"), false },
+    };
+    return uses;
+}
+
+const OrderLineUse* FindOrderLineUse(core::TDM& dm, const QVariant& key, bool byOrder)
+{
+    const QString cond = byOrder ? QStringLiteral("ProductID IN (SELECT ProductID FROM Order_Item WHERE ListNO = :k)")
+                                 : QStringLiteral("ProductID = :k");
+    for (const OrderLineUse& use : OrderLineUses()) {
+        const int n = dm.conn()
+                          .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE %2").arg(use.table, cond),
+                                  { { QStringLiteral("k"), key } })
+                          .toInt();
+        if (n > 0)
+            return &use;
+    }
+    return nullptr;
+}
+
+QString ContainsText(core::TDM& dm, const QString& expr, const QString& text)
+{
+    const QString pattern = db::quoted(QLatin1Char('%') + db::Dialect::escapeLike(text) + QLatin1Char('%'));
+    return dm.conn().dialect().likeCI(expr, pattern, true);
+}
+
+QString DateBetween(core::TDM& dm, const QString& expr, const QDate& from, const QDate& to)
+{
+    const db::Dialect& d = dm.conn().dialect();
+    return QStringLiteral("(%1 BETWEEN %2 AND %3)")
+        .arg(expr, d.dateTimeLiteral(QDateTime(from, QTime(0, 0))), d.dateTimeLiteral(QDateTime(to, QTime(23, 59, 59))));
+}
+
+} // namespace sales

@@ -1,0 +1,101 @@
+#pragma once
+// What is still open of a sales-order line, as SQL.
+//
+// Every later document takes its lines from order lines (Order_Item, its id
+// ProductID) and may take only what the line still has open for it. This
+// unit writes that computation once; the pickers, the save-time allocations,
+// the trackers and the queries of deliveries and production put it together
+// from the same terms.
+//
+// Aliases are fixed and every term is joined from the order lines:
+//   a  Order_Item (the order lines)           b  Order_Master (their orders)
+//   d  Customers (the order's customer)
+//   r  cancelled: OrderRepeal, summed per order line
+//   c  delivered: Sale_Detail (delivery and direct delivery notes) or
+//      SaleOut_Detail (stock-out notes) - two separate books - optionally
+//      without the rows of one note (the note being saved rewrites its own)
+//      and optionally only for notes dated inside a window
+//   m  put into production: Make_Detail of every bill type, each production
+//      line's share net of the production-stock decreases booked against it
+//      (MakeAllot_Detail.MakeID); or, counted by output, the output of the
+//      pressing process "压机". Quantity only, no sizes.
+//   fw outside work: sent out (MakeTWOut_Item) less returned
+//      (MakeTWIn_Item), only order lines with a positive balance
+// Each term is a LEFT OUTER JOIN of a derived table with ProductID, Qty and
+// (but m) one column per size; a line without rows of a term has NULLs
+// there, which the expressions count as 0.
+//
+// A typical picker:
+//   OpenQtyTerms t;                       // r and c over Sale_Detail
+//   sql = "SELECT a.ProductID, " + OpenQtyExpr(t) + " AS SQty" + OpenSizeList(dm, t)
+//       + OrderLinesFrom() + OpenQtyJoins(dm, t)
+//       + " WHERE " + NotClosedFor(ClosedFor::Delivery)
+//       + " AND (" + OpenQtyExpr(t) + " > 0)";
+//
+// Saved documents count whether audited or not; cancellations and closings
+// count from their save. SQL is the same text on both back ends.
+
+#include "core/DataModule.h"
+
+#include <QDate>
+#include <QString>
+
+namespace sales {
+
+enum class DeliveryBook {
+    Sale,      // Sale_Detail
+    SaleOut,   // SaleOut_Detail
+};
+
+struct OpenQtyTerms {
+    bool repealed = true;                   // r is joined and subtracted
+    bool delivered = true;                  // c is joined and subtracted
+    DeliveryBook book = DeliveryBook::Sale;
+    QString exceptListNO;                   // c leaves out this note's rows
+    QDate deliveredFrom;                    // c only from notes dated inside
+    QDate deliveredTo;                      //   [from 00:00:00, to 23:59:59]; null: open end
+    bool produced = false;                  // m is joined (shown, never subtracted)
+    bool producedByOutput = false;          // m from the pressing output instead
+    bool outsideWork = false;               // fw is joined and subtracted
+};
+
+// " FROM Order_Item a LEFT OUTER JOIN Order_Master b ... LEFT OUTER JOIN Customers d ..."
+QString OrderLinesFrom();
+
+// The joins of the terms asked for, in the order r, c, m, fw.
+QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms);
+QString RepealJoin(core::TDM& dm);
+QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms);
+QString ProducedJoin(const OpenQtyTerms& terms);
+QString OutsideWorkJoin(core::TDM& dm);
+
+// "COALESCE(a.Qty, 0) - COALESCE(r.Qty, 0) - COALESCE(c.Qty, 0) [- COALESCE(fw.Qty, 0)]"
+QString OpenQtyExpr(const OpenQtyTerms& terms);
+// The same difference per size: ", <difference on s> AS s" for every size.
+QString OpenSizeList(core::TDM& dm, const OpenQtyTerms& terms);
+
+// The order lines closed for delivery (isSale) or production (isMake) in
+// OrderClose, as a condition that keeps the others: "a.ProductID NOT IN (...)".
+// Rows of OrderClose without an order line never hide every line.
+enum class ClosedFor { Delivery, Production };
+QString NotClosedFor(ClosedFor what);
+
+// The tables that store which order line a later document took (column
+// ProductID), with the refusal shown when a line or order they use is to be
+// removed or changed: production documents first, then deliveries.
+struct OrderLineUse {
+    QString table;
+    bool production;   // production message, else the delivery one
+};
+const QList<OrderLineUse>& OrderLineUses();
+// The first use of an order line (or of any line of an order, byOrder with
+// the order's ListNO) found; nullptr when none.
+const OrderLineUse* FindOrderLineUse(core::TDM& dm, const QVariant& key, bool byOrder);
+
+// "expr contains text" with the text taken literally ('%' and '_' match
+// themselves), case ignored on both back ends.
+QString ContainsText(core::TDM& dm, const QString& expr, const QString& text);
+// "(expr BETWEEN 'from 00:00:00' AND 'to 23:59:59')".
+QString DateBetween(core::TDM& dm, const QString& expr, const QDate& from, const QDate& to);
+
+} // namespace sales

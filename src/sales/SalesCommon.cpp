@@ -1,0 +1,129 @@
+#include "sales/SalesCommon.h"
+
+#include "core/Captions.h"
+#include "core/SizeSql.h"
+#include "db/Dataset.h"
+#include "sales/OrderOpenQty.h"
+
+namespace sales {
+
+QDate SpanStart(core::TDM& dm, int storedDays, int dflt)
+{
+    const int n = storedDays == 0 ? dflt : storedDays;
+    return dm.clk().today().addDays(-(n - 1));
+}
+
+QStringList SystemList(core::TDM& dm, const QString& type)
+{
+    QStringList out;
+    for (const QVariantMap& r :
+         dm.conn().rows(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = :t ORDER BY SystemNO"),
+                        { { QStringLiteral("t"), type } }))
+        out << r.first().toString();
+    return out;
+}
+
+QString ListEntryByNumber(const QStringList& list, const QString& typed)
+{
+    bool ok = false;
+    const int n = typed.trimmed().toInt(&ok);
+    if (ok && n >= 1 && n <= list.size())
+        return list.at(n - 1);
+    return typed;
+}
+
+QString IntegerList(const QString& commaList)
+{
+    QStringList out;
+    for (const QString& part : commaList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qlonglong v = part.trimmed().toLongLong(&ok);
+        if (ok)
+            out << QString::number(v);
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString LikeFilter(core::TDM& dm, const QList<framework::FilterControl>& filters, const char* box, const QString& expr)
+{
+    const QString text = framework::filterValue(filters, QLatin1String(box));
+    return text.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(ContainsText(dm, expr, text));
+}
+
+QString CustomerFilterCondition(core::TDM& dm, const QList<framework::FilterControl>& filters, const char* box,
+                                const QString& column)
+{
+    const QString text = framework::filterValue(filters, QLatin1String(box));
+    if (text.isEmpty())
+        return {};
+    QString raw;
+    for (const framework::FilterControl& f : filters)
+        if (f.name == QLatin1String(box))
+            raw = f.text;
+    return QStringLiteral(" AND (%1 IN (SELECT CustomerNO FROM Customers WHERE %2 OR %3))")
+        .arg(column, ContainsText(dm, QStringLiteral("Customer"), text), ContainsText(dm, QStringLiteral("Recoll"), raw));
+}
+
+void FilterDateRange(const QList<framework::FilterControl>& filters, const char* fromBox, const char* toBox, QDate& from,
+                     QDate& to)
+{
+    from = QDate::fromString(framework::filterValue(filters, QLatin1String(fromBox)), QStringLiteral("yyyy-MM-dd"));
+    to = QDate::fromString(framework::filterValue(filters, QLatin1String(toBox)), QStringLiteral("yyyy-MM-dd"));
+    if (!from.isValid())
+        from = QDate(1900, 1, 1);
+    if (!to.isValid())
+        to = QDate(9999, 12, 31);
+}
+
+framework::HeaderEditor& AddEditor(QList<framework::HeaderEditor>& editors, const char* field, const QString& caption,
+                                   framework::EditorKind kind, int row, int column)
+{
+    framework::HeaderEditor e;
+    e.field = QLatin1String(field);
+    e.caption = caption;
+    e.kind = kind;
+    e.row = row;
+    e.column = column;
+    editors << e;
+    return editors.back();
+}
+
+void Label(db::Dataset& ds, const QString& field, const QString& label, bool visible)
+{
+    if (!ds.hasField(field))
+        return;
+    db::FieldDef& f = ds.field(field);
+    if (!label.isEmpty())
+        f.displayLabel = label;
+    f.visible = visible;
+}
+
+void SetupProductColumns(core::TDM& dm, db::Dataset& ds)
+{
+    Label(ds, QStringLiteral("ProductNO"), QStringLiteral("型号"));
+    Label(ds, QStringLiteral("Type"), QStringLiteral("类型"), !dm.sys.isNoUseType);
+    Label(ds, QStringLiteral("Spec"), QStringLiteral("规格"), dm.sys.isUsePSpec);
+    Label(ds, QStringLiteral("Materials"), QStringLiteral("材料"), dm.sys.isUsePMaterials);
+    Label(ds, QStringLiteral("CaiJiao"), QStringLiteral("颜色"), dm.sys.isUsePColor);
+    Label(ds, QStringLiteral("ProviderName"), QStringLiteral("供应商"), dm.sys.isUseProviderOfP);
+    Label(ds, QStringLiteral("Unit"), QStringLiteral("单位"));
+    core::ApplyProductCaptions(dm, ds);
+    if (ds.hasField(QStringLiteral("ProductNO")) && dm.ProductNOWidth > 0)
+        ds.field(QStringLiteral("ProductNO")).displayWidth = dm.ProductNOWidth;
+    const std::pair<const char*, int> formats[] = {
+        { "Qty", dm.sys.QtyPoint }, { "Price", dm.sys.PricePoint }, { "Money", dm.sys.MoneyPoint } };
+    for (const auto& [name, points] : formats)
+        if (ds.hasField(QLatin1String(name)))
+            ds.field(QLatin1String(name)).displayFormat = core::DecimalFormatMask(points);
+}
+
+void HidePricesIfBarred(core::TDM& dm, db::Dataset& ds)
+{
+    if (!dm.isCantViewPrice)
+        return;
+    for (const char* name : { "Price", "Money" })
+        if (ds.hasField(QLatin1String(name)))
+            ds.field(QLatin1String(name)).visible = false;
+}
+
+} // namespace sales

@@ -1,0 +1,50 @@
+#pragma once
+// Small pieces the sales windows share: day spans of the system parameters,
+// the lookup lists of T_System, list entries chosen by number, the product
+// columns of a grid, and id lists for SQL.
+
+#include "core/DataModule.h"
+#include "framework/ToolForm.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Dataset;
+}
+
+namespace sales {
+
+// The first day of a span of n days ending today; a stored 0 stands for dflt.
+QDate SpanStart(core::TDM& dm, int storedDays, int dflt);
+// "SELECT SystemName FROM T_System WHERE SystemType = <type> ORDER BY SystemNO".
+QStringList SystemList(core::TDM& dm, const QString& type);
+// A typed whole number n from 1 to the list's length stands for the n-th
+// entry; any other text is kept as typed.
+QString ListEntryByNumber(const QStringList& list, const QString& typed);
+// Only the whole numbers of a comma list, joined by commas (never text that
+// could change a statement).
+QString IntegerList(const QString& commaList);
+// Product captions, the product-number width, the attribute columns shown by
+// their switches (Spec, Materials, CaiJiao, ProviderName), the type column
+// hidden by isNoUseType, and the display formats of Qty, Price and Money.
+void SetupProductColumns(core::TDM& dm, db::Dataset& ds);
+// Price and Money hidden for a user who may not see prices.
+void HidePricesIfBarred(core::TDM& dm, db::Dataset& ds);
+// " AND (expr contains the box's trimmed text)"; empty for a blank box.
+QString LikeFilter(core::TDM& dm, const QList<framework::FilterControl>& filters, const char* box, const QString& expr);
+// " AND (column IN (the customers whose name contains the box's trimmed
+// text or whose search code contains the text as typed))"; empty for a blank box.
+QString CustomerFilterCondition(core::TDM& dm, const QList<framework::FilterControl>& filters, const char* box,
+                                const QString& column);
+// The dates of two date boxes; a blank or unreadable box leaves that end open.
+void FilterDateRange(const QList<framework::FilterControl>& filters, const char* fromBox, const char* toBox, QDate& from,
+                     QDate& to);
+// Appends a header editor and returns it for further settings.
+framework::HeaderEditor& AddEditor(QList<framework::HeaderEditor>& editors, const char* field, const QString& caption,
+                                   framework::EditorKind kind, int row, int column);
+// Sets a field's label and visibility when the dataset has it.
+void Label(db::Dataset& ds, const QString& field, const QString& label, bool visible = true);
+
+} // namespace sales

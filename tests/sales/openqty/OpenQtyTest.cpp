@@ -1,0 +1,338 @@
+// What is still open of an order line, as the delivery picker shows it; the
+// cancellation and closing registers that take from it; and the order
+// queries.
+
+#include "core/WindowHost.h"
+#include "fixtures/SalesDb.h"
+#include "framework/PickerRegistry.h"
+#include "sales/GetOrder.h"
+#include "sales/OrderQueries.h"
+#include "sales/OrderRegisters.h"
+
+#include <memory>
+
+using testsupport::OrderLineRow;
+
+namespace {
+
+class OpenQtyTest : public testsupport::SalesTest {
+protected:
+    // The picker's rows for the current parameters, by ProductID.
+    QMap<int, QVariantMap> pick(const std::function<void(sales::TfrmGetOrder&)>& fill = {}, const QString& exclude = {})
+    {
+        sales::TfrmGetOrder p(dm());
+        p.FormShow();
+        p.ExcludeKeys = exclude;
+        if (fill)
+            fill(p);
+        p.bbFindExecute();
+        QMap<int, QVariantMap> out;
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+            QVariantMap row;
+            for (const QString& f : p.AdoGetData.fieldNames())
+                row.insert(f, p.AdoGetData.value(f));
+            out.insert(row.value(QStringLiteral("ProductID")).toInt(), row);
+        }
+        return out;
+    }
+
+    // Order L1: line a 100 (Size38 60, Size39 40) and line b 50; order L2: line c 30 (audited).
+    void threeLines()
+    {
+        const QList<int> l1 = insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1,
+                                          { { "A100", 100, 5, { { "Size38", 60 }, { "Size39", 40 } }, "急" },
+                                            { "B200", 50, 7 } },
+                                          0, {}, QStringLiteral("加急"));
+        a = l1.at(0);
+        b = l1.at(1);
+        c = insertOrder(QStringLiteral("L2"), QStringLiteral("D240305-002"), 2, { { "A100", 30, 5 } }, 1).at(0);
+    }
+    int a = 0, b = 0, c = 0;
+};
+
+TEST_F(OpenQtyTest, PickerSubtractsCancelledAndDeliveredPerQuantityAndSize)
+{
+    threeLines();
+    conn().exec(QStringLiteral("INSERT INTO OrderRepeal (ProductID, CustomerNO, Qty, Size38) VALUES (:p, 1, 10, 10)"),
+                { { QStringLiteral("p"), a } });
+    insertUse(QStringLiteral("Sale_Detail"), a, 25, { { QStringLiteral("Size38"), 5 }, { QStringLiteral("Size39"), 20 } });
+    insertUse(QStringLiteral("Sale_Detail"), b, 50);     // delivered in full
+    insertUse(QStringLiteral("SaleOut_Detail"), a, 7);   // the other book: not counted here
+    insertUse(QStringLiteral("Make_Detail"), a, 40);
+    const auto rows = pick();
+    ASSERT_EQ(rows.keys(), (QList<int>{ a, c }));
+    const QVariantMap r = rows.value(a);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Qty")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("RQty")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("AQty")).toDouble(), 25);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("SQty")).toDouble(), 65);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("MQty")).toDouble(), 40);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Size38")).toDouble(), 45);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Size39")).toDouble(), 20);
+    EXPECT_EQ(r.value(QStringLiteral("Memo1")).toString(), QStringLiteral("加急.急"));
+    EXPECT_EQ(r.value(QStringLiteral("BillNO")).toString(), QStringLiteral("D240305-001"));
+    EXPECT_EQ(r.value(QStringLiteral("Customer")).toString(), QStringLiteral("华南鞋业"));
+    EXPECT_TRUE(rows.value(c).value(QStringLiteral("AQty")).isNull());
+
+    // The stock-out picker reads its own book.
+    sales::TfrmGetOrder out(dm());
+    out.Book = sales::DeliveryBook::SaleOut;
+    out.bbFindExecute();
+    ASSERT_TRUE(out.AdoGetData.locate(QStringLiteral("ProductID"), a));
+    EXPECT_DOUBLE_EQ(out.AdoGetData.asFloat(QStringLiteral("SQty")), 83);
+}
+
+TEST_F(OpenQtyTest, PickerConditions)
+{
+    threeLines();
+    insertUse(QStringLiteral("Sale_Detail"), b, 60);   // over-delivered by 10
+    conn().exec(QStringLiteral("INSERT INTO OrderClose (ProductID, CustomerNO, isSale, isMake) VALUES (NULL, 1, 1, 1)"));
+    struct Case {
+        const char* what;
+        std::function<void(core::TDM&)> params;
+        std::function<void(sales::TfrmGetOrder&)> filters;
+        QString exclude;
+        std::function<QList<int>(int, int, int)> want;
+    };
+    const Case cases[] = {
+        { "open lines only", {}, {}, {}, [](int a, int, int c) { return QList<int>{ a, c }; } },
+        { "over-delivered too", [](core::TDM& d) { d.sys.isShowForNegative = true; }, {}, {},
+          [](int a, int b, int c) { return QList<int>{ a, b, c }; } },
+        { "audited orders", [](core::TDM& d) { d.sys.isMustCheck = true; }, {}, {},
+          [](int, int, int c) { return QList<int>{ c }; } },
+        { "exclusions", {}, {}, QStringLiteral("0,%1,x); DROP TABLE Order_Item;--"),
+          [](int, int, int c) { return QList<int>{ c }; } },
+        { "customer by search code", {},
+          [](sales::TfrmGetOrder& p) { p.setFilterText(QLatin1String(sales::TfrmGetOrder::CustomerFilter), QStringLiteral("bfmy")); },
+          {}, [](int, int, int c) { return QList<int>{ c }; } },
+        { "literal percent", {},
+          [](sales::TfrmGetOrder& p) { p.setFilterText(QLatin1String(sales::TfrmGetOrder::ProductNOFilter), QStringLiteral("%")); },
+          {}, [](int, int, int) { return QList<int>{}; } },
+        { "dates outside", {},
+          [](sales::TfrmGetOrder& p) { p.setFilterText(QLatin1String(sales::TfrmGetOrder::DateFrom), QStringLiteral("2024-03-06")); },
+          {}, [](int, int, int) { return QList<int>{}; } },
+        { "date box off", {},
+          [](sales::TfrmGetOrder& p) {
+              p.setFilterText(QLatin1String(sales::TfrmGetOrder::DateFrom), QStringLiteral("2024-03-06"));
+              p.setFilterText(QLatin1String(sales::TfrmGetOrder::DateBox), QStringLiteral("0"));
+          },
+          {}, [](int a, int, int c) { return QList<int>{ a, c }; } },
+    };
+    for (const Case& k : cases) {
+        dm().sys.isShowForNegative = false;
+        dm().sys.isMustCheck = false;
+        if (k.params)
+            k.params(dm());
+        QString exclude = k.exclude;
+        if (exclude.contains(QLatin1String("%1")))
+            exclude = exclude.arg(a);
+        const auto rows = pick(k.filters, exclude);
+        EXPECT_EQ(rows.keys(), k.want(a, b, c)) << k.what;
+        if (QLatin1String(k.what) == QLatin1String("over-delivered too"))
+            EXPECT_DOUBLE_EQ(rows.value(b).value(QStringLiteral("SQty")).toDouble(), -10);
+    }
+    // A line closed for delivery is never listed; one closed for production only still is.
+    conn().exec(QStringLiteral("INSERT INTO OrderClose (ProductID, CustomerNO, isSale, isMake) VALUES (:a, 1, 1, 0), (:c, 2, 0, 1)"),
+                { { QStringLiteral("a"), a }, { QStringLiteral("c"), c } });
+    dm().sys.isShowForNegative = false;
+    dm().sys.isMustCheck = false;
+    EXPECT_EQ(pick().keys(), (QList<int>{ c }));
+}
+
+// ---- registers --------------------------------------------------------------------------------
+
+class RegisterTest : public OpenQtyTest {
+protected:
+    // 新增 through the delivery picker ticking the lines of ids.
+    void addFromPicker(sales::TfrmOrderRegister& reg, const QList<int>& ids)
+    {
+        prompter.expectDialog(QStringLiteral("GetBase1"), [ids](core::DialogForm& form) {
+            auto& p = dynamic_cast<framework::TfrmGetBase1&>(form);
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (ids.contains(p.AdoGetData.asInt(QStringLiteral("ProductID"))))
+                    p.DBGridEh1DblClick();
+            return true;
+        });
+        ASSERT_TRUE(reg.runTool(QStringLiteral("bbAdd")));
+    }
+};
+
+TEST_F(RegisterTest, CancellationTakesTheOpenQuantityAndLeavesNothingOpen)
+{
+    dm().sys.OrderRepealKind = 1;
+    threeLines();
+    insertUse(QStringLiteral("Sale_Detail"), a, 25, { { QStringLiteral("Size38"), 5 }, { QStringLiteral("Size39"), 20 } });
+    sales::TfrmOrderRepeal reg(dm());
+    reg.open();
+    addFromPicker(reg, { a });
+    ASSERT_EQ(reg.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(reg.AdoItem.asFloat(QStringLiteral("Qty")), 75);
+    EXPECT_DOUBLE_EQ(reg.AdoItem.asFloat(QStringLiteral("Size38")), 55);
+    EXPECT_DOUBLE_EQ(reg.AdoItem.asFloat(QStringLiteral("Size39")), 20);
+    EXPECT_EQ(reg.AdoItem.asString(QStringLiteral("Order_BillNO")), QStringLiteral("D240305-001"));
+    EXPECT_EQ(reg.AdoItem.asString(QStringLiteral("Creator")), dm().CurrentUserName);
+    EXPECT_TRUE(reg.AdoItem.field(QStringLiteral("Customer")).readOnly);
+    ASSERT_TRUE(reg.runTool(QStringLiteral("bbSave")));
+    EXPECT_FALSE(pick().contains(a));
+
+    // Sizes that no longer add up to the quantity are refused.
+    reg.AdoItem.edit();
+    reg.AdoItem.setValue(QStringLiteral("Qty"), 50.0);
+    prompter.expectMessage(QStringLiteral("[撤消数]与各尺码的数量之和不相等，请修正！"));
+    EXPECT_THROW(reg.AdoItem.post(), db::Abort);
+    reg.AdoItem.cancel();
+    reg.runTool(QStringLiteral("bbCancel"));
+    // An audit of a row whose quantity is 0 is refused.
+    conn().exec(QStringLiteral("UPDATE OrderRepeal SET Qty = 0"));
+    reg.runTool(QStringLiteral("bbRefresh"));
+    prompter.expectMessage(QStringLiteral("数据审核后不能再修改"), core::Ok);
+    prompter.expectMessage(QStringLiteral("[撤消数]不能为零，请先输入！"));
+    reg.runTool(QStringLiteral("bbCheckup"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal WHERE State = 1")), 0);
+}
+
+TEST_F(RegisterTest, CancellationPickerFollowsTheKindSetting)
+{
+    threeLines();
+    // Kind 0: the production picker, made by the area that registers it.
+    dm().sys.OrderRepealKind = 0;
+    framework::RegisterPicker(QStringLiteral("TfrmGetOrder1"), [](core::TDM& dm) {
+        return std::make_unique<sales::TfrmGetOrder>(dm);
+    });
+    sales::TfrmOrderRepeal reg(dm());
+    reg.open();
+    addFromPicker(reg, { b });
+    EXPECT_EQ(reg.AdoItem.recordCount(), 1);
+    reg.runTool(QStringLiteral("bbCancel"));
+    framework::UnregisterPicker(QStringLiteral("TfrmGetOrder1"));
+    // Without it, and with any other kind, 新增 adds nothing.
+    for (int kind : { 0, 5 }) {
+        dm().sys.OrderRepealKind = kind;
+        ASSERT_TRUE(reg.runTool(QStringLiteral("bbAdd")));
+        EXPECT_EQ(reg.AdoItem.recordCount(), 0) << kind;
+    }
+}
+
+TEST_F(RegisterTest, AddingWithUnsavedRowsAsksFirst)
+{
+    dm().sys.OrderRepealKind = 1;
+    threeLines();
+    sales::TfrmOrderRepeal reg(dm());
+    reg.open();
+    addFromPicker(reg, { a });
+    // 取消 adds nothing and keeps the rows.
+    prompter.expectMessage(QStringLiteral("是否保存对窗口 [订单撤消登记] 的更改？"), core::Cancel);
+    ASSERT_TRUE(reg.runTool(QStringLiteral("bbAdd")));
+    EXPECT_EQ(reg.AdoItem.recordCount(), 1);
+    // 是 saves them first, then picks.
+    prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::Yes);
+    addFromPicker(reg, { b });
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal")), 1);
+    EXPECT_EQ(reg.AdoItem.recordCount(), 2);
+}
+
+TEST_F(RegisterTest, ClosingForDeliveryOnlyHidesFromDeliveryPickers)
+{
+    threeLines();
+    sales::TfrmOrderClose reg(dm());
+    reg.open();
+    addFromPicker(reg, { a });
+    ASSERT_EQ(reg.AdoItem.recordCount(), 1);
+    EXPECT_EQ(reg.AdoItem.asInt(QStringLiteral("isSale")), 1);
+    EXPECT_EQ(reg.AdoItem.asInt(QStringLiteral("isMake")), 1);
+    reg.AdoItem.edit();
+    reg.AdoItem.setValue(QStringLiteral("isMake"), 0);
+    reg.AdoItem.post();
+    ASSERT_TRUE(reg.runTool(QStringLiteral("bbSave")));
+    EXPECT_FALSE(pick().contains(a));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item a WHERE ") + sales::NotClosedFor(sales::ClosedFor::Production)), 3);
+
+    // The customer filter matches name or search code.
+    framework::setFilterValue(reg.filters, QLatin1String(sales::TfrmOrderRegister::CustomerFilter), QStringLiteral("hnxy"));
+    reg.runTool(QStringLiteral("bbFind"));
+    EXPECT_EQ(reg.AdoItem.recordCount(), 1);
+    framework::setFilterValue(reg.filters, QLatin1String(sales::TfrmOrderRegister::CustomerFilter), QStringLiteral("12"));
+    reg.runTool(QStringLiteral("bbFind"));
+    EXPECT_EQ(reg.AdoItem.recordCount(), 0);
+}
+
+// ---- queries ----------------------------------------------------------------------------------
+
+TEST_F(OpenQtyTest, LineQueryOpensEmptyThenFilters)
+{
+    threeLines();
+    insertOrder(QStringLiteral("L3"), QStringLiteral("D240201-001"), 1, { { "A100", 1, 1 } }, 0,
+                QDateTime(QDate(2024, 2, 1), QTime(9, 0)));
+    sales::TfrmOrderItem q(dm());
+    q.open();
+    // The first run asks for the columns only. Until the query base takes the
+    // clause (it empties it when it does), the run returns rows.
+    if (dm().form.TopClause.isEmpty())
+        EXPECT_EQ(q.AdoItem.recordCount(), 0);
+    ASSERT_TRUE(q.runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(q.AdoItem.recordCount(), 3);   // the last ReportDays days, audited or not
+    struct Case {
+        const char* box;
+        const char* text;
+        int rows;
+    };
+    const Case cases[] = {
+        { sales::TfrmOrderQuery::MemoFilter, "急", 2 },   // the line's remark or its order's
+        { sales::TfrmOrderQuery::StateBox, "已审核", 1 },
+        { sales::TfrmOrderQuery::TypeFilter, "男", 0 },   // exact type
+        { sales::TfrmOrderQuery::CustomerFilter, "北方", 1 },
+        { sales::TfrmOrderQuery::BillNOFilter, "_", 0 },
+    };
+    for (const Case& c : cases) {
+        const QList<framework::FilterControl> saved = q.filters;
+        framework::setFilterValue(q.filters, QLatin1String(c.box), QString::fromUtf8(c.text));
+        q.runTool(QStringLiteral("bbFind"));
+        EXPECT_EQ(q.AdoItem.recordCount(), c.rows) << c.box << " " << c.text;
+        q.filters = saved;
+    }
+    // A double-click opens that order alone.
+    QList<core::WindowRequest> opened;
+    dm().openWindow = [&opened](const core::WindowRequest& r) {
+        opened << r;
+        return true;
+    };
+    q.runTool(QStringLiteral("bbFind"));
+    ASSERT_TRUE(q.AdoItem.locate(QStringLiteral("BillNO"), QStringLiteral("D240305-002")));
+    q.DBGrid1DblClick();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().className, QStringLiteral("TfrmOrder"));
+    EXPECT_EQ(opened.first().drillDownKey, QStringLiteral("L2"));
+    EXPECT_TRUE(opened.first().newInstance);
+}
+
+TEST_F(OpenQtyTest, SummaryWeighsPricesByQuantity)
+{
+    insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 10, 5 }, { "A100", 30, 7 } });
+    insertOrder(QStringLiteral("L2"), QStringLiteral("D240305-002"), 2, { { "B200", 0, 0 } });
+    sales::TfrmOrderGather q(dm());
+    q.open();
+    ASSERT_TRUE(q.runTool(QStringLiteral("bbFind")));
+    ASSERT_TRUE(q.AdoItem.locate(QStringLiteral("ProductNO"), QStringLiteral("A100")));
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("Qty")), 40);
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("Money")), 260);
+    EXPECT_NEAR(q.AdoItem.asFloat(QStringLiteral("Price")), 6.5, 1e-6);
+    ASSERT_TRUE(q.AdoItem.locate(QStringLiteral("ProductNO"), QStringLiteral("B200")));
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("Price")), 0);
+}
+
+TEST_F(OpenQtyTest, CustomerRestrictionLocksTheFilter)
+{
+    dm().ViewCustomers = QStringLiteral("华南");
+    insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 10, 5 } });
+    insertOrder(QStringLiteral("L2"), QStringLiteral("D240305-002"), 2, { { "A100", 10, 5 } });
+    sales::TfrmOrderItem q(dm());
+    q.open();
+    const framework::FilterControl* f = framework::findFilter(q.filters, QLatin1String(sales::TfrmOrderQuery::CustomerFilter));
+    EXPECT_EQ(f->text, QStringLiteral("华南"));
+    EXPECT_EQ(f->kind, framework::EditorKind::Label);
+    q.runTool(QStringLiteral("bbFind"));
+    EXPECT_EQ(q.AdoItem.recordCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+// The sales order window driven as a user would: numbering, the checks of
+// 保存 in their order, sizes and assortments, list entries by number, the
+// guards of lines other documents use, the audit clean-up, the variant with
+// its template menu, and the quotation.
+
+#include "fixtures/SalesDb.h"
+#include "sales/Order.h"
+#include "sales/QuotedPrice.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+using testsupport::OrderLineRow;
+
+namespace {
+
+class OrderTest : public testsupport::SalesTest {
+protected:
+    sales::TfrmOrder& openOrder()
+    {
+        form = std::make_unique<sales::TfrmOrder>(dm());
+        form->open();
+        return *form;
+    }
+
+    // 新建 with customer 1 and one complete line of 10 pairs; not saved.
+    void typeOrder(double qty = 10)
+    {
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        form->AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));
+        addLine(QStringLiteral("A100"), qty);
+    }
+    void addLine(const QString& product, double qty, const QString& unit = QStringLiteral("双"))
+    {
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAdd")));
+        form->AdoItem.setValue(QStringLiteral("ProductNO"), product);
+        form->AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+        form->AdoItem.setValue(QStringLiteral("Unit"), unit);
+        form->AdoItem.setValue(QStringLiteral("Qty"), qty);
+        form->AdoItem.setValue(QStringLiteral("Price"), 5.0);
+    }
+    int orders() { return count(QStringLiteral("SELECT COUNT(*) FROM Order_Master")); }
+
+    std::unique_ptr<sales::TfrmOrder> form;
+};
+
+TEST_F(OrderTest, NewOrderNumbersContinueTheDayInTextOrder)
+{
+    struct Case {
+        QStringList existing;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        { {}, "D240305-001" },
+        { { "D240305-009" }, "D240305-010" },
+        { { "D240305-999" }, "D240305-1000" },
+        // In text order -999 stays the highest, so the proposal repeats.
+        { { "D240305-999", "D240305-1000" }, "D240305-1000" },
+        { { "D240304-120" }, "D240305-001" },
+    };
+    for (const Case& c : cases) {
+        conn().exec(QStringLiteral("DELETE FROM Order_Master"));
+        int n = 0;
+        for (const QString& no : c.existing)
+            insertOrder(QStringLiteral("L%1").arg(++n), no, 1, {});
+        openOrder();
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QLatin1String(c.proposed)) << c.existing.join(',').toStdString();
+        EXPECT_EQ(form->AdoMaster.asDateTime(QStringLiteral("Complete_Date")), db.clock.now().addDays(7));
+        EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("SaleType")), QStringLiteral("内销"));
+        EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("SizeTypeNO")), QStringLiteral("01"));
+        form->runTool(QStringLiteral("bbCancel"));
+    }
+}
+
+TEST_F(OrderTest, ADuplicateNumberIsRefusedAndNothingIsWritten)
+{
+    insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-999"), 1, {});
+    insertOrder(QStringLiteral("L2"), QStringLiteral("D240305-1000"), 1, {});
+    openOrder();
+    typeOrder();
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-1000"));
+    prompter.expectMessage(QStringLiteral("单据编号必须唯一"));
+    form->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(orders(), 2);
+    EXPECT_TRUE(form->editing());
+}
+
+TEST_F(OrderTest, SaveChecksRunInOrderAndStopWithNothingWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(sales::TfrmOrder&)> spoil;
+        const char* message;
+    };
+    const QString sizeMsg = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+    const Case cases[] = {
+        { "bill number", [](auto& f) { f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("  ")); },
+          "[订单号]不能为空，请先输入！" },
+        { "customer", [](auto& f) { f.AdoMaster.setValue(QStringLiteral("Customer"), QString()); },
+          "[客户名称]不能为空，请先输入！" },
+        { "place", [](auto& f) { f.AdoMaster.setValue(QStringLiteral("Place"), QString()); }, "[交货点]不能为空，请先输入！" },
+        { "product", [](auto& f) { f.AdoItem.setValue(QStringLiteral("ProductNO"), QString()); },
+          "[型号]不能为空，请先输入！" },
+        { "type", [](auto& f) { f.AdoItem.setValue(QStringLiteral("Type"), QString()); }, "[类型]不能为空，请先输入！" },
+        { "unit", [](auto& f) { f.AdoItem.setValue(QStringLiteral("Unit"), QString()); }, "[单位]不能为空，请先输入！" },
+        { "qty", [](auto& f) { f.AdoItem.setValue(QStringLiteral("Qty"), 0); }, "[数量]不能为零，请先输入！" },
+        { "sizes",
+          [](auto& f) {
+              f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+              f.AdoItem.setValue(QStringLiteral("Size38"), 4.0);
+              f.AdoItem.setValue(QStringLiteral("Qty"), 10.0);
+          },
+          "[总数量]与各尺码的数量之和不相等，请修正！" },
+    };
+    for (const Case& c : cases) {
+        openOrder();
+        typeOrder();
+        addLine(QStringLiteral("B200"), 6);   // the failing line is the second
+        c.spoil(*form);
+        prompter.expectMessage(QString::fromUtf8(c.message));
+        form->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(orders(), 0) << c.what;
+        EXPECT_EQ(prompter.messages().back().caption, QStringLiteral("提示"));
+        form->runTool(QStringLiteral("bbCancel"));
+    }
+    // A complete order is written with its delivery point taken from the customer.
+    openOrder();
+    typeOrder();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    ASSERT_EQ(orders(), 1);
+    const QVariantMap m = storedRow(QStringLiteral("Order_Master"), QStringLiteral("BillNO"), QStringLiteral("D240305-001"));
+    EXPECT_EQ(m.value(QStringLiteral("Place")).toString(), QStringLiteral("华南鞋业"));
+    EXPECT_EQ(m.value(QStringLiteral("Area")).toString(), QStringLiteral("华南"));
+    EXPECT_EQ(m.value(QStringLiteral("PlaceNO")).toInt(), 1);
+}
+
+TEST_F(OrderTest, SizeTotalsCountLeftAndRightFeetAsHalves)
+{
+    db.setSizes({ { QStringLiteral("Size36"), QStringLiteral("左脚") }, { QStringLiteral("Size37"), QStringLiteral("右脚") } });
+    struct Case {
+        double left, right, qty;
+        bool saves;
+    };
+    const Case cases[] = { { 10, 10, 10, true }, { 10, 10, 20, false }, { 0, 0, 7, true } };
+    int n = 0;
+    for (const Case& c : cases) {
+        openOrder();
+        typeOrder(c.qty);
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        form->AdoItem.setValue(QStringLiteral("Size36"), c.left);
+        form->AdoItem.setValue(QStringLiteral("Size37"), c.right);
+        form->AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+        if (!c.saves)
+            prompter.expectMessage(QStringLiteral("[总数量]与各尺码的数量之和不相等"));
+        form->runTool(QStringLiteral("bbSave"));
+        if (c.saves)
+            ++n;
+        else
+            form->runTool(QStringLiteral("bbCancel"));
+        EXPECT_EQ(orders(), n) << c.left << "/" << c.right << "/" << c.qty;
+    }
+}
+
+TEST_F(OrderTest, AssortmentFillsSizesFromTheStartSizeTimesPieces)
+{
+    dm().sys.isUsePiece = true;
+    openOrder();
+    typeOrder();
+    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    form->AdoItem.setValue(QStringLiteral("Piece"), 3.0);
+    prompter.expectInput(QStringLiteral("38"), QStringLiteral("请输入起始尺码"));
+    form->AdoItem.setValue(QStringLiteral("SizeSpec"), QStringLiteral("12221"));
+    auto sizes = [&] {
+        QList<double> out;
+        for (int s = 36; s <= 44; ++s)
+            out << form->AdoItem.asFloat(QStringLiteral("Size%1").arg(s));
+        return out;
+    };
+    EXPECT_EQ(sizes(), (QList<double>{ 0, 0, 3, 6, 6, 6, 3, 0, 0 }));
+    EXPECT_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 24);
+    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("SizeTag")), QStringLiteral("Size38"));
+
+    form->AdoItem.setValue(QStringLiteral("Piece"), 2.0);
+    EXPECT_EQ(sizes(), (QList<double>{ 0, 0, 2, 4, 4, 4, 2, 0, 0 }));
+    EXPECT_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 16);
+
+    // A non-digit entry is not taken.
+    form->AdoItem.setValue(QStringLiteral("SizeSpec"), QStringLiteral("12a"));
+    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("SizeSpec")), QStringLiteral("12221"));
+    EXPECT_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 16);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size40 = 4 AND Qty = 16")), 1);
+}
+
+TEST_F(OrderTest, ListColumnsTakeTheNumberedEntry)
+{
+    openOrder();
+    typeOrder();
+    const std::pair<const char*, const char*> cases[] = { { "2", "箱" }, { "4", "4" }, { "0", "0" }, { "件", "件" } };
+    for (const auto& [typed, stored] : cases) {
+        form->AdoItem.setValue(QStringLiteral("Unit"), QString::fromUtf8(typed));
+        EXPECT_EQ(form->AdoItem.asString(QStringLiteral("Unit")), QString::fromUtf8(stored)) << typed;
+    }
+}
+
+// Every document that takes from order lines guards them: production ones
+// with the production message, deliveries with the delivery one.
+TEST_F(OrderTest, LinesOtherDocumentsUseCannotBeRemovedOrChanged)
+{
+    struct Case {
+        const char* table;
+        const char* lineMessage;
+        const char* orderMessage;
+    };
+    const Case cases[] = {
+        { "Make_Detail", "在生产指令中已经使用", "订单明细记录在生产指令中已经使用，不能进行删除！" },
+        { "MakeWsIn_Detail", "在生产指令中已经使用", "订单明细记录在生产指令中已经使用，不能进行删除！" },
+        { "ProductWGIn_Detail", "在生产指令中已经使用", "订单明细记录在生产指令中已经使用，不能进行删除！" },
+        { "Sale_Detail", "在销售发货中已经使用", "订单明细记录在销售发货中已经使用，不能进行删除！" },
+        { "SaleOut_Detail", "在销售发货中已经使用", "订单明细记录在销售发货中已经使用，不能进行删除！" },
+    };
+    for (const Case& c : cases) {
+        conn().exec(QStringLiteral("DELETE FROM Order_Master"));
+        conn().exec(QStringLiteral("DELETE FROM Order_Item"));
+        conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
+        const QList<int> ids = insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1,
+                                           { { "A100", 10, 5 }, { "B200", 5, 5 } });
+        insertUse(QLatin1String(c.table), ids.at(0), 3);
+        dm().sys.isMustCheck = false;
+        openOrder();
+        ASSERT_EQ(form->AdoItem.recordCount(), 2);
+        // Delete of the used line is refused; the other line goes.
+        prompter.expectMessage(QString::fromUtf8(c.lineMessage));
+        form->runTool(QStringLiteral("bbDel"));
+        EXPECT_EQ(form->AdoItem.recordCount(), 2) << c.table;
+        // Without isMustCheck an edit of it is refused too.
+        form->AdoItem.edit();
+        form->AdoItem.setValue(QStringLiteral("Qty"), 12.0);
+        prompter.expectMessage(QString::fromUtf8(c.lineMessage));
+        EXPECT_THROW(form->AdoItem.post(), db::Abort);
+        form->AdoItem.cancel();
+        form->runTool(QStringLiteral("bbCancel"));
+        // The order itself cannot be deleted.
+        prompter.expectMessage(QString::fromUtf8(c.orderMessage));
+        form->runTool(QStringLiteral("bbAlldel"));
+        EXPECT_EQ(orders(), 1) << c.table;
+        EXPECT_EQ(prompter.messages().back().icon, core::Icon::Warning);
+    }
+    // With isMustCheck an edit of a used line is saved.
+    dm().sys.isMustCheck = true;
+    openOrder();
+    form->AdoItem.first();
+    form->AdoItem.edit();
+    form->AdoItem.setValue(QStringLiteral("Qty"), 12.0);
+    form->AdoItem.post();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Qty = 12")), 1);
+}
+
+TEST_F(OrderTest, AuditEmptiesBlankAttributesOnlyWhenItGoesAhead)
+{
+    insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 10, 5 } });
+    conn().exec(QStringLiteral("UPDATE Order_Item SET Spec = '', Materials = '', CaiJiao = '红'"));
+    openOrder();
+    prompter.expectMessage(QStringLiteral("单据审核后不能再修改"), core::Cancel);
+    form->runTool(QStringLiteral("bbCheckup"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Spec = ''")), 1);
+    EXPECT_TRUE(form->qryShare.isEmpty());
+
+    prompter.expectMessage(QStringLiteral("单据审核后不能再修改"), core::Ok);
+    form->runTool(QStringLiteral("bbCheckup"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Spec IS NULL AND Materials IS NULL "
+                                   "AND CaiJiao = '红'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE State = 1")), 1);
+}
+
+TEST_F(OrderTest, DuplicateLineGetsItsOwnIdAtSave)
+{
+    openOrder();
+    typeOrder(12);
+    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    form->AdoItem.setValue(QStringLiteral("Size39"), 12.0);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbRedo")));
+    EXPECT_EQ(form->AdoItem.recordCount(), 2);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT ProductID) FROM Order_Item WHERE Size39 = 12 AND Qty = 12 AND Price = 5")),
+              2);
+}
+
+TEST_F(OrderTest, RefreshRewritesProductColumnsOfOpenOrdersOnlyForEditors)
+{
+    dm().sys.isMustUseProduct = true;
+    insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "OLD", 10, 5 } });
+    insertOrder(QStringLiteral("L2"), QStringLiteral("D240305-002"), 1, { { "OLD", 10, 5 } }, 1);
+    conn().exec(QStringLiteral("UPDATE Order_Item SET P_ID = (SELECT ID FROM Product WHERE ProductNO = 'A100')"));
+    openOrder();
+    for (const char* listNO : { "L1", "L2" }) {
+        ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), QLatin1String(listNO)));
+        form->runTool(QStringLiteral("bbRefresh"));
+    }
+    EXPECT_EQ(storedRow(QStringLiteral("Order_Item"), QStringLiteral("ListNO"), QStringLiteral("L1")).value(QStringLiteral("ProductNO")),
+              QStringLiteral("A100"));
+    EXPECT_EQ(storedRow(QStringLiteral("Order_Item"), QStringLiteral("ListNO"), QStringLiteral("L2")).value(QStringLiteral("ProductNO")),
+              QStringLiteral("OLD"));
+}
+
+// The variant prints from the templates of its module's subfolder, one print at a time.
+class RecordingOrder : public sales::TfrmOrder_LaL {
+public:
+    using TfrmOrder_LaL::TfrmOrder_LaL;
+    void bbPrintClick() override
+    {
+        prints << dm().print.PrintSetFolder + QLatin1Char('|') + printReportName(true);
+    }
+    QStringList prints;
+};
+
+TEST_F(OrderTest, VariantListsTemplatesAndRestoresFolderAfterPrinting)
+{
+    const QString folder = dm().AppPath + QStringLiteral("PrintSet/701");
+    QDir().mkpath(folder);
+    for (const char* name : { "出货单.FR3", "合同.fr3", "说明.txt" }) {
+        QFile f(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    RecordingOrder order(dm());
+    order.open();
+    QStringList templates = order.Templates;
+    templates.sort();
+    EXPECT_EQ(templates, (QStringList{ QStringLiteral("出货单"), QStringLiteral("合同") }));
+    int menuItems = 0;
+    for (const auto& t : order.toolItems())
+        menuItems += t.name.startsWith(QLatin1String("Template:")) && t.menuOf == QLatin1String("bbPrints");
+    EXPECT_EQ(menuItems, 2);
+
+    insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 10, 5 } });
+    order.runTool(QStringLiteral("bbRefresh"));
+    ASSERT_TRUE(order.runTool(QStringLiteral("Template:合同")));
+    order.bbPrintClick();
+    EXPECT_EQ(order.prints,
+              (QStringList{ QStringLiteral("PrintSet/701/|合同"), QStringLiteral("PrintSet/|") + order.caption() }));
+    EXPECT_TRUE(order.PrintKey.isEmpty());
+
+    ASSERT_TRUE(order.runTool(QStringLiteral("bbAddList")));
+    for (const char* flag : { "isGJZ", "isGS", "isFSY", "isHB", "isPY", "isQY" })
+        EXPECT_EQ(order.AdoMaster.asInt(QLatin1String(flag)), 0) << flag;
+}
+
+// ---- quotation ---------------------------------------------------------------------------
+
+TEST(CostLineTest, EditedColumnSetsTheOthers)
+{
+    using sales::CostColumn;
+    struct Case {
+        CostColumn edited;
+        QVariant qty, price, money;
+        QVariant wantQty, wantPrice, wantMoney;
+    };
+    const Case cases[] = {
+        { CostColumn::Qty, 2.5, 4.0, {}, 2.5, 4.0, 10.0 },
+        { CostColumn::Price, {}, 4.0, 9.0, {}, 4.0, 0.0 },
+        { CostColumn::Money, 2.5, 4.0, 12.0, 3.0, 4.0, 12.0 },
+        { CostColumn::Money, 2.5, 0.0, 12.0, QVariant(), QVariant(), 12.0 },
+    };
+    for (const Case& c : cases) {
+        const sales::CostLine r = sales::RecalcCostLine(c.edited, { c.qty, c.price, c.money });
+        EXPECT_EQ(r.qty.isNull(), c.wantQty.isNull());
+        EXPECT_DOUBLE_EQ(r.qty.toDouble(), c.wantQty.toDouble());
+        EXPECT_EQ(r.price.isNull(), c.wantPrice.isNull());
+        EXPECT_DOUBLE_EQ(r.money.toDouble(), c.wantMoney.toDouble());
+    }
+}
+
+TEST_F(OrderTest, QuotationNumbersItemsAndChecks)
+{
+    sales::TfrmQuotedPrice q(dm());
+    q.open();
+    ASSERT_TRUE(q.runTool(QStringLiteral("Add_3")));
+    EXPECT_EQ(q.AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("J240305-01"));
+    QStringList items;
+    for (q.AdoItem.first(); !q.AdoItem.eof(); q.AdoItem.next())
+        items << q.AdoItem.asString(QStringLiteral("Item"));
+    EXPECT_EQ(items, (QStringList{ QStringLiteral("面料"), QStringLiteral("辅料"), QStringLiteral("人工") }));
+
+    // The window's arithmetic on the first line, and an item by number.
+    q.AdoItem.first();
+    q.AdoItem.setValue(QStringLiteral("Qty"), 2.5);
+    q.AdoItem.setValue(QStringLiteral("Price"), 4.0);
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("Money")), 10);
+    q.AdoItem.setValue(QStringLiteral("Money"), 12.0);
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("Qty")), 3);
+    q.AdoItem.setValue(QStringLiteral("Item"), QStringLiteral("2"));
+    EXPECT_EQ(q.AdoItem.asString(QStringLiteral("Item")), QStringLiteral("辅料"));
+
+    q.AdoMaster.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+    prompter.expectMessage(QStringLiteral("[型号]不能为空，请先输入！"));
+    q.runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QuotedPrice_Master")), 0);
+    q.AdoMaster.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+    ASSERT_TRUE(q.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_QuotedPrice WHERE BillNO = 'J240305-01'")), 3);
+}
+
+} // namespace
