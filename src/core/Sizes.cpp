@@ -181,8 +181,9 @@ void SetSizeFooters(TDM& dm, GridModel& grid)
 QString ShowUsedSizeColumns(TDM& dm, bool showAll, GridModel& grid, bool forPrint)
 {
     QString list;
-    if (forPrint)
-        dm.print.PrintSizeList.clear();
+    // Every call starts the print list afresh, so a display call after a
+    // print leaves no stale sizes for the next print by field.
+    dm.print.PrintSizeList.clear();
     if (!grid.dataset)
         return list;
     for (const auto& s : SizeList(dm)) {
