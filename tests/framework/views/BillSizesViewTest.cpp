@@ -101,4 +101,6 @@ TEST_F(BillSizesView, SizeColumnsCarryTheTypesLabelsHideUnusedOnesAndSumInTheFoo
     QApplication::processEvents();
     for (const char* s : { "Size01", "Size02", "Size03", "Size04" })
         EXPECT_TRUE(hidden(s)) << s;
+    view->toolAction("bbCancel")->trigger();
+    EXPECT_FALSE(hidden("Size01"));
 }
