@@ -21,6 +21,9 @@ struct GridColumn {
     bool visible = true;
     bool readOnly = false;
     bool sumFooter = false;    // a footer that sums the column's field
+    // Any other footer as a print formula: "Count", "Avg", or a fixed text in
+    // square brackets ("[合计]"); empty when none.
+    QString footerExpr;
 };
 
 class GridModel {

@@ -3,11 +3,28 @@
 #include "core/ServiceUtil.h"
 #include "db/Dataset.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace core {
 
 using detail::checkIdentifier;
+
+QString TakeTopClause(TDM& dm, const QString& sql)
+{
+    if (dm.form.TopClause.isEmpty())
+        return sql;
+    dm.form.TopClause.clear();
+    // The limit goes on the statement itself: a sub-select would rename
+    // duplicate column names on SQLite. A trailing limit gives way to it.
+    static const QRegularExpression trailing(QStringLiteral("[\\s;]+$"));
+    static const QRegularExpression limitClause(QStringLiteral("\\s+LIMIT\\s+\\d+(\\s+OFFSET\\s+\\d+)?$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString statement = sql;
+    statement.remove(trailing);
+    statement.remove(limitClause);
+    return statement + dm.conn().dialect().limit(0);
+}
 
 QString TidyCommaList(const QString& text)
 {

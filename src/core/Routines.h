@@ -14,6 +14,13 @@ class Dataset;
 
 namespace core {
 
+// The statement a query, paged query or picker base is about to run: while
+// dm.form.TopClause is set (a window's first, columns-only run) the same
+// statement limited to no rows, and TopClause is emptied so that the next
+// run returns rows. Derived builders set TopClause and leave it out of
+// their SQL text; its value only says "no rows".
+QString TakeTopClause(TDM& dm, const QString& sql);
+
 // Leading and trailing commas removed, runs of commas collapsed: ",,a,,b,,," -> "a,b".
 QString TidyCommaList(const QString& text);
 

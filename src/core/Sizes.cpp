@@ -181,8 +181,9 @@ void SetSizeFooters(TDM& dm, GridModel& grid)
 QString ShowUsedSizeColumns(TDM& dm, bool showAll, GridModel& grid, bool forPrint)
 {
     QString list;
-    if (forPrint)
-        dm.print.PrintSizeList.clear();
+    // Every call starts the print list afresh, so a display call after a
+    // print leaves no stale sizes for the next print by field.
+    dm.print.PrintSizeList.clear();
     // Sizes switched off throughout: the columns stay as the window set them.
     if (!grid.dataset || dm.sys.isNoUseSize)
         return list;

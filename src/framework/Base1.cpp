@@ -126,6 +126,7 @@ void TfrmBase1::FormShow()
 void TfrmBase1::FormActivate()
 {
     dm().print.dsMaster = nullptr;
+    printing::setSubDetail(dm(), nullptr);
     dm().print.dsPrintItem = &AdoItem;
     dm().form.ReportName = caption();
 }

@@ -12,6 +12,7 @@
 #include "framework/LockedSave.h"
 #include "framework/StepError.h"
 #include "framework/printing/PrintService.h"
+#include "framework/printing/PrintSettings.h"
 #include "framework/printing/ReportServices.h"
 
 #include <QFileInfo>
@@ -91,8 +92,10 @@ TfrmBase2::TfrmBase2(core::TDM& dm, const QString& caption, int moduleNo, QObjec
 
 TfrmBase2::~TfrmBase2()
 {
-    if (m_dm.print.dsPrintItem == &AdoItem)
+    if (m_dm.print.dsPrintItem == &AdoItem) {
         m_dm.print.dsPrintItem = nullptr;
+        printing::setSubDetail(m_dm, nullptr);
+    }
     if (m_dm.print.dsMaster == &AdoMaster)
         m_dm.print.dsMaster = nullptr;
 }
@@ -101,7 +104,13 @@ void TfrmBase2::wireDatasets()
 {
     AdoMaster.afterOpen = [this](db::Dataset&) { AdoMasterAfterOpen(); };
     AdoMaster.onDataChange = [this](db::Dataset&) { DataSource2DataChange(); };
-    AdoMaster.onStateChange = [this](db::Dataset&) { UpdateBillButtons(editing()); };
+    AdoMaster.onStateChange = [this](db::Dataset&) {
+        UpdateBillButtons(editing());
+        if (LineSizes && editing() != m_sizesAllShown) {
+            m_sizesAllShown = editing();
+            Q_EMIT lineColumnsChanged();
+        }
+    };
     AdoItem.onDataChange = [this](db::Dataset&) { DataSource1DataChange(); };
     AdoItem.afterInsert = [this](db::Dataset&) { AdoItemAfterEdit(); };
     AdoItem.afterEdit = [this](db::Dataset&) { AdoItemAfterEdit(); };
@@ -339,6 +348,7 @@ void TfrmBase2::FormShow()
     const QDate from = m_dm.clk().today().addDays(-m_dm.sys.BillDays);
     const QString since = m_dm.conn().dialect().dateTimeLiteral(QDateTime(from, QTime(0, 0, 1)));
     AdoMaster.close();
+    addLineSizeFields();
     keepFirstTwoLines(AdoMaster);
     AdoMaster.sql() << QStringLiteral("WHERE ((State = 0) OR (State is Null) OR (State = 1 And Create_Date >=%1))")
                            .arg(since)
@@ -371,6 +381,7 @@ void TfrmBase2::FormActivate()
         f.LookupOnlyField[i] = m_lookupOnly[i];
     m_dm.print.dsPrintItem = &AdoItem;
     m_dm.print.dsMaster = &AdoMaster;
+    printing::setSubDetail(m_dm, nullptr);
     f.ReportName = m_caption;
 }
 
@@ -385,6 +396,10 @@ void TfrmBase2::DataSource2DataChange()
 {
     if (!editing())
         LoadBillDetail();
+    // Ticking the bill's sizes or choosing another size type relabels the
+    // lines at once.
+    if (ReloadLines && m_holdReload == 0 && sizeTypeChanged())
+        LoadGridLayout();
     UpdateBillButtons(editing());
 }
 
@@ -428,6 +443,7 @@ void TfrmBase2::LoadGridLayout()
 {
     if (!AdoItem.active())
         return;
+    applyLineSizeType();
     if (m_dm.UserConfigFile.isEmpty())
         lineLayout = GridLayout::fromDataset(AdoItem);
     else
@@ -656,8 +672,10 @@ bool TfrmBase2::FormCloseQuery()
 
 void TfrmBase2::FormClose()
 {
-    if (m_dm.print.dsPrintItem == &AdoItem)
+    if (m_dm.print.dsPrintItem == &AdoItem) {
         m_dm.print.dsPrintItem = nullptr;
+        printing::setSubDetail(m_dm, nullptr);   // this window's, bound after its activation
+    }
     if (m_dm.print.dsMaster == &AdoMaster)
         m_dm.print.dsMaster = nullptr;
     ++m_holdReload;
@@ -860,6 +878,14 @@ void TfrmBase2::bbAlldelClick()
         AdoMaster.applyUpdates(masterTableName(), { kListNO });
         t.commit();
     } catch (...) {
+        // The database kept the bill: the cache must too, or the removal would
+        // stay pending and the next save of any bill would write it, leaving
+        // this bill's lines behind. The list held nothing else to write (a
+        // bill is deleted only while none is being edited).
+        if (isEditingState(AdoMaster))
+            AdoMaster.cancel();
+        AdoMaster.cancelUpdates();
+        AdoMaster.locate(kListNO, listNO);
         --m_holdReload;
         LoadBillDetail();
         UpdateBillButtons(editing());
@@ -913,11 +939,27 @@ void TfrmBase2::Add_2Click()
         core::ActivateIme(m_dm, m_dm.ImeName);
     });
     setProgress(0, count);
-    for (int row = 0; row < count; ++row) {
-        AdoItem.append();
-        for (const QString& f : fields)
-            AdoItem.setValue(f, source->valueAt(row, f), true);   // read-only fields are copied too
-        setProgress(row + 1, count);
+    QList<db::Bookmark> copied;
+    try {
+        for (int row = 0; row < count; ++row) {
+            AdoItem.append();
+            copied << AdoItem.bookmark();
+            for (const QString& f : fields)
+                AdoItem.setValue(f, source->valueAt(row, f), true);   // read-only fields are copied too
+            setProgress(row + 1, count);
+        }
+    } catch (...) {
+        // A copy that stops half-way takes back the lines it added, so the
+        // bill holds what it held before rather than part of the source.
+        if (isEditingState(AdoItem))
+            AdoItem.cancel();
+        for (db::Bookmark b : copied) {
+            if (AdoItem.bookmarkValid(b)) {
+                AdoItem.gotoBookmark(b);
+                AdoItem.remove();
+            }
+        }
+        throw;
     }
     AdoItem.first();
 }
@@ -957,24 +999,11 @@ QString TfrmBase2::printReportName(bool forPrint) const
     if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.hasField(sizeField)
         && (!forPrint || AdoMaster.field(sizeField).tag == 0) && !AdoMaster.asBool(sizeField)) {
         const QString variant = name + QStringLiteral("_无尺码");
-        if (QFileInfo::exists(m_dm.AppPath + m_dm.print.PrintSetFolder + variant + QStringLiteral(".dat")))
+        if (printing::isSafeReportName(variant)
+            && QFileInfo::exists(printing::reportFile(m_dm, variant, QStringLiteral(".dat"))))
             name = variant;
     }
     return name;
-}
-
-void TfrmBase2::fillLineGrid(core::GridModel& grid) const
-{
-    grid.dataset = const_cast<db::Dataset*>(&AdoItem);
-    grid.columns.clear();
-    for (const GridLayoutColumn& c : lineLayout.columns) {
-        core::GridColumn col;
-        col.fieldName = c.field;
-        col.visible = c.visible;
-        grid.columns << col;
-    }
-    if (grid.columns.isEmpty())
-        grid.setColumnsFromFields();
 }
 
 void TfrmBase2::bbPrintClick()
@@ -998,7 +1027,15 @@ void TfrmBase2::bbPrintClick()
 
     core::GridModel grid;
     fillLineGrid(grid);
+    listPrintedSizes(grid);
     printRows(&AdoItem, &grid);
+}
+
+bool TfrmBase2::billPrinted(int row) const
+{
+    const QString times = QStringLiteral("PrintTimes");
+    return CountPrints && AdoMaster.active() && row >= 0 && row < AdoMaster.recordCount() && AdoMaster.hasField(times)
+        && AdoMaster.valueAt(row, times).toInt() > 0;
 }
 
 void TfrmBase2::printRows(db::Dataset* lines, const core::GridModel* grid)
@@ -1031,7 +1068,11 @@ void TfrmBase2::bbPrintSetupClick()
 
 void TfrmBase2::bbSaveAsClick()
 {
-    printing::exportToExcel(m_dm, m_dm.form.ReportName, m_dm.print.dsPrintItem ? m_dm.print.dsPrintItem : &AdoItem);
+    db::Dataset* rows = m_dm.print.dsPrintItem ? m_dm.print.dsPrintItem : &AdoItem;
+    core::GridModel grid;
+    if (rows == &AdoItem)
+        fillLineGrid(grid);
+    printing::exportToExcel(m_dm, m_dm.form.ReportName, rows, rows == &AdoItem ? &grid : nullptr);
 }
 
 void TfrmBase2::bbIsPrintPreviewClick()

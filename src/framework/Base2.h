@@ -93,6 +93,26 @@ public:
     // The stored layout of the line grid (column order, widths, visibility,
     // frozen columns) as last loaded by LoadGridLayout; the view applies it.
     GridLayout lineLayout;
+    // The line grid as the view shows it and the print by grid columns reads
+    // it: lineLayout's columns with lineFooters, and the size columns below.
+    void fillLineGrid(core::GridModel& grid) const;
+
+    // ---- size columns of the lines --------------------------------------------
+    // A window whose line table carries the size columns sets LineSizes in its
+    // constructor. The base then gives the lines one size field per [Size]
+    // row (a change sets the line's dm.form.QtyField) before they first open;
+    // each time they open it labels and shows the sizes of the bill's size
+    // type (header fields SizeUseField and SizeTypeField; a header without
+    // the first always uses sizes, without the second the sizes keep their
+    // own names), sums them in the footer and shows those that hold
+    // quantities - every size of the type while the bill is being edited; a
+    // bill without sizes hides them. 打印 lists the sizes holding quantities
+    // for the report (dm.print.PrintSizeList).
+    bool LineSizes = false;
+    QString SizeUseField = QStringLiteral("IsUseSize");
+    QString SizeTypeField = QStringLiteral("SizeTypeNO");
+    bool billUsesSizes() const;
+    QString billSizeType() const;
 
     // ---- state the view shows ------------------------------------------------
     bool headerEnabled() const;              // Panel1
@@ -117,6 +137,9 @@ public:
     QString NoCopyFields[8];
     QString BillFilter;                      // also known as CopyFilter
     bool CountPrints = false;                // a print raises the bill's PrintTimes
+    // With CountPrints: the bill at this row of the list was printed (its
+    // PrintTimes is above 0); the list shows it on a green ground.
+    bool billPrinted(int row) const;
     bool ReloadLines = true;
     QString LastListNO;
     bool AuditRepeatWindow = false;
@@ -195,6 +218,7 @@ Q_SIGNALS:
     void buttonsChanged();                 // tool states, header/grid read-only changed
     void statusChanged();                  // status panel texts or the progress changed
     void linesReloaded();                  // line grid must re-read columns/layout
+    void lineColumnsChanged();             // size columns shown or hidden: the view applies fillLineGrid
     void closeRequested();                 // bbExitClick: the view closes the window
     void focusLines();                     // a step wants the focus in the line grid
 
@@ -232,8 +256,9 @@ protected:
     // Prints (or previews) lines with the header under dm.form.ReportName,
     // counting prints when asked; grid: print by its columns when set.
     void printRows(db::Dataset* lines, const core::GridModel* grid);
-    // The line grid as the print-by-field step sees it.
-    void fillLineGrid(core::GridModel& grid) const;
+    // A window with LineSizes: the size list of a print of the lines as the
+    // grid shows them (empty for a bill without sizes).
+    void listPrintedSizes(const core::GridModel& shown);
     // Lines are not reloaded while a step holds this (saves, audits, deletes).
     int m_holdReload = 0;
     // The lookup-only columns as this window's lines last set them.
@@ -241,6 +266,15 @@ protected:
 
 private:
     void wireDatasets();
+    // The size fields of the lines, before they open; then their labels and
+    // visibility for the current bill. sizeTypeChanged: the bill's use of
+    // sizes or its size type differ from what the lines were given.
+    void addLineSizeFields();
+    void applyLineSizeType();
+    bool sizeTypeChanged() const;
+    bool m_sizesUsed = false;
+    QString m_sizeType;
+    bool m_sizesAllShown = false;
     bool billIsAudited() const;
     // Re-reads State of the current bill inside the running transaction;
     // false (after showing refusal, or that the bill is gone) when it is

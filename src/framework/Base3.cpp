@@ -1,5 +1,7 @@
 #include "framework/Base3.h"
 
+#include "core/GridModel.h"
+
 #include "framework/printing/PrintService.h"
 
 namespace framework {
@@ -165,8 +167,14 @@ void TfrmBase3::deleteBillRows(const QString& listNO)
 void TfrmBase3::bbPrintClick()
 {
     // Under the report name of the page shown; no variants.
-    if (toolState(QStringLiteral("bbPrint")).enabled)
-        printRows(m_page == 1 ? &ADODetail : &AdoItem, nullptr);
+    if (!toolState(QStringLiteral("bbPrint")).enabled)
+        return;
+    if (m_page == 0) {
+        core::GridModel lines;
+        fillLineGrid(lines);
+        listPrintedSizes(lines);
+    }
+    printRows(m_page == 1 ? &ADODetail : &AdoItem, nullptr);
 }
 
 void TfrmBase3::bbPrintSetupClick()

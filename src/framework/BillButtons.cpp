@@ -84,8 +84,12 @@ BillButtonStates ComputeBillButtons(const BillButtonInput& in)
     // into a saved bill's header must not hand its lines to a user without
     // the edit right, and an audited bill's lines stay closed even when one
     // of its own (Tag 8) header editors was changed.
+    // 增行 and 删行 come back during an edit only with the new right: a user
+    // who may only edit saved bills changes their lines' values but adds or
+    // removes none.
     if (E && !in.audited && (R(2) || (R(1) && in.inserting))) {
-        setEnabled(s, { "bbAdd", "bbDel" }, true);
+        if (R(1))
+            setEnabled(s, { "bbAdd", "bbDel" }, true);
         s.lineGridReadOnly = false;
     }
     if (!R(2) && !in.inserting)

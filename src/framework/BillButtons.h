@@ -41,8 +41,9 @@ bool RightAt(const QString& rights, int position);
 //    3 删除, 4 审核, 5 反审, 6 查找记录, 7 查找单据, 8 另存为, 9 打印设置,
 //    10 打印 and 开启预览); without 4 and 5 审核 and 反审 are hidden;
 //  - an empty list disables everything that needs a bill;
-//  - lines can be added, deleted and typed while a bill is edited by a user
-//    who may edit saved bills (2), or who created this new bill (1);
+//  - lines can be typed while a bill is edited by a user who may edit saved
+//    bills (2), or who created this new bill (1); adding and deleting lines
+//    during an edit also needs the new right (1);
 //  - without the edit right a saved bill's header stays read-only, so typing
 //    into it cannot open its lines either.
 BillButtonStates ComputeBillButtons(const BillButtonInput& in);

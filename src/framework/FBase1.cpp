@@ -3,6 +3,7 @@
 #include "core/InputMethod.h"
 #include "core/OperationLog.h"
 #include "core/Rights.h"
+#include "core/Routines.h"
 #include "framework/Find.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
@@ -63,6 +64,8 @@ void TfrmFBase1::RefreshQuery()
     AdoItem.clearParams();
     if (!dm().form.QuerySQL.isEmpty())
         AdoItem.setSql(dm().form.QuerySQL);
+    if (!dm().form.TopClause.isEmpty())
+        AdoItem.setSql(core::TakeTopClause(dm(), AdoItem.sqlText()));
     AdoItem.open();
     afterRun(AdoItem);
 }
@@ -91,6 +94,7 @@ void TfrmFBase1::FormActivate()
 {
     dm().print.dsPrintItem = &AdoItem;
     dm().print.dsMaster = nullptr;
+    printing::setSubDetail(dm(), nullptr);
     dm().form.ReportName = caption();
     Q_EMIT focusGrid();
     dm().form.QuerySQL.clear();

@@ -1,9 +1,10 @@
 #pragma once
 // TfrmFBase1: the headless base of the read-only query and report windows.
 // The derived window turns its filter controls into one complete SQL text
-// in dm.form.QuerySQL (optionally starting with dm.form.TopClause right
-// after "SELECT ", which it empties at the end of every build) and calls
-// RefreshQuery through the base handlers; every run writes one log row
+// in dm.form.QuerySQL and calls RefreshQuery through the base handlers; a
+// window that opens with columns but no rows sets dm.form.TopClause before
+// its first build (leaving it out of the SQL text): the run then returns no
+// rows and empties TopClause, so the user's first 查询 returns rows; every run writes one log row
 // "查看 [<caption>]模块".
 //
 // Rights positions: 1 query, 2 save as, 3 print setup, 4 print and preview.

@@ -1,5 +1,7 @@
 #include "framework/FBase1_Page.h"
 
+#include "core/Routines.h"
+
 namespace framework {
 
 TfrmFBase1_Page::TfrmFBase1_Page(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
@@ -26,6 +28,8 @@ void TfrmFBase1_Page::RefreshPage()
     ds.close();
     if (!dm().form.PageSQL.isEmpty())
         ds.setSql(dm().form.PageSQL);
+    if (!dm().form.TopClause.isEmpty())
+        ds.setSql(core::TakeTopClause(dm(), ds.sqlText()));
     ds.open();
     afterRun(ds);
 }

@@ -2,6 +2,7 @@
 
 #include "core/GridModel.h"
 #include "core/InputMethod.h"
+#include "core/Routines.h"
 #include "core/Sizes.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void TfrmGetBase1::bbFindExecute()
         core::RemoveSizeFields(AdoGetData);
         core::AddSizeFields(dm(), AdoGetData, false);
     }
-    AdoGetData.setSql(dm().form.PickerSQL);
+    AdoGetData.setSql(core::TakeTopClause(dm(), dm().form.PickerSQL));
     AdoGetData.open();
     hiddenSizeColumns.clear();
     footers.erase(std::remove_if(footers.begin(), footers.end(),

@@ -1,5 +1,7 @@
 #include "framework/GridLayout.h"
 
+#include "core/GridModel.h"
+
 #include "db/Dataset.h"
 #include "db/IniFile.h"
 
@@ -220,6 +222,41 @@ GridLayout GridLayout::loadForDataset(const QString& iniPath, const QString& rep
             f.displayWidth = qMax(1, c.width / charWidth);
     }
     return layout;
+}
+
+void FillGridModel(core::GridModel& grid, db::Dataset* ds, const GridLayout& layout, const QList<ColumnFooter>& footers)
+{
+    grid.dataset = ds;
+    grid.columns.clear();
+    if (!ds)
+        return;
+    for (const GridLayoutColumn& c : layout.columns) {
+        if (!ds->hasField(c.field))
+            continue;
+        core::GridColumn col;
+        col.fieldName = c.field;
+        col.visible = c.visible;
+        grid.columns << col;
+    }
+    if (grid.columns.isEmpty())
+        grid.setColumnsFromFields();
+    for (core::GridColumn& col : grid.columns) {
+        col.readOnly = ds->field(col.fieldName).readOnly;
+        for (const ColumnFooter& f : footers) {
+            if (f.field.compare(col.fieldName, Qt::CaseInsensitive) != 0)
+                continue;
+            switch (f.kind) {
+            case FooterKind::Sum: col.sumFooter = true; break;
+            case FooterKind::Count: col.footerExpr = QStringLiteral("Count"); break;
+            case FooterKind::Average: col.footerExpr = QStringLiteral("Avg"); break;
+            case FooterKind::Static:
+                if (!f.text.isEmpty())
+                    col.footerExpr = QLatin1Char('[') + f.text + QLatin1Char(']');
+                break;
+            case FooterKind::None: break;
+            }
+        }
+    }
 }
 
 } // namespace framework

@@ -10,12 +10,17 @@
 //   [R_Visible1] Field<i>=1|0         [R_DBGrid] FrozenCols=n
 // Size columns (field Tag 8) are never stored: their positions are missing.
 
+#include "framework/FormTypes.h"
+
 #include <QList>
 #include <QString>
 
 namespace db {
 class Dataset;
 struct FieldDef;
+}
+namespace core {
+class GridModel;
 }
 
 namespace framework {
@@ -111,5 +116,12 @@ private:
     int storedFrozen(const QString& iniPath, const QString& reportName) const;
     void writeFrozen(const QString& iniPath, const QString& reportName) const;
 };
+
+// The grid as the data module's column routines and the print by grid
+// columns read it: the layout's columns that ds has (every field of ds when
+// there are none), visible as laid out, read-only as their fields, with the
+// footers the window declared (a static footer prints as its text in
+// brackets, count and average as "Count" and "Avg").
+void FillGridModel(core::GridModel& grid, db::Dataset* ds, const GridLayout& layout, const QList<ColumnFooter>& footers);
 
 } // namespace framework

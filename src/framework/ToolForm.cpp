@@ -7,6 +7,8 @@
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 
+#include <QHash>
+
 namespace framework {
 
 QString filterValue(const QList<FilterControl>& filters, const QString& name)
@@ -70,11 +72,40 @@ bool ToolForm::right(int position) const
     return position >= 1 && position <= Rights.size() && Rights.at(position - 1) == QLatin1Char('1');
 }
 
+namespace {
+
+const QHash<QString, QString>& toolKeys()
+{
+    static const QHash<QString, QString> keys = {
+        { QStringLiteral("bbAdd"), QStringLiteral("Ctrl+A") },
+        { QStringLiteral("bbEdit"), QStringLiteral("F7") },
+        { QStringLiteral("bbDel"), QStringLiteral("Ctrl+D") },
+        { QStringLiteral("bbSave"), QStringLiteral("Ctrl+S") },
+        { QStringLiteral("bbCancel"), QStringLiteral("Ctrl+Z") },
+        { QStringLiteral("bbRefresh"), QStringLiteral("F5") },
+        { QStringLiteral("bbCheckup"), QStringLiteral("F9") },
+        { QStringLiteral("bbReCheckup"), QStringLiteral("F10") },
+        { QStringLiteral("bbFind"), QStringLiteral("Ctrl+F") },
+        { QStringLiteral("bbFirst"), QStringLiteral("Alt+Home") },
+        { QStringLiteral("bbPrior"), QStringLiteral("Ctrl+PgUp") },
+        { QStringLiteral("bbNext"), QStringLiteral("Ctrl+PgDown") },
+        { QStringLiteral("bbLast"), QStringLiteral("Alt+End") },
+        { QStringLiteral("bbSaveAs"), QStringLiteral("Ctrl+E") },
+        { QStringLiteral("bbPrintSetup"), QStringLiteral("F12") },
+        { QStringLiteral("bbPrint"), QStringLiteral("Ctrl+P") },
+        { QStringLiteral("bbExit"), QStringLiteral("Alt+X") },
+    };
+    return keys;
+}
+
+} // namespace
+
 ToolItem ToolForm::item(const char* name, const QString& caption, const QString& hint, const char* menuOf,
                         bool separatorBefore, bool checkable)
 {
     ToolItem t;
     t.name = QLatin1String(name);
+    t.shortcut = toolKeys().value(t.name);
     t.caption = caption;
     t.hint = hint.isEmpty() ? caption : hint;
     t.menuOf = QLatin1String(menuOf);
@@ -175,21 +206,7 @@ void ToolForm::loadGridLayout(db::Dataset& ds, const QString& reportName)
 
 void ToolForm::fillPrintGrid(core::GridModel& grid, db::Dataset* ds) const
 {
-    grid.dataset = ds;
-    grid.columns.clear();
-    for (const GridLayoutColumn& c : gridLayout.columns) {
-        if (!ds->hasField(c.field))
-            continue;
-        core::GridColumn col;
-        col.fieldName = c.field;
-        col.visible = c.visible;
-        for (const ColumnFooter& f : gridFooters)
-            if (f.field.compare(c.field, Qt::CaseInsensitive) == 0 && f.kind == FooterKind::Sum)
-                col.sumFooter = true;
-        grid.columns << col;
-    }
-    if (grid.columns.isEmpty())
-        grid.setColumnsFromFields();
+    FillGridModel(grid, ds, gridLayout, gridFooters);
 }
 
 void ToolForm::readPreviewSwitch()
@@ -299,7 +316,9 @@ void ToolForm::bbPrintSetupClick()
 
 void ToolForm::bbSaveAsClick()
 {
-    printing::exportToExcel(dm(), dm().form.ReportName, &printedDataset());
+    core::GridModel grid;
+    fillPrintGrid(grid, &printedDataset());
+    printing::exportToExcel(dm(), dm().form.ReportName, &printedDataset(), &grid);
 }
 
 void ToolForm::bbExitClick()

@@ -102,7 +102,8 @@ public:
     // FormCloseQuery, then FormClose when it allows; true when closed.
     bool closeWindow();
 
-    // A tool item, as the bases list them.
+    // A tool item, as the bases list them, with its key: the list, audited
+    // list and query bases share one set, the same as the bill windows'.
     static ToolItem item(const char* name, const QString& caption, const QString& hint = {}, const char* menuOf = "",
                          bool separatorBefore = false, bool checkable = false);
 

@@ -1,4 +1,5 @@
 #include "framework/printing/FastReportPrint.h"
+#include "framework/printing/PrintService.h"
 
 #include "core/DataModule.h"
 #include "core/OBRARCompress.h"
@@ -502,6 +503,7 @@ DataSources dataSources(core::TDM& dm)
     DataSources s;
     s.master = dm.print.dsMaster;
     s.detail = dm.print.dsPrintItem;
+    s.subDetail = subDetail(dm);
     s.userFunction = &core::frxReport1UserFunction;
     s.now = dm.clock ? dm.clk().now() : QDateTime::currentDateTime();
     return s;

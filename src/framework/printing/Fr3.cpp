@@ -18,7 +18,7 @@ const BandTag kBandTags[] = {
     { BandType::ReportTitle, "TfrxReportTitle" },   { BandType::PageHeader, "TfrxPageHeader" },
     { BandType::ColumnHeader, "TfrxColumnHeader" }, { BandType::MasterData, "TfrxMasterData" },
     { BandType::ColumnFooter, "TfrxColumnFooter" }, { BandType::ReportSummary, "TfrxReportSummary" },
-    { BandType::PageFooter, "TfrxPageFooter" },
+    { BandType::PageFooter, "TfrxPageFooter" },     { BandType::DetailData, "TfrxDetailData" },
 };
 
 // Delphi colours: 0x00BBGGRR; negative values are system colours (the

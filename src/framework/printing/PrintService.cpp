@@ -4,11 +4,25 @@
 #include "framework/printing/FastReportPrint.h"
 #include "framework/printing/ReportServices.h"
 
+#include <QHash>
+
 namespace printing {
 
 namespace {
 PrintWindows g_windows;
+// dsSubDetail per data module (there is one; tests make several).
+QHash<const core::TDM*, db::Dataset*> g_subDetail;
 }
+
+void setSubDetail(core::TDM& dm, db::Dataset* rows)
+{
+    if (rows)
+        g_subDetail.insert(&dm, rows);
+    else
+        g_subDetail.remove(&dm);
+}
+
+db::Dataset* subDetail(const core::TDM& dm) { return g_subDetail.value(&dm); }
 
 void setPrintWindows(const PrintWindows& windows) { g_windows = windows; }
 
@@ -49,11 +63,11 @@ void showPrintSetup(core::TDM& dm, const QString& reportName, db::Dataset* maste
     g_windows.printSetup(dm);
 }
 
-void exportToExcel(core::TDM& dm, const QString& reportName, db::Dataset* lines)
+void exportToExcel(core::TDM& dm, const QString& reportName, db::Dataset* lines, const core::GridModel* grid)
 {
     dm.form.ReportName = reportName;
     dm.print.dsPrintItem = lines;
-    core::ExportToExcel(dm);
+    core::ExportToExcel(dm, grid);
 }
 
 bool previewSwitch(core::TDM& dm, const QString& reportName)

@@ -46,6 +46,13 @@ struct PrintJob {
     QString recordFilter;
 };
 
+// The second detail source of reports ("frxDBSubDetail", the data module's
+// dsSubDetail): rows a template prints under each detail row, such as the
+// processes of a production order's line. The bases' activations empty it;
+// a window binds its dataset right after the base activation.
+void setSubDetail(core::TDM& dm, db::Dataset* rows);
+db::Dataset* subDetail(const core::TDM& dm);
+
 // Prints or previews the job's report (PrintGridReport). The print context
 // is set for the print and the counting values cleared afterwards;
 // dm.form.ReportName is left as the job set it.
@@ -54,8 +61,9 @@ void printReport(core::TDM& dm, const PrintJob& job);
 // The print setup window for a report; master may be nullptr.
 void showPrintSetup(core::TDM& dm, const QString& reportName, db::Dataset* master, db::Dataset* lines);
 
-// "另存为": asks for a file and writes the rows to Excel (.xlsx).
-void exportToExcel(core::TDM& dm, const QString& reportName, db::Dataset* lines);
+// "另存为": asks for a file and writes the rows to Excel (.xlsx); the columns
+// the grid shows when one is given.
+void exportToExcel(core::TDM& dm, const QString& reportName, db::Dataset* lines, const core::GridModel* grid = nullptr);
 
 // "开启预览", kept per report name for the user.
 bool previewSwitch(core::TDM& dm, const QString& reportName);

@@ -319,7 +319,10 @@ QString reportFile(const core::TDM& dm, const QString& name, const QString& suff
 {
     if (!isSafeReportName(name))
         throw PrintError(QStringLiteral("报表名称“%1”含有不能用于文件名的字符（/ \\ : 或控制字符），无法打印。").arg(name));
-    return printSetDir(dm) + name + suffix;
+    // Report files are copied between sites and often arrive as "N.FR3" or
+    // "N.DAT": the file of any case is the report's, as the report menu
+    // lists them.
+    return db::IniFile::resolveCaseInsensitive(printSetDir(dm) + name + suffix);
 }
 
 } // namespace printing

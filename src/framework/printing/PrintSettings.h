@@ -91,7 +91,8 @@ QString printSetDir(const core::TDM& dm);
 // A report name becomes part of a file name only when it cannot leave the
 // folder: no path separators, no control characters, not "." or "..".
 bool isSafeReportName(const QString& name);
-// dir + name + suffix; throws PrintError for an unsafe name.
+// dir + name + suffix, spelt as the file of that name in any case when one
+// exists; throws PrintError for an unsafe name.
 QString reportFile(const core::TDM& dm, const QString& name, const QString& suffix);
 
 // A failure that ends a print, with its Chinese message.

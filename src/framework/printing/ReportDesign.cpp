@@ -1,5 +1,7 @@
 #include "framework/printing/ReportDesign.h"
 
+#include "db/IniFile.h"
+
 #include "core/DataModule.h"
 #include "core/OBRARCompress.h"
 #include "framework/printing/FastReportPrint.h"
@@ -32,10 +34,12 @@ DesignSession openDesign(core::TDM& dm)
     dm.print.SavePackedTemplate = false;
     const QString base = dm.AppPath + QStringLiteral("PrintSet/") + n;
     QString archive;
-    if (QFileInfo::exists(base + QStringLiteral(".fr8")))
-        archive = base + QStringLiteral(".fr8");
-    else if (QFileInfo::exists(base + QStringLiteral(".rar")))
-        archive = base + QStringLiteral(".rar");
+    const QString fr8 = db::IniFile::resolveCaseInsensitive(base + QStringLiteral(".fr8"));
+    const QString rar = db::IniFile::resolveCaseInsensitive(base + QStringLiteral(".rar"));
+    if (QFileInfo::exists(fr8))
+        archive = fr8;
+    else if (QFileInfo::exists(rar))
+        archive = rar;
     if (!archive.isEmpty()) {
         dm.print.SavePackedTemplate = true;
         const QString unpacked = QDir(dm.TempPath).filePath(n + QStringLiteral(".fr3"));
@@ -48,10 +52,11 @@ DesignSession openDesign(core::TDM& dm)
             throw PrintError(QStringLiteral("报表模板“%1”无法读取：%2").arg(archive, error));
         return s;
     }
-    if (QFileInfo::exists(base + QStringLiteral(".fr3"))) {
-        if (!loadFr3File(base + QStringLiteral(".fr3"), s.report, &error))
-            throw PrintError(QStringLiteral("报表模板“%1”无法读取：%2").arg(base + QStringLiteral(".fr3"), error));
-        s.loadedFrom = base + QStringLiteral(".fr3");
+    const QString fr3 = db::IniFile::resolveCaseInsensitive(base + QStringLiteral(".fr3"));
+    if (QFileInfo::exists(fr3)) {
+        if (!loadFr3File(fr3, s.report, &error))
+            throw PrintError(QStringLiteral("报表模板“%1”无法读取：%2").arg(fr3, error));
+        s.loadedFrom = fr3;
         return s;
     }
     dm.print.SavePackedTemplate = true;

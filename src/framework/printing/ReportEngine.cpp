@@ -5,6 +5,7 @@
 #include "framework/printing/ReportRender.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <algorithm>
@@ -231,8 +232,14 @@ private:
     int m_nesting = 0;
 };
 
+// The values of one sub-detail row as it stood under its detail row (by
+// lower-case field name): the source is reloaded as the detail cursor moves,
+// so its rows are kept when the band is laid out.
+using SubValues = std::shared_ptr<const QHash<QString, QVariant>>;
+
 struct EvalState {
     const DataSources* src = nullptr;
+    SubValues sub;             // frxDBSubDetail references
     int row = -1;              // detail row for frxDBDetail references
     int page = 0;              // 1-based
     int totalPages = 0;
@@ -312,6 +319,8 @@ QVariant fieldValue(const Node& n, const EvalState& st)
                 return s.detail->valueAt(st.row, n.field);
             return s.detail->isEmpty() ? QVariant() : s.detail->value(n.field);
         }
+        if (n.text.compare(QLatin1String("frxDBSubDetail"), Qt::CaseInsensitive) == 0)
+            return st.sub ? st.sub->value(n.field.toLower()) : QVariant();
         if (n.text.compare(QLatin1String("frxDBMaster"), Qt::CaseInsensitive) == 0 && s.master && s.master->active()) {
             if (!s.master->hasField(n.field) || s.master->isEmpty())
                 return {};
@@ -454,7 +463,30 @@ struct Placement {
     double y = 0;              // top within the printable area
     int row = -1;              // data band: its row
     int from = 0, to = 0;      // rows the band's aggregates cover
+    int subRow = -1;           // sub-detail band: its row under row
+    SubValues sub;
 };
+
+// The rows of the sub-detail source under detail row r: the detail cursor is
+// put on r first (the window reloads the source as its lines scroll).
+std::vector<SubValues> subDetailRows(const DataSources& src, int r)
+{
+    std::vector<SubValues> rows;
+    if (!src.subDetail)
+        return rows;
+    if (src.detail && src.detail->active() && r < src.detail->recordCount() && src.detail->currentRow() != r)
+        src.detail->setRecNo(r + 1);
+    db::Dataset& sub = *src.subDetail;
+    if (!sub.active())
+        return rows;
+    for (int i = 0; i < sub.recordCount(); ++i) {
+        auto values = std::make_shared<QHash<QString, QVariant>>();
+        for (int f = 0; f < sub.fieldCount(); ++f)
+            values->insert(sub.fieldAt(f).name.toLower(), sub.valueAt(i, f));
+        rows.push_back(std::move(values));
+    }
+    return rows;
+}
 
 QString evaluateText(const ReportObject& o, EvalState& st);
 
@@ -631,6 +663,7 @@ void layoutPage(const ReportPage& page, const DataSources& src, int firstPage, s
     const Band* colFooter = find(BandType::ColumnFooter);
     const Band* summary = find(BandType::ReportSummary);
     const Band* footer = find(BandType::PageFooter);
+    const Band* subData = data ? find(BandType::DetailData) : nullptr;
     const double height = page.contentHeight();
     const double footerH = footer ? footer->height : 0;
     const double limit = height - footerH;
@@ -659,6 +692,8 @@ void layoutPage(const ReportPage& page, const DataSources& src, int firstPage, s
     };
     startPage(true);
     const double colFooterH = colFooter ? colFooter->height : 0;
+    // Where the detail cursor was, to put it back after the sub-detail walk.
+    const int cursor = subData && src.detail && src.detail->active() ? src.detail->recNo() : 0;
     for (int r = 0; r < rows; ++r) {
         if (r > pageFrom && y + data->height + colFooterH > limit + 0.01) {
             endPage(r);
@@ -667,7 +702,24 @@ void layoutPage(const ReportPage& page, const DataSources& src, int firstPage, s
             startPage(false);
         }
         place(data, r, r, r + 1);
+        if (!subData)
+            continue;
+        const std::vector<SubValues> subRows = subDetailRows(src, r);
+        for (int k = 0; k < int(subRows.size()); ++k) {
+            // A sub-detail row that does not fit starts the next page; its
+            // detail row's page sums stay on the page the detail row is on.
+            if (y + subData->height + colFooterH > limit + 0.01) {
+                endPage(r + 1);
+                ++pg;
+                pageFrom = r + 1;
+                startPage(false);
+            }
+            out.push_back(Placement{ subData, pg, y, r, r, r + 1, k, subRows[k] });
+            y += subData->height;
+        }
     }
+    if (cursor > 0 && src.detail->active() && src.detail->recNo() != cursor)
+        src.detail->setRecNo(cursor);
     if (summary) {
         if (rows > pageFrom && y + colFooterH + summary->height > limit + 0.01) {
             endPage(rows);
@@ -725,11 +777,13 @@ PreparedReport prepareReport(const Report& report, const DataSources& sources)
             st.totalPages = pages;
             st.from = pl.from;
             st.to = pl.to;
+            st.sub = pl.sub;
             for (const ReportObject& o : pl.band->objects) {
                 PreparedItem it;
                 it.objectName = o.name;
                 it.band = pl.band->type;
                 it.row = pl.row;
+                it.subRow = pl.subRow;
                 it.frame = o.frame;
                 it.rect = QRectF(ox + o.left, oy + pl.y + o.top, o.width, o.height);
                 if (o.type == ObjectType::Line) {

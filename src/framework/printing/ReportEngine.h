@@ -22,6 +22,10 @@ namespace printing {
 struct DataSources {
     db::Dataset* master = nullptr;   // "frxDBMaster": its current row
     db::Dataset* detail = nullptr;   // "frxDBDetail": every visible row
+    // "frxDBSubDetail": the rows printed under each detail row. The engine
+    // moves the detail cursor to each row first, so a window that reloads
+    // this dataset when its lines scroll prints each line's own rows.
+    db::Dataset* subDetail = nullptr;
     // Functions a template may call (MoneyToCn, ...); nothing when unset.
     std::function<QVariant(const QString& name, const QVariantList& args)> userFunction;
     QDateTime now;                   // [Date], [Time]; the clock of the caller
@@ -41,6 +45,7 @@ struct PreparedItem {
     QString objectName;
     BandType band = BandType::MasterData;
     int row = -1;                    // print-dataset row of a data band item
+    int subRow = -1;                 // sub-detail row (under row) of a DetailData item
 };
 
 struct PreparedPage {
@@ -55,7 +60,8 @@ struct PreparedReport {
     // Text items of one band on one page, left to right then top to bottom.
     std::vector<const PreparedItem*> texts(int page, BandType band) const;
     // The texts of one band's row on a page (left to right): a header, a
-    // data row (row index) or a footer line.
+    // data row (row index) or a footer line; sub-detail rows of one detail
+    // row come one after another.
     QStringList rowTexts(int page, BandType band, int row = -1) const;
 };
 

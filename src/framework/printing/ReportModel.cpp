@@ -86,6 +86,7 @@ QString bandTypeName(BandType t)
     case BandType::ColumnFooter: return QStringLiteral("ColumnFooter");
     case BandType::ReportSummary: return QStringLiteral("ReportSummary");
     case BandType::PageFooter: return QStringLiteral("PageFooter");
+    case BandType::DetailData: return QStringLiteral("DetailData");
     }
     return {};
 }

@@ -67,7 +67,10 @@ struct ReportObject {
     bool operator==(const ReportObject&) const = default;
 };
 
-enum class BandType { ReportTitle, PageHeader, ColumnHeader, MasterData, ColumnFooter, ReportSummary, PageFooter };
+// DetailData: printed under each row of the MasterData band, once per row of
+// the sub-detail source ("frxDBSubDetail") as it stands for that row.
+enum class BandType { ReportTitle, PageHeader, ColumnHeader, MasterData, ColumnFooter, ReportSummary, PageFooter,
+                      DetailData };
 
 struct Band {
     BandType type = BandType::MasterData;

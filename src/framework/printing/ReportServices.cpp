@@ -114,6 +114,8 @@ void PreparePrintByField(TDM& dm, const GridModel& grid)
             QString expr = f.type == db::FieldType::Bool ? QStringLiteral("/,√") : QString();
             if (c.sumFooter)
                 expr = QStringLiteral("Sum");
+            else if (!c.footerExpr.isEmpty())
+                expr = c.footerExpr;
             appendField(list, f.name, f.label(), width, printing::fieldKind(int(f.type)), printing::fieldAlign(int(f.type), width), QStringLiteral("不换行"), expr);
         }
         return;
@@ -196,7 +198,7 @@ QString GetTemplatePassword(const TDM& dm) { return dm.secrets.TemplatePassword;
 
 void EmptyPrintHook(TDM&) {}
 
-void ExportToExcel(TDM& dm)
+void ExportToExcel(TDM& dm, const GridModel* grid)
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     QString name = dm.prompt().saveFile(QStringLiteral("将数据导出到Excel中"),
@@ -204,17 +206,25 @@ void ExportToExcel(TDM& dm)
                                         QStringLiteral("Excel文件(*.xlsx)"));
     if (name.isEmpty())
         return;
-    if (!name.contains(QLatin1String(".xls")))
+    // The workbook is always .xlsx: a ".xls" name would give Excel a file
+    // whose content does not match its extension.
+    const bool renamed = name.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive);
+    if (renamed)
+        name += QLatin1Char('x');
+    else if (!name.contains(QLatin1String(".xls")))
         name += QStringLiteral(".xlsx");
     if (QFileInfo::exists(name)) {
         if (!dm.prompt().confirm(QStringLiteral("文件已存在，是否覆盖原文件？"), QStringLiteral("系统提示")))
             return;
         QFile::remove(name);
     }
-    ExportPrintItemsToXls(dm, name);
+    ExportPrintItemsToXls(dm, name, true, grid);
+    if (renamed)
+        dm.prompt().message(QStringLiteral("数据已导出到文件：\n%1").arg(QDir::toNativeSeparators(name)),
+                            QStringLiteral("系统提示"), Icon::Information, Ok, Ok);
 }
 
-void ExportPrintItemsToXls(TDM& dm, const QString& file, bool open)
+void ExportPrintItemsToXls(TDM& dm, const QString& file, bool open, const GridModel* grid)
 {
     db::Dataset* ds = dm.print.dsPrintItem;
     if (!ds || !ds->active())
@@ -238,9 +248,17 @@ void ExportPrintItemsToXls(TDM& dm, const QString& file, bool open)
     format_set_bold(headFormat);
 
     std::vector<int> fields;
-    for (int i = 0; i < ds->fieldCount(); ++i)
-        if (ds->fieldAt(i).visible)
-            fields.push_back(i);
+    if (grid && grid->dataset == ds) {
+        for (const GridColumn& c : grid->columns) {
+            const int i = ds->fieldIndex(c.fieldName);
+            if (c.visible && i >= 0)
+                fields.push_back(i);
+        }
+    } else {
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            if (ds->fieldAt(i).visible)
+                fields.push_back(i);
+    }
     std::vector<double> widths(fields.size(), 4);
     auto widen = [&](size_t col, const QString& text) {
         double w = 0;

@@ -37,12 +37,15 @@ QString GetTemplatePassword(const TDM& dm);
 // Called after a template was prepared; does nothing.
 void EmptyPrintHook(TDM& dm);
 
-// Asks for a file and exports the print rows (dm.print.dsPrintItem).
-void ExportToExcel(TDM& dm);
+// Asks for a file and exports the print rows (dm.print.dsPrintItem). The
+// content is an .xlsx workbook: a name ending in ".xls" is saved as ".xlsx",
+// and the user is told the name the file got.
+void ExportToExcel(TDM& dm, const GridModel* grid = nullptr);
 // Writes the print rows into file as one sheet titled ReportName and, when
-// open is true, opens it with its program. Throws printing::PrintError when
-// the file cannot be written.
-void ExportPrintItemsToXls(TDM& dm, const QString& file, bool open = true);
+// open is true, opens it with its program: the columns the grid shows (the
+// grid over the print rows), else every visible field. Throws
+// printing::PrintError when the file cannot be written.
+void ExportPrintItemsToXls(TDM& dm, const QString& file, bool open = true, const GridModel* grid = nullptr);
 
 // Appends the names (without extension) of folder's files whose upper-cased
 // extension equals ext (".FR3", ".DAT").

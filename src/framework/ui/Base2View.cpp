@@ -2,6 +2,7 @@
 
 #include "framework/Base2_Page.h"
 #include "framework/Base3.h"
+#include "core/GridModel.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/HeaderBinding.h"
@@ -67,6 +68,8 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     m_list->setReadOnly(true);
     m_list->setDataset(&m_form->AdoMaster);
     m_list->setFrozenColumns(m_form->frozenListColumns);
+    m_list->model()->setRowBackground(
+        [this](int row) { return m_form->billPrinted(row) ? QColor(187, 218, 156) : QColor(); });
     // The list shows the columns the form names, in that order.
     connect(m_list->model(), &QAbstractItemModel::modelReset, this, &Base2View::applyListColumns);
 
@@ -124,6 +127,7 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     connect(m_form, &TfrmBase2::buttonsChanged, this, &Base2View::refreshTools);
     connect(m_form, &TfrmBase2::statusChanged, this, &Base2View::refreshStatus);
     connect(m_form, &TfrmBase2::linesReloaded, this, &Base2View::applyLineLayout);
+    connect(m_form, &TfrmBase2::lineColumnsChanged, this, &Base2View::applyLineColumns);
     connect(m_form, &TfrmBase2::focusLines, this, [this] {
         commitHeader();
         m_lines->view()->setFocus();
@@ -330,7 +334,16 @@ void Base2View::applyLineLayout()
     m_lines->applyLayout(m_form->lineLayout);
     m_lines->setLayoutStore(m_form->dm().UserConfigFile, m_form->dm().form.ReportName);
     m_lines->setFooters(m_form->lineFooters);
+    applyLineColumns();
     m_lines->setReadOnly(m_form->lineGridReadOnly());
+}
+
+void Base2View::applyLineColumns()
+{
+    // Size columns, their labels and sum footers as the form decides them.
+    core::GridModel grid;
+    m_form->fillLineGrid(grid);
+    m_lines->applyGridModel(grid);
 }
 
 // ---- header panel ------------------------------------------------------------------

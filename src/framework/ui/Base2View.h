@@ -76,6 +76,7 @@ private:
     void refreshStatus();
     void refreshHeader();
     void applyLineLayout();
+    void applyLineColumns();
     void applyListColumns();
     void activateForm();
     void beginHeaderEdit();

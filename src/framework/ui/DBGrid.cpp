@@ -727,6 +727,9 @@ void DBGrid::applyGridModel(const core::GridModel& grid)
     ordered.columns.append(l.columns);   // columns the model does not know keep their place at the end
     applyLayout(ordered);
     setFooters(footers);
+    // Size columns take their size type's labels from the fields.
+    if (m_model->columnCount() > 0)
+        Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
 }
 
 void DBGrid::fillGridModel(core::GridModel& grid) const

@@ -154,6 +154,10 @@ TEST(SizeGrid, FootersUsedColumnsAndPrintList)
     ds->setValue("Size02", 3);
     EXPECT_EQ(core::ShowUsedSizeColumns(m.dm, false, grid, true), QStringLiteral("Size01/38/28/,Size02/39/28/,"));
     EXPECT_EQ(m.dm.print.PrintSizeList, QStringLiteral("Size01/38/28/,Size02/39/28/,"));
+
+    // A display call after a print leaves no stale list for the next print.
+    core::ShowUsedSizeColumns(m.dm, false, grid, false);
+    EXPECT_TRUE(m.dm.print.PrintSizeList.isEmpty());
 }
 
 TEST(SizeGrid, AssortmentFromStartSize)

@@ -78,8 +78,13 @@ TEST(BillButtons, RuleTable)
           names({ "bbAdd", "bbDel", "bbEdit" }), {}, true, true, true, false },
         { "new right only, browsing a saved bill", input("1000000000", false, false, false, false),
           names({ "bbAddList" }), names({ "bbAdd", "bbDel", "bbEdit" }), {}, true, true, true, true },
+        // Without the new right a saved bill's lines take typing, but no line
+        // is added or deleted.
         { "edit right only, editing a saved bill", input("0100000000", true, false, false, false),
-          names({ "bbAdd", "bbDel", "bbSave" }), names({ "bbAddList" }), {}, true, false, false, false },
+          names({ "bbSave" }), names({ "bbAddList", "bbAdd", "bbDel" }), {}, true, false, false, false },
+        { "every right but new, editing a saved bill", input("0111111111", true, false, false, false),
+          names({ "bbSave", "bbCancel" }), names({ "bbAddList", "Add_2", "bbAdd", "bbDel" }), {}, true, false, false,
+          false },
         // An audited bill whose self-managed (Tag 8) header editor was typed
         // into keeps its lines closed.
         { "audited bill being edited", input(all, true, false, false, true), names({ "bbSave" }),

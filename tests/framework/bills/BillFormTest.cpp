@@ -365,6 +365,65 @@ TEST_F(BillFormTest, DeleteAsksWithNoAsDefaultAndRunsItsStatementsOnlyOnYes)
     EXPECT_TRUE(form->AdoMaster.isEmpty());
 }
 
+TEST_F(BillFormTest, FailedDeleteKeepsTheBillInTheWindowAndANextSaveWritesNothingOfIt)
+{
+    openForm();
+    saveNewBill(QStringLiteral("甲"), { { 1, "G-01", 1 }, { 2, "G-02", 2 } });
+    const QString refused = saveNewBill(QStringLiteral("乙"), { { 1, "G-03", 3 } });
+    // The database refuses to delete 乙's header, after its lines went.
+    if (conn().dialect().isPostgres()) {
+        conn().exec(QStringLiteral("CREATE OR REPLACE FUNCTION testbill_keep() RETURNS trigger AS $$ BEGIN "
+                                   "IF OLD.Customer = '乙' THEN RAISE EXCEPTION 'kept'; END IF; RETURN OLD; END $$ "
+                                   "LANGUAGE plpgsql"));
+        conn().exec(QStringLiteral("CREATE TRIGGER TestBill_Keep BEFORE DELETE ON TestBill_Master "
+                                   "FOR EACH ROW EXECUTE FUNCTION testbill_keep()"));
+    } else {
+        conn().exec(QStringLiteral("CREATE TRIGGER TestBill_Keep BEFORE DELETE ON TestBill_Master "
+                                   "WHEN OLD.Customer = '乙' BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    }
+    ASSERT_TRUE(locateBill(refused));
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Yes).expectMessage(QString());
+    form->runTool(QStringLiteral("bbAlldel"));
+    EXPECT_EQ(prompter.messages().last().icon, core::Icon::Error);
+    // The window shows the refused bill with its lines, nothing pending.
+    EXPECT_EQ(form->AdoMaster.recordCount(), 2);
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), refused);
+    EXPECT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_FALSE(form->AdoMaster.hasPendingUpdates());
+
+    // The refusal is lifted; saving the other bill writes that bill alone.
+    conn().exec(conn().dialect().isPostgres() ? QStringLiteral("DROP TRIGGER TestBill_Keep ON TestBill_Master")
+                                              : QStringLiteral("DROP TRIGGER TestBill_Keep"));
+    form->AdoMaster.locate(QStringLiteral("Customer"), QStringLiteral("甲"));
+    form->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("改"));
+    EXPECT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(masters(), 2);
+    EXPECT_EQ(items(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item i WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM TestBill_Master m WHERE m.ListNO = i.ListNO)")),
+              0);
+    EXPECT_FALSE(logRows().contains(QStringLiteral("删除单据") + refused));
+}
+
+TEST_F(BillFormTest, CopyStoppedHalfWayTakesBackTheLinesItAdded)
+{
+    openForm();
+    const QString source = saveNewBill(QStringLiteral("甲"), { { 1, "G-01", 1 }, { 2, "G-02", 2 }, { 3, "G-03", 3 } });
+    typeNewBill(QStringLiteral("乙"), { { 1, "G-09", 9 } });
+    // The window refuses the second copied line.
+    int inserted = 0;
+    form->AdoItem.beforeInsert = [&inserted](db::Dataset&) {
+        if (++inserted == 2)
+            throw db::DbError(QStringLiteral("refused"));
+    };
+    prompter.expectInput(source);
+    EXPECT_THROW(form->framework::TfrmBase2::Add_2Click(), db::DbError);
+    form->AdoItem.beforeInsert = nullptr;
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("GoodsNO")), QStringLiteral("G-09"));
+    EXPECT_EQ(form->progressMaximum(), 0);
+}
+
 TEST_F(BillFormTest, CopyFromAnotherBillAppendsItsLinesToANewBill)
 {
     openForm();

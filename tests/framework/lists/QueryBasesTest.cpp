@@ -37,12 +37,23 @@ TEST_F(QueryBase, EveryRunLogsAViewAndRefreshRerunsTheLastSql)
 {
     TfrmFBase1 f(db.dm, QStringLiteral("数量查询"), kModule);
     f.FormCreate();
-    // Opens with the columns and no rows, as a window whose first build limits to none.
-    db.dm.form.QuerySQL = QStringLiteral("SELECT * FROM QRows WHERE 1=0");
+    // A window that sets TopClause before its first build opens with the
+    // columns and no rows; the run empties TopClause.
+    db.dm.form.TopClause = QStringLiteral(" Top 0 ");
+    db.dm.form.QuerySQL = QStringLiteral("SELECT * FROM QRows ORDER BY ID");
     f.FormShow();
     f.FormActivate();
     EXPECT_EQ(f.statusText(0), QStringLiteral("  记录数：0"));
     EXPECT_TRUE(f.AdoItem.hasField(QStringLiteral("Qty")));
+    EXPECT_TRUE(db.dm.form.TopClause.isEmpty());
+    // A statement that carries its own limit gets none the same way.
+    db.dm.form.TopClause = QStringLiteral(" Top 0 ");
+    db.dm.form.QuerySQL = QStringLiteral("SELECT * FROM QRows ORDER BY ID LIMIT 2 OFFSET 1;\n");
+    f.RefreshQuery();
+    EXPECT_EQ(f.AdoItem.recordCount(), 0);
+    db.dm.form.QuerySQL = QStringLiteral("SELECT * FROM QRows ORDER BY ID LIMIT 2 OFFSET 1");
+    f.RefreshQuery();
+    EXPECT_EQ(f.AdoItem.recordCount(), 2);
 
     // A time literal with colons runs as text, not as parameters.
     db.dm.form.QuerySQL = QStringLiteral("SELECT * FROM QRows WHERE At <= '2026-05-01 23:59:59' ORDER BY ID");
@@ -55,7 +66,7 @@ TEST_F(QueryBase, EveryRunLogsAViewAndRefreshRerunsTheLastSql)
     EXPECT_TRUE(db.dm.form.QuerySQL.isEmpty());
     ASSERT_TRUE(f.runTool(QStringLiteral("bbRefresh")));
     EXPECT_EQ(f.AdoItem.recordCount(), 3);
-    EXPECT_EQ(logRows(), QStringList(3, viewLog(QStringLiteral("数量查询"))));
+    EXPECT_EQ(logRows(), QStringList(5, viewLog(QStringLiteral("数量查询"))));
     EXPECT_EQ(db.dm.print.dsPrintItem, &f.AdoItem);
     EXPECT_EQ(db.dm.form.ReportName, QStringLiteral("数量查询"));
 }

@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include "../views/Keys.h"
+
 namespace {
 
 constexpr int kModule = 902;
@@ -87,6 +89,42 @@ TEST_F(ListViews, ListWindowEditsThroughItsToolbarAndAsksOnClose)
     EXPECT_FALSE(view->close());
     EXPECT_TRUE(form->AdoItem.hasPendingUpdates());
     prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::No);
+    EXPECT_TRUE(view->close());
+}
+
+TEST_F(ListViews, ListWindowKeysSaveAndRefreshAsInTheBillWindows)
+{
+    auto* form = new framework::TfrmBase1(db.dm, QStringLiteral("类型列表"), kModule);
+    form->AdoItem.setSql(QStringLiteral("SELECT * FROM T_System WHERE SystemType = '视图测试'"));
+    auto* view = new framework::Base1View(form);
+    showAndWait(view);
+    const QList<QPair<const char*, const char*>> expected = {
+        { "bbAdd", "Ctrl+A" }, { "bbEdit", "F7" }, { "bbDel", "Ctrl+D" }, { "bbSave", "Ctrl+S" },
+        { "bbCancel", "Ctrl+Z" }, { "bbRefresh", "F5" }, { "bbFind", "Ctrl+F" }, { "bbSaveAs", "Ctrl+E" },
+        { "bbPrintSetup", "F12" }, { "bbPrint", "Ctrl+P" }, { "bbExit", "Alt+X" },
+    };
+    for (const auto& k : expected) {
+        QAction* a = view->toolAction(QLatin1String(k.first));
+        ASSERT_NE(a, nullptr) << k.first;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QLatin1String(k.second))) << k.first;
+    }
+
+    QTableView* grid = view->grid()->view();
+    grid->setFocus();
+    keys::click(grid, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    form->AdoItem.setValue(QStringLiteral("SystemType"), QStringLiteral("视图测试"));
+    form->AdoItem.setValue(QStringLiteral("SystemName"), QStringLiteral("新类型"));
+    grid->setFocus();
+    keys::click(grid, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(form->AdoItem.hasPendingUpdates());
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '视图测试'")).toInt(), 1);
+
+    // Another workstation adds a row; F5 shows it.
+    db.conn().exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('视图测试', '2', '别处')"));
+    grid->setFocus();
+    keys::click(grid, Qt::Key_F5);
+    EXPECT_EQ(form->AdoItem.recordCount(), 2);
     EXPECT_TRUE(view->close());
 }
 

@@ -36,6 +36,11 @@ TEST_F(PickerBase, MouseRangeTicksAndTheCallerTakesTickedRows)
     TfrmGetBase1 p(db.dm);
     p.FormShow();
     db.dm.form.PickerSQL = QStringLiteral("SELECT CustomerNO, Customer, 0 AS IsGet FROM Customers ORDER BY CustomerNO");
+    // Opened with the columns only; the first 查询 brings the rows.
+    db.dm.form.TopClause = QStringLiteral(" Top 0 ");
+    p.bbFindExecute();
+    EXPECT_EQ(p.AdoGetData.recordCount(), 0);
+    EXPECT_TRUE(p.AdoGetData.hasField(QStringLiteral("Customer")));
     p.bbFindExecute();
     ASSERT_EQ(p.AdoGetData.recordCount(), 10);
 

@@ -1,6 +1,8 @@
 // The run-time layout: titles, columns, size columns, page sums and totals,
 // laid out over the print rows and checked on the prepared pages.
 #include "PrintFixture.h"
+#include "framework/printing/PrintService.h"
+#include "framework/printing/ReportServices.h"
 
 #include "framework/printing/Fr3.h"
 #include "framework/printing/ReportRender.h"
@@ -258,6 +260,87 @@ TEST_F(PrintFixture, DeeplyNestedMemoEndsThePrintAsADamagedTemplate)
             EXPECT_EQ(print().rowTexts(0, BandType::MasterData, 0), QStringList{ printed });
         }
     }
+}
+
+TEST_F(PrintFixture, ReportFilesAreFoundWhateverTheCaseOfTheirNames)
+{
+    addLines(1);
+    // Settings written as "N.DAT" give the built layout its columns.
+    dm.form.ReportName = QStringLiteral("送货单");
+    writeDat({ { "ColCount", "1" }, { "1_DispName", "大写设置" }, { "1_FieldName", "ProductNO" }, { "1_IsPrint", "True" },
+               { "1_Width", "80" } },
+              QStringLiteral(".DAT"));
+    EXPECT_EQ(print().rowTexts(0, BandType::ColumnHeader), QStringList{ QStringLiteral("大写设置") });
+
+    // A menu entry made from "X.FR3" prints that template.
+    dm.form.ReportName = QStringLiteral("X");
+    Report t;
+    ReportPage page;
+    Band& header = page.addBand(BandType::PageHeader, QStringLiteral("PageHeader1"), 40);
+    ReportObject mark;
+    mark.name = QStringLiteral("Memo1");
+    mark.text = QStringLiteral("模板");
+    mark.width = 100;
+    mark.height = 20;
+    header.objects.push_back(mark);
+    t.pages.push_back(page);
+    ASSERT_TRUE(saveFr3File(file(QStringLiteral(".FR3")), t));
+    QStringList menu;
+    core::ListFilesByExt(dm.AppPath + QStringLiteral("PrintSet"), menu, QStringLiteral(".FR3"));
+    EXPECT_EQ(menu, QStringList{ QStringLiteral("X") });
+    EXPECT_TRUE(itemWithText(print(), 0, BandType::PageHeader, QStringLiteral("模板")));
+}
+
+TEST_F(PrintFixture, SubDetailBandPrintsEachDetailRowsOwnRowsUnderIt)
+{
+    addLines(3);
+    // The processes of the current line, reloaded as the lines scroll.
+    db::Dataset processes;
+    processes.addField(QStringLiteral("Process"), db::FieldType::String, 20);
+    processes.createDataset();
+    const QHash<QString, QStringList> byProduct = { { "P001", { "裁断", "针车" } }, { "P002", { "成型" } } };
+    lines.afterScroll = [&](db::Dataset& d) {
+        processes.emptyDataset();
+        for (const QString& p : byProduct.value(d.asString(QStringLiteral("ProductNO")))) {
+            processes.append();
+            processes.setValue(QStringLiteral("Process"), p);
+            processes.post();
+        }
+    };
+    lines.setRecNo(2);
+    printing::setSubDetail(dm, &processes);
+
+    Report t;
+    ReportPage page;
+    ReportObject memo;
+    memo.width = 100;
+    memo.height = 20;
+    Band& data = page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 20);
+    data.dataSet = QStringLiteral("frxDBDetail");
+    memo.text = QStringLiteral("[frxDBDetail.\"ProductNO\"]");
+    data.objects.push_back(memo);
+    Band& sub = page.addBand(BandType::DetailData, QStringLiteral("DetailData1"), 18);
+    sub.dataSet = QStringLiteral("frxDBSubDetail");
+    memo.text = QStringLiteral("[frxDBSubDetail.\"Process\"]");
+    sub.objects.push_back(memo);
+    t.pages.push_back(page);
+    ASSERT_TRUE(saveFr3File(file(QStringLiteral(".fr3")), t));
+
+    const PreparedReport& r = print();
+    EXPECT_EQ(r.rowTexts(0, BandType::DetailData, 0), (QStringList{ "裁断", "针车" }));
+    EXPECT_EQ(r.rowTexts(0, BandType::DetailData, 1), QStringList{ "成型" });
+    EXPECT_TRUE(r.rowTexts(0, BandType::DetailData, 2).isEmpty());
+    // Each line's processes lie between it and the next line.
+    const PreparedItem* second = itemWithText(r, 0, BandType::MasterData, QStringLiteral("P002"));
+    const PreparedItem* lastOfFirst = itemWithText(r, 0, BandType::DetailData, QStringLiteral("针车"));
+    const PreparedItem* ofSecond = itemWithText(r, 0, BandType::DetailData, QStringLiteral("成型"));
+    ASSERT_TRUE(second && lastOfFirst && ofSecond);
+    EXPECT_LT(lastOfFirst->rect.top(), second->rect.top());
+    EXPECT_GT(ofSecond->rect.top(), second->rect.top());
+    // The lines are where the user left them.
+    EXPECT_EQ(lines.recNo(), 2);
+    printing::setSubDetail(dm, nullptr);
+    lines.afterScroll = nullptr;
 }
 
 TEST_F(PrintFixture, UnsafeReportNamesNeverBecomeFileNames)

@@ -2,6 +2,8 @@
 // (database, packed, plain), the Excel export, the preview switch and the
 // layout lists of a form.
 #include "PrintFixture.h"
+#include <QStandardPaths>
+#include <QProcess>
 
 #include "core/GridModel.h"
 #include "core/OBRARCompress.h"
@@ -167,6 +169,35 @@ TEST_F(PrintFixture, ExportWritesTheRowsAndAsksBeforeOverwriting)
     core::ExportToExcel(dm);
     EXPECT_EQ(QFileInfo(f).lastModified(), before);
     EXPECT_EQ(lines.recNo(), 1);
+}
+
+TEST_F(PrintFixture, ExportWritesTheColumnsTheGridShowsAndSavesXlsNamesAsXlsx)
+{
+    addLines(2);
+    testsupport::ScriptedPrompter p;
+    dm.prompter = &p;
+    // The grid shows 数量 and size 2 only (the size field itself is visible).
+    lines.field(QStringLiteral("Size02")).visible = true;
+    lines.field(QStringLiteral("Size02")).displayLabel = QStringLiteral("三七");
+    core::GridModel grid(&lines);
+    grid.setColumnsFromFields();
+    grid.column("ProductNO")->visible = false;
+    grid.column("IsUrgent")->visible = false;
+    const QString typed = dm.AppPath + QStringLiteral("订单.xls");
+    p.expectFile(typed).expectMessage(QStringLiteral("订单.xlsx"));
+    core::ExportToExcel(dm, &grid);
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    ASSERT_TRUE(QFileInfo::exists(typed + QLatin1Char('x')));
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        GTEST_SKIP() << "no unzip to read the workbook";
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-p"), typed + QLatin1Char('x'), QStringLiteral("xl/sharedStrings.xml") });
+    ASSERT_TRUE(unzip.waitForFinished());
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(QStringLiteral("数量")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("三七")));
+    EXPECT_FALSE(strings.contains(QStringLiteral("货号")));
+    EXPECT_FALSE(strings.contains(QStringLiteral("P001")));
 }
 
 TEST_F(PrintFixture, PreviewSwitchAndLayoutLists)

@@ -1,0 +1,80 @@
+// The size columns of a bill's lines: fields, labels, footers, the columns
+// shown, and the size list of a print.
+#include "framework/Base2.h"
+
+#include "core/GridModel.h"
+#include "core/Sizes.h"
+
+namespace framework {
+
+bool TfrmBase2::billUsesSizes() const
+{
+    if (!LineSizes)
+        return false;
+    if (!AdoMaster.active() || !AdoMaster.hasField(SizeUseField))
+        return true;
+    return !AdoMaster.isEmpty() && AdoMaster.asBool(SizeUseField);
+}
+
+QString TfrmBase2::billSizeType() const
+{
+    if (!AdoMaster.active() || AdoMaster.isEmpty() || !AdoMaster.hasField(SizeTypeField))
+        return {};
+    return AdoMaster.asString(SizeTypeField).trimmed();
+}
+
+void TfrmBase2::addLineSizeFields()
+{
+    if (!LineSizes)
+        return;
+    AdoItem.close();
+    core::RemoveSizeFields(AdoItem);
+    core::AddSizeFields(m_dm, AdoItem, true);
+}
+
+void TfrmBase2::applyLineSizeType()
+{
+    if (!LineSizes || !AdoItem.active())
+        return;
+    m_sizesUsed = billUsesSizes();
+    m_sizeType = billSizeType();
+    m_sizesAllShown = editing();
+    core::ApplySizeType(m_dm, m_sizesUsed, AdoItem, m_sizeType);
+}
+
+bool TfrmBase2::sizeTypeChanged() const
+{
+    return LineSizes && AdoItem.active() && (billUsesSizes() != m_sizesUsed || billSizeType() != m_sizeType);
+}
+
+void TfrmBase2::fillLineGrid(core::GridModel& grid) const
+{
+    FillGridModel(grid, const_cast<db::Dataset*>(&AdoItem), lineLayout, lineFooters);
+    if (!LineSizes || !AdoItem.active())
+        return;
+    if (billUsesSizes()) {
+        core::SetSizeFooters(m_dm, grid);
+        // While a bill is edited every size of its type takes quantities.
+        core::ShowUsedSizeColumns(m_dm, editing(), grid, false);
+        return;
+    }
+    for (core::GridColumn& c : grid.columns) {
+        if (AdoItem.field(c.fieldName).tag == core::SizeFieldTag) {
+            c.visible = false;
+            c.sumFooter = false;
+        }
+    }
+}
+
+void TfrmBase2::listPrintedSizes(const core::GridModel& shown)
+{
+    if (!LineSizes)
+        return;
+    m_dm.print.PrintSizeList.clear();
+    if (!billUsesSizes())
+        return;
+    core::GridModel grid = shown;
+    core::ShowUsedSizeColumns(m_dm, false, grid, true);
+}
+
+} // namespace framework
