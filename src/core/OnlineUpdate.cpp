@@ -87,7 +87,7 @@ QString ResolveUpdateAddress(TDM& dm)
     return address;
 }
 
-bool CheckForUpdate(TDM& dm, const QString& address, const QSet<UpdateMessage>& messages)
+bool CheckForUpdate(TDM& dm, const QString& address, const QList<UpdateMessage>& messages)
 {
     const QString local = dm.TempPath + QStringLiteral("Update.inf");
     const bool found = DownloadFile(address, local);

@@ -4,7 +4,7 @@
 // new version is the package manager's job; the check only says whether the
 // information file was found, as far as the caller's message set allows.
 
-#include <QSet>
+#include <QList>
 #include <QString>
 
 namespace core {
@@ -30,6 +30,6 @@ enum class UpdateMessage { AskUpgrade, ConnLost, HostUnreachable, NoInfoFile, No
 
 // Fetches the information file at address and reports through the prompter
 // what the message set allows. True when it was found.
-bool CheckForUpdate(TDM& dm, const QString& address, const QSet<UpdateMessage>& messages);
+bool CheckForUpdate(TDM& dm, const QString& address, const QList<UpdateMessage>& messages);
 
 } // namespace core

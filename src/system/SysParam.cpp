@@ -224,10 +224,20 @@ bool TfrmSysParam::RzDialogButtons1ClickOk()
         db::Transaction t(conn);
         if (ADOQuery1.state() != db::DatasetState::Browse)
             ADOQuery1.post();
-        for (auto it = indexes.cbegin(); it != indexes.cend(); ++it)
-            ADOQuery1.setValue(it.key(), it.value());
-        ADOQuery1.post();
-        ADOQuery1.applyUpdates(QStringLiteral("SysParam"));
+        // The one row is written field by field, every shown field bound.
+        QStringList sets;
+        db::Params values;
+        for (const ParamControl& ctl : SysParamControls()) {
+            if (ctl.kind == ParamKind::Caption || values.contains(ctl.field))
+                continue;
+            const QVariant v = (ctl.kind == ParamKind::Combo || ctl.kind == ParamKind::Radio) ? QVariant(indexes.value(ctl.field))
+                : ctl.kind == ParamKind::Check ? QVariant(ADOQuery1.asBool(ctl.field) ? 1 : 0)
+                                               : ADOQuery1.value(ctl.field);
+            values.insert(ctl.field, v);
+            sets << ctl.field + QStringLiteral(" = :") + ctl.field;
+        }
+        conn.exec(QStringLiteral("UPDATE SysParam SET ") + sets.join(QStringLiteral(", ")), values);
+        ADOQuery1.mergeChangeLog();
         const int soft = m_dm.sys.iSoftType;
         const QString storedPage = soft == 0 ? Product : soft == 1 ? Delivery : QString();
         for (const ParamControl& c : SysParamControls()) {

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/ui/QtPrompter.h"
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
 #include "system/Password.h"
 #include "system/SysParam.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QButtonGroup>

@@ -134,7 +134,7 @@ core::MaintenanceHooks hooksOf(QWidget* parent)
     return h;
 }
 
-const QSet<core::UpdateMessage> AllButLostFile = {
+const QList<core::UpdateMessage> AllButLostFile = {
     core::UpdateMessage::AskUpgrade,      core::UpdateMessage::ConnLost,          core::UpdateMessage::HostUnreachable,
     core::UpdateMessage::NoInfoFile,      core::UpdateMessage::NoUpdateAvailable, core::UpdateMessage::PasswordRequest,
 };

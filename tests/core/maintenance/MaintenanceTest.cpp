@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override { core::TDM::setInstance(nullptr); }
     QString company() { return m.conn().scalar(QStringLiteral("SELECT Company FROM SysParam")).toString(); }
-    bool server() const { return m.conn().backend() == db::Backend::PostgreSQL; }
+    bool server() { return m.conn().backend() == db::Backend::PostgreSQL; }
     QString file(const QString& name) const { return m.tdb.dir() + QLatin1Char('/') + name; }
 
     ModuleDb m;

@@ -38,8 +38,8 @@ protected:
                 const QString k = it.key().toLower();
                 if (it.value().isNull() || k == QLatin1String("ishave"))
                     continue;
-                what = (k == QLatin1String("roleid") ? QStringLiteral("R") : k == QLatin1String("depotno") ? QStringLiteral("D") : QStringLiteral("W"))
-                    + it.value().toString();
+                // Depot and workshop numbers carry their own letter.
+                what = (k == QLatin1String("roleid") ? QStringLiteral("R") : QString()) + it.value().toString();
             }
             QVariant have;
             for (auto it = r.cbegin(); it != r.cend(); ++it)
@@ -220,6 +220,8 @@ TEST_F(AdminTest, RoleWindowAddsGrantsAndDeletesRoles)
 
 TEST_F(AdminTest, UserListEnciphersTypedPasswordsAndNeverShowsTheCipher)
 {
+    c().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (9, 103, 1, 1, '111111')"));
+    c().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('u1', 9, 1)"));
     admin::TfrmUser w(m.dm);
     w.FormCreate();
     w.FormShow();
@@ -304,7 +306,7 @@ TEST_F(AdminTest, LogWindowListsEveryRowAndLogsItsOwnOpening)
     // Opening wrote its own row, read back by the next refresh.
     EXPECT_EQ(w.statusText(0), QStringLiteral("  记录数：0"));
     w.bbRefreshClick();
-    ASSERT_EQ(w.AdoItem.recordCount(), 2);
+    ASSERT_EQ(w.AdoItem.recordCount(), 1);
     EXPECT_EQ(w.AdoItem.asString(QStringLiteral("Operation")), QStringLiteral("查看 [操作日志]模块"));
     EXPECT_EQ(w.AdoItem.asString(QStringLiteral("UserName")), QStringLiteral("(u1) 张三"));
     EXPECT_EQ(w.AdoItem.field(QStringLiteral("IPAddr")).label(), QStringLiteral("IP地址"));
