@@ -1,5 +1,9 @@
 #include "core/Startup.h"
 
+#include "core/Shortcuts.h"
+
+#include <QCoreApplication>
+
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/Settings.h"
@@ -132,6 +136,7 @@ bool ShowMainAfterLogin(TDM& dm, const StartupHooks& hooks)
         LoadSystemParameters(dm);
         if (hooks.showMainWindow)
             hooks.showMainWindow(MainWindowMaximised(dm.AppPath));
+        CreateShortcuts(dm, QCoreApplication::applicationFilePath());
         return true;
     });
 }

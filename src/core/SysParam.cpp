@@ -1,5 +1,6 @@
 #include "core/SysParam.h"
 #include "core/ServiceUtil.h"
+#include "core/SysParamReload.h"
 
 #include "core/DataModule.h"
 #include "core/Keys.h"
@@ -142,13 +143,9 @@ int ComputeProductNOWidth(const SysParams& p)
     return qMax(18, w);
 }
 
-void LoadSystemParameters(TDM& dm)
+void ReloadSystemParameters(TDM& dm)
 {
-    ResetCountersBeforeToday(dm);
-    dm.DefaultSizeType = GetDefaultSizeType(dm);
     db::Connection& c = dm.conn();
-    dm.HasModule801 = c.scalar(QStringLiteral("SELECT count(*) FROM Module WHERE ModuleNO = 801")).toInt() > 0;
-
     const auto rows = c.rows(QStringLiteral("SELECT * FROM SysParam") + c.dialect().limit(1));
     const QVariantMap row = rows.empty() ? QVariantMap() : rows.front();
     SysParams p;
@@ -170,6 +167,15 @@ void LoadSystemParameters(TDM& dm)
     dm.sys = p;
     dm.CompanyName = p.Company;
     dm.ProductNOWidth = ComputeProductNOWidth(p);
+}
+
+void LoadSystemParameters(TDM& dm)
+{
+    ResetCountersBeforeToday(dm);
+    dm.DefaultSizeType = GetDefaultSizeType(dm);
+    db::Connection& c = dm.conn();
+    dm.HasModule801 = c.scalar(QStringLiteral("SELECT count(*) FROM Module WHERE ModuleNO = 801")).toInt() > 0;
+    ReloadSystemParameters(dm);
 
     db::IniFile cfg(dm.UserConfigFile);
     dm.BackImagePath = cfg.readString(QStringLiteral("Pic"), QStringLiteral("ImgParth"));

@@ -293,8 +293,13 @@ bool TfrmMain::OpenRequest(const WindowRequest& request, MenuAction action)
         return true;
     }
     WindowRegistry& registry = WindowRegistry::instance();
-    if (registry.isDialog(request.className))
-        return registry.runDialog(m_dm, this, request);
+    if (registry.isDialog(request.className)) {
+        const bool ran = registry.runDialog(m_dm, this, request);
+        // A dialog may change what the items open (the system parameters).
+        m_menu->RefreshAvailability();
+        refreshItems();
+        return ran;
+    }
     if (!registry.isRegistered(request.className))
         return false;
     if (!request.newInstance && !request.caption.isEmpty() && ActivateOpenChild(request.caption))
@@ -321,11 +326,13 @@ void TfrmMain::runCommand(const QString& name)
     } else if (name == CmdAbout) {
         aboutBox();
     } else if (const auto it = commands().constFind(name); it != commands().constEnd()) {
+        if (name == CmdOnlineUpdate)
+            UpdateCheckStarted = true;
         (*it)(m_dm, *this);
     } else {
         WindowRequest r;
         r.className = name;
-        WindowRegistry::instance().runDialog(m_dm, this, r);
+        OpenRequest(r, MenuAction::Dialog);
     }
 }
 
@@ -479,6 +486,9 @@ void TfrmMain::Timer2Timer()
     setItemEnabled(OnlineUpdateItem, false);
     m_timer3->start();
     m_timer2->stop();
+    if (UpdateCheckStarted)
+        return;
+    UpdateCheckStarted = true;
     if (const auto it = commands().constFind(CmdOnlineUpdate + QStringLiteral("Auto")); it != commands().constEnd())
         (*it)(m_dm, *this);
 }

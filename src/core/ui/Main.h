@@ -63,6 +63,8 @@ public:
     // A command of the main window that another module carries out (online update).
     static void setCommand(const QString& name, std::function<void(TDM&, TfrmMain&)> run);
     void setItemEnabled(const QString& component, bool on);
+    // An update check was started (by the menu or the start-up timer).
+    bool UpdateCheckStarted = false;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

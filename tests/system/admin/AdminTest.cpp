@@ -1,0 +1,313 @@
+// The administration windows headless: user links, roles and their rights,
+// users and their passwords, the system parameters and the log window.
+
+#include "core/Login.h"
+#include "system/OperationLog.h"
+#include "system/Password.h"
+#include "system/Popedom.h"
+#include "system/Role.h"
+#include "system/SysParam.h"
+#include "system/User.h"
+#include "fixtures/ModuleDb.h"
+#include "fixtures/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::ModuleDb;
+using testsupport::ScriptedPrompter;
+
+namespace {
+
+class AdminTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m.dm.prompter = &prompter;
+        core::TDM::setInstance(&m.dm);
+    }
+    void TearDown() override { core::TDM::setInstance(nullptr); }
+    db::Connection& c() { return m.conn(); }
+    // Link rows of a user as "R1:1", "D01:1", "W1:" (IsHave empty), sorted.
+    QStringList links(const QString& user)
+    {
+        QStringList out;
+        for (const QVariantMap& r : c().rows(QStringLiteral("SELECT RoleID, DepotNO, WShopNO, IsHave FROM Popedom WHERE UserId = :u"),
+                                              { { QStringLiteral("u"), user } })) {
+            QString what;
+            for (auto it = r.cbegin(); it != r.cend(); ++it) {
+                const QString k = it.key().toLower();
+                if (it.value().isNull() || k == QLatin1String("ishave"))
+                    continue;
+                // Depot and workshop numbers carry their own letter.
+                what = (k == QLatin1String("roleid") ? QStringLiteral("R") : QString()) + it.value().toString();
+            }
+            QVariant have;
+            for (auto it = r.cbegin(); it != r.cend(); ++it)
+                if (it.key().toLower() == QLatin1String("ishave"))
+                    have = it.value();
+            out << what + QLatin1Char(':') + (have.isNull() ? QString() : QString::number(have.toInt()));
+        }
+        out.sort();
+        return out;
+    }
+    void baseData()
+    {
+        c().exec(QStringLiteral("DELETE FROM Popedom"));
+        c().exec(QStringLiteral("DELETE FROM Role"));
+        c().exec(QStringLiteral("DELETE FROM UserInfo"));
+        c().exec(QStringLiteral("DELETE FROM Depot"));
+        c().exec(QStringLiteral("DELETE FROM Workshop"));
+        c().exec(QStringLiteral("INSERT INTO UserInfo (UserId, UserName) VALUES ('a', '甲'), ('b', '乙')"));
+        c().exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (1, '仓管')"));
+        c().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot) VALUES ('D1', '一号仓')"));
+        c().exec(QStringLiteral("INSERT INTO Workshop (WShopID, WShopNO, WShopName) VALUES (1, 'W1', '裁断')"));
+    }
+
+    ModuleDb m;
+    ScriptedPrompter prompter;
+};
+
+} // namespace
+
+TEST_F(AdminTest, SynchronisingGivesEveryUserEachRoleUngrantedAndEachDepotAndWorkshopGranted)
+{
+    baseData();
+    c().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('a', 1, 1), ('gone', 1, 1), ('a', 99, 1)"));
+    admin::SyncUserLinks(c());
+    EXPECT_EQ(links("a"), (QStringList { "D1:1", "R1:1", "W1:1" }));
+    EXPECT_EQ(links("b"), (QStringList { "D1:1", "R1:", "W1:1" }));
+    EXPECT_TRUE(links("gone").isEmpty());
+
+    // A new role reaches everybody ungranted; a deleted depot takes its links along.
+    c().exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (2, '会计')"));
+    c().exec(QStringLiteral("DELETE FROM Depot"));
+    admin::SyncUserLinks(c());
+    EXPECT_EQ(links("b"), (QStringList { "R1:", "R2:", "W1:1" }));
+}
+
+TEST_F(AdminTest, TheRolesOnlySynchronisationKeepsDepotAndWorkshopLinks)
+{
+    baseData();
+    admin::SyncUserLinks(c());
+    c().exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (2, '会计')"));
+    admin::SyncUserRoleLinks(c());
+    // The NULL role of a depot link neither vanishes nor keeps its holder from new roles.
+    EXPECT_EQ(links("a"), (QStringList { "D1:1", "R1:", "R2:", "W1:1" }));
+}
+
+TEST_F(AdminTest, UserRightsWindowFiltersByTheChosenUserAndSavesThreePagesAtOnce)
+{
+    baseData();
+    admin::TfrmPopedom w(m.dm);
+    w.FormShow();
+    EXPECT_EQ(w.userNodes, (QStringList { "[b] 乙", "[a] 甲" }));   // by user name
+    w.TreeView1Click(QStringLiteral("[a] 甲"));
+    w.TreeView1Click(QStringLiteral("操作员列表"));                   // the root changes nothing
+    EXPECT_EQ(w.currentUser, QStringLiteral("a"));
+    ASSERT_EQ(w.page(0).rows->recordCount(), 1);
+    EXPECT_EQ(w.page(0).rows->asString(QStringLiteral("RoleName")), QStringLiteral("仓管"));
+    w.page(0).rows->setValue(QStringLiteral("IsHave"), 1);
+    w.page(0).rows->post();
+    w.page(1).rows->setValue(QStringLiteral("IsHave"), 0);
+    w.page(1).rows->post();
+    EXPECT_TRUE(w.toolState(QStringLiteral("bbSave")).enabled);
+    EXPECT_FALSE(w.toolState(QStringLiteral("bbRefresh")).enabled);
+
+    // Closing asks; Cancel stays, Yes writes both pages.
+    prompter.expectMessage(QStringLiteral("是否保存对窗口 [用户权限] 的更改？"), core::Cancel);
+    EXPECT_FALSE(w.closeWindow());
+    prompter.expectMessage(QStringLiteral("是否保存"), core::Yes);
+    EXPECT_TRUE(w.closeWindow());
+    EXPECT_EQ(links("a"), (QStringList { "D1:0", "R1:1", "W1:1" }));
+}
+
+TEST_F(AdminTest, RolesOnlyWindowShowsRoleLinksOnly)
+{
+    baseData();
+    admin::SyncUserLinks(c());
+    admin::TfrmPopedom_Acc w(m.dm);
+    w.FormShow();
+    EXPECT_EQ(w.userNodes.first(), QStringLiteral("[a] 甲"));   // by user id
+    EXPECT_EQ(w.page(0).rows->recordCount(), 1);
+    EXPECT_EQ(w.page(0).rows->field(QStringLiteral("IsHave")).label(), QStringLiteral("担当"));
+    EXPECT_TRUE(w.closeWindow());   // nothing pending: no question
+}
+
+TEST_F(AdminTest, OperationChecksFollowBrowseAndTheOperationLetters)
+{
+    const QHash<QString, QString> signs = { { "A", "新增" }, { "B", "修改" }, { "C", "删除" } };
+    const admin::OperationChecks list = admin::BuildOperationChecks("ABC", "10", true, signs);
+    EXPECT_EQ(list.captions, (QStringList { "浏览", "新增", "修改", "删除" }));
+    EXPECT_EQ(list.checked, (QList<bool> { true, true, false, false }));
+    EXPECT_EQ(admin::BuildOperationChecks(QString(), QString(), false, signs).captions, QStringList { "启用此功能模块" });
+
+    const struct {
+        QList<bool> after;    // the list right after the click
+        int index;
+        bool browse;
+        const char* popedom;
+    } clicks[] = {
+        { { false, true, true, false }, 0, false, "000" },    // 浏览 off clears everything
+        { { false, false, true, false }, 2, true, "010" },    // an operation turns 浏览 on
+        { { true, true, false, true }, 2, true, "101" },
+    };
+    for (const auto& k : clicks) {
+        const admin::CheckOutcome o = admin::ClickOperationCheck(k.after, k.index);
+        EXPECT_EQ(o.isBrowse, k.browse);
+        EXPECT_EQ(o.popedom, QString::fromLatin1(k.popedom));
+    }
+    EXPECT_EQ(admin::PopedomForBrowseChange(false, true, "0", 3), QStringLiteral("111"));
+    EXPECT_EQ(admin::PopedomForBrowseChange(true, false, "101", 3), QStringLiteral("000"));
+    EXPECT_EQ(admin::PopedomForBrowseChange(true, true, "101", 3), QStringLiteral("101"));
+}
+
+TEST_F(AdminTest, RoleWindowAddsGrantsAndDeletesRoles)
+{
+    c().exec(QStringLiteral("DELETE FROM RolePopedomSet"));
+    c().exec(QStringLiteral("DELETE FROM Popedom"));
+    c().exec(QStringLiteral("DELETE FROM Role"));
+    admin::TfrmRole w(m.dm);
+    w.Rights = QStringLiteral("11");
+    w.FormShow();
+    EXPECT_EQ(w.tabs.first().caption, QStringLiteral("系统(&S)"));
+    EXPECT_EQ(w.tabs.last().mainNO, 88);
+
+    prompter.expectDialog(QStringLiteral("EditRole"), [](core::DialogForm& f) {
+        auto& d = static_cast<admin::TfrmEditRole&>(f);
+        d.RoleName = QStringLiteral("  ");
+        if (d.Btn_ApplyClick())
+            return true;
+        d.RoleName = QStringLiteral(" 采购 ");
+        return d.Btn_ApplyClick();
+    });
+    prompter.expectMessage(QStringLiteral("角色名称不能为空！"));
+    // The window's own rights come from the database: grant the test user this window.
+    c().exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (5, '管理')"));
+    c().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (5, 102, 1, 1, '11')"));
+    c().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('u1', 5, 1)"));
+    w.FormShow();
+    ASSERT_TRUE(w.runTool(QStringLiteral("bbAdd")));
+    EXPECT_EQ(w.roleNodes, (QStringList { "管理", "采购" }));
+    EXPECT_EQ(w.currentRoleID, 6);
+    const int modules = c().scalar(QStringLiteral("SELECT COUNT(*) FROM Module WHERE ModuleNO > 99")).toInt();
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID = 6")).toInt(), modules);
+
+    // The first tab's rows: grant 角色管理 through the check list.
+    w.TabSet1Change(0);
+    ASSERT_TRUE(w.AdoListData.locate(QStringLiteral("ModuleNO"), 102));
+    EXPECT_EQ(w.checks().captions.value(1), QStringLiteral("新增/修改"));
+    w.CheckListBox1ClickCheck(2, true);   // 删除 turns 浏览 on
+    EXPECT_TRUE(w.AdoListData.asBool(QStringLiteral("IsBrowse")));
+    EXPECT_EQ(w.AdoListData.asString(QStringLiteral("Popedom")), QStringLiteral("01"));
+    EXPECT_TRUE(w.editing());
+    EXPECT_FALSE(w.toolState(QStringLiteral("bbAdd")).enabled);
+    ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE RoleID = 6 AND ModuleNO = 102")).toString(),
+              QStringLiteral("01"));
+
+    // Grant-all covers every tab and is saved at once.
+    w.SelectAllClick(1);
+    EXPECT_FALSE(w.editing());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID = 6 AND IsBrowse = 0")).toInt(), 0);
+
+    c().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('a', 6, 1)"));
+    prompter.expectMessage(QStringLiteral("确定要删除\"采购\"角色吗？"), core::Ok);
+    ASSERT_TRUE(w.runTool(QStringLiteral("bbDel")));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID = 6")).toInt(), 0);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE RoleID = 6")).toInt(), 0);
+    EXPECT_EQ(w.roleNodes, QStringList { "管理" });
+}
+
+TEST_F(AdminTest, UserListEnciphersTypedPasswordsAndNeverShowsTheCipher)
+{
+    c().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (9, 103, 1, 1, '111111')"));
+    c().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('u1', 9, 1)"));
+    admin::TfrmUser w(m.dm);
+    w.FormCreate();
+    w.FormShow();
+    EXPECT_FALSE(w.AdoItem.field(QStringLiteral("UserPassword")).visible);
+    EXPECT_FALSE(w.AdoItem.field(QStringLiteral("ViewCustomers")).visible);
+    EXPECT_EQ(w.AdoItem.field(QStringLiteral("DeptName")).pickList, QStringList { "采购部" });
+
+    w.AdoItem.append();
+    w.AdoItem.setValue(QStringLiteral("UserId"), QStringLiteral("n1"));
+    w.AdoItem.setValue(QStringLiteral("UserName"), QStringLiteral("新人"));
+    w.AdoItem.post();
+    w.AdoItem.append();
+    w.AdoItem.setValue(QStringLiteral("UserId"), QStringLiteral("n2"));
+    w.AdoItem.setValue(admin::TypedPasswordField, QStringLiteral("abc"));
+    EXPECT_EQ(w.AdoItem.asString(admin::TypedPasswordField), QStringLiteral("******"));
+    w.AdoItem.post();
+    w.bbSaveClick();
+    EXPECT_TRUE(core::CheckLogin(m.dm, QStringLiteral("n1"), core::EncryptPassword(m.dm, QString())));
+    EXPECT_TRUE(core::CheckLogin(m.dm, QStringLiteral("n2"), core::EncryptPassword(m.dm, QStringLiteral("abc"))));
+}
+
+TEST_F(AdminTest, PasswordChangeChecksConfirmationFirstThenTheOldPassword)
+{
+    c().exec(QStringLiteral("INSERT INTO UserInfo (UserId, UserName, UserPassword) VALUES ('u1', '张三', :p)"),
+             { { QStringLiteral("p"), core::EncryptPassword(m.dm, QStringLiteral("old")) } });
+    admin::TfrmPassword d(m.dm);
+    d.FormActivate();
+    d.Edit1 = QStringLiteral("old");
+    d.Edit2 = QStringLiteral("new");
+    d.Edit3 = QStringLiteral("neu");
+    prompter.expectMessage(QStringLiteral("输入的新密码不相符"));
+    d.Btn_ApplyClick();
+    EXPECT_EQ(d.focus, admin::TfrmPassword::Focus::New);
+    EXPECT_FALSE(d.Closed);
+
+    d.Edit1 = QStringLiteral("bad");
+    d.Edit3 = QStringLiteral(" new ");
+    prompter.expectMessage(QStringLiteral("原密码输入错误"));
+    d.Btn_ApplyClick();
+    EXPECT_EQ(d.focus, admin::TfrmPassword::Focus::Old);
+
+    d.Edit1 = QStringLiteral(" old ");
+    prompter.expectMessage(QStringLiteral("密码已修改成功！"));
+    d.Btn_ApplyClick();
+    EXPECT_TRUE(d.Closed);
+    EXPECT_TRUE(core::CheckLogin(m.dm, QStringLiteral("u1"), core::EncryptPassword(m.dm, QStringLiteral("new"))));
+}
+
+TEST_F(AdminTest, SystemParametersAreWrittenAndTakeEffectAtOnce)
+{
+    m.dm.sys.iSoftType = 0;
+    admin::TfrmSysParam w(m.dm);
+    w.FormShow();
+    EXPECT_FALSE(w.visiblePages.contains(QStringLiteral("参数设置")));
+    w.ADOQuery1.setValue(QStringLiteral("BillDays"), 0);
+    w.ADOQuery1.setValue(QStringLiteral("isUsePSpec"), 1);
+    w.indexes[QStringLiteral("DefaultTrackState")] = 2;
+    w.CompanyName = QStringLiteral("不存");
+    admin::ParamControl spec;
+    for (const admin::ParamControl& p : admin::SysParamControls())
+        if (p.kind == admin::ParamKind::Caption && p.field == QLatin1String("Spec") && p.page == QStringLiteral("产品资料设置"))
+            spec = p;
+    EXPECT_EQ(w.captions.value(admin::TfrmSysParam::captionKey(spec)), QStringLiteral("规格"));
+    EXPECT_TRUE(w.captionWritable(spec));
+    w.captions[admin::TfrmSysParam::captionKey(spec)] = QStringLiteral("型号");
+    ASSERT_TRUE(w.RzDialogButtons1ClickOk());
+
+    EXPECT_EQ(m.dm.sys.BillDays, 29);   // a span of 30 days without a new login
+    EXPECT_TRUE(m.dm.sys.isUsePSpec);
+    EXPECT_EQ(m.dm.sys.DefaultTrackState, 2);
+    EXPECT_NE(m.dm.CompanyName, QStringLiteral("不存"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT DisplayLable FROM FieldConfig WHERE FieldName = 'Spec' AND COALESCE(TableName, '') = ''")).toString(),
+              QStringLiteral("型号"));
+}
+
+TEST_F(AdminTest, LogWindowListsEveryRowAndLogsItsOwnOpening)
+{
+    c().exec(QStringLiteral("DELETE FROM OperationLog"));
+    admin::TfrmOperationLog w(m.dm);
+    w.FormCreate();
+    w.FormShow();
+    // Opening wrote its own row, read back by the next refresh.
+    EXPECT_EQ(w.statusText(0), QStringLiteral("  记录数：0"));
+    w.bbRefreshClick();
+    ASSERT_EQ(w.AdoItem.recordCount(), 1);
+    EXPECT_EQ(w.AdoItem.asString(QStringLiteral("Operation")), QStringLiteral("查看 [操作日志]模块"));
+    EXPECT_EQ(w.AdoItem.asString(QStringLiteral("UserName")), QStringLiteral("(u1) 张三"));
+    EXPECT_EQ(w.AdoItem.field(QStringLiteral("IPAddr")).label(), QStringLiteral("IP地址"));
+}
