@@ -21,20 +21,7 @@ namespace {
 
 FilterControl filter(const char* name, const QString& caption, EditorKind kind = EditorKind::Text, const QStringList& items = {})
 {
-    FilterControl f;
-    f.name = QLatin1String(name);
-    f.caption = caption;
-    f.kind = kind;
-    f.items = items;
-    return f;
-}
-
-QStringList depotEntries(core::TDM& dm)
-{
-    QStringList items { QString() };
-    for (const auto& d : MaterialDepots(dm))
-        items << depotItem(d.first, d.second);
-    return items;
+    return filterControl(name, caption, kind, items);
 }
 
 QString isoDate(const QDate& d)
@@ -122,7 +109,7 @@ void TfrmGoodsJXC::FormShow()
     QStringList types { QString() };
     types << MaterialTypeNames(dm());
     framework::findFilter(filters, QStringLiteral("TypeName"))->items = types;
-    const QStringList depots = depotEntries(dm());
+    const QStringList depots = depotEntries(dm(), true);
     framework::findFilter(filters, QStringLiteral("DepotNO"))->items = depots;
     const QDate today = dm().clk().today();
     framework::setFilterValue(filters, QStringLiteral("DepotNO"), depots.value(1));
@@ -303,7 +290,7 @@ db::Dataset& TfrmGoodsStockMX::page(int index)
 void TfrmGoodsStockMX::FormShow()
 {
     framework::findFilter(filters, QStringLiteral("TypeName"))->items = MaterialTypeNames(dm());
-    const QStringList depots = depotEntries(dm());
+    const QStringList depots = depotEntries(dm(), true);
     framework::findFilter(filters, QStringLiteral("DepotNO"))->items = depots;
     framework::setFilterValue(filters, QStringLiteral("DepotNO"), depots.value(1));
     const QDate today = dm().clk().today();

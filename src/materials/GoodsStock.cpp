@@ -26,9 +26,7 @@ QString depotCode(const QString& item)
     return item.section(QStringLiteral(" | "), 0, 0).trimmed();
 }
 
-namespace {
-
-FilterControl filter(const char* name, const QString& caption, EditorKind kind = EditorKind::Text, const QStringList& items = {})
+FilterControl filterControl(const char* name, const QString& caption, EditorKind kind, const QStringList& items)
 {
     FilterControl f;
     f.name = QLatin1String(name);
@@ -36,6 +34,23 @@ FilterControl filter(const char* name, const QString& caption, EditorKind kind =
     f.kind = kind;
     f.items = items;
     return f;
+}
+
+QStringList depotEntries(core::TDM& dm, bool emptyFirst)
+{
+    QStringList items;
+    if (emptyFirst)
+        items << QString();
+    for (const auto& d : MaterialDepots(dm))
+        items << depotItem(d.first, d.second);
+    return items;
+}
+
+namespace {
+
+FilterControl filter(const char* name, const QString& caption, EditorKind kind = EditorKind::Text, const QStringList& items = {})
+{
+    return filterControl(name, caption, kind, items);
 }
 
 void declare(db::Dataset& ds, const char* name, const QString& label, db::FieldType type, bool visible = true)
@@ -51,16 +66,6 @@ void addSizeFieldsWide(core::TDM& dm, db::Dataset& ds)
     dm.SizeColumnWidth = 6;
     core::AddSizeFields(dm, ds, false);
     dm.SizeColumnWidth = 4;
-}
-
-QStringList depotEntries(core::TDM& dm, bool emptyFirst)
-{
-    QStringList items;
-    if (emptyFirst)
-        items << QString();
-    for (const auto& d : MaterialDepots(dm))
-        items << depotItem(d.first, d.second);
-    return items;
 }
 
 void sizeFooters(core::TDM& dm, QList<ColumnFooter>& footers)

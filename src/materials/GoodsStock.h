@@ -21,6 +21,13 @@ namespace materials {
 // "code | name" entries of a depot combo and back.
 QString depotItem(const QString& code, const QString& name);
 QString depotCode(const QString& item);
+// The entries of a material-depot combo (the depots the user may use), with
+// an empty first entry (all depots) when asked.
+QStringList depotEntries(core::TDM& dm, bool emptyFirst);
+// A filter control of the stock windows and pickers.
+framework::FilterControl filterControl(const char* name, const QString& caption,
+                                       framework::EditorKind kind = framework::EditorKind::Text,
+                                       const QStringList& items = {});
 
 class TfrmGoodsStock : public framework::TfrmFBase1 {
     Q_OBJECT
@@ -66,6 +73,9 @@ public:
 
     void FormShow() override;
     void bbFindClick() override;
+    // The batches come from a scratch view that lives for one run only, so
+    // 刷新 makes it again (running the last statement would find it gone).
+    void bbRefreshClick() override { bbFindClick(); }
     void AdoItemAfterOpen() override;
     void bbPrintClick() override;
     void BuildQuery(const QString& batchSource, bool columnsOnly);

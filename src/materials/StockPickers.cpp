@@ -5,6 +5,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
+#include "materials/GoodsStock.h"
 #include "materials/StockProcedures.h"
 #include "materials/StockViews.h"
 
@@ -15,12 +16,7 @@ namespace {
 framework::FilterControl filter(const char* name, const QString& caption, framework::EditorKind kind = framework::EditorKind::Text,
                                 const QStringList& items = {})
 {
-    framework::FilterControl f;
-    f.name = QLatin1String(name);
-    f.caption = caption;
-    f.kind = kind;
-    f.items = items;
-    return f;
+    return filterControl(name, caption, kind, items);
 }
 
 // Declares a result column with its label (the query lends nothing else).
