@@ -13,6 +13,7 @@
 #include "core/WindowHost.h"
 #include "db/Connection.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -102,6 +103,10 @@ public:
     // last read; re-read by AddSizeFields and ApplySizeType.
     QList<QPair<QString, QString>> sizeListCache;
     bool sizeListLoaded = false;
+
+    // ---- material stock checks (core/StockChecks) ---------------------------
+    // What the earlier lines of the document being saved reserved, per material.
+    QHash<int, double> cdsGoodsUsed;
 
 private:
     std::unique_ptr<db::Connection> m_ownedConnection;

@@ -121,6 +121,15 @@ TempView::TempView(Connection& c, const QString& name, const QString& select) : 
     m_c.exec(m_c.dialect().createTempView(m_name, select));
 }
 
-TempView::~TempView() { dropQuietly(m_c, m_c.dialect().dropView(inTempSchema(m_c, m_name))); }
+TempView::TempView(Connection& c, const QString& name) : m_c(c), m_name(name)
+{
+    checkScratchName(name);
+}
+
+TempView::~TempView()
+{
+    if (!m_released)
+        dropQuietly(m_c, m_c.dialect().dropView(inTempSchema(m_c, m_name)));
+}
 
 } // namespace db

@@ -58,8 +58,13 @@ private:
 // A session-local scratch view, dropped on destruction.
 class TempView {
 public:
+    // Creates the view, replacing a scratch view of that name.
     TempView(Connection& c, const QString& name, const QString& select);
+    // Takes charge of a scratch view a procedure made for the caller.
+    TempView(Connection& c, const QString& name);
     ~TempView();
+    // Leaves the view to the session (a procedure making it for its caller).
+    void release() { m_released = true; }
     TempView(const TempView&) = delete;
     TempView& operator=(const TempView&) = delete;
     QString name() const { return m_name; }
@@ -67,6 +72,7 @@ public:
 private:
     Connection& m_c;
     QString m_name;
+    bool m_released = false;
 };
 
 } // namespace db

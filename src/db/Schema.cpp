@@ -26,8 +26,10 @@ QString TableDef::identityColumn() const
     return {};
 }
 
-QString ViewDef::sqlFor(Backend b) const
+QString ViewDef::sqlFor(Backend b, const QStringList& sizeColumns) const
 {
+    if (build)
+        return build(b, sizeColumns);
     const QString& own = b == Backend::PostgreSQL ? sqlPostgres : sqlSQLite;
     return own.isEmpty() ? sql : own;
 }
@@ -527,7 +529,7 @@ void SchemaInstaller::install()
     tx.commit();
 }
 
-void SchemaInstaller::recreateViews(bool onlySizeDependent)
+void SchemaInstaller::recreateViews(bool onlySizeDependent, const QString& newSize)
 {
     const QList<const ViewDef*> views = m_reg.views();
     // A view may read the views declared before it: drop from the last one
@@ -536,7 +538,7 @@ void SchemaInstaller::recreateViews(bool onlySizeDependent)
     if (onlySizeDependent) {
         first = int(views.size());
         for (int i = 0; i < views.size(); ++i) {
-            if (views[i]->dependsOnSizes) {
+            if (views[i]->dependsOnSizes || views[i]->build) {
                 first = i;
                 break;
             }
@@ -545,8 +547,12 @@ void SchemaInstaller::recreateViews(bool onlySizeDependent)
     const Dialect& d = m_c.dialect();
     for (int i = int(views.size()) - 1; i >= first; --i)
         m_c.exec(d.dropView(views[i]->name));
+    QStringList sizes = first < views.size() ? currentSizeColumns() : QStringList();
+    // A size being added may not have its [Size] row yet.
+    if (!newSize.isEmpty() && !sizes.contains(newSize, Qt::CaseInsensitive))
+        sizes << newSize;
     for (int i = first; i < views.size(); ++i)
-        m_c.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(views[i]->name, views[i]->sqlFor(m_c.backend())));
+        m_c.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(views[i]->name, views[i]->sqlFor(m_c.backend(), sizes)));
 }
 
 void SchemaInstaller::addSizeColumn(const QString& sizeNo)
@@ -566,7 +572,7 @@ void SchemaInstaller::addSizeColumn(const QString& sizeNo)
         if (!contains(m_c.columnsOf(t->name), name))
             m_c.exec(addColumnStatement(*this, d, t->name, sizeColumn(name, t->sizeColumns)));
     }
-    recreateViews(true);
+    recreateViews(true, name);
     tx.commit();
     m_reg.noteDynamicName(name);
 }

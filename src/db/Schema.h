@@ -100,7 +100,9 @@ private:
     TableDef m_def;
 };
 
-// Views are SQL in the schema for both back ends: one text, or one per back end.
+// Views are SQL in the schema for both back ends: one text, or one per back
+// end, or a builder that writes the text from the size columns of the moment
+// (one column per [Size] row), so such a view follows a new size.
 struct ViewDef {
     QString name;
     QString sql;           // SELECT ... (portable) - used when the per-back-end text is empty
@@ -108,7 +110,10 @@ struct ViewDef {
     QString sqlPostgres;
     QString area;
     bool dependsOnSizes = false; // re-created when a size column is added
-    QString sqlFor(Backend b) const;
+    // Writes the SELECT for a back end and the current size columns; wins
+    // over the texts above and makes the view depend on sizes.
+    std::function<QString(Backend, const QStringList& sizeColumns)> build;
+    QString sqlFor(Backend b, const QStringList& sizeColumns = {}) const;
 };
 
 class SchemaRegistry {
@@ -170,7 +175,8 @@ public:
 private:
     // Drops and creates the registered views (only those from the first one
     // that depends on sizes onwards when onlySizeDependent).
-    void recreateViews(bool onlySizeDependent);
+    // newSize: a size column being added, counted even before its [Size] row exists.
+    void recreateViews(bool onlySizeDependent, const QString& newSize = {});
 
     Connection& m_c;
     const SchemaRegistry& m_reg;

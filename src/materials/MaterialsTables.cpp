@@ -1,5 +1,8 @@
 #include "materials/MaterialsTables.h"
 
+#include "materials/StockProcedures.h"
+#include "materials/StockViews.h"
+
 #include <utility>
 
 namespace materials {
@@ -64,7 +67,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .flag("IsCheck")
             .text("PayoutPer", 8)
             .dateTime("Payout_Date")
-            .index("IX_GoodsIN_Master_BillNO", {"BillNO"});
+            .index("IX_GoodsIN_Master_BillNO", {"BillNO"})
+            .index("IX_GoodsIN_Master_Depot", {"DepotNO", "Create_Date"});
     }
     {
         db::TableBuilder t(reg, "GoodsIN_Item", kArea);
@@ -91,7 +95,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .flag("IsGet")
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsIN_Item_ListNO", {"ListNO"})
-            .index("IX_GoodsIN_Item_spID", {"spID"});
+            .index("IX_GoodsIN_Item_spID", {"spID"})
+            .index("IX_GoodsIN_Item_GoodsNO", {"GoodsNO"});
     }
     {
         db::TableBuilder t(reg, "GoodsINTW_Detail", kArea);
@@ -114,7 +119,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .text("HaveTax", 20)
             .text("DeptName", 30)
             .text("Receiptor", 20)
-            .index("IX_GoodsOut_Master_BillNO", {"BillNO"});
+            .index("IX_GoodsOut_Master_BillNO", {"BillNO"})
+            .index("IX_GoodsOut_Master_Depot", {"DepotNO", "Create_Date"});
     }
     {
         db::TableBuilder t(reg, "GoodsOut_Item", kArea);
@@ -135,7 +141,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .integer("MakeID")
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsOut_Item_ListNO", {"ListNO"})
-            .index("IX_GoodsOut_Item_spID", {"spID"});
+            .index("IX_GoodsOut_Item_spID", {"spID"})
+            .index("IX_GoodsOut_Item_GoodsNO", {"GoodsNO"});
     }
     {
         db::TableBuilder t(reg, "GoodsOut_Detail", kArea);
@@ -147,14 +154,17 @@ void registerMovementTables(db::SchemaRegistry& reg)
         db::TableBuilder t(reg, "GoodsOutAll_Detail", kArea);
         chargeRow(t, "DetailNO2", "GIN_ID");
         t.index("IX_GoodsOutAll_Detail_ListNO", {"ListNO"})
-            .index("IX_GoodsOutAll_Detail_GIN_ID", {"GIN_ID"});
+            .index("IX_GoodsOutAll_Detail_GIN_ID", {"GIN_ID"})
+            .index("IX_GoodsOutAll_Detail_Line", {"ListNO", "DetailNO2"});
     }
     {
         db::TableBuilder t(reg, "GoodsMove_Master", kArea);
         documentHeader(t);
         t.text("FromDepotNO", 20)
             .text("ToDepotNO", 20)
-            .index("IX_GoodsMove_Master_BillNO", {"BillNO"});
+            .index("IX_GoodsMove_Master_BillNO", {"BillNO"})
+            .index("IX_GoodsMove_Master_From", {"FromDepotNO", "Create_Date"})
+            .index("IX_GoodsMove_Master_To", {"ToDepotNO", "Create_Date"});
     }
     {
         db::TableBuilder t(reg, "GoodsMove_Item", kArea);
@@ -172,7 +182,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .text("Memo1", 50)
             .text("WhereSQL", 1000)
             .sizes(db::SizeColumns::Numeric)
-            .index("IX_GoodsMove_Item_ListNO", {"ListNO"});
+            .index("IX_GoodsMove_Item_ListNO", {"ListNO"})
+            .index("IX_GoodsMove_Item_GoodsNO", {"GoodsNO"});
     }
     {
         db::TableBuilder t(reg, "GoodsOutTW_Master", kArea);
@@ -180,7 +191,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
         t.integer("ProviderNO")
             .text("ProviderName", 50)
             .text("DepotNO", 20)
-            .index("IX_GoodsOutTW_Master_BillNO", {"BillNO"});
+            .index("IX_GoodsOutTW_Master_BillNO", {"BillNO"})
+            .index("IX_GoodsOutTW_Master_Depot", {"DepotNO", "Create_Date"});
     }
     {
         db::TableBuilder t(reg, "GoodsOutTW_Item", kArea);
@@ -203,13 +215,15 @@ void registerMovementTables(db::SchemaRegistry& reg)
             // Tick column of the outside-issue picker; never set in stored rows.
             .flag("IsGet")
             .sizes(db::SizeColumns::Numeric)
-            .index("IX_GoodsOutTW_Item_ListNO", {"ListNO"});
+            .index("IX_GoodsOutTW_Item_ListNO", {"ListNO"})
+            .index("IX_GoodsOutTW_Item_GoodsNO", {"GoodsNO"});
     }
     {
         db::TableBuilder t(reg, "GoodsCheck_Master", kArea);
         documentHeader(t);
         t.text("DepotNO", 20)
-            .index("IX_GoodsCheck_Master_BillNO", {"BillNO"});
+            .index("IX_GoodsCheck_Master_BillNO", {"BillNO"})
+            .index("IX_GoodsCheck_Master_Depot", {"DepotNO", "Create_Date"});
     }
     {
         db::TableBuilder t(reg, "GoodsCheck_Item", kArea);
@@ -225,7 +239,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .flt("PLQty")
             .text("Memo1", 50)
             .sizes(db::SizeColumns::Numeric)
-            .index("IX_GoodsCheck_Item_ListNO", {"ListNO"});
+            .index("IX_GoodsCheck_Item_ListNO", {"ListNO"})
+            .index("IX_GoodsCheck_Item_GoodsNO", {"GoodsNO"});
     }
     {
         db::TableBuilder t(reg, "GoodsCheck_Detail", kArea);
@@ -234,7 +249,8 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .integer("GoodsNO")
             .flt("Qty")
             .sizes(db::SizeColumns::Numeric)
-            .index("IX_GoodsCheck_Detail_ListNO", {"ListNO"});
+            .index("IX_GoodsCheck_Detail_ListNO", {"ListNO"})
+            .index("IX_GoodsCheck_Detail_Line", {"ListNO", "DetailNO"});
     }
 }
 
@@ -389,6 +405,10 @@ void registerMaterialsTables(db::SchemaRegistry& reg)
     registerMovementTables(reg);
     registerPlanningTables(reg);
     registerClosingTables(reg);
+    registerStockViews(reg);
+    // The stock procedures read these views; they are registered with them,
+    // so every program and test that has the schema has the procedures too.
+    registerStockProcedures(db::ProcedureRegistry::instance());
 }
 
 } // namespace materials

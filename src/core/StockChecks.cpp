@@ -1,0 +1,159 @@
+#include "core/StockChecks.h"
+
+#include "core/Keys.h"
+#include "core/ServiceUtil.h"
+#include "db/Dataset.h"
+
+namespace core {
+
+using detail::checkIdentifier;
+
+namespace {
+
+QString dateText(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-M-d")) : QString();
+}
+
+QString numbersText(const QList<int>& numbers)
+{
+    QStringList out;
+    for (int n : numbers)
+        out << QString::number(n);
+    return out.join(QLatin1Char(','));
+}
+
+db::ProcParams viewParams(const QString& depotNO, const QDate& startDate, const QDate& endDate, const QString& viewName,
+                          const MaterialSelection& materials)
+{
+    return { { QStringLiteral("@DepotNO"), depotNO },
+             { QStringLiteral("@sStartDate"), dateText(startDate) },
+             { QStringLiteral("@sEndDate"), dateText(endDate) },
+             { QStringLiteral("@sVieName"), viewName },
+             { QStringLiteral("@strGoodsNO"), numbersText(materials.goodsNos) },
+             { QStringLiteral("@GoodsCode"), materials.codeContains },
+             { QStringLiteral("@TypeName"), materials.typeContains } };
+}
+
+StockViewGuard runViewProcedure(TDM& dm, const QString& procedure, const db::ProcParams& params, const QString& viewName)
+{
+    db::ProcedureRegistry::instance().run(dm.conn(), procedure, params);
+    return std::make_unique<db::TempView>(dm.conn(), viewName);
+}
+
+} // namespace
+
+StockViewGuard MakeGoodsInView(TDM& dm, const QString& depotNO, const QDate& startDate, const QDate& endDate,
+                               const QString& viewName, const MaterialSelection& materials)
+{
+    return runViewProcedure(dm, QStringLiteral("p_MakeGoodsInAll_ViewTemp"),
+                            viewParams(depotNO, startDate, endDate, viewName, materials), viewName);
+}
+
+StockViewGuard MakeGoodsStockView(TDM& dm, const QString& depotNO, const QDate& startDate, const QDate& endDate,
+                                  const QString& viewName, const MaterialSelection& materials, const QString& stockView)
+{
+    db::ProcParams p = viewParams(depotNO, startDate, endDate, viewName, materials);
+    p.insert(QStringLiteral("@VGoodsStockMXName"), stockView);
+    return runViewProcedure(dm, QStringLiteral("p_MakeGoodsStockMX_PD_ViewTemp"), p, viewName);
+}
+
+double GetGoodsStockQty(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO)
+{
+    const QString view = QStringLiteral("Tmp_V_") + MakeTimeStampId(dm);
+    const StockViewGuard guard = MakeGoodsStockView(dm, depotNO, {}, {}, view, MaterialSelection::of(goodsNO));
+    const QVariant q = dm.conn().scalar(QStringLiteral("SELECT SUM(sign * Qty) AS SQty FROM %1 WHERE ListNO <> :l").arg(view),
+                                        { { QStringLiteral("l"), listNO.isNull() ? QStringLiteral("") : listNO } });
+    return q.isNull() ? 0.0 : q.toDouble();
+}
+
+void ResetGoodsUsed(TDM& dm)
+{
+    dm.cdsGoodsUsed.clear();
+}
+
+bool ReserveGoodsQty(TDM& dm, db::Dataset& line)
+{
+    const int goodsNO = line.asInt(QStringLiteral("GoodsNO"));
+    const double used = dm.cdsGoodsUsed.value(goodsNO, 0.0);
+    const double stock = line.asFloat(QStringLiteral("StockQty"));
+    const double qty = line.asFloat(QStringLiteral("Qty"));
+    if (stock - used >= qty) {
+        dm.cdsGoodsUsed[goodsNO] = used + qty;
+        if (line.state() != db::DatasetState::Browse)
+            line.post();
+        return true;
+    }
+    if (line.state() == db::DatasetState::Browse)
+        line.edit();
+    line.setValue(QStringLiteral("StockQty"), stock - used);
+    return false;
+}
+
+bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst)
+{
+    ResetGoodsUsed(dm);
+    for (int row = 1; row <= lines.recordCount(); ++row) {
+        lines.setRecNo(row);
+        if (readStockFirst) {
+            lines.edit();
+            lines.setValue(QStringLiteral("StockQty"),
+                           GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO"))));
+            lines.post();
+        }
+        if (ReserveGoodsQty(dm, lines))
+            continue;
+        // What the line showed may be old: read the depot's stock again.
+        lines.setValue(QStringLiteral("StockQty"),
+                       GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO"))));
+        lines.post();
+        if (!ReserveGoodsQty(dm, lines)) {
+            lines.post();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FindGoodsInOpenCheck(TDM& dm, const QString& depotNO, const QString& listNO, QString& text, const QDate& date)
+{
+    const QString table = dm.form.ItemTable;
+    checkIdentifier(table);
+    const auto rows = dm.conn().rows(
+        QStringLiteral("SELECT GoodsNO, GoodsNO_BM, GoodsName FROM %1 a WHERE (ListNO = :l)"
+                       " AND EXISTS (SELECT 1 FROM V_GoodsCheck b WHERE b.ListNO <> :l AND b.State = 1"
+                       " AND b.DepotNO = :d AND b.Create_Date >= :t AND a.GoodsNO = b.GoodsNO)"
+                       " ORDER BY ID")
+                .arg(table)
+            + dm.conn().dialect().limit(1),
+        { { QStringLiteral("l"), listNO },
+          { QStringLiteral("d"), depotNO },
+          { QStringLiteral("t"), dm.conn().bindValue(QDateTime(date, QTime(0, 0))) } });
+    if (rows.empty())
+        return false;
+    const QVariantMap& r = rows.front();
+    auto col = [&](const char* name) {
+        for (auto it = r.cbegin(); it != r.cend(); ++it)
+            if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return it.value().toString();
+        return QString();
+    };
+    text = col("GoodsName") + QLatin1Char('(') + col("GoodsNO_BM") + QLatin1Char(')');
+    return true;
+}
+
+bool HasOpenBillsOfCheckGoods(TDM& dm, const QString& view, const QString& checkListNO, const QString& extraCondition,
+                              const QDate& date)
+{
+    checkIdentifier(view);
+    QString sql = QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE (State = 0) AND (Create_Date < :t)"
+                                 " AND GoodsNO IN (SELECT GoodsNO FROM GoodsCheck_Item WHERE ListNO = :l)")
+                      .arg(view);
+    if (!extraCondition.trimmed().isEmpty())
+        sql += QLatin1Char('\n') + extraCondition;
+    const QVariant n = dm.conn().scalar(sql, { { QStringLiteral("t"), dm.conn().bindValue(QDateTime(date.addDays(1), QTime(0, 0))) },
+                                               { QStringLiteral("l"), checkListNO } });
+    return n.toLongLong() > 0;
+}
+
+} // namespace core

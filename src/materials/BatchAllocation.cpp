@@ -1,0 +1,195 @@
+#include "materials/BatchAllocation.h"
+
+#include "core/Allocation.h"
+#include "core/Keys.h"
+#include "core/ServiceUtil.h"
+#include "core/Sizes.h"
+#include "framework/ToolForm.h"
+
+namespace materials {
+
+namespace {
+
+const QString kDetailNO2 = QStringLiteral("DetailNO2");
+const QString kGinId = QStringLiteral("GIN_ID");
+const QString kWhereSQL = QStringLiteral("WhereSQL");
+
+bool isEditing(const db::Dataset& ds)
+{
+    return ds.state() != db::DatasetState::Browse;
+}
+
+void editRow(db::Dataset& ds)
+{
+    if (!isEditing(ds))
+        ds.edit();
+}
+
+QStringList sizeNames(core::TDM& dm)
+{
+    QStringList out;
+    for (const auto& s : core::SizeList(dm))
+        out << s.first;
+    return out;
+}
+
+} // namespace
+
+const OutgoingMember& outgoingMember(OutgoingKind kind)
+{
+    static const OutgoingMember members[] = {
+        { OutgoingKind::Issue, QStringLiteral("GoodsOut_Item"), QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO"), true, false, {} },
+        { OutgoingKind::ReturnToSupplier, QStringLiteral("GoodsOut_Item"), QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO"), false, true, {} },
+        { OutgoingKind::Sale, QStringLiteral("GoodsOut_Item"), QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO"), false, true, {} },
+        { OutgoingKind::Transfer, QStringLiteral("GoodsMove_Item"), QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO"), false, true, {} },
+        { OutgoingKind::OutsideIssue, QStringLiteral("GoodsOutTW_Item"), QStringLiteral("GoodsOutTW_Master"), QStringLiteral("DepotNO"), false, true, QStringLiteral("Qty1") },
+    };
+    for (const OutgoingMember& m : members) {
+        if (m.kind == kind)
+            return m;
+    }
+    return members[0];
+}
+
+void NewChargeDataset(core::TDM& dm, db::Dataset& charges)
+{
+    charges.close();
+    charges.setConnection(&dm.conn());
+    charges.setSql(QStringLiteral("SELECT * FROM GoodsOutAll_Detail WHERE 1 = 0"));
+    charges.open();
+}
+
+BatchSpreader::BatchSpreader(core::TDM& dm, db::Dataset& charges, bool leaveOutOwnCharges)
+    : m_dm(dm), m_charges(charges), m_leaveOutOwn(leaveOutOwnCharges)
+{
+    const QString stamp = core::MakeTimeStampId(dm);
+    m_viewName = QStringLiteral("Tmp_V_") + stamp;
+    m_used = core::CreateSizeTempTable(dm, QStringLiteral("Tmp_Used") + stamp, kGinId);
+}
+
+BatchSpreader::~BatchSpreader() = default;
+
+void BatchSpreader::beginDocument(const QString& listNO, const QString& counterTable)
+{
+    core::detail::checkIdentifier(counterTable);
+    m_listNO = listNO;
+    const QVariant max = m_dm.conn().scalar(QStringLiteral("SELECT MAX(DetailNO2) AS DetailNO2 FROM %1 WHERE ListNO = :l").arg(counterTable),
+                                            { { QStringLiteral("l"), listNO } });
+    m_counter = max.isNull() ? 0 : max.toInt();
+}
+
+void BatchSpreader::chargeNamedBatch(db::Dataset& line)
+{
+    editRow(line);
+    line.setValue(kDetailNO2, nextDetailNO2());
+    line.post();
+    core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, 0, false, kGinId, kDetailNO2);
+}
+
+bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark)
+{
+    const int goodsNO = line.asInt(QStringLiteral("GoodsNO"));
+    // One batch view at a time under one name: the old guard goes first, so
+    // it cannot drop the view made for this line.
+    core::StockViewGuard view;
+    view = core::MakeGoodsInView(m_dm, depotNO, {}, billDate, m_viewName, core::MaterialSelection::of(goodsNO));
+
+    const QStringList sizes = sizeNames(m_dm);
+    const QString listNO = db::quoted(m_listNO);
+    QString left = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
+    QString select = QStringLiteral("SELECT a.GIN_ID, ") + left + QStringLiteral(" AS Qty");
+    QString sums = QStringLiteral("SUM(Qty) AS Qty");
+    for (const QString& s : sizes) {
+        select += QStringLiteral(", COALESCE(a.%1, 0) - COALESCE(c.%1, 0) - COALESCE(u.%1, 0) AS %1").arg(s);
+        sums += QStringLiteral(", SUM(%1) AS %1").arg(s);
+    }
+    const QString others = m_leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + listNO : QString();
+    const QString sql = select + QStringLiteral(" FROM ") + m_viewName + QStringLiteral(" a")
+                        + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
+                        + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + m_viewName
+                        + QStringLiteral(")") + others + QStringLiteral(" GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID")
+                        + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums + QStringLiteral(" FROM ") + m_used->name()
+                        + QStringLiteral(" WHERE ListNO = ") + listNO + QStringLiteral(" GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID")
+                        + QStringLiteral(" WHERE ") + left + QStringLiteral(" > 0 ORDER BY a.Create_Date, a.GIN_ID");
+
+    editRow(line);
+    if (mark)
+        line.setValue(kWhereSQL, QStringLiteral("Settle"));
+    if (line.asInt(kDetailNO2) == 0)
+        line.setValue(kDetailNO2, nextDetailNO2());
+    line.post();
+    const int detailNO2 = line.asInt(kDetailNO2);
+
+    const bool found = core::AllocateSizeQty(m_dm, line, m_charges, kDetailNO2, !bySizes, sql, kGinId);
+    if (found && bySizes) {
+        // A row charged by sizes carries their total as its quantity.
+        for (int row = 1; row <= m_charges.recordCount(); ++row) {
+            m_charges.setRecNo(row);
+            if (m_charges.asInt(kDetailNO2) != detailNO2)
+                continue;
+            m_charges.edit();
+            m_charges.setValue(QStringLiteral("Qty"), core::SumSizeQty(m_dm, m_charges));
+            m_charges.post();
+        }
+    }
+    core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, detailNO2, true, kGinId, kDetailNO2);
+    if (!found) {
+        line.edit();
+        line.setValue(kDetailNO2, QVariant());
+        line.post();
+    }
+    return found;
+}
+
+void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
+                          const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes)
+{
+    if (isEditing(lines))
+        lines.post();
+    const QString qtyBefore = dm.form.QtyField;
+    const int keptRow = lines.recNo();
+    lines.disableControls();
+    framework::ScopeExit restore([&] {
+        if (keptRow > 0 && keptRow <= lines.recordCount())
+            lines.setRecNo(keptRow);
+        lines.enableControls();
+        dm.form.QtyField = member.qtyFieldAfter.isEmpty() ? qtyBefore : member.qtyFieldAfter;
+    });
+    dm.form.QtyField = QStringLiteral("Qty");
+
+    BatchSpreader spreader(dm, charges, true);
+    spreader.beginDocument(listNO, QStringLiteral("GoodsOutAll_Detail"));
+    for (int row = 1; row <= lines.recordCount(); ++row) {
+        lines.setRecNo(row);
+        if (lines.asInt(kGinId) != 0) {
+            spreader.chargeNamedBatch(lines);
+            continue;
+        }
+        if (!member.allLines) {
+            const QString where = lines.asString(kWhereSQL).trimmed();
+            if (!where.isEmpty() && where.compare(QLatin1String("Settle"), Qt::CaseInsensitive) != 0)
+                continue;   // a summary pick keeps its number and gets no charge
+        }
+        const bool bySizes = useSizes && core::SumSizeQty(dm, lines) != 0;
+        spreader.spreadLine(lines, depotNO, billDate, bySizes, member.marksSpread);
+    }
+}
+
+void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges)
+{
+    core::detail::checkIdentifier(lineTable);
+    QString sizes;
+    for (const QString& s : sizeNames(dm))
+        sizes += QLatin1Char(',') + s;
+    db::Connection& c = dm.conn();
+    const db::Params key { { QStringLiteral("l"), listNO } };
+    c.exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = :l"), key);
+    c.exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1)"
+                          " SELECT ListNO, DetailNO2, GIN_ID, Qty%1 FROM %2 WHERE ListNO = :l AND COALESCE(GIN_ID, 0) <> 0")
+               .arg(sizes, lineTable),
+           key);
+    if (charges.active())
+        charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"));
+}
+
+} // namespace materials

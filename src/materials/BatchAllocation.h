@@ -1,0 +1,95 @@
+#pragma once
+// Charging outgoing material lines to stock batches (GoodsOutAll_Detail).
+//
+// Every outgoing line is charged when its document is saved: a line that
+// names a batch (GIN_ID) wholly to that batch; any other line is spread over
+// the batches of its material in the issuing depot dated up to the document
+// date, oldest first (same date: lower GIN_ID first), each batch giving what
+// is left of it after the charges of every other document and after the
+// lines of this run that came before; what no batch can cover goes to the
+// newest batch (its remainder turns negative). A line that finds no batch
+// gets no charge and an empty DetailNO2.
+//
+// Use (the outgoing save does this inside its locked transaction, see
+// OutgoingBill.h):
+//   db::Dataset charges;                       // NewChargeDataset
+//   AllocateStockBatches(dm, member, lines, charges, listNO, depotNO, billDate, useSizes);
+//   ... write lines and master ...
+//   WriteBatchCharges(dm, member.lineTable, listNO, charges);
+// Batch settlement runs the same spreading (BatchSpreader) over lines saved
+// without any charge.
+
+#include "core/DataModule.h"
+#include "core/StockChecks.h"
+#include "db/Dataset.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+
+namespace materials {
+
+// The five outgoing windows and how each allocates.
+enum class OutgoingKind { Issue, ReturnToSupplier, Sale, Transfer, OutsideIssue };
+
+struct OutgoingMember {
+    OutgoingKind kind;
+    QString lineTable;      // GoodsOut_Item, GoodsMove_Item, GoodsOutTW_Item
+    QString masterTable;
+    QString depotField;     // master column of the issuing depot
+    // false: only lines whose WhereSQL is empty or "Settle" (any case) are
+    // allocated, the others (summary picks) are skipped and keep DetailNO2.
+    bool allLines = false;
+    // A spread line's WhereSQL becomes "Settle".
+    bool marksSpread = false;
+    // The quantity field of the line dataset after the run ("Qty1" for the
+    // outside issue; empty: unchanged). During the run it is "Qty".
+    QString qtyFieldAfter;
+};
+const OutgoingMember& outgoingMember(OutgoingKind kind);
+
+// An empty client dataset shaped as GoodsOutAll_Detail rows (ListNO,
+// DetailNO2, GIN_ID, Qty, sizes).
+void NewChargeDataset(core::TDM& dm, db::Dataset& charges);
+
+// The spreading shared by the save and the settlement: one scratch table of
+// what this run took (dropped with the object) and one batch view at a time.
+class BatchSpreader {
+public:
+    // chargesOfOtherDocuments: at save the document's own stored charges
+    // are left out (they are written again); the settlement counts all.
+    BatchSpreader(core::TDM& dm, db::Dataset& charges, bool leaveOutOwnCharges);
+    ~BatchSpreader();
+    // Starts a document: the counter continues from its highest DetailNO2
+    // (in counterTable, GoodsOutAll_Detail at save, the line table at settlement).
+    void beginDocument(const QString& listNO, const QString& counterTable);
+    int nextDetailNO2() { return ++m_counter; }
+    // A line naming a batch: next DetailNO2, recorded as taken. Posts the line.
+    void chargeNamedBatch(db::Dataset& line);
+    // Spreads the current line (Qty, or each size when bySizes); numbers it
+    // when it has no DetailNO2; mark: WhereSQL := "Settle" first. Posts it.
+    // False when no batch had a remainder (DetailNO2 cleared).
+    bool spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark);
+
+private:
+    core::TDM& m_dm;
+    db::Dataset& m_charges;
+    bool m_leaveOutOwn;
+    QString m_listNO;
+    int m_counter = 0;
+    QString m_viewName;
+    std::unique_ptr<db::TempTable> m_used;
+};
+
+// Allocates every line of the document (cached edits only; nothing is
+// written). useSizes: the document's size box; a line with a size total of 0
+// is spread by Qty alone.
+void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
+                          const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
+
+// Inside the save's transaction, after lines and master: replaces the
+// document's charges by one row per line naming a batch and the rows of
+// charges (then emptied).
+void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges);
+
+} // namespace materials

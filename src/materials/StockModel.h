@@ -1,0 +1,46 @@
+#pragma once
+// The material stock model. The warehouse keeps no balance: stock is summed
+// from signed movement lines (the views of StockViews.h), every incoming line
+// is a batch and every outgoing line is charged to batches in
+// GoodsOutAll_Detail when its document is saved (BatchAllocation.h).
+//
+// A batch id (GIN_ID) is the incoming line's ID plus the offset of its line
+// table, so the three incoming tables never share an id:
+//   GoodsIN_Item    + 1000000  (receipts, outside-processing receipts,
+//                                returns from workshops, outside machining)
+//   GoodsMove_Item  + 4000000  (a transfer line, at the receiving depot)
+//   GoodsCheck_Item + 5000000  (an audited stock-taking line, of its signed
+//                                difference)
+// The remainder of a batch is its quantity minus every charge made to it,
+// whatever the state of the charging document.
+
+#include "core/DataModule.h"
+
+#include <QString>
+
+namespace materials {
+
+inline constexpr int kGoodsInBatchOffset = 1000000;
+inline constexpr int kGoodsMoveBatchOffset = 4000000;
+inline constexpr int kGoodsCheckBatchOffset = 5000000;
+
+// The incoming line tables and their batch offsets.
+enum class BatchSource { GoodsIn, GoodsMove, GoodsCheck };
+int batchOffset(BatchSource source);
+qint64 batchId(BatchSource source, qint64 lineId);
+
+inline const QString kBatchChargedMessage = QStringLiteral("物料已被领料出库，不可删除此条记录！");
+
+// Whether any outgoing line (of any document, audited or not) is charged to
+// the batch of this incoming line.
+bool IsBatchCharged(core::TDM& dm, BatchSource source, qint64 lineId);
+
+// The guard an incoming window runs before deleting a line (lineIds holds
+// one id) or a whole bill (every id of its lines): when a batch is charged
+// it shows "物料已被领料出库，不可删除此条记录！" (warning, caption "提示")
+// and returns false; lines not yet stored (id 0) are skipped.
+bool CheckBatchesFree(core::TDM& dm, BatchSource source, const QList<qint64>& lineIds);
+// The same for every stored line of a document.
+bool CheckBillBatchesFree(core::TDM& dm, BatchSource source, const QString& listNO);
+
+} // namespace materials

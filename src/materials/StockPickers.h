@@ -1,0 +1,44 @@
+#pragma once
+// The two stock pickers through which an outgoing document (issue, transfer,
+// outside-processing issue) takes its lines from its depot's stock. The
+// caller sets DepotNO, shows the picker (no rows until 查询) and, on OK,
+// appends a line for every ticked row (AdoGetData filtered "IsGet= 1") whose
+// SQty is above 0:
+//   TfrmGetDataStockPD "选取物料库存": one row per material with the depot's
+//     stock (SQty), valued at the cost price (Price, Money); a line from it is
+//     spread over batches at save.
+//   TfrmGetDataGInID "选取物料库存明细": one row per batch with a remainder
+//     above 0 (Qty, charged AQty, remainder SQty, GIN_ID); a line from it
+//     carries GIN_ID and is charged wholly to that batch.
+// Filter texts are matched literally ('%' and '_' match themselves).
+
+#include "framework/GetBase1.h"
+
+namespace materials {
+
+class TfrmGetDataStockPD : public framework::TfrmGetBase1 {
+    Q_OBJECT
+public:
+    explicit TfrmGetDataStockPD(core::TDM& dm, QObject* parent = nullptr);
+    QString DepotNO;
+    QStringList depotItems;       // "code|name" of the material depots the user may use
+    void FormShow() override;
+    void bbFindExecute() override;
+};
+
+class TfrmGetDataGInID : public framework::TfrmGetBase1 {
+    Q_OBJECT
+public:
+    explicit TfrmGetDataGInID(core::TDM& dm, QObject* parent = nullptr);
+    QString DepotNO;
+    void FormShow() override;
+    void bbFindExecute() override;
+};
+
+// "SELECT DepotNO, Depot FROM Depot" of the material depots the user may
+// see, as (code, name) pairs in code order.
+QList<QPair<QString, QString>> MaterialDepots(core::TDM& dm);
+// "SELECT TypeName from GoodsType Order by TypeNO".
+QStringList MaterialTypeNames(core::TDM& dm);
+
+} // namespace materials

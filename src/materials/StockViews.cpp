@@ -1,0 +1,186 @@
+#include "materials/StockViews.h"
+
+#include "materials/StockModel.h"
+
+namespace materials {
+
+namespace {
+
+const QString kArea = QStringLiteral("materials");
+
+// ", <expr of s> AS s" for every size; expr holds %1 for the size column.
+QString sizeItems(const QStringList& sizes, const QString& expr)
+{
+    QString out;
+    for (const QString& s : sizes)
+        out += QStringLiteral(", ") + expr.arg(s) + QStringLiteral(" AS ") + s;
+    return out;
+}
+
+QString movementBranch(const QString& select, const QStringList& sizes, const QString& sizeExpr, const QString& from)
+{
+    return QStringLiteral("SELECT ") + select + sizeItems(sizes, sizeExpr) + QStringLiteral(" FROM ") + from;
+}
+
+QString movementView(const QStringList& sizes)
+{
+    const QString head = QStringLiteral("a.GoodsNO, b.%1 AS DepotNO, %2 AS Sign, %3 AS Qty, a.Price, b.State, b.Create_Date, %4 AS GIN_ID, a.ListNO, %5 AS MoveKind");
+    const QString named = QStringLiteral("CASE WHEN a.GIN_ID <> 0 THEN a.GIN_ID END");
+    const QString plain = QStringLiteral("a.%1");
+    QStringList branches;
+    branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("1"), QStringLiteral("a.Qty"),
+                                        QStringLiteral("a.ID + %1").arg(kGoodsInBatchOffset), QStringLiteral("1")),
+                               sizes, plain, QStringLiteral("GoodsIN_Item a INNER JOIN GoodsIN_Master b ON a.ListNO = b.ListNO"));
+    branches << movementBranch(head.arg(QStringLiteral("ToDepotNO"), QStringLiteral("1"), QStringLiteral("a.Qty"),
+                                        QStringLiteral("a.ID + %1").arg(kGoodsMoveBatchOffset), QStringLiteral("3")),
+                               sizes, plain, QStringLiteral("GoodsMove_Item a INNER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO"));
+    // An audited stock-taking moves the counted difference; its sizes are the
+    // counted sizes minus the book it recorded at audit.
+    branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("1"), QStringLiteral("a.PLQty"),
+                                        QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), QStringLiteral("5")),
+                               sizes, QStringLiteral("COALESCE(a.%1, 0) - COALESCE(d.%1, 0)"),
+                               QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
+                                              " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
+                                              " WHERE b.State = 1"));
+    branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("-1"), QStringLiteral("a.Qty"), named, QStringLiteral("2")),
+                               sizes, plain, QStringLiteral("GoodsOut_Item a INNER JOIN GoodsOut_Master b ON a.ListNO = b.ListNO"));
+    branches << movementBranch(head.arg(QStringLiteral("FromDepotNO"), QStringLiteral("-1"), QStringLiteral("a.Qty"), named, QStringLiteral("4")),
+                               sizes, plain, QStringLiteral("GoodsMove_Item a INNER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO"));
+    branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("-1"), QStringLiteral("a.Qty"), named, QStringLiteral("2")),
+                               sizes, plain, QStringLiteral("GoodsOutTW_Item a INNER JOIN GoodsOutTW_Master b ON a.ListNO = b.ListNO"));
+    return branches.join(QStringLiteral(" UNION ALL "));
+}
+
+// The batch's texts and price; withRemark adds the receipt-side columns.
+QString slaveView(bool withRemark)
+{
+    const QString goods = QStringLiteral(
+        " LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO LEFT OUTER JOIN GoodsType t ON t.TypeID = g.TypeID");
+    const QString texts = QStringLiteral("g.GoodsNO_BM, g.GoodsName, g.Unit, t.TypeNO, t.TypeName, g.Recoll");
+    auto branch = [&](const QString& key, const QString& price, const QString& remark, const QString& from) {
+        return QStringLiteral("SELECT %1 AS GIN_ID, a.GoodsNO, %2, %3 AS CostPrice%4 FROM %5")
+            .arg(key, texts, price, withRemark ? QStringLiteral(", ") + remark : QString(), from);
+    };
+    QStringList b;
+    b << branch(QStringLiteral("a.ID + %1").arg(kGoodsInBatchOffset),
+                QStringLiteral("CASE WHEN COALESCE(a.FactPrice, 0) <> 0 THEN a.FactPrice ELSE a.Price END"),
+                QStringLiteral("m.ProviderName, a.SaleOrder, a.ProductNO, a.Memo1"),
+                QStringLiteral("GoodsIN_Item a INNER JOIN GoodsIN_Master m ON a.ListNO = m.ListNO") + goods);
+    b << branch(QStringLiteral("a.ID + %1").arg(kGoodsMoveBatchOffset), QStringLiteral("a.Price"),
+                QStringLiteral("CAST(NULL AS varchar(50)) AS ProviderName, a.SaleOrder, a.ProductNO, a.Memo1"),
+                QStringLiteral("GoodsMove_Item a") + goods);
+    b << branch(QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), QStringLiteral("a.Price"),
+                QStringLiteral("NULL, NULL, NULL, a.Memo1"), QStringLiteral("GoodsCheck_Item a") + goods);
+    // A movement without a batch: the material itself, at its cost price.
+    b << branch(QStringLiteral("-a.GoodsNO"), QStringLiteral("a.CostPrice"), QStringLiteral("NULL, NULL, NULL, NULL"),
+                QStringLiteral("Goods a LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO"
+                               " LEFT OUTER JOIN GoodsType t ON t.TypeID = g.TypeID"));
+    return b.join(QStringLiteral(" UNION ALL "));
+}
+
+QString batchView(const QStringList& sizes)
+{
+    const QString head = QStringLiteral("0 AS IsGet, a.ID + %1 AS GIN_ID, b.BillNO, b.Create_Date, a.GoodsNO, a.Price, %2 AS Summary, %3 AS Qty");
+    const QString tail = QStringLiteral(", b.%1 AS DepotNO, b.State FROM ");
+    QStringList br;
+    br << QStringLiteral("SELECT ") + head.arg(QString::number(kGoodsInBatchOffset),
+                                               QStringLiteral("CASE b.BillType WHEN 1 THEN '物料入库' WHEN 2 THEN '托外入库'"
+                                                              " WHEN 5 THEN '车间退料' WHEN 6 THEN '材料外加工' ELSE '入库' END"),
+                                               QStringLiteral("a.Qty"))
+              + sizeItems(sizes, QStringLiteral("a.%1")) + tail.arg(QStringLiteral("DepotNO"))
+              + QStringLiteral("GoodsIN_Item a INNER JOIN GoodsIN_Master b ON a.ListNO = b.ListNO");
+    br << QStringLiteral("SELECT ") + head.arg(QString::number(kGoodsMoveBatchOffset), QStringLiteral("'调拨调入'"), QStringLiteral("a.Qty"))
+              + sizeItems(sizes, QStringLiteral("a.%1")) + tail.arg(QStringLiteral("ToDepotNO"))
+              + QStringLiteral("GoodsMove_Item a INNER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO");
+    br << QStringLiteral("SELECT ") + head.arg(QString::number(kGoodsCheckBatchOffset), QStringLiteral("'盘点盈亏'"), QStringLiteral("a.PLQty"))
+              + sizeItems(sizes, QStringLiteral("COALESCE(a.%1, 0) - COALESCE(d.%1, 0)")) + tail.arg(QStringLiteral("DepotNO"))
+              + QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
+                               " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
+                               " WHERE b.State = 1");
+    return br.join(QStringLiteral(" UNION ALL "));
+}
+
+QString settleView()
+{
+    // A line waits for settlement while it names no batch, carries no picking
+    // condition or mark, and has no charge row.
+    auto branch = [](const QString& master, const QString& item, const QString& depot) {
+        return QStringLiteral("SELECT m.%3 AS DepotNO, m.ListNO, m.Create_Date, '%2' AS ItemName FROM %1 m"
+                              " WHERE EXISTS (SELECT 1 FROM %2 a WHERE a.ListNO = m.ListNO AND COALESCE(a.GIN_ID, 0) = 0"
+                              " AND COALESCE(a.WhereSQL, '') = ''"
+                              " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2))")
+            .arg(master, item, depot);
+    };
+    return QStringList { branch(QStringLiteral("GoodsOut_Master"), QStringLiteral("GoodsOut_Item"), QStringLiteral("DepotNO")),
+                         branch(QStringLiteral("GoodsMove_Master"), QStringLiteral("GoodsMove_Item"), QStringLiteral("FromDepotNO")),
+                         branch(QStringLiteral("GoodsOutTW_Master"), QStringLiteral("GoodsOutTW_Item"), QStringLiteral("DepotNO")) }
+        .join(QStringLiteral(" UNION ALL "));
+}
+
+QString findView(const QString& masterCols, const QString& lineCols, const QString& master, const QString& item)
+{
+    return QStringLiteral("SELECT b.ListNO, b.BillNO, b.State, b.Creator, b.Create_Date, b.Checker, b.Check_Date, b.Memo, %1,"
+                          " a.ID, a.GoodsNO, a.GoodsNO_BM, a.GoodsName, a.Unit, %2, a.Memo1"
+                          " FROM %3 b LEFT OUTER JOIN %4 a ON a.ListNO = b.ListNO")
+        .arg(masterCols, lineCols, master, item);
+}
+
+void addView(db::SchemaRegistry& reg, const QString& name, std::function<QString(const QStringList&)> build)
+{
+    db::ViewDef v;
+    v.name = name;
+    v.area = kArea;
+    v.dependsOnSizes = true;
+    v.build = [build = std::move(build)](db::Backend, const QStringList& sizes) { return build(sizes); };
+    reg.addView(v);
+}
+
+void addPlainView(db::SchemaRegistry& reg, const QString& name, const QString& sql)
+{
+    db::ViewDef v;
+    v.name = name;
+    v.area = kArea;
+    v.sql = sql;
+    reg.addView(v);
+}
+
+} // namespace
+
+QString stockSlaveKey(const QString& alias)
+{
+    return QStringLiteral("COALESCE(%1.GIN_ID, -%1.GoodsNO)").arg(alias);
+}
+
+void registerStockViews(db::SchemaRegistry& reg)
+{
+    // Both movement views have the same text (not one over the other), so
+    // conditions reach each branch directly on both back ends.
+    addView(reg, QStringLiteral("V_GoodsStockMX"), movementView);
+    addView(reg, QStringLiteral("V_GoodsStockMXb"), movementView);
+    addView(reg, QStringLiteral("V_GoodsInAll"), batchView);
+    addPlainView(reg, QStringLiteral("V_GoodsStockMX_Slave"), slaveView(false));
+    addPlainView(reg, QStringLiteral("V_GoodsStockMX_SlaveR"), slaveView(true));
+    addPlainView(reg, QStringLiteral("V_GoodsOutSettle"), settleView());
+    addPlainView(reg, QStringLiteral("V_GoodsIN"),
+                 findView(QStringLiteral("b.BillType, b.DepotNO, b.ProviderNO, b.ProviderName, b.PayType, b.HaveTax, b.Consignee, b.DeptName, b.IsCheck"),
+                          QStringLiteral("a.Qty, a.Price, a.FactPrice, a.SaleOrder, a.ProductNO, a.spID"),
+                          QStringLiteral("GoodsIN_Master"), QStringLiteral("GoodsIN_Item")));
+    addPlainView(reg, QStringLiteral("V_GoodsOut"),
+                 findView(QStringLiteral("b.BillType, b.DepotNO, b.ProviderNO, b.ProviderName, b.PayType, b.HaveTax, b.DeptName, b.Receiptor"),
+                          QStringLiteral("a.Qty, a.Price, a.StockQty, a.SaleOrder, a.ProductNO, a.GIN_ID, a.spID"),
+                          QStringLiteral("GoodsOut_Master"), QStringLiteral("GoodsOut_Item")));
+    addPlainView(reg, QStringLiteral("V_GoodsMove"),
+                 findView(QStringLiteral("b.FromDepotNO AS DepotNO, b.FromDepotNO, b.ToDepotNO"),
+                          QStringLiteral("a.Qty, a.Price, a.StockQty, a.GIN_ID"),
+                          QStringLiteral("GoodsMove_Master"), QStringLiteral("GoodsMove_Item")));
+    addPlainView(reg, QStringLiteral("V_GoodsOutTW"),
+                 findView(QStringLiteral("b.DepotNO, b.ProviderNO, b.ProviderName"),
+                          QStringLiteral("a.Qty, a.Price, a.StockQty, a.GoodsNO1, a.GoodsNO_BM1, a.GoodsName1, a.Qty1, a.SaleOrder, a.ProductNO, a.GIN_ID"),
+                          QStringLiteral("GoodsOutTW_Master"), QStringLiteral("GoodsOutTW_Item")));
+    addPlainView(reg, QStringLiteral("V_GoodsCheck"),
+                 findView(QStringLiteral("b.DepotNO"),
+                          QStringLiteral("a.OriginalQty, a.FactQty, a.PLQty, a.Price"),
+                          QStringLiteral("GoodsCheck_Master"), QStringLiteral("GoodsCheck_Item")));
+}
+
+} // namespace materials

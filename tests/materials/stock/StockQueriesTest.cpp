@@ -1,0 +1,262 @@
+// The stock query windows and pickers as a user runs them.
+
+#include "fixtures/StockLedger.h"
+
+#include "materials/GoodsReports.h"
+#include "materials/GoodsStock.h"
+#include "materials/StockModel.h"
+#include "materials/StockPickers.h"
+
+#include <gtest/gtest.h>
+
+using namespace stocktest;
+using materials::OutgoingKind;
+
+namespace {
+
+const QDate d(int day)
+{
+    return QDate(2024, 3, day);
+}
+
+// Rows of a result as "code:value" of one column, in order.
+QStringList column(db::Dataset& ds, const char* key, const char* field)
+{
+    QStringList out;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << ds.valueAt(r, QLatin1String(key)).toString() + QLatin1Char(':')
+                   + QString::number(ds.valueAt(r, QLatin1String(field)).toDouble());
+    return out;
+}
+
+} // namespace
+
+TEST(GoodsStockQuery, OpensEmptyThenListsByMaterialAndPrice)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    l.goods(2, QStringLiteral("M002"), QStringLiteral("羊皮"));
+    l.goods(3, QStringLiteral("M003"), QStringLiteral("猪皮"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 4, {}, 2.0 }, { 2, 1.0005 }, { 3, 1 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), d(2), { { 1, 6, {}, 2.5 } });
+    l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), d(25), { { 1, 100, {}, 2.5 } }, 0);   // not audited
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(3), { { 2, 1 }, { 3, 1.002 } }, false, {}, 1);
+
+    materials::TfrmGoodsStock w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    EXPECT_TRUE(w.AdoItem.active());
+    EXPECT_EQ(w.AdoItem.recordCount(), 0);
+    w.bbFindClick();
+    // 0.0005 hidden, -0.002 shown, prices 2.0 and 2.5 in rows of their own.
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "StockQty"),
+              (QStringList { "M001:4", "M001:6", "M003:-0.002" }));
+    ASSERT_EQ(w.AdoItem.recordCount(), 3);
+    EXPECT_DOUBLE_EQ(w.AdoItem.valueAt(0, QStringLiteral("StockMoney")).toDouble(), 8);
+    EXPECT_DOUBLE_EQ(w.AdoItem.valueAt(1, QStringLiteral("StockMoney")).toDouble(), 15);
+
+    framework::setFilterValue(w.filters, QStringLiteral("RzCheckBox2"), QStringLiteral("1"));
+    w.bbFindClick();
+    EXPECT_EQ(w.AdoItem.recordCount(), 3);   // the open receipt is dated after the as-of day
+    framework::setFilterValue(w.filters, QStringLiteral("StartDate"), QStringLiteral("2024-03-25"));
+    w.bbFindClick();
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "StockQty"), (QStringList { "M001:4", "M001:106", "M003:-0.002" }));
+}
+
+TEST(GoodsStockQuery, PerDepotColumns)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.depot(QStringLiteral("B"));
+    l.depot(QStringLiteral("C"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 5, {}, 2.0 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("B"), d(2), { { 1, 5 } }, false, {}, 1);
+
+    materials::TfrmGoodsStock w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    framework::setFilterValue(w.filters, QStringLiteral("RzCheckBox1"), QStringLiteral("1"));
+    w.RzCheckBox1Click();
+    EXPECT_TRUE(w.filterText(QStringLiteral("DepotNO")).isEmpty());
+    w.bbFindClick();
+    // +5 in A, -5 in B: listed though its total is 0; C has no movement, no column.
+    ASSERT_EQ(w.depotColumns.size(), 2);
+    EXPECT_EQ(w.depotColumns[0].second, QStringLiteral("A仓"));
+    ASSERT_EQ(w.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(w.AdoItem.asFloat(QStringLiteral("Qty1")), 5);
+    EXPECT_DOUBLE_EQ(w.AdoItem.asFloat(QStringLiteral("Qty2")), -5);
+    EXPECT_EQ(w.AdoItem.field(QStringLiteral("StockQty")).displayLabel, QStringLiteral("总数"));
+
+    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    w.RzDBComboBox1Change();
+    EXPECT_EQ(w.filterText(QStringLiteral("RzCheckBox1")), QStringLiteral("0"));
+}
+
+TEST(GoodsStockQuery, AvailableStockAddsOpenOrdersLessOpenQuotas)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"));
+    l.goods(2, QStringLiteral("M002"), QStringLiteral("羊皮"));
+    db::Connection& c = l.conn();
+    c.exec(QStringLiteral("INSERT INTO StockPlanning_Master (ListNO, BillType) VALUES ('P1', '采购订单'), ('P2', '领料计划')"));
+    c.exec(QStringLiteral("INSERT INTO StockPlanning_Item (ListNO, GoodsNO, Qty) VALUES ('P1', 1, 100), ('P1', 1, 20), ('P1', 1, 30), ('P2', 1, 40)"));
+    const auto ids = c.rows(QStringLiteral("SELECT ID FROM StockPlanning_Item ORDER BY ID"));
+    auto id = [&](int i) { return ids[i].first().toInt(); };
+    // Line 1: 100 ordered, 60 received, 10 returned -> 50. Line 2 fully received, line 3 closed.
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, Qty, spID) VALUES ('X', 1, 60, %1), ('X', 1, 20, %2)").arg(id(0)).arg(id(1)));
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty, spID) VALUES ('Y', 1, 10, %1)").arg(id(0)));
+    c.exec(QStringLiteral("INSERT INTO SPClose (spID, GoodsNO, isClose) VALUES (%1, 1, 1)").arg(id(2)));
+    // Material 2: 10 in stock, a quota of 10 still to issue: available 0.
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 2, 10 } });
+    c.exec(QStringLiteral("INSERT INTO MaterielRequirement_Item (ListNO, GoodsNO, Qty) VALUES ('M1', 2, 10)"));
+    c.exec(QStringLiteral("INSERT INTO StockPlanning_Detail (ListNO, MRID) SELECT 'P1', ID FROM MaterielRequirement_Item"));
+
+    materials::TfrmGoodsStockKY w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    EXPECT_EQ(w.AdoItem.recordCount(), 0);
+    w.bbFindClick();
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "IQty"), QStringList { "M001:50" });
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "SQty"), QStringList { "M001:50" });
+}
+
+TEST(GoodsStockQuery, BatchesOfADepot)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("31,23"), QStringLiteral("牛皮"));
+    l.goods(2, QStringLiteral("M002"), QStringLiteral("羊皮"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 4, {}, 2.0 }, { 2, 1.0005 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), d(2), { { 1, 1, {}, 2.0 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(3), { { 1, 6 }, { 2, 1 } });
+
+    materials::TfrmGoodsStockItem w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    EXPECT_EQ(w.AdoItem.recordCount(), 0);
+    framework::setFilterValue(w.filters, QStringLiteral("cbDate"), QStringLiteral("0"));
+    w.bbFindClick();
+    // Charged beyond its quantity: -1 listed; 0.0005 left: not listed.
+    EXPECT_EQ(column(w.AdoItem, "BillNO", "SQty"), QStringList { "RKR2:-1" });
+    framework::setFilterValue(w.filters, QStringLiteral("GoodsNO_BM"), QStringLiteral("31,23"));
+    w.bbFindClick();
+    EXPECT_EQ(w.AdoItem.recordCount(), 1);
+}
+
+TEST(StockPickers, TotalsAndBatches)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    l.goods(2, QStringLiteral("M002"), QStringLiteral("羊皮"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 6, {}, 2.0 }, { 2, 1.0005 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2023, 10, 1), { { 1, 3, {}, 2.0 } });
+    // An open issue empties the old batch.
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(3), { { 2, 1 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(3), { { 1, 3 } });
+
+    materials::TfrmGetDataStockPD totals(l.dm());
+    totals.DepotNO = QStringLiteral("A");
+    totals.FormShow();
+    totals.bbFindExecute();
+    EXPECT_EQ(column(totals.AdoGetData, "GoodsNO_BM", "SQty"), QStringList { "M001:6" });
+
+    materials::TfrmGetDataGInID batches(l.dm());
+    batches.DepotNO = QStringLiteral("A");
+    batches.FormShow();
+    batches.setFilterText(QStringLiteral("edFrom"), QStringLiteral("2023-12-20"));
+    l.prompter.expectMessage(QStringLiteral("查询日期跨度不能太长"));
+    batches.bbFindExecute();
+    EXPECT_FALSE(batches.AdoGetData.active());
+    batches.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+    batches.bbFindExecute();
+    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), QStringList { "RKR1:6" });
+    batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+    batches.bbFindExecute();
+    EXPECT_EQ(batches.AdoGetData.recordCount(), 1);   // the emptied old batch is not offered
+    batches.setFilterText(QStringLiteral("edCode"), QString());
+    l.prompter.expectMessage(QStringLiteral("请输入“物料编号”或“日期范围”"));
+    batches.bbFindExecute();
+}
+
+TEST(StockReports, PeriodSummaryWindowFiltersOnTheWorkstation)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.depot(QStringLiteral("B"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"));
+    l.goods(2, QStringLiteral("M002"), QStringLiteral("羊皮"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 5, {}, 2.0 }, { 2, 3, {}, 1.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("B"), d(1), { { 1, 7, {}, 2.0 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(2), { { 2, 4, {}, 1.0 } }, false, {}, 1);
+    // The user may see depot A only.
+    l.dm().sys.isUseDepotPopedom = true;
+    l.conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, DepotNO, IsHave) VALUES ('u1', 'A', 1)"));
+
+    materials::TfrmGoodsJXC w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    EXPECT_EQ(w.statusText(0), QStringLiteral("  记录数：0"));
+    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), QString());
+    w.bbFilterClick();
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "EQty"), (QStringList { "M001:5", "M002:-1" }));
+    framework::setFilterValue(w.filters, QStringLiteral("EOp"), QStringLiteral("<"));
+    w.bbFilterClick();
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "EQty"), QStringList { "M002:-1" });
+    framework::setFilterValue(w.filters, QStringLiteral("EOp"), QString());
+    framework::setFilterValue(w.filters, QStringLiteral("TypeName"), QStringLiteral("皮"));
+    w.bbFilterClick();
+    EXPECT_EQ(w.AdoItem.recordCount(), 0);   // a partial type name matches nothing
+
+    // Rights "00...": no usable 查询 drop-down, 刷新 still works.
+    w.Rights = QStringLiteral("00111");
+    w.UpdateButtons(false);
+    EXPECT_FALSE(w.toolState(QStringLiteral("bbQuery")).enabled);
+    EXPECT_TRUE(w.toolState(QStringLiteral("bbRefresh")).enabled);
+}
+
+TEST(StockReports, MovementPages)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.depot(QStringLiteral("B"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(18), { { 1, 10, {}, 2.0 }, { 1, 30, {}, 3.0 } });
+    l.receipt(QStringLiteral("R2"), 6, QStringLiteral("A"), d(18), { { 1, 5, {}, 9.0 } });   // outside machining: not listed
+    l.stockTaking(QStringLiteral("P1"), QStringLiteral("A"), d(19), { { 1, 8, {}, 10, {}, 3, 30 } });
+    l.outgoing(OutgoingKind::Transfer, QStringLiteral("B"), d(19), { { 1, 1 } }, false, QStringLiteral("A"), 1);
+
+    materials::TfrmGoodsStockMX hz(l.dm(), true);
+    hz.FormCreate();
+    hz.FormShow();
+    EXPECT_EQ(hz.AdoItem.recordCount(), 0);
+    framework::setFilterValue(hz.filters, QStringLiteral("DepotNO"), QString());
+    hz.bbFindClick();
+    ASSERT_EQ(hz.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(hz.AdoItem.asFloat(QStringLiteral("Qty")), 40);
+    EXPECT_DOUBLE_EQ(hz.AdoItem.asFloat(QStringLiteral("Money")), 110);
+    EXPECT_DOUBLE_EQ(hz.AdoItem.asFloat(QStringLiteral("Price")), 2.75);
+
+    materials::TfrmGoodsStockMX mx(l.dm());
+    mx.FormCreate();
+    mx.FormShow();
+    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), QString());
+    framework::setFilterValue(mx.filters, QStringLiteral("cbState"), QStringLiteral("全部"));
+    mx.RzPageControl1Change(2);
+    EXPECT_EQ(mx.filterText(QStringLiteral("cbState")), QStringLiteral("已审核"));
+    ASSERT_EQ(mx.AdoItem3.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(mx.AdoItem3.asFloat(QStringLiteral("Qty")), -2);
+    EXPECT_DOUBLE_EQ(mx.AdoItem3.asFloat(QStringLiteral("Money")), -6);
+    EXPECT_DOUBLE_EQ(mx.AdoItem3.asFloat(QStringLiteral("Price")), 3);
+
+    // Transfer page: only transfers out of the chosen depot.
+    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    mx.RzPageControl1Change(3);
+    EXPECT_EQ(mx.AdoItem4.recordCount(), 0);
+    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓")));
+    mx.bbFindClick();
+    EXPECT_EQ(mx.AdoItem4.recordCount(), 1);
+}
