@@ -7,11 +7,12 @@
 # choice instead.
 set -euo pipefail
 cd "$(dirname "$0")"
+ROOT=$PWD
 scripts/deps.sh
 scripts/build.sh
 if [ -z "${ERP_PG_HOST:-}" ]; then
   PG_DIR=$(scripts/pg.sh start)
-  trap 'scripts/pg.sh stop "$PG_DIR"' EXIT
+  trap '"$ROOT/scripts/pg.sh" stop "$PG_DIR"' EXIT
   trap 'exit 130' INT TERM
   export ERP_PG_HOST=$PG_DIR ERP_PG_PORT=5432 ERP_PG_DB=erp_test ERP_PG_USER=erp_test
 fi

@@ -227,6 +227,7 @@ TEST(WholeDatabase, AddingASizeCreatesItsColumnInEverySizeCarryingTable)
     EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT Size01 FROM BOM_Item WHERE ListNO = '260101001'")).toDouble(), 1.5);
 
     // A size-carrying table created later gets the columns of the sizes defined by then.
+    c.exec(QStringLiteral("DROP VIEW IF EXISTS V_GoodsBOM"));
     c.exec(QStringLiteral("DROP TABLE GoodsBOM_Item"));
     app::installDatabase(c);
     EXPECT_TRUE(c.columnsOf(QStringLiteral("GoodsBOM_Item")).contains(QStringLiteral("size01")));

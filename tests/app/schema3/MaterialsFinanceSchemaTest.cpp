@@ -1,3 +1,4 @@
+#include "app/AllTables.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "finance/FinanceTables.h"
@@ -33,7 +34,11 @@ protected:
         declareSizeTable(reg);
         materials::registerMaterialsTables(reg);
         finance::registerFinanceTables(reg);
-        SchemaInstaller(c(), reg).install();
+        // The stock views read master data (materials, depots), so the
+        // whole schema is installed; the checks look at these two areas.
+        SchemaRegistry all;
+        app::registerAllTables(all);
+        SchemaInstaller(c(), all).install();
     }
     Connection& c() { return tdb.conn(); }
 
