@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
+# Debug for the tests; ./run.sh and the benchmarks use their own optimised
+# folder (BUILD_DIR=build-rel BUILD_TYPE=RelWithDebInfo).
+BUILD_TYPE=${BUILD_TYPE:-Debug}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # Paths relative to the checkout, so a fresh clone in another folder (as CI
 # makes) still finds the objects compiled before.
@@ -11,7 +14,7 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # Every file uses a precompiled header; ccache caches those only with this.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
 fi
 # Automoc keeps a parse cache per library and does not look at a header that
 # came in with a pull or rebase after the last configure; when the list of

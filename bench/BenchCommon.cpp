@@ -1,0 +1,105 @@
+#include "BenchCommon.h"
+
+#include "db/Connection.h"
+#include "fixtures/TestDb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double timeMs(const std::function<void()>& fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+double medianMs(int runs, const std::function<void()>& fn)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i)
+        v.push_back(timeMs(fn));
+    return median(v);
+}
+
+double medianRatio(int runs, const std::function<void()>& bare, const std::function<void()>& subject,
+                   double* bareMs, double* subjectMs)
+{
+    std::vector<double> ratios, b, s;
+    for (int i = 0; i < runs; ++i) {
+        const double tb = timeMs(bare);
+        const double ts = timeMs(subject);
+        b.push_back(tb);
+        s.push_back(ts);
+        ratios.push_back(ts / std::max(tb, 1e-6));
+    }
+    if (bareMs)
+        *bareMs = median(b);
+    if (subjectMs)
+        *subjectMs = median(s);
+    return median(ratios);
+}
+
+QString backend() { return testsupport::backendName(); }
+
+void report(const QString& name, double ratio, double goal, double bareMs, double subjectMs)
+{
+    std::printf("%s/%s: %.2f (bare %.1f ms, program %.1f ms, goal <= %g)\n", qPrintable(name), qPrintable(backend()), ratio,
+                bareMs, subjectMs, goal);
+    std::fflush(stdout);
+}
+
+int forEachBackend(int argc, char** argv, const std::function<void()>& body)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString only = qEnvironmentVariable("BENCH_DB");
+    int rc = 0;
+    for (const char* b : { "sqlite", "pgsql" }) {
+        if (!only.isEmpty() && only != QLatin1String(b))
+            continue;
+        qputenv("ERP_TEST_DB", b);
+        try {
+            if (QLatin1String(b) == QLatin1String("pgsql")) {
+                // Reachable at all? A bench is no place for a long wait.
+                testsupport::TestDatabase probe;
+            }
+        } catch (const std::exception& e) {
+            std::printf("pgsql: skipped (%s)\n", e.what());
+            continue;
+        }
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::printf("%s: failed: %s\n", b, e.what());
+            rc = 1;
+        }
+    }
+    return rc;
+}
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return qint64(mi.uordblks + mi.hblkhd);
+}
+
+} // namespace bench

@@ -1,0 +1,33 @@
+#pragma once
+// Shared by the benchmark programs: each measures one path of the program
+// against the bare database work of the same result, on SQLite and on
+// PostgreSQL (ERP_PG_* as for the tests), and prints "name/backend: ratio".
+// Ratios, not times: these machines are shared and noisy.
+
+#include <QString>
+#include <functional>
+
+namespace bench {
+
+// Median of runs timings of fn, in milliseconds.
+double medianMs(int runs, const std::function<void()>& fn);
+
+// Median ratio subject/bare over runs alternating pairs (each pair measured
+// back to back, so load on the machine hits both alike).
+double medianRatio(int runs, const std::function<void()>& bare, const std::function<void()>& subject,
+                   double* bareMs = nullptr, double* subjectMs = nullptr);
+
+// Prints "name/backend: ratio (bare x ms, program y ms, goal <= g)".
+void report(const QString& name, double ratio, double goal, double bareMs, double subjectMs);
+
+// The back end being measured ("sqlite" / "pgsql").
+QString backend();
+
+// Runs body once per back end (ERP_TEST_DB set accordingly); PostgreSQL is
+// skipped with a note when it cannot be reached. Returns the exit code.
+int forEachBackend(int argc, char** argv, const std::function<void()>& body);
+
+// Bytes currently allocated from the heap.
+qint64 heapInUse();
+
+} // namespace bench

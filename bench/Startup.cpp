@@ -1,0 +1,100 @@
+// The first start of the program on an empty database, from the splash to
+// the login dialog, against running the schema statements of the same
+// tables and views bare in one transaction.
+#include "BenchCommon.h"
+
+#include "app/AllTables.h"
+#include "app/Install.h"
+#include "core/DESCrypt.h"
+#include "core/DataModule.h"
+#include "core/Startup.h"
+#include "core/ui/Shadow.h"
+#include "db/IniFile.h"
+#include "db/Schema.h"
+#include "fixtures/ScriptedPrompter.h"
+#include "fixtures/TestDb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+void writeSettings(const QString& app, const db::ConnectionParams& p)
+{
+    db::IniFile ini(app + QStringLiteral("Setting.INI"));
+    const QString u = QStringLiteral("USER SETTING");
+    if (p.backend == db::Backend::SQLite) {
+        ini.writeString(u, QStringLiteral("DBType"), QStringLiteral("SQLITE"));
+        ini.writeString(u, QStringLiteral("DBAddress"), p.file);
+    } else {
+        ini.writeString(u, QStringLiteral("DBType"), QStringLiteral("PGSQL"));
+        ini.writeString(u, QStringLiteral("DBAddress"), QStringLiteral("%1:%2").arg(p.host).arg(p.port));
+        ini.writeString(u, QStringLiteral("database"), p.database);
+        ini.writeString(u, QStringLiteral("User"), p.user);
+        ini.writeString(u, QStringLiteral("PassWord"), DESCrypt::DesEncryptToHex(p.password, core::Secrets().TextKey));
+        const int at = p.options.indexOf(QStringLiteral("options="));
+        qputenv("PGOPTIONS", p.options.mid(at + 8).section(QLatin1Char(';'), 0, 0).toUtf8());
+    }
+}
+
+void firstStart()
+{
+    testsupport::TestDatabase tdb;
+    QTemporaryDir prog;
+    const QString app = prog.path() + QLatin1Char('/');
+    writeSettings(app, tdb.params());
+    core::TDM dm;
+    testsupport::ScriptedPrompter prompter;
+    dm.prompter = &prompter;
+    core::TDM::setInstance(&dm);
+    bool reachedLogin = false;
+    prompter.expectDialog(QStringLiteral("Login"), [&](core::DialogForm&) {
+        reachedLogin = true;
+        return false;
+    });
+    core::TfrmShadow splash;
+    splash.show();
+    core::StartupHooks hooks;
+    hooks.showProgress = [&](const QString& text, int step, int n) { splash.ShowProgress(text, step, n); };
+    hooks.hideSplash = [&] { splash.hide(); };
+    hooks.installDatabase = [&](db::Connection& c) { app::installDatabase(c, dm.secrets.TextKey); };
+    core::RunStartup(dm, app, hooks);
+    core::TDM::setInstance(nullptr);
+    dm.adoptConnection(nullptr);
+    if (!reachedLogin)
+        throw db::DbError(QStringLiteral("the start did not reach the login dialog"));
+}
+
+void bareSchema()
+{
+    testsupport::TestDatabase tdb;
+    db::Connection& c = tdb.conn();
+    const db::SchemaRegistry& reg = db::SchemaRegistry::instance();
+    db::SchemaInstaller installer(c, reg);
+    QStringList statements;
+    for (const db::TableDef* t : reg.tables())
+        statements << installer.createStatements(*t, {});
+    for (const db::ViewDef* v : reg.views())
+        statements << QStringLiteral("CREATE VIEW %1 AS %2").arg(v->name, v->sqlFor(c.backend()));
+    QSqlDatabase db = c.database();
+    db.transaction();
+    QSqlQuery q(db);
+    for (const QString& s : statements)
+        if (!q.exec(s))
+            throw db::DbError(q.lastError().text(), s);
+    db.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::forEachBackend(argc, argv, [] {
+        app::registerAllTables();
+        double b = 0, s = 0;
+        const double ratio = bench::medianRatio(5, bareSchema, firstStart, &b, &s);
+        bench::report(QStringLiteral("first_start"), ratio, 3, b, s);
+        qunsetenv("PGOPTIONS");
+    });
+}
