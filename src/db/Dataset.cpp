@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace db {
 
@@ -242,6 +243,13 @@ QVariant coerceLenient(const FieldDef& f, const QVariant& v)
     }
 }
 
+// A value read from the database: converted to the field's type once, as it
+// is stored.
+QVariant readValue(const FieldDef& f, const QVariant& v)
+{
+    return coerceLenient(f, v);
+}
+
 // Restores a member on leaving a scope (handlers may throw).
 template <typename T>
 struct Restore {
@@ -255,8 +263,75 @@ struct Restore {
 
 // ---- conversions -------------------------------------------------------------
 
+namespace {
+
+// The glibc time zone code reads /etc/localtime again on every local-time
+// conversion while TZ is unset; naming that same file once stops it.
+void pinLocalZone()
+{
+    static const bool pinned = [] {
+        if (!qEnvironmentVariableIsSet("TZ")) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+        return true;
+    }();
+    Q_UNUSED(pinned);
+}
+
+// "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or with "T" and ".zzz": what both
+// databases hand out, read without the general parser.
+QDateTime parseIsoStamp(const QString& t)
+{
+    const qsizetype n = t.size();
+    if (n != 10 && n < 19)
+        return {};
+    const QChar* c = t.constData();
+    auto num = [&](int at, int len, int& out) {
+        out = 0;
+        for (int i = at; i < at + len; ++i) {
+            const ushort u = c[i].unicode();
+            if (u < '0' || u > '9')
+                return false;
+            out = out * 10 + (u - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!num(0, 4, y) || c[4] != QLatin1Char('-') || !num(5, 2, mo) || c[7] != QLatin1Char('-') || !num(8, 2, d))
+        return {};
+    if (n > 10) {
+        if ((c[10] != QLatin1Char(' ') && c[10] != QLatin1Char('T')) || !num(11, 2, h) || c[13] != QLatin1Char(':')
+            || !num(14, 2, mi) || c[16] != QLatin1Char(':') || !num(17, 2, sec))
+            return {};
+        if (n > 19) {
+            if (c[19] != QLatin1Char('.') || n == 20 || n > 29)
+                return {};
+            int frac = 0;
+            if (!num(20, int(n - 20), frac))
+                return {};
+            for (qsizetype k = n - 20; k < 3; ++k)
+                frac *= 10;
+            for (qsizetype k = n - 20; k > 3; --k)
+                frac /= 10;
+            ms = frac;
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    pinLocalZone();
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime parseDateTime(const QString& text)
 {
+    QDateTime fast = parseIsoStamp(text);
+    if (fast.isValid())
+        return fast;
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
@@ -454,8 +529,7 @@ DsRow* Dataset::Impl::newRow()
     auto r = std::make_unique<DsRow>();
     r->id = nextId++;
     r->status = UpdateStatus::Inserted;
-    for (size_t i = 0; i < fields.size(); ++i)
-        r->values.append(QVariant());
+    r->values = RowValues(int(fields.size()));
     DsRow* p = r.get();
     rows.push_back(std::move(r));
     return p;
@@ -537,7 +611,7 @@ void Dataset::Impl::recalc(DsRow* r)
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& f = *fields[i];
         if (f.kind == FieldKind::Calculated) {
-            r->values[int(i)] = QVariant();
+            r->values.set(int(i), QVariant());
         } else if (f.kind == FieldKind::Lookup) {
             QVariant result;
             Dataset* lk = f.lookupDataset;
@@ -568,7 +642,7 @@ void Dataset::Impl::recalc(DsRow* r)
                     }
                 }
             }
-            r->values[int(i)] = result;
+            r->values.set(int(i), result);
         }
     }
     if (q->onCalcFields) {
@@ -680,7 +754,7 @@ void Dataset::Impl::notifyRowChanged(int row)
 
 // ---- construction, SQL, parameters ---------------------------------------------
 
-Dataset::Dataset(Connection* connection) : d(std::make_unique<Impl>(this, connection)) {}
+Dataset::Dataset(Connection* connection) : d(std::make_unique<Impl>(this, connection)) { pinLocalZone(); }
 Dataset::~Dataset() = default;
 
 Connection* Dataset::connection() const { return d->conn; }
@@ -939,26 +1013,46 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
 
     d.clearRows();
     const int nf = int(d.fields.size());
+    // Each value is read once and converted to its field's type as it is
+    // stored; only columns whose type the values decide (SQLite
+    // expressions) are converted after every row has been seen.
+    std::vector<int> colOfField(size_t(nf), -1);
+    for (int i = 0; i < ncol; ++i)
+        if (colField[size_t(i)] >= 0)
+            colOfField[size_t(colField[size_t(i)])] = i;
+    bool anyInferred = false;
+    for (int i = 0; i < ncol; ++i)
+        anyInferred = anyInferred || (colField[size_t(i)] >= 0 && inferType[size_t(i)]);
+    RowValues::Builder builder(nf);
     while (qry.next()) {
+        for (int k = 0; k < nf; ++k) {
+            const int i = colOfField[size_t(k)];
+            if (i < 0)
+                builder.add(QVariant());
+            else if (inferType[size_t(i)])
+                builder.add(qry.value(i));
+            else
+                builder.add(readValue(*d.fields[size_t(k)], qry.value(i)));
+        }
         auto r = std::make_unique<DsRow>();
         r->id = d.nextId++;
-        r->values.reserve(nf);
-        for (int k = 0; k < nf; ++k)
-            r->values.append(QVariant());
-        for (int i = 0; i < ncol; ++i)
-            if (colField[size_t(i)] >= 0)
-                r->values[colField[size_t(i)]] = qry.value(i);
+        r->values = builder.take();
+        r->old = r->values;
         d.rows.push_back(std::move(r));
     }
+    if (!anyInferred)
+        return;
 
     static const QRegularExpression isoStamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?$"));
+    std::vector<int> inferred;
     for (int i = 0; i < ncol; ++i) {
         const int fi = colField[size_t(i)];
         if (fi < 0 || !inferType[size_t(i)])
             continue;
+        inferred.push_back(fi);
         bool any = false, allInt = true, allNum = true, allStamp = true;
         for (const auto& r : d.rows) {
-            const QVariant& v = r->values[fi];
+            const QVariant v = r->values[fi];
             if (isNullValue(v))
                 continue;
             any = true;
@@ -978,14 +1072,9 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         else if (allStamp)
             f.type = FieldType::DateTime;
     }
-
     for (auto& r : d.rows) {
-        for (int i = 0; i < ncol; ++i) {
-            const int fi = colField[size_t(i)];
-            if (fi >= 0)
-                r->values[fi] = coerceLenient(*d.fields[size_t(fi)], r->values[fi]);
-        }
-        r->status = UpdateStatus::Unmodified;
+        for (int fi : inferred)
+            r->values.set(fi, readValue(*d.fields[size_t(fi)], r->values[fi]));
         r->old = r->values;
     }
 }
@@ -1114,9 +1203,9 @@ void Dataset::copyFrom(const Dataset& other, bool withFieldDefs)
 {
     if (&other == this)
         return;
-    std::vector<std::vector<QVariant>> src;
+    std::vector<QVariantList> src;
     for (const DsRow* r : other.d->view)
-        src.emplace_back(r->values.begin(), r->values.end());
+        src.push_back(r->values.toList());
     if (withFieldDefs) {
         close();
         d->fields.clear();
@@ -1137,13 +1226,16 @@ void Dataset::copyFrom(const Dataset& other, bool withFieldDefs)
         map.push_back(other.fieldIndex(f->name));
     openWith(*d, *this, [&] {
         d->clearRows();
+        const int nf = int(d->fields.size());
+        RowValues::Builder b(nf);
         for (const auto& values : src) {
             DsRow* r = d->newRow();
-            for (size_t i = 0; i < d->fields.size(); ++i) {
-                const int oi = map[i];
-                if (oi >= 0 && d->fields[i]->kind == FieldKind::Data)
-                    r->values[int(i)] = coerceLenient(*d->fields[i], values[size_t(oi)]);
+            for (int i = 0; i < nf; ++i) {
+                const int oi = map[size_t(i)];
+                const bool data = oi >= 0 && d->fields[size_t(i)]->kind == FieldKind::Data;
+                b.add(data ? coerceLenient(*d->fields[size_t(i)], values[oi]) : QVariant());
             }
+            r->values = b.take();
             r->status = UpdateStatus::Unmodified;
             r->old = r->values;
         }
@@ -1413,7 +1505,7 @@ void Dataset::setValue(int fi, const QVariant& v, bool force)
         // calculated may be written.
         if (f.kind == FieldKind::Data)
             throw DbError(QStringLiteral("计算字段的事件中不能修改数据字段“%1”").arg(f.label()));
-        d->ctxRow->values[fi] = coerceValue(f, v);
+        d->ctxRow->values.set(fi, coerceValue(f, v));
         return;
     }
     if (f.readOnly && !force)
@@ -1423,7 +1515,7 @@ void Dataset::setValue(int fi, const QVariant& v, bool force)
         DsRow* r = d->current();
         if (!r)
             return;
-        r->values[fi] = converted;
+        r->values.set(fi, converted);
         d->notifyRowChanged(d->cur);
         return;
     }
@@ -1433,7 +1525,7 @@ void Dataset::setValue(int fi, const QVariant& v, bool force)
     if (!r)
         return;
     const QString name = f.name;
-    r->values[fi] = converted;
+    r->values.set(fi, converted);
     d->modifiedFlag = true;
     if (onFieldChange)
         onFieldChange(*this, name);

@@ -289,9 +289,9 @@ QByteArray Dataset::saveToBytes() const
     for (const auto& r : d->rows) {
         QJsonObject o;
         o.insert(QStringLiteral("status"), QLatin1String(kStatus[int(r->status)]));
-        o.insert(QStringLiteral("values"), list(r->values));
+        o.insert(QStringLiteral("values"), list(r->values.toList()));
         if (r->status == UpdateStatus::Modified || r->status == UpdateStatus::Deleted)
-            o.insert(QStringLiteral("old"), list(r->old));
+            o.insert(QStringLiteral("old"), list(r->old.toList()));
         rows.append(o);
     }
     QJsonObject root;
@@ -365,7 +365,8 @@ void Dataset::loadFromBytes(const QByteArray& data)
         }
         if (!known)
             throw badFile(QStringLiteral("行状态“%1”无效").arg(status));
-        auto read = [&](const QString& key, QVariantList& into) {
+        auto read = [&](const QString& key, RowValues& row) {
+            QVariantList into;
             const QJsonArray a = o.value(key).toArray();
             if (a.size() != nf)
                 throw badFile(QStringLiteral("行的值个数与字段个数不一致"));
@@ -376,6 +377,7 @@ void Dataset::loadFromBytes(const QByteArray& data)
                     throw badFile(e.message());
                 }
             }
+            row = RowValues::fromList(into);
         };
         read(QStringLiteral("values"), r.values);
         if (r.status == UpdateStatus::Modified || r.status == UpdateStatus::Deleted)

@@ -3,6 +3,7 @@
 // DatasetUpdates.cpp, DatasetFilter.cpp, DatasetIO.cpp). Not for other code.
 
 #include "db/Dataset.h"
+#include "db/DatasetRow.h"
 
 #include <QRegularExpression>
 
@@ -11,8 +12,8 @@ namespace db {
 struct DsRow {
     qint64 id = 0;                  // the bookmark
     UpdateStatus status = UpdateStatus::Unmodified;
-    QVariantList values;            // one per field
-    QVariantList old;               // stored values; empty for inserted rows
+    RowValues values;               // one per field
+    RowValues old;                  // stored values; empty for inserted rows
 };
 
 // A parsed filter text (DatasetFilter.cpp).

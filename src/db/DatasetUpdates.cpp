@@ -2,8 +2,10 @@
 // caller's transaction, cancelling it, merging it.
 #include "db/DatasetImpl.h"
 #include "db/Schema.h"
+#include "db/Statement.h"
 
 #include <QSet>
+#include <map>
 
 namespace db {
 
@@ -60,20 +62,42 @@ struct Column {
     QString name;   // as written in SQL
 };
 
-QString whereKeys(const std::vector<Column>& keys, const DsRow& r, PositionalParams& params)
+// The WHERE of a row's keys; shape gets one mark per key (null or not), so
+// rows of the same shape share one prepared statement.
+QString whereKeys(const std::vector<Column>& keys, const DsRow& r, PositionalParams& params, QByteArray& shape)
 {
     QStringList parts;
     for (const Column& k : keys) {
         const QVariant v = k.field < r.old.size() ? r.old[k.field] : QVariant();
         if (isNullValue(v)) {
             parts << k.name + QStringLiteral(" IS NULL");
+            shape += 'n';
         } else {
             parts << k.name + QStringLiteral(" = ?");
+            shape += 'v';
             params << v;
         }
     }
     return parts.join(QStringLiteral(" AND "));
 }
+
+// Prepared statements of one apply, by kind and shape (which columns).
+class StatementCache {
+public:
+    explicit StatementCache(Connection& c) : m_c(c) {}
+    // The statement for shape, made by sql() the first time it is asked for.
+    Statement& get(const QByteArray& shape, const std::function<QString()>& sql)
+    {
+        auto it = m_statements.find(shape);
+        if (it == m_statements.end())
+            it = m_statements.emplace(shape, std::make_unique<Statement>(m_c, sql())).first;
+        return *it->second;
+    }
+
+private:
+    Connection& m_c;
+    std::map<QByteArray, std::unique_ptr<Statement>> m_statements;
+};
 
 // The change log is done with: deleted rows go, the rest become stored values.
 void mergeRows(Dataset::Impl& d)
@@ -155,52 +179,69 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     const auto snapshot = takeSnapshot(*d);
     Transaction t(*d->conn);
     try {
+        StatementCache statements(*d->conn);
         for (const auto& r : d->rows) {
             if (r->status != UpdateStatus::Deleted)
                 continue;
             PositionalParams params;
-            const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, whereKeys(keys, *r, params));
-            expectOneRow(d->conn->execPositional(sql, params), sql);
+            QByteArray shape("D");
+            const QString where = whereKeys(keys, *r, params, shape);
+            Statement& st = statements.get(shape, [&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, where); });
+            expectOneRow(st.exec(params), st.sql());
         }
         for (const auto& r : d->rows) {
             if (r->status != UpdateStatus::Modified)
                 continue;
             QStringList sets;
             PositionalParams params;
+            QByteArray shape("U");
             for (const Column& c : writable) {
-                if (c.field == identityField || sameValue(r->values[c.field], r->old.value(c.field)))
+                const QVariant v = r->values[c.field];
+                const bool changed = c.field != identityField && !sameValue(v, r->old.value(c.field));
+                shape += changed ? '1' : '0';
+                if (!changed)
                     continue;
                 sets << c.name + QStringLiteral(" = ?");
-                params << r->values[c.field];
+                params << v;
             }
             if (sets.isEmpty())
                 continue;
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableName, sets.join(QStringLiteral(", ")), whereKeys(keys, *r, params));
-            expectOneRow(d->conn->execPositional(sql, params), sql);
+            const QString where = whereKeys(keys, *r, params, shape);
+            Statement& st = statements.get(shape, [&] {
+                return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableName, sets.join(QStringLiteral(", ")), where);
+            });
+            expectOneRow(st.exec(params), st.sql());
         }
         for (const auto& r : d->rows) {
             if (r->status != UpdateStatus::Inserted)
                 continue;
-            QStringList cols, marks;
             PositionalParams params;
+            QByteArray shape("I");
             // Null columns are left out so the table's defaults apply.
             for (const Column& c : writable) {
-                if (c.field == identityField || isNullValue(r->values[c.field]))
-                    continue;
-                cols << c.name;
-                marks << QStringLiteral("?");
-                params << r->values[c.field];
+                const QVariant v = c.field == identityField ? QVariant() : r->values[c.field];
+                const bool written = !isNullValue(v);
+                shape += written ? '1' : '0';
+                if (written)
+                    params << v;
             }
-            QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tableName)
-                                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-            if (identityField >= 0) {
-                sql += QStringLiteral(" RETURNING ") + identity;
-                QSqlQuery q = d->conn->queryPositional(sql, params);
-                if (q.next())
-                    r->values[identityField] = coerceValue(*d->fields[size_t(identityField)], q.value(0));
-            } else {
-                d->conn->execPositional(sql, params);
-            }
+            Statement& st = statements.get(shape, [&] {
+                QStringList cols, marks;
+                for (size_t k = 0; k < writable.size(); ++k) {
+                    if (shape.at(qsizetype(k) + 1) == '1') {
+                        cols << writable[k].name;
+                        marks << QStringLiteral("?");
+                    }
+                }
+                QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tableName)
+                                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                if (identityField >= 0)
+                    sql += QStringLiteral(" RETURNING ") + identity;
+                return sql;
+            });
+            st.exec(params);
+            if (identityField >= 0 && st.query().next())
+                r->values.set(identityField, coerceValue(*d->fields[size_t(identityField)], st.query().value(0)));
         }
     } catch (...) {
         t.rollback();

@@ -1,0 +1,269 @@
+#include "db/DatasetRow.h"
+
+#include <QDateTime>
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+// Buffer: quint16 count, quint8 offset width (2 or 4), offsets (from the start
+// of the cells), cells.
+enum Tag : quint8 { Null, Int, LongLong, Double, Bool, Latin1, Utf16, Bytes, LocalStamp, UtcStamp, EmptyText, Extra };
+
+constexpr int kHeader = 3;
+
+template <typename T>
+void put(QByteArray& b, T v)
+{
+    b.append(reinterpret_cast<const char*>(&v), sizeof(T));
+}
+
+template <typename T>
+T get(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+bool fitsLatin1(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Appends the cell of v; values without a packed form go to extras.
+void encode(QByteArray& cells, QVariantList& extras, const QVariant& v)
+{
+    if (!v.isValid()) {
+        put<quint8>(cells, Null);
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        if (v.isNull())
+            break;
+        put<quint8>(cells, Int);
+        put<qint32>(cells, *static_cast<const int*>(v.constData()));
+        return;
+    case QMetaType::LongLong:
+        if (v.isNull())
+            break;
+        put<quint8>(cells, LongLong);
+        put<qint64>(cells, *static_cast<const qlonglong*>(v.constData()));
+        return;
+    case QMetaType::Double:
+        if (v.isNull())
+            break;
+        put<quint8>(cells, Double);
+        put<double>(cells, *static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::Bool:
+        if (v.isNull())
+            break;
+        put<quint8>(cells, Bool);
+        put<quint8>(cells, *static_cast<const bool*>(v.constData()) ? 1 : 0);
+        return;
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (v.isNull() || s.isNull())
+            break;
+        const qsizetype n = s.size();
+        if (n == 0) {
+            put<quint8>(cells, EmptyText);
+        } else if (fitsLatin1(s)) {
+            put<quint8>(cells, Latin1);
+            put<quint32>(cells, quint32(n));
+            const qsizetype at = cells.size();
+            cells.resize(at + n);
+            char* out = cells.data() + at;
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = char(s.at(i).unicode());
+        } else {
+            put<quint8>(cells, Utf16);
+            put<quint32>(cells, quint32(n));
+            cells.append(reinterpret_cast<const char*>(s.utf16()), n * 2);
+        }
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& a = *static_cast<const QByteArray*>(v.constData());
+        if (v.isNull() || a.isNull())
+            break;
+        put<quint8>(cells, Bytes);
+        put<quint32>(cells, quint32(a.size()));
+        cells.append(a);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime& t = *static_cast<const QDateTime*>(v.constData());
+        if (v.isNull() || !t.isValid() || (t.timeSpec() != Qt::LocalTime && t.timeSpec() != Qt::UTC))
+            break;
+        put<quint8>(cells, t.timeSpec() == Qt::UTC ? UtcStamp : LocalStamp);
+        put<qint64>(cells, t.date().toJulianDay());
+        put<qint32>(cells, t.time().msecsSinceStartOfDay());
+        return;
+    }
+    default:
+        break;
+    }
+    put<quint8>(cells, Extra);
+    put<quint32>(cells, quint32(extras.size()));
+    extras.append(v);
+}
+
+QByteArray assemble(const QByteArray& cells, const std::vector<quint32>& offsets)
+{
+    const int n = int(offsets.size());
+    const quint8 width = cells.size() <= 0xFFFF ? 2 : 4;
+    QByteArray b;
+    b.reserve(kHeader + n * width + cells.size());
+    put<quint16>(b, quint16(n));
+    put<quint8>(b, width);
+    for (quint32 o : offsets) {
+        if (width == 2)
+            put<quint16>(b, quint16(o));
+        else
+            put<quint32>(b, o);
+    }
+    b.append(cells);
+    return b;
+}
+
+} // namespace
+
+RowValues::RowValues(int count)
+{
+    Builder b(count);
+    for (int i = 0; i < count; ++i)
+        b.add(QVariant());
+    *this = b.take();
+}
+
+RowValues RowValues::fromList(const QVariantList& values)
+{
+    Builder b(int(values.size()));
+    for (const QVariant& v : values)
+        b.add(v);
+    return b.take();
+}
+
+QVariantList RowValues::toList() const
+{
+    QVariantList out;
+    const int n = size();
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out.append(at(i));
+    return out;
+}
+
+int RowValues::size() const { return m_buf.isEmpty() ? 0 : get<quint16>(m_buf.constData()); }
+
+QVariant RowValues::at(int i) const
+{
+    const char* b = m_buf.constData();
+    const int n = get<quint16>(b);
+    const quint8 width = quint8(b[2]);
+    const quint32 off = width == 2 ? get<quint16>(b + kHeader + i * 2) : get<quint32>(b + kHeader + i * 4);
+    const char* p = b + kHeader + n * width + off;
+    const char* d = p + 1;
+    switch (Tag(quint8(*p))) {
+    case Null:
+        return {};
+    case Int:
+        return QVariant(get<qint32>(d));
+    case LongLong:
+        return QVariant(qlonglong(get<qint64>(d)));
+    case Double:
+        return QVariant(get<double>(d));
+    case Bool:
+        return QVariant(bool(*d));
+    case Latin1:
+        return QVariant(QString::fromLatin1(d + 4, qsizetype(get<quint32>(d))));
+    case Utf16: {
+        const qsizetype len = qsizetype(get<quint32>(d));
+        QString s(len, Qt::Uninitialized);
+        std::memcpy(s.data(), d + 4, size_t(len) * 2);
+        return QVariant(s);
+    }
+    case EmptyText:
+        return QVariant(QString(QLatin1String("")));
+    case Bytes:
+        return QVariant(QByteArray(d + 4, qsizetype(get<quint32>(d))));
+    case LocalStamp:
+    case UtcStamp:
+        return QVariant(QDateTime(QDate::fromJulianDay(get<qint64>(d)), QTime::fromMSecsSinceStartOfDay(get<qint32>(d + 8)),
+                                  Tag(quint8(*p)) == UtcStamp ? Qt::UTC : Qt::LocalTime));
+    case Extra:
+        return m_extras.at(qsizetype(get<quint32>(d)));
+    }
+    return {};
+}
+
+void RowValues::set(int i, const QVariant& v)
+{
+    // A cell of the same length (numbers, dates, text of the same length)
+    // is written in place; otherwise the row is built again, which keeps
+    // the reading side simple and the buffer tight.
+    QByteArray cell;
+    QVariantList noExtras;
+    encode(cell, noExtras, v);
+    if (noExtras.isEmpty()) {
+        const char* b = m_buf.constData();
+        const int n = get<quint16>(b);
+        const quint8 width = quint8(b[2]);
+        auto offsetOf = [&](int k) {
+            return width == 2 ? quint32(get<quint16>(b + kHeader + k * 2)) : get<quint32>(b + kHeader + k * 4);
+        };
+        const qsizetype base = kHeader + n * width;
+        const quint32 from = offsetOf(i);
+        const quint32 to = i + 1 < n ? offsetOf(i + 1) : quint32(m_buf.size() - base);
+        if (to - from == quint32(cell.size()) && quint8(b[base + from]) != Extra) {
+            std::memcpy(m_buf.data() + base + from, cell.constData(), size_t(cell.size()));
+            return;
+        }
+    }
+    QVariantList all = toList();
+    all[i] = v;
+    *this = fromList(all);
+}
+
+void RowValues::append(const QVariant& v)
+{
+    QVariantList all = toList();
+    all.append(v);
+    *this = fromList(all);
+}
+
+void RowValues::removeAt(int i)
+{
+    QVariantList all = toList();
+    all.removeAt(i);
+    *this = fromList(all);
+}
+
+RowValues::Builder::Builder(int count) : m_count(count) { m_offsets.reserve(size_t(count)); }
+
+void RowValues::Builder::add(const QVariant& v)
+{
+    m_offsets.push_back(quint32(m_cells.size()));
+    encode(m_cells, m_extras, v);
+}
+
+RowValues RowValues::Builder::take()
+{
+    Q_ASSERT(int(m_offsets.size()) == m_count);
+    RowValues r;
+    r.m_buf = assemble(m_cells, m_offsets);
+    r.m_extras = std::move(m_extras);
+    m_cells.truncate(0);
+    m_offsets.clear();
+    m_extras = QVariantList();
+    return r;
+}
+
+} // namespace db

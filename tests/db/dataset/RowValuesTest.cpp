@@ -1,0 +1,103 @@
+// The packed row store of the Dataset: every value reads back exactly as it
+// was stored (type, null, empty text), also after a cell is changed in place
+// or the row grows past the short offsets.
+#include "db/DatasetRow.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+void expectSame(const QVariant& want, const QVariant& got, int i)
+{
+    EXPECT_EQ(got.metaType(), want.metaType()) << "cell " << i;
+    EXPECT_EQ(got.isValid(), want.isValid()) << "cell " << i;
+    EXPECT_EQ(got.isNull(), want.isNull()) << "cell " << i;
+    EXPECT_EQ(got, want) << "cell " << i;
+    if (want.metaType().id() == QMetaType::QString)
+        EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << "cell " << i;
+    if (want.metaType().id() == QMetaType::QDateTime)
+        EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << "cell " << i;
+}
+
+QVariantList samples()
+{
+    return {
+        QVariant(),
+        QVariant(42),
+        QVariant(-7),
+        QVariant(qlonglong(1) << 40),
+        QVariant(3.25),
+        QVariant(true),
+        QVariant(QStringLiteral("ABC-001")),
+        QVariant(QStringLiteral("男式休闲皮鞋")),
+        QVariant(QString(QLatin1String(""))),
+        QVariant(QString()),
+        QVariant(QByteArray("\x00\x01\xff", 3)),
+        QVariant(QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15, 250))),
+        QVariant(QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC)),
+        QVariant(QDate(2026, 5, 6)),
+        QVariant(QMetaType::fromType<int>()),          // a typed null from a driver
+        QVariant(QStringList{ QStringLiteral("a") }),   // no packed form
+    };
+}
+
+} // namespace
+
+TEST(RowValues, EveryKindOfValueReadsBackAsStored)
+{
+    const QVariantList values = samples();
+    const RowValues row = RowValues::fromList(values);
+    ASSERT_EQ(row.size(), values.size());
+    for (int i = 0; i < values.size(); ++i)
+        expectSame(values[i], row.at(i), i);
+    EXPECT_EQ(row.value(values.size()), QVariant());
+}
+
+TEST(RowValues, ChangesKeepTheOtherCellsAndCopiesApart)
+{
+    const QVariantList values = samples();
+    RowValues row = RowValues::fromList(values);
+    const RowValues stored = row;   // the stored values of the row
+    // Same length (in place), other length, and kinds changing into each other.
+    const QList<QPair<int, QVariant>> changes{
+        { 1, QVariant(43) },
+        { 6, QVariant(QStringLiteral("ABC-002")) },
+        { 6, QVariant(QStringLiteral("鞋")) },
+        { 4, QVariant() },
+        { 0, QVariant(QStringLiteral("x")) },
+        { 15, QVariant(7) },
+        { 11, QVariant(QDateTime(QDate(2027, 1, 1), QTime(8, 0))) },
+    };
+    QVariantList expected = values;
+    for (const auto& c : changes) {
+        row.set(c.first, c.second);
+        expected[c.first] = c.second;
+        for (int i = 0; i < expected.size(); ++i)
+            expectSame(expected[i], row.at(i), i);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        expectSame(values[i], stored.at(i), i);
+
+    row.append(QVariant(5));
+    row.removeAt(0);
+    expected.append(QVariant(5));
+    expected.removeAt(0);
+    ASSERT_EQ(row.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        expectSame(expected[i], row.at(i), i);
+}
+
+TEST(RowValues, LongTextBeyondShortOffsets)
+{
+    const QString memo(70000, QChar(0x9774));
+    const QVariantList values{ QVariant(1), QVariant(memo), QVariant(QStringLiteral("end")), QVariant(2.5) };
+    RowValues row = RowValues::fromList(values);
+    for (int i = 0; i < values.size(); ++i)
+        expectSame(values[i], row.at(i), i);
+    row.set(1, QVariant(QStringLiteral("short")));
+    EXPECT_EQ(row.at(2), QVariant(QStringLiteral("end")));
+    EXPECT_EQ(row.at(3), QVariant(2.5));
+}
