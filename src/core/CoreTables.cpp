@@ -54,6 +54,10 @@ void registerCoreTables(db::SchemaRegistry& reg)
         .dateTime(QStringLiteral("SysDate"));
     TableBuilder(reg, QStringLiteral("UntappedListNO"), area)
         .text(QStringLiteral("ListNO"), 16);
+    // The version of the schema the database was last upgraded to: a start
+    // whose program declares the same skips the upgrade.
+    TableBuilder(reg, QStringLiteral("SchemaStamp"), area)
+        .text(QStringLiteral("Stamp"), 64);
 
     // Users. The user name is what documents store as creator and checker
     // (eight characters there), so it is kept to that width here.

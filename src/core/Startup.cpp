@@ -13,10 +13,14 @@
 #include "db/Dataset.h"
 #include "db/IniFile.h"
 
+#include "db/Schema.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
 
 namespace core {
 
@@ -34,6 +38,45 @@ QString managerPath(const TDM& dm) { return dm.AppPath + QStringLiteral("MSSQL/S
 
 // A database without the user table has never been installed.
 bool needsInstall(db::Connection& c) { return !c.tableExists(QStringLiteral("UserInfo")); }
+
+// The version of the schema this program declares (tables, columns, keys,
+// indexes, views on this back end, and the upgrade's own column list),
+// as a hash.
+QString programSchemaStamp(db::Connection& c)
+{
+    const db::SchemaRegistry& reg = db::SchemaRegistry::instance();
+    db::SchemaInstaller installer(c, reg);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(QByteArrayLiteral("upgrade 1\n"));
+    for (const db::TableDef* t : reg.tables())
+        for (const QString& s : installer.createStatements(*t, {}))
+            h.addData(s.toUtf8());
+    for (const db::ViewDef* v : reg.views())
+        h.addData((v->name + v->sqlFor(c.backend())).toUtf8());
+    // User fields become product columns in the upgrade.
+    if (c.tableExists(QStringLiteral("FieldDefine"))) {
+        QSqlQuery q = c.query(QStringLiteral("SELECT ID, FieldName, FieldType, FieldLength FROM FieldDefine ORDER BY ID"));
+        while (q.next())
+            for (int i = 0; i < 4; ++i)
+                h.addData((q.value(i).toString() + QLatin1Char('|')).toUtf8());
+    }
+    return QString::fromLatin1(h.result().toHex());
+}
+
+QString storedSchemaStamp(db::Connection& c)
+{
+    if (!c.tableExists(QStringLiteral("SchemaStamp")))
+        return {};
+    return c.scalar(QStringLiteral("SELECT Stamp FROM SchemaStamp")).toString();
+}
+
+void storeSchemaStamp(db::Connection& c, const QString& stamp)
+{
+    db::Transaction t(c);
+    c.exec(QStringLiteral("DELETE FROM SchemaStamp"));
+    c.exec(QStringLiteral("INSERT INTO SchemaStamp (Stamp) VALUES (:s)"), { { QStringLiteral("s"), stamp } });
+    t.commit();
+}
 
 // An error a step did not handle ends the start with its text.
 template <typename F>
@@ -109,10 +152,17 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
 
         // 9. A database met for the first time gets its schema and initial
         //    data; then the update script and the schema upgrade.
+        //    The upgrade runs when the database's schema stamp is not the
+        //    program's (a new program, a new database, a patch that ran).
         if (needsInstall(dm.conn()) && hooks.installDatabase)
             hooks.installDatabase(dm.conn());
+        const bool patched = QFileInfo::exists(db::IniFile::resolveCaseInsensitive(dm.AppPath + QStringLiteral("Run.txt")));
         ApplyUpdateScript(dm);
-        UpgradeSchema(dm);
+        const QString stamp = programSchemaStamp(dm.conn());
+        if (patched || storedSchemaStamp(dm.conn()) != stamp) {
+            UpgradeSchema(dm);
+            storeSchemaStamp(dm.conn(), stamp);
+        }
 
         // 10. Login.
         if (hooks.hideSplash)

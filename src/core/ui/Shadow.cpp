@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
-#include <QThread>
 
 namespace core {
 
@@ -65,13 +64,12 @@ void TfrmShadow::paintEvent(QPaintEvent*)
 
 void TfrmShadow::ShowProgress(const QString& text, int step, int n)
 {
+    // One repaint with the bar advanced the whole way: the splash shows
+    // while the real work of the start runs, it never waits for itself.
     m_label1->setText(text);
-    for (int i = 0; i <= n; ++i) {
-        show();
-        repaint();
-        QThread::msleep(3);
-        m_progress->setValue(qMin(m_progress->maximum(), m_progress->value() + step));
-    }
+    m_progress->setValue(qMin(m_progress->maximum(), m_progress->value() + step * (n + 1)));
+    show();
+    repaint();
 }
 
 QString TfrmShadow::labelText() const { return m_label1->text(); }
