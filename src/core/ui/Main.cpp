@@ -85,7 +85,7 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent)
     m_sideBar->setMinimumWidth(60);
     m_sideBar->setStyleSheet(QStringLiteral(
         "QToolBox { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f5d8a, stop:1 #6f9cc8); }"
-        "QListWidget { background: transparent; border: none; color: white; }"));
+        "QListWidget { background: #3d6d9b; border: none; color: white; }"));
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->addWidget(m_sideBar);
