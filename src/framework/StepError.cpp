@@ -1,5 +1,6 @@
 #include "framework/StepError.h"
 
+#include "core/TranslateException.h"
 #include "db/Connection.h"
 
 namespace framework {
@@ -12,6 +13,13 @@ void ShowStepError(core::Prompter& prompter, const std::exception& e)
         return;
     }
     QString text = dbe ? dbe->message() : QString::fromUtf8(e.what());
+    // The driver's words for a broken key, a missing value and the like
+    // become the program's Chinese message; texts of our own stay as they are.
+    if (dbe) {
+        const core::TranslatedError t = core::TranslateException(text);
+        if (t.show && !t.text.isEmpty())
+            text = t.text;
+    }
     if (text.trimmed().isEmpty())
         text = QStringLiteral("操作没有完成。");
     prompter.message(text, QStringLiteral("提示"), core::Icon::Error, core::Ok, core::Ok);
