@@ -214,6 +214,8 @@ void TfrmOrder::FormShow()
                                                                                   : QStringLiteral("订货日期"))
                                : site;
         }
+    if (AdoMaster.hasField(QStringLiteral("Customer")))
+        AdoMaster.field(QStringLiteral("Customer")).displayLabel = QStringLiteral("客户名称");
 }
 
 void TfrmOrder::FormActivate()
