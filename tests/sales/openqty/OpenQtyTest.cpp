@@ -336,3 +336,20 @@ TEST_F(OpenQtyTest, CustomerRestrictionLocksTheFilter)
 }
 
 } // namespace
+
+TEST_F(RegisterTest, RegistersKeepTheirKeyColumnsOutOfSight)
+{
+    auto hidden = [](const framework::GridLayout& l, const QString& field) {
+        const int i = l.indexOf(field);
+        return i < 0 || !l.columns[i].visible;
+    };
+    sales::TfrmOrderRepeal repeal(dm());
+    repeal.open();
+    sales::TfrmOrderClose close(dm());
+    close.open();
+    for (const framework::GridLayout* l : { &repeal.gridLayout, &close.gridLayout })
+        for (const QString& field : { QStringLiteral("ID"), QStringLiteral("ProductID") })
+            EXPECT_TRUE(hidden(*l, field)) << field.toStdString();
+    EXPECT_TRUE(hidden(close.gridLayout, QStringLiteral("CustomerNO")));
+    EXPECT_FALSE(hidden(close.gridLayout, QStringLiteral("isMake")));
+}
