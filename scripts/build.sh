@@ -25,4 +25,4 @@ if [ -f "$list_file" ] && [ "$(cat "$list_file")" != "$new_list" ]; then
   find "$BUILD_DIR" -maxdepth 2 -path '*_autogen/timestamp' -delete
 fi
 echo "$new_list" >"$list_file"
-cmake --build "$BUILD_DIR" -j "$(nproc)" "$@"
+cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}" "$@"
