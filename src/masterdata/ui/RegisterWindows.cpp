@@ -1,7 +1,7 @@
 #include "masterdata/ui/RegisterWindows.h"
 
 #include "core/ui/WindowRegistry.h"
-#include "framework/ui/SideListView.h"
+#include "framework/ui/WindowFactories.h"
 #include "masterdata/CategoryForm.h"
 #include "masterdata/Lists.h"
 #include "masterdata/Materials.h"
@@ -14,35 +14,11 @@ namespace masterdata::ui {
 
 namespace {
 
-// The caption of the menu item, when it gives one, names the window.
-template <class Form>
-void captioned(Form* form, const core::WindowRequest& request)
-{
-    if (!request.caption.isEmpty())
-        form->setCaption(request.caption);
-}
-
-// A list window (TfrmBase1) with its side panels, when it has them.
-template <class Form>
-core::WindowRegistry::ChildFactory listWindow()
-{
-    return [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
-        auto* form = new Form(dm);
-        captioned(form, request);
-        if constexpr (std::is_base_of_v<framework::SidePanels, Form>)
-            return new framework::SideListView(form, form);
-        else
-            return new framework::SideListView(form, nullptr);
-    };
-}
-
 template <class Form>
 core::WindowRegistry::ChildFactory categoryWindow()
 {
     return [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
-        auto* form = new Form(dm);
-        captioned(form, request);
-        return createCategoryView(form);
+        return createCategoryView(framework::makeForm<Form>(dm, request));
     };
 }
 
@@ -60,17 +36,17 @@ void registerWindows(core::WindowRegistry& registry)
 {
     registerChooseTypeView();
     registerRequestPoll();
-    registry.registerChild(QStringLiteral("TfrmCustomers"), listWindow<TfrmCustomers>());
-    registry.registerChild(QStringLiteral("TfrmProviders"), listWindow<TfrmProviders>());
-    registry.registerChild(QStringLiteral("TfrmSize"), listWindow<TfrmSize>());
-    registry.registerChild(QStringLiteral("TfrmSizeDefine"), listWindow<TfrmSizeDefine>());
-    registry.registerChild(QStringLiteral("TfrmBaseInfo"), listWindow<TfrmBaseInfo>());
-    registry.registerChild(QStringLiteral("TfrmProvidersType"), listWindow<TfrmProvidersType>());
-    registry.registerChild(QStringLiteral("TfrmDepot"), listWindow<TfrmDepot>());
-    registry.registerChild(QStringLiteral("TfrmWorkshop"), listWindow<TfrmWorkshop>());
-    registry.registerChild(QStringLiteral("TfrmGoods"), listWindow<TfrmGoods>());
-    registry.registerChild(QStringLiteral("TfrmProduct"), listWindow<TfrmProduct>());
-    registry.registerChild(QStringLiteral("TfrmProduct_Pic"), listWindow<TfrmProduct_Pic>());
+    registry.registerChild(QStringLiteral("TfrmCustomers"), framework::sideListWindow<TfrmCustomers>());
+    registry.registerChild(QStringLiteral("TfrmProviders"), framework::sideListWindow<TfrmProviders>());
+    registry.registerChild(QStringLiteral("TfrmSize"), framework::sideListWindow<TfrmSize>());
+    registry.registerChild(QStringLiteral("TfrmSizeDefine"), framework::sideListWindow<TfrmSizeDefine>());
+    registry.registerChild(QStringLiteral("TfrmBaseInfo"), framework::sideListWindow<TfrmBaseInfo>());
+    registry.registerChild(QStringLiteral("TfrmProvidersType"), framework::sideListWindow<TfrmProvidersType>());
+    registry.registerChild(QStringLiteral("TfrmDepot"), framework::sideListWindow<TfrmDepot>());
+    registry.registerChild(QStringLiteral("TfrmWorkshop"), framework::sideListWindow<TfrmWorkshop>());
+    registry.registerChild(QStringLiteral("TfrmGoods"), framework::sideListWindow<TfrmGoods>());
+    registry.registerChild(QStringLiteral("TfrmProduct"), framework::sideListWindow<TfrmProduct>());
+    registry.registerChild(QStringLiteral("TfrmProduct_Pic"), framework::sideListWindow<TfrmProduct_Pic>());
     registry.registerChild(QStringLiteral("TfrmProductType"), categoryWindow<TfrmProductType>());
     registry.registerChild(QStringLiteral("TfrmGoodsType"), categoryWindow<TfrmGoodsType>());
 }

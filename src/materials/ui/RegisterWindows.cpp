@@ -3,6 +3,7 @@
 #include "core/ui/QtPrompter.h"
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/PickerViews.h"
+#include "framework/ui/WindowFactories.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
 #include "materials/ui/StockViews.h"
@@ -11,25 +12,10 @@ namespace materials::ui {
 
 namespace {
 
-// A query window: the view owns its headless form; the menu item's caption wins.
-template <class Form>
-void registerQuery(core::WindowRegistry& registry, const char* className)
-{
-    registry.registerChild(QLatin1String(className), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
-        auto* form = new Form(dm);
-        if (!request.caption.isEmpty())
-            form->setCaption(request.caption);
-        return new framework::FBase1View(form);
-    });
-}
-
 void registerMovementReport(core::WindowRegistry& registry, const char* className, bool summary)
 {
     registry.registerChild(QLatin1String(className), [summary](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
-        auto* form = new TfrmGoodsStockMX(dm, summary);
-        if (!request.caption.isEmpty())
-            form->setCaption(request.caption);
-        return new MovementReportView(form);
+        return new MovementReportView(framework::makeForm<TfrmGoodsStockMX>(dm, request, summary));
     });
 }
 
@@ -46,10 +32,10 @@ bool runLookup(core::DialogForm& form, QWidget* parent)
 
 void registerWindows(core::WindowRegistry& registry)
 {
-    registerQuery<TfrmGoodsStock>(registry, "TfrmGoodsStock");
-    registerQuery<TfrmGoodsStockKY>(registry, "TfrmGoodsStockKY");
-    registerQuery<TfrmGoodsStockItem>(registry, "TfrmGoodsStockItem");
-    registerQuery<TfrmGoodsJXC>(registry, "TfrmGoodsJXC");
+    registry.registerChild(QStringLiteral("TfrmGoodsStock"), framework::queryWindow<TfrmGoodsStock>());
+    registry.registerChild(QStringLiteral("TfrmGoodsStockKY"), framework::queryWindow<TfrmGoodsStockKY>());
+    registry.registerChild(QStringLiteral("TfrmGoodsStockItem"), framework::queryWindow<TfrmGoodsStockItem>());
+    registry.registerChild(QStringLiteral("TfrmGoodsJXC"), framework::queryWindow<TfrmGoodsJXC>());
     registerMovementReport(registry, "TfrmGoodsStockMX", false);
     registerMovementReport(registry, "TfrmGoodsStockHZ", true);
     // Modal, a new instance at each click.

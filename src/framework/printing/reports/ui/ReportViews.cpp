@@ -5,6 +5,7 @@
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
+#include "framework/ui/WindowFactories.h"
 
 #include <QAbstractItemView>
 #include <algorithm>
@@ -675,12 +676,12 @@ void ReportEditView::closeEvent(QCloseEvent* e)
 void registerReportWindows(core::WindowRegistry& registry)
 {
     registry.registerChild(QStringLiteral("TfrmReport"), [](core::TDM& dm, const core::WindowRequest& r) -> QWidget* {
-        auto* form = new TfrmReport(dm, r.caption.isEmpty() ? QStringLiteral("报表查询(&Q)") : r.caption,
+        auto* form = new TfrmReport(dm, framework::requestCaption(r, QStringLiteral("报表查询(&Q)")),
                                     r.moduleNO > 0 ? r.moduleNO : 301);
         return new ReportView(form);
     });
     registry.registerChild(QStringLiteral("TfrmReportEdit"), [](core::TDM& dm, const core::WindowRequest& r) -> QWidget* {
-        auto* form = new TfrmReportEdit(dm, r.caption.isEmpty() ? QStringLiteral("报表设计(&E)") : r.caption,
+        auto* form = new TfrmReportEdit(dm, framework::requestCaption(r, QStringLiteral("报表设计(&E)")),
                                         r.moduleNO > 0 ? r.moduleNO : 302);
         return new ReportEditView(form);
     });
