@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "framework/LockedSave.h"
 
 namespace masterdata {
 
@@ -9,16 +10,9 @@ void WriteLocked(db::Connection& c, const QString& table, const std::function<vo
 {
     if (!db::SchemaInstaller::isSafeIdentifier(table))
         throw db::DbError(QStringLiteral("数据表名称无效：%1").arg(table));
-    db::Transaction tx(c);
-    // PostgreSQL: a lock that lets others read but not write until the end.
-    // SQLite: any writing statement takes the database's write lock for the
-    // rest of the transaction, even one that touches no row.
-    if (c.dialect().isPostgres())
-        c.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
-    else
-        c.exec(QStringLiteral("DELETE FROM %1 WHERE 1 = 0").arg(table));
-    step();
-    tx.commit();
+    // The shared save lock of the whole table, the one the list windows of
+    // the base take too; step runs its own test and refuses by throwing.
+    framework::SaveUnderLock(c, table, {}, {}, step);
 }
 
 } // namespace masterdata
