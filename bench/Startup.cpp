@@ -20,30 +20,12 @@
 
 namespace {
 
-void writeSettings(const QString& app, const db::ConnectionParams& p)
-{
-    db::IniFile ini(app + QStringLiteral("Setting.INI"));
-    const QString u = QStringLiteral("USER SETTING");
-    if (p.backend == db::Backend::SQLite) {
-        ini.writeString(u, QStringLiteral("DBType"), QStringLiteral("SQLITE"));
-        ini.writeString(u, QStringLiteral("DBAddress"), p.file);
-    } else {
-        ini.writeString(u, QStringLiteral("DBType"), QStringLiteral("PGSQL"));
-        ini.writeString(u, QStringLiteral("DBAddress"), QStringLiteral("%1:%2").arg(p.host).arg(p.port));
-        ini.writeString(u, QStringLiteral("database"), p.database);
-        ini.writeString(u, QStringLiteral("User"), p.user);
-        ini.writeString(u, QStringLiteral("PassWord"), DESCrypt::DesEncryptToHex(p.password, core::Secrets().TextKey));
-        const int at = p.options.indexOf(QStringLiteral("options="));
-        qputenv("PGOPTIONS", p.options.mid(at + 8).section(QLatin1Char(';'), 0, 0).toUtf8());
-    }
-}
-
 void firstStart()
 {
     testsupport::TestDatabase tdb;
     QTemporaryDir prog;
     const QString app = prog.path() + QLatin1Char('/');
-    writeSettings(app, tdb.params());
+    testsupport::writeSettingsFor(app, tdb.params());
     core::TDM dm;
     testsupport::ScriptedPrompter prompter;
     dm.prompter = &prompter;

@@ -38,24 +38,7 @@ protected:
 
     // Setting.INI naming the test database (the server's schema reached
     // through the client's own options, as a site would set its search path).
-    void writeSettings()
-    {
-        db::IniFile ini(app + QStringLiteral("Setting.INI"));
-        const db::ConnectionParams p = tdb.params();
-        const QString u = QStringLiteral("USER SETTING");
-        if (p.backend == db::Backend::SQLite) {
-            ini.writeString(u, QStringLiteral("DBType"), QStringLiteral("SQLITE"));
-            ini.writeString(u, QStringLiteral("DBAddress"), p.file);
-        } else {
-            ini.writeString(u, QStringLiteral("DBType"), QStringLiteral("PGSQL"));
-            ini.writeString(u, QStringLiteral("DBAddress"), QStringLiteral("%1:%2").arg(p.host).arg(p.port));
-            ini.writeString(u, QStringLiteral("database"), p.database);
-            ini.writeString(u, QStringLiteral("User"), p.user);
-            ini.writeString(u, QStringLiteral("PassWord"), DESCrypt::DesEncryptToHex(p.password, core::Secrets().TextKey));
-            const int at = p.options.indexOf(QStringLiteral("options="));
-            qputenv("PGOPTIONS", p.options.mid(at + 8).section(QLatin1Char(';'), 0, 0).toUtf8());
-        }
-    }
+    void writeSettings() { testsupport::writeSettingsFor(app, tdb.params()); }
 
     // The login dialog played with the given (id, password) tries.
     void expectLogin(const QList<QPair<QString, QString>>& tries)
