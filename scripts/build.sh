@@ -25,4 +25,12 @@ if [ -f "$list_file" ] && [ "$(cat "$list_file")" != "$new_list" ]; then
   find "$BUILD_DIR" -maxdepth 2 -path '*_autogen/timestamp' -delete
 fi
 echo "$new_list" >"$list_file"
-cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}" "$@"
+# Bare names are targets: scripts/build.sh sales_orders_tests QZDRP
+args=()
+for a in "$@"; do
+  case $a in
+    -*) args+=("$a") ;;
+    *) args+=(--target "$a") ;;
+  esac
+done
+cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}" "${args[@]}"
