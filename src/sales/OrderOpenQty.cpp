@@ -11,25 +11,52 @@ namespace sales {
 
 namespace {
 
+// The aliases the open figure starts from, added up.
+QStringList added(const OpenQtyTerms& t)
+{
+    switch (t.from) {
+    case OpenFrom::Received:
+        return { QStringLiteral("i") };
+    case OpenFrom::Produced:
+        return t.reproduced ? QStringList { QStringLiteral("m"), QStringLiteral("m1") } : QStringList { QStringLiteral("m") };
+    case OpenFrom::Ordered:
+        break;
+    }
+    return { QStringLiteral("a") };
+}
+
 // The aliases of the subtracted terms, in the order they are subtracted.
 QStringList subtracted(const OpenQtyTerms& t)
 {
     QStringList out;
-    if (t.repealed)
+    const bool ordered = t.from == OpenFrom::Ordered;
+    if (ordered && t.repealed)
         out << QStringLiteral("r");
     if (t.delivered)
         out << QStringLiteral("c");
-    if (t.outsideWork)
+    if (ordered && t.outsideWork)
         out << QStringLiteral("fw");
+    if (!t.usedTable.isEmpty())
+        out << QStringLiteral("u");
     return out;
 }
 
 QString difference(const QString& column, const OpenQtyTerms& t)
 {
-    QString s = QStringLiteral("COALESCE(a.%1, 0)").arg(column);
+    QStringList plus;
+    for (const QString& alias : added(t))
+        plus << QStringLiteral("COALESCE(%1.%2, 0)").arg(alias, column);
+    QString s = plus.join(QStringLiteral(" + "));
     for (const QString& alias : subtracted(t))
         s += QStringLiteral(" - COALESCE(%1.%2, 0)").arg(alias, column);
     return s;
+}
+
+QString sumJoin(core::TDM& dm, const QString& table, const QString& filter, const QString& alias)
+{
+    return QStringLiteral(" LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM %2%3 GROUP BY ProductID) %4"
+                          " ON a.ProductID = %4.ProductID")
+        .arg(core::SizeSumList(dm, {}), table, filter, alias);
 }
 
 } // namespace
@@ -43,9 +70,7 @@ QString OrderLinesFrom()
 
 QString RepealJoin(core::TDM& dm)
 {
-    return QStringLiteral(" LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM OrderRepeal"
-                          " GROUP BY ProductID) r ON a.ProductID = r.ProductID")
-        .arg(core::SizeSumList(dm, {}));
+    return sumJoin(dm, QStringLiteral("OrderRepeal"), {}, QStringLiteral("r"));
 }
 
 QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms)
@@ -67,12 +92,26 @@ QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms)
         where << QStringLiteral("ListNO IN (SELECT ListNO FROM %1 WHERE %2)").arg(master, dated.join(QStringLiteral(" AND ")));
     }
     const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return QStringLiteral(" LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM %2%3"
-                          " GROUP BY ProductID) c ON a.ProductID = c.ProductID")
-        .arg(core::SizeSumList(dm, {}), detail, filter);
+    return sumJoin(dm, detail, filter, QStringLiteral("c"));
 }
 
-QString ProducedJoin(const OpenQtyTerms& terms)
+QString ReceivedJoin(core::TDM& dm, ReceivedFrom from)
+{
+    return sumJoin(dm, from == ReceivedFrom::Item ? QStringLiteral("ProductWGIn_Item") : QStringLiteral("ProductWGIn_Detail"),
+                   {}, QStringLiteral("i"));
+}
+
+QString ReproducedJoin(core::TDM& dm)
+{
+    return sumJoin(dm, QStringLiteral("MakeTransPlan_Detail"), {}, QStringLiteral("m1"));
+}
+
+QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO)
+{
+    return sumJoin(dm, usedTable, QStringLiteral(" WHERE ListNO = %1").arg(db::quoted(listNO)), QStringLiteral("u"));
+}
+
+QString ProducedJoin(core::TDM& dm, const OpenQtyTerms& terms)
 {
     if (terms.producedByOutput)
         return QStringLiteral(" LEFT OUTER JOIN (SELECT od.ProductID, SUM(od.Qty) AS Qty FROM Output_Detail od"
@@ -80,13 +119,23 @@ QString ProducedJoin(const OpenQtyTerms& terms)
                               " WHERE oi.ProcessName = '压机' GROUP BY od.ProductID) m ON a.ProductID = m.ProductID");
     // Per production line first, so that each line's stock decreases are
     // taken from its own share only once.
-    return QStringLiteral(
-        " LEFT OUTER JOIN (SELECT x.ProductID, SUM(COALESCE(x.Qty, 0) - COALESCE(y.Qty, 0)) AS Qty FROM"
-        " (SELECT mi.ID, md.ProductID, SUM(md.Qty) AS Qty FROM Make_Detail md"
-        " LEFT OUTER JOIN Make_Item mi ON md.DetailNO1 = mi.DetailNO1 AND md.ListNO = mi.ListNO"
-        " GROUP BY md.ProductID, mi.ID) x"
-        " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty FROM MakeAllot_Detail GROUP BY MakeID) y ON x.ID = y.MakeID"
-        " GROUP BY x.ProductID) m ON a.ProductID = m.ProductID");
+    QString net, perLine;
+    for (const auto& size : core::SizeList(dm)) {
+        net += QStringLiteral(", SUM(COALESCE(x.%1, 0) - COALESCE(y.%1, 0)) AS %1").arg(size.first);
+        perLine += QStringLiteral(", SUM(md.%1) AS %1").arg(size.first);
+    }
+    const QString leaveOut = terms.producedWithoutPurchaseSummaries
+        ? QStringLiteral(" WHERE mi.ID IS NULL OR mi.ID NOT IN (SELECT a1.ID FROM Make_Item a1"
+                         " LEFT OUTER JOIN Make_Master b1 ON a1.ListNO = b1.ListNO"
+                         " WHERE b1.BillType = 'C' AND a1.WhereSQL <> '' AND a1.ID IS NOT NULL)")
+        : QString();
+    return QStringLiteral(" LEFT OUTER JOIN (SELECT x.ProductID, SUM(COALESCE(x.Qty, 0) - COALESCE(y.Qty, 0)) AS Qty%1 FROM"
+                          " (SELECT mi.ID, md.ProductID, SUM(md.Qty) AS Qty%2 FROM Make_Detail md"
+                          " LEFT OUTER JOIN Make_Item mi ON md.DetailNO1 = mi.DetailNO1 AND md.ListNO = mi.ListNO%3"
+                          " GROUP BY md.ProductID, mi.ID) x"
+                          " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%4 FROM MakeAllot_Detail GROUP BY MakeID) y"
+                          " ON x.ID = y.MakeID GROUP BY x.ProductID) m ON a.ProductID = m.ProductID")
+        .arg(net, perLine, leaveOut, core::SizeSumList(dm, {}));
 }
 
 QString OutsideWorkJoin(core::TDM& dm)
@@ -106,10 +155,16 @@ QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms)
         s += RepealJoin(dm);
     if (terms.delivered)
         s += DeliveredJoin(dm, terms);
-    if (terms.produced || terms.producedByOutput)
-        s += ProducedJoin(terms);
-    if (terms.outsideWork)
+    if (terms.produced || terms.producedByOutput || terms.from == OpenFrom::Produced)
+        s += ProducedJoin(dm, terms);
+    if (terms.outsideWork && terms.from == OpenFrom::Ordered)
         s += OutsideWorkJoin(dm);
+    if (terms.received != ReceivedFrom::None || terms.from == OpenFrom::Received)
+        s += ReceivedJoin(dm, terms.received == ReceivedFrom::None ? ReceivedFrom::Item : terms.received);
+    if (terms.reproduced)
+        s += ReproducedJoin(dm);
+    if (!terms.usedTable.isEmpty())
+        s += UsedJoin(dm, terms.usedTable, terms.usedListNO);
     return s;
 }
 

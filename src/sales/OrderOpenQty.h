@@ -21,6 +21,14 @@
 //      pressing process "压机". Quantity only, no sizes.
 //   fw outside work: sent out (MakeTWOut_Item) less returned
 //      (MakeTWIn_Item), only order lines with a positive balance
+//   i  received: finished-product receipts (ProductWGIn_Detail, or the
+//      receipt lines ProductWGIn_Item by their ProductID)
+//   m1 re-produced: MakeTransPlan_Detail
+//   u  used earlier in the same save: the rows one save books into its
+//      scratch table under the document's ListNO
+// The open figure starts from the order lines (a, less r, c, fw and u), from
+// what was received (i less c and u) or from what was produced (m plus m1
+// less c and u).
 // Each term is a LEFT OUTER JOIN of a derived table with ProductID, Qty and
 // (but m) one column per size; a line without rows of a term has NULLs
 // there, which the expressions count as 0.
@@ -42,6 +50,18 @@
 
 namespace sales {
 
+enum class OpenFrom {
+    Ordered,    // a - r - c - fw - u
+    Received,   // i - c - u
+    Produced,   // m + m1 - c - u
+};
+
+enum class ReceivedFrom {
+    None,
+    Detail,     // ProductWGIn_Detail: what each receipt took of the order line
+    Item,       // ProductWGIn_Item: the receipt lines carrying the order line
+};
+
 enum class DeliveryBook {
     Sale,      // Sale_Detail
     SaleOut,   // SaleOut_Detail
@@ -57,19 +77,32 @@ struct OpenQtyTerms {
     bool produced = false;                  // m is joined (shown, never subtracted)
     bool producedByOutput = false;          // m from the pressing output instead
     bool outsideWork = false;               // fw is joined and subtracted
+    // m leaves out the lines of product purchase plans taken as summaries
+    // (bill type "C" with a picking condition): they never were production.
+    bool producedWithoutPurchaseSummaries = false;
+    ReceivedFrom received = ReceivedFrom::None; // i is joined
+    bool reproduced = false;                // m1 is joined
+    QString usedTable;                      // u: the save's scratch table, when set,
+    QString usedListNO;                     //   its rows of this document subtracted
+    OpenFrom from = OpenFrom::Ordered;
 };
 
 // " FROM Order_Item a LEFT OUTER JOIN Order_Master b ... LEFT OUTER JOIN Customers d ..."
 QString OrderLinesFrom();
 
-// The joins of the terms asked for, in the order r, c, m, fw.
+// The joins of the terms asked for, in the order r, c, m, fw, i, m1, u.
 QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms);
 QString RepealJoin(core::TDM& dm);
 QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms);
-QString ProducedJoin(const OpenQtyTerms& terms);
+// m; per size only when counted from production orders (output has no sizes).
+QString ProducedJoin(core::TDM& dm, const OpenQtyTerms& terms);
 QString OutsideWorkJoin(core::TDM& dm);
+QString ReceivedJoin(core::TDM& dm, ReceivedFrom from);
+QString ReproducedJoin(core::TDM& dm);
+QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO);
 
 // "COALESCE(a.Qty, 0) - COALESCE(r.Qty, 0) - COALESCE(c.Qty, 0) [- COALESCE(fw.Qty, 0)]"
+// (or the received or produced form, see OpenFrom)
 QString OpenQtyExpr(const OpenQtyTerms& terms);
 // The same difference per size: ", <difference on s> AS s" for every size.
 QString OpenSizeList(core::TDM& dm, const OpenQtyTerms& terms);
