@@ -325,6 +325,41 @@ void TfrmGoodsStockMX::RzPageControl1Change(int index)
     setStatus(0, countText(page(index)));
 }
 
+void TfrmGoodsStockMX::AdoItemAfterOpen()
+{
+    static const char* const dateLabels[] = { "入库日期", "出库日期", "日期", "调拨日期" };
+    const core::SysParams& s = dm().sys;
+    for (int i = 0; i < 4; ++i) {
+        db::Dataset& ds = page(i);
+        if (!ds.active())
+            continue;
+        setLabels(ds, { { "Depot", QStringLiteral("仓库名称") }, { "Create_Date", QString::fromUtf8(dateLabels[i]) },
+                        { "BillNO", QStringLiteral("单据编号") }, { "ProviderNO", QStringLiteral("供应商编号") },
+                        { "ProviderName", QStringLiteral("供应商名称") }, { "Consignee", QStringLiteral("收货人") },
+                        { "DeptName", QStringLiteral("领料部门") }, { "Receiptor", QStringLiteral("领料人") },
+                        { "FromDepot", QStringLiteral("调出仓库") }, { "ToDepot", QStringLiteral("调入仓库") },
+                        { "GoodsNO_BM", QStringLiteral("物料编号") }, { "GoodsName", QStringLiteral("物料名称") },
+                        { "TypeName", QStringLiteral("类型") }, { "Unit", QStringLiteral("单位") },
+                        { "Qty", QStringLiteral("数量") }, { "Price", QStringLiteral("单价") },
+                        { "Money", QStringLiteral("金额") }, { "SaleOrder", QStringLiteral("指令单号") },
+                        { "ProductNO", QStringLiteral("货号") }, { "Memo1", QStringLiteral("备注") } });
+        // The summary's receipt page shows the supplier's code; the detail keeps it hidden.
+        for (const char* h : { "DepotNO", "GoodsNO", "FromDepotNO", "ToDepotNO" })
+            if (ds.hasField(QLatin1String(h)))
+                ds.field(QLatin1String(h)).visible = false;
+        if (!m_summary && ds.hasField(QStringLiteral("ProviderNO")))
+            ds.field(QStringLiteral("ProviderNO")).visible = false;
+        if (ds.hasField(QStringLiteral("Create_Date")))
+            ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-MM-dd");
+        setFormat(ds, QStringLiteral("Price"), s.PricePoint);
+        setFormat(ds, QStringLiteral("Qty"), s.QtyPoint_G);
+        setFormat(ds, QStringLiteral("Money"), s.MoneyPoint);
+    }
+    gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
+                    ColumnFooter { QStringLiteral("Qty"), FooterKind::Sum, {} }, ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };
+    framework::TfrmFBase1::AdoItemAfterOpen();
+}
+
 QString TfrmGoodsStockMX::BuildFilter() const
 {
     core::TDM& dm = this->dm();

@@ -69,6 +69,8 @@ public:
     void bbRefreshClick() override { RunReport(); }
     void RzPageControl1Change(int index);
     void RunReport();
+    // Labels, hidden key columns and number formats of every opened page.
+    void AdoItemAfterOpen() override;
     // The filter text F of the filters as they stand.
     QString BuildFilter() const;
     QString pageStatement(int index) const;

@@ -228,6 +228,33 @@ QString filterEditorText(const QWidget* w)
     return {};
 }
 
+void showFilterInEditor(const FilterControl& f, QWidget* w)
+{
+    const QSignalBlocker block(w);
+    w->setVisible(f.visible);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text() != f.text)
+            e->setText(f.text);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        QStringList items;
+        for (int i = 0; i < c->count(); ++i)
+            items << c->itemText(i);
+        if (items != f.items) {
+            c->clear();
+            c->addItems(f.items);
+        }
+        c->setCurrentIndex(c->findText(f.text));
+        if (c->isEditable())
+            c->setCurrentText(f.text);
+    } else if (auto* d = qobject_cast<QDateEdit*>(w)) {
+        const QDate date = QDate::fromString(f.text, Qt::ISODate);
+        if (date.isValid())
+            d->setDate(date);
+    } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+        b->setChecked(f.text == QLatin1String("1"));
+    }
+}
+
 void ToolFormView::buildFilters(QWidget* panel)
 {
     auto* row = new QHBoxLayout(panel);
@@ -240,6 +267,13 @@ void ToolFormView::buildFilters(QWidget* panel)
         row->addWidget(w);
     }
     row->addStretch(1);
+}
+
+void ToolFormView::writeFilters()
+{
+    for (const FilterControl& f : m_form->filters)
+        if (QWidget* w = m_filters.value(f.name))
+            showFilterInEditor(f, w);
 }
 
 void ToolFormView::readFilters()
@@ -255,6 +289,7 @@ bool ToolFormView::trigger(const QString& itemName)
     // A print follows the columns on the screen.
     m_form->gridLayout = m_grid->currentLayout();
     const bool ran = m_form->runTool(itemName);
+    writeFilters();
     refreshTools();
     return ran;
 }
@@ -278,6 +313,7 @@ void ToolFormView::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     m_grid->model()->guard([this] { callFormShow(); });
+    writeFilters();
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (sub)
         connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {

@@ -32,6 +32,10 @@ class DBGrid;
 // the picker dialogs.
 QWidget* createFilterEditor(const FilterControl& f, QWidget* parent);
 QString filterEditorText(const QWidget* editor);
+// Shows the filter's current text, choices and visibility in its editor (a
+// form sets its default dates and choices when it opens, after the editors
+// were made); signals of the editor are blocked meanwhile.
+void showFilterInEditor(const FilterControl& f, QWidget* editor);
 
 // The toolbar steps the tool-form windows and the bill window share. One
 // action per tool item, owned by view and named as the item, with its hint
@@ -84,6 +88,7 @@ protected:
     void refreshTools();
     void refreshStatus();
     void readFilters();
+    void writeFilters();
 
     ToolForm* m_form;
     db::Dataset* m_rows;

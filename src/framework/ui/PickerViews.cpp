@@ -241,23 +241,7 @@ void LookupDialogView::refresh()
         QWidget* w = m_filters.value(f.name);
         if (!w)
             continue;
-        w->setVisible(f.visible);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (e->text() != f.text)
-                e->setText(f.text);
-        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            const QSignalBlocker block(c);
-            QStringList items;
-            for (int i = 0; i < c->count(); ++i)
-                items << c->itemText(i);
-            if (items != f.items) {
-                c->clear();
-                c->addItems(f.items);
-            }
-            c->setCurrentIndex(c->findText(f.text));
-            if (c->isEditable())
-                c->setCurrentText(f.text);
-        }
+        showFilterInEditor(f, w);
     }
     if (m_grid->dataset() != m_form.gridDataset())
         m_grid->setDataset(m_form.gridDataset());

@@ -65,8 +65,11 @@ TEST_F(Windows, StockQueryOpensEmptyAndFindsOnQuery)
     ASSERT_TRUE(view);
     view->show();
     EXPECT_EQ(view->grid()->dataset()->recordCount(), 0);
+    // The query runs with the dates the window set when it opened (today), not
+    // whatever the date editors held before.
     EXPECT_TRUE(view->trigger(QStringLiteral("bbFind")));
     EXPECT_TRUE(view->grid()->dataset()->active());
+    EXPECT_EQ(view->grid()->dataset()->recordCount(), 1);
 }
 
 TEST_F(Windows, PeriodSummaryRunsOnQueryOnly)
@@ -89,6 +92,10 @@ TEST_F(Windows, MovementReportShowsFourPages)
     ASSERT_EQ(view->pages()->count(), 4);
     EXPECT_EQ(view->pages()->tabText(2), QStringLiteral("盘点盈亏账"));
     EXPECT_TRUE(view->trigger(QStringLiteral("bbFind")));
+    db::Dataset& receipts = view->form().page(0);
+    EXPECT_EQ(receipts.recordCount(), 1);   // the receipt of two days ago, inside the default period
+    EXPECT_EQ(receipts.field(QStringLiteral("Create_Date")).label(), QStringLiteral("入库日期"));
+    EXPECT_FALSE(receipts.field(QStringLiteral("GoodsNO")).visible);
     view->pages()->setCurrentIndex(2);
     EXPECT_EQ(view->form().pageIndex(), 2);
     EXPECT_FALSE(view->filterEditor(QStringLiteral("cbState"))->isEnabled());
