@@ -257,16 +257,34 @@ void showFilterInEditor(const FilterControl& f, QWidget* w)
 
 void ToolFormView::buildFilters(QWidget* panel)
 {
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 4, 4, 4);
+    // Long filter sets wrap into rows so that no editor is pushed out of sight.
+    constexpr int EditorsPerRow = 7;
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(4, 4, 4, 4);
+    rows->setSpacing(2);
+    QHBoxLayout* row = nullptr;
+    int inRow = 0;
     for (const FilterControl& f : m_form->filters) {
+        // "至" continues the editor before it on the same row.
+        const bool continues = f.caption == QStringLiteral("至") || (f.caption.isEmpty() && f.kind == EditorKind::Date);
+        if (!row || (inRow >= EditorsPerRow && !continues)) {
+            if (row)
+                row->addStretch(1);
+            row = new QHBoxLayout;
+            rows->addLayout(row);
+            inRow = 0;
+        }
         if (!f.caption.isEmpty() && f.kind != EditorKind::Check)
             row->addWidget(new QLabel(f.caption, panel));
         QWidget* w = createFilterEditor(f, panel);
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
+            w->setMinimumWidth(80);
         m_filters.insert(f.name, w);
         row->addWidget(w);
+        ++inRow;
     }
-    row->addStretch(1);
+    if (row)
+        row->addStretch(1);
 }
 
 void ToolFormView::writeFilters()
