@@ -163,9 +163,15 @@ QString CollectPickedKeys(const db::Dataset& ds, const QString& fieldName)
                 list += QLatin1Char(',') + w.mid(open + 1);
         }
     }
-    list.remove(0, 1);
-    list.remove(QLatin1Char(')'));
-    return list;
+    // Whole numbers only: the keys go into "NOT IN (...)" of the pickers.
+    QStringList keys;
+    for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 n = QString(part).remove(QLatin1Char(')')).trimmed().toLongLong(&ok);
+        if (ok)
+            keys << QString::number(n);
+    }
+    return keys.join(QLatin1Char(','));
 }
 
 void CopyPickedCustomer(const db::Dataset& picker, db::Dataset& target, const QString& fieldName)

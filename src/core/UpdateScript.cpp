@@ -224,7 +224,8 @@ namespace {
 // so must hold the same columns as Product; later line tables join here.
 QStringList UserFieldLineTables()
 {
-    return { QStringLiteral("Order_Item"), QStringLiteral("OrderRepeal"), QStringLiteral("OrderClose") };
+    return { QStringLiteral("Order_Item"), QStringLiteral("OrderRepeal"), QStringLiteral("OrderClose"),
+             QStringLiteral("Make_Item"), QStringLiteral("MakePlan_Item") };
 }
 } // namespace
 

@@ -366,10 +366,35 @@ void receiptTables(db::SchemaRegistry& reg)
     allocationTable(reg, QStringLiteral("ProductWGIn_Detail"));
 }
 
+// The find views of the production documents and of the plans: every column
+// of the lines with the header's columns the lines lack, one row per line.
+void findViews(db::SchemaRegistry& reg)
+{
+    db::ViewDef make;
+    make.name = QStringLiteral("V_Make");
+    make.area = kArea;
+    make.dependsOnSizes = true;
+    make.sql = QStringLiteral(
+        "SELECT b.State, b.BillNO, b.BillType, b.IsUseSize, b.SizeTypeNO, b.MakeType, b.ProviderNO, b.ProviderName,"
+        " b.Creator, b.Create_Date, b.Checker, b.Check_Date, b.Memo, a.*"
+        " FROM Make_Master b INNER JOIN Make_Item a ON a.ListNO = b.ListNO");
+    reg.addView(make);
+    db::ViewDef plan;
+    plan.name = QStringLiteral("V_MakePlan");
+    plan.area = kArea;
+    plan.dependsOnSizes = true;
+    plan.sql = QStringLiteral(
+        "SELECT b.State, b.BillNO, b.BillType, b.IsUseSize, b.SizeTypeNO, b.MakeType, b.Creator, b.Create_Date,"
+        " b.Checker, b.Check_Date, b.Memo, a.*"
+        " FROM MakePlan_Master b INNER JOIN MakePlan_Item a ON a.ListNO = b.ListNO");
+    reg.addView(plan);
+}
+
 } // namespace
 
 void registerProductionTables(db::SchemaRegistry& reg)
 {
+    findViews(reg);
     productionOrderTables(reg);
     adjustmentTables(reg);
     outputTables(reg);

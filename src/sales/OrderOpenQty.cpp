@@ -34,6 +34,8 @@ QStringList subtracted(const OpenQtyTerms& t)
         out << QStringLiteral("r");
     if (t.delivered)
         out << QStringLiteral("c");
+    if (ordered && t.toProduce)
+        out << QStringLiteral("m");
     if (ordered && t.outsideWork)
         out << QStringLiteral("fw");
     if (!t.usedTable.isEmpty())
@@ -138,6 +140,59 @@ QString ProducedJoin(core::TDM& dm, const OpenQtyTerms& terms)
         .arg(net, perLine, leaveOut, core::SizeSumList(dm, {}));
 }
 
+QString ProductionJoin(core::TDM& dm, const ProductionTerms& t, const QString& alias)
+{
+    const bool plan = t.book == ProductionBook::MakePlan;
+    const QString detail = plan ? QStringLiteral("MakePlan_Detail") : QStringLiteral("Make_Detail");
+    const QString item = plan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item");
+    const QString master = plan ? QStringLiteral("MakePlan_Master") : QStringLiteral("Make_Master");
+    QStringList where;
+    if (!t.exceptListNO.isEmpty())
+        where << QStringLiteral("md.ListNO <> %1").arg(db::quoted(t.exceptListNO));
+    if (t.withoutPurchaseTotals)
+        where << QStringLiteral("mi.ID NOT IN (SELECT a1.ID FROM %1 a1 INNER JOIN %2 b1 ON a1.ListNO = b1.ListNO"
+                                " WHERE b1.BillType = 'C' AND COALESCE(a1.WhereSQL, '') <> '')")
+                     .arg(item, master);
+    QStringList bill;
+    if (!t.billType.isEmpty())
+        bill << QStringLiteral("BillType = %1").arg(db::quoted(t.billType));
+    const db::Dialect& d = dm.conn().dialect();
+    if (t.from.isValid())
+        bill << QStringLiteral("Create_Date >= %1").arg(d.dateTimeLiteral(QDateTime(t.from, QTime(0, 0))));
+    if (t.to.isValid())
+        bill << QStringLiteral("Create_Date <= %1").arg(d.dateTimeLiteral(QDateTime(t.to, QTime(23, 59, 59))));
+    if (!bill.isEmpty())
+        where << QStringLiteral("md.ListNO IN (SELECT ListNO FROM %1 WHERE %2)").arg(master, bill.join(QStringLiteral(" AND ")));
+    const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    // Per production line first, so that each line's stock decreases are
+    // taken from its own share only once.
+    const QString x = QStringLiteral("(SELECT mi.ID, md.ProductID, SUM(md.Qty) AS Qty%1 FROM %2 md"
+                                     " LEFT OUTER JOIN %3 mi ON md.DetailNO1 = mi.DetailNO1 AND md.ListNO = mi.ListNO%4"
+                                     " GROUP BY md.ProductID, mi.ID) x")
+                          .arg(core::SizeSumList(dm, QStringLiteral("md.")), detail, item, filter);
+    QString body;
+    if (t.netOfDecreases && !plan)
+        body = QStringLiteral("SELECT x.ProductID, SUM(COALESCE(x.Qty, 0) - COALESCE(y.Qty, 0)) AS Qty%1 FROM %2"
+                              " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%3 FROM MakeAllot_Detail GROUP BY MakeID) y"
+                              " ON x.ID = y.MakeID GROUP BY x.ProductID")
+                   .arg(core::SizeDiffList(dm, QStringLiteral("SUM("), QStringLiteral("x"), QStringLiteral("y")), x,
+                        core::SizeSumList(dm, {}));
+    else
+        body = QStringLiteral("SELECT x.ProductID, SUM(x.Qty) AS Qty%1 FROM %2 GROUP BY x.ProductID")
+                   .arg(core::SizeSumList(dm, QStringLiteral("x.")), x);
+    return QStringLiteral(" LEFT OUTER JOIN (%1) %2 ON a.ProductID = %2.ProductID").arg(body, alias);
+}
+
+QString DecreasesJoin(const QString& alias)
+{
+    // Once per production line that has rows for the order line.
+    return QStringLiteral(" LEFT OUTER JOIN (SELECT x.ProductID, SUM(y.Qty) AS Qty FROM (SELECT DISTINCT md.ProductID, mi.ID"
+                          " FROM Make_Detail md INNER JOIN Make_Item mi ON md.DetailNO1 = mi.DetailNO1 AND md.ListNO = mi.ListNO) x"
+                          " INNER JOIN (SELECT MakeID, SUM(Qty) AS Qty FROM MakeAllot_Detail GROUP BY MakeID) y"
+                          " ON x.ID = y.MakeID GROUP BY x.ProductID) %1 ON a.ProductID = %1.ProductID")
+        .arg(alias);
+}
+
 QString OutsideWorkJoin(core::TDM& dm)
 {
     return QStringLiteral(" LEFT OUTER JOIN (SELECT j.ProductID, SUM(COALESCE(j.Qty, 0) - COALESCE(k.Qty, 0)) AS Qty%1"
@@ -155,7 +210,9 @@ QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms)
         s += RepealJoin(dm);
     if (terms.delivered)
         s += DeliveredJoin(dm, terms);
-    if (terms.produced || terms.producedByOutput || terms.from == OpenFrom::Produced)
+    if (terms.toProduce)
+        s += ProductionJoin(dm, terms.production, QStringLiteral("m"));
+    else if (terms.produced || terms.producedByOutput || terms.from == OpenFrom::Produced)
         s += ProducedJoin(dm, terms);
     if (terms.outsideWork && terms.from == OpenFrom::Ordered)
         s += OutsideWorkJoin(dm);
@@ -178,6 +235,14 @@ QString OpenSizeList(core::TDM& dm, const OpenQtyTerms& terms)
     QString s;
     for (const auto& size : core::SizeList(dm))
         s += QStringLiteral(", %1 AS %2").arg(difference(size.first, terms), size.first);
+    return s;
+}
+
+QString OpenSizeSumList(core::TDM& dm, const OpenQtyTerms& terms)
+{
+    QString s;
+    for (const auto& size : core::SizeList(dm))
+        s += QStringLiteral(", SUM(%1) AS %2").arg(difference(size.first, terms), size.first);
     return s;
 }
 

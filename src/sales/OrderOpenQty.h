@@ -19,6 +19,8 @@
 //      line's share net of the production-stock decreases booked against it
 //      (MakeAllot_Detail.MakeID); or, counted by output, the output of the
 //      pressing process "压机". Quantity only, no sizes.
+//   m  subtracted instead (open to produce or to plan, OpenQtyTerms::toProduce):
+//      the rows of one production family (ProductionTerms), with sizes
 //   fw outside work: sent out (MakeTWOut_Item) less returned
 //      (MakeTWIn_Item), only order lines with a positive balance
 //   i  received: finished-product receipts (ProductWGIn_Detail, or the
@@ -67,6 +69,31 @@ enum class DeliveryBook {
     SaleOut,   // SaleOut_Detail
 };
 
+// The two books of production per order line: production documents
+// (Make_*: production orders, stock adjustments, purchase plans, stock
+// cover) and production plans (MakePlan_*).
+enum class ProductionBook { Make, MakePlan };
+
+// Which production rows count for an order line.
+struct ProductionTerms {
+    ProductionBook book = ProductionBook::Make;
+    // Each production line's share less the stock decreases booked against
+    // it (MakeAllot_Detail.MakeID); plans have none.
+    bool netOfDecreases = true;
+    QString exceptListNO;                // leaves out this bill's rows (the bill being saved)
+    QString billType;                    // only bills of this type; empty: every type
+    QDate from;                          // only bills dated inside [from 00:00:00,
+    QDate to;                            //   to 23:59:59]; null: open end
+    bool withoutPurchaseTotals = false;  // totals lines of purchase plans (type C) left out
+};
+
+// " LEFT OUTER JOIN (<production per order line: ProductID, Qty, one column
+// per size>) alias ON a.ProductID = alias.ProductID".
+QString ProductionJoin(core::TDM& dm, const ProductionTerms& terms, const QString& alias);
+// The stock decreases booked against an order line's production lines, as a
+// join of ProductID and Qty.
+QString DecreasesJoin(const QString& alias);
+
 struct OpenQtyTerms {
     bool repealed = true;                   // r is joined and subtracted
     bool delivered = true;                  // c is joined and subtracted
@@ -85,6 +112,8 @@ struct OpenQtyTerms {
     QString usedTable;                      // u: the save's scratch table, when set,
     QString usedListNO;                     //   its rows of this document subtracted
     OpenFrom from = OpenFrom::Ordered;
+    bool toProduce = false;                 // m of `production` joined and subtracted
+    ProductionTerms production;
 };
 
 // " FROM Order_Item a LEFT OUTER JOIN Order_Master b ... LEFT OUTER JOIN Customers d ..."
@@ -106,6 +135,8 @@ QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO)
 QString OpenQtyExpr(const OpenQtyTerms& terms);
 // The same difference per size: ", <difference on s> AS s" for every size.
 QString OpenSizeList(core::TDM& dm, const OpenQtyTerms& terms);
+// Summed over a group: ", SUM(<difference on s>) AS s" for every size.
+QString OpenSizeSumList(core::TDM& dm, const OpenQtyTerms& terms);
 
 // The order lines closed for delivery (isSale) or production (isMake) in
 // OrderClose, as a condition that keeps the others: "a.ProductID NOT IN (...)".
