@@ -1,9 +1,16 @@
 #include "production/ui/RegisterWindows.h"
 
 #include "core/ui/WindowRegistry.h"
+#include "framework/ui/Base2View.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
 #include "production/GetOrderToProduce.h"
+#include "production/Make.h"
 #include "production/MakeQueries.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
 
 namespace production::ui {
 
@@ -14,6 +21,49 @@ void captioned(Form* form, const core::WindowRequest& request)
 {
     if (!request.caption.isEmpty())
         form->setCaption(request.caption);
+}
+
+// The line grid tells the bill which column its cursor is in and which rows
+// the user marked, for the copy down the marked rows (Ctrl+G).
+void followLineGrid(framework::Base2View* view, TfrmMakeBill* form)
+{
+    auto* grid = view->findChild<framework::DBGrid*>(QStringLiteral("DBGrid1"));
+    if (!grid || !grid->view() || !grid->view()->selectionModel())
+        return;
+    QTableView* table = grid->view();
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [grid, form](const QModelIndex& current) {
+                         form->CurrentColumn = current.isValid() ? grid->model()->fieldName(current.column()) : QString();
+                     });
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, view, [table, form] {
+        const QModelIndexList rows = table->selectionModel()->selectedIndexes();
+        if (rows.isEmpty())
+            return;
+        int first = rows.first().row(), last = first;
+        for (const QModelIndex& i : rows) {
+            first = qMin(first, i.row());
+            last = qMax(last, i.row());
+        }
+        form->MarkFirst = first + 1;
+        form->MarkLast = last + 1;
+    });
+}
+
+template <class Form>
+core::WindowRegistry::ChildFactory billWindow()
+{
+    return [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        auto* form = new Form(dm);
+        if (!form->mayOpen()) {
+            delete form;
+            return nullptr;
+        }
+        captioned(form, request);
+        form->OnlyListNO = request.drillDownKey;   // a line query's double-click: that bill alone
+        auto* view = new framework::Base2View(form);
+        followLineGrid(view, form);
+        return view;
+    };
 }
 
 template <class Form>
@@ -31,6 +81,10 @@ core::WindowRegistry::ChildFactory queryWindow()
 void registerWindows(core::WindowRegistry& registry)
 {
     RegisterPickers();
+    registry.registerChild(QStringLiteral("TfrmMake"), billWindow<TfrmMake>());
+    registry.registerChild(QStringLiteral("TfrmMakePlan"), billWindow<TfrmMakePlan>());
+    registry.registerChild(QStringLiteral("TfrmOrderDeductStock"), billWindow<TfrmOrderDeductStock>());
+    registry.registerChild(QStringLiteral("TfrmMakeWG"), billWindow<TfrmMakeWG>());
     registry.registerChild(QStringLiteral("TfrmMakeItem"), queryWindow<TfrmMakeItem>());
     registry.registerChild(QStringLiteral("TfrmMakePlanItem"), queryWindow<TfrmMakePlanItem>());
     registry.registerChild(QStringLiteral("TfrmMakeTrack"), queryWindow<TfrmMakeTrack>());

@@ -1,0 +1,1005 @@
+#include "production/Make.h"
+
+#include "core/Captions.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/Routines.h"
+#include "core/Settings.h"
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
+#include "framework/FindProviders.h"
+#include "framework/GetEmployee.h"
+#include "framework/GetProduct.h"
+#include "framework/PickerRegistry.h"
+#include "framework/ToolForm.h"
+#include "framework/printing/ReportServices.h"
+#include "production/GetOrderToProduce.h"
+#include "sales/OrderAllocation.h"
+#include "sales/SalesCommon.h"
+
+#include <QLocale>
+
+namespace production {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+using framework::HeaderEditor;
+using sales::Label;
+
+namespace {
+
+const QString kQty = QStringLiteral("Qty");
+const QString kProductNO = QStringLiteral("ProductNO");
+const QString kWhereSQL = QStringLiteral("WhereSQL");
+const QString kProductID = QStringLiteral("ProductID");
+const QString kDetailNO1 = QStringLiteral("DetailNO1");
+
+const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
+const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+
+const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
+
+bool isEditingState(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+bool sameQty(double a, double b) { return qAbs(a - b) < 1e-9; }
+
+// The tables that store a production line's id, with the refusal shown when
+// a line they use is to be deleted or changed.
+struct LineUse {
+    const char* table;
+    const char* column;
+    const char* refusal;
+};
+const LineUse kLineUses[] = {
+    { "Output_Item", "MakeID", "此条指令已经核算计件工资，不能再更改此条记录！" },
+    { "MakeAllot_Detail", "MakeID", "此条记录在投产库存调减中已使用，不能再更改此条记录！" },
+    { "ProductWGIn_Item", "MakeWGID", "本条采购计划已有产品入库，不能再更改此条记录！" },
+    { "MakeWs_Item", "MakeID", "此条指令在车间生产计划中已经使用，不能再更改此条记录！" },
+    { "MakeWsIn_Item", "MakeID", "此条指令在车间完工入库中已经使用，不能再更改此条记录！" },
+    { "MaterielRequirement_Item", "MakeID", "此条指令在物料需求中已经使用，不能再更改此条记录！" },
+};
+
+// A text as an SQL literal compared null-safely: COALESCE(expr,'') = 'text'.
+QString sameText(const QString& expr, const QVariant& v)
+{
+    return QStringLiteral(" AND COALESCE(%1, '') = %2").arg(expr, db::quoted(v.toString()));
+}
+
+} // namespace
+
+QString ProductionCandidateSql(core::TDM& dm, sales::ProductionBook book, const QString& where, const QString& usedTable,
+                               const QString& listNO)
+{
+    sales::OpenQtyTerms t;
+    t.delivered = false;
+    t.toProduce = true;
+    t.production.book = book;
+    t.production.exceptListNO = listNO;
+    t.usedTable = usedTable;
+    t.usedListNO = listNO;
+    const QString open = sales::OpenQtyExpr(t);
+    return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open) + sales::OpenSizeList(dm, t) + sales::OrderLinesFrom()
+        + sales::OpenQtyJoins(dm, t) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
+}
+
+TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* parent)
+    : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), m_kind(kind)
+{
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM %1").arg(masterTable()));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(itemTable()));
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    LineSizes = true;
+    if (m_kind.priced) {
+        db::FieldDef money;
+        money.name = QStringLiteral("Money");
+        money.type = db::FieldType::Float;
+        money.kind = db::FieldKind::Calculated;
+        money.displayLabel = QStringLiteral("金额");
+        money.inUpdate = false;
+        AdoItem.addField(money);
+        AdoItem.onCalcFields = [](db::Dataset& ds) {
+            const QVariant q = ds.value(kQty);
+            const QVariant p = ds.value(QStringLiteral("Price"));
+            ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()),
+                        true);
+        };
+    }
+    AdoItem.beforeDelete = [this](db::Dataset&) {
+        if (!lineMayChange())
+            throw db::Abort();
+    };
+    const QString folder = dm.AppPath + dm.print.PrintSetFolder + QString::number(m_kind.moduleNo);
+    if (m_kind.moduleNo == 801 || m_kind.moduleNo == 831)
+        core::ListFilesByExt(folder, Templates, QStringLiteral(".FR3"));
+    buildHeader();
+    wireFields();
+}
+
+TfrmMakeBill::~TfrmMakeBill() = default;
+
+QString TfrmMakeBill::masterTable() const
+{
+    return m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("MakePlan_Master") : QStringLiteral("Make_Master");
+}
+
+QString TfrmMakeBill::itemTable() const
+{
+    return m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item");
+}
+
+QString TfrmMakeBill::detailTable() const
+{
+    return m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("MakePlan_Detail") : QStringLiteral("Make_Detail");
+}
+
+void TfrmMakeBill::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+bool TfrmMakeBill::mayOpen()
+{
+    if (m_kind.wageDbMessage.isEmpty())
+        return true;
+    if (core::ConnectHRDatabase(dm()) != core::HRConnectResult::Failed)
+        return true;
+    dm().prompt().message(m_kind.wageDbMessage, QStringLiteral("信息提示"), core::Icon::Error, core::Ok, core::Ok);
+    return false;
+}
+
+// ---- tools ------------------------------------------------------------------------------
+
+QList<framework::ToolItem> TfrmMakeBill::toolItems() const
+{
+    using framework::ToolForm;
+    QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
+    auto add = [&](const char* name, const QString& caption, const char* key) {
+        items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
+        items.back().shortcut = QLatin1String(key);
+    };
+    add("bbGetMX", QStringLiteral("选取订单明细..."), "Ctrl+M");
+    add("bbGetHZ", QStringLiteral("选取订单汇总..."), "Ctrl+H");
+    if (m_kind.supplier) {
+        add("bbMakeNo", QStringLiteral("在备注中自动生成序号"), "Ctrl+G");
+    } else {
+        add("bbRedo", QStringLiteral("复制当前行"), "Ctrl+R");
+        if (m_kind.press) {
+            add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G");
+            add("bbMakeNO", QStringLiteral("生成流水号"), "Ctrl+W");
+        }
+    }
+    for (const QString& name : Templates) {
+        framework::ToolItem t;
+        t.name = QStringLiteral("Template:") + name;
+        t.caption = name;
+        t.hint = name;
+        t.menuOf = QStringLiteral("bbPrints");
+        items << t;
+    }
+    if (m_kind.moduleNo == 705) {
+        framework::ToolItem t;
+        t.name = QStringLiteral("Template:领料卡");
+        t.caption = QStringLiteral("领料卡");
+        t.hint = t.caption;
+        t.menuOf = QStringLiteral("bbPrints");
+        items << t;
+    }
+    return items;
+}
+
+bool TfrmMakeBill::runTool(const QString& itemName)
+{
+    std::function<void()> handler;
+    if (itemName.startsWith(QLatin1String("Template:"))) {
+        if (!toolState(QStringLiteral("bbPrint")).enabled)
+            return false;
+        const QString name = itemName.mid(9);
+        handler = [this, name] { PrintTemplate(name); };
+    } else {
+        const std::pair<const char*, void (TfrmMakeBill::*)()> handlers[] = {
+            { "bbGetMX", &TfrmMakeBill::bbGetMXExecute },     { "bbGetHZ", &TfrmMakeBill::bbGetHZExecute },
+            { "bbRedo", &TfrmMakeBill::bbRedoExecute },       { "bbTheSame", &TfrmMakeBill::bbTheSameExecute },
+            { "bbMakeNO", &TfrmMakeBill::bbMakeNOExecute },   { "bbMakeNo", &TfrmMakeBill::bbMemoNoExecute },
+        };
+        for (const auto& [name, fn] : handlers)
+            if (itemName == QLatin1String(name)) {
+                auto member = fn;
+                handler = [this, member] { (this->*member)(); };
+            }
+        if (!handler)
+            return framework::TfrmBase2::runTool(itemName);
+        const framework::ToolState st = toolState(itemName);
+        if (!st.enabled || !st.visible)
+            return false;
+    }
+    try {
+        handler();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmMakeBill::UpdateBillButtons(bool editingNow)
+{
+    framework::TfrmBase2::UpdateBillButtons(editingNow);
+    const bool e = editing();
+    setToolState(QStringLiteral("bbGetMX"), { e, true, false });
+    // With isLaL the totals pick is offered only with isGetHZ; the other
+    // documents offer it by isGetHZ alone, the purchase plan always.
+    const bool hz = m_kind.supplier ? (!dm().sys.isLaL || dm().sys.isGetHZ) : dm().sys.isGetHZ;
+    setToolState(QStringLiteral("bbGetHZ"), { e && hz, hz, false });
+    setToolState(QStringLiteral("bbRedo"), { e, true, false });
+    setToolState(QStringLiteral("bbMakeNO"), { e, true, false });
+    setToolState(QStringLiteral("bbMakeNo"), { e, true, false });
+    setToolState(QStringLiteral("bbTheSame"), { !lineGridReadOnly(), true, false });
+}
+
+// ---- show and activation ---------------------------------------------------------------
+
+void TfrmMakeBill::buildHeader()
+{
+    core::TDM& d = dm();
+    db::Dataset types(&d.conn());
+    types.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO"));
+    types.open();
+    for (types.first(); !types.eof(); types.next())
+        m_sizeTypes << qMakePair(types.asString(QStringLiteral("TypeNO")), types.asString(QStringLiteral("TypeName")));
+    for (int i = 0; i < 5; ++i)
+        m_pickLists[i] = sales::SystemList(d, QString::fromUtf8(kListTypes[i]));
+
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    editor("BillNO", m_kind.billNOCaption + QStringLiteral("："), EditorKind::Text, 0, 0);
+    editor("Create_Date", m_kind.dateCaption + QStringLiteral("："), EditorKind::Date, 0, 1);
+    int row = 1;
+    if (m_kind.supplier) {
+        editor("ProviderName", QStringLiteral("供应商："), EditorKind::Button, 1, 0).onButton = [this] { ProviderButtonClick(); };
+        editor("Complete_Date", QStringLiteral("交货日期："), EditorKind::Date, 1, 1);
+        ++row;
+    }
+    if (m_kind.press && !d.sys.isUseMakeNO)
+        editor("MakeType", QStringLiteral("压机类型："), EditorKind::ComboList, row, 0).pickList =
+            QStringList{ QStringLiteral("大压机"), QStringLiteral("小压机") };
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, 1);
+        QStringList codes;
+        for (const auto& t : m_sizeTypes)
+            codes << t.first;
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 2).pickList = codes;
+    }
+    ++row;
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, row, 0);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, row, 1).columnSpan = 2;
+
+    listColumns = { QStringLiteral("BillNO"), QStringLiteral("Create_Date") };
+    if (m_kind.supplier)
+        listColumns << QStringLiteral("ProviderName") << QStringLiteral("Complete_Date");
+    if (m_kind.press && !d.sys.isUseMakeNO)
+        listColumns << QStringLiteral("MakeType");
+    if (!d.sys.isNoUseSize)
+        listColumns << QStringLiteral("SizeTypeNO");
+    listColumns << QStringLiteral("Creator") << QStringLiteral("Memo") << QStringLiteral("State");
+}
+
+void TfrmMakeBill::FormShow()
+{
+    core::TDM& d = dm();
+    if (!AdoItem.active())
+        core::AddUserFields(d, AdoItem, -1, false, itemTable(), {});
+    const QString name = core::GetModuleName(d, QString::number(m_kind.moduleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+    d.form.ListTailSQL = QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(m_kind.billType));
+    framework::TfrmBase2::FormShow();
+    if (!OnlyListNO.isEmpty()) {
+        AdoMaster.close();
+        while (AdoMaster.sql().size() > 2)
+            AdoMaster.sql().removeLast();
+        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
+        AdoMaster.open();
+    }
+    // The allocation numbers, the material requirement's marks and the
+    // pickers' tick belong to the source bill, not to a copy.
+    int slot = 3;
+    for (const char* f : { "DetailNO1", "isMR", "BOM_ListNO", "BOM_BillNO", "IsGet" })
+        NoCopyFields[slot++] = QLatin1String(f);
+    Label(AdoMaster, QStringLiteral("BillNO"), m_kind.billNOCaption);
+    Label(AdoMaster, QStringLiteral("Create_Date"), m_kind.supplier ? QStringLiteral("订购日期") : m_kind.dateCaption);
+    Label(AdoMaster, QStringLiteral("MakeType"), QStringLiteral("压机类型"));
+    Label(AdoMaster, QStringLiteral("SizeTypeNO"), QStringLiteral("尺码编号"));
+    Label(AdoMaster, QStringLiteral("ProviderName"), QStringLiteral("供应商"));
+    Label(AdoMaster, QStringLiteral("Complete_Date"), QStringLiteral("交货日期"));
+    Label(AdoMaster, QStringLiteral("Creator"), QStringLiteral("制单人"));
+    Label(AdoMaster, QStringLiteral("Memo"), QStringLiteral("备注说明"));
+    Label(AdoMaster, QStringLiteral("State"), QStringLiteral(" "));
+}
+
+void TfrmMakeBill::FormActivate()
+{
+    framework::TfrmBase2::FormActivate();
+    core::FormContext& f = dm().form;
+    f.QtyField = kQty;
+    f.ItemTable = itemTable();
+    f.MasterTable = masterTable();
+    f.FindView = m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("V_MakePlan") : QStringLiteral("V_Make");
+    f.ListTailSQL = QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(m_kind.billType));
+    f.BillKeyField = QStringLiteral("BillNO");
+}
+
+void TfrmMakeBill::AdoItemAfterOpen()
+{
+    framework::TfrmBase2::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    core::ClearLookupOnlyFields(d);
+    if (d.sys.isMustUseProduct) {
+        int n = 0;
+        d.form.LookupOnlyField[n++] = QStringLiteral("Type");
+        d.form.LookupOnlyField[n++] = QStringLiteral("Unit");
+        d.form.LookupOnlyField[n++] = d.sys.isUsePSpec ? QStringLiteral("Spec") : QString();
+        d.form.LookupOnlyField[n++] = d.sys.isUsePMaterials ? QStringLiteral("Materials") : QString();
+        d.form.LookupOnlyField[n++] = d.sys.isUsePColor ? QStringLiteral("CaiJiao") : QString();
+    }
+    for (const char* internal : { "ID", "ListNO", "DetailNO", "DetailNO1", "ProductID", "WhereSQL", "IsGet", "SpecID",
+                                  "Order_ListNO", "P_ID", "EmployeeID", "isMR", "BOM_ListNO", "BOM_BillNO" })
+        if (ds.hasField(QLatin1String(internal))) {
+            Label(ds, QLatin1String(internal), {}, false);
+            ds.field(QLatin1String(internal)).tag = 1;
+        }
+    sales::SetupProductColumns(d, ds);
+    Label(ds, QStringLiteral("Order_BillNO"), QStringLiteral("订单号"));
+    Label(ds, QStringLiteral("Order_Date"), QStringLiteral("订单日期"), false);
+    Label(ds, QStringLiteral("Complete_Date"), QStringLiteral("交货日期"), false);
+    for (const char* date : { "Order_Date", "Complete_Date" })
+        if (ds.hasField(QLatin1String(date)))
+            ds.field(QLatin1String(date)).displayFormat = QStringLiteral("yyyy-m-d");
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
+    Label(ds, QStringLiteral("Place"), QStringLiteral("交货点"), false);
+    Label(ds, QStringLiteral("Area"), QStringLiteral("业务区域"), false);
+    Label(ds, QStringLiteral("OrderQty"), QStringLiteral("订单数"), false);
+    Label(ds, QStringLiteral("ColorNO"), QStringLiteral("颜色编号"), d.sys.isLaL && !m_kind.supplier);
+    Label(ds, QStringLiteral("MakeNO"), QStringLiteral("流水号"), m_kind.press && d.sys.isUseMakeNO);
+    Label(ds, QStringLiteral("MachineNO"), core::GetProductFieldCaption(d, QStringLiteral("MachineNO"), QStringLiteral("机台")),
+          m_kind.press && !d.sys.isUseMakeNO);
+    Label(ds, QStringLiteral("EmployeeName"), QStringLiteral("生产人"), m_kind.press && !d.sys.isUseMakeNO);
+    Label(ds, kQty, QStringLiteral("数量"));
+    Label(ds, QStringLiteral("Price"), QStringLiteral("单价"), m_kind.priced);
+    Label(ds, QStringLiteral("Money"), QStringLiteral("金额"), m_kind.priced);
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    if (m_kind.priced)
+        sales::HidePricesIfBarred(d, ds);
+    if (!d.sys.isMustUseProduct)
+        for (int i = 0; i < 5; ++i)
+            if (ds.hasField(QLatin1String(kListColumns[i])))
+                ds.field(QLatin1String(kListColumns[i])).pickList = m_pickLists[i];
+    MarkFirst = MarkLast = 0;
+
+    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
+                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
+                      lineFooters.end());
+    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    if (m_kind.priced && !d.isCantViewPrice)
+        lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
+}
+
+// ---- typing ------------------------------------------------------------------------------
+
+void TfrmMakeBill::wireFields()
+{
+    AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_quiet)
+            return;
+        core::TDM& d = dm();
+        const bool was = m_quiet;
+        m_quiet = true;
+        framework::ScopeExit back([this, was] { m_quiet = was; });
+        if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
+            if (!d.sys.isGetPrice)
+                return;
+            framework::PickProduct(d, ds, ds.asString(kProductNO),
+                                   d.sys.isNOCustomerOfProduct ? QString() : ds.asString(QStringLiteral("Customer")), 1,
+                                   d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, d.sys.isMustUseProduct, false, false);
+            return;
+        }
+        if (field.compare(QLatin1String("EmployeeName"), Qt::CaseInsensitive) == 0) {
+            if (!d.sys.UseQZHR)
+                return;
+            const QString typed = ds.asString(QStringLiteral("EmployeeName")).trimmed();
+            QString no = typed, name = typed, post;
+            const int id = framework::PickEmployee(d, no, name, post, 60);
+            ds.setValue(QStringLiteral("EmployeeID"), id);
+            ds.setValue(QStringLiteral("EmployeeName"), id == 0 ? typed : name);
+            core::ActivateIme(d, d.ImeName);
+            return;
+        }
+        for (int i = 0; i < 5; ++i)
+            if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
+                const QString typed = ds.asString(field);
+                const QString entry = sales::ListEntryByNumber(m_pickLists[i], typed);
+                if (entry != typed)
+                    ds.setValue(field, entry);
+                return;
+            }
+    };
+    AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_quiet || !m_kind.supplier || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)
+            return;
+        m_quiet = true;
+        framework::ScopeExit back([this] { m_quiet = false; });
+        QString name = ds.asString(QStringLiteral("ProviderName")).trimmed();
+        const int no = name.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+        ds.setValue(QStringLiteral("ProviderNO"), no);
+        ds.setValue(QStringLiteral("ProviderName"), no == 0 ? QVariant() : QVariant(name));
+    };
+}
+
+void TfrmMakeBill::ProviderButtonClick()
+{
+    framework::TfrmFindProviders finder(dm());
+    finder.openOwnQuery();
+    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty()) {
+        const db::Dataset& r = *finder.DataSource1;
+        m_quiet = true;
+        framework::ScopeExit back([this] { m_quiet = false; });
+        if (AdoMaster.state() == db::DatasetState::Browse)
+            AdoMaster.edit();
+        AdoMaster.setValue(QStringLiteral("ProviderNO"), r.value(QStringLiteral("ProviderNO")));
+        AdoMaster.setValue(QStringLiteral("ProviderName"), r.value(QStringLiteral("ProviderName")));
+    }
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+void TfrmMakeBill::setLineValue(const QString& field, const QVariant& v)
+{
+    if (AdoItem.hasField(field))
+        AdoItem.setValue(field, v);
+}
+
+// ---- picking -----------------------------------------------------------------------------
+
+void TfrmMakeBill::bbGetMXExecute()
+{
+    auto picker = framework::CreatePicker(dm(), m_kind.detailPicker);
+    auto* p = dynamic_cast<TfrmGetOrderToProduce*>(picker.get());
+    if (!p)
+        return;
+    p->ExcludedKeys = core::CollectPickedKeys(AdoItem, kProductID);
+    if (beforePick)
+        beforePick(*p);
+    if (!dm().prompt().runDialog(*p) || !p->AdoGetData.active())
+        return;
+    appendPicked(p->AdoGetData, false, {});
+}
+
+void TfrmMakeBill::bbGetHZExecute()
+{
+    auto picker = framework::CreatePicker(dm(), m_kind.totalsPicker);
+    auto* p = dynamic_cast<TfrmGetOrderToProduce*>(picker.get());
+    if (!p)
+        return;
+    p->ExcludedKeys = core::CollectPickedKeys(AdoItem, kProductID);
+    if (beforePick)
+        beforePick(*p);
+    if (!dm().prompt().runDialog(*p) || !p->AdoGetData.active())
+        return;
+    appendPicked(p->AdoGetData, true, p->SummaryPickWhere);
+}
+
+QString TfrmMakeBill::GroupCondition(const db::Dataset& row, const QString& summaryWhere) const
+{
+    // Each column compares null-safely, as the picker grouped NULL and empty alike.
+    QString c = summaryWhere;
+    c += sameText(QStringLiteral("a.ProductNO"), row.value(kProductNO));
+    c += QStringLiteral(" AND COALESCE(a.P_ID, 0) = %1").arg(row.value(QStringLiteral("P_ID")).toLongLong());
+    const bool byCustomer = row.hasField(QStringLiteral("CustomerNO"));
+    if (byCustomer) {
+        c += sameText(QStringLiteral("d.Customer"), row.value(QStringLiteral("Customer")));
+        c += sameText(QStringLiteral("d.Area"), row.value(QStringLiteral("Area")));
+    }
+    for (const char* f : { "Type", "Spec", "Materials", "CaiJiao", "Unit" })
+        c += sameText(QStringLiteral("a.") + QLatin1String(f), row.value(QLatin1String(f)));
+    // The price as the C locale writes it, whatever the workstation's.
+    c += QStringLiteral(" AND COALESCE(a.Price, 0) = %1").arg(QString::number(row.value(QStringLiteral("Price")).toDouble(), 'g', 17));
+    if (byCustomer) {
+        c += QStringLiteral(" AND COALESCE(b.CustomerNO, 0) = %1").arg(row.value(QStringLiteral("CustomerNO")).toLongLong());
+        c += sameText(QStringLiteral("b.Place"), row.value(QStringLiteral("Place")));
+    } else {
+        c += sameText(QStringLiteral("a.ProviderName"), row.value(QStringLiteral("ProviderName")));
+    }
+    return c;
+}
+
+void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString& summaryWhere)
+{
+    core::TDM& d = dm();
+    picked.setFilter(QStringLiteral("IsGet= 1"));
+    picked.setFiltered(true);
+    if (!AdoMaster.active()) {
+        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    if (picked.isEmpty())
+        return;
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    const QString listNO = currentListNO();
+    const auto& sizes = core::SizeList(d);
+    m_quiet = true;
+    AdoItem.disableControls();
+    framework::ScopeExit done([this] {
+        m_quiet = false;
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        core::ActivateIme(dm(), dm().ImeName);
+        Q_EMIT linesReloaded();
+    });
+    int n = 0;
+    const int total = picked.recordCount();
+    for (picked.first(); !picked.eof(); picked.next()) {
+        AdoItem.append();
+        const bool byCustomer = picked.hasField(QStringLiteral("CustomerNO"));
+        QStringList copied = { QStringLiteral("P_ID"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
+                               QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit") };
+        if (!groups || byCustomer)
+            copied << QStringLiteral("Customer") << QStringLiteral("Area");
+        if (!groups)
+            copied << kProductID << QStringLiteral("Place") << QStringLiteral("Complete_Date");
+        if (m_kind.priced && (!groups || byCustomer))
+            copied << QStringLiteral("Price");
+        if (groups && byCustomer && !m_kind.supplier && m_kind.moduleNo != 705)
+            copied << QStringLiteral("Place");
+        for (const QString& f : copied)
+            if (picked.hasField(f))
+                setLineValue(f, picked.value(f));
+        if (!groups) {
+            setLineValue(QStringLiteral("Order_ListNO"), picked.value(QStringLiteral("ListNO")));
+            setLineValue(QStringLiteral("Order_BillNO"), picked.value(QStringLiteral("BillNO")));
+            setLineValue(QStringLiteral("Order_Date"), picked.value(QStringLiteral("Create_Date")));
+            setLineValue(QStringLiteral("OrderQty"), picked.value(kQty));
+            const QString memo = picked.asString(QStringLiteral("Memo1")).trimmed();
+            if (!memo.isEmpty())
+                setLineValue(QStringLiteral("Memo1"), memo);
+        } else {
+            const QString condition = GroupCondition(picked, summaryWhere);
+            setLineValue(kWhereSQL, BuildOpenLineFilter(d, m_kind.book, condition, listNO));
+        }
+        for (const QString& f : d.UserFieldNames)
+            if (picked.hasField(f))
+                setLineValue(f, picked.value(f));
+        // One by one every size still open or over-produced; a group only its open sizes.
+        for (const auto& s : sizes) {
+            if (!picked.hasField(s.first))
+                continue;
+            const double q = picked.asFloat(s.first);
+            if (groups ? q > 0 : q != 0)
+                setLineValue(s.first, q);
+        }
+        setLineValue(kQty, picked.value(QStringLiteral("SQty")));
+        AdoItem.post();
+        setProgress(++n, total);
+    }
+}
+
+// ---- line tools -------------------------------------------------------------------------
+
+void TfrmMakeBill::bbRedoExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    if (isEditingState(AdoItem))
+        AdoItem.post();
+    QStringList fields = { kProductID, QStringLiteral("Order_ListNO"), QStringLiteral("Order_BillNO"),
+                           QStringLiteral("Customer"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
+                           QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit"),
+                           QStringLiteral("Memo1"), kQty };
+    if (m_kind.press)
+        fields << QStringLiteral("EmployeeID") << QStringLiteral("EmployeeName");
+    if (dm().sys.isLaL)
+        fields << QStringLiteral("Col1");
+    QList<QPair<QString, QVariant>> values;
+    for (const QString& f : fields)
+        if (AdoItem.hasField(f))
+            values << qMakePair(f, AdoItem.value(f));
+    for (const auto& s : core::SizeList(dm()))
+        if (AdoItem.hasField(s.first) && AdoItem.asFloat(s.first) != 0)
+            values << qMakePair(s.first, AdoItem.value(s.first));
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    AdoItem.insert();
+    for (const auto& [f, v] : values)
+        AdoItem.setValue(f, v);
+    AdoItem.post();
+}
+
+void TfrmMakeBill::bbTheSameExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    const QString column = CurrentColumn;
+    if (column != QLatin1String("MachineNO") && column != QLatin1String("EmployeeName"))
+        return;
+    if (dm().prompt().message(QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"), QStringLiteral("请确认"),
+                              core::Icon::Question, core::Ok | core::Cancel, core::Cancel)
+        != core::Ok)
+        return;
+    if (lineGridReadOnly() || MarkFirst == 0 || MarkLast == 0)
+        return;
+    const int first = qMin(MarkFirst, MarkLast);
+    const int last = qMin(qMax(MarkFirst, MarkLast), AdoItem.recordCount());
+    AdoItem.setRecNo(first);
+    const QVariant value = AdoItem.value(column);
+    const QVariant employee = dm().sys.UseQZHR ? AdoItem.value(QStringLiteral("EmployeeID")) : QVariant(0);
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    for (int row = first + 1; row <= last; ++row) {
+        AdoItem.setRecNo(row);
+        AdoItem.edit();
+        AdoItem.setValue(column, value);
+        if (column == QLatin1String("EmployeeName"))
+            AdoItem.setValue(QStringLiteral("EmployeeID"), employee);
+        AdoItem.post();
+    }
+}
+
+void TfrmMakeBill::bbMakeNOExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    const QString bill = AdoMaster.asString(QStringLiteral("BillNO"));
+    const QString stem = bill.right(7).remove(QLatin1Char('-'));
+    const db::Bookmark current = AdoItem.bookmark();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    int row = 0;
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        ++row;
+        AdoItem.edit();
+        AdoItem.setValue(QStringLiteral("MakeNO"), stem + core::ZeroPadNumber(3, row));
+        AdoItem.post();
+    }
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+}
+
+void TfrmMakeBill::bbMemoNoExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    const QString stem = AdoMaster.asString(QStringLiteral("BillNO")).right(7);
+    const db::Bookmark current = AdoItem.bookmark();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    int row = 0;
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        ++row;
+        const QString memo = AdoItem.asString(QStringLiteral("Memo1")).trimmed();
+        if (memo.contains(stem))
+            continue;
+        QString text = stem + QLatin1Char('-') + core::ZeroPadNumber(3, row);
+        if (!memo.isEmpty())
+            text += QLatin1Char(' ') + memo;
+        AdoItem.edit();
+        AdoItem.setValue(QStringLiteral("Memo1"), text);
+        AdoItem.post();
+    }
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+}
+
+// ---- new, save, guards, delete ---------------------------------------------------------------
+
+void TfrmMakeBill::bbAddListClick()
+{
+    framework::TfrmBase2::bbAddListClick();
+    core::TDM& d = dm();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    AdoMaster.setValue(QStringLiteral("BillNO"), core::NextBillNO(d, m_kind.prefix, QStringLiteral("yymmdd"), {}, QStringLiteral("-00")));
+    AdoMaster.setValue(QStringLiteral("BillType"), m_kind.billType);
+    AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+    AdoMaster.setValue(QStringLiteral("SizeTypeNO"), m_sizeTypes.isEmpty() ? QVariant() : QVariant(m_sizeTypes.first().first));
+    if (m_kind.press)
+        AdoMaster.setValue(QStringLiteral("MakeType"), QStringLiteral("小压机"));
+    if (m_kind.supplier)
+        AdoMaster.setValue(QStringLiteral("Complete_Date"), QDateTime(d.clk().today().addDays(2), QTime(0, 0)));
+    Q_EMIT linesReloaded();
+}
+
+void TfrmMakeBill::Add_2Click()
+{
+    bbAddListClick();
+    framework::TfrmBase2::Add_2Click();
+}
+
+QString TfrmMakeBill::lineUseRefusal(const QString& lineIdCondition)
+{
+    // No document refers to plan lines.
+    if (m_kind.book == sales::ProductionBook::MakePlan)
+        return {};
+    for (const LineUse& use : kLineUses) {
+        const bool receipt = QLatin1String(use.column) == QLatin1String("MakeWGID");
+        const int n = dm().conn()
+                          .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE %2 %3")
+                                      .arg(QLatin1String(use.table), QLatin1String(use.column), lineIdCondition))
+                          .toInt();
+        if (n > 0)
+            return receipt || !m_kind.supplier ? QString::fromUtf8(use.refusal)
+                                               : QStringLiteral("本条采购计划已在其它单据中使用，不能再更改此条记录！");
+    }
+    return {};
+}
+
+bool TfrmMakeBill::lineMayChange()
+{
+    const qint64 id = AdoItem.value(QStringLiteral("ID")).toLongLong();
+    if (id == 0 || AdoItem.updateStatus() == db::UpdateStatus::Inserted)
+        return true;
+    const QString refusal = lineUseRefusal(QStringLiteral("= %1").arg(id));
+    if (refusal.isEmpty())
+        return true;
+    dm().prompt().warn(refusal);
+    return false;
+}
+
+void TfrmMakeBill::AdoItemBeforePost()
+{
+    // The save's own numbering is not the user's edit.
+    if (!m_saving && AdoItem.state() == db::DatasetState::Edit && AdoItem.modified() && !dm().sys.isMustCheck
+        && !lineMayChange())
+        throw db::Abort();
+    framework::TfrmBase2::AdoItemBeforePost();
+}
+
+bool TfrmMakeBill::checkPress(bool forAudit)
+{
+    core::TDM& d = dm();
+    if (!m_kind.press || !d.sys.MustJiTai)
+        return true;
+    const bool big = AdoMaster.asString(QStringLiteral("MakeType")) == QStringLiteral("大压机");
+    QString failure;
+    if (big) {
+        if (AdoItem.asString(QStringLiteral("MachineNO")).trimmed().isEmpty())
+            failure = QStringLiteral("[机台]不能为空，请先输入！");
+    } else if (!forAudit && AdoItem.asString(QStringLiteral("EmployeeName")).trimmed().isEmpty()) {
+        failure = QStringLiteral("[生产人]不能为空，请先输入！");
+    } else if (d.sys.UseQZHR && AdoItem.asInt(QStringLiteral("EmployeeID")) == 0) {
+        failure = QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！");
+    }
+    if (failure.isEmpty())
+        return true;
+    d.prompt().info(failure);
+    Q_EMIT focusLines();
+    return false;
+}
+
+bool TfrmMakeBill::checkLines()
+{
+    core::TDM& d = dm();
+    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        QString failure;
+        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
+            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+        else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
+            failure = QStringLiteral("[类型]不能为空，请先输入！");
+        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+            failure = QStringLiteral("[单位]不能为空，请先输入！");
+        if (failure.isEmpty() && !checkPress(false))
+            return false;
+        if (failure.isEmpty() && AdoItem.asFloat(kQty) == 0)
+            failure = QStringLiteral("[数量]不能为零，请先输入！");
+        if (failure.isEmpty() && sized) {
+            const double total = core::SumSizeQty(d, AdoItem);
+            if (total != 0 && !sameQty(total, AdoItem.asFloat(kQty)))
+                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+        }
+        if (!failure.isEmpty()) {
+            d.prompt().info(failure);
+            Q_EMIT focusLines();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmMakeBill::allocate()
+{
+    sales::OrderAllocation a;
+    a.detailTable = detailTable();
+    a.listNO = currentListNO();
+    a.sizes = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    const sales::ProductionBook book = m_kind.book;
+    core::TDM& d = dm();
+    a.candidates = [&d, book](const QString& where, const QString& used, const QString& listNO) {
+        return ProductionCandidateSql(d, book, where, used, listNO);
+    };
+    a.progress = [this](int done, int total) { setProgress(done, total); };
+    framework::ScopeExit hide([this] { setProgress(0, 0); });
+    sales::AllocateOrderLines(d, AdoItem, ADODetail, a);
+}
+
+void TfrmMakeBill::writeAllocation()
+{
+    core::TDM& d = dm();
+    const QString listNO = db::quoted(currentListNO());
+    const QString sizes = core::SizeFieldList(d, {});
+    d.conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = %2").arg(detailTable(), listNO));
+    d.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, DetailNO1, ProductID, Qty%2) SELECT ListNO, DetailNO1, ProductID, Qty%2"
+                                 " FROM %3 WHERE ListNO = %4 AND COALESCE(ProductID, 0) <> 0")
+                      .arg(detailTable(), sizes, itemTable(), listNO));
+    if (ADODetail.active())
+        ADODetail.applyUpdates(detailTable());
+}
+
+void TfrmMakeBill::bbSaveClick()
+{
+    core::TDM& d = dm();
+    if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[%1]不能为空，请先输入！").arg(m_kind.billNOCaption));
+        return;
+    }
+    if (m_kind.supplier && AdoMaster.asString(QStringLiteral("ProviderName")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("\"供应商\"不能为空，请输入后再保存！"));
+        return;
+    }
+    if (isEditingState(AdoItem))
+        AdoItem.post();
+    const db::Bookmark current = AdoItem.bookmark();
+    if (!checkLines())
+        return;
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+    m_saving = true;
+    framework::ScopeExit done([this] { m_saving = false; });
+    allocate();
+    Q_EMIT focusLines();
+    if (!saveUnique([this] {
+            writeBill();
+            writeAllocation();
+        }))
+        return;
+    ADODetail.close();
+    LoadBillDetail();
+    UpdateBillButtons(editing());
+}
+
+void TfrmMakeBill::bbCheckupClick()
+{
+    if (m_kind.press && dm().sys.MustJiTai && AdoItem.active()) {
+        for (AdoItem.first(); !AdoItem.eof(); AdoItem.next())
+            if (!checkPress(true))
+                return;
+    }
+    framework::TfrmBase2::bbCheckupClick();
+}
+
+void TfrmMakeBill::bbAlldelClick()
+{
+    const QString listNO = currentListNO();
+    if (listNO.isEmpty())
+        return;
+    // A bill whose lines later documents rest on stays, as each such line would.
+    const QString refusal = lineUseRefusal(QStringLiteral("IN (SELECT ID FROM %1 WHERE ListNO = %2)").arg(itemTable(), db::quoted(listNO)));
+    if (!refusal.isEmpty()) {
+        dm().prompt().warn(refusal);
+        return;
+    }
+    qryShare << QStringLiteral("DELETE FROM %1\nWHERE ListNO=%2").arg(detailTable(), db::quoted(listNO));
+    framework::TfrmBase2::bbAlldelClick();
+}
+
+void TfrmMakeBill::bbRefreshClick()
+{
+    const QString listNO = currentListNO();
+    if (dm().sys.isMustUseProduct && !listNO.isEmpty() && Rights.mid(1, 1) == QLatin1String("1")
+        && !AdoMaster.asBool(QStringLiteral("State")))
+        core::RefreshProductFields(dm(), listNO, itemTable());
+    framework::TfrmBase2::bbRefreshClick();
+}
+
+void TfrmMakeBill::bbPrintClick()
+{
+    framework::TfrmBase2::bbPrintClick();
+}
+
+void TfrmMakeBill::PrintTemplate(const QString& name)
+{
+    core::PrintContext& p = dm().print;
+    const QString folder = p.PrintSetFolder;
+    const QString key = PrintKey;
+    framework::ScopeExit restore([&] {
+        p.PrintSetFolder = folder;
+        PrintKey = key;
+    });
+    if (m_kind.moduleNo != 705)
+        p.PrintSetFolder = folder + QString::number(m_kind.moduleNo) + QLatin1Char('/');
+    PrintKey = name;
+    bbPrintClick();
+}
+
+// ---- the four documents -------------------------------------------------------------------
+
+namespace {
+
+MakeBillKind makeKind()
+{
+    MakeBillKind k;
+    k.moduleNo = TfrmMake::ModuleNo;
+    k.caption = QStringLiteral("生产指令单");
+    k.billType = QStringLiteral("A");
+    k.prefix = QStringLiteral("S");
+    k.billNOCaption = QStringLiteral("指令单号");
+    k.dateCaption = QStringLiteral("投产日期");
+    k.priced = true;
+    k.press = true;
+    k.wageDbMessage = QStringLiteral("\"人事数据库\"连接失败,请先修正相关设置！");
+    k.detailPicker = QStringLiteral("TfrmGetOrder1");
+    k.totalsPicker = QStringLiteral("TfrmGetOrder8");
+    return k;
+}
+
+MakeBillKind planKind()
+{
+    MakeBillKind k = makeKind();
+    k.moduleNo = TfrmMakePlan::ModuleNo;
+    k.caption = QStringLiteral("生产计划单");
+    k.book = sales::ProductionBook::MakePlan;
+    k.priced = false;
+    k.wageDbMessage = QStringLiteral("\"人事工资数据库\"连接失败,请先修正相关设置！");
+    k.detailPicker = QStringLiteral("TfrmGetOrder1A");
+    k.totalsPicker = QStringLiteral("TfrmGetOrder8A");
+    return k;
+}
+
+MakeBillKind stockKind()
+{
+    MakeBillKind k;
+    k.moduleNo = TfrmOrderDeductStock::ModuleNo;
+    k.caption = QStringLiteral("订单扣库存");
+    k.billType = QStringLiteral("D");
+    k.prefix = QStringLiteral("K");
+    k.billNOCaption = QStringLiteral("单据编号");
+    k.dateCaption = QStringLiteral("制单日期");
+    k.detailPicker = QStringLiteral("TfrmGetOrder1");
+    k.totalsPicker = QStringLiteral("TfrmGetOrder8");
+    return k;
+}
+
+MakeBillKind purchaseKind()
+{
+    MakeBillKind k;
+    k.moduleNo = TfrmMakeWG::ModuleNo;
+    k.caption = QStringLiteral("产品采购计划单");
+    k.billType = QStringLiteral("C");
+    k.prefix = QStringLiteral("PW");
+    k.billNOCaption = QStringLiteral("采购单号");
+    k.dateCaption = QStringLiteral("采购日期");
+    k.supplier = true;
+    k.detailPicker = QStringLiteral("TfrmGetOrder1");
+    k.totalsPicker = QStringLiteral("TfrmGetOrder13");
+    return k;
+}
+
+} // namespace
+
+TfrmMake::TfrmMake(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, makeKind(), parent) {}
+TfrmMakePlan::TfrmMakePlan(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, planKind(), parent) {}
+TfrmOrderDeductStock::TfrmOrderDeductStock(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, stockKind(), parent) {}
+TfrmMakeWG::TfrmMakeWG(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, purchaseKind(), parent) {}
+
+} // namespace production

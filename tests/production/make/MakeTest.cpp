@@ -1,0 +1,454 @@
+// The production documents driven as a user would: numbering, picking order
+// lines one by one and as groups, the save's checks and allocation rows,
+// the line and bill guards, the line tools and the copy.
+
+#include "fixtures/ProductionDb.h"
+#include "production/GetOrderToProduce.h"
+#include "production/Make.h"
+#include "core/Settings.h"
+#include "db/IniFile.h"
+
+#include <memory>
+
+using testsupport::MakeLineRow;
+
+namespace {
+
+using Sizes = QMap<QString, double>;
+
+class MakeTest : public testsupport::ProductionTest {
+protected:
+    void SetUp() override
+    {
+        ProductionTest::SetUp();
+        production::RegisterPickers();
+    }
+
+public:   // case tables call these through the test object
+    core::TDM& tdm() { return dm(); }
+    template <class Form>
+    Form& openBill()
+    {
+        auto f = std::make_unique<Form>(dm());
+        Form& ref = *f;
+        form = std::move(f);
+        form->open();
+        return ref;
+    }
+
+    // The next pick ticks these rows (line pickers by ProductID, group pickers by ProductNO).
+    void tick(const QList<int>& ids, const QStringList& products = {})
+    {
+        prompter.expectDialog(QStringLiteral("GetBase1"), [ids, products](core::DialogForm& dlg) {
+            auto& p = dynamic_cast<production::TfrmGetOrderToProduce&>(dlg);
+            p.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+                const bool byId = p.AdoGetData.hasField(QStringLiteral("ProductID"))
+                    && ids.contains(p.AdoGetData.asInt(QStringLiteral("ProductID")));
+                if (byId || products.contains(p.AdoGetData.asString(QStringLiteral("ProductNO"))))
+                    p.DBGridEh1DblClick();
+            }
+            return true;
+        });
+    }
+
+    // Make_Detail (or the plan's) of a bill: ProductID -> {Qty, Size38, Size39, Size40}.
+    QMap<int, QList<double>> detail(const QString& table = QStringLiteral("Make_Detail"))
+    {
+        QMap<int, QList<double>> out;
+        db::Dataset ds(&conn());
+        ds.setSql(QStringLiteral("SELECT * FROM %1").arg(table));
+        ds.open();
+        for (ds.first(); !ds.eof(); ds.next()) {
+            QList<double>& v = out[ds.asInt(QStringLiteral("ProductID"))];
+            if (v.isEmpty())
+                v = { 0, 0, 0, 0 };
+            int i = 0;
+            for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+                v[i++] += ds.asFloat(QLatin1String(f));
+        }
+        return out;
+    }
+
+    void setSizes(const Sizes& sizes, double qty)
+    {
+        for (const char* s : { "Size38", "Size39", "Size40" })
+            form->AdoItem.setValue(QLatin1String(s), sizes.value(QLatin1String(s)));
+        form->AdoItem.setValue(QStringLiteral("Qty"), qty);
+    }
+
+    bool save()
+    {
+        const bool ran = form->runTool(QStringLiteral("bbSave"));
+        return ran && !form->editing();
+    }
+
+    std::unique_ptr<production::TfrmMakeBill> form;
+};
+
+TEST_F(MakeTest, FirstNumbersOfTheDayPerDocument)
+{
+    struct Case {
+        std::function<production::TfrmMakeBill&(MakeTest&)> open;
+        const char* number;
+        const char* type;
+    };
+    const Case cases[] = {
+        { [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMake>(); }, "S240305-01", "A" },
+        { [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmOrderDeductStock>(); }, "K240305-01", "D" },
+        { [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMakeWG>(); }, "PW240305-01", "C" },
+        { [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMakePlan>(); }, "S240305-01", "A" },
+    };
+    for (const Case& c : cases) {
+        production::TfrmMakeBill& f = c.open(*this);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("BillNO")), QLatin1String(c.number));
+        EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("BillType")), QLatin1String(c.type));
+        f.runTool(QStringLiteral("bbCancel"));
+    }
+    // The plans number apart from the production orders: both may hold one number.
+    orders();
+    insertMake(QStringLiteral("M9"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 5 } });
+    auto& make = openBill<production::TfrmMake>();
+    make.runTool(QStringLiteral("bbAddList"));
+    EXPECT_EQ(make.AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("S240305-02"));
+    make.runTool(QStringLiteral("bbCancel"));
+    auto& plan = openBill<production::TfrmMakePlan>();
+    plan.runTool(QStringLiteral("bbAddList"));
+    tick({ L2 });
+    ASSERT_TRUE(plan.runTool(QStringLiteral("bbGetMX")));
+    EXPECT_TRUE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakePlan_Master WHERE BillNO = 'S240305-01'")), 1);
+}
+
+TEST_F(MakeTest, PickedLinesSaveOneAllocationRowEach)
+{
+    orders();
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    tick({ L1, L3 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    f.AdoItem.first();
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("Order_BillNO")), QStringLiteral("D240305-001"));
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("Customer")), QStringLiteral("华南鞋业"));
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Qty")), 40);
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("OrderQty")), 40);
+    ASSERT_TRUE(save());
+    const QMap<int, QList<double>> expected = { { L1, { 40, 10, 20, 10 } }, { L3, { 20, 10, 10, 0 } } };
+    EXPECT_EQ(detail(), expected);
+    // Saving again gives the same rows.
+    f.runTool(QStringLiteral("bbEdit"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(detail(), expected);
+    // What is saved is no longer offered.
+    production::TfrmGetOrder1 p(dm());
+    p.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+    p.bbFindExecute();
+    EXPECT_EQ(p.AdoGetData.recordCount(), 1);   // L2
+}
+
+TEST_F(MakeTest, AGroupLineIsSpreadOverItsOrderLinesAtSave)
+{
+    struct Case {
+        const char* what;
+        bool sized;
+        Sizes sizes;
+        double qty;
+        QMap<int, QList<double>> (*expected)(int l1, int l2);
+        QList<double> l2Open;
+    };
+    const Case cases[] = {
+        { "by size", true, { { "Size38", 15 }, { "Size39", 20 }, { "Size40", 10 } }, 45,
+          [](int l1, int l2) { return QMap<int, QList<double>>{ { l1, { 40, 10, 20, 10 } }, { l2, { 5, 5, 0, 0 } } }; },
+          { 5, 0, 5, 0 } },
+        { "by quantity, the excess to the last", false, {}, 60,
+          [](int l1, int l2) { return QMap<int, QList<double>>{ { l1, { 40, 0, 0, 0 } }, { l2, { 20, 0, 0, 0 } } }; },
+          {} },
+    };
+    for (const Case& c : cases) {
+        conn().exec(QStringLiteral("DELETE FROM Make_Master"));
+        conn().exec(QStringLiteral("DELETE FROM Make_Item"));
+        conn().exec(QStringLiteral("DELETE FROM Make_Detail"));
+        conn().exec(QStringLiteral("DELETE FROM Order_Item"));
+        conn().exec(QStringLiteral("DELETE FROM Order_Master"));
+        conn().exec(QStringLiteral("DELETE FROM OrderRepeal"));
+        conn().exec(QStringLiteral("DELETE FROM OrderClose"));
+        orders();
+        dm().sys.isGetHZ = true;
+        auto& f = openBill<production::TfrmMake>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("IsUseSize"), c.sized ? 1 : 0);
+        tick({}, { QStringLiteral("A100") });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ"))) << c.what;
+        ASSERT_EQ(f.AdoItem.recordCount(), 1) << c.what;
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("WhereSQL")), QStringLiteral(" WHERE a.ProductID IN (%1,%2)").arg(L1).arg(L2));
+        EXPECT_TRUE(f.AdoItem.value(QStringLiteral("ProductID")).isNull());
+        f.AdoItem.edit();
+        setSizes(c.sizes, c.qty);
+        ASSERT_TRUE(save()) << c.what;
+        EXPECT_EQ(detail(), c.expected(L1, L2)) << c.what;
+        // Saving twice gives the same rows.
+        f.runTool(QStringLiteral("bbEdit"));
+        ASSERT_TRUE(save()) << c.what;
+        EXPECT_EQ(detail(), c.expected(L1, L2)) << c.what;
+        if (!c.l2Open.isEmpty()) {
+            production::TfrmGetOrder1 p(dm());
+            p.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+            p.bbFindExecute();
+            ASSERT_EQ(p.AdoGetData.recordCount(), 2) << c.what;   // L2 and L3
+            p.AdoGetData.first();
+            EXPECT_EQ(p.AdoGetData.asInt(QStringLiteral("ProductID")), L2);
+            EXPECT_EQ((QList<double>{ p.AdoGetData.asFloat(QStringLiteral("SQty")), p.AdoGetData.asFloat(QStringLiteral("Size38")),
+                                      p.AdoGetData.asFloat(QStringLiteral("Size39")), p.AdoGetData.asFloat(QStringLiteral("Size40")) }),
+                      c.l2Open);
+        }
+    }
+}
+
+TEST_F(MakeTest, AGroupWithNothingOpenSavesWithoutRows)
+{
+    orders();
+    dm().sys.isGetHZ = true;
+    auto& f = openBill<production::TfrmOrderDeductStock>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({}, { QStringLiteral("B200") });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    // Another bill takes the group's only line before this one is saved.
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L3, 20 } });
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ListNO <> 'M1'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ListNO <> 'M1' AND DetailNO1 IS NULL")), 1);
+    // A raw condition never runs again: a group picked when nothing was open finds nothing.
+    conn().exec(QStringLiteral("UPDATE Make_Item SET WhereSQL = ' WHERE 1=1' WHERE ListNO <> 'M1'"));
+    f.runTool(QStringLiteral("bbRefresh"));
+    f.runTool(QStringLiteral("bbEdit"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ListNO <> 'M1'")), 0);
+}
+
+TEST_F(MakeTest, SaveChecksStopWithNothingWritten)
+{
+    orders();
+    struct Case {
+        const char* what;
+        std::function<void(MakeTest&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "number", [](MakeTest& t) { t.form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral(" ")); }, "[指令单号]不能为空，请先输入！" },
+        { "product", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("ProductNO"), QString()); }, "[型号]不能为空，请先输入！" },
+        { "type", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("Type"), QString()); }, "[类型]不能为空，请先输入！" },
+        { "unit", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("Unit"), QString()); }, "[单位]不能为空，请先输入！" },
+        { "qty", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("Qty"), 0); }, "[数量]不能为零，请先输入！" },
+        { "sizes",
+          [](MakeTest& t) {
+              t.form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+              t.form->AdoItem.setValue(QStringLiteral("Size38"), 3.0);
+              t.form->AdoItem.setValue(QStringLiteral("Qty"), 7.0);
+          },
+          "[总数量]与各尺码的数量之和不相等，请修正！" },
+        { "worker",
+          [](MakeTest& t) { t.tdm().sys.MustJiTai = true; },
+          "[生产人]不能为空，请先输入！" },
+        { "worker in the wage database",
+          [](MakeTest& t) {
+              t.tdm().sys.MustJiTai = t.tdm().sys.UseQZHR = true;
+              t.form->AdoItem.setValue(QStringLiteral("EmployeeName"), QStringLiteral("张三"));
+              t.form->AdoItem.setValue(QStringLiteral("EmployeeID"), 0);
+          },
+          "[生产人]输入有误，与工资系统中的资料没有对应，请先修正！" },
+        { "machine",
+          [](MakeTest& t) {
+              t.tdm().sys.MustJiTai = true;
+              t.form->AdoMaster.setValue(QStringLiteral("MakeType"), QStringLiteral("大压机"));
+          },
+          "[机台]不能为空，请先输入！" },
+    };
+    for (const Case& c : cases) {
+        dm().sys.MustJiTai = dm().sys.UseQZHR = false;
+        auto& f = openBill<production::TfrmMake>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        tick({ L1 });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+        f.AdoItem.edit();
+        c.spoil(*this);
+        prompter.expectMessage(QString::fromUtf8(c.message));
+        f.runTool(QStringLiteral("bbSave"));
+        EXPECT_TRUE(f.editing()) << c.what;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master")), 0) << c.what;
+        EXPECT_EQ(prompter.messages().back().caption, QStringLiteral("提示")) << c.what;
+        f.runTool(QStringLiteral("bbCancel"));
+    }
+    // The purchase plan wants its supplier.
+    auto& wg = openBill<production::TfrmMakeWG>();
+    ASSERT_TRUE(wg.runTool(QStringLiteral("bbAddList")));
+    tick({ L1 });
+    ASSERT_TRUE(wg.runTool(QStringLiteral("bbGetMX")));
+    prompter.expectMessage(QStringLiteral("\"供应商\"不能为空，请输入后再保存！"));
+    wg.runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master")), 0);
+}
+
+TEST_F(MakeTest, LinesOthersRestOnAreGuardedAndSoIsTheirBill)
+{
+    orders();
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ L1, L2 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_TRUE(save());
+    const int line = conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")).toInt();
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "Output_Item", "MakeID", "此条指令已经核算计件工资" },
+        { "MakeAllot_Detail", "MakeID", "此条记录在投产库存调减中已使用" },
+        { "MakeWs_Item", "MakeID", "车间生产计划" },
+    };
+    for (const Case& c : cases) {
+        conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, %2) VALUES ('X', :id)").arg(QLatin1String(c.table), QLatin1String(c.column)),
+                    { { QStringLiteral("id"), line } });
+        // Deleting the line, or the bill, is refused.
+        f.runTool(QStringLiteral("bbEdit"));
+        f.AdoItem.first();
+        prompter.expectMessage(QString::fromUtf8(c.message));
+        f.runTool(QStringLiteral("bbDel"));
+        EXPECT_EQ(f.AdoItem.recordCount(), 2) << c.table;
+        f.runTool(QStringLiteral("bbCancel"));
+        prompter.expectMessage(QString::fromUtf8(c.message));
+        f.runTool(QStringLiteral("bbAlldel"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail")), 2) << c.table;
+        conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
+    }
+    // With nothing resting on it the bill goes with its allocation rows.
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Yes);
+    f.runTool(QStringLiteral("bbAlldel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail")), 0);
+}
+
+TEST_F(MakeTest, CopiedBillKeepsItsAllocationNumbersUnique)
+{
+    orders();
+    dm().sys.isGetHZ = true;
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ L3 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    tick({}, { QStringLiteral("A100") });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Qty"), 10);
+    ASSERT_TRUE(save());
+    prompter.expectInput(QStringLiteral("S240305-01"));
+    ASSERT_TRUE(f.runTool(QStringLiteral("Add_2")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    ASSERT_TRUE(save());
+    const QString copy = f.AdoMaster.asString(QStringLiteral("ListNO"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT DetailNO1) FROM Make_Item WHERE ListNO = :l"), { { QStringLiteral("l"), copy } }), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ListNO = :l AND ProductID = :p"),
+                    { { QStringLiteral("l"), copy }, { QStringLiteral("p"), L3 } }),
+              1);
+}
+
+TEST_F(MakeTest, LineToolsCopyNumberAndFill)
+{
+    orders();
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("S250101-01"));
+    tick({ L1, L2, L3 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    // Ctrl+R: a copy of the current line before it, keeping its order line.
+    f.AdoItem.first();
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("MachineNO"), QStringLiteral("M-7"));
+    f.AdoItem.setValue(QStringLiteral("EmployeeID"), 9);
+    f.AdoItem.post();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbRedo")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 4);
+    EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("ProductID")), L1);
+    EXPECT_TRUE(f.AdoItem.asString(QStringLiteral("MachineNO")).isEmpty());
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Size39")), 20);
+    // Ctrl+W numbers the lines from the bill number.
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbMakeNO")));
+    f.AdoItem.first();
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("MakeNO")), QStringLiteral("010101001"));
+    f.AdoItem.last();
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("MakeNO")), QStringLiteral("010101004"));
+    // Ctrl+G copies the first marked row's machine down; workers' ids stay.
+    f.CurrentColumn = QStringLiteral("MachineNO");
+    f.MarkFirst = 4;
+    f.MarkLast = 2;
+    prompter.expectMessage(QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"), core::Ok);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbTheSame")));
+    QStringList machines;
+    for (f.AdoItem.first(); !f.AdoItem.eof(); f.AdoItem.next())
+        machines << f.AdoItem.asString(QStringLiteral("MachineNO"));
+    EXPECT_EQ(machines, (QStringList{ {}, "M-7", "M-7", "M-7" }));
+    f.AdoItem.setRecNo(2);
+    EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("EmployeeID")), 9);
+    // Both lines of L1 count for it.
+    ASSERT_TRUE(save());
+    EXPECT_DOUBLE_EQ(detail().value(L1).at(0), 80);
+}
+
+TEST_F(MakeTest, PurchasePlanMemoNumbersAndReceiptGuard)
+{
+    orders();
+    db.clock.set(QDateTime(QDate(2025, 1, 1), QTime(9, 0)));
+    auto& f = openBill<production::TfrmMakeWG>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    EXPECT_EQ(f.AdoMaster.asDateTime(QStringLiteral("Complete_Date")).date(), QDate(2025, 1, 3));
+    conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '鞋材厂', 'XCC', 0)"));
+    f.AdoMaster.setValue(QStringLiteral("ProviderName"), QStringLiteral("鞋材厂"));
+    EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("ProviderNO")), 1);
+    tick({ L1, L2, L3 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    f.AdoItem.first();
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("0101-01-009 旧"));
+    f.AdoItem.post();
+    f.AdoItem.last();
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("急"));
+    f.AdoItem.post();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbMakeNo")));
+    QStringList memos;
+    for (f.AdoItem.first(); !f.AdoItem.eof(); f.AdoItem.next())
+        memos << f.AdoItem.asString(QStringLiteral("Memo1"));
+    EXPECT_EQ(memos, (QStringList{ "0101-01-009 旧", "0101-01-002", "0101-01-003 急" }));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(detail().size(), 3);
+    const int line = conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")).toInt();
+    conn().exec(QStringLiteral("INSERT INTO ProductWGIn_Item (ListNO, MakeWGID, Qty) VALUES ('R1', :id, 5)"), { { QStringLiteral("id"), line } });
+    f.runTool(QStringLiteral("bbEdit"));
+    f.AdoItem.first();
+    prompter.expectMessage(QStringLiteral("本条采购计划已有产品入库，不能再更改此条记录！"));
+    f.runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(f.AdoItem.recordCount(), 3);
+}
+
+TEST_F(MakeTest, AnUnreachableWageDatabaseKeepsTheWindowClosed)
+{
+    // A wage database named in the settings that cannot be reached.
+    db::IniFile(dm().AppPath + QStringLiteral("Setting.INI"))
+        .writeString(core::UserSettingSection, QStringLiteral("HRDatabase"), QStringLiteral("QZHRMissing"));
+    production::TfrmMake make(dm());
+    prompter.expectMessage(QStringLiteral("\"人事数据库\"连接失败,请先修正相关设置！"));
+    EXPECT_FALSE(make.mayOpen());
+    production::TfrmMakePlan plan(dm());
+    prompter.expectMessage(QStringLiteral("\"人事工资数据库\"连接失败,请先修正相关设置！"));
+    EXPECT_FALSE(plan.mayOpen());
+    production::TfrmOrderDeductStock stock(dm());
+    EXPECT_TRUE(stock.mayOpen());
+}
+
+} // namespace
