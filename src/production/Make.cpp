@@ -12,12 +12,12 @@
 #include "framework/GetProduct.h"
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
+#include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 #include "production/GetOrderToProduce.h"
 #include "sales/OrderAllocation.h"
 #include "sales/SalesCommon.h"
 
-#include <QLocale>
 
 namespace production {
 
@@ -35,17 +35,11 @@ const QString kWhereSQL = QStringLiteral("WhereSQL");
 const QString kProductID = QStringLiteral("ProductID");
 const QString kDetailNO1 = QStringLiteral("DetailNO1");
 
-const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
-const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+const char* const* const kListColumns = sales::ProductListColumns;
+const char* const* const kListTypes = sales::ProductListTypes;
 
 const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
 
-bool isEditingState(const db::Dataset& ds)
-{
-    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
-}
-
-bool sameQty(double a, double b) { return qAbs(a - b) < 1e-9; }
 
 // The tables that store a production line's id, with the refusal shown when
 // a line they use is to be deleted or changed.
@@ -87,7 +81,8 @@ QString ProductionCandidateSql(core::TDM& dm, sales::ProductionBook book, const 
 }
 
 TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* parent)
-    : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), m_kind(kind)
+    : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), ADOProcessName(&dm.conn()),
+      m_kind(kind)
 {
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM %1").arg(masterTable()));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(itemTable()));
@@ -111,6 +106,10 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
     AdoItem.beforeDelete = [this](db::Dataset&) {
         if (!lineMayChange())
             throw db::Abort();
+    };
+    AdoItem.afterScroll = [this](db::Dataset&) {
+        if (m_kind.press && this->dm().sys.isLaL)
+            LoadProcesses();
     };
     const QString folder = dm.AppPath + dm.print.PrintSetFolder + QString::number(m_kind.moduleNo);
     if (m_kind.moduleNo == 801 || m_kind.moduleNo == 831)
@@ -334,6 +333,26 @@ void TfrmMakeBill::FormActivate()
     f.FindView = m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("V_MakePlan") : QStringLiteral("V_Make");
     f.ListTailSQL = QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(m_kind.billType));
     f.BillKeyField = QStringLiteral("BillNO");
+    if (m_kind.press && dm().sys.isLaL)
+        printing::setSubDetail(dm(), &ADOProcessName);
+}
+
+void TfrmMakeBill::LoadProcesses()
+{
+    const QString type = AdoItem.active() && !AdoItem.isEmpty() ? AdoItem.asString(QStringLiteral("Type")) : QString();
+    if (ADOProcessName.active() && type == m_processType)
+        return;
+    m_processType = type;
+    ADOProcessName.close();
+    ADOProcessName.setSql(QStringLiteral("SELECT ID, ProcessName, Type FROM MPrice WHERE (Type = :t) ORDER BY ProcessNO LIMIT 6"));
+    ADOProcessName.setParam(QStringLiteral("t"), type);
+    ADOProcessName.open();
+    // One empty process, so that the template prints one empty row.
+    if (ADOProcessName.isEmpty()) {
+        ADOProcessName.append();
+        ADOProcessName.setValue(QStringLiteral("ProcessName"), QString());
+        ADOProcessName.post();
+    }
 }
 
 void TfrmMakeBill::AdoItemAfterOpen()
@@ -596,7 +615,7 @@ void TfrmMakeBill::bbRedoExecute()
 {
     if (!AdoItem.active() || AdoItem.isEmpty())
         return;
-    if (isEditingState(AdoItem))
+    if (sales::IsEditingState(AdoItem))
         AdoItem.post();
     QStringList fields = { kProductID, QStringLiteral("Order_ListNO"), QStringLiteral("Order_BillNO"),
                            QStringLiteral("Customer"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
@@ -805,7 +824,7 @@ bool TfrmMakeBill::checkLines()
             failure = QStringLiteral("[数量]不能为零，请先输入！");
         if (failure.isEmpty() && sized) {
             const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !sameQty(total, AdoItem.asFloat(kQty)))
+            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
                 failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
         }
         if (!failure.isEmpty()) {
@@ -857,7 +876,7 @@ void TfrmMakeBill::bbSaveClick()
         d.prompt().info(QStringLiteral("\"供应商\"不能为空，请输入后再保存！"));
         return;
     }
-    if (isEditingState(AdoItem))
+    if (sales::IsEditingState(AdoItem))
         AdoItem.post();
     const db::Bookmark current = AdoItem.bookmark();
     if (!checkLines())
@@ -914,6 +933,9 @@ void TfrmMakeBill::bbRefreshClick()
 
 void TfrmMakeBill::bbPrintClick()
 {
+    // The processes reload line by line while the report runs.
+    m_processType.clear();
+    ADOProcessName.close();
     framework::TfrmBase2::bbPrintClick();
 }
 

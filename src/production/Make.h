@@ -68,6 +68,11 @@ public:
 
     // The allocation rows a save collects for the group lines.
     db::Dataset ADODetail;
+    // With isLaL: up to six processes of the current line's product type,
+    // which the production order's templates print under each line.
+    db::Dataset ADOProcessName;
+    // Loads the processes of the current line's type unless they are loaded.
+    void LoadProcesses();
 
     QList<framework::ToolItem> toolItems() const override;
     bool runTool(const QString& itemName) override;
@@ -131,6 +136,7 @@ private:
     QList<QPair<QString, QString>> m_sizeTypes;
     bool m_quiet = false;
     bool m_saving = false;
+    QString m_processType;   // the type whose processes ADOProcessName holds
 };
 
 class TfrmMake : public TfrmMakeBill {

@@ -39,34 +39,6 @@ QDate dateOf(const QList<FilterControl>& filters, const char* box)
     return QDate::fromString(framework::filterValue(filters, QLatin1String(box)), QStringLiteral("yyyy-MM-dd"));
 }
 
-// The size columns: sum footers, only those holding quantities shown.
-void sizeFooters(core::TDM& d, db::Dataset& ds, QList<ColumnFooter>& footers)
-{
-    core::GridModel grid(&ds);
-    grid.setColumnsFromFields();
-    core::SetSizeFooters(d, grid);
-    core::ShowUsedSizeColumns(d, false, grid, false);
-    for (const core::GridColumn& c : grid.columns) {
-        db::FieldDef& f = ds.field(c.fieldName);
-        if (f.tag != core::SizeFieldTag)
-            continue;
-        f.visible = c.visible && !d.sys.isNoUseSize;
-        if (c.sumFooter)
-            footers << ColumnFooter{ f.name, FooterKind::Sum, {} };
-    }
-}
-
-void printWithUsedSizes(core::TDM& d, db::Dataset& ds, const std::function<void()>& print)
-{
-    core::GridModel grid(&ds);
-    grid.setColumnsFromFields();
-    core::SetSizeFooters(d, grid);
-    core::ShowUsedSizeColumns(d, false, grid, true);
-    d.print.PrintSumAlign() = QStringLiteral("左对齐");
-    framework::ScopeExit back([&d] { d.print.PrintSumAlign() = QStringLiteral("居中"); });
-    print();
-}
-
 // A drill-down key is an order-line id: whole numbers only reach SQL.
 QString orderLineKey(const QString& key)
 {
@@ -226,12 +198,12 @@ void TfrmMakeLineQuery::AdoItemAfterOpen()
                 << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
     if (!m_plan && !d.isCantViewPrice)
         gridFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
-    sizeFooters(d, ds, gridFooters);
+    sales::UsedSizeFooters(d, ds, gridFooters);
 }
 
 void TfrmMakeLineQuery::bbPrintClick()
 {
-    printWithUsedSizes(dm(), AdoItem, [this] { framework::TfrmFBase1::bbPrintClick(); });
+    sales::PrintWithUsedSizes(dm(), AdoItem, [this] { framework::TfrmFBase1::bbPrintClick(); });
 }
 
 void TfrmMakeLineQuery::DBGrid1DblClick()
@@ -492,12 +464,12 @@ void TfrmMakeTracker::AdoItemAfterOpen()
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
             gridFooters << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };
         }
-    sizeFooters(d, ds, gridFooters);
+    sales::UsedSizeFooters(d, ds, gridFooters);
 }
 
 void TfrmMakeTracker::bbPrintClick()
 {
-    printWithUsedSizes(dm(), AdoItem, [this] { framework::TfrmFBase1::bbPrintClick(); });
+    sales::PrintWithUsedSizes(dm(), AdoItem, [this] { framework::TfrmFBase1::bbPrintClick(); });
 }
 
 void TfrmMakeTracker::DBGrid1DblClick()

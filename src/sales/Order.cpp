@@ -31,9 +31,8 @@ const QString kSizeSpec = QStringLiteral("SizeSpec");
 const QString kSizeTag = QStringLiteral("SizeTag");
 const QString kPiece = QStringLiteral("Piece");
 
-// The line columns that take a list entry by its number, with their lists.
-const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
-const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+const char* const* const kListColumns = ProductListColumns;
+const char* const* const kListTypes = ProductListTypes;
 
 // Runs the step with the flag raised, so that values it writes are not taken
 // for typing; the flag drops also when the step throws.
@@ -46,12 +45,6 @@ void quietly(bool& flag, F&& step)
     step();
 }
 
-bool sameQty(double a, double b) { return qAbs(a - b) < 1e-9; }
-
-bool isEditingState(const db::Dataset& ds)
-{
-    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
-}
 
 } // namespace
 
@@ -493,7 +486,7 @@ void TfrmOrder::bbRedoExecute()
 {
     if (!AdoItem.active() || AdoItem.isEmpty())
         return;
-    if (isEditingState(AdoItem))
+    if (IsEditingState(AdoItem))
         AdoItem.post();
     QStringList fields = { QStringLiteral("P_ID"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
                            QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit"),
@@ -577,7 +570,7 @@ void TfrmOrder::bbSaveClick()
         return refuse(QStringLiteral("[客户名称]不能为空，请先输入！"));
     if (AdoMaster.asString(QStringLiteral("Place")).trimmed().isEmpty())
         return refuse(QStringLiteral("[交货点]不能为空，请先输入！"));
-    if (isEditingState(AdoItem))
+    if (IsEditingState(AdoItem))
         AdoItem.post();
     const db::Bookmark current = AdoItem.bookmark();
     const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
@@ -597,7 +590,7 @@ void TfrmOrder::bbSaveClick()
             failure = QStringLiteral("[数量]不能为零，请先输入！");
         else if (sized) {
             const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !sameQty(total, AdoItem.asFloat(kQty)))
+            if (total != 0 && !SameQty(total, AdoItem.asFloat(kQty)))
                 failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
         }
         if (!failure.isEmpty()) {

@@ -154,30 +154,12 @@ void TfrmOrderQuery::AdoItemAfterOpen()
                 << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
     if (!d.isCantViewPrice)
         gridFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
-    core::GridModel grid(&ds);
-    grid.setColumnsFromFields();
-    core::SetSizeFooters(d, grid);
-    core::ShowUsedSizeColumns(d, false, grid, false);
-    for (const core::GridColumn& c : grid.columns) {
-        db::FieldDef& f = ds.field(c.fieldName);
-        if (f.tag != core::SizeFieldTag)
-            continue;
-        f.visible = c.visible && !d.sys.isNoUseSize;
-        if (c.sumFooter)
-            gridFooters << ColumnFooter{ f.name, FooterKind::Sum, {} };
-    }
+    UsedSizeFooters(d, ds, gridFooters);
 }
 
 void TfrmOrderQuery::bbPrintClick()
 {
-    core::TDM& d = dm();
-    core::GridModel grid(&AdoItem);
-    grid.setColumnsFromFields();
-    core::SetSizeFooters(d, grid);
-    core::ShowUsedSizeColumns(d, false, grid, true);
-    d.print.PrintSumAlign() = QStringLiteral("左对齐");
-    framework::ScopeExit back([&d] { d.print.PrintSumAlign() = QStringLiteral("居中"); });
-    framework::TfrmFBase1::bbPrintClick();
+    PrintWithUsedSizes(dm(), AdoItem, [this] { framework::TfrmFBase1::bbPrintClick(); });
 }
 
 // ---- order lines ----------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "sales/SalesCommon.h"
 
 #include "core/Captions.h"
+#include "core/GridModel.h"
 #include "core/SizeSql.h"
+#include "core/Sizes.h"
 #include "db/Dataset.h"
 #include "sales/OrderOpenQty.h"
 
@@ -124,6 +126,43 @@ void HidePricesIfBarred(core::TDM& dm, db::Dataset& ds)
     for (const char* name : { "Price", "Money" })
         if (ds.hasField(QLatin1String(name)))
             ds.field(QLatin1String(name)).visible = false;
+}
+
+const char* const ProductListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
+const char* const ProductListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+
+bool IsEditingState(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+bool SameQty(double a, double b) { return qAbs(a - b) < 1e-9; }
+
+void UsedSizeFooters(core::TDM& dm, db::Dataset& ds, QList<framework::ColumnFooter>& footers)
+{
+    core::GridModel grid(&ds);
+    grid.setColumnsFromFields();
+    core::SetSizeFooters(dm, grid);
+    core::ShowUsedSizeColumns(dm, false, grid, false);
+    for (const core::GridColumn& c : grid.columns) {
+        db::FieldDef& f = ds.field(c.fieldName);
+        if (f.tag != core::SizeFieldTag)
+            continue;
+        f.visible = c.visible && !dm.sys.isNoUseSize;
+        if (c.sumFooter)
+            footers << framework::ColumnFooter{ f.name, framework::FooterKind::Sum, {} };
+    }
+}
+
+void PrintWithUsedSizes(core::TDM& dm, db::Dataset& ds, const std::function<void()>& print)
+{
+    core::GridModel grid(&ds);
+    grid.setColumnsFromFields();
+    core::SetSizeFooters(dm, grid);
+    core::ShowUsedSizeColumns(dm, false, grid, true);
+    dm.print.PrintSumAlign() = QStringLiteral("左对齐");
+    framework::ScopeExit back([&dm] { dm.print.PrintSumAlign() = QStringLiteral("居中"); });
+    print();
 }
 
 } // namespace sales

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace db {
 class Dataset;
@@ -44,6 +45,19 @@ void FilterDateRange(const QList<framework::FilterControl>& filters, const char*
 // Appends a header editor and returns it for further settings.
 framework::HeaderEditor& AddEditor(QList<framework::HeaderEditor>& editors, const char* field, const QString& caption,
                                    framework::EditorKind kind, int row, int column);
+// The line columns that take a list entry by its number, and their lists in T_System.
+extern const char* const ProductListColumns[5];
+extern const char* const ProductListTypes[5];
+// The dataset is in edit or insert state.
+bool IsEditingState(const db::Dataset& ds);
+// Two quantities equal but for rounding.
+bool SameQty(double a, double b);
+// Sum footers under the size columns of a query grid; only the sizes that
+// hold quantities stay shown.
+void UsedSizeFooters(core::TDM& dm, db::Dataset& ds, QList<framework::ColumnFooter>& footers);
+// Runs a query window's print with only the sizes holding quantities and the
+// report's sums left-aligned for it.
+void PrintWithUsedSizes(core::TDM& dm, db::Dataset& ds, const std::function<void()>& print);
 // Sets a field's label and visibility when the dataset has it.
 void Label(db::Dataset& ds, const QString& field, const QString& label, bool visible = true);
 

@@ -5,6 +5,7 @@
 #include "fixtures/ProductionDb.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
+#include "framework/printing/PrintService.h"
 #include "core/Settings.h"
 #include "db/IniFile.h"
 
@@ -449,6 +450,36 @@ TEST_F(MakeTest, AnUnreachableWageDatabaseKeepsTheWindowClosed)
     EXPECT_FALSE(plan.mayOpen());
     production::TfrmOrderDeductStock stock(dm());
     EXPECT_TRUE(stock.mayOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MakeTest, WithLaLEachLinePrintsUpToSixProcessesOfItsType)
+{
+    orders();
+    dm().sys.isLaL = true;
+    for (int i = 1; i <= 7; ++i)
+        conn().exec(QStringLiteral("INSERT INTO MPrice (Type, ProcessName, ProcessNO) VALUES ('男鞋', :n, :no)"),
+                    { { QStringLiteral("n"), QStringLiteral("工序%1").arg(i) }, { QStringLiteral("no"), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) } });
+    auto& f = openBill<production::TfrmMake>();
+    EXPECT_EQ(printing::subDetail(dm()), &f.ADOProcessName);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ L1 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    f.AdoItem.first();
+    f.LoadProcesses();
+    ASSERT_EQ(f.ADOProcessName.recordCount(), 6);
+    f.ADOProcessName.first();
+    EXPECT_EQ(f.ADOProcessName.asString(QStringLiteral("ProcessName")), QStringLiteral("工序1"));
+    // A type without processes prints one empty row.
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("女鞋"));
+    f.AdoItem.post();
+    f.LoadProcesses();
+    ASSERT_EQ(f.ADOProcessName.recordCount(), 1);
+    EXPECT_TRUE(f.ADOProcessName.asString(QStringLiteral("ProcessName")).isEmpty());
 }
 
 } // namespace
