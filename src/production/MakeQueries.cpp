@@ -519,7 +519,7 @@ QString TfrmProductCost::BuildQuery(int page)
     core::TDM& d = dm();
     if (page == 1) {
         const qint64 id = AdoItem.active() && !AdoItem.isEmpty() ? AdoItem.value(QStringLiteral("ID")).toLongLong() : 0;
-        return QStringLiteral("SELECT *, 0 AS FQty FROM MaterielRequirement_Item WHERE (MakeID = %1) ORDER BY B_ID").arg(id);
+        return QStringLiteral("SELECT *, 0 AS FQty, Qty * Price AS Money FROM MaterielRequirement_Item WHERE (MakeID = %1) ORDER BY B_ID").arg(id);
     }
     // A line of quantity 0 shows no unit cost rather than failing the query.
     QString sql = QStringLiteral(
@@ -593,7 +593,7 @@ void TfrmProductCost::AdoItem1AfterOpen()
         { "Part", "部位名称" },   { "ProviderName", "供应商" }, { "GoodsNO_BM", "物料编号" }, { "GoodsName", "物料名称" },
         { "Processing", "加式方式" }, { "UseDept", "用料部门" }, { "Unit", "单位" },     { "B_Qty", "单位用量" },
         { "P_Qty", "双数" },     { "Qty", "总用量" },         { "FQty", "出库数" },       { "Price", "单价" },
-        { "Memo1", "备注" },
+        { "Money", "金额" },      { "Memo1", "备注" },
     };
     for (int i = 0; i < ds.fieldCount(); ++i)
         ds.fieldAt(i).visible = false;
@@ -603,6 +603,8 @@ void TfrmProductCost::AdoItem1AfterOpen()
         ds.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
     if (ds.hasField(QStringLiteral("Price")))
         ds.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
+    if (ds.hasField(QStringLiteral("Money")))
+        ds.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
 }
 
 } // namespace production

@@ -157,6 +157,7 @@ TEST_F(TrackingTest, CostPerPairFromRequirementAndIssues)
     cost.RzPageControl1Change(1);
     EXPECT_EQ(cost.AdoItem1.recordCount(), 1);
     EXPECT_EQ(cost.AdoItem1.asInt(QStringLiteral("FQty")), 0);
+    EXPECT_DOUBLE_EQ(cost.AdoItem1.asFloat(QStringLiteral("Money")), 160);
 }
 
 } // namespace
