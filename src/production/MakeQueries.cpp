@@ -49,12 +49,52 @@ QString orderLineKey(const QString& key)
 
 } // namespace
 
+// ---- shared ----------------------------------------------------------------------------------
+
+TfrmProductionQuery::TfrmProductionQuery(core::TDM& dm, const QString& caption, int moduleNo, bool plan, QObject* parent)
+    : framework::TfrmFBase1(dm, caption, moduleNo, parent), m_plan(plan)
+{
+}
+
+void TfrmProductionQuery::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+void TfrmProductionQuery::showQuery(int sizeWidth, bool empty)
+{
+    core::TDM& d = dm();
+    const QString name = core::GetModuleName(d, QString::number(Tag()));
+    if (!name.isEmpty())
+        setCaption(name);
+    if (!AdoItem.active()) {
+        m_userFields = core::AddUserFields(d, AdoItem, -1, true, m_plan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item"),
+                                           QStringLiteral("a"));
+        const int width = d.SizeColumnWidth;
+        d.SizeColumnWidth = sizeWidth;
+        core::AddSizeFields(d, AdoItem, false);
+        d.SizeColumnWidth = width;
+    }
+    if (empty)
+        d.form.TopClause = QStringLiteral(" Top 0 ");
+    d.form.QuerySQL = BuildQuery();
+    framework::TfrmFBase1::FormShow();
+}
+
+void TfrmProductionQuery::bbFindClick()
+{
+    dm().form.TopClause.clear();
+    dm().form.QuerySQL = BuildQuery();
+    RefreshQuery();
+}
+
 // ---- production-order and plan lines ------------------------------------------------------
 
 TfrmMakeLineQuery::TfrmMakeLineQuery(core::TDM& dm, bool plan, QObject* parent)
-    : framework::TfrmFBase1(dm, plan ? QStringLiteral("生产计划明细") : QStringLiteral("生产指令明细"),
-                            plan ? TfrmMakePlanItem::ModuleNo : TfrmMakeItem::ModuleNo, parent),
-      m_plan(plan)
+    : TfrmProductionQuery(dm, plan ? QStringLiteral("生产计划明细") : QStringLiteral("生产指令明细"),
+                          plan ? TfrmMakePlanItem::ModuleNo : TfrmMakeItem::ModuleNo, plan, parent)
 {
     QString productLabel = QStringLiteral("型号：");
     QString typeLabel = QStringLiteral("类型：");
@@ -85,13 +125,6 @@ TfrmMakeLineQuery::TfrmMakeLineQuery(core::TDM& dm, bool plan, QObject* parent)
         f->text = dm.ViewCustomers;
         f->kind = EditorKind::Label;
     }
-}
-
-void TfrmMakeLineQuery::open()
-{
-    FormCreate();
-    FormShow();
-    FormActivate();
 }
 
 QString TfrmMakeLineQuery::BuildQuery()
@@ -142,27 +175,8 @@ QString TfrmMakeLineQuery::BuildQuery()
 
 void TfrmMakeLineQuery::FormShow()
 {
-    core::TDM& d = dm();
-    const QString name = core::GetModuleName(d, QString::number(Tag()));
-    if (!name.isEmpty())
-        setCaption(name);
-    if (!AdoItem.active()) {
-        m_userFields = core::AddUserFields(d, AdoItem, -1, true, m_plan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item"),
-                                           QStringLiteral("a"));
-        core::AddSizeFields(d, AdoItem, false);
-    }
     // Opened for an order line it lists at once; else columns only.
-    if (d.DrillDownKey.isEmpty())
-        d.form.TopClause = QStringLiteral(" Top 0 ");
-    d.form.QuerySQL = BuildQuery();
-    framework::TfrmFBase1::FormShow();
-}
-
-void TfrmMakeLineQuery::bbFindClick()
-{
-    dm().form.TopClause.clear();
-    dm().form.QuerySQL = BuildQuery();
-    RefreshQuery();
+    showQuery(4, dm().DrillDownKey.isEmpty());
 }
 
 void TfrmMakeLineQuery::AdoItemAfterOpen()
@@ -219,9 +233,8 @@ void TfrmMakeLineQuery::DBGrid1DblClick()
 // ---- order production tracking ------------------------------------------------------------
 
 TfrmMakeTracker::TfrmMakeTracker(core::TDM& dm, bool plan, QObject* parent)
-    : framework::TfrmFBase1(dm, plan ? QStringLiteral("生产进度表") : QStringLiteral("订单生产跟踪"),
-                            plan ? TfrmMakePlanTrack::ModuleNo : TfrmMakeTrack::ModuleNo, parent),
-      m_plan(plan)
+    : TfrmProductionQuery(dm, plan ? QStringLiteral("生产进度表") : QStringLiteral("订单生产跟踪"),
+                          plan ? TfrmMakePlanTrack::ModuleNo : TfrmMakeTrack::ModuleNo, plan, parent)
 {
     QString productLabel = QStringLiteral("型号：");
     QString typeLabel = QStringLiteral("类型：");
@@ -261,13 +274,6 @@ TfrmMakeTracker::TfrmMakeTracker(core::TDM& dm, bool plan, QObject* parent)
         f->text = dm.ViewCustomers;
         f->kind = EditorKind::Label;
     }
-}
-
-void TfrmMakeTracker::open()
-{
-    FormCreate();
-    FormShow();
-    FormActivate();
 }
 
 bool TfrmMakeTracker::byOutput() const { return dm().sys.isMakeTrackByOutput; }
@@ -399,27 +405,7 @@ QString TfrmMakeTracker::BuildQuery()
 
 void TfrmMakeTracker::FormShow()
 {
-    core::TDM& d = dm();
-    const QString name = core::GetModuleName(d, QString::number(Tag()));
-    if (!name.isEmpty())
-        setCaption(name);
-    if (!AdoItem.active()) {
-        m_userFields = core::AddUserFields(d, AdoItem, -1, true, m_plan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item"),
-                                           QStringLiteral("a"));
-        d.SizeColumnWidth = 6;
-        core::AddSizeFields(d, AdoItem, false);
-        d.SizeColumnWidth = 4;
-    }
-    d.form.TopClause = QStringLiteral(" Top 0 ");
-    d.form.QuerySQL = BuildQuery();
-    framework::TfrmFBase1::FormShow();
-}
-
-void TfrmMakeTracker::bbFindClick()
-{
-    dm().form.TopClause.clear();
-    dm().form.QuerySQL = BuildQuery();
-    RefreshQuery();
+    showQuery(6, true);
 }
 
 void TfrmMakeTracker::AdoItemAfterOpen()

@@ -17,7 +17,26 @@
 
 namespace production {
 
-class TfrmMakeLineQuery : public framework::TfrmFBase1 {
+// What the line queries and the trackers share: the caption of their module,
+// the user fields of the production or plan lines, the size columns, and a
+// first run with columns only.
+class TfrmProductionQuery : public framework::TfrmFBase1 {
+    Q_OBJECT
+public:
+    void open();
+    // The statement of the current filters.
+    virtual QString BuildQuery() = 0;
+    void bbFindClick() override;
+
+protected:
+    TfrmProductionQuery(core::TDM& dm, const QString& caption, int moduleNo, bool plan, QObject* parent);
+    // The show: sizeWidth for the size columns; empty: the first run returns no rows.
+    void showQuery(int sizeWidth, bool empty);
+    bool m_plan;
+    QString m_userFields;
+};
+
+class TfrmMakeLineQuery : public TfrmProductionQuery {
     Q_OBJECT
 public:
     static constexpr const char* DateFrom = "dtFrom";
@@ -33,20 +52,14 @@ public:
     static constexpr const char* EmployeeFilter = "edEmployee";
     static constexpr const char* MachineFilter = "edMachine";
 
-    void open();
-    QString BuildQuery();
+    QString BuildQuery() override;
     void FormShow() override;
-    void bbFindClick() override;
     void AdoItemAfterOpen() override;
     void bbPrintClick() override;
     void DBGrid1DblClick() override;
 
 protected:
     TfrmMakeLineQuery(core::TDM& dm, bool plan, QObject* parent);
-
-private:
-    bool m_plan;
-    QString m_userFields;
 };
 
 class TfrmMakeItem : public TfrmMakeLineQuery {
@@ -63,7 +76,7 @@ public:
     explicit TfrmMakePlanItem(core::TDM& dm, QObject* parent = nullptr) : TfrmMakeLineQuery(dm, true, parent) {}
 };
 
-class TfrmMakeTracker : public framework::TfrmFBase1 {
+class TfrmMakeTracker : public TfrmProductionQuery {
     Q_OBJECT
 public:
     static constexpr const char* OrderDateBox = "cbOrderDate";
@@ -84,10 +97,8 @@ public:
     static constexpr const char* SpecFilter = "edSpec";
     static constexpr const char* MaterialsFilter = "edMaterials";
 
-    void open();
-    QString BuildQuery();
+    QString BuildQuery() override;
     void FormShow() override;
-    void bbFindClick() override;
     void AdoItemAfterOpen() override;
     void bbPrintClick() override;
     void DBGrid1DblClick() override;
@@ -98,8 +109,6 @@ protected:
 private:
     bool byOutput() const;
     QString producedJoin();
-    bool m_plan;
-    QString m_userFields;
 };
 
 class TfrmMakeTrack : public TfrmMakeTracker {

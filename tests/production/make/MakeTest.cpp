@@ -483,3 +483,28 @@ TEST_F(MakeTest, WithLaLEachLinePrintsUpToSixProcessesOfItsType)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)
+{
+    orders();
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ L1 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_TRUE(save());
+    conn().exec(QStringLiteral("UPDATE Make_Master SET MakeType = '大压机'"));
+    f.runTool(QStringLiteral("bbRefresh"));
+    dm().sys.MustJiTai = true;
+    prompter.expectMessage(QStringLiteral("[机台]不能为空，请先输入！"));
+    f.runTool(QStringLiteral("bbCheckup"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE State = 1")), 0);
+    conn().exec(QStringLiteral("UPDATE Make_Item SET MachineNO = 'J1'"));
+    f.runTool(QStringLiteral("bbRefresh"));
+    prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    f.runTool(QStringLiteral("bbCheckup"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE State = 1")), 1);
+}
+
+} // namespace

@@ -161,3 +161,26 @@ TEST_F(TrackingTest, CostPerPairFromRequirementAndIssues)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TrackingTest, AUserLimitedToSomeCustomersSeesOnlyThem)
+{
+    orders();
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 10 } });
+    conn().exec(QStringLiteral("UPDATE Make_Item SET Order_ListNO = 'O1'"));
+    insertMake(QStringLiteral("M2"), QStringLiteral("S240305-02"), QStringLiteral("A"), { { L3, 5 } });
+    conn().exec(QStringLiteral("UPDATE Make_Item SET Order_ListNO = 'O2' WHERE ListNO = 'M2'"));
+    dm().ViewCustomers = QStringLiteral("北方");
+    production::TfrmMakeItem items(dm());
+    const framework::FilterControl* f = framework::findFilter(items.filters, QLatin1String(production::TfrmMakeLineQuery::CustomerFilter));
+    EXPECT_EQ(f->kind, framework::EditorKind::Label);
+    items.open();
+    items.bbFindClick();
+    ASSERT_EQ(items.AdoItem.recordCount(), 1);
+    EXPECT_EQ(items.AdoItem.asString(QStringLiteral("BillNO")), QStringLiteral("S240305-02"));
+    production::TfrmMakeTrack t(dm());
+    EXPECT_EQ(track(t).keys(), (QList<int>{ L3, L4 }));
+}
+
+} // namespace
