@@ -30,7 +30,12 @@ TfrmBase1::~TfrmBase1()
 
 void TfrmBase1::wireDataset()
 {
-    AdoItem.afterOpen = [this](db::Dataset&) { AdoItemAfterOpen(); };
+    // The window's own after-open step sets captions and hidden columns first;
+    // the grid's columns are taken from the fields after it.
+    AdoItem.afterOpen = [this](db::Dataset&) {
+        AdoItemAfterOpen();
+        loadGridLayout(AdoItem, caption());
+    };
     AdoItem.onStateChange = [this](db::Dataset&) { DataSource1StateChange(); };
     AdoItem.onDataChange = [this](db::Dataset&) { DataSource1DataChange(); };
     // A user who may not add rows cannot add one from the grid either (by
@@ -161,10 +166,7 @@ void TfrmBase1::FormClose()
     AdoItem.close();
 }
 
-void TfrmBase1::AdoItemAfterOpen()
-{
-    loadGridLayout(AdoItem, caption());
-}
+void TfrmBase1::AdoItemAfterOpen() {}
 
 void TfrmBase1::DataSource1StateChange()
 {

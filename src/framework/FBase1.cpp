@@ -15,7 +15,12 @@ TfrmFBase1::TfrmFBase1(core::TDM& dm, const QString& caption, int moduleNo, QObj
 {
     AdoItem.setName(QStringLiteral("AdoItem"));
     ADOQuery1.setName(QStringLiteral("ADOQuery1"));
-    AdoItem.afterOpen = [this](db::Dataset&) { AdoItemAfterOpen(); };
+    // The window's own after-open step sets captions and hidden columns first;
+    // the grid's columns are taken from the fields after it.
+    AdoItem.afterOpen = [this](db::Dataset&) {
+        AdoItemAfterOpen();
+        loadGridLayout(AdoItem, this->caption());
+    };
     // Nothing is edited in a query window: the grid is read-only.
     setGridReadOnly(true);
 }
@@ -106,10 +111,7 @@ void TfrmFBase1::FormClose()
         dm().print.dsPrintItem = nullptr;
 }
 
-void TfrmFBase1::AdoItemAfterOpen()
-{
-    loadGridLayout(AdoItem, caption());
-}
+void TfrmFBase1::AdoItemAfterOpen() {}
 
 void TfrmFBase1::bbRefreshClick() { RefreshQuery(); }
 

@@ -258,9 +258,6 @@ void TfrmOrderRepeal::AdoItemAfterOpen()
     for (int i = 0; i < AdoItem.fieldCount(); ++i)
         if (AdoItem.fieldAt(i).tag == core::SizeFieldTag && AdoItem.fieldAt(i).visible)
             gridFooters << ColumnFooter{ AdoItem.fieldAt(i).name, FooterKind::Sum, {} };
-    // The grid's columns were taken from the fields when the base opened the list:
-    // take them again so the captions and hidden columns set here show.
-    loadGridLayout(AdoItem, caption());
 }
 
 QStringList TfrmOrderRepeal::pickedColumns() const
@@ -351,9 +348,6 @@ void TfrmOrderClose::AdoItemAfterOpen()
     Label(AdoItem, QStringLiteral("CustomerNO"), {}, false);
     Label(AdoItem, QStringLiteral("isSale"), QStringLiteral("停止发货"));
     Label(AdoItem, QStringLiteral("isMake"), QStringLiteral("停止生产"));
-    // The grid's columns were taken from the fields when the base opened the list:
-    // take them again so the captions and hidden columns set here show.
-    loadGridLayout(AdoItem, caption());
 }
 
 QStringList TfrmOrderClose::pickedColumns() const
