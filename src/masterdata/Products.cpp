@@ -70,6 +70,10 @@ TfrmProduct::TfrmProduct(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QString
              ColumnDef(QStringLiteral("Memo"), QStringLiteral("备注"), 30),
              ColumnDef(QStringLiteral("Create_Date"), QStringLiteral("创建日期"), 10, false, db::FieldType::DateTime),
              ColumnDef(QStringLiteral("Recoll"), QStringLiteral("助记码"), 10, false),
+             // Read with the row, never shown in the list: the picture belongs to the
+             // window with pictures, the state to the documents.
+             ColumnDef(QStringLiteral("State"), QStringLiteral("State"), 4, false, db::FieldType::Integer),
+             ColumnDef(QStringLiteral("Pic"), QStringLiteral("Pic"), 0, false, db::FieldType::Blob),
          })
         AdoItem.addField(f);
     AdoItem.field(QStringLiteral("Check_Date")).displayFormat = QStringLiteral("yyyy-M-d");
