@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/StatementError.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -205,13 +206,18 @@ void Connection::prepareAndExec(QSqlQuery& q, const QString& sql, const Params* 
     }
 }
 
-DbError Connection::failure(const QSqlError& e, const QString& sql) const
+DbError statementError(const QSqlDatabase& database, const QSqlError& e, const QString& sql)
 {
     // A closed handle fails without any error text at all.
-    if (!database().isOpen() || isLostSession(e))
+    if (!database.isOpen() || isLostSession(e))
         return DbError::lostConnection(sql);
     const QString text = errorText(e);
     return DbError(text.isEmpty() ? QStringLiteral("数据库操作失败。") : text, sql);
+}
+
+DbError Connection::failure(const QSqlError& e, const QString& sql) const
+{
+    return statementError(database(), e, sql);
 }
 
 int Connection::exec(const QString& sql, const Params& params)

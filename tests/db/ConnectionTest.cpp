@@ -1,7 +1,9 @@
 #include "db/Connection.h"
+#include "db/Statement.h"
 #include "fixtures/TestDb.h"
 
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -72,4 +74,48 @@ TEST(Connection, BackslashesStayLiteralWhereTheServerDefaultIsOff)
     EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE Name = " + quoted(QString::fromUtf8("C:\\鞋\\50%"))).toInt(), 1);
     EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE " + d.likeCI("Name", Dialect::containsPattern("\\50%"), true)).toInt(), 1);
     EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE " + d.likeCI("Name", Dialect::containsPattern("\\"), true)).toInt(), 2);
+}
+
+// A prepared statement run after the session is gone (killed on the server,
+// or the handle closed) fails with the lost-connection message, as every
+// other statement does, and so does preparing one.
+TEST(Connection, PreparedStatementsReportALostSession)
+{
+    testsupport::TestDatabase tdb;
+    Connection& c = tdb.conn();
+    c.exec("CREATE TABLE T3 (ID integer)");
+    Statement insert(c, "INSERT INTO T3 (ID) VALUES (?)");
+    EXPECT_EQ(insert.exec({ 1 }), 1);
+    try {
+        Statement bad(c, "INSERT INTO NoSuchTable (ID) VALUES (?)");
+        bad.exec({ 1 });
+        ADD_FAILURE() << "no error for a missing table";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.connectionLost());
+    }
+
+    if (c.dialect().isPostgres()) {
+        const qint64 pid = c.scalar("SELECT pg_backend_pid()").toLongLong();
+        auto admin = tdb.openAnother();
+        const Params p{ { "p", pid } };
+        admin->exec("SELECT pg_terminate_backend(:p)", p);
+        for (int i = 0; i < 500 && admin->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p", p).toInt() > 0; ++i)
+            QThread::msleep(10);
+    } else {
+        c.database().close();
+    }
+    try {
+        insert.exec({ 2 });
+        ADD_FAILURE() << "no error after the session ended";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.connectionLost());
+        EXPECT_EQ(e.message(), DbError::lostConnectionText());
+    }
+    try {
+        Statement again(c, "INSERT INTO T3 (ID) VALUES (?)");
+        again.exec({ 3 });
+        ADD_FAILURE() << "no error after the session ended";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.connectionLost());
+    }
 }
