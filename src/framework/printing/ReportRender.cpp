@@ -37,6 +37,13 @@ void renderPage(QPainter& p, const PreparedPage& page, double scale)
     p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    // Text objects share their font: a page's texts use a handful of fonts,
+    // and each change of the painter's font costs a font lookup (and, in a
+    // PDF, work to match it to the embedded one).
+    const PreparedItem* fontOf = nullptr;
+    auto sameFont = [](const Font& a, const Font& b) {
+        return a.name == b.name && a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline;
+    };
     for (const PreparedItem& it : page.items) {
         const QRectF r = it.rect;
         if (it.kind == PreparedItem::Line) {
@@ -55,7 +62,9 @@ void renderPage(QPainter& p, const PreparedPage& page, double scale)
             if (img.loadFromData(it.picture))
                 p.drawImage(r, img);
         } else {
-            p.setFont(qtFont(it.font));
+            if (!fontOf || !sameFont(fontOf->font, it.font))
+                p.setFont(qtFont(it.font));
+            fontOf = &it;
             p.setPen(it.font.color);
             int flags = it.hAlign == HAlign::Center ? Qt::AlignHCenter : it.hAlign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
             flags |= it.vAlign == VAlign::Center ? Qt::AlignVCenter : it.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
