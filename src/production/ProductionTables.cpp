@@ -388,6 +388,19 @@ void findViews(db::SchemaRegistry& reg)
         " b.Checker, b.Check_Date, b.Memo, a.*"
         " FROM MakePlan_Master b INNER JOIN MakePlan_Item a ON a.ListNO = b.ListNO");
     reg.addView(plan);
+    // The workshop plan and completion receipt: their headers over their lines.
+    for (const bool withBeginDate : { true, false }) {
+        const QString stem = withBeginDate ? QStringLiteral("MakeWs") : QStringLiteral("MakeWsIn");
+        db::ViewDef ws;
+        ws.name = QStringLiteral("V_") + stem;
+        ws.area = kArea;
+        ws.dependsOnSizes = true;
+        ws.sql = QStringLiteral("SELECT b.State, b.BillNO, b.IsUseSize, b.SizeTypeNO, b.WShopNO,%1 b.Creator, b.Create_Date,"
+                                " b.Checker, b.Check_Date, b.Memo, a.*"
+                                " FROM %2_Master b INNER JOIN %2_Item a ON a.ListNO = b.ListNO")
+                     .arg(withBeginDate ? QStringLiteral(" b.BeginDate AS MasterBeginDate,") : QString(), stem);
+        reg.addView(ws);
+    }
 }
 
 } // namespace

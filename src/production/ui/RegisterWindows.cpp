@@ -8,6 +8,7 @@
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
 #include "production/MakeQueries.h"
+#include "production/MakeWs.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -25,7 +26,8 @@ void captioned(Form* form, const core::WindowRequest& request)
 
 // The line grid tells the bill which column its cursor is in and which rows
 // the user marked, for the copy down the marked rows (Ctrl+G).
-void followLineGrid(framework::Base2View* view, TfrmMakeBill* form)
+template <class Form>
+void followLineGrid(framework::Base2View* view, Form* form)
 {
     auto* grid = view->findChild<framework::DBGrid*>(QStringLiteral("DBGrid1"));
     if (!grid || !grid->view() || !grid->view()->selectionModel())
@@ -90,6 +92,9 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmMakeTrack"), queryWindow<TfrmMakeTrack>());
     registry.registerChild(QStringLiteral("TfrmMakePlanTrack"), queryWindow<TfrmMakePlanTrack>());
     registry.registerChild(QStringLiteral("TfrmProductCost"), queryWindow<TfrmProductCost>());
+    RegisterWorkshopPickers();
+    registry.registerChild(QStringLiteral("TfrmMakeWs"), billWindow<TfrmMakeWs>());
+    registry.registerChild(QStringLiteral("TfrmMakeWsIn"), billWindow<TfrmMakeWsIn>());
 }
 
 } // namespace production::ui

@@ -1,0 +1,692 @@
+#include "production/MakeWs.h"
+
+#include "core/Captions.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/Rights.h"
+#include "core/Routines.h"
+#include "core/Settings.h"
+#include "core/ServiceUtil.h"
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
+#include "framework/GetProduct.h"
+#include "framework/PickerRegistry.h"
+#include "framework/ToolForm.h"
+#include "framework/printing/ReportServices.h"
+#include "production/WorkshopChain.h"
+#include "sales/OrderAllocation.h"
+#include "sales/OrderOpenQty.h"
+#include "sales/SalesCommon.h"
+
+namespace production {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+using sales::Label;
+
+namespace {
+
+const QString kQty = QStringLiteral("Qty");
+const QString kProductNO = QStringLiteral("ProductNO");
+const QString kMakeID = QStringLiteral("MakeID");
+const QString kWShopNO = QStringLiteral("WShopNO");
+const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
+
+bool isEditingState(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+bool sameQty(double a, double b) { return qAbs(a - b) < 1e-9; }
+
+QList<QPair<QString, QString>> workshopRows(core::TDM& dm, const QString& sql)
+{
+    QList<QPair<QString, QString>> out;
+    for (const QVariantMap& r : dm.conn().rows(sql))
+        out << qMakePair(core::detail::column(r, QStringLiteral("WShopNO")).toString(),
+                         core::detail::column(r, QStringLiteral("WShopName")).toString());
+    return out;
+}
+
+// The order lines a summary line covers, open for this document: ordered
+// less what the other bills of the same table hold, less this save's takes.
+QString WorkshopCandidateSql(core::TDM& dm, const QString& detailTable, const QString& where, const QString& usedTable,
+                             const QString& listNO)
+{
+    const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
+    return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open)
+        + core::SizeDiff3List(dm, {}, QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("u"))
+        + QStringLiteral(" FROM Order_Item a LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM %2 WHERE ListNO <> %3"
+                         " GROUP BY ProductID) c ON a.ProductID = c.ProductID")
+              .arg(core::SizeSumList(dm, {}), detailTable, db::quoted(listNO))
+        + sales::UsedJoin(dm, usedTable, listNO) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
+}
+
+} // namespace
+
+// ---- the bill ---------------------------------------------------------------------------
+
+TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObject* parent)
+    : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), m_kind(kind)
+{
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM %1").arg(masterTable()));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(itemTable()));
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    LineSizes = true;
+    // The bill list names the workshop as well as its code.
+    db::FieldDef name;
+    name.name = QStringLiteral("WShopName");
+    name.type = db::FieldType::String;
+    name.size = 20;
+    name.kind = db::FieldKind::Calculated;
+    name.displayLabel = QStringLiteral("生产车间");
+    name.inUpdate = false;
+    AdoMaster.addField(name);
+    const auto all = workshopRows(dm, QStringLiteral("SELECT WShopNO, WShopName FROM Workshop ORDER BY WShopID, WShopNO"));
+    AdoMaster.onCalcFields = [all](db::Dataset& ds) {
+        const QString no = ds.asString(kWShopNO);
+        QVariant v;
+        for (const auto& w : all)
+            if (w.first == no)
+                v = w.second;
+        ds.setValue(QStringLiteral("WShopName"), v, true);
+    };
+    AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        core::TDM& d = this->dm();
+        if (m_quiet || field.compare(kProductNO, Qt::CaseInsensitive) != 0 || !d.sys.isGetPrice)
+            return;
+        m_quiet = true;
+        framework::ScopeExit back([this] { m_quiet = false; });
+        framework::PickProduct(d, ds, ds.asString(kProductNO), QString(), 1, d.sys.iResourceType, true, false, false);
+    };
+    if (!m_kind.plan)
+        core::ListFilesByExt(dm.AppPath + dm.print.PrintSetFolder + QString::number(m_kind.moduleNo), Templates,
+                             QStringLiteral(".FR3"));
+    buildHeader();
+}
+
+TfrmMakeWsBill::~TfrmMakeWsBill() = default;
+
+QString TfrmMakeWsBill::masterTable() const { return m_kind.plan ? QStringLiteral("MakeWs_Master") : QStringLiteral("MakeWsIn_Master"); }
+QString TfrmMakeWsBill::itemTable() const { return m_kind.plan ? QStringLiteral("MakeWs_Item") : QStringLiteral("MakeWsIn_Item"); }
+QString TfrmMakeWsBill::detailTable() const { return m_kind.plan ? QStringLiteral("MakeWs_Detail") : QStringLiteral("MakeWsIn_Detail"); }
+
+void TfrmMakeWsBill::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+QList<framework::ToolItem> TfrmMakeWsBill::toolItems() const
+{
+    using framework::ToolForm;
+    QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
+    auto add = [&](const char* name, const QString& caption, const char* key) {
+        items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
+        items.back().shortcut = QLatin1String(key);
+    };
+    add("bbGet", QStringLiteral("选取生产指令..."), "Ctrl+O");
+    if (m_kind.plan)
+        add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G");
+    for (const QString& name : Templates) {
+        framework::ToolItem t;
+        t.name = QStringLiteral("Template:") + name;
+        t.caption = name;
+        t.hint = name;
+        t.menuOf = QStringLiteral("bbPrints");
+        items << t;
+    }
+    return items;
+}
+
+bool TfrmMakeWsBill::runTool(const QString& itemName)
+{
+    std::function<void()> handler;
+    if (itemName.startsWith(QLatin1String("Template:"))) {
+        if (!toolState(QStringLiteral("bbPrint")).enabled)
+            return false;
+        const QString name = itemName.mid(9);
+        handler = [this, name] { PrintTemplate(name); };
+    } else if (itemName == QLatin1String("bbGet") || (m_kind.plan && itemName == QLatin1String("bbTheSame"))) {
+        const framework::ToolState st = toolState(itemName);
+        if (!st.enabled || !st.visible)
+            return false;
+        if (itemName == QLatin1String("bbGet"))
+            handler = [this] { bbGetExecute(); };
+        else
+            handler = [this] { bbTheSameExecute(); };
+    } else {
+        return framework::TfrmBase2::runTool(itemName);
+    }
+    try {
+        handler();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmMakeWsBill::UpdateBillButtons(bool editingNow)
+{
+    framework::TfrmBase2::UpdateBillButtons(editingNow);
+    setToolState(QStringLiteral("bbGet"), { editing(), true, false });
+    setToolState(QStringLiteral("bbTheSame"), { !lineGridReadOnly(), m_kind.plan, false });
+}
+
+void TfrmMakeWsBill::buildHeader()
+{
+    core::TDM& d = dm();
+    for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
+        m_sizeTypes << qMakePair(core::detail::column(r, QStringLiteral("TypeNO")).toString(),
+                                 core::detail::column(r, QStringLiteral("TypeName")).toString());
+    // The plan is never given to the first section; any held workshop may report completions.
+    Workshops = workshopRows(d, QStringLiteral("SELECT WShopNO, WShopName FROM Workshop WHERE %1 ")
+                                        .arg(m_kind.plan ? QStringLiteral("(WShopID > 1)") : QStringLiteral("(1=1)"))
+                                    + core::WorkshopRightsFilter(d, QStringLiteral("Workshop"))
+                                    + QStringLiteral(" ORDER BY WShopID, WShopNO"));
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
+    QStringList shops;
+    for (const auto& w : Workshops)
+        shops << w.first;
+    editor("WShopNO", QStringLiteral("生产车间："), EditorKind::ComboList, 0, 1).pickList = shops;
+    if (m_kind.plan)
+        editor("BeginDate", QStringLiteral("上线日期："), EditorKind::Date, 0, 2);
+    else
+        editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 0);
+        QStringList codes;
+        for (const auto& t : m_sizeTypes)
+            codes << t.first;
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1).pickList = codes;
+    }
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 2, 0);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 1).columnSpan = 2;
+
+    listColumns = { QStringLiteral("BillNO"), kWShopNO, QStringLiteral("WShopName") };
+    listColumns << (m_kind.plan ? QStringLiteral("BeginDate") : QStringLiteral("Create_Date"));
+    if (!d.sys.isNoUseSize)
+        listColumns << QStringLiteral("SizeTypeNO");
+    listColumns << QStringLiteral("Creator") << QStringLiteral("Memo") << QStringLiteral("State");
+}
+
+void TfrmMakeWsBill::FormShow()
+{
+    core::TDM& d = dm();
+    if (!AdoItem.active())
+        core::AddUserFields(d, AdoItem, -1, false, itemTable(), {});
+    const QString name = core::GetModuleName(d, QString::number(m_kind.moduleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+    d.form.ListTailSQL = core::WorkshopRightsFilter(d, masterTable()) + QStringLiteral(" ORDER BY State, BillNO DESC");
+    framework::TfrmBase2::FormShow();
+    if (!OnlyListNO.isEmpty()) {
+        AdoMaster.close();
+        while (AdoMaster.sql().size() > 2)
+            AdoMaster.sql().removeLast();
+        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
+        AdoMaster.open();
+    }
+    int slot = 3;
+    for (const char* f : { "DetailNO1" })
+        NoCopyFields[slot++] = QLatin1String(f);
+    Label(AdoMaster, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
+    Label(AdoMaster, kWShopNO, QStringLiteral("编号"));
+    Label(AdoMaster, QStringLiteral("BeginDate"), QStringLiteral("上线日期"));
+    Label(AdoMaster, QStringLiteral("Create_Date"), QStringLiteral("入库日期"));
+    Label(AdoMaster, QStringLiteral("SizeTypeNO"), QStringLiteral("尺码编号"));
+    Label(AdoMaster, QStringLiteral("Creator"), QStringLiteral("制单人"));
+    Label(AdoMaster, QStringLiteral("Memo"), QStringLiteral("备注说明"));
+    Label(AdoMaster, QStringLiteral("State"), QStringLiteral(" "));
+}
+
+void TfrmMakeWsBill::FormActivate()
+{
+    framework::TfrmBase2::FormActivate();
+    core::FormContext& f = dm().form;
+    f.QtyField = kQty;
+    f.ItemTable = itemTable();
+    f.MasterTable = masterTable();
+    f.FindView = m_kind.plan ? QStringLiteral("V_MakeWs") : QStringLiteral("V_MakeWsIn");
+    f.ListTailSQL = core::WorkshopRightsFilter(dm(), masterTable()) + QStringLiteral(" ORDER BY State, BillNO DESC");
+    f.BillKeyField = QStringLiteral("BillNO");
+}
+
+void TfrmMakeWsBill::AdoItemAfterOpen()
+{
+    framework::TfrmBase2::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    for (const char* internal : { "ID", "ListNO", "DetailNO1", "ProductID", "WhereSQL", "P_ID", "MakeID", "Make_ListNO",
+                                  "Order_Date", "BeginDate" })
+        if (ds.hasField(QLatin1String(internal))) {
+            Label(ds, QLatin1String(internal), {}, false);
+            ds.field(QLatin1String(internal)).tag = 1;
+        }
+    sales::SetupProductColumns(d, ds);
+    Label(ds, QStringLiteral("Make_BillNO"), QStringLiteral("指令单号"), false);
+    Label(ds, QStringLiteral("MakeNO"), QStringLiteral("流水号"));
+    Label(ds, QStringLiteral("Make_Date"), m_kind.plan ? QStringLiteral("投产日") : QStringLiteral("投产日期"));
+    if (ds.hasField(QStringLiteral("Make_Date")))
+        ds.field(QStringLiteral("Make_Date")).displayFormat = m_kind.plan ? QStringLiteral("m-d") : QStringLiteral("yyyy-m-d");
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
+    Label(ds, QStringLiteral("OrderQty"), QStringLiteral("订单数"), false);
+    Label(ds, kQty, QStringLiteral("数量"));
+    Label(ds, QStringLiteral("EndDate"), QStringLiteral("完成日"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    MarkFirst = MarkLast = 0;
+    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
+                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
+                      lineFooters.end());
+    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") }
+                << ColumnFooter{ QStringLiteral("OrderQty"), FooterKind::Sum, {} } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+}
+
+// ---- new, pick ---------------------------------------------------------------------------
+
+void TfrmMakeWsBill::bbAddListClick()
+{
+    framework::TfrmBase2::bbAddListClick();
+    core::TDM& d = dm();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    AdoMaster.setValue(QStringLiteral("BillNO"), core::NextBillNO(d, QStringLiteral("MR"), QStringLiteral("yymmdd"), {}, QStringLiteral("-00")));
+    AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+    AdoMaster.setValue(QStringLiteral("SizeTypeNO"), m_sizeTypes.isEmpty() ? QVariant() : QVariant(m_sizeTypes.first().first));
+    // No workshop held: left empty, the save asks for it.
+    AdoMaster.setValue(kWShopNO, Workshops.isEmpty() ? QVariant() : QVariant(Workshops.first().first));
+    if (m_kind.plan)
+        AdoMaster.setValue(QStringLiteral("BeginDate"), d.clk().now().addDays(1));
+    Q_EMIT linesReloaded();
+}
+
+void TfrmMakeWsBill::Add_2Click()
+{
+    bbAddListClick();
+    framework::TfrmBase2::Add_2Click();
+}
+
+void TfrmMakeWsBill::bbGetExecute()
+{
+    auto picker = framework::CreatePicker(dm(), m_kind.picker);
+    auto* p = dynamic_cast<TfrmGetWorkshopLines*>(picker.get());
+    if (!p)
+        return;
+    const QString shop = AdoMaster.asString(kWShopNO);
+    p->ExcludedKeys = core::CollectPickedKeys(AdoItem, kMakeID);
+    p->SectionNumber = SectionOf(dm(), shop).value_or(0);
+    // The receipt's own workshop says whether it receives against the order.
+    p->UseTop = !m_kind.plan && ReceivesFromOrder(dm(), shop);
+    if (beforePick)
+        beforePick(*p);
+    if (!dm().prompt().runDialog(*p) || !p->AdoGetData.active())
+        return;
+    appendPicked(p->AdoGetData);
+}
+
+void TfrmMakeWsBill::appendPicked(db::Dataset& picked)
+{
+    core::TDM& d = dm();
+    picked.setFilter(QStringLiteral("IsGet= 1"));
+    picked.setFiltered(true);
+    if (!AdoMaster.active()) {
+        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    if (picked.isEmpty())
+        return;
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    m_quiet = true;
+    AdoItem.disableControls();
+    framework::ScopeExit done([this] {
+        m_quiet = false;
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        core::ActivateIme(dm(), dm().ImeName);
+        Q_EMIT linesReloaded();
+    });
+    auto set = [this](const QString& field, const QVariant& v) {
+        if (AdoItem.hasField(field))
+            AdoItem.setValue(field, v);
+    };
+    int n = 0;
+    const int total = picked.recordCount();
+    for (picked.first(); !picked.eof(); picked.next()) {
+        AdoItem.append();
+        for (const char* f : { "P_ID", "ProductID", "MakeID", "MakeNO", "Customer", "ProductNO", "Type", "Spec", "Materials",
+                               "CaiJiao", "Unit", "OrderQty", "WhereSQL" })
+            set(QLatin1String(f), picked.value(QLatin1String(f)));
+        set(QStringLiteral("Make_ListNO"), picked.value(QStringLiteral("ListNO")));
+        set(QStringLiteral("Make_BillNO"), picked.value(QStringLiteral("BillNO")));
+        set(QStringLiteral("Make_Date"), picked.value(QStringLiteral("Create_Date")));
+        const QString memo = picked.asString(QStringLiteral("Memo1")).trimmed();
+        if (!memo.isEmpty())
+            set(QStringLiteral("Memo1"), memo);
+        for (const QString& f : d.UserFieldNames)
+            if (picked.hasField(f))
+                set(f, picked.value(f));
+        for (const auto& s : core::SizeList(d))
+            if (picked.hasField(s.first) && picked.asFloat(s.first) != 0)
+                set(s.first, picked.value(s.first));
+        set(kQty, picked.value(QStringLiteral("SQty")));
+        AdoItem.post();
+        setProgress(++n, total);
+    }
+}
+
+void TfrmMakeWsBill::bbTheSameExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    const QString column = CurrentColumn;
+    if (column != QLatin1String("BeginDate") && column != QLatin1String("EndDate"))
+        return;
+    if (dm().prompt().message(QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"), QStringLiteral("请确认"),
+                              core::Icon::Question, core::Ok | core::Cancel, core::Cancel)
+        != core::Ok)
+        return;
+    if (lineGridReadOnly() || MarkFirst == 0 || MarkLast == 0)
+        return;
+    const int first = qMin(MarkFirst, MarkLast);
+    const int last = qMin(qMax(MarkFirst, MarkLast), AdoItem.recordCount());
+    AdoItem.setRecNo(first);
+    const QVariant value = AdoItem.value(column);
+    if (value.isNull() || value.toString().isEmpty())
+        return;
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    for (int row = first + 1; row <= last; ++row) {
+        AdoItem.setRecNo(row);
+        AdoItem.edit();
+        AdoItem.setValue(column, value);
+        AdoItem.post();
+    }
+}
+
+// ---- save, delete, refresh, print -----------------------------------------------------------
+
+bool TfrmMakeWsBill::checkLines()
+{
+    core::TDM& d = dm();
+    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        QString failure;
+        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
+            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+        else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
+            failure = QStringLiteral("[类型]不能为空，请先输入！");
+        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+            failure = QStringLiteral("[单位]不能为空，请先输入！");
+        else if (AdoItem.asFloat(kQty) == 0)
+            failure = QStringLiteral("[数量]不能为零，请先输入！");
+        else if (sized) {
+            const double total = core::SumSizeQty(d, AdoItem);
+            if (total != 0 && !sameQty(total, AdoItem.asFloat(kQty)))
+                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+        }
+        if (!failure.isEmpty()) {
+            d.prompt().info(failure);
+            Q_EMIT focusLines();
+            return false;
+        }
+        if (m_kind.plan && AdoItem.hasField(QStringLiteral("BeginDate"))) {
+            AdoItem.edit();
+            AdoItem.setValue(QStringLiteral("BeginDate"), AdoMaster.value(QStringLiteral("BeginDate")));
+            AdoItem.post();
+        }
+    }
+    return true;
+}
+
+void TfrmMakeWsBill::allocate()
+{
+    sales::OrderAllocation a;
+    a.detailTable = detailTable();
+    a.listNO = currentListNO();
+    a.sizes = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    core::TDM& d = dm();
+    const QString table = detailTable();
+    a.candidates = [&d, table](const QString& where, const QString& used, const QString& listNO) {
+        return WorkshopCandidateSql(d, table, where, used, listNO);
+    };
+    a.progress = [this](int done, int total) { setProgress(done, total); };
+    framework::ScopeExit hide([this] { setProgress(0, 0); });
+    sales::AllocateOrderLines(d, AdoItem, ADODetail, a);
+}
+
+void TfrmMakeWsBill::writeAllocation()
+{
+    core::TDM& d = dm();
+    const QString listNO = db::quoted(currentListNO());
+    const QString sizes = core::SizeFieldList(d, {});
+    d.conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = %2").arg(detailTable(), listNO));
+    d.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, DetailNO1, ProductID, Qty%2) SELECT ListNO, DetailNO1, ProductID, Qty%2"
+                                 " FROM %3 WHERE ListNO = %4 AND COALESCE(ProductID, 0) <> 0")
+                      .arg(detailTable(), sizes, itemTable(), listNO));
+    if (ADODetail.active())
+        ADODetail.applyUpdates(detailTable());
+}
+
+bool TfrmMakeWsBill::renumberIfTaken()
+{
+    core::TDM& d = dm();
+    const QString number = AdoMaster.asString(QStringLiteral("BillNO"));
+    if (!core::CheckUniqueValue(d, number, currentListNO(), {}))
+        return true;
+    const QString question = QStringLiteral("编号 \"%1\" 已被其他用户使用，\r\n系统将为此单据生成新编号！").arg(number);
+    if (d.prompt().message(question, QStringLiteral("提示"), core::Icon::Warning, core::Ok | core::Cancel, core::Ok) != core::Ok)
+        return false;
+    // The fresh number goes through the save's own test, which stops on a number taken meanwhile.
+    AdoMaster.setValue(QStringLiteral("BillNO"), core::NextBillNO(d, QStringLiteral("MR"), QStringLiteral("yymmdd"), {}, QStringLiteral("-00")));
+    return true;
+}
+
+void TfrmMakeWsBill::bbSaveClick()
+{
+    core::TDM& d = dm();
+    if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[单据编号]不能为空，请先输入！"));
+        return;
+    }
+    if (AdoMaster.asString(kWShopNO).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
+        return;
+    }
+    if (isEditingState(AdoItem))
+        AdoItem.post();
+    const db::Bookmark current = AdoItem.bookmark();
+    if (!checkLines())
+        return;
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+    allocate();
+    Q_EMIT focusLines();
+    if (!m_kind.plan && !renumberIfTaken())
+        return;
+    if (!saveUnique([this] {
+            writeBill();
+            writeAllocation();
+        }))
+        return;
+    ADODetail.close();
+    LoadBillDetail();
+    UpdateBillButtons(editing());
+}
+
+void TfrmMakeWsBill::bbAlldelClick()
+{
+    const QString listNO = currentListNO();
+    if (listNO.isEmpty())
+        return;
+    qryShare << QStringLiteral("DELETE FROM %1\nWHERE ListNO=%2").arg(detailTable(), db::quoted(listNO));
+    framework::TfrmBase2::bbAlldelClick();
+}
+
+void TfrmMakeWsBill::bbRefreshClick()
+{
+    const QString listNO = currentListNO();
+    if (dm().sys.isMustUseProduct && !listNO.isEmpty() && Rights.mid(1, 1) == QLatin1String("1")
+        && !AdoMaster.asBool(QStringLiteral("State")))
+        core::RefreshProductFields(dm(), listNO, itemTable());
+    framework::TfrmBase2::bbRefreshClick();
+}
+
+void TfrmMakeWsBill::PrintTemplate(const QString& name)
+{
+    core::PrintContext& p = dm().print;
+    const QString folder = p.PrintSetFolder;
+    const QString key = PrintKey;
+    framework::ScopeExit restore([&] {
+        p.PrintSetFolder = folder;
+        PrintKey = key;
+    });
+    p.PrintSetFolder = folder + QString::number(m_kind.moduleNo) + QLatin1Char('/');
+    PrintKey = name;
+    bbPrintClick();
+}
+
+namespace {
+
+WorkshopBillKind planKind()
+{
+    return { TfrmMakeWs::ModuleNo, QStringLiteral("车间生产计划"), true, QStringLiteral("TfrmGetData8") };
+}
+
+WorkshopBillKind completionKind()
+{
+    return { TfrmMakeWsIn::ModuleNo, QStringLiteral("车间完工入库"), false, QStringLiteral("TfrmGetData12") };
+}
+
+} // namespace
+
+TfrmMakeWs::TfrmMakeWs(core::TDM& dm, QObject* parent) : TfrmMakeWsBill(dm, planKind(), parent) {}
+TfrmMakeWsIn::TfrmMakeWsIn(core::TDM& dm, QObject* parent) : TfrmMakeWsBill(dm, completionKind(), parent) {}
+
+// ---- the pickers ------------------------------------------------------------------------------
+
+TfrmGetWorkshopLines::TfrmGetWorkshopLines(core::TDM& dm, bool plan, QObject* parent)
+    : framework::TfrmGetBase1(dm, QStringLiteral("GetBase1"), parent), m_plan(plan)
+{
+    setCaption(QStringLiteral("选取生产指令"));
+    QString productLabel = QStringLiteral("型号：");
+    QString typeLabel = QStringLiteral("类型：");
+    QString materialsLabel = QStringLiteral("材料：");
+    core::SetCaptionLabel(dm, productLabel, QStringLiteral("ProductNO"));
+    core::SetCaptionLabel(dm, typeLabel, QStringLiteral("Type"));
+    core::SetCaptionLabel(dm, materialsLabel, QStringLiteral("Materials"));
+    filters = {
+        { QLatin1String(DateBox), QStringLiteral("投产日期："), EditorKind::Check, {}, QStringLiteral("1"), true },
+        { QLatin1String(DateFrom), {}, EditorKind::Date, {},
+          sales::SpanStart(dm, dm.sys.OrderDays, 10).toString(QStringLiteral("yyyy-MM-dd")), true },
+        { QLatin1String(DateTo), QStringLiteral("至"), EditorKind::Date, {},
+          dm.clk().today().toString(QStringLiteral("yyyy-MM-dd")), true },
+        { QLatin1String(BillNOFilter), QStringLiteral("指令单号："), EditorKind::Text, {}, {}, true },
+        { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(CustomerFilter), QStringLiteral("客户："), EditorKind::Text, {}, {}, true },
+    };
+    if (plan)
+        filters.append({ QLatin1String(TypeFilter), typeLabel, EditorKind::Combo, sales::SystemList(dm, QStringLiteral("产品类型")), {}, true });
+    else
+        filters.append({ QLatin1String(MakeNOFilter), QStringLiteral("流水号："), EditorKind::Text, {}, {}, true });
+    AdoGetData.afterOpen = [this](db::Dataset&) { AdoGetDataAfterOpen(); };
+}
+
+QString TfrmGetWorkshopLines::BuildQuery()
+{
+    core::TDM& d = dm();
+    if (!m_fieldsLoaded) {
+        core::LoadUserFieldNames(d, {});
+        m_userFields.clear();
+        for (const QString& name : d.UserFieldNames)
+            m_userFields += QStringLiteral(",a.") + name;
+        m_fieldsLoaded = true;
+    }
+    const SectionOpen o = SectionOpenTerms(d, m_plan ? WorkshopDocument::Plan : WorkshopDocument::Completion, SectionNumber, UseTop);
+    QString where = QStringLiteral(" WHERE (b.BillType = 'A') AND %1 > 0").arg(o.openQty);
+    if (d.sys.isMustCheck)
+        where += QStringLiteral(" AND (b.State = 1)");
+    if (filterText(QLatin1String(DateBox)) == QLatin1String("1")) {
+        const QDate from = QDate::fromString(filterText(QLatin1String(DateFrom)), QStringLiteral("yyyy-MM-dd"));
+        const QDate to = QDate::fromString(filterText(QLatin1String(DateTo)), QStringLiteral("yyyy-MM-dd"));
+        if (from.isValid() && to.isValid())
+            where += QStringLiteral(" AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to);
+        else
+            where += QStringLiteral(" AND (1 = 0)");
+    }
+    where += sales::LikeFilter(d, filters, BillNOFilter, QStringLiteral("b.BillNO"));
+    where += sales::LikeFilter(d, filters, ProductNOFilter, QStringLiteral("a.ProductNO"));
+    where += sales::LikeFilter(d, filters, MaterialsFilter, QStringLiteral("a.Materials"));
+    where += sales::LikeFilter(d, filters, CustomerFilter, QStringLiteral("a.Customer"));
+    if (m_plan)
+        where += sales::LikeFilter(d, filters, TypeFilter, QStringLiteral("a.Type"));
+    else
+        where += sales::LikeFilter(d, filters, MakeNOFilter, QStringLiteral("a.MakeNO"));
+    const QString excluded = sales::IntegerList(ExcludedKeys);
+    if (!excluded.isEmpty())
+        where += QStringLiteral(" AND a.ID NOT IN (%1)").arg(excluded);
+    return QStringLiteral("SELECT a.IsGet, a.P_ID, a.ID AS MakeID, b.ListNO, b.BillNO, b.Create_Date, a.Customer, a.MakeNO,"
+                          " a.ProductID, a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.WhereSQL, a.Unit, a.Price,"
+                          " a.OrderQty, a.Qty, c.Qty AS AQty,"
+                          " COALESCE(b.Memo, '') || CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"
+                          " || COALESCE(a.Memo1, '') AS Memo1")
+        + m_userFields + QStringLiteral(", %1 AS SQty").arg(o.openQty) + o.openSizes
+        + QStringLiteral(" FROM Make_Item a LEFT OUTER JOIN Make_Master b ON a.ListNO = b.ListNO") + o.joins + where
+        + QStringLiteral(" ORDER BY b.BillNO, a.MakeNO, a.ID");
+}
+
+void TfrmGetWorkshopLines::bbFindExecute()
+{
+    dm().form.PickerSQL = BuildQuery();
+    dm().form.PickerShowsSizes = true;
+    framework::TfrmGetBase1::bbFindExecute();
+}
+
+void TfrmGetWorkshopLines::AdoGetDataAfterOpen()
+{
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoGetData;
+    sales::SetupProductColumns(d, ds);
+    for (const char* hidden : { "ListNO", "P_ID", "MakeID", "ProductID", "WhereSQL", "Price" })
+        Label(ds, QLatin1String(hidden), {}, false);
+    Label(ds, QStringLiteral("BillNO"), QStringLiteral("指令单号"));
+    Label(ds, QStringLiteral("Create_Date"), QStringLiteral("投产日期"), false);
+    Label(ds, QStringLiteral("MakeNO"), QStringLiteral("流水号"));
+    Label(ds, QStringLiteral("OrderQty"), QStringLiteral("订单数"), false);
+    Label(ds, QStringLiteral("Qty"), QStringLiteral("投产数"));
+    Label(ds, QStringLiteral("AQty"), m_plan ? QStringLiteral("已上线") : QStringLiteral("入库数"));
+    Label(ds, QStringLiteral("SQty"), QStringLiteral("余数"));
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    for (const char* f : { "Qty", "AQty", "SQty" })
+        if (ds.hasField(QLatin1String(f)))
+            ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
+            ds.fieldAt(i).readOnly = true;
+    footers.erase(std::remove_if(footers.begin(), footers.end(),
+                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
+                  footers.end());
+    footers << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") }
+            << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    for (const char* f : { "OrderQty", "Qty", "AQty", "SQty" })
+        if (ds.hasField(QLatin1String(f)))
+            footers << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };
+}
+
+void RegisterWorkshopPickers()
+{
+    framework::RegisterPicker(QStringLiteral("TfrmGetData8"), [](core::TDM& dm) { return std::make_unique<TfrmGetData8>(dm); });
+    framework::RegisterPicker(QStringLiteral("TfrmGetData12"), [](core::TDM& dm) { return std::make_unique<TfrmGetData12>(dm); });
+}
+
+} // namespace production

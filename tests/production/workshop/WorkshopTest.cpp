@@ -1,0 +1,301 @@
+// The workshop chain driven as a user would: plans and completion receipts
+// of workshops in three sections, what each picker offers per size, the
+// allocation rows per order line, the receipt's renumbering and the
+// workshop rights.
+
+#include "fixtures/ProductionDb.h"
+#include "production/MakeWs.h"
+#include "production/WorkshopChain.h"
+
+#include <memory>
+
+namespace {
+
+using Sizes = QMap<QString, double>;
+// What a picker offers per production line: {SQty, Size38, Size39, Size40}.
+using Offer = QMap<int, QList<double>>;
+
+class WorkshopTest : public testsupport::ProductionTest {
+protected:
+    void SetUp() override
+    {
+        ProductionTest::SetUp();
+        production::RegisterWorkshopPickers();
+        int role = 300;
+        for (int module : { 806, 807 }) {
+            conn().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
+                                       "VALUES (:r, :m, 1, 1, '11111111111')"),
+                        { { QStringLiteral("r"), role }, { QStringLiteral("m"), module } });
+            conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES (:u, :r, 1)"),
+                        { { QStringLiteral("u"), dm().CurrentUserId }, { QStringLiteral("r"), role } });
+            ++role;
+        }
+        struct Shop {
+            int section;
+            const char* no;
+            const char* name;
+            int top;
+        };
+        for (const Shop& s : { Shop{ 1, "W1", "裁断", 1 }, Shop{ 2, "W2", "针车一", 0 }, Shop{ 2, "W2b", "针车二", 0 },
+                               Shop{ 3, "W3", "成型", 0 } }) {
+            conn().exec(QStringLiteral("INSERT INTO Workshop (WShopID, WShopNO, WShopName, WSAllName, isUseTop) "
+                                       "VALUES (:i, :n, :m, :m, :t)"),
+                        { { QStringLiteral("i"), s.section },
+                          { QStringLiteral("n"), QString::fromUtf8(s.no) },
+                          { QStringLiteral("m"), QString::fromUtf8(s.name) },
+                          { QStringLiteral("t"), s.top } });
+            grantWorkshop(QString::fromUtf8(s.no));
+        }
+        orders();
+        line = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"),
+                          { { L1, 45, { { "Size38", 15 }, { "Size39", 20 }, { "Size40", 10 } } } })
+                   .first();
+    }
+
+public:
+    void grantWorkshop(const QString& no)
+    {
+        conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, WShopNO, IsHave) VALUES (:u, :w, 1)"),
+                    { { QStringLiteral("u"), dm().CurrentUserId }, { QStringLiteral("w"), no } });
+    }
+
+    // What the picker of a document offers to the workshop's section.
+    Offer offered(bool plan, const QString& shop)
+    {
+        std::unique_ptr<production::TfrmGetWorkshopLines> p;
+        if (plan)
+            p = std::make_unique<production::TfrmGetData8>(dm());
+        else
+            p = std::make_unique<production::TfrmGetData12>(dm());
+        p->SectionNumber = production::SectionOf(dm(), shop).value_or(0);
+        p->UseTop = !plan && production::ReceivesFromOrder(dm(), shop);
+        p->setFilterText(QLatin1String(production::TfrmGetWorkshopLines::DateBox), QStringLiteral("0"));
+        p->find();
+        Offer out;
+        for (p->AdoGetData.first(); !p->AdoGetData.eof(); p->AdoGetData.next()) {
+            QList<double>& v = out[p->AdoGetData.asInt(QStringLiteral("MakeID"))];
+            for (const char* f : { "SQty", "Size38", "Size39", "Size40" })
+                v << p->AdoGetData.asFloat(QLatin1String(f));
+        }
+        return out;
+    }
+
+    template <class Form>
+    Form& openBill()
+    {
+        auto f = std::make_unique<Form>(dm());
+        Form& ref = *f;
+        form = std::move(f);
+        form->open();
+        return ref;
+    }
+
+    // A new bill of the workshop with every offered line picked.
+    void newBillPickingAll(const QString& shop)
+    {
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        form->AdoMaster.setValue(QStringLiteral("WShopNO"), shop);
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        prompter.expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& dlg) {
+            auto& p = dynamic_cast<production::TfrmGetWorkshopLines&>(dlg);
+            p.setFilterText(QLatin1String(production::TfrmGetWorkshopLines::DateBox), QStringLiteral("0"));
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                p.DBGridEh1DblClick();
+            return true;
+        });
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbGet")));
+    }
+
+    void setLine(double qty, const Sizes& sizes)
+    {
+        form->AdoItem.first();
+        form->AdoItem.edit();
+        for (const char* s : { "Size38", "Size39", "Size40" })
+            form->AdoItem.setValue(QLatin1String(s), sizes.value(QLatin1String(s)));
+        form->AdoItem.setValue(QStringLiteral("Qty"), qty);
+        form->AdoItem.post();
+    }
+
+    bool save()
+    {
+        const bool ran = form->runTool(QStringLiteral("bbSave"));
+        return ran && !form->editing();
+    }
+
+    void auditAll(const QString& master) { conn().exec(QStringLiteral("UPDATE %1 SET State = 1").arg(master)); }
+
+    // Allocation rows per order line: {Qty, Size38, Size39, Size40}.
+    QMap<int, QList<double>> detail(const QString& table)
+    {
+        QMap<int, QList<double>> out;
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT * FROM %1").arg(table))) {
+            auto col = [&r](const char* name) {
+                for (auto it = r.begin(); it != r.end(); ++it)
+                    if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                        return it.value();
+                return QVariant();
+            };
+            QList<double>& v = out[col("ProductID").toInt()];
+            if (v.isEmpty())
+                v = { 0, 0, 0, 0 };
+            int i = 0;
+            for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+                v[i++] += col(f).toDouble();
+        }
+        return out;
+    }
+
+    int line = 0;
+    std::unique_ptr<production::TfrmMakeWsBill> form;
+};
+
+TEST_F(WorkshopTest, SectionsPassTheLineOnInOrder)
+{
+    // Section 2 waits for section 1's audited completions.
+    EXPECT_TRUE(offered(true, QStringLiteral("W2")).isEmpty());
+    EXPECT_EQ(offered(false, QStringLiteral("W1")).value(line), (QList<double>{ 45, 15, 20, 10 }));   // 接指令
+    // Without 接指令 nothing was planned for section 1, so nothing can be received.
+    conn().exec(QStringLiteral("UPDATE Workshop SET isUseTop = 0 WHERE WShopNO = 'W1'"));
+    EXPECT_TRUE(offered(false, QStringLiteral("W1")).isEmpty());
+    conn().exec(QStringLiteral("UPDATE Workshop SET isUseTop = 1 WHERE WShopNO = 'W1'"));
+
+    openBill<production::TfrmMakeWsIn>();
+    newBillPickingAll(QStringLiteral("W1"));
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 45);
+    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("Make_BillNO")), QStringLiteral("S240305-01"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("MR240305-01"));
+    // Received, not yet audited: W1 has nothing left, section 2 still nothing.
+    EXPECT_TRUE(offered(false, QStringLiteral("W1")).isEmpty());
+    EXPECT_TRUE(offered(true, QStringLiteral("W2")).isEmpty());
+    auditAll(QStringLiteral("MakeWsIn_Master"));
+    EXPECT_EQ(offered(true, QStringLiteral("W2")).value(line), (QList<double>{ 45, 15, 20, 10 }));
+
+    // W2 plans part; W2b shares the pool and gets the rest.
+    openBill<production::TfrmMakeWs>();
+    newBillPickingAll(QStringLiteral("W2"));
+    setLine(30, { { "Size38", 15 }, { "Size39", 15 } });
+    ASSERT_TRUE(save());
+    EXPECT_EQ(offered(true, QStringLiteral("W2b")).value(line), (QList<double>{ 15, 0, 5, 10 }));
+    newBillPickingAll(QStringLiteral("W2b"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("MR240305-02"));
+    EXPECT_TRUE(offered(true, QStringLiteral("W2")).isEmpty());
+    EXPECT_EQ(detail(QStringLiteral("MakeWs_Detail")), (QMap<int, QList<double>>{ { L1, { 45, 15, 20, 10 } } }));
+
+    // W2 reports 35 of the 45 planned for its section; W3 waits for the audit.
+    openBill<production::TfrmMakeWsIn>();
+    newBillPickingAll(QStringLiteral("W2"));
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 45);
+    setLine(35, { { "Size38", 15 }, { "Size39", 10 }, { "Size40", 10 } });
+    ASSERT_TRUE(save());
+    EXPECT_EQ(offered(false, QStringLiteral("W2b")).value(line), (QList<double>{ 10, 0, 10, 0 }));
+    EXPECT_TRUE(offered(true, QStringLiteral("W3")).isEmpty());
+    auditAll(QStringLiteral("MakeWsIn_Master"));
+    EXPECT_EQ(offered(true, QStringLiteral("W3")).value(line), (QList<double>{ 35, 15, 10, 10 }));
+    EXPECT_EQ(detail(QStringLiteral("MakeWsIn_Detail")), (QMap<int, QList<double>>{ { L1, { 80, 30, 30, 20 } } }));
+}
+
+TEST_F(WorkshopTest, SummaryLinesSpreadOverTheirOrderLines)
+{
+    // A production line standing for L1 and L2 (50 ordered); another plan already holds 30 of L1.
+    conn().exec(QStringLiteral("DELETE FROM Make_Item"));
+    const int group = insertMake(QStringLiteral("M2"), QStringLiteral("S240305-02"), QStringLiteral("A"), { { 0, 50 } }).first();
+    conn().exec(QStringLiteral("UPDATE Make_Item SET WhereSQL = :w WHERE ID = :i"),
+                { { QStringLiteral("w"), QStringLiteral(" WHERE a.ProductID IN (%1,%2)").arg(L1).arg(L2) },
+                  { QStringLiteral("i"), group } });
+    insertUse(QStringLiteral("MakeWsIn_Detail"), L1, 30, {}, QStringLiteral("OTHER"));
+    // A line whose condition is not an id list (an old raw condition) saves without rows.
+    const int raw = insertMake(QStringLiteral("M3"), QStringLiteral("S240305-03"), QStringLiteral("A"), { { 0, 5 } }).first();
+    conn().exec(QStringLiteral("UPDATE Make_Item SET WhereSQL = ' WHERE b.CustomerNO = 1 AND d.Area = ''x''' WHERE ID = :i"),
+                { { QStringLiteral("i"), raw } });
+    openBill<production::TfrmMakeWsIn>();
+    newBillPickingAll(QStringLiteral("W1"));
+    ASSERT_EQ(form->AdoItem.recordCount(), 2);
+    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+    ASSERT_TRUE(save());
+    // L1 had 10 left, L2 takes the remainder of the 50.
+    const auto rows = detail(QStringLiteral("MakeWsIn_Detail"));
+    EXPECT_DOUBLE_EQ(rows.value(L1).value(0), 40);
+    EXPECT_DOUBLE_EQ(rows.value(L2).value(0), 40);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeWsIn_Item WHERE DetailNO1 IS NULL")), 1);
+}
+
+TEST_F(WorkshopTest, ReceiptNumberTakenMeanwhileIsRenumberedOnAsking)
+{
+    openBill<production::TfrmMakeWsIn>();
+    newBillPickingAll(QStringLiteral("W1"));
+    // Another workstation saved under the same number first.
+    conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State) VALUES ('X9', 'MR240305-01', 'W1', 0)"));
+    prompter.expectMessage(QStringLiteral("编号 \"MR240305-01\" 已被其他用户使用，\r\n系统将为此单据生成新编号！"), core::Cancel);
+    EXPECT_FALSE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeWsIn_Item")), 0);
+    prompter.expectMessage(QStringLiteral("已被其他用户使用"), core::Ok);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("MR240305-02"));
+
+    // The plan refuses a taken number outright.
+    openBill<production::TfrmMakeWs>();
+    auditAll(QStringLiteral("MakeWsIn_Master"));
+    newBillPickingAll(QStringLiteral("W2"));
+    conn().exec(QStringLiteral("INSERT INTO MakeWs_Master (ListNO, BillNO, WShopNO, State) VALUES ('X8', 'MR240305-01', 'W2', 0)"));
+    prompter.expectMessage(QStringLiteral("单据编号必须唯一"));
+    EXPECT_FALSE(save());
+}
+
+TEST_F(WorkshopTest, SaveChecksStopWithNothingWritten)
+{
+    conn().exec(QStringLiteral("UPDATE MakeWsIn_Master SET State = 1"));
+    openBill<production::TfrmMakeWsIn>();
+    newBillPickingAll(QStringLiteral("W1"));
+    struct Case {
+        const char* field;
+        QVariant value;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "Unit", QString(), "[单位]不能为空，请先输入！" },
+        { "Qty", 0, "[数量]不能为零，请先输入！" },
+        { "Qty", 44, "[总数量]与各尺码的数量之和不相等，请修正！" },
+    };
+    for (const Case& c : cases) {
+        form->AdoItem.first();
+        const QVariant before = form->AdoItem.value(QLatin1String(c.field));
+        form->AdoItem.edit();
+        form->AdoItem.setValue(QLatin1String(c.field), c.value);
+        form->AdoItem.post();
+        prompter.expectMessage(QString::fromUtf8(c.message));
+        EXPECT_FALSE(save()) << c.message;
+        form->AdoItem.edit();
+        form->AdoItem.setValue(QLatin1String(c.field), before);
+        form->AdoItem.post();
+    }
+    form->AdoMaster.setValue(QStringLiteral("WShopNO"), QString());
+    prompter.expectMessage(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeWsIn_Master")), 0);
+}
+
+TEST_F(WorkshopTest, WorkshopRightsLimitCombosAndLists)
+{
+    openBill<production::TfrmMakeWs>();
+    // The plan never offers the first section.
+    QStringList shops;
+    for (const auto& w : form->Workshops)
+        shops << w.first;
+    EXPECT_EQ(shops, (QStringList{ QStringLiteral("W2"), QStringLiteral("W2b"), QStringLiteral("W3") }));
+    conn().exec(QStringLiteral("INSERT INTO MakeWs_Master (ListNO, BillNO, WShopNO, State) VALUES ('X1', 'MR1', 'W2', 0)"));
+    conn().exec(QStringLiteral("DELETE FROM Popedom WHERE WShopNO IS NOT NULL"));
+    auto& f = openBill<production::TfrmMakeWs>();
+    EXPECT_TRUE(f.Workshops.isEmpty());
+    EXPECT_EQ(f.AdoMaster.recordCount(), 0);
+    // No workshop to default to: 新建 leaves it empty and the save asks for it.
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    EXPECT_TRUE(f.AdoMaster.asString(QStringLiteral("WShopNO")).isEmpty());
+    prompter.expectMessage(QStringLiteral("[生产车间]不能为空"));
+    EXPECT_FALSE(save());
+}
+
+} // namespace
