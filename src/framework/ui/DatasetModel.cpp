@@ -264,10 +264,13 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         if (!f)
             return {};
         if (role == Qt::DisplayRole) {
+            // "Section|Column" is a two-level title: the group above its column.
+            QString label = f->label();
+            label.replace(QLatin1Char('|'), QLatin1Char('\n'));
             const auto mark = m_sortMarks.constFind(f->name.toLower());
             if (mark == m_sortMarks.cend())
-                return f->label();
-            return f->label() + (mark.value() ? QStringLiteral(" ▼") : QStringLiteral(" ▲"));
+                return label;
+            return label + (mark.value() ? QStringLiteral(" ▼") : QStringLiteral(" ▲"));
         }
         if (role == Qt::ToolTipRole)
             return f->name;

@@ -9,6 +9,7 @@
 #include "production/Make.h"
 #include "production/MakeQueries.h"
 #include "production/MakeWs.h"
+#include "production/MakeWsQueries.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -95,6 +96,10 @@ void registerWindows(core::WindowRegistry& registry)
     RegisterWorkshopPickers();
     registry.registerChild(QStringLiteral("TfrmMakeWs"), billWindow<TfrmMakeWs>());
     registry.registerChild(QStringLiteral("TfrmMakeWsIn"), billWindow<TfrmMakeWsIn>());
+    registry.registerChild(QStringLiteral("TfrmMakeWsItem"), queryWindow<TfrmMakeWsItem>());
+    registry.registerChild(QStringLiteral("TfrmMakeWsInItem"), queryWindow<TfrmMakeWsInItem>());
+    registry.registerChild(QStringLiteral("TfrmMakeWsTrack"), queryWindow<TfrmMakeWsTrack>());
+    registry.registerChild(QStringLiteral("TfrmMakeWsYS"), queryWindow<TfrmMakeWsYS>());
 }
 
 } // namespace production::ui
