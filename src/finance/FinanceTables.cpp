@@ -1,5 +1,7 @@
 #include "finance/FinanceTables.h"
 
+#include "finance/ReceiveCheck.h"
+
 namespace finance {
 
 namespace {
@@ -19,6 +21,7 @@ void voucherStamps(db::TableBuilder& t)
 
 void registerFinanceTables(db::SchemaRegistry& reg)
 {
+    RegisterReceiveCheckProcedures();
     // Settlement records of delivery lines: a line may be settled in parts,
     // one record per part; records are appended and deleted, never updated.
     db::TableBuilder(reg, "Sale_JS", kArea)
@@ -55,7 +58,7 @@ void registerFinanceTables(db::SchemaRegistry& reg)
             .dateTime("Create_Date")
             .text("BillNO", 20)
             .integer("ProviderNO")
-            .text("ProviderName", 20).notNull()
+            .text("ProviderName", 50).notNull()
             .flt("Tax")
             .flt("ReMoney")
             .flt("Money")

@@ -1,12 +1,19 @@
 #include "finance/ui/RegisterWindows.h"
 
 #include "core/ui/WindowRegistry.h"
+#include "finance/MoneyVouchers.h"
+#include "finance/ReceiveCheck.h"
+#include "finance/ui/ReconcileView.h"
+#include "framework/ui/WindowFactories.h"
 
 namespace finance::ui {
 
 void registerWindows(core::WindowRegistry& registry)
 {
-    (void)registry;
+    registry.registerChild(QStringLiteral("TfrmReceive"), framework::listWindow<TfrmReceive>());
+    registry.registerChild(QStringLiteral("TfrmPayment"), framework::listWindow<TfrmPayment>());
+    registry.registerChild(QStringLiteral("TfrmReceive_Else"), framework::listWindow<TfrmReceive_Else>());
+    registry.registerChild(QStringLiteral("TfrmReceiveCheck"), framework::viewWindow<TfrmReceiveCheck, ReconcileView>());
 }
 
 } // namespace finance::ui

@@ -1,0 +1,97 @@
+#pragma once
+// 客户对账管理 (TfrmReceiveCheck, module 1101): audited delivery bills
+// reconciled with the customers bill by bill. Tabs: bills (settle a range,
+// undo one), lines (settlement price and note, price copy over a range), the
+// statement in detail and in summary (P_ReceiveCheck, P_ReceiveCheck1) and
+// the lines day by day (the Excel statement's source).
+//
+// The filter panel becomes conditions with every typed text quoted and
+// LIKE-escaped; customer numbers enter SQL only as parsed integers.
+
+#include "finance/Reconcile.h"
+
+#include <QDateTime>
+
+namespace finance {
+
+// What the filter panel of the customer windows asks for, as the procedures
+// receive it too.
+struct SaleFilter {
+    bool byDate = true;
+    QDate start, end;
+    bool bySettleDate = false;
+    QDate cStart, cEnd;
+    QString customerNOs;    // parsed integers joined by commas
+    QString customer;       // name or search code
+    QString billNO, payType, saleType, productNO, materials, type, place;
+    QString isCheck;        // "", "0", "1"
+    // The procedures' product numbers: a comma list, any of which may match.
+    bool productList = false;
+};
+
+// " AND ..." conditions on a = Sale_Item, b = Sale_Master (lines), or on
+// b = Sale_Master alone (bills, lines false).
+QString SaleConditions(core::TDM& dm, const SaleFilter& f, bool lines);
+// Procedure parameters into a filter (the sixteen text parameters).
+SaleFilter SaleFilterFromParams(const QVariantMap& params);
+
+class TfrmReceiveCheck : public TfrmReconcile {
+    Q_OBJECT
+public:
+    static constexpr int ModuleNo = 1101;
+    // Filter names.
+    static constexpr const char* DateBox = "chkDate";
+    static constexpr const char* StartDate = "dtStart";
+    static constexpr const char* EndDate = "dtEnd";
+    static constexpr const char* SettleDateBox = "chkCDate";
+    static constexpr const char* CStartDate = "dtCStart";
+    static constexpr const char* CEndDate = "dtCEnd";
+    static constexpr const char* ProductNOFilter = "edProductNO";
+    static constexpr const char* MaterialsFilter = "edMaterials";
+    static constexpr const char* TypeFilter = "cbType";
+    static constexpr const char* PlaceFilter = "edPlace";
+    static constexpr const char* CustomerNOFilter = "edCustomerNO";
+    static constexpr const char* CustomerFilter = "edCustomer";
+    static constexpr const char* PayTypeFilter = "cbPayType";
+    static constexpr const char* StateBox = "cbState";
+    static constexpr const char* BillNOFilter = "edBillNO";
+    static constexpr const char* SaleTypeFilter = "cbSaleType";
+
+    explicit TfrmReceiveCheck(core::TDM& dm, QObject* parent = nullptr);
+
+    db::Dataset AdoMaster;   // 1 bills
+    db::Dataset AdoItem;     // 2 lines
+    db::Dataset AdoItem2;    // 3 statement detail
+    db::Dataset AdoItem3;    // 4 statement summary
+    db::Dataset AdoItem5;    // 5 lines by day
+    db::Dataset ADODay;      // the days of tab 5 (opened by the Excel statement)
+    db::Dataset AdoFind;     // the filter record: master print source
+    QDateTime SettleDate;    // the remembered settlement date
+
+    void FormShow() override;
+    void FormActivate() override;
+    // The filter of the panel; false after a refused entry (message shown).
+    bool BuildFilter(SaleFilter& f);
+    void bbCheckExecute();
+    void bbUnCheckExecute();
+    void bbTheSameExecute();
+    // The product text of a tab-5 row: product number, spec, materials, the
+    // user columns of text kind and colour, each after one blank.
+    QString ProductText(const db::Dataset& ds) const;
+
+protected:
+    void runTab(int tab) override;
+    QList<framework::ToolItem> actionItems() const override;
+    std::function<void()> actionHandler(const QString& itemName) override;
+    void updateActions() override;
+
+private:
+    void setupLines(db::Dataset& ds);
+    void copyToFindRecord(const db::Dataset& ds);
+    QStringList m_textUserColumns;
+    bool m_inRange = false;
+};
+
+void RegisterReceiveCheckProcedures();
+
+} // namespace finance

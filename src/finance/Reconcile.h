@@ -1,0 +1,81 @@
+#pragma once
+// TfrmReconcile: the reconciliation windows' shared frame. One window of
+// tabs, each with its own dataset, run only when needed (a tab keeps its rows
+// until 查询 or 刷新 runs it again); one filter panel for every tab; one
+// report name per tab; operations on the rows between the row where a mouse
+// button went down and the row where it came up, written in one transaction
+// (a failure leaves every row of the range as it was).
+
+#include "db/Dataset.h"
+#include "framework/ToolForm.h"
+
+#include <functional>
+
+namespace finance {
+
+struct ReconcileTab {
+    QString caption;        // the tab's caption
+    QString report;         // appended to the window caption: the tab's report name
+    QString countLabel;     // "  单据数：" / "  记录数："
+    db::Dataset* rows = nullptr;
+};
+
+class TfrmReconcile : public framework::ToolForm {
+    Q_OBJECT
+public:
+    TfrmReconcile(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent = nullptr);
+
+    QList<ReconcileTab> tabs;
+    int currentTab() const { return m_tab; }
+    QString ReportName;
+    int RangeStart = 0;     // record numbers of the remembered range, start <= end; 0: none
+    int RangeEnd = 0;
+
+    // Shows the window: FormShow, then FormActivate.
+    void open();
+    virtual void FormShow();
+    virtual void FormActivate();
+    // Runs the current tab.
+    void RunReport();
+    // Another tab became current.
+    virtual void RzPageControl1Change(int tab);
+    // The mouse went down or up on a row (1-based record number) of the current tab.
+    void DBGridMouseDown(int recNo);
+    void DBGridMouseUp(int recNo);
+    bool rangeKnown() const { return RangeStart > 0 && RangeEnd > 0; }
+
+    QList<framework::ToolItem> toolItems() const override;
+    void bbRefreshClick() override { RunReport(); }
+    void bbFindClick() override { RunReport(); }
+    void bbPrintClick() override;
+    virtual void ApplyRights();
+
+Q_SIGNALS:
+    void tabChanged(int tab);
+
+protected:
+    // Builds and opens the tab's rows.
+    virtual void runTab(int tab) = 0;
+    // The window's own actions (settle, undo ...), shown after 刷新.
+    virtual QList<framework::ToolItem> actionItems() const = 0;
+    virtual std::function<void()> actionHandler(const QString& itemName) = 0;
+    // Enables the actions for the current tab and the rights.
+    virtual void updateActions() = 0;
+    std::function<void()> handlerOf(const QString& itemName) override;
+    db::Dataset& browsedDataset() override { return *tabs.at(m_tab).rows; }
+    // Calls change(ds) for every row of the range, then writes the rows to
+    // table (by keys) in one transaction; on failure the rows are restored
+    // and the error is raised. Nothing when no range is remembered.
+    void changeRange(db::Dataset& ds, const QString& table, const QStringList& keys,
+                     const std::function<void(db::Dataset&)>& change);
+    // Only these columns of ds are written back to its table.
+    static void writableColumns(db::Dataset& ds, const QStringList& columns);
+    void bindTab();
+    // Runs a filter step that may refuse with a message (false: nothing runs).
+    bool m_refused = false;
+
+private:
+    int m_tab = 0;
+};
+
+} // namespace finance

@@ -1,0 +1,255 @@
+// Customer reconciliation by bill over delivery bills written straight into
+// the tables: spans, settle and undo, price copy, the statement tabs.
+
+#include "finance/ReceiveCheck.h"
+#include "fixtures/FinanceDb.h"
+#include "framework/GetBase1.h"
+
+#include <memory>
+
+namespace {
+
+using finance::TfrmReceiveCheck;
+
+struct SaleLine {
+    const char* product;
+    double qty;
+    double price;
+    double factPrice;
+};
+
+class ReceiveCheckTest : public testsupport::FinanceTest {
+protected:
+    void insertSale(const QString& listNO, int customerNO, const QString& date, const QList<SaleLine>& lines, int state = 1,
+                    bool settled = false)
+    {
+        conn().exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Place, PayType, "
+                                   "Create_Date, IsCheck, PayoutPer, Payout_Date) VALUES (:l, :b, :s, :c, 'x', :p, '现金', "
+                                   ":d, :k, :per, :pd)"),
+                    { { QStringLiteral("l"), listNO },
+                      { QStringLiteral("b"), QStringLiteral("FH-") + listNO },
+                      { QStringLiteral("s"), state },
+                      { QStringLiteral("c"), customerNO },
+                      { QStringLiteral("p"), QStringLiteral("交货点%1").arg(customerNO) },
+                      { QStringLiteral("d"), date + QStringLiteral(" 09:00:00") },
+                      { QStringLiteral("k"), settled ? 1 : 0 },
+                      { QStringLiteral("per"), settled ? QVariant(QStringLiteral("老王")) : QVariant() },
+                      { QStringLiteral("pd"), settled ? QVariant(QStringLiteral("2024-01-31 00:00:00")) : QVariant() } });
+        for (const SaleLine& l : lines)
+            conn().exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Unit, Qty, Price, FactPrice) "
+                                       "VALUES (:l, :p, '双', :q, :pr, :f)"),
+                        { { QStringLiteral("l"), listNO },
+                          { QStringLiteral("p"), QString::fromUtf8(l.product) },
+                          { QStringLiteral("q"), l.qty },
+                          { QStringLiteral("pr"), l.price },
+                          { QStringLiteral("f"), l.factPrice } });
+    }
+    std::unique_ptr<TfrmReceiveCheck> openWindow()
+    {
+        auto f = std::make_unique<TfrmReceiveCheck>(dm());
+        f->open();
+        return f;
+    }
+    void setFilter(TfrmReceiveCheck& f, const char* name, const QString& text)
+    {
+        framework::setFilterValue(f.filters, QLatin1String(name), text);
+    }
+    QStringList columnOf(db::Dataset& ds, const QString& field)
+    {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds.value(field).toString();
+        return out;
+    }
+    double sumOf(db::Dataset& ds, const QString& field)
+    {
+        double s = 0;
+        for (ds.first(); !ds.eof(); ds.next())
+            s += ds.value(field).toDouble();
+        return s;
+    }
+    // Five audited bills of customer 1 in February, one unaudited.
+    void fiveBills()
+    {
+        insertSale(QStringLiteral("S1"), 1, QStringLiteral("2024-02-01"), { { "A100", 10, 25, 24 }, { "B200", 2, 30, 30 } });
+        insertSale(QStringLiteral("S2"), 1, QStringLiteral("2024-02-02"), { { "A100", 4, 25, 25 } }, 1, true);
+        insertSale(QStringLiteral("S3"), 1, QStringLiteral("2024-02-03"), { { "B200", 1, 30, 28 } });
+        insertSale(QStringLiteral("S4"), 2, QStringLiteral("2024-02-04"), { { "A100", 2, 25, 25 } });
+        insertSale(QStringLiteral("S5"), 2, QStringLiteral("2024-02-05"), { { "A100", 3, 20, 20 } });
+        insertSale(QStringLiteral("S6"), 2, QStringLiteral("2024-02-06"), { { "A100", 99, 20, 20 } }, 0);
+    }
+};
+
+TEST_F(ReceiveCheckTest, SpansAndTheSettleDateCoverTheMonthThirtyDaysBack)
+{
+    const std::tuple<QDate, const char*, const char*> cases[] = {
+        { QDate(2024, 3, 15), "2024-02-01", "2024-02-29" },
+        { QDate(2024, 3, 31), "2024-03-01", "2024-03-31" },
+    };
+    for (const auto& [today, first, last] : cases) {
+        SCOPED_TRACE(first);
+        db.clock.set(QDateTime(today, QTime(10, 0)));
+        auto f = openWindow();
+        EXPECT_EQ(f->filterText(QLatin1String(TfrmReceiveCheck::StartDate)), QLatin1String(first));
+        EXPECT_EQ(f->filterText(QLatin1String(TfrmReceiveCheck::EndDate)), QLatin1String(last));
+        EXPECT_EQ(f->filterText(QLatin1String(TfrmReceiveCheck::CStartDate)), QLatin1String(first));
+        EXPECT_EQ(f->filterText(QLatin1String(TfrmReceiveCheck::CEndDate)), QLatin1String(last));
+        insertSale(QStringLiteral("T%1").arg(today.day()), 1, QLatin1String(first), { { "A100", 1, 25, 25 } });
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbRefresh")));
+        QDate offered;
+        prompter.expectDialog(QStringLiteral("ChooseDlg"), [&](core::DialogForm& d) {
+            offered = static_cast<framework::TfrmChooseDlg&>(d).date;
+            return false;
+        });
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbCheck")));
+        EXPECT_EQ(offered, QDate::fromString(QLatin1String(last), QStringLiteral("yyyy-MM-dd")));
+    }
+}
+
+TEST_F(ReceiveCheckTest, BillsShowAmountsAndARangeSettlesOnlyOpenBills)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    fiveBills();
+    auto f = openWindow();
+    db::Dataset& bills = f->AdoMaster;
+    EXPECT_EQ(columnOf(bills, QStringLiteral("ListNO")),
+              (QStringList{ "S1", "S2", "S3", "S4", "S5" }));
+    EXPECT_EQ(f->statusText(0), QStringLiteral("  单据数：5"));
+    bills.setRecNo(1);
+    EXPECT_DOUBLE_EQ(bills.asFloat(QStringLiteral("Money")), 310);
+    EXPECT_DOUBLE_EQ(bills.asFloat(QStringLiteral("FactMoney")), 300);
+    EXPECT_DOUBLE_EQ(bills.asFloat(QStringLiteral("Balance")), 10);
+
+    // Mouse down on row 5, up on row 2.
+    f->DBGridMouseDown(5);
+    f->DBGridMouseUp(2);
+    prompter.expectDialog(QStringLiteral("ChooseDlg"), [](core::DialogForm& d) {
+        static_cast<framework::TfrmChooseDlg&>(d).date = QDate(2024, 2, 28);
+        return true;
+    });
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbCheck")));
+    auto bill = [&](const char* listNO) {
+        return storedRow(QStringLiteral("Sale_Master"), QStringLiteral("ListNO"), QLatin1String(listNO));
+    };
+    EXPECT_EQ(bill("S1").value(QStringLiteral("IsCheck")).toInt(), 0);
+    EXPECT_EQ(bill("S2").value(QStringLiteral("PayoutPer")).toString(), QStringLiteral("老王"));
+    EXPECT_EQ(bill("S2").value(QStringLiteral("Payout_Date")).toDateTime().date(), QDate(2024, 1, 31));
+    for (const char* listNO : { "S3", "S4", "S5" }) {
+        const QVariantMap row = bill(listNO);
+        EXPECT_EQ(row.value(QStringLiteral("IsCheck")).toInt(), 1) << listNO;
+        EXPECT_EQ(row.value(QStringLiteral("PayoutPer")).toString(), dm().CurrentUserName) << listNO;
+        EXPECT_EQ(row.value(QStringLiteral("Payout_Date")).toDateTime().date(), QDate(2024, 2, 28)) << listNO;
+    }
+    EXPECT_EQ(bill("S6").value(QStringLiteral("IsCheck")).toInt(), 0);
+
+    // Undo the current bill after the question; an open bill asks nothing.
+    bills.setRecNo(3);
+    prompter.expectMessage(QStringLiteral("真的要撤消单据的结算吗？"), core::Yes);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbUnCheck")));
+    bills.setRecNo(1);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbUnCheck")));
+    const QVariantMap s3 = storedRow(QStringLiteral("Sale_Master"), QStringLiteral("ListNO"), QStringLiteral("S3"));
+    EXPECT_EQ(s3.value(QStringLiteral("IsCheck")).toInt(), 0);
+    EXPECT_TRUE(s3.value(QStringLiteral("PayoutPer")).isNull());
+    EXPECT_TRUE(s3.value(QStringLiteral("Payout_Date")).isNull());
+    EXPECT_EQ(prompter.pending(), 0);
+
+    // The status filter.
+    setFilter(*f, TfrmReceiveCheck::StateBox, QStringLiteral("已结算"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(columnOf(bills, QStringLiteral("ListNO")), (QStringList{ "S2", "S4", "S5" }));
+    setFilter(*f, TfrmReceiveCheck::StateBox, QStringLiteral("未结算"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(columnOf(bills, QStringLiteral("ListNO")), (QStringList{ "S1", "S3" }));
+}
+
+TEST_F(ReceiveCheckTest, PriceCopyWritesTheRangeAndStatementTotalsAgree)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    fiveBills();
+    auto f = openWindow();
+    f->RzPageControl1Change(1);
+    db::Dataset& lines = f->AdoItem;
+    ASSERT_EQ(lines.recordCount(), 6);
+    EXPECT_EQ(f->toolState(QStringLiteral("bbTheSame")).enabled, true);
+    EXPECT_EQ(f->toolState(QStringLiteral("bbCheck")).enabled, false);
+    lines.setRecNo(1);
+    EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("Balance")), 10);   // booked 250, settled 240
+
+    // A typed price is written when the line is left.
+    lines.setRecNo(3);
+    lines.setValue(QStringLiteral("FactPrice"), 26);
+    EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("FactMoney")), 104);
+    EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("Balance")), -4);
+    lines.post();
+    EXPECT_EQ(column(QStringLiteral("SELECT FactPrice FROM Sale_Item WHERE ListNO = 'S2'")), QStringList{ "26" });
+
+    // Copy the price of row 3 down to row 5.
+    f->DBGridMouseDown(3);
+    f->DBGridMouseUp(5);
+    prompter.expectMessage(QStringLiteral("价格自动复制"), core::Ok);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbTheSame")));
+    EXPECT_EQ(column(QStringLiteral("SELECT FactPrice FROM Sale_Item ORDER BY ID")),
+              (QStringList{ "24", "30", "26", "26", "26", "20", "20" }));
+
+    // The statement in detail and in summary add up to the lines' settled amounts.
+    const double settled = sumOf(lines, QStringLiteral("FactMoney"));
+    f->RzPageControl1Change(2);
+    EXPECT_DOUBLE_EQ(sumOf(f->AdoItem2, QStringLiteral("FactMoney")), settled);
+    EXPECT_EQ(f->AdoItem2.recordCount(), 6);
+    f->RzPageControl1Change(3);
+    EXPECT_DOUBLE_EQ(sumOf(f->AdoItem3, QStringLiteral("FactMoney")), settled);
+    EXPECT_EQ(f->ReportName, QStringLiteral("客户对账管理(结算对账单-汇总)"));
+    f->FormActivate();
+    EXPECT_EQ(dm().form.ReportName, QStringLiteral("客户对账管理(结算对账单-汇总)"));
+}
+
+TEST_F(ReceiveCheckTest, CustomerNumbersAreTidiedAndOnlyNumbersReachTheQuery)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, State) VALUES (12, '十二', 0), (15, '十五', 0)"));
+    fiveBills();
+    insertSale(QStringLiteral("S12"), 12, QStringLiteral("2024-02-10"), { { "A100", 1, 25, 25 } });
+    insertSale(QStringLiteral("S15"), 15, QStringLiteral("2024-02-11"), { { "A100", 1, 25, 25 } });
+    auto f = openWindow();
+    setFilter(*f, TfrmReceiveCheck::CustomerNOFilter, QStringLiteral(",12,,15,"));
+    for (int tab : { 0, 1, 2, 4 }) {
+        SCOPED_TRACE(tab);
+        f->RzPageControl1Change(tab);
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+        EXPECT_EQ(f->filterText(QLatin1String(TfrmReceiveCheck::CustomerNOFilter)), QStringLiteral("12,15"));
+        EXPECT_EQ(f->tabs.at(tab).rows->recordCount(), 2);
+    }
+    setFilter(*f, TfrmReceiveCheck::CustomerNOFilter, QStringLiteral("12) OR (1=1"));
+    prompter.expectMessage(QStringLiteral("请在“客户编号”中输入数字。"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(prompter.pending(), 0);
+
+    // Typed text is taken literally and case-blind.
+    setFilter(*f, TfrmReceiveCheck::CustomerNOFilter, QString());
+    setFilter(*f, TfrmReceiveCheck::ProductNOFilter, QStringLiteral("b2"));
+    f->RzPageControl1Change(1);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(f->AdoItem.recordCount(), 2);
+    setFilter(*f, TfrmReceiveCheck::ProductNOFilter, QStringLiteral("%"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(f->AdoItem.recordCount(), 0);
+}
+
+TEST_F(ReceiveCheckTest, CrossTableCarriesDayAndProductText)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    fiveBills();
+    conn().exec(QStringLiteral("UPDATE Sale_Item SET Spec = '宽', CaiJiao = '黑' WHERE ListNO = 'S3'"));
+    auto f = openWindow();
+    f->RzPageControl1Change(4);
+    db::Dataset& ds = f->AdoItem5;
+    QStringList texts;
+    for (ds.first(); !ds.eof(); ds.next())
+        texts << QStringLiteral("%1|%2").arg(ds.asInt(QStringLiteral("Day"))).arg(ds.value(QStringLiteral("ProductText")).toString());
+    EXPECT_TRUE(texts.contains(QStringLiteral("3|B200 宽 黑"))) << texts.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("5|A100")));
+    EXPECT_EQ(f->AdoItem5.field(QStringLiteral("Price")).displayLabel, QStringLiteral("单价"));
+}
+
+} // namespace

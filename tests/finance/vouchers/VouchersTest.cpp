@@ -1,0 +1,192 @@
+// The money vouchers: receipts, payments and other receivables as a user
+// types them into the list, and the filter panel's list statements.
+
+#include "finance/MoneyVouchers.h"
+#include "fixtures/FinanceDb.h"
+
+#include <memory>
+
+namespace {
+
+using finance::TfrmMoneyVoucher;
+
+class VouchersTest : public testsupport::FinanceTest {
+protected:
+    template <class Form>
+    std::unique_ptr<Form> openForm()
+    {
+        auto f = std::make_unique<Form>(dm());
+        f->open();
+        return f;
+    }
+    void setFilter(TfrmMoneyVoucher& f, const char* name, const QString& text)
+    {
+        framework::setFilterValue(f.filters, QLatin1String(name), text);
+    }
+    void insertVoucher(const QString& table, const QString& party, const QString& partyName, int no, const QString& when,
+                       double money, const QString& billNO = {}, const QString& memoColumn = QStringLiteral("Summary"),
+                       const QString& memo = {}, int state = 0)
+    {
+        conn().exec(QStringLiteral("INSERT INTO %1 (Create_Date, %2, %3, Money, BillNO, %4, State) "
+                                   "VALUES (:d, :n, :c, :m, :b, :memo, :s)")
+                        .arg(table, party, partyName, memoColumn),
+                    { { QStringLiteral("d"), when }, { QStringLiteral("n"), no }, { QStringLiteral("c"), QStringLiteral("x") },
+                      { QStringLiteral("m"), money }, { QStringLiteral("b"), billNO }, { QStringLiteral("memo"), memo },
+                      { QStringLiteral("s"), state } });
+    }
+    QList<double> listedMoney(TfrmMoneyVoucher& f)
+    {
+        QList<double> out;
+        for (f.AdoItem.first(); !f.AdoItem.eof(); f.AdoItem.next())
+            out << f.AdoItem.value(QStringLiteral("Money")).toDouble();
+        return out;
+    }
+};
+
+TEST_F(VouchersTest, AReceiptTypedByCustomerNumberSumsItsMoneyAndSaves)
+{
+    auto f = openForm<finance::TfrmReceive>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    db::Dataset& ds = f->AdoItem;
+    ds.setValue(QStringLiteral("CustomerNO"), 2);
+    EXPECT_EQ(ds.value(QStringLiteral("Customer")).toString(), QStringLiteral("北方贸易"));
+    EXPECT_EQ(ds.value(QStringLiteral("Creator")).toString(), dm().CurrentUserName);
+    EXPECT_EQ(ds.value(QStringLiteral("Create_Date")).toDateTime(), db.clock.now());
+    ds.setValue(QStringLiteral("FactMoney"), 100);
+    ds.setValue(QStringLiteral("Rebate"), 5);
+    EXPECT_DOUBLE_EQ(ds.value(QStringLiteral("Money")).toDouble(), 105);
+    ds.setValue(QStringLiteral("Rebate"), 7);
+    EXPECT_DOUBLE_EQ(ds.value(QStringLiteral("Money")).toDouble(), 107);
+    EXPECT_TRUE(ds.field(QStringLiteral("Money")).readOnly);
+    ds.setValue(QStringLiteral("BillNO"), QStringLiteral("SK-1"));
+    ds.post();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+    const QVariantMap row = storedRow(QStringLiteral("Receive"), QStringLiteral("BillNO"), QStringLiteral("SK-1"));
+    EXPECT_EQ(row.value(QStringLiteral("CustomerNO")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(row.value(QStringLiteral("Money")).toDouble(), 107);
+}
+
+TEST_F(VouchersTest, ANameFindsTheCustomerAndAnUnknownOneIsRefusedAtPost)
+{
+    auto f = openForm<finance::TfrmReceive>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    db::Dataset& ds = f->AdoItem;
+    ds.setValue(QStringLiteral("Customer"), QStringLiteral("HNXY"));
+    EXPECT_EQ(ds.value(QStringLiteral("CustomerNO")).toInt(), 1);
+    EXPECT_EQ(ds.value(QStringLiteral("Customer")).toString(), QStringLiteral("华南鞋业"));
+    ds.setValue(QStringLiteral("CustomerNO"), 99);
+    EXPECT_EQ(ds.value(QStringLiteral("CustomerNO")).toInt(), 0);
+    EXPECT_EQ(ds.value(QStringLiteral("Customer")).toString(), QString());
+    prompter.expectMessage(QStringLiteral("[客户名称]不能为空，请先输入！"));
+    EXPECT_THROW(ds.post(), db::Abort);
+    EXPECT_EQ(ds.state(), db::DatasetState::Insert);
+}
+
+TEST_F(VouchersTest, APaymentNeedsASupplierAndAnAmountPaid)
+{
+    auto f = openForm<finance::TfrmPayment>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    db::Dataset& ds = f->AdoItem;
+    prompter.expectMessage(QStringLiteral("[供应商]不能为空，请先输入！"));
+    EXPECT_THROW(ds.post(), db::Abort);
+    ds.setValue(QStringLiteral("ProviderNO"), 7);
+    EXPECT_EQ(ds.value(QStringLiteral("ProviderName")).toString(), QStringLiteral("恒通皮革"));
+    ds.setValue(QStringLiteral("Rebate"), 3);
+    prompter.expectMessage(QStringLiteral("[实付金额]不能为零，请先输入！"));
+    EXPECT_THROW(ds.post(), db::Abort);
+    ds.setValue(QStringLiteral("FactMoney"), 40);
+    ds.setValue(QStringLiteral("Tax"), 2);
+    EXPECT_DOUBLE_EQ(ds.value(QStringLiteral("Money")).toDouble(), 43);
+    // A supplier name as long as the supplier table allows is saved whole.
+    const QString longName = QString(50, QChar(0x76AE));
+    conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, State) VALUES (9, :n, 0)"),
+                { { QStringLiteral("n"), longName } });
+    ds.setValue(QStringLiteral("ProviderNO"), 9);
+    ds.post();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(column(QStringLiteral("SELECT ProviderName FROM Payment")), QStringList{ longName });
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(VouchersTest, AKindTypedByNumberTakesThatEntryOfTheList)
+{
+    auto f = openForm<finance::TfrmReceive_Else>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    db::Dataset& ds = f->AdoItem;
+    const std::pair<const char*, const char*> cases[] = { { "2", "模具费" }, { "0", "0" }, { "4", "4" }, { "包装费", "包装费" } };
+    for (const auto& [typed, stored] : cases) {
+        ds.setValue(QStringLiteral("Summary"), QString::fromUtf8(typed));
+        EXPECT_EQ(ds.value(QStringLiteral("Summary")).toString(), QString::fromUtf8(stored)) << typed;
+    }
+    EXPECT_EQ(ds.field(QStringLiteral("Summary")).pickList,
+              (QStringList{ QStringLiteral("运费"), QStringLiteral("模具费"), QStringLiteral("样品费") }));
+    EXPECT_FALSE(ds.field(QStringLiteral("Money")).readOnly);
+}
+
+TEST_F(VouchersTest, FiltersNarrowTheListOverWholeDays)
+{
+    insertVoucher(QStringLiteral("Receive"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), 1,
+                  QStringLiteral("2024-03-01 00:00:00"), 1, QStringLiteral("A-1"), QStringLiteral("Summary"), QStringLiteral("定金"));
+    insertVoucher(QStringLiteral("Receive"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), 2,
+                  QStringLiteral("2024-03-05 23:59:59"), 2, QStringLiteral("B_2"), QStringLiteral("Summary"), QStringLiteral("50%尾款"), 1);
+    insertVoucher(QStringLiteral("Receive"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), 12,
+                  QStringLiteral("2024-03-06 00:00:00"), 3);
+    insertVoucher(QStringLiteral("Receive"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), 15,
+                  QStringLiteral("2024-02-29 23:59:59"), 4);
+    auto f = openForm<finance::TfrmReceive>();
+    EXPECT_EQ(listedMoney(*f), (QList<double>{ 1, 2 }));
+
+    struct Case {
+        const char* box;
+        const char* text;
+        QList<double> money;
+    };
+    const Case cases[] = {
+        { TfrmMoneyVoucher::PartyNOFilter, ",1,,2,", { 1, 2 } },
+        { TfrmMoneyVoucher::PartyNOFilter, "2", { 2 } },
+        { TfrmMoneyVoucher::PartyFilter, "bfmy", { 2 } },
+        { TfrmMoneyVoucher::PartyFilter, "华南", { 1 } },
+        { TfrmMoneyVoucher::BillNOFilter, "_", { 2 } },
+        { TfrmMoneyVoucher::MemoFilter, "%", { 2 } },
+        { TfrmMoneyVoucher::StateBox, "未审核", { 1 } },
+        { TfrmMoneyVoucher::StateBox, "已审核", { 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto g = openForm<finance::TfrmReceive>();
+        setFilter(*g, c.box, QString::fromUtf8(c.text));
+        ASSERT_TRUE(g->runTool(QStringLiteral("bbFind")));
+        EXPECT_EQ(listedMoney(*g), c.money);
+    }
+
+    // The customer numbers are tidied in the box; anything else is refused.
+    setFilter(*f, TfrmMoneyVoucher::DateFrom, QStringLiteral("2024-02-01"));
+    setFilter(*f, TfrmMoneyVoucher::DateTo, QStringLiteral("2024-03-31"));
+    setFilter(*f, TfrmMoneyVoucher::PartyNOFilter, QStringLiteral(",12,,15,"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(f->filterText(QLatin1String(TfrmMoneyVoucher::PartyNOFilter)), QStringLiteral("12,15"));
+    EXPECT_EQ(listedMoney(*f), (QList<double>{ 4, 3 }));
+    setFilter(*f, TfrmMoneyVoucher::PartyNOFilter, QStringLiteral("12) OR (1=1"));
+    prompter.expectMessage(QStringLiteral("请在“客户编号”中输入数字。"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(listedMoney(*f), (QList<double>{ 4, 3 }));
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(VouchersTest, OtherReceivablesFilterByKindAndMemo)
+{
+    conn().exec(QStringLiteral("INSERT INTO Receive_Else (Create_Date, CustomerNO, Customer, Summary, Money, Memo) VALUES "
+                               "('2024-03-02 10:00:00', 1, '华南鞋业', '运费', 10, 'T-1'), "
+                               "('2024-03-02 10:00:00', 2, '北方贸易', '模具费', 20, 'T-2')"));
+    auto f = openForm<finance::TfrmReceive_Else>();
+    EXPECT_EQ(listedMoney(*f), (QList<double>{ 10, 20 }));
+    setFilter(*f, TfrmMoneyVoucher::KindFilter, QStringLiteral("模具"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(listedMoney(*f), (QList<double>{ 20 }));
+    setFilter(*f, TfrmMoneyVoucher::KindFilter, QString());
+    setFilter(*f, TfrmMoneyVoucher::MemoFilter, QStringLiteral("t-1"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(listedMoney(*f), (QList<double>{ 10 }));
+}
+
+} // namespace
