@@ -160,7 +160,12 @@ void TfrmMoneyVoucher::bbFindClick()
 
 void TfrmMoneyVoucher::AdoItemAfterOpen()
 {
+    labelColumns();
     framework::TfrmBase1_Check::AdoItemAfterOpen();
+}
+
+void TfrmMoneyVoucher::labelColumns()
+{
     db::Dataset& ds = AdoItem;
     Label(ds, QStringLiteral("ID"), {}, false);
     Label(ds, kCreateDate, QStringLiteral("日期"));
@@ -249,9 +254,9 @@ TfrmReceive::TfrmReceive(core::TDM& dm, QObject* parent)
 {
 }
 
-void TfrmReceive::AdoItemAfterOpen()
+void TfrmReceive::labelColumns()
 {
-    TfrmMoneyVoucher::AdoItemAfterOpen();
+    TfrmMoneyVoucher::labelColumns();
     db::Dataset& ds = AdoItem;
     Label(ds, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
     Label(ds, QStringLiteral("CustomerNO"), QStringLiteral("客户编号"));
@@ -285,9 +290,9 @@ bool TfrmPayment::rowIsValid()
     return true;
 }
 
-void TfrmPayment::AdoItemAfterOpen()
+void TfrmPayment::labelColumns()
 {
-    TfrmMoneyVoucher::AdoItemAfterOpen();
+    TfrmMoneyVoucher::labelColumns();
     db::Dataset& ds = AdoItem;
     Label(ds, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
     Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("供应商编号"));
@@ -332,9 +337,9 @@ void TfrmReceive_Else::fieldChanged(db::Dataset& ds, const QString& field)
     TfrmMoneyVoucher::fieldChanged(ds, field);
 }
 
-void TfrmReceive_Else::AdoItemAfterOpen()
+void TfrmReceive_Else::labelColumns()
 {
-    TfrmMoneyVoucher::AdoItemAfterOpen();
+    TfrmMoneyVoucher::labelColumns();
     db::Dataset& ds = AdoItem;
     m_kinds = sales::SystemList(dm(), QString::fromUtf8(KindList));
     if (auto* box = framework::findFilter(filters, QLatin1String(KindFilter)))

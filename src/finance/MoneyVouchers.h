@@ -36,6 +36,9 @@ public:
     void bbFindClick() override;
 
 protected:
+    // Titles, formats and footers of the columns, set before the base
+    // applies the saved layout.
+    virtual void labelColumns();
     struct Shape {
         QString table;
         QString partyNO;         // CustomerNO / ProviderNO
@@ -66,7 +69,9 @@ class TfrmReceive : public TfrmMoneyVoucher {
 public:
     static constexpr int ModuleNo = 1106;
     explicit TfrmReceive(core::TDM& dm, QObject* parent = nullptr);
-    void AdoItemAfterOpen() override;
+
+protected:
+    void labelColumns() override;
 };
 
 class TfrmPayment : public TfrmMoneyVoucher {
@@ -74,9 +79,9 @@ class TfrmPayment : public TfrmMoneyVoucher {
 public:
     static constexpr int ModuleNo = 1107;
     explicit TfrmPayment(core::TDM& dm, QObject* parent = nullptr);
-    void AdoItemAfterOpen() override;
 
 protected:
+    void labelColumns() override;
     bool rowIsValid() override;
 };
 
@@ -86,9 +91,9 @@ public:
     static constexpr int ModuleNo = 1115;
     static constexpr const char* KindList = "其他应款项类型";
     explicit TfrmReceive_Else(core::TDM& dm, QObject* parent = nullptr);
-    void AdoItemAfterOpen() override;
 
 protected:
+    void labelColumns() override;
     void fieldChanged(db::Dataset& ds, const QString& field) override;
     QString extraConditions() override;
 

@@ -1,0 +1,95 @@
+// The finance windows on screen (offscreen): the reconciliation view changes
+// tab and settles a range marked with the mouse; the voucher list shows.
+
+#include "finance/MoneyVouchers.h"
+#include "finance/ReceiveCheck.h"
+#include "finance/ui/ReconcileView.h"
+#include "fixtures/FinanceDb.h"
+#include "framework/GetBase1.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/ListViews.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+class FinanceViewsTest : public testsupport::FinanceTest {
+protected:
+    void shot(QWidget* view, const QString& name)
+    {
+        if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
+            view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QLatin1Char('/') + name);
+    }
+    void click(QTableView* table, int row, QEvent::Type type)
+    {
+        const QRect r = table->visualRect(table->model()->index(row, 1));
+        QMouseEvent e(type, QPointF(r.center()), table->viewport()->mapToGlobal(QPointF(r.center())), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &e);
+    }
+};
+
+TEST_F(FinanceViewsTest, ReconciliationChangesTabAndSettlesAMarkedRange)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    for (int i = 1; i <= 4; ++i) {
+        const QString listNO = QStringLiteral("S%1").arg(i);
+        conn().exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Place, Create_Date) "
+                                   "VALUES (:l, :b, 1, 1, '广州', :d)"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("b"), QStringLiteral("FH-") + listNO },
+                      { QStringLiteral("d"), QStringLiteral("2024-02-0%1 09:00:00").arg(i) } });
+        conn().exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Unit, Qty, Price, FactPrice) "
+                                   "VALUES (:l, 'A100', '双', :q, 25, 24)"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("q"), i * 10 } });
+    }
+    auto* form = new finance::TfrmReceiveCheck(dm());
+    auto* view = new finance::ui::ReconcileView(form);
+    view->resize(1200, 600);
+    view->show();
+    QApplication::processEvents();
+    ASSERT_EQ(form->AdoMaster.recordCount(), 4);
+    view->pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(form->currentTab(), 1);
+    EXPECT_EQ(form->AdoItem.recordCount(), 4);
+    shot(view, QStringLiteral("receive-check-lines.png"));
+    view->pages()->setCurrentIndex(0);
+    QApplication::processEvents();
+
+    QTableView* bills = view->tabGrid(0)->view();
+    click(bills, 2, QEvent::MouseButtonPress);
+    click(bills, 1, QEvent::MouseButtonRelease);
+    EXPECT_EQ(form->RangeStart, 2);
+    EXPECT_EQ(form->RangeEnd, 3);
+    prompter.expectDialog(QStringLiteral("ChooseDlg"), [](core::DialogForm& d) {
+        static_cast<framework::TfrmChooseDlg&>(d).date = QDate(2024, 2, 29);
+        return true;
+    });
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbCheck")));
+    EXPECT_EQ(column(QStringLiteral("SELECT ListNO FROM Sale_Master WHERE IsCheck = 1 ORDER BY ListNO")),
+              (QStringList{ "S2", "S3" }));
+    shot(view, QStringLiteral("receive-check-bills.png"));
+    view->close();
+    delete view;
+}
+
+TEST_F(FinanceViewsTest, VoucherListShowsItsFilterPanel)
+{
+    conn().exec(QStringLiteral("INSERT INTO Receive (Create_Date, BillNO, CustomerNO, Customer, FactMoney, Rebate, Money) "
+                               "VALUES ('2024-03-02 10:00:00', 'SK-1', 1, '华南鞋业', 100, 5, 105)"));
+    auto* form = new finance::TfrmReceive(dm());
+    auto* view = new framework::Base1View(form);
+    view->resize(1100, 500);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_NE(view->filterEditor(QLatin1String(finance::TfrmMoneyVoucher::PartyNOFilter)), nullptr);
+    shot(view, QStringLiteral("receive-list.png"));
+    view->close();
+    delete view;
+}
+
+} // namespace
