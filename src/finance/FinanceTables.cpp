@@ -1,5 +1,6 @@
 #include "finance/FinanceTables.h"
 
+#include "finance/BalanceReports.h"
 #include "finance/ReceiveCheck.h"
 
 namespace finance {
@@ -22,6 +23,7 @@ void voucherStamps(db::TableBuilder& t)
 void registerFinanceTables(db::SchemaRegistry& reg)
 {
     RegisterReceiveCheckProcedures();
+    RegisterBalanceProcedures();
     // Settlement records of delivery lines: a line may be settled in parts,
     // one record per part; records are appended and deleted, never updated.
     db::TableBuilder(reg, "Sale_JS", kArea)

@@ -1,0 +1,146 @@
+// The balance reports over hand-computed movements on both sides of the span.
+
+#include "finance/BalanceReports.h"
+#include "fixtures/FinanceDb.h"
+
+#include <memory>
+
+namespace {
+
+using finance::TfrmBalanceReport;
+
+class BalanceReportsTest : public testsupport::FinanceTest {
+protected:
+    void SetUp() override
+    {
+        FinanceTest::SetUp();
+        db.clock.set(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
+    }
+    void sale(const QString& listNO, int customer, const QString& date, double qty, double price, double fact,
+              bool settled, const QString& settledOn = {}, int state = 1)
+    {
+        conn().exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Create_Date, IsCheck, "
+                                   "Payout_Date) VALUES (:l, :l, :s, :c, :d, :k, :pd)"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("s"), state }, { QStringLiteral("c"), customer },
+                      { QStringLiteral("d"), date + QStringLiteral(" 08:00:00") }, { QStringLiteral("k"), settled ? 1 : 0 },
+                      { QStringLiteral("pd"), settledOn.isEmpty() ? QVariant() : QVariant(settledOn + QStringLiteral(" 00:00:00")) } });
+        conn().exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Qty, Price, FactPrice, Memo1) "
+                                   "VALUES (:l, 'A100', :q, :p, :f, 'M')"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("q"), qty }, { QStringLiteral("p"), price },
+                      { QStringLiteral("f"), fact } });
+    }
+    void money(const QString& table, int customer, const QString& date, double amount, int state = 1)
+    {
+        conn().exec(QStringLiteral("INSERT INTO %1 (CustomerNO, Customer, Create_Date, Money, State) VALUES (:c, 'x', :d, :m, :s)")
+                        .arg(table),
+                    { { QStringLiteral("c"), customer }, { QStringLiteral("d"), date + QStringLiteral(" 10:00:00") },
+                      { QStringLiteral("m"), amount }, { QStringLiteral("s"), state } });
+    }
+    template <class Form>
+    std::unique_ptr<Form> openReport()
+    {
+        auto f = std::make_unique<Form>(dm());
+        f->open();
+        return f;
+    }
+    QVariantMap rowOf(db::Dataset& ds, const QString& key, const QVariant& value)
+    {
+        QVariantMap out;
+        for (ds.first(); !ds.eof(); ds.next())
+            if (ds.value(key) == value || ds.value(key).toString() == value.toString())
+                for (const QString& f : ds.fieldNames())
+                    out.insert(f, ds.value(f));
+        return out;
+    }
+};
+
+TEST_F(BalanceReportsTest, ReceivablesBringForwardAndCloseTheBalance)
+{
+    // Before March: settled 100, other receivable 20, receipt 50, return 2 x (5 + 1) = 12.
+    sale(QStringLiteral("S1"), 1, QStringLiteral("2024-02-10"), 10, 12, 10, true, QStringLiteral("2024-02-28"));
+    money(QStringLiteral("Receive_Else"), 1, QStringLiteral("2024-02-11"), 20);
+    money(QStringLiteral("Receive"), 1, QStringLiteral("2024-02-12"), 50);
+    conn().exec(QStringLiteral("INSERT INTO ReSale (CustomerNO, Create_Date, Qty, Price, AddPrice, State) "
+                               "VALUES (1, '2024-02-13 09:00:00', 2, 5, 1, 1), (1, '2024-03-13 09:00:00', 1, 5, 0, 1)"));
+    // In March: settled 5 x 8 = 40 (settled without a date: counts on its delivery day), other 7, receipt 30;
+    // an unsettled bill 3 x 9 = 27; an unaudited receipt not counted.
+    sale(QStringLiteral("S2"), 1, QStringLiteral("2024-03-02"), 5, 9, 8, true);
+    money(QStringLiteral("Receive_Else"), 1, QStringLiteral("2024-03-03"), 7);
+    money(QStringLiteral("Receive"), 1, QStringLiteral("2024-03-04"), 30);
+    money(QStringLiteral("Receive"), 1, QStringLiteral("2024-03-05"), 1000, 0);
+    sale(QStringLiteral("S3"), 1, QStringLiteral("2024-03-06"), 3, 9, 9, false);
+    // After the span: nothing of it shows.
+    money(QStringLiteral("Receive"), 1, QStringLiteral("2024-04-01"), 999);
+
+    auto f = openReport<finance::TfrmReceivable>();
+    EXPECT_EQ(f->ProcedureName, QStringLiteral("GetReceivable"));
+    const QVariantMap r = rowOf(f->AdoItem, QStringLiteral("CustomerNO"), 1);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("FirstM")).toDouble(), 100 + 20 - 50 - 12);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Debit")).toDouble(), 47);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Credit")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("ReSale")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("WJMoney")).toDouble(), 27);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("LastM")).toDouble(), 58 + 47 - 5 - 30);
+    EXPECT_EQ(f->AdoItem.field(QStringLiteral("Debit")).displayLabel, QStringLiteral("本期销售已结算"));
+
+    // Unaudited documents on request; customer numbers only as numbers.
+    framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::AllBox), QStringLiteral("1"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_DOUBLE_EQ(rowOf(f->AdoItem, QStringLiteral("CustomerNO"), 1).value(QStringLiteral("Credit")).toDouble(), 1030);
+    framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NumberFilter), QStringLiteral(",2,,"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(f->filterText(QLatin1String(TfrmBalanceReport::NumberFilter)), QStringLiteral("2"));
+    EXPECT_EQ(f->AdoItem.recordCount(), 0);
+    framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NumberFilter), QStringLiteral("1 OR 1=1"));
+    prompter.expectMessage(QStringLiteral("请在“客户编号”中输入数字。"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(BalanceReportsTest, PayablesCountReceiptsReturnsAndPayments)
+{
+    conn().exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, State, ProviderNO, Create_Date) VALUES "
+                               "('R1', 'R1', 1, 1, 7, '2024-02-01 08:00:00'), ('R2', 'R2', 2, 1, 7, '2024-03-02 08:00:00'), "
+                               "('R3', 'R3', 1, 0, 7, '2024-03-03 08:00:00')"));
+    conn().exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, Qty, Price, FactPrice) VALUES "
+                               "('R1', 10, 5, 4), ('R2', 3, 10, 10), ('R3', 100, 1, 1)"));
+    conn().exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, State, ProviderNO, Create_Date) VALUES "
+                               "('T1', 'T1', 3, 1, 7, '2024-03-04 08:00:00'), ('O1', 'O1', 4, 1, 7, '2024-03-04 08:00:00')"));
+    conn().exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, Qty, Price) VALUES ('T1', 1, 4), ('O1', 50, 1)"));
+    conn().exec(QStringLiteral("INSERT INTO Payment (ProviderNO, ProviderName, Create_Date, Money, Tax, State) VALUES "
+                               "(7, 'x', '2024-02-20 10:00:00', 15, 0, 1), (7, 'x', '2024-03-05 10:00:00', 12, 2, 1)"));
+    auto f = openReport<finance::TfrmPayable>();
+    const QVariantMap r = rowOf(f->AdoItem, QStringLiteral("ProviderNO"), 7);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("FirstM")).toDouble(), 40 - 15);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Debit")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("ReMoney")).toDouble(), 4);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Credit")).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("Tax")).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("LastM")).toDouble(), 25 + 30 - 4 - 12);
+}
+
+TEST_F(BalanceReportsTest, StatementListsLinesAndOtherReceivablesOfTheCustomerFound)
+{
+    sale(QStringLiteral("S1"), 1, QStringLiteral("2024-03-02"), 2, 25, 25, false);
+    sale(QStringLiteral("S2"), 2, QStringLiteral("2024-03-03"), 1, 30, 30, false);
+    conn().exec(QStringLiteral("INSERT INTO Receive_Else (CustomerNO, Customer, Create_Date, Summary, Money, BillNO, State) "
+                               "VALUES (1, '华南鞋业', '2024-03-04 10:00:00', '运费', 8, 'T-9', 1)"));
+    auto f = openReport<finance::TfrmReceivable_QV>();
+    EXPECT_EQ(f->AdoItem.recordCount(), 3);
+    framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NameFilter), QStringLiteral("hnxy"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(f->filterText(QLatin1String(TfrmBalanceReport::NameFilter)), QStringLiteral("华南鞋业"));
+    ASSERT_EQ(f->AdoItem.recordCount(), 2);
+    f->AdoItem.first();
+    EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("xsMoney")), 50);
+    f->AdoItem.next();
+    EXPECT_EQ(f->AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("运费"));
+    // A name matching no customer lists nothing.
+    framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NameFilter), QStringLiteral("无此客户"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(f->AdoItem.recordCount(), 0);
+}
+
+} // namespace
