@@ -35,15 +35,71 @@ public:
     DeliveryBook Book = DeliveryBook::Sale;
 
     // The statement of the current filters.
-    QString BuildQuery();
+    virtual QString BuildQuery();
     void FormShow() override;
     void bbFindExecute() override;
     virtual void AdoGetDataAfterOpen();
 
-private:
-    QString m_userFields;       // ",a.<field>" per common user field
-    bool m_fieldsLoaded = false;
+protected:
+    // ",a.<field>" per common user field, loaded at the first query.
+    QString userFieldList();
+    // " AND ..." for isMustCheck, the order dates, the text filters and the
+    // exclusion list; productFirst: the first edit filters the supplier
+    // (isUseProviderOfP) instead of the order number.
+    QString filterConditions(bool providerFirst = false);
+    // The footers of the quantity columns: "合计", the row count, sums.
+    void setFooters(const QStringList& summed);
     bool m_siteMode = false;
+
+private:
+    QString m_userFields;
+    bool m_fieldsLoaded = false;
+};
+
+// TfrmGetOrder_A: the same over the stock-out notes' book.
+class TfrmGetOrder_A : public TfrmGetOrder {
+    Q_OBJECT
+public:
+    explicit TfrmGetOrder_A(core::TDM& dm, QObject* parent = nullptr);
+};
+
+// TfrmGetOrder4 (选取订单未发汇总): the open order lines summed per customer,
+// delivery point and product. The WHERE part of its last query is kept in
+// SummaryPickWhere: the calling note narrows it to one row's group and
+// keeps the ids of the order lines it finds (TfrmSale::BuildOpenLineFilter).
+class TfrmGetOrder4 : public TfrmGetOrder {
+    Q_OBJECT
+public:
+    explicit TfrmGetOrder4(core::TDM& dm, QObject* parent = nullptr);
+    QString BuildQuery() override;
+    QString SummaryPickWhere;
+    void AdoGetDataAfterOpen() override;
+};
+
+class TfrmGetOrder4_A : public TfrmGetOrder4 {
+    Q_OBJECT
+public:
+    explicit TfrmGetOrder4_A(core::TDM& dm, QObject* parent = nullptr);
+};
+
+// TfrmGetOrder11 (选取产品入库明细): order lines with finished products
+// received and not yet delivered on delivery notes.
+class TfrmGetOrder11 : public TfrmGetOrder {
+    Q_OBJECT
+public:
+    explicit TfrmGetOrder11(core::TDM& dm, QObject* parent = nullptr);
+    QString BuildQuery() override;
+    void AdoGetDataAfterOpen() override;
+};
+
+// TfrmGetOrder12 (选取生产指令明细): order lines with production (and
+// re-production) not yet delivered on delivery notes.
+class TfrmGetOrder12 : public TfrmGetOrder {
+    Q_OBJECT
+public:
+    explicit TfrmGetOrder12(core::TDM& dm, QObject* parent = nullptr);
+    QString BuildQuery() override;
+    void AdoGetDataAfterOpen() override;
 };
 
 } // namespace sales

@@ -348,6 +348,26 @@ void findViews(db::SchemaRegistry& reg)
         " b.Checker, b.Check_Date, b.Memo, a.*"
         " FROM QuotedPrice_Master b INNER JOIN QuotedPrice_Item a ON a.ListNO = b.ListNO");
     reg.addView(quoted);
+    // The delivery notes: the header's columns (the direct delivery note's
+    // contact and discount columns too) with every column of the lines.
+    const QString deliveryHead = QStringLiteral(
+        "SELECT b.State, b.BillNO, b.CustomerNO, b.Customer, b.Place, b.PayType, b.DepotNO, b.SaleType, b.IsUseSize,"
+        " b.SizeTypeNO, b.Creator, b.Create_Date, b.Shipper, b.Checker, b.Check_Date, b.Memo, ");
+    db::ViewDef sale;
+    sale.name = QStringLiteral("V_Sale");
+    sale.area = kArea;
+    sale.dependsOnSizes = true;
+    sale.sql = deliveryHead
+        + QStringLiteral("b.IsCheck, b.PayoutPer, b.Payout_Date, b.Area, b.Linkman, b.MovePhone, b.Phone1, b.Phone2, b.Addr,"
+                         " b.RebateTax, b.Rebate AS BillRebate, b.FactMoney AS BillFactMoney, a.*"
+                         " FROM Sale_Master b INNER JOIN Sale_Item a ON a.ListNO = b.ListNO");
+    reg.addView(sale);
+    db::ViewDef saleOut;
+    saleOut.name = QStringLiteral("V_SaleOut");
+    saleOut.area = kArea;
+    saleOut.dependsOnSizes = true;
+    saleOut.sql = deliveryHead + QStringLiteral("a.* FROM SaleOut_Master b INNER JOIN SaleOut_Item a ON a.ListNO = b.ListNO");
+    reg.addView(saleOut);
 }
 
 void registerSalesTables(db::SchemaRegistry& reg)

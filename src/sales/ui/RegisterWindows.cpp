@@ -2,6 +2,7 @@
 
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/WindowFactories.h"
+#include "sales/Delivery.h"
 #include "sales/Order.h"
 #include "sales/OrderQueries.h"
 #include "sales/OrderRegisters.h"
@@ -15,6 +16,10 @@ namespace {
 const auto onlyListedOrder = [](TfrmOrder* form, const core::WindowRequest& request) {
     form->OnlyListNO = request.drillDownKey;
 };
+// The delivery queries' double-click opens that note alone.
+const auto onlyListedNote = [](TfrmSale* form, const core::WindowRequest& request) {
+    form->OnlyListNO = request.drillDownKey;
+};
 
 } // namespace
 
@@ -23,6 +28,8 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmQuotedPrice"), framework::billWindow<TfrmQuotedPrice>());
     registry.registerChild(QStringLiteral("TfrmOrder"), framework::billWindow<TfrmOrder>(onlyListedOrder));
     registry.registerChild(QStringLiteral("TfrmOrder_LaL"), framework::billWindow<TfrmOrder_LaL>(onlyListedOrder));
+    registry.registerChild(QStringLiteral("TfrmSale"), framework::billWindow<TfrmSale>(onlyListedNote));
+    registry.registerChild(QStringLiteral("TfrmSaleOut"), framework::billWindow<TfrmSaleOut>());
     registry.registerChild(QStringLiteral("TfrmOrderRepeal"), framework::listWindow<TfrmOrderRepeal>());
     registry.registerChild(QStringLiteral("TfrmOrderClose"), framework::listWindow<TfrmOrderClose>());
     registry.registerChild(QStringLiteral("TfrmOrderItem"), framework::queryWindow<TfrmOrderItem>());

@@ -1,0 +1,1036 @@
+#include "sales/Delivery.h"
+
+#include "core/Captions.h"
+#include "core/GridModel.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/Routines.h"
+#include "core/Settings.h"
+#include "core/Sizes.h"
+#include "core/SizeSql.h"
+#include "framework/FindCustomers.h"
+#include "framework/FindProviders.h"
+#include "framework/GetProduct.h"
+#include "framework/ToolForm.h"
+#include "framework/printing/ReportServices.h"
+#include "sales/GetOrder.h"
+#include "sales/OrderAllocation.h"
+#include "sales/OrderRegisters.h"
+#include "sales/SalesCommon.h"
+
+namespace sales {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+using framework::HeaderEditor;
+
+namespace {
+
+const QString kProductNO = QStringLiteral("ProductNO");
+const QString kProductID = QStringLiteral("ProductID");
+const QString kWhereSQL = QStringLiteral("WhereSQL");
+const QString kQty = QStringLiteral("Qty");
+const QString kPrice = QStringLiteral("Price");
+
+const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
+const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+
+const char* const kPickItems[4] = { "bbGetMX", "bbGetHZ", "bbGetWGIn", "bbGetMake" };
+
+template <typename F>
+void quietly(bool& flag, F&& step)
+{
+    const bool was = flag;
+    flag = true;
+    framework::ScopeExit back([&flag, was] { flag = was; });
+    step();
+}
+
+bool isEditingState(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+// "x = 'text'" that also holds for a NULL column and an empty text.
+QString sameText(const QString& column, const QVariant& value)
+{
+    return QStringLiteral(" AND COALESCE(%1, '') = %2").arg(column, db::quoted(value.toString()));
+}
+
+// A number as SQL sees it, whatever the workstation's locale.
+QString sqlNumber(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+
+QString shortest(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+const DeliveryTables& saleTables()
+{
+    static const DeliveryTables t { QStringLiteral("销售发货管理"), TfrmSale::ModuleNo, QStringLiteral("Sale_Master"),
+                                    QStringLiteral("Sale_Item"), QStringLiteral("Sale_Detail"), QStringLiteral("Sale_JS"),
+                                    QStringLiteral("V_Sale"), DeliveryBook::Sale };
+    return t;
+}
+
+const DeliveryTables& saleOutTables()
+{
+    static const DeliveryTables t { QStringLiteral("销售出库单"), TfrmSaleOut::ModuleNo, QStringLiteral("SaleOut_Master"),
+                                    QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Detail"),
+                                    QStringLiteral("SaleOut_JS"), QStringLiteral("V_SaleOut"), DeliveryBook::SaleOut };
+    return t;
+}
+
+} // namespace
+
+TfrmSale::TfrmSale(core::TDM& dm, QObject* parent) : TfrmSale(dm, saleTables(), parent) {}
+
+TfrmSale::TfrmSale(core::TDM& dm, const DeliveryTables& tables, QObject* parent)
+    : framework::TfrmBase2(dm, tables.caption, tables.module, parent), m_tables(tables)
+{
+    m_stockOut = tables.book == DeliveryBook::SaleOut;
+    init();
+}
+
+void TfrmSale::init()
+{
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM ") + m_tables.master);
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM ") + m_tables.item);
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    db::FieldDef money;
+    money.name = QStringLiteral("Money");
+    money.type = db::FieldType::Float;
+    money.kind = db::FieldKind::Calculated;
+    money.displayLabel = QStringLiteral("金额");
+    money.inUpdate = false;
+    AdoItem.addField(money);
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        const QVariant q = ds.value(kQty);
+        const QVariant p = ds.value(kPrice);
+        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()),
+                    true);
+    };
+    AdoItem.beforeDelete = [this](db::Dataset& ds) {
+        const QVariant id = ds.value(QStringLiteral("ID"));
+        if (id.isNull())
+            return;
+        const int settled = dm().conn()
+                                .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE SaleID = :id").arg(m_tables.settled),
+                                        { { QStringLiteral("id"), id } })
+                                .toInt();
+        if (settled > 0) {
+            dm().prompt().warn(QStringLiteral("此记录已经结算，不能删除此条发货记录！"));
+            throw db::Abort();
+        }
+    };
+    // Lines enter only through the pickers with isMustOrder: a line
+    // appended by hand goes again at once.
+    AdoItem.afterInsert = [this](db::Dataset& ds) {
+        if (dm().sys.isMustOrder && !Picking)
+            ds.cancel();
+    };
+    wireFields();
+    buildHeader();
+}
+
+void TfrmSale::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+QList<framework::ToolItem> TfrmSale::toolItems() const
+{
+    QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
+    const std::pair<const char*, const char*> picks[4] = {
+        { "选取订单明细...", "Ctrl+M" }, { "选取订单汇总...", "Ctrl+H" }, { "选取成品入库...", "Ctrl+O" }, { "选取指令明细...", "Ctrl+M" }
+    };
+    for (int i = 0; i < 4; ++i) {
+        items << framework::ToolForm::item(kPickItems[i], QString::fromUtf8(picks[i].first), QString::fromUtf8(picks[i].first));
+        items.back().shortcut = QLatin1String(picks[i].second);
+    }
+    items << framework::ToolForm::item("bbLookPrice", QStringLiteral("查看产品资料"), QStringLiteral("快捷键:查看产品资料[Ctrl+Enter]"));
+    items.back().shortcut = QStringLiteral("Ctrl+Return");
+    for (const QString& name : ReportMenu) {
+        framework::ToolItem t;
+        t.name = QStringLiteral("Report:") + name;
+        t.caption = name;
+        t.hint = name;
+        t.menuOf = QStringLiteral("bbPrints");
+        items << t;
+    }
+    return items;
+}
+
+bool TfrmSale::runTool(const QString& itemName)
+{
+    std::function<void()> handler;
+    if (itemName == QLatin1String("bbGetMX"))
+        handler = [this] { bbGetMXExecute(); };
+    else if (itemName == QLatin1String("bbGetHZ"))
+        handler = [this] { bbGetHZExecute(); };
+    else if (itemName == QLatin1String("bbGetWGIn"))
+        handler = [this] { bbGetWGInExecute(); };
+    else if (itemName == QLatin1String("bbGetMake"))
+        handler = [this] { bbGetMakeExecute(); };
+    else if (itemName == QLatin1String("bbLookPrice"))
+        handler = [this] { bbLookPriceExecute(); };
+    else if (itemName.startsWith(QLatin1String("Report:"))) {
+        if (!toolState(QStringLiteral("bbPrint")).enabled)
+            return false;
+        handler = [this, itemName] { ReportMenuItemClick(itemName.mid(7)); };
+    }
+    if (!handler)
+        return framework::TfrmBase2::runTool(itemName);
+    if (!itemName.startsWith(QLatin1String("Report:"))) {
+        const framework::ToolState st = toolState(itemName);
+        if (!st.enabled || !st.visible)
+            return false;
+    }
+    try {
+        handler();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+bool TfrmSale::pickEnabled(DeliveryPick kind, bool editingNow) const
+{
+    const core::SysParams& s = dm().sys;
+    if (!editingNow)
+        return false;
+    // The summary pick follows the header's editing whatever the switches say.
+    if (kind == DeliveryPick::Totals)
+        return true;
+    const bool byReceipt = kind == DeliveryPick::Received || kind == DeliveryPick::Produced;
+    return byReceipt == s.isGetPIn;
+}
+
+void TfrmSale::UpdateBillButtons(bool editingNow)
+{
+    framework::TfrmBase2::UpdateBillButtons(editingNow);
+    for (int i = 0; i < 4; ++i)
+        setToolState(QLatin1String(kPickItems[i]), { pickEnabled(DeliveryPick(i), editingNow), true, false });
+    setToolState(QStringLiteral("bbLookPrice"), { toolState(QStringLiteral("bbSave")).enabled, true, false });
+}
+
+// ---- show and activation ------------------------------------------------------------------
+
+void TfrmSale::buildHeader()
+{
+    core::TDM& d = dm();
+    SaleTypes = SystemList(d, QStringLiteral("销售类型"));
+    PayTypes = SystemList(d, QStringLiteral("收款方式"));
+    Shippers = SystemList(d, QStringLiteral("发货人员"));
+    SizeTypes.clear();
+    Depots.clear();
+    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO")))
+        SizeTypes << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    for (const auto& row : d.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
+                                                        " ORDER BY DepotNO"),
+                                         { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
+        Depots << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    for (int i = 0; i < 5; ++i)
+        m_pickLists[i] = SystemList(d, QString::fromUtf8(kListTypes[i]));
+
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
+        return AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    auto codes = [](const QList<QPair<QString, QString>>& list, QStringList& names) {
+        QStringList out;
+        for (const auto& p : list) {
+            out << p.first;
+            names << p.second;
+        }
+        return out;
+    };
+    headerEditors.clear();
+    editor("BillNO", QStringLiteral("发货单号："), EditorKind::Text, 0, 0);
+    editor("Create_Date", QStringLiteral("发货日期："), EditorKind::Date, 0, 1);
+    editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0).onButton = [this] { CustomerButtonClick(); };
+    if (d.sys.isUseDepotOfSale) {
+        QStringList names;
+        editor("DepotNO", QStringLiteral("发货仓库："), EditorKind::ComboList, 1, 1).pickList = codes(Depots, names);
+    } else {
+        editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1).onButton = [this] { PlaceButtonClick(); };
+    }
+    editor("PayType", QStringLiteral("结算方式："), EditorKind::ComboList, 1, 2).pickList = PayTypes;
+    HeaderEditor& saleType = editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0);
+    saleType.pickList = SaleTypes;
+    editor("Shipper", QStringLiteral("发货人："), EditorKind::Combo, 2, 1).pickList = Shippers;
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 3, 0);
+        QStringList names;
+        HeaderEditor& e = editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 3, 1);
+        e.pickList = codes(SizeTypes, names);
+        e.readOnly = d.isCantChooseSizeType;
+    }
+    editor("Creator", QStringLiteral("业务员："), EditorKind::Text, 4, 0);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 4, 1).columnSpan = 2;
+
+    listColumns = { QStringLiteral("BillNO"), QStringLiteral("Customer"), QStringLiteral("Create_Date"),
+                    QStringLiteral("SaleType"), QStringLiteral("State") };
+}
+
+void TfrmSale::FormShow()
+{
+    core::TDM& d = dm();
+    if (!AdoItem.active()) {
+        core::AddUserFields(d, AdoItem, -1, false, m_tables.item, {});
+        core::AddSizeFields(d, AdoItem, true);
+    }
+    const QString name = core::GetModuleName(d, QString::number(m_tables.module));
+    if (!name.isEmpty())
+        setCaption(name);
+    Picking = false;
+    WorkstationSaleType = core::ReadUserSettings(d.AppPath).SaleType.trimmed();
+    for (HeaderEditor& e : headerEditors)
+        if (e.field == QLatin1String("SaleType"))
+            e.readOnly = !WorkstationSaleType.isEmpty();
+    d.form.ListTailSQL = saleTypeCondition() + QStringLiteral("ORDER BY State, BillNO DESC");
+    if (!m_stockOut) {
+        ReportMenu.clear();
+        core::ListFilesByExt(d.AppPath + d.print.PrintSetFolder + QString::number(m_tables.module), ReportMenu,
+                                  QStringLiteral(".DAT"));
+    }
+    framework::TfrmBase2::FormShow();
+    if (!OnlyListNO.isEmpty()) {
+        AdoMaster.close();
+        while (AdoMaster.sql().size() > 2)
+            AdoMaster.sql().removeLast();
+        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
+        AdoMaster.open();
+    }
+    // A copy takes a new line number: two lines of one note never share one.
+    NoCopyFields[2] = QStringLiteral("DetailNO1");
+    const std::pair<const char*, const char*> labels[] = { { "BillNO", "发货单号" },   { "Customer", "客户名称" },
+                                                           { "Create_Date", "发货日期" }, { "SaleType", "销售类型" },
+                                                           { "Place", "交货点" },       { "Shipper", "发货人" } };
+    for (const auto& [field, label] : labels)
+        if (AdoMaster.hasField(QLatin1String(field)))
+            AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
+    UpdateBillButtons(editing());
+}
+
+void TfrmSale::FormActivate()
+{
+    framework::TfrmBase2::FormActivate();
+    core::FormContext& f = dm().form;
+    f.QtyField = kQty;
+    f.ItemTable = m_tables.item;
+    f.MasterTable = m_tables.master;
+    f.FindView = m_tables.findView;
+    f.BillKeyField = QStringLiteral("BillNO");
+    f.ListTailSQL = saleTypeCondition() + QStringLiteral("ORDER BY State, BillNO DESC");
+}
+
+QString TfrmSale::saleTypeCondition() const
+{
+    return WorkstationSaleType.isEmpty() ? QString() : QStringLiteral("AND SaleType=%1 ").arg(db::quoted(WorkstationSaleType));
+}
+
+void TfrmSale::AdoItemAfterOpen()
+{
+    framework::TfrmBase2::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    core::ClearLookupOnlyFields(d);
+    if (d.sys.isMustUseProduct) {
+        int n = 0;
+        d.form.LookupOnlyField[n++] = QStringLiteral("Type");
+        d.form.LookupOnlyField[n++] = QStringLiteral("Unit");
+        if (d.sys.isUsePSpec)
+            d.form.LookupOnlyField[n++] = QStringLiteral("Spec");
+        if (d.sys.isUsePMaterials)
+            d.form.LookupOnlyField[n++] = QStringLiteral("Materials");
+        if (d.sys.isUsePColor)
+            d.form.LookupOnlyField[n++] = QStringLiteral("CaiJiao");
+    }
+    // Keys and bookkeeping columns are the program's own.
+    for (const char* hidden : { "ID", "ListNO", "DetailNO1", "P_ID", "ProductID", "SpecID", "OrderQty", "SizeTag", "WhereSQL",
+                                "Customer", "Place", "FactPrice", "Weight", "Rebate", "FactMoney", "cMemo" }) {
+        Label(ds, QLatin1String(hidden), {}, false);
+        if (ds.hasField(QLatin1String(hidden)))
+            ds.field(QLatin1String(hidden)).tag = 1;
+    }
+    SetupProductColumns(d, ds);
+    if (m_stockOut && ds.hasField(QStringLiteral("Type")))
+        ds.field(QStringLiteral("Type")).visible = true;
+    Label(ds, QStringLiteral("Order_BillNO"), core::ReadSiteText(d, QStringLiteral("OrderNO")).isEmpty()
+                                                   ? QStringLiteral("订单号")
+                                                   : core::ReadSiteText(d, QStringLiteral("OrderNO")),
+          !d.sys.isGetHZ);
+    Label(ds, QStringLiteral("SizeSpec"), QStringLiteral("配码"), false);
+    Label(ds, QStringLiteral("Piece"), QStringLiteral("件数"), d.sys.isUsePiece);
+    Label(ds, kQty, QStringLiteral("数量"));
+    Label(ds, kPrice, QStringLiteral("单价"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
+    HidePricesIfBarred(d, ds);
+    if (!d.sys.isMustUseProduct) {
+        for (int i = 0; i < 5; ++i) {
+            if (!ds.hasField(QLatin1String(kListColumns[i])))
+                continue;
+            bool load = true;
+            if (i == 0)
+                load = d.sys.iSoftType == 0 && (m_stockOut || !d.sys.isNoUseType);
+            else if (i == 1)
+                load = d.sys.isUsePSpec;
+            else if (i == 2)
+                load = d.sys.isUsePMaterials;
+            else if (i == 3)
+                load = d.sys.isUsePColor;
+            ds.field(QLatin1String(kListColumns[i])).pickList = load ? m_pickLists[i] : QStringList();
+        }
+    }
+    if (!m_stockOut)
+        core::ShowOrderIDColumn(d, ds);
+    if (ds.hasField(kPrice))
+        ds.field(kPrice).readOnly = Rights.mid(10, 1) != QLatin1String("1");
+    if (ds.hasField(kProductID))
+        ds.field(kProductID).readOnly = true;
+
+    lineFooters.clear();
+    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    if (!d.isCantViewPrice)
+        lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
+    if (d.sys.isUsePiece)
+        lineFooters << ColumnFooter{ QStringLiteral("Piece"), FooterKind::Sum, {} };
+    applySizeColumns();
+}
+
+void TfrmSale::applySizeColumns()
+{
+    core::TDM& d = dm();
+    if (!AdoItem.active() || d.sys.isNoUseSize) {
+        for (int i = 0; i < AdoItem.fieldCount(); ++i)
+            if (AdoItem.fieldAt(i).tag == core::SizeFieldTag)
+                AdoItem.fieldAt(i).visible = false;
+        return;
+    }
+    const bool sizes = AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    const QString type = AdoMaster.active() && !AdoMaster.isEmpty() ? AdoMaster.asString(QStringLiteral("SizeTypeNO")) : QString();
+    if (sizes && !type.isEmpty())
+        core::ApplySizeType(d, true, AdoItem, type);
+    else
+        core::ApplySizeType(d, false, AdoItem, type.isEmpty() ? d.DefaultSizeType : type);
+    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
+                                     [this](const ColumnFooter& f) {
+                                         return AdoItem.hasField(f.field) && AdoItem.field(f.field).tag == core::SizeFieldTag;
+                                     }),
+                      lineFooters.end());
+    if (!sizes)
+        return;
+    core::GridModel grid(&AdoItem);
+    grid.setColumnsFromFields();
+    core::SetSizeFooters(d, grid);
+    if (!editing())
+        core::ShowUsedSizeColumns(d, false, grid, false);
+    for (const core::GridColumn& c : grid.columns) {
+        db::FieldDef& f = AdoItem.field(c.fieldName);
+        if (f.tag != core::SizeFieldTag)
+            continue;
+        f.visible = c.visible;
+        if (c.sumFooter)
+            lineFooters << ColumnFooter{ f.name, FooterKind::Sum, {} };
+    }
+}
+
+// ---- typing into the header and the lines -------------------------------------------------
+
+void TfrmSale::wireFields()
+{
+    AdoMaster.onFieldChange = [this](db::Dataset&, const QString& field) {
+        if (m_inFieldChange)
+            return;
+        if (field.compare(QLatin1String("Customer"), Qt::CaseInsensitive) == 0)
+            findCustomer(false);
+        else if (field.compare(QLatin1String("Place"), Qt::CaseInsensitive) == 0)
+            findCustomer(true);
+        else if (field.compare(QLatin1String("IsUseSize"), Qt::CaseInsensitive) == 0
+                 || field.compare(QLatin1String("SizeTypeNO"), Qt::CaseInsensitive) == 0) {
+            applySizeColumns();
+            Q_EMIT linesReloaded();
+        }
+    };
+    AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_inFieldChange || Picking)
+            return;
+        core::TDM& d = dm();
+        if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
+            if (!d.sys.isGetPrice)
+                return;
+            const QString typed = ds.asString(kProductNO);
+            const QString customer = d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer"));
+            quietly(m_inFieldChange, [&] {
+                // The deliveries are the source of a product that must exist.
+                framework::PickProduct(d, ds, typed, customer, 1, d.sys.isMustUseProduct ? 2 : d.sys.iResourceType,
+                                       d.sys.isMustUseProduct, false, false);
+            });
+            return;
+        }
+        for (int i = 0; i < 5; ++i)
+            if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
+                const QString typed = ds.asString(field);
+                const QString entry = ListEntryByNumber(ds.field(field).pickList, typed);
+                if (entry != typed)
+                    quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
+                return;
+            }
+        if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
+            QString name = ds.asString(field).trimmed();
+            if (!name.isEmpty())
+                framework::FindProvider(d, 0, name);
+            quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
+        }
+    };
+}
+
+void TfrmSale::takeCustomer(bool placeOnly, int number, const QString& name)
+{
+    quietly(m_inFieldChange, [&] {
+        if (AdoMaster.state() == db::DatasetState::Browse)
+            AdoMaster.edit();
+        if (!placeOnly) {
+            AdoMaster.setValue(QStringLiteral("CustomerNO"), number == 0 ? QVariant() : QVariant(number));
+            AdoMaster.setValue(QStringLiteral("Customer"), name);
+        }
+        AdoMaster.setValue(QStringLiteral("Place"), name);
+    });
+}
+
+void TfrmSale::findCustomer(bool place)
+{
+    QString name = AdoMaster.asString(place ? QStringLiteral("Place") : QStringLiteral("Customer")).trimmed();
+    QString area;
+    const int number = name.isEmpty() ? 0 : framework::FindCustomer(dm(), 0, name, area);
+    if (number == 0)
+        name.clear();
+    takeCustomer(place, number, name);
+}
+
+void TfrmSale::CustomerButtonClick()
+{
+    framework::TfrmFindCustomers finder(dm());
+    finder.openOwnQuery();
+    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty()) {
+        const db::Dataset& r = *finder.DataSource1;
+        takeCustomer(false, r.asInt(QStringLiteral("CustomerNO")), r.asString(QStringLiteral("Customer")));
+    }
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+void TfrmSale::PlaceButtonClick()
+{
+    framework::TfrmFindCustomers finder(dm());
+    finder.openOwnQuery();
+    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty())
+        takeCustomer(true, 0, finder.DataSource1->asString(QStringLiteral("Customer")));
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+void TfrmSale::bbLookPriceExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    core::TDM& d = dm();
+    const bool wasReadOnly = AdoItem.field(kProductID).readOnly;
+    AdoItem.field(kProductID).readOnly = false;
+    framework::ScopeExit back([this, wasReadOnly] { AdoItem.field(kProductID).readOnly = m_stockOut ? wasReadOnly : true; });
+    quietly(m_inFieldChange, [&] {
+        framework::PickProduct(d, AdoItem, AdoItem.asString(kProductNO),
+                               d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer")), 0,
+                               d.sys.isMustUseProduct ? 2 : d.sys.iResourceType, d.sys.isMustUseProduct, false, false);
+    });
+}
+
+void TfrmSale::ProductNOButtonClick()
+{
+    if (m_stockOut || !toolState(QStringLiteral("bbSave")).enabled || !AdoItem.active())
+        return;
+    if (AdoItem.hasField(kProductNO) && AdoItem.field(kProductNO).readOnly)
+        return;
+    core::TDM& d = dm();
+    quietly(m_inFieldChange, [&] {
+        framework::PickProduct(d, AdoItem, AdoItem.asString(kProductNO),
+                               d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer")), 0,
+                               d.sys.isMustUseProduct ? 2 : d.sys.iResourceType, true, false, true);
+    });
+}
+
+// ---- picks -------------------------------------------------------------------------------
+
+std::unique_ptr<framework::TfrmGetBase1> TfrmSale::createPicker(DeliveryPick kind)
+{
+    switch (kind) {
+    case DeliveryPick::Lines:
+        return std::make_unique<TfrmGetOrder>(dm());
+    case DeliveryPick::Totals:
+        return std::make_unique<TfrmGetOrder4>(dm());
+    case DeliveryPick::Received:
+        return std::make_unique<TfrmGetOrder11>(dm());
+    case DeliveryPick::Produced:
+        return std::make_unique<TfrmGetOrder12>(dm());
+    }
+    return nullptr;
+}
+
+void TfrmSale::bbGetMXExecute() { runPick(DeliveryPick::Lines); }
+void TfrmSale::bbGetHZExecute() { runPick(DeliveryPick::Totals); }
+void TfrmSale::bbGetWGInExecute() { runPick(DeliveryPick::Received); }
+void TfrmSale::bbGetMakeExecute() { runPick(DeliveryPick::Produced); }
+
+void TfrmSale::runPick(DeliveryPick kind)
+{
+    core::TDM& d = dm();
+    Picking = true;
+    framework::ScopeExit pickingDone([this] { Picking = false; });
+    if (isEditingState(AdoItem))
+        AdoItem.post();
+    std::unique_ptr<framework::TfrmGetBase1> picker = createPicker(kind);
+    if (!picker)
+        return;
+    auto* orders = dynamic_cast<TfrmGetOrder*>(picker.get());
+    if (orders) {
+        // Unsaved lines are left out; saved ones count as delivered.
+        QStringList keys;
+        const int idField = AdoItem.fieldIndex(QStringLiteral("ID"));
+        for (int row = 0; row < AdoItem.recordCount(); ++row) {
+            if (AdoItem.valueAt(row, idField).toLongLong() != 0)
+                continue;
+            const qint64 id = AdoItem.valueAt(row, kProductID).toLongLong();
+            if (id != 0)
+                keys << QString::number(id);
+            for (qint64 picked : PickedLineIds(AdoItem.valueAt(row, kWhereSQL).toString()))
+                keys << QString::number(picked);
+        }
+        orders->ExcludeKeys = keys.join(QLatin1Char(','));
+        if (kind == DeliveryPick::Lines || kind == DeliveryPick::Totals) {
+            const QString site = core::ReadSiteText(d, QStringLiteral("getForm"));
+            if (!site.isEmpty())
+                picker->setCaption(site);
+            if (!d.sys.isUseMakeTWOut)
+                HidePickerColumns(*picker, { QStringLiteral("外加工") });
+        }
+    }
+    if (!d.prompt().runDialog(*picker))
+        return;
+    db::Dataset& picked = picker->AdoGetData;
+    const auto* totals = dynamic_cast<TfrmGetOrder4*>(picker.get());
+    const QString summaryWhere = totals ? totals->SummaryPickWhere : QString();
+    if (!AdoMaster.active() || !picked.active()) {
+        d.prompt().message(QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。"),
+                           QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    picked.setFilter(QStringLiteral("IsGet= 1"));
+    picked.setFiltered(true);
+    if (picked.isEmpty())
+        return;
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    picked.first();
+    quietly(m_inFieldChange, [&] {
+        AdoMaster.setValue(QStringLiteral("CustomerNO"), picked.value(QStringLiteral("CustomerNO")));
+        AdoMaster.setValue(QStringLiteral("Customer"), picked.value(QStringLiteral("Customer")));
+        AdoMaster.setValue(QStringLiteral("Place"), picked.value(QStringLiteral("Place")));
+    });
+    const bool priceReadOnly = AdoItem.field(kPrice).readOnly;
+    AdoItem.field(kPrice).readOnly = false;
+    AdoItem.field(kProductID).readOnly = false;
+    framework::ScopeExit fields([this, priceReadOnly] {
+        AdoItem.field(kPrice).readOnly = priceReadOnly;
+        AdoItem.field(kProductID).readOnly = true;
+        setProgress(0, 0);
+    });
+    AdoItem.disableControls();
+    framework::ScopeExit controls([this] { AdoItem.enableControls(); });
+    int done = 0;
+    for (picked.first(); !picked.eof(); picked.next()) {
+        AdoItem.append();
+        takePickedRow(kind, picked, summaryWhere);
+        AdoItem.post();
+        setProgress(++done, picked.recordCount());
+    }
+    core::ActivateIme(d, d.ImeName);
+    applySizeColumns();
+    Q_EMIT linesReloaded();
+}
+
+void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere)
+{
+    core::TDM& d = dm();
+    quietly(m_inFieldChange, [&] {
+        for (const char* name : { "P_ID", "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit", "Price", "Customer", "Place" })
+            if (picked.hasField(QLatin1String(name)) && AdoItem.hasField(QLatin1String(name)))
+                AdoItem.setValue(QLatin1String(name), picked.value(QLatin1String(name)));
+        if (picked.hasField(QStringLiteral("ProviderName")))
+            AdoItem.setValue(QStringLiteral("ProviderName"), picked.value(QStringLiteral("ProviderName")));
+        for (const QString& f : d.UserFieldNames)
+            if (picked.hasField(f) && AdoItem.hasField(f))
+                AdoItem.setValue(f, picked.value(f));
+        if (kind != DeliveryPick::Totals) {
+            AdoItem.setValue(kProductID, picked.value(kProductID));
+            AdoItem.setValue(QStringLiteral("Order_BillNO"), picked.value(QStringLiteral("BillNO")));
+            if (kind == DeliveryPick::Lines && !m_stockOut)
+                AdoItem.setValue(QStringLiteral("OrderQty"), picked.value(kQty));
+            QString memo = d.sys.isAddDateForSale ? picked.asDateTime(QStringLiteral("Create_Date")).toString(QStringLiteral("M-d"))
+                                                  : QString();
+            const QString remark = picked.asString(QStringLiteral("Memo1")).trimmed();
+            if (!remark.isEmpty())
+                memo = memo.isEmpty() ? remark : memo + QLatin1Char(' ') + remark;
+            AdoItem.setValue(QStringLiteral("Memo1"), memo.isEmpty() ? QVariant() : QVariant(memo.left(50)));
+        } else {
+            AdoItem.setValue(kWhereSQL, BuildOpenLineFilter(summaryWhere + groupCondition(picked)).left(1000));
+        }
+        for (const auto& s : core::SizeList(d))
+            if (picked.hasField(s.first) && AdoItem.hasField(s.first))
+                AdoItem.setValue(s.first, picked.value(s.first));
+        AdoItem.setValue(kQty, picked.value(QStringLiteral("SQty")));
+    });
+}
+
+QString TfrmSale::groupCondition(const db::Dataset& picked) const
+{
+    // Every column of the group compares NULL and empty alike, so that a
+    // group with an empty attribute finds its own lines again.
+    QString s = sameText(QStringLiteral("a.ProductNO"), picked.value(kProductNO))
+        + sameText(QStringLiteral("a.Type"), picked.value(QStringLiteral("Type")))
+        + QStringLiteral(" AND COALESCE(a.P_ID, 0) = %1").arg(picked.value(QStringLiteral("P_ID")).toLongLong())
+        + sameText(QStringLiteral("a.Spec"), picked.value(QStringLiteral("Spec")))
+        + sameText(QStringLiteral("a.Materials"), picked.value(QStringLiteral("Materials")))
+        + sameText(QStringLiteral("a.CaiJiao"), picked.value(QStringLiteral("CaiJiao")))
+        + sameText(QStringLiteral("a.Unit"), picked.value(QStringLiteral("Unit")))
+        + QStringLiteral(" AND COALESCE(a.Price, 0) = %1").arg(sqlNumber(picked.value(kPrice).toDouble()));
+    const QVariant customer = picked.value(QStringLiteral("CustomerNO"));
+    s += customer.isNull() ? QStringLiteral(" AND b.CustomerNO IS NULL")
+                           : QStringLiteral(" AND b.CustomerNO = %1").arg(customer.toLongLong());
+    s += sameText(QStringLiteral("b.Place"), picked.value(QStringLiteral("Place")));
+    return s;
+}
+
+QString TfrmSale::BuildOpenLineFilter(const QString& condition)
+{
+    core::TDM& d = dm();
+    OpenQtyTerms t;
+    t.book = m_tables.book;
+    t.exceptListNO = currentListNO();
+    t.outsideWork = true;
+    const QString sql = QStringLiteral("SELECT a.ProductID AS id") + OrderLinesFrom() + OpenQtyJoins(d, t) + condition
+        + QStringLiteral(" ORDER BY a.ProductID");
+    QList<qint64> ids;
+    for (const QVariantMap& row : d.conn().rows(sql))
+        ids << row.value(QStringLiteral("id")).toLongLong();
+    return ids.isEmpty() ? condition : IdListCondition(ids);
+}
+
+// ---- new, save, audit, delete, refresh, print -----------------------------------------------
+
+void TfrmSale::bbAddListClick()
+{
+    framework::TfrmBase2::bbAddListClick();
+    core::TDM& d = dm();
+    quietly(m_inFieldChange, [&] {
+        if (!WorkstationSaleType.isEmpty()) {
+            AdoMaster.setValue(QStringLiteral("SaleType"), WorkstationSaleType);
+            BillFilter = QStringLiteral("AND SaleType=%1").arg(db::quoted(WorkstationSaleType));
+        } else {
+            AdoMaster.setValue(QStringLiteral("SaleType"), SaleTypes.isEmpty() ? QVariant() : QVariant(SaleTypes.first()));
+        }
+        const QString number = d.sys.isAutoAddBillNoByDate
+            ? core::NextBillNO(d, {}, QStringLiteral("yyyymmdd"), {}, {})
+            : core::NextBillNO(d, {}, {}, saleTypeCondition().trimmed(), {});
+        AdoMaster.setValue(QStringLiteral("BillNO"), number);
+        AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));
+        AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+        AdoMaster.setValue(QStringLiteral("SizeTypeNO"), SizeTypes.isEmpty() ? QVariant() : QVariant(SizeTypes.first().first));
+        AdoMaster.setValue(QStringLiteral("DepotNO"), Depots.isEmpty() ? QVariant() : QVariant(Depots.first().first));
+    });
+    applySizeColumns();
+    Q_EMIT linesReloaded();
+}
+
+void TfrmSale::Add_2Click()
+{
+    bbAddListClick();
+    framework::TfrmBase2::Add_2Click();
+}
+
+bool TfrmSale::checkNote()
+{
+    core::TDM& d = dm();
+    auto refuse = [&](const QString& text) {
+        d.prompt().info(text);
+        return false;
+    };
+    if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty())
+        return refuse(QStringLiteral("[发货单号]不能为空，请先输入！"));
+    if (AdoMaster.asString(QStringLiteral("Customer")).trimmed().isEmpty())
+        return refuse(QStringLiteral("[客户名称]不能为空，请先输入！"));
+    if (!d.sys.isUseDepotOfSale && AdoMaster.asString(QStringLiteral("Place")).trimmed().isEmpty())
+        return refuse(QStringLiteral("[交货点]不能为空，请先输入！"));
+    return true;
+}
+
+bool TfrmSale::checkLine(int row)
+{
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    QString failure;
+    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    const QVariant pid = ds.value(QStringLiteral("P_ID"));
+    const bool typeNeeded = d.sys.iSoftType == 0 && (m_stockOut || !d.sys.isNoUseType);
+    if (ds.asString(kProductNO).trimmed().isEmpty())
+        failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+    else if (d.sys.isMustUseProduct && (pid.isNull() || pid.toInt() == 0))
+        failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
+    else if (typeNeeded && ds.asString(QStringLiteral("Type")).trimmed().isEmpty())
+        failure = QStringLiteral("[类型]不能为空，请先输入！");
+    else if (ds.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+        failure = QStringLiteral("[单位]不能为空，请先输入！");
+    else if (ds.asFloat(kQty) == 0)
+        failure = QStringLiteral("[数量]不能为零，请先输入！");
+    else if (AdoMaster.asBool(QStringLiteral("IsUseSize"))) {
+        const double total = core::SumSizeQty(d, ds);
+        if (total != 0 && qAbs(total - ds.asFloat(kQty)) > 1e-9)
+            failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+    }
+    if (!failure.isEmpty()) {
+        d.prompt().info(failure);
+        Q_EMIT focusLines();
+        return false;
+    }
+    const bool tied = ds.asInt(kProductID) != 0;
+    const bool summary = !ds.asString(kWhereSQL).trimmed().isEmpty();
+    if (!ds.isNull(QStringLiteral("Customer")) && !ds.isNull(QStringLiteral("Place")) && ds.isNull(kProductID)
+        && ds.isNull(kWhereSQL)) {
+        d.prompt().warn(QStringLiteral("第%1行数据未能正确调用订单，请重新选取！").arg(row));
+        return false;
+    }
+    auto differs = [&](const char* field, const char* what) {
+        if (ds.isNull(QLatin1String(field)))
+            return false;
+        const QString line = ds.asString(QLatin1String(field)).trimmed();
+        if (line == AdoMaster.asString(QLatin1String(field)).trimmed())
+            return false;
+        const int answer = d.prompt().message(
+            QStringLiteral("第%1行订单中的%2是“%3”，与发货单中的不一致，是否继续发货？").arg(row).arg(QString::fromUtf8(what), line),
+            QStringLiteral("询问"), core::Icon::Question, core::Yes | core::No, core::Yes);
+        return answer != core::Yes;
+    };
+    if (differs("Customer", "客户名称"))
+        return false;
+    if (!d.sys.isUseDepotOfSale && differs("Place", "交货点"))
+        return false;
+    Q_UNUSED(tied);
+    Q_UNUSED(summary);
+    return withinLimits(row);
+}
+
+bool TfrmSale::withinLimits(int row)
+{
+    Q_UNUSED(row);
+    core::TDM& d = dm();
+    if (!d.sys.MustMade && !d.sys.ControlSaleQty)
+        return true;
+    db::Dataset& ds = AdoItem;
+    const qint64 id = ds.value(kProductID).toLongLong();
+    const QList<qint64> ids = id != 0 ? QList<qint64>{ id } : PickedLineIds(ds.asString(kWhereSQL));
+    if (ids.isEmpty())
+        return true;
+    const QString listNO = currentListNO();
+    const QString in = IdListCondition(ids);
+    // What other notes delivered of these order lines (summary shares
+    // included), and what this note's other tied lines take of them.
+    const QString otherNotes = QStringLiteral("SELECT SUM(Qty) AS q FROM %1 WHERE ListNO <> :l AND ProductID IN (%2)")
+                                   .arg(m_tables.detail, in.mid(in.indexOf(QLatin1Char('(')) + 1).chopped(1));
+    double delivered = d.conn().scalar(otherNotes, { { QStringLiteral("l"), listNO } }).toDouble();
+    const int current = ds.currentRow();
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        if (r == current)
+            continue;
+        if (ids.contains(ds.valueAt(r, kProductID).toLongLong()))
+            delivered += ds.valueAt(r, kQty).toDouble();
+    }
+    const QString list = in.mid(in.indexOf(QLatin1Char('(')));
+    const double qty = ds.asFloat(kQty);
+    if (d.sys.MustMade) {
+        const double made =
+            d.conn().scalar(QStringLiteral("SELECT SUM(Qty) AS q FROM Make_Detail WHERE ProductID IN %1").arg(list)).toDouble();
+        const double available = made - delivered;
+        if (available - qty < 0) {
+            d.prompt().info(QStringLiteral("该型号投产未发数只有%1，发货不允许超过此数量！").arg(shortest(available)));
+            return false;
+        }
+    }
+    if (d.sys.ControlSaleQty) {
+        const double ordered =
+            d.conn().scalar(QStringLiteral("SELECT SUM(Qty) AS q FROM Order_Item WHERE ProductID IN %1").arg(list)).toDouble();
+        const double repealed =
+            d.conn().scalar(QStringLiteral("SELECT SUM(Qty) AS q FROM OrderRepeal WHERE ProductID IN %1").arg(list)).toDouble();
+        const double open = ordered - repealed - delivered;
+        if (open - qty < 0) {
+            d.prompt().info(QStringLiteral("订单未发数只有%1，不允许超出订单数量进行发货！").arg(shortest(open)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmSale::AllocateOrderLines()
+{
+    core::TDM& d = dm();
+    OrderAllocation a;
+    a.detailTable = m_tables.detail;
+    a.listNO = currentListNO();
+    a.sizes = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    const DeliveryBook book = m_tables.book;
+    a.candidates = [&d, book](const QString& where, const QString& used, const QString& listNO) {
+        return DeliveryCandidateSql(d, book, where, used, listNO);
+    };
+    a.progress = [this](int done, int total) { setProgress(done, total); };
+    framework::ScopeExit bar([this] { setProgress(0, 0); });
+    sales::AllocateOrderLines(d, AdoItem, ADODetail, a);
+}
+
+void TfrmSale::bbSaveClick()
+{
+    Q_EMIT focusLines();
+    if (!checkNote())
+        return;
+    if (isEditingState(AdoItem))
+        AdoItem.post();
+    {
+        AdoItem.disableControls();
+        const int recNo = AdoItem.recNo();
+        framework::ScopeExit back([this, recNo] {
+            if (recNo > 0 && recNo <= AdoItem.recordCount())
+                AdoItem.setRecNo(recNo);
+            AdoItem.enableControls();
+        });
+        for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+            AdoItem.setRecNo(row);
+            if (!checkLine(row))
+                return;
+        }
+    }
+    AllocateOrderLines();
+    if (!saveUnique([this] { writeBill(); }, saleTypeCondition().trimmed()))
+        return;
+    LoadBillDetail();
+    UpdateBillButtons(editing());
+}
+
+void TfrmSale::writeBill()
+{
+    framework::TfrmBase2::writeBill();
+    db::Connection& c = dm().conn();
+    const QString listNO = currentListNO();
+    QString sizes;
+    for (const auto& s : core::SizeList(dm()))
+        sizes += QLatin1Char(',') + s.first;
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = :l").arg(m_tables.detail), { { QStringLiteral("l"), listNO } });
+    c.exec(QStringLiteral("INSERT INTO %1 (ListNO, DetailNO1, ProductID, Qty%2) SELECT ListNO, DetailNO1, ProductID, Qty%2"
+                          " FROM %3 WHERE ListNO = :l AND COALESCE(ProductID, 0) <> 0")
+               .arg(m_tables.detail, sizes, m_tables.item),
+           { { QStringLiteral("l"), listNO } });
+    if (ADODetail.active()) {
+        ADODetail.applyUpdates(m_tables.detail);
+        ADODetail.close();
+    }
+}
+
+void TfrmSale::bbCheckupClick()
+{
+    const QString listNO = db::quoted(currentListNO());
+    qryShare << QStringLiteral("UPDATE %1 SET FactPrice = Price WHERE COALESCE(FactPrice, 0) = 0 AND ListNO=%2")
+                    .arg(m_tables.item, listNO);
+    for (const char* column : { "Spec", "Materials", "CaiJiao" })
+        qryShare << QStringLiteral("UPDATE %1 SET %2 = NULL WHERE ListNO=%3 AND %2=''").arg(m_tables.item, QLatin1String(column), listNO);
+    framework::TfrmBase2::bbCheckupClick();
+}
+
+void TfrmSale::bbAlldelClick()
+{
+    const QString listNO = currentListNO();
+    if (listNO.isEmpty())
+        return framework::TfrmBase2::bbAlldelClick();
+    // A settled line pins the whole note, not only its own delete.
+    const int settled = dm().conn()
+                            .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE SaleID IN (SELECT ID FROM %2 WHERE ListNO = :l)")
+                                        .arg(m_tables.settled, m_tables.item),
+                                    { { QStringLiteral("l"), listNO } })
+                            .toInt();
+    if (settled > 0) {
+        dm().prompt().warn(QStringLiteral("此记录已经结算，不能删除此条发货记录！"));
+        return;
+    }
+    qryShare << QStringLiteral("DELETE FROM %1 WHERE ListNO=%2").arg(m_tables.detail, db::quoted(listNO));
+    framework::TfrmBase2::bbAlldelClick();
+}
+
+void TfrmSale::bbRefreshClick()
+{
+    const QString listNO = currentListNO();
+    if (dm().sys.isMustUseProduct && !listNO.isEmpty())
+        core::RefreshProductFields(dm(), listNO, m_tables.item);
+    framework::TfrmBase2::bbRefreshClick();
+}
+
+void TfrmSale::bbPrintClick()
+{
+    core::GridModel grid;
+    fillLineGrid(grid);
+    core::ShowUsedSizeColumns(dm(), false, grid, true);
+    framework::TfrmBase2::bbPrintClick();
+}
+
+void TfrmSale::ReportMenuItemClick(const QString& name)
+{
+    core::PrintContext& p = dm().print;
+    const QString folder = p.PrintSetFolder;
+    framework::ScopeExit restore([&] {
+        p.PrintSetFolder = folder;
+        PrintKey.clear();
+    });
+    p.PrintSetFolder = folder + QString::number(m_tables.module) + QLatin1Char('/');
+    PrintKey = name;
+    bbPrintClick();
+}
+
+// ---- the stock-out note ------------------------------------------------------------------
+
+TfrmSaleOut::TfrmSaleOut(core::TDM& dm, QObject* parent) : TfrmSale(dm, saleOutTables(), parent) {}
+
+std::unique_ptr<framework::TfrmGetBase1> TfrmSaleOut::createPicker(DeliveryPick kind)
+{
+    switch (kind) {
+    case DeliveryPick::Lines:
+        return std::make_unique<TfrmGetOrder_A>(dm());
+    case DeliveryPick::Totals:
+        return std::make_unique<TfrmGetOrder4_A>(dm());
+    default:
+        return TfrmSale::createPicker(kind);
+    }
+}
+
+bool TfrmSaleOut::pickEnabled(DeliveryPick kind, bool editingNow) const
+{
+    // In depot mode no order pick is offered; the receipt and production
+    // picks chosen at show stay as they are.
+    if (dm().sys.isUseDepotOfSale) {
+        if (kind == DeliveryPick::Lines || kind == DeliveryPick::Totals)
+            return false;
+        return dm().sys.isGetPIn;
+    }
+    return TfrmSale::pickEnabled(kind, editingNow);
+}
+
+} // namespace sales
