@@ -349,9 +349,10 @@ void findViews(db::SchemaRegistry& reg)
         " FROM QuotedPrice_Master b INNER JOIN QuotedPrice_Item a ON a.ListNO = b.ListNO");
     reg.addView(quoted);
     // The delivery notes: the header's columns (the direct delivery note's
-    // contact and discount columns too) with every column of the lines.
+    // contact and discount columns too) with every column of the lines. The
+    // lines carry their order's customer and place under the plain names.
     const QString deliveryHead = QStringLiteral(
-        "SELECT b.State, b.BillNO, b.CustomerNO, b.Customer, b.Place, b.PayType, b.DepotNO, b.SaleType, b.IsUseSize,"
+        "SELECT b.State, b.BillNO, b.CustomerNO, b.Customer AS NoteCustomer, b.Place AS NotePlace, b.PayType, b.DepotNO, b.SaleType, b.IsUseSize,"
         " b.SizeTypeNO, b.Creator, b.Create_Date, b.Shipper, b.Checker, b.Check_Date, b.Memo, ");
     db::ViewDef sale;
     sale.name = QStringLiteral("V_Sale");
