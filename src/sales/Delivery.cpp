@@ -33,24 +33,12 @@ const QString kWhereSQL = QStringLiteral("WhereSQL");
 const QString kQty = QStringLiteral("Qty");
 const QString kPrice = QStringLiteral("Price");
 
-const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
-const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+const char* const* const kListColumns = ProductListColumns;
+const char* const* const kListTypes = ProductListTypes;
 
 const char* const kPickItems[4] = { "bbGetMX", "bbGetHZ", "bbGetWGIn", "bbGetMake" };
 
-template <typename F>
-void quietly(bool& flag, F&& step)
-{
-    const bool was = flag;
-    flag = true;
-    framework::ScopeExit back([&flag, was] { flag = was; });
-    step();
-}
 
-bool isEditingState(const db::Dataset& ds)
-{
-    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
-}
 
 // "x = 'text'" that also holds for a NULL column and an empty text.
 QString sameText(const QString& column, const QVariant& value)
@@ -408,39 +396,7 @@ void TfrmSale::AdoItemAfterOpen()
 
 void TfrmSale::applySizeColumns()
 {
-    core::TDM& d = dm();
-    if (!AdoItem.active() || d.sys.isNoUseSize) {
-        for (int i = 0; i < AdoItem.fieldCount(); ++i)
-            if (AdoItem.fieldAt(i).tag == core::SizeFieldTag)
-                AdoItem.fieldAt(i).visible = false;
-        return;
-    }
-    const bool sizes = AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asBool(QStringLiteral("IsUseSize"));
-    const QString type = AdoMaster.active() && !AdoMaster.isEmpty() ? AdoMaster.asString(QStringLiteral("SizeTypeNO")) : QString();
-    if (sizes && !type.isEmpty())
-        core::ApplySizeType(d, true, AdoItem, type);
-    else
-        core::ApplySizeType(d, false, AdoItem, type.isEmpty() ? d.DefaultSizeType : type);
-    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
-                                     [this](const ColumnFooter& f) {
-                                         return AdoItem.hasField(f.field) && AdoItem.field(f.field).tag == core::SizeFieldTag;
-                                     }),
-                      lineFooters.end());
-    if (!sizes)
-        return;
-    core::GridModel grid(&AdoItem);
-    grid.setColumnsFromFields();
-    core::SetSizeFooters(d, grid);
-    if (!editing())
-        core::ShowUsedSizeColumns(d, false, grid, false);
-    for (const core::GridColumn& c : grid.columns) {
-        db::FieldDef& f = AdoItem.field(c.fieldName);
-        if (f.tag != core::SizeFieldTag)
-            continue;
-        f.visible = c.visible;
-        if (c.sumFooter)
-            lineFooters << ColumnFooter{ f.name, FooterKind::Sum, {} };
-    }
+    ApplyLineSizeColumns(dm(), AdoMaster, AdoItem, editing(), lineFooters);
 }
 
 // ---- typing into the header and the lines -------------------------------------------------
@@ -469,7 +425,7 @@ void TfrmSale::wireFields()
                 return;
             const QString typed = ds.asString(kProductNO);
             const QString customer = d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer"));
-            quietly(m_inFieldChange, [&] {
+            Quietly(m_inFieldChange, [&] {
                 // The deliveries are the source of a product that must exist.
                 framework::PickProduct(d, ds, typed, customer, 1, d.sys.isMustUseProduct ? 2 : d.sys.iResourceType,
                                        d.sys.isMustUseProduct, false, false);
@@ -481,21 +437,21 @@ void TfrmSale::wireFields()
                 const QString typed = ds.asString(field);
                 const QString entry = ListEntryByNumber(ds.field(field).pickList, typed);
                 if (entry != typed)
-                    quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
+                    Quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
                 return;
             }
         if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
             QString name = ds.asString(field).trimmed();
             if (!name.isEmpty())
                 framework::FindProvider(d, 0, name);
-            quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
+            Quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
         }
     };
 }
 
 void TfrmSale::takeCustomer(bool placeOnly, int number, const QString& name)
 {
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         if (AdoMaster.state() == db::DatasetState::Browse)
             AdoMaster.edit();
         if (!placeOnly) {
@@ -544,7 +500,7 @@ void TfrmSale::bbLookPriceExecute()
     const bool wasReadOnly = AdoItem.field(kProductID).readOnly;
     AdoItem.field(kProductID).readOnly = false;
     framework::ScopeExit back([this, wasReadOnly] { AdoItem.field(kProductID).readOnly = m_stockOut ? wasReadOnly : true; });
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         framework::PickProduct(d, AdoItem, AdoItem.asString(kProductNO),
                                d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer")), 0,
                                d.sys.isMustUseProduct ? 2 : d.sys.iResourceType, d.sys.isMustUseProduct, false, false);
@@ -558,7 +514,7 @@ void TfrmSale::ProductNOButtonClick()
     if (AdoItem.hasField(kProductNO) && AdoItem.field(kProductNO).readOnly)
         return;
     core::TDM& d = dm();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         framework::PickProduct(d, AdoItem, AdoItem.asString(kProductNO),
                                d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer")), 0,
                                d.sys.isMustUseProduct ? 2 : d.sys.iResourceType, true, false, true);
@@ -592,7 +548,7 @@ void TfrmSale::runPick(DeliveryPick kind)
     core::TDM& d = dm();
     Picking = true;
     framework::ScopeExit pickingDone([this] { Picking = false; });
-    if (isEditingState(AdoItem))
+    if (IsEditingState(AdoItem))
         AdoItem.post();
     std::unique_ptr<framework::TfrmGetBase1> picker = createPicker(kind);
     if (!picker)
@@ -637,7 +593,7 @@ void TfrmSale::runPick(DeliveryPick kind)
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
     picked.first();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         AdoMaster.setValue(QStringLiteral("CustomerNO"), picked.value(QStringLiteral("CustomerNO")));
         AdoMaster.setValue(QStringLiteral("Customer"), picked.value(QStringLiteral("Customer")));
         AdoMaster.setValue(QStringLiteral("Place"), picked.value(QStringLiteral("Place")));
@@ -667,7 +623,7 @@ void TfrmSale::runPick(DeliveryPick kind)
 void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere)
 {
     core::TDM& d = dm();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         for (const char* name : { "P_ID", "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit", "Price", "Customer", "Place" })
             if (picked.hasField(QLatin1String(name)) && AdoItem.hasField(QLatin1String(name)))
                 AdoItem.setValue(QLatin1String(name), picked.value(QLatin1String(name)));
@@ -737,7 +693,7 @@ void TfrmSale::bbAddListClick()
 {
     framework::TfrmBase2::bbAddListClick();
     core::TDM& d = dm();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         if (!WorkstationSaleType.isEmpty()) {
             AdoMaster.setValue(QStringLiteral("SaleType"), WorkstationSaleType);
             BillFilter = QStringLiteral("AND SaleType=%1").arg(db::quoted(WorkstationSaleType));
@@ -905,7 +861,7 @@ void TfrmSale::bbSaveClick()
     Q_EMIT focusLines();
     if (!checkNote())
         return;
-    if (isEditingState(AdoItem))
+    if (IsEditingState(AdoItem))
         AdoItem.post();
     {
         AdoItem.disableControls();

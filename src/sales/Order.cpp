@@ -34,16 +34,6 @@ const QString kPiece = QStringLiteral("Piece");
 const char* const* const kListColumns = ProductListColumns;
 const char* const* const kListTypes = ProductListTypes;
 
-// Runs the step with the flag raised, so that values it writes are not taken
-// for typing; the flag drops also when the step throws.
-template <typename F>
-void quietly(bool& flag, F&& step)
-{
-    const bool was = flag;
-    flag = true;
-    framework::ScopeExit back([&flag, was] { flag = was; });
-    step();
-}
 
 
 } // namespace
@@ -278,40 +268,7 @@ void TfrmOrder::AdoItemAfterOpen()
 
 void TfrmOrder::applySizeColumns()
 {
-    core::TDM& d = dm();
-    if (!AdoItem.active() || d.sys.isNoUseSize) {
-        for (int i = 0; i < AdoItem.fieldCount(); ++i)
-            if (AdoItem.fieldAt(i).tag == core::SizeFieldTag)
-                AdoItem.fieldAt(i).visible = false;
-        return;
-    }
-    const bool sizes = AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asBool(QStringLiteral("IsUseSize"));
-    const QString type = AdoMaster.active() && !AdoMaster.isEmpty() ? AdoMaster.asString(QStringLiteral("SizeTypeNO")) : QString();
-    if (sizes && !type.isEmpty())
-        core::ApplySizeType(d, true, AdoItem, type);
-    else
-        core::ApplySizeType(d, false, AdoItem, type.isEmpty() ? d.DefaultSizeType : type);
-    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
-                                     [this](const ColumnFooter& f) {
-                                         return AdoItem.hasField(f.field) && AdoItem.field(f.field).tag == core::SizeFieldTag;
-                                     }),
-                      lineFooters.end());
-    if (!sizes)
-        return;
-    // Sum footers; outside editing only the sizes that hold quantities stay shown.
-    core::GridModel grid(&AdoItem);
-    grid.setColumnsFromFields();
-    core::SetSizeFooters(d, grid);
-    if (!editing())
-        core::ShowUsedSizeColumns(d, false, grid, false);
-    for (const core::GridColumn& c : grid.columns) {
-        db::FieldDef& f = AdoItem.field(c.fieldName);
-        if (f.tag != core::SizeFieldTag)
-            continue;
-        f.visible = c.visible;
-        if (c.sumFooter)
-            lineFooters << ColumnFooter{ f.name, FooterKind::Sum, {} };
-    }
+    ApplyLineSizeColumns(dm(), AdoMaster, AdoItem, editing(), lineFooters);
 }
 
 // ---- typing into the header and the lines ---------------------------------------------
@@ -340,7 +297,7 @@ void TfrmOrder::wireFields()
             if (!d.sys.isGetPrice)
                 return;
             const QString typed = ds.asString(kProductNO);
-            quietly(m_inFieldChange, [&] {
+            Quietly(m_inFieldChange, [&] {
                 framework::PickProduct(d, ds, typed, AdoMaster.asString(QStringLiteral("Customer")), 1,
                                        d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, d.sys.isMustUseProduct, false,
                                        false);
@@ -352,20 +309,20 @@ void TfrmOrder::wireFields()
                 const QString typed = ds.asString(field);
                 const QString entry = ListEntryByNumber(m_pickLists[i], typed);
                 if (entry != typed)
-                    quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
+                    Quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
                 return;
             }
         if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
             QString name = ds.asString(field).trimmed();
             if (!name.isEmpty())
                 framework::FindProvider(d, 0, name);
-            quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
+            Quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
             return;
         }
         if (field.compare(kSizeSpec, Qt::CaseInsensitive) == 0) {
             QString digits = ds.asString(kSizeSpec).trimmed();
             const QVariant previous = m_prevSizeSpec;
-            quietly(m_inFieldChange, [&] {
+            Quietly(m_inFieldChange, [&] {
                 ds.setValue(kSizeTag, QVariant());
                 if (!core::CheckDigitsOnly(digits)) {
                     ds.setValue(kSizeSpec, previous);
@@ -391,7 +348,7 @@ void TfrmOrder::wireFields()
         if (field.compare(kPiece, Qt::CaseInsensitive) == 0) {
             QString digits = ds.asString(kSizeSpec).trimmed();
             if (core::CheckDigitsOnly(digits))
-                quietly(m_inFieldChange, [&] { applyAssortmentOf(digits, ds.asString(kSizeTag)); });
+                Quietly(m_inFieldChange, [&] { applyAssortmentOf(digits, ds.asString(kSizeTag)); });
         }
     };
 }
@@ -411,7 +368,7 @@ void TfrmOrder::applyAssortmentOf(const QString& digits, const QString& start)
 
 void TfrmOrder::takeCustomer(bool place, int number, const QString& name, const QString& area)
 {
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         if (AdoMaster.state() == db::DatasetState::Browse)
             AdoMaster.edit();
         const QVariant no = number == 0 ? QVariant(0) : QVariant(number);
@@ -463,7 +420,7 @@ void TfrmOrder::bbLookPriceExecute()
     if (!AdoItem.active() || AdoItem.isEmpty())
         return;
     core::TDM& d = dm();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         framework::PickProduct(d, AdoItem, AdoItem.asString(kProductNO), AdoMaster.asString(QStringLiteral("Customer")), 0,
                                d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, d.sys.isMustUseProduct, false, false);
     });
@@ -476,7 +433,7 @@ void TfrmOrder::ProductNOButtonClick()
     if (AdoItem.hasField(kProductNO) && AdoItem.field(kProductNO).readOnly)
         return;
     core::TDM& d = dm();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         framework::PickProduct(d, AdoItem, {}, AdoMaster.asString(QStringLiteral("Customer")), 0,
                                d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, true, false, true);
     });
@@ -502,7 +459,7 @@ void TfrmOrder::bbRedoExecute()
     const QVariant price = AdoItem.value(kPrice);
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         AdoItem.insert();
         for (int i = 0; i < fields.size(); ++i)
             AdoItem.setValue(fields.at(i), values.at(i));
@@ -521,7 +478,7 @@ void TfrmOrder::bbAddListClick()
 {
     framework::TfrmBase2::bbAddListClick();
     core::TDM& d = dm();
-    quietly(m_inFieldChange, [&] {
+    Quietly(m_inFieldChange, [&] {
         AdoMaster.setValue(QStringLiteral("BillNO"),
                            core::NextBillNO(d, QStringLiteral("D"), QStringLiteral("yymmdd"), {}, {}));
         AdoMaster.setValue(QStringLiteral("Complete_Date"), d.clk().now().addDays(7));

@@ -154,6 +154,45 @@ void UsedSizeFooters(core::TDM& dm, db::Dataset& ds, QList<framework::ColumnFoot
     }
 }
 
+void ApplyLineSizeColumns(core::TDM& dm, const db::Dataset& master, db::Dataset& lines, bool editing,
+                          QList<framework::ColumnFooter>& footers)
+{
+    if (!lines.active() || dm.sys.isNoUseSize) {
+        for (int i = 0; i < lines.fieldCount(); ++i)
+            if (lines.fieldAt(i).tag == core::SizeFieldTag)
+                lines.fieldAt(i).visible = false;
+        return;
+    }
+    const bool has = master.active() && !master.isEmpty();
+    const bool sizes = has && master.asBool(QStringLiteral("IsUseSize"));
+    const QString type = has ? master.asString(QStringLiteral("SizeTypeNO")) : QString();
+    if (sizes && !type.isEmpty())
+        core::ApplySizeType(dm, true, lines, type);
+    else
+        core::ApplySizeType(dm, false, lines, type.isEmpty() ? dm.DefaultSizeType : type);
+    footers.erase(std::remove_if(footers.begin(), footers.end(),
+                                 [&lines](const framework::ColumnFooter& f) {
+                                     return lines.hasField(f.field) && lines.field(f.field).tag == core::SizeFieldTag;
+                                 }),
+                  footers.end());
+    if (!sizes)
+        return;
+    // Sum footers; outside editing only the sizes that hold quantities stay shown.
+    core::GridModel grid(&lines);
+    grid.setColumnsFromFields();
+    core::SetSizeFooters(dm, grid);
+    if (!editing)
+        core::ShowUsedSizeColumns(dm, false, grid, false);
+    for (const core::GridColumn& c : grid.columns) {
+        db::FieldDef& f = lines.field(c.fieldName);
+        if (f.tag != core::SizeFieldTag)
+            continue;
+        f.visible = c.visible;
+        if (c.sumFooter)
+            footers << framework::ColumnFooter{ f.name, framework::FooterKind::Sum, {} };
+    }
+}
+
 void PrintWithUsedSizes(core::TDM& dm, db::Dataset& ds, const std::function<void()>& print)
 {
     core::GridModel grid(&ds);

@@ -60,5 +60,21 @@ void UsedSizeFooters(core::TDM& dm, db::Dataset& ds, QList<framework::ColumnFoot
 void PrintWithUsedSizes(core::TDM& dm, db::Dataset& ds, const std::function<void()>& print);
 // Sets a field's label and visibility when the dataset has it.
 void Label(db::Dataset& ds, const QString& field, const QString& label, bool visible = true);
+// The size columns of a bill's lines as its header says (size box, size
+// type): labelled and shown, with sum footers; outside editing only the sizes
+// that hold quantities. Without sizes every size column is hidden.
+void ApplyLineSizeColumns(core::TDM& dm, const db::Dataset& master, db::Dataset& lines, bool editing,
+                          QList<framework::ColumnFooter>& footers);
+
+// Runs the step with the flag raised, so that values it writes are not taken
+// for typing; the flag drops also when the step throws.
+template <typename F>
+void Quietly(bool& flag, F&& step)
+{
+    const bool was = flag;
+    flag = true;
+    framework::ScopeExit back([&flag, was] { flag = was; });
+    step();
+}
 
 } // namespace sales

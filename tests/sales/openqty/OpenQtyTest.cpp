@@ -353,3 +353,22 @@ TEST_F(RegisterTest, RegistersKeepTheirKeyColumnsOutOfSight)
     EXPECT_TRUE(hidden(close.gridLayout, QStringLiteral("CustomerNO")));
     EXPECT_FALSE(hidden(close.gridLayout, QStringLiteral("isMake")));
 }
+
+TEST_F(OpenQtyTest, OrderQueriesKeepTheirKeyColumnsOutOfSight)
+{
+    auto hidden = [](const framework::GridLayout& l, const QString& field) {
+        const int i = l.indexOf(field);
+        return i < 0 || !l.columns[i].visible;
+    };
+    threeLines();
+    sales::TfrmOrderItem lines(dm());
+    lines.open();
+    ASSERT_TRUE(lines.runTool(QStringLiteral("bbFind")));
+    EXPECT_TRUE(hidden(lines.gridLayout, QStringLiteral("ListNO")));
+    EXPECT_TRUE(hidden(lines.gridLayout, QStringLiteral("Complete_Date")));
+    EXPECT_FALSE(hidden(lines.gridLayout, QStringLiteral("BillNO")));
+    sales::TfrmOrderGather totals(dm());
+    totals.open();
+    ASSERT_TRUE(totals.runTool(QStringLiteral("bbFind")));
+    EXPECT_TRUE(hidden(totals.gridLayout, QStringLiteral("SaleType")));
+}
