@@ -201,9 +201,6 @@ void TfrmOrderItem::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
     Label(ds, QStringLiteral("Place"), QStringLiteral("交货点"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
-    // The grid's columns were taken from the fields when the base opened the
-    // query: take them again so the captions and hidden columns set here show.
-    loadGridLayout(AdoItem, caption());
 }
 
 void TfrmOrderItem::DBGrid1DblClick()
@@ -241,7 +238,6 @@ void TfrmOrderGather::AdoItemAfterOpen()
     TfrmOrderQuery::AdoItemAfterOpen();
     Label(AdoItem, QStringLiteral("SaleType"), QStringLiteral("销售类型"), false);
     Label(AdoItem, QStringLiteral("Area"), QStringLiteral("区域"));
-    loadGridLayout(AdoItem, caption());
 }
 
 } // namespace sales
