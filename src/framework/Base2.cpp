@@ -361,6 +361,15 @@ void TfrmBase2::FormShow()
     UpdateBillButtons(editing());
 }
 
+void TfrmBase2::ShowOnlyBill(const QString& listNO)
+{
+    AdoMaster.close();
+    keepFirstTwoLines(AdoMaster);
+    AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(listNO)) << QStringLiteral("ORDER BY ListNO");
+    AdoMaster.open();
+    UpdateBillButtons(editing());
+}
+
 void TfrmBase2::FormActivate()
 {
     core::FormContext& f = m_dm.form;
@@ -554,7 +563,8 @@ void TfrmBase2::writeBill()
     AdoMaster.applyUpdates(masterTableName(), { kListNO });
 }
 
-bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& extraCondition)
+bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& extraCondition,
+                           const std::function<QString()>& furtherTest)
 {
     const QString number = billKeyValue();
     const QString listNO = currentListNO();
@@ -566,7 +576,7 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
             m_dm.conn(), table, { number },
             [&] {
                 if (!core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
-                    return QString();
+                    return furtherTest ? furtherTest() : QString();
                 return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
             },
             write);

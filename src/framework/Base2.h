@@ -207,12 +207,20 @@ public:
     // then commit. A taken number: the uniqueness message, nothing written,
     // false. An error rolls back and passes on; either way the bill stays in
     // editing with its edits. true: written (the caller reloads).
-    bool saveUnique(const std::function<void()>& write, const QString& extraCondition = {});
+    // furtherTest, when given, runs after the uniqueness test inside the
+    // same transaction and lock (checks that must see what others saved
+    // meanwhile, e.g. a quantity still open); a text it returns refuses the
+    // save like a taken number, shown once the lock is released.
+    bool saveUnique(const std::function<void()>& write, const QString& extraCondition = {},
+                    const std::function<QString()>& furtherTest = {});
     bool IsCopyableField(const QString& name) const;
     // FormCloseQuery, then FormClose when it allows; true when closed.
     bool closeWindow();
     // The bill number the user sees (value of dm.form.BillKeyField, else ListNO).
     QString billKeyValue() const;
+    // Narrows the bill list to the one bill listNO (a line query's
+    // double-click opens its document this way), after the first show.
+    void ShowOnlyBill(const QString& listNO);
 
 Q_SIGNALS:
     void buttonsChanged();                 // tool states, header/grid read-only changed

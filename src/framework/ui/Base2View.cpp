@@ -142,6 +142,11 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
 
 Base2View::~Base2View()
 {
+    // A header editor that holds the focus loses it while the window goes
+    // (a top-level window is closed by its destructor); what it signals then
+    // must not reach this view, whose form is already gone.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->disconnect(this);
     // The grids let go of the datasets before an adopted form (a child
     // created before them) goes away with its datasets.
     m_form->AdoMaster.removeObserver(m_masterObserver.get());
