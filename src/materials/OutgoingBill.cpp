@@ -17,20 +17,15 @@ void LockDepot(db::Connection& c, const QString& depotNO)
 }
 
 TfrmOutgoingBill::TfrmOutgoingBill(core::TDM& dm, OutgoingKind kind, const QString& caption, int moduleNo, QObject* parent)
-    : framework::TfrmBase2(dm, caption, moduleNo, parent), m_member(outgoingMember(kind))
+    : TfrmMaterialBill(dm, caption, moduleNo, parent), m_member(outgoingMember(kind))
 {
     ADODetail2.setName(QStringLiteral("ADODetail2"));
+    DepotField = m_member.depotField;
 }
 
 QString TfrmOutgoingBill::depotNO() const
 {
     return AdoMaster.asString(m_member.depotField);
-}
-
-QDate TfrmOutgoingBill::billDate() const
-{
-    const QDateTime d = AdoMaster.asDateTime(QStringLiteral("Create_Date"));
-    return d.isValid() ? d.date() : dm().clk().today();
 }
 
 bool TfrmOutgoingBill::useSizes() const
@@ -47,7 +42,7 @@ QString TfrmOutgoingBill::StockRefusal() const
 
 void TfrmOutgoingBill::writeBill()
 {
-    framework::TfrmBase2::writeBill();
+    TfrmMaterialBill::writeBill();
     WriteBatchCharges(dm(), m_member.lineTable, currentListNO(), ADODetail2);
 }
 
@@ -60,41 +55,35 @@ void TfrmOutgoingBill::bbSaveClick()
         return;
     core::TDM& dm = this->dm();
     const QString listNO = currentListNO();
-    const QString number = billKeyValue();
-    QString refusal;
-    ++m_holdReload;
-    try {
-        db::Transaction t(dm.conn());
-        LockDepot(dm.conn(), depotNO());
-        if (core::CheckUniqueValue(dm, number, listNO)) {
-            refusal = QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
-        } else if (dm.sys.isCheckGStockQty && !core::CheckGoodsStock(dm, AdoItem, depotNO(), listNO, true)) {
-            refusal = StockRefusal();
-        } else {
-            NewChargeDataset(dm, ADODetail2);
-            AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depotNO(), billDate(), useSizes());
-            writeBill();
-            t.commit();
-        }
-    } catch (...) {
-        --m_holdReload;
-        if (AdoMaster.active() && AdoMaster.state() == db::DatasetState::Browse && AdoMaster.hasPendingUpdates())
-            AdoMaster.edit();
-        UpdateBillButtons(editing());
-        throw;
-    }
-    --m_holdReload;
-    if (!refusal.isEmpty()) {
-        // Shown once the transaction (and the depot lock) has ended.
-        dm.prompt().warn(refusal);
-        if (AdoMaster.active() && AdoMaster.state() == db::DatasetState::Browse && AdoMaster.hasPendingUpdates())
-            AdoMaster.edit();
+    const QString depot = depotNO();
+    // Under the save lock: the depot, then the stock as saved now by every
+    // workstation; a refusal is shown once the transaction has ended.
+    const auto stockTest = [&]() -> QString {
+        LockDepot(dm.conn(), depot);
+        if (dm.sys.isCheckGStockQty && !core::CheckGoodsStock(dm, AdoItem, depot, listNO, true))
+            return StockRefusal();
+        return {};
+    };
+    const auto write = [&] {
+        NewChargeDataset(dm, ADODetail2);
+        AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes());
+        AllocateLinkRows();
+        writeBill();
+    };
+    if (!saveUnique(write, {}, stockTest)) {
         UpdateBillButtons(editing());
         return;
     }
     ADODetail2.close();
     LoadBillDetail();
     UpdateBillButtons(editing());
+}
+
+void TfrmOutgoingBill::bbAlldelClick()
+{
+    if (AdoMaster.active() && !AdoMaster.isEmpty())
+        qryShare << QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO=") + db::quoted(currentListNO());
+    TfrmMaterialBill::bbAlldelClick();
 }
 
 } // namespace materials

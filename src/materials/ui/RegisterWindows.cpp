@@ -4,13 +4,22 @@
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/PickerViews.h"
 #include "framework/ui/WindowFactories.h"
+#include "materials/GoodsIN.h"
+#include "materials/GoodsLineQueries.h"
+#include "materials/GoodsOut.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
 #include "materials/ui/StockViews.h"
+#include "materials/ui/UnitDialog.h"
 
 namespace materials::ui {
 
 namespace {
+
+// A material document: a line query's double-click opens a new one on one bill.
+struct OnOneBill {
+    void operator()(TfrmMaterialBill* form, const core::WindowRequest& request) const { form->OnlyListNO = request.drillDownKey; }
+};
 
 void registerMovementReport(core::WindowRegistry& registry, const char* className, bool summary)
 {
@@ -36,6 +45,14 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmGoodsStockKY"), framework::queryWindow<TfrmGoodsStockKY>());
     registry.registerChild(QStringLiteral("TfrmGoodsStockItem"), framework::queryWindow<TfrmGoodsStockItem>());
     registry.registerChild(QStringLiteral("TfrmGoodsJXC"), framework::queryWindow<TfrmGoodsJXC>());
+    registry.registerChild(QStringLiteral("TfrmGoodsINItem"), framework::queryWindow<TfrmGoodsINItem>());
+    registry.registerChild(QStringLiteral("TfrmGoodsReOutItem"), framework::queryWindow<TfrmGoodsReOutItem>());
+    registry.registerChild(QStringLiteral("TfrmGoodsMachiningItem"), framework::queryWindow<TfrmGoodsMachiningItem>());
+    registry.registerChild(QStringLiteral("TfrmGoodsOutItem"), framework::queryWindow<TfrmGoodsOutItem>());
+    registry.registerChild(QStringLiteral("TfrmGoodsIN"), framework::billWindow<TfrmGoodsIN>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsReOut"), framework::billWindow<TfrmGoodsReOut>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsMachining"), framework::billWindow<TfrmGoodsMachining>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsOut"), framework::billWindow<TfrmGoodsOut>(OnOneBill {}));
     registerMovementReport(registry, "TfrmGoodsStockMX", false);
     registerMovementReport(registry, "TfrmGoodsStockHZ", true);
     // Modal, a new instance at each click.
@@ -47,6 +64,8 @@ void registerWindows(core::WindowRegistry& registry)
     // The stock pickers are shown by the outgoing documents through the prompter.
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataStockPD"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataGInID"), runLookup);
+    core::QtPrompter::registerDialogView(QStringLiteral("GetData5"), runLookup);
+    core::QtPrompter::registerDialogView(QStringLiteral("ChooseDlg2"), RunUnitDialog);
 }
 
 } // namespace materials::ui

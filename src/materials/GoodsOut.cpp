@@ -1,0 +1,570 @@
+#include "materials/GoodsOut.h"
+
+#include "core/Routines.h"
+#include "core/Sizes.h"
+#include "core/SizeSql.h"
+#include "core/StockChecks.h"
+#include "framework/ToolForm.h"
+#include "materials/QuotaPicker.h"
+#include "materials/StockPickers.h"
+#include "sales/SalesCommon.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace materials {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+
+namespace {
+
+const QString kQty = QStringLiteral("Qty");
+const QString kStockQty = QStringLiteral("StockQty");
+
+bool isEditing(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+} // namespace
+
+TfrmGoodsOut::TfrmGoodsOut(core::TDM& dm, QObject* parent)
+    : TfrmOutgoingBill(dm, OutgoingKind::Issue, QStringLiteral("领料出库管理"), ModuleNo, parent)
+{
+    MasterTable = QStringLiteral("GoodsOut_Master");
+    ItemTable = QStringLiteral("GoodsOut_Item");
+    FindView = QStringLiteral("V_GoodsOut");
+    BillType = 4;
+    BillPrefix = QStringLiteral("CK");
+    LineSizes = true;
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM GoodsOut_Master"));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsOut_Item"));
+    db::FieldDef money;
+    money.name = QStringLiteral("Money");
+    money.type = db::FieldType::Float;
+    money.kind = db::FieldKind::Calculated;
+    money.displayLabel = QStringLiteral("金额");
+    money.inUpdate = false;
+    AdoItem.addField(money);
+    AddDepotLookup(QStringLiteral("发料仓库"));
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        const QVariant q = ds.value(kQty);
+        const QVariant p = ds.value(QStringLiteral("Price"));
+        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
+    };
+    buildHeader();
+}
+
+void TfrmGoodsOut::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+void TfrmGoodsOut::buildHeader()
+{
+    core::TDM& d = dm();
+    Departments = LookupList(d, QStringLiteral("部门信息"));
+    Receivers = LookupList(d, QStringLiteral("领料人"));
+    LoadDepotsAndSizeTypes();
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    MasterCaptions = CommonCaptions();
+    MasterCaptions << qMakePair(QStringLiteral("DeptName"), QStringLiteral("领料部门"))
+                   << qMakePair(QStringLiteral("Receiptor"), QStringLiteral("领料人"));
+    editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
+    // The form keeps the depot read-only while the bill has lines.
+    auto& depot = editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1);
+    depot.pickList = depotCodes();
+    depot.tag = 8;
+    editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
+    editor("DeptName", QStringLiteral("领料部门："), EditorKind::Combo, 1, 0).pickList = Departments;
+    editor("Receiptor", QStringLiteral("领料人："), EditorKind::Combo, 1, 1).pickList = Receivers;
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 2);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 2);
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 3).pickList = sizeTypeCodes();
+    }
+    listColumns = { QStringLiteral("BillNO"), QStringLiteral("Depot"), QStringLiteral("DeptName"), QStringLiteral("Create_Date"),
+                    QStringLiteral("State") };
+}
+
+QList<framework::ToolItem> TfrmGoodsOut::toolItems() const
+{
+    QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
+    items << framework::ToolForm::item("bbSelect", QStringLiteral("选取定额单..."), QStringLiteral("Ctrl+O"));
+    items.back().shortcut = QStringLiteral("Ctrl+O");
+    items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
+    items.back().shortcut = QStringLiteral("Ctrl+H");
+    items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
+    items.back().shortcut = QStringLiteral("Ctrl+M");
+    items << framework::ToolForm::item("bbTheSame", QStringLiteral("区域复制"),
+                                       QStringLiteral("快捷功能：[指令单号]或货号]列选中区域的自动复制[Ctrl+G]."));
+    items.back().shortcut = QStringLiteral("Ctrl+G");
+    return items;
+}
+
+bool TfrmGoodsOut::runTool(const QString& itemName)
+{
+    void (TfrmGoodsOut::*handler)() = nullptr;
+    if (itemName == QLatin1String("bbSelect"))
+        handler = &TfrmGoodsOut::bbSelectExecute;
+    else if (itemName == QLatin1String("bbGetHZ"))
+        handler = &TfrmGoodsOut::bbGetHZExecute;
+    else if (itemName == QLatin1String("bbGetMX"))
+        handler = &TfrmGoodsOut::bbGetMXExecute;
+    else if (itemName == QLatin1String("bbTheSame"))
+        handler = &TfrmGoodsOut::bbTheSameExecute;
+    if (!handler)
+        return TfrmOutgoingBill::runTool(itemName);
+    const framework::ToolState st = toolState(itemName);
+    if (!st.enabled || !st.visible)
+        return false;
+    try {
+        (this->*handler)();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmGoodsOut::UpdateBillButtons(bool editingNow)
+{
+    TfrmOutgoingBill::UpdateBillButtons(editingNow);
+    const bool e = editing();
+    const bool quotas = dm().sys.isUseGoodsRation;
+    setToolState(QStringLiteral("bbSelect"), { e && quotas, quotas, false });
+    setToolState(QStringLiteral("bbGetHZ"), { e && !quotas, !quotas, false });
+    setToolState(QStringLiteral("bbGetMX"), { e && dm().sys.isGetGInID, dm().sys.isGetGInID, false });
+    setToolState(QStringLiteral("bbTheSame"), { true, true, false });
+}
+
+void TfrmGoodsOut::FormShow()
+{
+    TfrmOutgoingBill::FormShow();
+    NoCopyFields[3] = kStockQty;
+}
+
+bool TfrmGoodsOut::depotEditable() const
+{
+    return !AdoItem.active() || AdoItem.recordCount() == 0;
+}
+
+void TfrmGoodsOut::DataSource1DataChange()
+{
+    TfrmOutgoingBill::DataSource1DataChange();
+    for (auto& e : headerEditors)
+        if (e.field == QLatin1String("DepotNO"))
+            e.readOnly = !depotEditable() || headerReadOnly();
+    Q_EMIT buttonsChanged();
+}
+
+void TfrmGoodsOut::lockLines(bool locked)
+{
+    static const QStringList open { QStringLiteral("Price"), kQty, QStringLiteral("SaleOrder"), QStringLiteral("ProductNO"),
+                                    QStringLiteral("Memo1") };
+    for (int i = 0; i < AdoItem.fieldCount(); ++i) {
+        db::FieldDef& f = AdoItem.fieldAt(i);
+        if (f.visible && f.kind == db::FieldKind::Data && !open.contains(f.name) && f.name != QLatin1String("Unit"))
+            f.readOnly = locked;
+    }
+}
+
+void TfrmGoodsOut::AdoItemAfterOpen()
+{
+    core::TDM& d = dm();
+    showLineColumns({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
+                      { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
+                      { QStringLiteral("Unit"), QStringLiteral("单位") },
+                      { kQty, QStringLiteral("数量") },
+                      { QStringLiteral("Price"), QStringLiteral("单价") },
+                      { QStringLiteral("Money"), QStringLiteral("金额") },
+                      { QStringLiteral("SaleOrder"), QStringLiteral("指令单号") },
+                      { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
+                      { QStringLiteral("Memo1"), QStringLiteral("备注") } });
+    if (AdoItem.hasField(QStringLiteral("Unit")))
+        AdoItem.field(QStringLiteral("Unit")).readOnly = true;
+    AdoItem.field(kQty).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint_G);
+    AdoItem.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
+    AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
+                    ColumnFooter { kQty, FooterKind::Sum, {} }, ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };
+    lockLines(d.sys.isMustUseGIN);
+    TfrmOutgoingBill::AdoItemAfterOpen();
+}
+
+QString TfrmGoodsOut::defaultDepot() const
+{
+    for (const auto& dp : Depots)
+        if (dp.first == m_lastDepot)
+            return m_lastDepot;
+    return TfrmOutgoingBill::defaultDepot();
+}
+
+void TfrmGoodsOut::bbAddListClick()
+{
+    TfrmOutgoingBill::bbAddListClick();
+}
+
+void TfrmGoodsOut::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
+                                double costPrice)
+{
+    TfrmOutgoingBill::takeMaterial(found, goodsNO, code, name, unit, costPrice);
+    if (!found)
+        return;
+    // A typed material proposes the depot's whole stock of it.
+    const double stock = core::GetGoodsStockQty(dm(), depotNO(), currentListNO(), goodsNO);
+    AdoItem.setValue(kQty, stock);
+    AdoItem.setValue(kStockQty, stock);
+}
+
+bool TfrmGoodsOut::CheckBill()
+{
+    if (!requireBillNO())
+        return false;
+    if (!requireHeader(QStringLiteral("DepotNO"), QStringLiteral("仓库名称"))
+        || !requireHeader(QStringLiteral("DeptName"), QStringLiteral("领料部门")))
+        return false;
+    const bool sizes = billUsesSizes();
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        AdoItem.setRecNo(row);
+        if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0)
+            return refuseLine(row, QStringLiteral("[物料名称]不能为空，请先输入！"));
+        if (!(AdoItem.asFloat(kQty) > 0))
+            return refuseLine(row, QStringLiteral("[数量]必须要大于零，请先修正！"));
+        if (sizes) {
+            const double total = core::SumSizeQty(dm(), AdoItem);
+            if (total != 0 && std::abs(total - AdoItem.asFloat(kQty)) > 1e-9)
+                return refuseLine(row, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
+        }
+    }
+    return true;
+}
+
+QString TfrmGoodsOut::StockRefusal() const
+{
+    return QStringLiteral("库存不足，只剩余") + QString::number(AdoItem.asFloat(kStockQty), 'g', 15)
+           + AdoItem.asString(QStringLiteral("Unit")) + QStringLiteral("，请核对后再出库！");
+}
+
+void TfrmGoodsOut::writeBill()
+{
+    TfrmOutgoingBill::writeBill();
+    // The quota rows of lines that name one requirement line.
+    const QString l = db::quoted(currentListNO());
+    const QString sizes = core::SizeFieldList(dm(), QString());
+    db::Connection& c = dm().conn();
+    c.exec(QStringLiteral("DELETE FROM GoodsOut_Detail WHERE ListNO = ") + l);
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Detail (ListNO, DetailNO1, spID, Qty") + sizes
+           + QStringLiteral(") SELECT ListNO, DetailNO1, spID, Qty") + sizes + QStringLiteral(" FROM GoodsOut_Item WHERE ListNO = ")
+           + l + QStringLiteral(" AND COALESCE(spID, 0) <> 0"));
+    db::Dataset rows(&c);
+    rows.setSql(QStringLiteral("SELECT * FROM GoodsOut_Detail WHERE 1 = 0"));
+    rows.open();
+    for (const QuotaRow& q : QuotaRows) {
+        rows.append();
+        rows.setValue(QStringLiteral("ListNO"), currentListNO());
+        rows.setValue(QStringLiteral("DetailNO1"), q.detailNO1);
+        rows.setValue(QStringLiteral("spID"), q.spID);
+        rows.setValue(kQty, q.qty);
+        for (auto it = q.sizes.cbegin(); it != q.sizes.cend(); ++it)
+            rows.setValue(it.key(), it.value());
+        rows.post();
+    }
+    rows.applyUpdates(QStringLiteral("GoodsOut_Detail"));
+}
+
+QList<qint64> TfrmGoodsOut::QuotaLineIds(const QString& whereSQL)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*WHERE a\\.ID IN \\(([0-9,\\s]*)\\)\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QList<qint64> ids;
+    const QRegularExpressionMatch m = form.match(whereSQL);
+    if (!m.hasMatch())
+        return ids;
+    for (const QString& part : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (ok)
+            ids << id;
+    }
+    return ids;
+}
+
+namespace {
+
+// Spreads want over the open quantities in order; the excess (or a
+// quantity not above 0) goes to the last.
+QList<double> spread(double want, const QList<double>& open)
+{
+    QList<double> take(open.size(), 0.0);
+    if (open.isEmpty())
+        return take;
+    double left = want;
+    if (want > 0)
+        for (int i = 0; i < open.size() && left > 1e-9; ++i) {
+            const double t = std::min(left, std::max(open[i], 0.0));
+            take[i] = t;
+            left -= t;
+        }
+    if (std::abs(left) > 1e-9)
+        take.last() += left;
+    return take;
+}
+
+} // namespace
+
+void TfrmGoodsOut::AllocateQuotaLines()
+{
+    QuotaRows.clear();
+    core::TDM& d = dm();
+    const QString listNO = currentListNO();
+    const bool sizesOn = useSizes();
+    const auto& sizeList = core::SizeList(d);
+    int counter = 0;
+    // What earlier lines of this save took from each requirement line.
+    QMap<qint64, double> usedQty;
+    QMap<qint64, QMap<QString, double>> usedSizes;
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        AdoItem.setRecNo(row);
+        const QList<qint64> ids = QuotaLineIds(AdoItem.asString(QStringLiteral("WhereSQL")));
+        const qint64 single = AdoItem.value(QStringLiteral("spID")).toLongLong();
+        if (ids.isEmpty() && single != 0) {
+            AdoItem.edit();
+            AdoItem.setValue(QStringLiteral("DetailNO1"), ++counter);
+            AdoItem.post();
+            usedQty[single] += AdoItem.asFloat(kQty);
+            continue;
+        }
+        if (ids.isEmpty())
+            continue;
+        QStringList idText;
+        for (qint64 id : ids)
+            idText << QString::number(id);
+        const auto openVec = d.conn().rows(QuotaOpenSql(d, listNO, true) + QStringLiteral(" AND a.ID IN (")
+                                                      + idText.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY a.ID"));
+        const QList<QVariantMap> open(openVec.begin(), openVec.end());
+        AdoItem.edit();
+        if (open.isEmpty()) {
+            AdoItem.setValue(QStringLiteral("DetailNO1"), QVariant());
+            AdoItem.post();
+            continue;
+        }
+        AdoItem.setValue(QStringLiteral("DetailNO1"), ++counter);
+        AdoItem.post();
+        QList<QuotaRow> rows;
+        for (const QVariantMap& r : open)
+            rows << QuotaRow { counter, ColumnValue(r, QStringLiteral("spID")).toLongLong(), 0, {} };
+        const bool bySizes = sizesOn && core::SumSizeQty(d, AdoItem) != 0;
+        if (bySizes) {
+            for (const auto& s : sizeList) {
+                const double want = AdoItem.asFloat(s.first);
+                if (want == 0)
+                    continue;
+                QList<double> avail;
+                for (int i = 0; i < open.size(); ++i)
+                    avail << ColumnValue(open[i], s.first).toDouble() - usedSizes[rows[i].spID].value(s.first);
+                const QList<double> take = spread(want, avail);
+                for (int i = 0; i < rows.size(); ++i)
+                    if (take[i] != 0) {
+                        rows[i].sizes[s.first] += take[i];
+                        rows[i].qty += take[i];
+                    }
+            }
+        } else {
+            QList<double> avail;
+            for (int i = 0; i < open.size(); ++i)
+                avail << ColumnValue(open[i], kQty).toDouble() - usedQty.value(rows[i].spID);
+            const QList<double> take = spread(AdoItem.asFloat(kQty), avail);
+            for (int i = 0; i < rows.size(); ++i)
+                rows[i].qty = take[i];
+        }
+        for (const QuotaRow& q : rows) {
+            if (q.qty == 0 && q.sizes.isEmpty())
+                continue;
+            usedQty[q.spID] += q.qty;
+            for (auto it = q.sizes.cbegin(); it != q.sizes.cend(); ++it)
+                usedSizes[q.spID][it.key()] += it.value();
+            QuotaRows << q;
+        }
+    }
+}
+
+void TfrmGoodsOut::bbSelectExecute()
+{
+    if (!editing() || !dm().sys.isUseGoodsRation)
+        return;
+    core::TDM& d = dm();
+    TfrmGetData7 picker(d);
+    picker.ExcludeIDs = core::CollectPickedKeys(AdoItem, QStringLiteral("spID"));
+    picker.FormShow();
+    if (!d.prompt().runDialog(picker) || !picker.accepted())
+        return;
+    if (!connectionAlive())
+        return;
+    db::Dataset& rows = picker.AdoGetData;
+    rows.setFilter(QStringLiteral("IsGet= 1"));
+    const int count = rows.recordCount();
+    const QString listNO = currentListNO();
+    const auto& sizes = core::SizeList(d);
+    AdoItem.disableControls();
+    framework::ScopeExit restore([&] {
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        lockLines(d.sys.isMustUseGIN);
+    });
+    lockLines(false);
+    setProgress(0, count);
+    int n = 0;
+    quietly([&] {
+        for (rows.first(); !rows.eof(); rows.next()) {
+            setProgress(++n, count);
+            QStringList ids;
+            for (qint64 id : picker.GroupLineIds(listNO))
+                ids << QString::number(id);
+            AdoItem.append();
+            AdoItem.setValue(QStringLiteral("ListNO"), listNO);
+            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price", "SaleOrder", "ProductNO" })
+                AdoItem.setValue(QLatin1String(f), rows.value(QLatin1String(f)), true);
+            for (const auto& s : sizes)
+                if (rows.hasField(s.first) && rows.asFloat(s.first) != 0)
+                    AdoItem.setValue(s.first, rows.value(s.first));
+            AdoItem.setValue(kQty, rows.value(QStringLiteral("SQty")));
+            if (!ids.isEmpty())
+                AdoItem.setValue(QStringLiteral("WhereSQL"), QStringLiteral(" WHERE a.ID IN (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
+            AdoItem.post();
+        }
+    });
+}
+
+void TfrmGoodsOut::bbSaveClick()
+{
+    const QString depot = depotNO();
+    TfrmOutgoingBill::bbSaveClick();
+    if (!editing() && !AdoMaster.hasPendingUpdates())
+        m_lastDepot = depot;
+}
+
+void TfrmGoodsOut::bbAlldelClick()
+{
+    if (AdoMaster.active() && !AdoMaster.isEmpty())
+        qryShare << QStringLiteral("DELETE FROM GoodsOut_Detail WHERE ListNO=") + db::quoted(currentListNO());
+    TfrmOutgoingBill::bbAlldelClick();
+}
+
+// ---- pickers --------------------------------------------------------------------------
+
+void TfrmGoodsOut::appendPicked(db::Dataset& rows, bool batches)
+{
+    rows.setFilter(QStringLiteral("IsGet= 1"));
+    const int count = rows.recordCount();
+    const QString listNO = currentListNO();
+    const auto& sizes = core::SizeList(dm());
+    AdoItem.disableControls();
+    framework::ScopeExit restore([&] {
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        lockLines(dm().sys.isMustUseGIN);
+    });
+    // The pickers fill the columns a locked grid keeps from typing.
+    lockLines(false);
+    setProgress(0, count);
+    int n = 0;
+    quietly([&] {
+        for (rows.first(); !rows.eof(); rows.next()) {
+            setProgress(++n, count);
+            if (!(rows.asFloat(QStringLiteral("SQty")) > 0))
+                continue;
+            AdoItem.append();
+            AdoItem.setValue(QStringLiteral("ListNO"), listNO);
+            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price" })
+                AdoItem.setValue(QLatin1String(f), rows.value(QLatin1String(f)), true);
+            if (batches) {
+                AdoItem.setValue(QStringLiteral("GIN_ID"), rows.value(QStringLiteral("GIN_ID")));
+                for (const char* f : { "SaleOrder", "ProductNO", "Memo1" }) {
+                    const QString v = rows.asString(QLatin1String(f)).trimmed();
+                    if (!v.isEmpty())
+                        AdoItem.setValue(QLatin1String(f), v);
+                }
+            }
+            for (const auto& s : sizes)
+                if (rows.hasField(s.first) && rows.asFloat(s.first) > 0)
+                    AdoItem.setValue(s.first, rows.value(s.first));
+            AdoItem.setValue(kQty, rows.value(QStringLiteral("SQty")));
+            AdoItem.setValue(kStockQty, rows.value(QStringLiteral("SQty")));
+            AdoItem.post();
+        }
+    });
+}
+
+void TfrmGoodsOut::bbGetHZExecute()
+{
+    if (!editing())
+        return;
+    TfrmGetDataStockPD picker(dm());
+    picker.DepotNO = depotNO();
+    picker.FormShow();
+    if (!dm().prompt().runDialog(picker) || !picker.accepted())
+        return;
+    if (!connectionAlive())
+        return;
+    appendPicked(picker.AdoGetData, false);
+}
+
+void TfrmGoodsOut::bbGetMXExecute()
+{
+    if (!editing() || !dm().sys.isGetGInID)
+        return;
+    TfrmGetDataGInID picker(dm());
+    picker.DepotNO = depotNO();
+    picker.FormShow();
+    if (!dm().prompt().runDialog(picker) || !picker.accepted())
+        return;
+    if (!connectionAlive())
+        return;
+    // Lines entered but not saved are dropped: the batches offered were
+    // read without them.
+    try {
+        if (isEditing(AdoItem))
+            AdoItem.cancel();
+        AdoItem.cancelUpdates();
+        LoadBillDetail();
+    } catch (const db::DbError&) {
+        dm().prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    appendPicked(picker.AdoGetData, true);
+}
+
+void TfrmGoodsOut::bbTheSameExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    if (m_selField != QLatin1String("SaleOrder") && m_selField != QLatin1String("ProductNO") && m_selField != QLatin1String("Memo1"))
+        return;
+    if (dm().prompt().message(QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"), QStringLiteral("请确认"), core::Icon::Question,
+                              core::Ok | core::Cancel, core::Cancel)
+        != core::Ok)
+        return;
+    if (lineGridReadOnly() || m_selFirst <= 0 || m_selLast <= 0)
+        return;
+    const int first = std::min(m_selFirst, m_selLast);
+    const int last = std::min(std::max(m_selFirst, m_selLast), AdoItem.recordCount());
+    AdoItem.setRecNo(first);
+    const QVariant value = AdoItem.value(m_selField);
+    for (int row = first + 1; row <= last; ++row) {
+        AdoItem.setRecNo(row);
+        AdoItem.setValue(m_selField, value);
+        AdoItem.post();
+    }
+}
+
+} // namespace materials
