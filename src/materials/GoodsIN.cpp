@@ -288,18 +288,9 @@ QList<framework::ToolItem> TfrmGoodsIN::toolItems() const
 
 bool TfrmGoodsIN::runTool(const QString& itemName)
 {
-    if (itemName != QLatin1String("bbSelect"))
-        return TfrmMaterialBill::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        bbSelectExecute();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    if (itemName == QLatin1String("bbSelect"))
+        return runOwnTool(itemName, [this] { bbSelectExecute(); });
+    return TfrmMaterialBill::runTool(itemName);
 }
 
 void TfrmGoodsIN::UpdateBillButtons(bool editingNow)

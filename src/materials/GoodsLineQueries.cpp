@@ -16,13 +16,6 @@ using framework::FooterKind;
 
 namespace {
 
-void declare(db::Dataset& ds, const char* name, const QString& label, db::FieldType type, bool visible = true)
-{
-    db::FieldDef& f = ds.hasField(QLatin1String(name)) ? ds.field(QLatin1String(name)) : ds.addField(QLatin1String(name), type);
-    f.displayLabel = label;
-    f.visible = visible;
-}
-
 void format(db::Dataset& ds, const char* field, int decimals)
 {
     if (ds.hasField(QLatin1String(field)))
@@ -56,55 +49,55 @@ TfrmGoodsLineQuery::TfrmGoodsLineQuery(core::TDM& dm, Kind kind, const QString& 
         filters << filterControl(ProcessingFilter, QStringLiteral("加工方式："));
 
     db::Dataset& ds = AdoItem;
-    declare(ds, "DepotNO", QStringLiteral("仓库编号"), db::FieldType::String, false);
-    declare(ds, "Depot", QStringLiteral("仓库名称"), db::FieldType::String);
-    declare(ds, "Create_Date", QStringLiteral("日期"), db::FieldType::DateTime);
+    DeclareColumn(ds, "DepotNO", QStringLiteral("仓库编号"), db::FieldType::String, false);
+    DeclareColumn(ds, "Depot", QStringLiteral("仓库名称"), db::FieldType::String);
+    DeclareColumn(ds, "Create_Date", QStringLiteral("日期"), db::FieldType::DateTime);
     ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-M-d");
-    declare(ds, "ListNO", QStringLiteral("ListNO"), db::FieldType::String, false);
-    declare(ds, "BillNO", QStringLiteral("单据编号"), db::FieldType::String);
+    DeclareColumn(ds, "ListNO", QStringLiteral("ListNO"), db::FieldType::String, false);
+    DeclareColumn(ds, "BillNO", QStringLiteral("单据编号"), db::FieldType::String);
     switch (kind) {
     case Kind::Receipt:
     case Kind::Machining:
-        declare(ds, "ProviderNO", QStringLiteral("厂商编号"), db::FieldType::Integer, false);
-        declare(ds, "ProviderName", kind == Kind::Machining ? QStringLiteral("加工厂商") : QStringLiteral("供应商"),
+        DeclareColumn(ds, "ProviderNO", QStringLiteral("厂商编号"), db::FieldType::Integer, false);
+        DeclareColumn(ds, "ProviderName", kind == Kind::Machining ? QStringLiteral("加工厂商") : QStringLiteral("供应商"),
                 db::FieldType::String);
-        declare(ds, "PayType", QStringLiteral("支付方式"), db::FieldType::String);
-        declare(ds, "Consignee", QStringLiteral("收货人"), db::FieldType::String, false);
+        DeclareColumn(ds, "PayType", QStringLiteral("支付方式"), db::FieldType::String);
+        DeclareColumn(ds, "Consignee", QStringLiteral("收货人"), db::FieldType::String, false);
         break;
     case Kind::WorkshopReturn:
-        declare(ds, "DeptName", QStringLiteral("退料部门"), db::FieldType::String);
-        declare(ds, "Consignee", QStringLiteral("退料人"), db::FieldType::String);
+        DeclareColumn(ds, "DeptName", QStringLiteral("退料部门"), db::FieldType::String);
+        DeclareColumn(ds, "Consignee", QStringLiteral("退料人"), db::FieldType::String);
         break;
     case Kind::Issue:
-        declare(ds, "DeptName", QStringLiteral("领料部门"), db::FieldType::String);
-        declare(ds, "Receiptor", QStringLiteral("领料人"), db::FieldType::String);
+        DeclareColumn(ds, "DeptName", QStringLiteral("领料部门"), db::FieldType::String);
+        DeclareColumn(ds, "Receiptor", QStringLiteral("领料人"), db::FieldType::String);
         break;
     }
-    declare(ds, "BillType", QStringLiteral("BillType"), db::FieldType::Integer, false);
-    declare(ds, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
-    declare(ds, "GoodsNO_BM", QStringLiteral("物料编号"), db::FieldType::String);
-    declare(ds, "GoodsName", QStringLiteral("物料名称"), db::FieldType::String);
+    DeclareColumn(ds, "BillType", QStringLiteral("BillType"), db::FieldType::Integer, false);
+    DeclareColumn(ds, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
+    DeclareColumn(ds, "GoodsNO_BM", QStringLiteral("物料编号"), db::FieldType::String);
+    DeclareColumn(ds, "GoodsName", QStringLiteral("物料名称"), db::FieldType::String);
     if (kind == Kind::Machining)
-        declare(ds, "Processing", QStringLiteral("加工方式"), db::FieldType::String);
-    declare(ds, "TypeName", QStringLiteral("物料类别"), db::FieldType::String);
-    declare(ds, "Unit", QStringLiteral("计量单位"), db::FieldType::String);
+        DeclareColumn(ds, "Processing", QStringLiteral("加工方式"), db::FieldType::String);
+    DeclareColumn(ds, "TypeName", QStringLiteral("物料类别"), db::FieldType::String);
+    DeclareColumn(ds, "Unit", QStringLiteral("计量单位"), db::FieldType::String);
     if (kind == Kind::Machining) {
-        declare(ds, "Qty1", QStringLiteral("领取数量"), db::FieldType::Float);
-        declare(ds, "Price", QStringLiteral("成本价"), db::FieldType::Float);
-        declare(ds, "CostMoney", QStringLiteral("成本金额"), db::FieldType::Float);
-        declare(ds, "Qty", QStringLiteral("交回数量"), db::FieldType::Float);
-        declare(ds, "JGPrice", QStringLiteral("加工价"), db::FieldType::Float);
-        declare(ds, "Money", QStringLiteral("加工费"), db::FieldType::Float);
+        DeclareColumn(ds, "Qty1", QStringLiteral("领取数量"), db::FieldType::Float);
+        DeclareColumn(ds, "Price", QStringLiteral("成本价"), db::FieldType::Float);
+        DeclareColumn(ds, "CostMoney", QStringLiteral("成本金额"), db::FieldType::Float);
+        DeclareColumn(ds, "Qty", QStringLiteral("交回数量"), db::FieldType::Float);
+        DeclareColumn(ds, "JGPrice", QStringLiteral("加工价"), db::FieldType::Float);
+        DeclareColumn(ds, "Money", QStringLiteral("加工费"), db::FieldType::Float);
     } else {
-        declare(ds, "Price", QStringLiteral("单价"), db::FieldType::Float);
+        DeclareColumn(ds, "Price", QStringLiteral("单价"), db::FieldType::Float);
         if (kind != Kind::Issue)
-            declare(ds, "PieceText", QStringLiteral("件数"), db::FieldType::String);
-        declare(ds, "Qty", QStringLiteral("数量"), db::FieldType::Float);
-        declare(ds, "Money", QStringLiteral("金额"), db::FieldType::Float);
+            DeclareColumn(ds, "PieceText", QStringLiteral("件数"), db::FieldType::String);
+        DeclareColumn(ds, "Qty", QStringLiteral("数量"), db::FieldType::Float);
+        DeclareColumn(ds, "Money", QStringLiteral("金额"), db::FieldType::Float);
     }
-    declare(ds, "SaleOrder", QStringLiteral("指令单号"), db::FieldType::String);
-    declare(ds, "ProductNO", QStringLiteral("货号"), db::FieldType::String);
-    declare(ds, "Memo1", QStringLiteral("备注"), db::FieldType::String);
+    DeclareColumn(ds, "SaleOrder", QStringLiteral("指令单号"), db::FieldType::String);
+    DeclareColumn(ds, "ProductNO", QStringLiteral("货号"), db::FieldType::String);
+    DeclareColumn(ds, "Memo1", QStringLiteral("备注"), db::FieldType::String);
 }
 
 void TfrmGoodsLineQuery::open()

@@ -113,27 +113,15 @@ QList<framework::ToolItem> TfrmGoodsOut::toolItems() const
 
 bool TfrmGoodsOut::runTool(const QString& itemName)
 {
-    void (TfrmGoodsOut::*handler)() = nullptr;
     if (itemName == QLatin1String("bbSelect"))
-        handler = &TfrmGoodsOut::bbSelectExecute;
-    else if (itemName == QLatin1String("bbGetHZ"))
-        handler = &TfrmGoodsOut::bbGetHZExecute;
-    else if (itemName == QLatin1String("bbGetMX"))
-        handler = &TfrmGoodsOut::bbGetMXExecute;
-    else if (itemName == QLatin1String("bbTheSame"))
-        handler = &TfrmGoodsOut::bbTheSameExecute;
-    if (!handler)
-        return TfrmOutgoingBill::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        (this->*handler)();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+        return runOwnTool(itemName, [this] { bbSelectExecute(); });
+    if (itemName == QLatin1String("bbGetHZ"))
+        return runOwnTool(itemName, [this] { bbGetHZExecute(); });
+    if (itemName == QLatin1String("bbGetMX"))
+        return runOwnTool(itemName, [this] { bbGetMXExecute(); });
+    if (itemName == QLatin1String("bbTheSame"))
+        return runOwnTool(itemName, [this] { bbTheSameExecute(); });
+    return TfrmOutgoingBill::runTool(itemName);
 }
 
 void TfrmGoodsOut::UpdateBillButtons(bool editingNow)

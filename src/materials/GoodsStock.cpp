@@ -36,6 +36,14 @@ FilterControl filterControl(const char* name, const QString& caption, EditorKind
     return f;
 }
 
+void DeclareColumn(db::Dataset& ds, const char* name, const QString& label, db::FieldType type, bool visible)
+{
+    const QString field = QLatin1String(name);
+    db::FieldDef& f = ds.hasField(field) ? ds.field(field) : ds.addField(field, type);
+    f.displayLabel = label;
+    f.visible = visible;
+}
+
 QStringList depotEntries(core::TDM& dm, bool emptyFirst)
 {
     QStringList items;

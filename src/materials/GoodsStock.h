@@ -25,6 +25,9 @@ QString depotCode(const QString& item);
 // an empty first entry (all depots) when asked.
 QStringList depotEntries(core::TDM& dm, bool emptyFirst);
 // A filter control of the stock windows and pickers.
+// Declares (or relabels) a result column of a query or picker.
+void DeclareColumn(db::Dataset& ds, const char* name, const QString& label, db::FieldType type = db::FieldType::String,
+                   bool visible = true);
 framework::FilterControl filterControl(const char* name, const QString& caption,
                                        framework::EditorKind kind = framework::EditorKind::Text,
                                        const QStringList& items = {});

@@ -207,6 +207,20 @@ void TfrmMaterialBill::bbRefreshClick()
     framework::TfrmBase2::bbRefreshClick();
 }
 
+bool TfrmMaterialBill::runOwnTool(const QString& itemName, const std::function<void()>& handler)
+{
+    const framework::ToolState st = toolState(itemName);
+    if (!st.enabled || !st.visible)
+        return false;
+    try {
+        handler();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
 void TfrmMaterialBill::quietly(const std::function<void()>& step)
 {
     const bool was = m_quiet;

@@ -7,18 +7,6 @@
 
 namespace materials {
 
-namespace {
-
-void label(db::Dataset& ds, const char* field, const QString& text, db::FieldType type = db::FieldType::String,
-           bool visible = true)
-{
-    db::FieldDef& f = ds.hasField(QLatin1String(field)) ? ds.field(QLatin1String(field)) : ds.addField(QLatin1String(field), type);
-    f.displayLabel = text;
-    f.visible = visible;
-}
-
-} // namespace
-
 TfrmGetData5::TfrmGetData5(core::TDM& dm, QObject* parent) : framework::TfrmGetBase1(dm, QStringLiteral("GetData5"), parent)
 {
     setCaption(QStringLiteral("选取采购订单"));
@@ -31,23 +19,23 @@ TfrmGetData5::TfrmGetData5(core::TDM& dm, QObject* parent) : framework::TfrmGetB
             << filterControl("edOrder", QStringLiteral("指令单号："))
             << filterControl("edProduct", QStringLiteral("产品货号："))
             << filterControl("edMemo", QStringLiteral("备注："));
-    label(AdoGetData, "ID", QStringLiteral("ID"), db::FieldType::Integer, false);
-    label(AdoGetData, "BillNO", QStringLiteral("单据编号"));
-    label(AdoGetData, "Create_Date", QStringLiteral("订购日期"), db::FieldType::DateTime);
+    DeclareColumn(AdoGetData, "ID", QStringLiteral("ID"), db::FieldType::Integer, false);
+    DeclareColumn(AdoGetData, "BillNO", QStringLiteral("单据编号"));
+    DeclareColumn(AdoGetData, "Create_Date", QStringLiteral("订购日期"), db::FieldType::DateTime);
     AdoGetData.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-M-d");
-    label(AdoGetData, "ProviderNO", QStringLiteral("厂商编号"), db::FieldType::Integer, false);
-    label(AdoGetData, "ProviderName", QStringLiteral("供应商名称"));
-    label(AdoGetData, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
-    label(AdoGetData, "GoodsNO_BM", QStringLiteral("物料编号"));
-    label(AdoGetData, "GoodsName", QStringLiteral("物料名称"));
-    label(AdoGetData, "Unit", QStringLiteral("单位"));
-    label(AdoGetData, "Price", QStringLiteral("单价"), db::FieldType::Float);
-    label(AdoGetData, "Qty", QStringLiteral("订购数"), db::FieldType::Float);
-    label(AdoGetData, "AQty", QStringLiteral("到货数"), db::FieldType::Float);
-    label(AdoGetData, "SQty", QStringLiteral("在途数"), db::FieldType::Float);
-    label(AdoGetData, "SaleOrder", QStringLiteral("指令单号"));
-    label(AdoGetData, "ProductNO", QStringLiteral("产品货号"));
-    label(AdoGetData, "Memo1", QStringLiteral("备注"));
+    DeclareColumn(AdoGetData, "ProviderNO", QStringLiteral("厂商编号"), db::FieldType::Integer, false);
+    DeclareColumn(AdoGetData, "ProviderName", QStringLiteral("供应商名称"));
+    DeclareColumn(AdoGetData, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
+    DeclareColumn(AdoGetData, "GoodsNO_BM", QStringLiteral("物料编号"));
+    DeclareColumn(AdoGetData, "GoodsName", QStringLiteral("物料名称"));
+    DeclareColumn(AdoGetData, "Unit", QStringLiteral("单位"));
+    DeclareColumn(AdoGetData, "Price", QStringLiteral("单价"), db::FieldType::Float);
+    DeclareColumn(AdoGetData, "Qty", QStringLiteral("订购数"), db::FieldType::Float);
+    DeclareColumn(AdoGetData, "AQty", QStringLiteral("到货数"), db::FieldType::Float);
+    DeclareColumn(AdoGetData, "SQty", QStringLiteral("在途数"), db::FieldType::Float);
+    DeclareColumn(AdoGetData, "SaleOrder", QStringLiteral("指令单号"));
+    DeclareColumn(AdoGetData, "ProductNO", QStringLiteral("产品货号"));
+    DeclareColumn(AdoGetData, "Memo1", QStringLiteral("备注"));
     footers << framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Static, QStringLiteral("合计") }
             << framework::ColumnFooter { QStringLiteral("BillNO"), framework::FooterKind::Count, {} }
             << framework::ColumnFooter { QStringLiteral("Qty"), framework::FooterKind::Sum, {} }

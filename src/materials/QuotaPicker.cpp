@@ -9,14 +9,6 @@ namespace materials {
 
 namespace {
 
-void label(db::Dataset& ds, const char* field, const QString& text, db::FieldType type = db::FieldType::String,
-           bool visible = true)
-{
-    db::FieldDef& f = ds.hasField(QLatin1String(field)) ? ds.field(QLatin1String(field)) : ds.addField(QLatin1String(field), type);
-    f.displayLabel = text;
-    f.visible = visible;
-}
-
 // The requirement lines on a purchase order with what was issued against
 // them (c), by documents other than listNO when one is given.
 QString quotaSource(core::TDM& dm, const QString& listNO)
@@ -51,14 +43,14 @@ TfrmGetData7::TfrmGetData7(core::TDM& dm, QObject* parent) : framework::TfrmGetB
     setCaption(QStringLiteral("选取定额单"));
     filters << filterControl("edOrder", QStringLiteral("指令单号：")) << filterControl("edProduct", QStringLiteral("产品货号："))
             << filterControl("edCode", QStringLiteral("物料编号：")) << filterControl("edName", QStringLiteral("物料名称："));
-    label(AdoGetData, "SaleOrder", QStringLiteral("指令单号"));
-    label(AdoGetData, "ProductNO", QStringLiteral("产品货号"));
-    label(AdoGetData, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
-    label(AdoGetData, "GoodsNO_BM", QStringLiteral("物料编号"));
-    label(AdoGetData, "GoodsName", QStringLiteral("物料名称"));
-    label(AdoGetData, "Unit", QStringLiteral("单位"));
-    label(AdoGetData, "Price", QStringLiteral("单价"), db::FieldType::Float);
-    label(AdoGetData, "SQty", QStringLiteral("待领数"), db::FieldType::Float);
+    DeclareColumn(AdoGetData, "SaleOrder", QStringLiteral("指令单号"));
+    DeclareColumn(AdoGetData, "ProductNO", QStringLiteral("产品货号"));
+    DeclareColumn(AdoGetData, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
+    DeclareColumn(AdoGetData, "GoodsNO_BM", QStringLiteral("物料编号"));
+    DeclareColumn(AdoGetData, "GoodsName", QStringLiteral("物料名称"));
+    DeclareColumn(AdoGetData, "Unit", QStringLiteral("单位"));
+    DeclareColumn(AdoGetData, "Price", QStringLiteral("单价"), db::FieldType::Float);
+    DeclareColumn(AdoGetData, "SQty", QStringLiteral("待领数"), db::FieldType::Float);
     footers << framework::ColumnFooter { QStringLiteral("GoodsNO_BM"), framework::FooterKind::Static, QStringLiteral("合计") }
             << framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Count, {} }
             << framework::ColumnFooter { QStringLiteral("SQty"), framework::FooterKind::Sum, {} };

@@ -94,6 +94,22 @@ TEST_F(ReceiptWindows, AStoredLineSavedAgainIsMeasuredWithoutItsOwnRow)
     EXPECT_FALSE(saved(*g));
 }
 
+TEST_F(ReceiptWindows, OfTwoWorkstationsReceivingTheSameOpenQuantityOnePasses)
+{
+    const qint64 sp = purchaseLine(10, 5, true, true);
+    // Both bills are entered while 10 are open; each save measures what is
+    // open when it holds the purchase line.
+    auto first = newBill<TfrmGoodsIN>();
+    addPicked(*first, sp, 10, 5);
+    auto second = newBill<TfrmGoodsIN>();
+    second->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("RK-B"));
+    addPicked(*second, sp, 10, 5);
+    EXPECT_TRUE(saved(*first));
+    prompter().expectMessage(QStringLiteral("采购订单只剩0M未入库"));
+    EXPECT_FALSE(saved(*second));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsIN_Item")), 10);
+}
+
 TEST_F(ReceiptWindows, HeaderAndLineChecksStopTheSave)
 {
     auto f = newBill<TfrmGoodsIN>();
