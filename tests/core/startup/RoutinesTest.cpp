@@ -350,6 +350,8 @@ TEST_F(StartupTest, DataPatchAndSchemaUpgrade)
     // The upgrade adds one Product column per definition, named as the windows
     // bind it (its FieldName, or "Col" + ID without one), and the delivery
     // header's contact columns.
+    // A view over the delivery header names the column: an older database had neither.
+    c.exec(QStringLiteral("DROP VIEW IF EXISTS V_Sale"));
     c.exec(QStringLiteral("ALTER TABLE Sale_Master DROP COLUMN Linkman"));
     core::UpgradeSchema(dm);
     core::UpgradeSchema(dm);   // twice changes nothing
