@@ -120,7 +120,7 @@ public:
     // read-only when it says so itself or when this is true.
     bool headerReadOnly() const;
     bool listEnabled() const;                // DBGrid2
-    bool lineGridReadOnly() const;
+    virtual bool lineGridReadOnly() const;
     QString statusText(int panel) const;     // status bar panels 0..3
     bool editing() const;                    // master in edit or insert
     bool inserting() const;                  // master holds a new bill never saved

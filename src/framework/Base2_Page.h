@@ -29,7 +29,7 @@ public:
     void addTaggedQuery(db::Dataset* query, int tag);
 
     int currentPage() const { return m_page; }
-    void setPage(int page);
+    virtual void setPage(int page);
 
     void bbAddClick() override;
     void bbEditClick() override;

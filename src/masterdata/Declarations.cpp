@@ -31,6 +31,16 @@ framework::HeaderEditor EditorAt(const QString& field, const QString& caption, i
     return e;
 }
 
+QStringList SystemList(core::TDM& dm, const QString& listName)
+{
+    QStringList out;
+    for (const QVariantMap& r :
+         dm.conn().rows(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = :t ORDER BY SystemNO"),
+                        { { QStringLiteral("t"), listName } }))
+        out << r.first().toString();
+    return out;
+}
+
 QVariant RowValue(const QVariantMap& row, const QString& name)
 {
     for (auto it = row.cbegin(); it != row.cend(); ++it)

@@ -22,6 +22,8 @@ framework::HeaderEditor EditorAt(const QString& field, const QString& caption, i
                                  framework::EditorKind kind = framework::EditorKind::Text, int span = 1, int width = 20);
 // The value of a column of a row, whatever case the driver gave its name.
 QVariant RowValue(const QVariantMap& row, const QString& name);
+// The entries of a lookup list of T_System, in SystemNO order.
+QStringList SystemList(core::TDM& dm, const QString& listName);
 // The combined finder over a list: the WHERE clause it built, empty when cancelled or nothing was asked.
 QString AskFindWhere(core::TDM& dm, db::Dataset& list);
 // Gives every row of table without a search code the code of its name

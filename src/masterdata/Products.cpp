@@ -20,15 +20,6 @@ namespace {
 const QString kOrder = QStringLiteral(" ORDER BY Customer, ProductNO, TypeID, Spec, Materials, CaiJiao, Unit, Create_Date");
 constexpr int RecollWidth = 30;
 
-QStringList pickList(db::Connection& c, const QString& listName)
-{
-    QStringList out;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = :t ORDER BY SystemNO"),
-                                       { { QStringLiteral("t"), listName } }))
-        out << r.first().toString();
-    return out;
-}
-
 // Every category of the tree, depth first: its text and its TypeID.
 void flatten(const QList<CategoryNode>& nodes, QStringList& texts, QStringList& ids)
 {
@@ -203,8 +194,8 @@ void TfrmProduct::RefreshList()
     }
     AdoPicture.close();
     loadedId = -1;
-    colours = pickList(dm().conn(), QStringLiteral("颜色"));
-    units = pickList(dm().conn(), QStringLiteral("计量单位"));
+    colours = SystemList(dm(), QStringLiteral("颜色"));
+    units = SystemList(dm(), QStringLiteral("计量单位"));
     for (framework::HeaderEditor& e : recordEditors) {
         if (e.field == QLatin1String("CaiJiao"))
             e.pickList = colours;

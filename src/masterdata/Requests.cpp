@@ -2,6 +2,8 @@
 
 #include "core/DataModule.h"
 #include "framework/ToolForm.h"
+#include "core/Captions.h"
+#include "masterdata/Boms.h"
 #include "masterdata/Declarations.h"
 
 namespace masterdata {
@@ -17,6 +19,102 @@ struct BusyGuard {
 };
 
 } // namespace
+
+// ---- asking side -------------------------------------------------------------------------
+
+void TfrmRequest::FormShow()
+{
+    UserNames.clear();
+    RzComboBox1.clear();
+    // Nobody grants his own request.
+    for (const QVariantMap& r :
+         m_dm.conn().rows(QStringLiteral("SELECT UserName FROM UserInfo WHERE DeptName = :d AND UserName <> :me ORDER BY UserName"),
+                          { { QStringLiteral("d"), RzEdit1 }, { QStringLiteral("me"), m_dm.CurrentUserName } }))
+        UserNames << r.first().toString();
+}
+
+bool TfrmRequest::bbOKExecute()
+{
+    const QString name = RzComboBox1.trimmed();
+    if (name.isEmpty() || !UserNames.contains(name)) {
+        m_dm.prompt().warn(name.isEmpty() ? QStringLiteral("姓名不能为空，请先填写！  ")
+                                          : QStringLiteral("请从列表中选择请求对象！"));
+        return false;
+    }
+    return true;
+}
+
+bool TfrmBOM::HasGrantedRequest()
+{
+    db::Connection& c = dm().conn();
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Request WHERE ListNO = :l AND State = 1 AND Reply = 1 AND %1 = 0")
+                        .arg(c.dialect().isNull(QStringLiteral("Used"), QStringLiteral("0"))),
+                    { { QStringLiteral("l"), currentListNO() } })
+               .toInt()
+        > 0;
+}
+
+bool TfrmBOM::IsUsedByPurchasing()
+{
+    return dm().conn()
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE isMR = 1 AND BOM_ListNO = :l"),
+                       { { QStringLiteral("l"), currentListNO() } })
+               .toInt()
+        > 0;
+}
+
+void TfrmBOM::SendReCheckRequest()
+{
+    core::TDM& d = dm();
+    TfrmRequest request(d);
+    request.RzEdit1 = kDept;
+    request.RzMemo1 = QStringLiteral("请求反审产品BOM表进行修改。\r\nBOM单号：%1\r\n%2：%3\r\n%4：%5")
+                          .arg(AdoMaster.asString(QStringLiteral("BillNO")),
+                               core::GetProductFieldCaption(d, QStringLiteral("ProductNO"), QStringLiteral("型号")),
+                               AdoMaster.asString(QStringLiteral("ProductNO")),
+                               core::GetProductFieldCaption(d, QStringLiteral("CaiJiao"), QStringLiteral("颜色")),
+                               AdoMaster.asString(QStringLiteral("CaiJiao")));
+    request.FormShow();
+    if (!d.prompt().runDialog(request) || !request.bbOKExecute())
+        return;
+    d.conn().exec(QStringLiteral("INSERT INTO Request (ModuleNO, ListNO, BillNO, OpType, DeptName, UserName, Creator, "
+                                 "Create_Date, Memo) VALUES (:ModuleNO, :ListNO, :BillNO, :OpType, :DeptName, :UserName, "
+                                 ":Creator, :Create_Date, :Memo)"),
+                  { { QStringLiteral("ModuleNO"), Tag() },
+                    { QStringLiteral("ListNO"), currentListNO() },
+                    { QStringLiteral("BillNO"), AdoMaster.asString(QStringLiteral("BillNO")) },
+                    { QStringLiteral("OpType"), QStringLiteral("ReCheck") },
+                    { QStringLiteral("DeptName"), request.RzEdit1 },
+                    { QStringLiteral("UserName"), request.RzComboBox1.trimmed() },
+                    { QStringLiteral("Creator"), d.CurrentUserName },
+                    { QStringLiteral("Create_Date"), d.clk().now() },
+                    { QStringLiteral("Memo"), request.RzMemo1 } });
+}
+
+void TfrmBOM::bbReCheckupClick()
+{
+    core::TDM& d = dm();
+    if (!d.sys.isUseRequest || !AdoMaster.active() || AdoMaster.isEmpty())
+        return TfrmBomBill::bbReCheckupClick();
+    if (HasGrantedRequest()) {
+        // Spent by the un-audit itself, in its transaction: declining the
+        // question or a failure keeps the grant. Pending requests of the
+        // bill close with it.
+        qryShare << QStringLiteral("UPDATE Request SET Used = 1, State = 1 WHERE ListNO = %1").arg(db::quoted(currentListNO()));
+        return TfrmBomBill::bbReCheckupClick();
+    }
+    if (IsUsedByPurchasing()) {
+        d.prompt().warn(QStringLiteral("采购部已使用过此BOM表，不能反审修改！"));
+        if (d.prompt().message(QStringLiteral("取得相关部门的同意才能修改，是否发出请求？"), QStringLiteral("提示"),
+                               core::Icon::Question, core::Yes | core::No, core::Yes)
+            == core::Yes)
+            SendReCheckRequest();
+        return;
+    }
+    TfrmBomBill::bbReCheckupClick();
+}
+
+// ---- answering side ----------------------------------------------------------------------
 
 bool RequestPoll::tick()
 {

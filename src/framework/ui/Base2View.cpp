@@ -292,8 +292,14 @@ void Base2View::refreshTools()
     applyToolStates(m_actions, [this](const QString& name) { return m_form->toolState(name); });
     m_header->setEnabled(m_form->headerEnabled());
     const bool ro = m_form->headerReadOnly();
-    for (HeaderBinding* b : m_bindings)
+    for (HeaderBinding* b : m_bindings) {
+        // A form may change an editor's own read-only flag as its record
+        // changes (rights per column, a combo tied to a check box).
+        for (const HeaderEditor& e : m_form->headerEditors)
+            if (e.field == b->decl.field)
+                b->decl.readOnly = e.readOnly;
         b->setReadOnly(b->decl.readOnly || b->decl.kind == EditorKind::Label || (b->decl.tag != 8 && ro));
+    }
     m_list->setEnabled(m_form->listEnabled());
     m_lines->setReadOnly(m_form->lineGridReadOnly());
     syncPage();

@@ -83,9 +83,12 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
     auto* filters = new QHBoxLayout(panel1);
     filters->setContentsMargins(0, 0, 0, 0);
     for (const FilterControl& f : form.filters) {
-        if (!f.caption.isEmpty())
-            filters->addWidget(new QLabel(f.caption, panel1));
+        QLabel* label = f.caption.isEmpty() ? nullptr : new QLabel(f.caption, panel1);
+        if (label)
+            filters->addWidget(label);
         QWidget* w = createFilterEditor(f, panel1);
+        if (label)
+            label->setBuddy(w);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             connect(e, &QLineEdit::textEdited, this, [this, name = f.name] {
                 readFilters();
@@ -242,6 +245,10 @@ void LookupDialogView::refresh()
         if (!w)
             continue;
         showFilterInEditor(f, w);
+        // A hidden filter takes its caption with it.
+        for (QLabel* label : findChildren<QLabel*>())
+            if (label->buddy() == w)
+                label->setVisible(f.visible);
     }
     if (m_grid->dataset() != m_form.gridDataset())
         m_grid->setDataset(m_form.gridDataset());

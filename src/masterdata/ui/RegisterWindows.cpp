@@ -1,7 +1,11 @@
 #include "masterdata/ui/RegisterWindows.h"
 
 #include "core/ui/WindowRegistry.h"
+#include "core/ui/QtPrompter.h"
+#include "framework/ui/PickerViews.h"
 #include "framework/ui/WindowFactories.h"
+#include "masterdata/Boms.h"
+#include "masterdata/Craft.h"
 #include "masterdata/CategoryForm.h"
 #include "masterdata/Lists.h"
 #include "masterdata/Materials.h"
@@ -47,6 +51,18 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmGoods"), framework::sideListWindow<TfrmGoods>());
     registry.registerChild(QStringLiteral("TfrmProduct"), framework::sideListWindow<TfrmProduct>());
     registry.registerChild(QStringLiteral("TfrmProduct_Pic"), framework::sideListWindow<TfrmProduct_Pic>());
+    registry.registerChild(QStringLiteral("TfrmBOM"), framework::billWindow<TfrmBOM>());
+    registry.registerChild(QStringLiteral("TfrmGoodsBOM"), framework::billWindow<TfrmGoodsBOM>());
+    registry.registerChild(QStringLiteral("TfrmCraft"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        return createCraftView(framework::makeForm<TfrmCraft>(dm, request));
+    });
+    core::QtPrompter::registerDialogView(QStringLiteral("GetBOM"), [](core::DialogForm& form, QWidget* parent) {
+        auto* lookup = dynamic_cast<framework::LookupDialog*>(&form);
+        if (!lookup)
+            return false;
+        framework::LookupDialogView view(*lookup, parent);
+        return view.exec() == QDialog::Accepted;
+    });
     registry.registerChild(QStringLiteral("TfrmProductType"), categoryWindow<TfrmProductType>());
     registry.registerChild(QStringLiteral("TfrmGoodsType"), categoryWindow<TfrmGoodsType>());
 }

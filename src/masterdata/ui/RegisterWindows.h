@@ -8,6 +8,7 @@ class WindowRegistry;
 }
 namespace masterdata {
 class TfrmCategory;
+class TfrmCraft;
 }
 
 namespace masterdata::ui {
@@ -18,5 +19,8 @@ void registerRequestPoll();
 
 // The window of a category form: the tree on the left, the category's editors beside it.
 QWidget* createCategoryView(TfrmCategory* form, QWidget* parent = nullptr);
+
+// The process-sheet window: the bill view with the picture page.
+QWidget* createCraftView(TfrmCraft* form, QWidget* parent = nullptr);
 
 } // namespace masterdata::ui
