@@ -1,5 +1,8 @@
 #include "db/Schema.h"
 
+#include <QSqlField>
+#include <QSqlRecord>
+
 #include <QDateTime>
 #include <QSet>
 #include <QtDebug>
@@ -492,10 +495,35 @@ QStringList SchemaInstaller::currentSizeColumns()
     return out;
 }
 
+void SchemaInstaller::widenTextColumns()
+{
+    if (!m_c.dialect().isPostgres())
+        return;
+    QStringList statements;
+    for (const TableDef* t : m_reg.tables()) {
+        const QSqlRecord stored = m_c.database().record(t->name.toLower());
+        if (stored.isEmpty())
+            continue;
+        for (const ColumnDef& c : t->columns) {
+            const QSqlField f = stored.field(c.name.toLower());
+            if (c.type == ColType::Text && c.width > 0 && f.isValid() && f.length() > 0 && f.length() < c.width)
+                statements << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(t->name, c.name, columnType(c));
+        }
+    }
+    if (statements.isEmpty())
+        return;
+    const QList<const ViewDef*> views = m_reg.views();
+    for (int i = int(views.size()) - 1; i >= 0; --i)
+        m_c.exec(m_c.dialect().dropView(views[i]->name));
+    for (const QString& sql : statements)
+        m_c.exec(sql);
+}
+
 void SchemaInstaller::install()
 {
     const Dialect& d = m_c.dialect();
     Transaction tx(m_c);
+    widenTextColumns();
     const QStringList sizes = currentSizeColumns();
     for (const TableDef* t : m_reg.tables()) {
         if (!m_c.tableExists(t->name)) {

@@ -158,7 +158,8 @@ public:
     QStringList createStatements(const TableDef& t, const QStringList& sizeColumns) const;
     // Creates every missing table, adds every missing column (size columns from
     // the current [Size] rows included), creates missing indexes, and
-    // (re-)creates the views. Installing twice changes nothing.
+    // (re-)creates the views, and widens text columns an older database
+    // declared narrower than the registry does. Installing twice changes nothing.
     void install();
     // Adds the column of one size (e.g. "Size13") to every size-carrying table
     // and re-creates the views that depend on sizes. The name is checked.
@@ -177,6 +178,11 @@ private:
     // that depends on sizes onwards when onlySizeDependent).
     // newSize: a size column being added, counted even before its [Size] row exists.
     void recreateViews(bool onlySizeDependent, const QString& newSize = {});
+    // PostgreSQL: text columns of existing tables narrower than declared get
+    // their declared width (the views are dropped first, as PostgreSQL will
+    // not retype a column a view reads; install creates them again). SQLite
+    // does not hold text to a width.
+    void widenTextColumns();
 
     Connection& m_c;
     const SchemaRegistry& m_reg;

@@ -106,6 +106,20 @@ TfrmBomBill::TfrmBomBill(core::TDM& dm, const QString& caption, int moduleNo, bo
     for (const QVariantMap& r : dm.conn().rows(
              QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY COALESCE(IsSign, 0) DESC, TypeNO")))
         SizeTypes << qMakePair(RowValue(r, QStringLiteral("TypeNO")).toString(), RowValue(r, QStringLiteral("TypeName")).toString());
+    SizeTypeNames.setConnection(dm.ADOConnection1);
+    SizeTypeNames.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
+    SizeTypeNames.open();
+    db::FieldDef typeName;
+    typeName.name = QStringLiteral("TypeName");
+    typeName.kind = db::FieldKind::Lookup;
+    typeName.lookupDataset = &SizeTypeNames;
+    typeName.keyFields = kSizeType;
+    typeName.lookupKeyFields = QStringLiteral("TypeNO");
+    typeName.lookupResultField = QStringLiteral("TypeName");
+    typeName.displayLabel = QStringLiteral("尺码类型");
+    typeName.inUpdate = false;
+    typeName.readOnly = true;
+    AdoMaster.addField(typeName);
     AdoItem.onNewRecord = [](db::Dataset& ds) {
         ds.setValue(kSign, 0, true);
         ds.setValue(kIsSize, 0, true);
@@ -372,9 +386,9 @@ void TfrmBOM::buildHeader()
         HeaderEditor sizeType = EditorAt(kSizeType, QStringLiteral("尺码编号："), 3, col++, EditorKind::ComboList);
         for (const auto& t : SizeTypes)
             sizeType.pickList << t.first;
-        headerEditors << sizeType;
+        headerEditors << sizeType << EditorAt(QStringLiteral("TypeName"), QStringLiteral("尺码类型："), 3, col++, EditorKind::Label);
     }
-    headerEditors << EditorAt(QStringLiteral("Memo"), QStringLiteral("备注说明："), 3, col, EditorKind::Text, 3 - col);
+    headerEditors << EditorAt(QStringLiteral("Memo"), QStringLiteral("备注说明："), 4, 0, EditorKind::Text, 3);
     listColumns = { QStringLiteral("State"), QStringLiteral("BillNO"), QStringLiteral("ProductNO"), QStringLiteral("Type"),
                     QStringLiteral("Customer") };
     if (d.sys.isNOCustomerOfBOM)
@@ -470,17 +484,12 @@ void TfrmBOM::FormActivate()
 void TfrmBOM::AdoMasterAfterOpen()
 {
     TfrmBomBill::AdoMasterAfterOpen();
-    const std::pair<const char*, const char*> labels[] = {
+    LabelFields(AdoMaster, {
         { "BillNO", "BOM单号" }, { "State", "" },          { "ProductNO", "型号" },      { "Type", "类型" },
         { "Spec", "规格" },      { "Materials", "材料" },  { "CaiJiao", "颜色" },        { "LastNO", "楦号" },
         { "Customer", "客户" },  { "Creator", "制作人" },  { "Create_Date", "制单日期" }, { "Checker", "审核人" },
-        { "Check_Date", "审核日期" }, { "Memo", "备注说明" }, { "SizeTypeNO", "尺码编号" } };
-    for (const auto& [field, label] : labels)
-        if (AdoMaster.hasField(QLatin1String(field)))
-            AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
-    for (const char* hidden : { "ListNO", "P_ID", "Unit", "IsUseSize" })
-        if (AdoMaster.hasField(QLatin1String(hidden)))
-            AdoMaster.field(QLatin1String(hidden)).visible = false;
+        { "Check_Date", "审核日期" }, { "Memo", "备注说明" }, { "SizeTypeNO", "尺码编号" } });
+    HideFields(AdoMaster, { "ListNO", "P_ID", "Unit", "IsUseSize" });
     core::ApplyProductCaptions(dm(), AdoMaster);
 }
 
@@ -730,9 +739,9 @@ TfrmGoodsBOM::TfrmGoodsBOM(core::TDM& dm, QObject* parent)
         HeaderEditor sizeType = EditorAt(kSizeType, QStringLiteral("尺码编号："), 2, col++, EditorKind::ComboList);
         for (const auto& t : SizeTypes)
             sizeType.pickList << t.first;
-        headerEditors << sizeType;
+        headerEditors << sizeType << EditorAt(QStringLiteral("TypeName"), QStringLiteral("尺码类型："), 2, col++, EditorKind::Label);
     }
-    headerEditors << EditorAt(QStringLiteral("Memo"), QStringLiteral("备注说明："), 2, col, EditorKind::Text, 3 - col);
+    headerEditors << EditorAt(QStringLiteral("Memo"), QStringLiteral("备注说明："), 3, 0, EditorKind::Text, 3);
     listColumns = { QStringLiteral("State"), QStringLiteral("BillNO"), QStringLiteral("MaterialName"), QStringLiteral("MUnit") };
 }
 
@@ -740,16 +749,11 @@ void TfrmGoodsBOM::FormShow()
 {
     dm().form.ListTailSQL = QStringLiteral("ORDER BY State, MaterialName, MUnit");
     TfrmBomBill::FormShow();
-    const std::pair<const char*, const char*> labels[] = {
+    LabelFields(AdoMaster, {
         { "BillNO", "BOM单号" },   { "State", "" },           { "MaterialName", "配方" }, { "MUnit", "单位" },
         { "Creator", "业务员" },   { "Create_Date", "制单日期" }, { "Checker", "审核人" }, { "Check_Date", "审核日期" },
-        { "Memo", "备注说明" },    { "SizeTypeNO", "尺码编号" } };
-    for (const auto& [field, label] : labels)
-        if (AdoMaster.hasField(QLatin1String(field)))
-            AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
-    for (const char* hidden : { "ListNO", "MaterialNO", "IsUseSize" })
-        if (AdoMaster.hasField(QLatin1String(hidden)))
-            AdoMaster.field(QLatin1String(hidden)).visible = false;
+        { "Memo", "备注说明" },    { "SizeTypeNO", "尺码编号" } });
+    HideFields(AdoMaster, { "ListNO", "MaterialNO", "IsUseSize" });
 }
 
 void TfrmGoodsBOM::FormActivate()

@@ -84,6 +84,9 @@ protected:
     void setEditorReadOnly(const QString& field, bool readOnly);
     void labelLine(const char* field, const QString& label, bool visible = true);
 
+    // The size types' names, for the header's 尺码类型 (a lookup on SizeTypeNO).
+    db::Dataset SizeTypeNames;
+
 private:
     bool m_withPrice;
     bool m_quiet = false;

@@ -39,13 +39,10 @@ void TfrmCraft::FormShow()
 {
     dm().form.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     framework::TfrmBase2_Page::FormShow();
-    const std::pair<const char*, const char*> labels[] = {
+    LabelFields(AdoMaster, {
         { "BillNO", "工艺单号" }, { "State", "" },            { "ProductNO", "货号" },   { "LastNO", "楦号" },
         { "Creator", "业务员" },  { "Create_Date", "下单日期" }, { "Checker", "审核人" }, { "Check_Date", "审核日期" },
-        { "Memo", "备注说明" } };
-    for (const auto& [field, label] : labels)
-        if (AdoMaster.hasField(QLatin1String(field)))
-            AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
+        { "Memo", "备注说明" } });
     if (AdoMaster.hasField(QStringLiteral("ListNO")))
         AdoMaster.field(QStringLiteral("ListNO")).visible = false;
     if (AdoMaster.hasField(QStringLiteral("Create_Date")))
@@ -66,14 +63,9 @@ void TfrmCraft::FormActivate()
 void TfrmCraft::AdoItemAfterOpen()
 {
     framework::TfrmBase2_Page::AdoItemAfterOpen();
-    const std::pair<const char*, const char*> labels[] = {
-        { "OrderNO", "序号" }, { "Type", "生产制程" }, { "Item", "生产工艺要求" } };
-    for (const auto& [field, label] : labels)
-        if (AdoItem.hasField(QLatin1String(field)))
-            AdoItem.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
-    for (const char* hidden : { "ID", "ListNO" })
-        if (AdoItem.hasField(QLatin1String(hidden)))
-            AdoItem.field(QLatin1String(hidden)).visible = false;
+    LabelFields(AdoItem, {
+        { "OrderNO", "序号" }, { "Type", "生产制程" }, { "Item", "生产工艺要求" } });
+    HideFields(AdoItem, { "ID", "ListNO" });
     if (AdoItem.hasField(QStringLiteral("Item")))
         AdoItem.field(QStringLiteral("Item")).displayWidth = 60;
     AdoItem.setSort(QStringLiteral("OrderNO"));

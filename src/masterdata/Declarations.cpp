@@ -31,6 +31,20 @@ framework::HeaderEditor EditorAt(const QString& field, const QString& caption, i
     return e;
 }
 
+void LabelFields(db::Dataset& ds, std::initializer_list<std::pair<const char*, const char*>> labels)
+{
+    for (const auto& [field, label] : labels)
+        if (ds.hasField(QLatin1String(field)))
+            ds.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
+}
+
+void HideFields(db::Dataset& ds, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (ds.hasField(QLatin1String(name)))
+            ds.field(QLatin1String(name)).visible = false;
+}
+
 QStringList SystemList(core::TDM& dm, const QString& listName)
 {
     QStringList out;

@@ -7,6 +7,8 @@
 #include "framework/FormTypes.h"
 
 #include <QVariantMap>
+#include <initializer_list>
+#include <utility>
 
 namespace core {
 class TDM;
@@ -22,6 +24,10 @@ framework::HeaderEditor EditorAt(const QString& field, const QString& caption, i
                                  framework::EditorKind kind = framework::EditorKind::Text, int span = 1, int width = 20);
 // The value of a column of a row, whatever case the driver gave its name.
 QVariant RowValue(const QVariantMap& row, const QString& name);
+// Display labels of the fields the dataset has (others are skipped).
+void LabelFields(db::Dataset& ds, std::initializer_list<std::pair<const char*, const char*>> labels);
+// Hides the fields the dataset has.
+void HideFields(db::Dataset& ds, std::initializer_list<const char*> names);
 // The entries of a lookup list of T_System, in SystemNO order.
 QStringList SystemList(core::TDM& dm, const QString& listName);
 // The combined finder over a list: the WHERE clause it built, empty when cancelled or nothing was asked.

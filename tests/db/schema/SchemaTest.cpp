@@ -100,6 +100,20 @@ TEST_F(Schema, InstallOnOlderDatabaseAddsMissingTablesAndColumnsKeepingRows)
     EXPECT_EQ(c.scalar("SELECT Memo FROM Demo_Master WHERE ID = 7").toString(), QStringLiteral("it's new"));
 }
 
+TEST_F(Schema, InstallWidensTextColumnsAnOlderDatabaseDeclaredNarrower)
+{
+    c.exec("CREATE TABLE Demo_Master (ID integer, ListNO varchar(8))");
+    c.exec("CREATE TABLE Demo_Item (ItemID integer, ListNO varchar(20), Qty float)");
+    c.exec("CREATE VIEW V_Demo AS SELECT m.ListNO, i.Qty FROM Demo_Master m JOIN Demo_Item i ON i.ListNO = m.ListNO");
+    c.exec("INSERT INTO Demo_Master (ID, ListNO) VALUES (7, 'old')");
+    inst.install();
+    // Twenty characters fit now (SQLite never held text to a width).
+    c.exec("INSERT INTO Demo_Master (ID, ListNO) VALUES (8, '12345678901234567890')");
+    EXPECT_EQ(c.scalar("SELECT ListNO FROM Demo_Master WHERE ID = 7").toString(), QStringLiteral("old"));
+    EXPECT_EQ(count(c, "SELECT count(*) FROM V_Demo"), 0) << "the view is back";
+    inst.install();
+}
+
 TEST_F(Schema, SizeColumnsFollowTheSizeTable)
 {
     inst.install();

@@ -97,6 +97,9 @@ TEST_F(BomViews, ProductBillWithSizesShowsTheTypesColumnsAndSaves)
                   .toString(),
               QStringLiteral("39"));
     EXPECT_DOUBLE_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 2.5) << "sizes are usage, never summed into 用量";
+    auto* typeName = qobject_cast<QLabel*>(bills().headerEditor(QStringLiteral("TypeName")));
+    ASSERT_TRUE(typeName);
+    EXPECT_EQ(typeName->text(), QStringLiteral("欧码"));
     screenshot(view.get(), "bom.png");
     bills().toolAction(QStringLiteral("bbSave"))->trigger();
     QApplication::processEvents();
