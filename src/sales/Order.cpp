@@ -178,6 +178,9 @@ void TfrmOrder::FormShow()
     if (!name.isEmpty())
         setCaption(name);
 
+    // The first show comes before the first activation: the list's order is
+    // this window's, not that of the window active before.
+    d.form.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     framework::TfrmBase2::FormShow();
     if (!OnlyListNO.isEmpty()) {
         // One order only, as the line query's double-click asks.

@@ -148,6 +148,9 @@ void TfrmQuotedPrice::FormShow()
     const QString name = core::GetModuleName(d, QString::number(ModuleNo));
     if (!name.isEmpty())
         setCaption(name);
+    // The first show comes before the first activation: the list's order is
+    // this window's, not that of the window active before.
+    d.form.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     framework::TfrmBase2::FormShow();
 }
 
