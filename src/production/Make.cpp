@@ -15,6 +15,7 @@
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 #include "production/GetOrderToProduce.h"
+#include "production/BillAllocation.h"
 #include "sales/OrderAllocation.h"
 #include "sales/SalesCommon.h"
 
@@ -838,31 +839,19 @@ bool TfrmMakeBill::checkLines()
 
 void TfrmMakeBill::allocate()
 {
-    sales::OrderAllocation a;
-    a.detailTable = detailTable();
-    a.listNO = currentListNO();
-    a.sizes = AdoMaster.asBool(QStringLiteral("IsUseSize"));
-    const sales::ProductionBook book = m_kind.book;
-    core::TDM& d = dm();
-    a.candidates = [&d, book](const QString& where, const QString& used, const QString& listNO) {
-        return ProductionCandidateSql(d, book, where, used, listNO);
-    };
-    a.progress = [this](int done, int total) { setProgress(done, total); };
     framework::ScopeExit hide([this] { setProgress(0, 0); });
-    sales::AllocateOrderLines(d, AdoItem, ADODetail, a);
+    core::TDM& d = dm();
+    const sales::ProductionBook book = m_kind.book;
+    AllocateBillLines(d, AdoItem, ADODetail, detailTable(), currentListNO(), AdoMaster.asBool(QStringLiteral("IsUseSize")),
+                      [&d, book](const QString& where, const QString& used, const QString& listNO) {
+                          return ProductionCandidateSql(d, book, where, used, listNO);
+                      },
+                      [this](int done, int total) { setProgress(done, total); });
 }
 
 void TfrmMakeBill::writeAllocation()
 {
-    core::TDM& d = dm();
-    const QString listNO = db::quoted(currentListNO());
-    const QString sizes = core::SizeFieldList(d, {});
-    d.conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = %2").arg(detailTable(), listNO));
-    d.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, DetailNO1, ProductID, Qty%2) SELECT ListNO, DetailNO1, ProductID, Qty%2"
-                                 " FROM %3 WHERE ListNO = %4 AND COALESCE(ProductID, 0) <> 0")
-                      .arg(detailTable(), sizes, itemTable(), listNO));
-    if (ADODetail.active())
-        ADODetail.applyUpdates(detailTable());
+    WriteBillAllocation(dm(), ADODetail, detailTable(), itemTable(), currentListNO());
 }
 
 void TfrmMakeBill::bbSaveClick()

@@ -14,6 +14,7 @@
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "production/WorkshopChain.h"
+#include "production/BillAllocation.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -449,31 +450,19 @@ bool TfrmMakeWsBill::checkLines()
 
 void TfrmMakeWsBill::allocate()
 {
-    sales::OrderAllocation a;
-    a.detailTable = detailTable();
-    a.listNO = currentListNO();
-    a.sizes = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    framework::ScopeExit hide([this] { setProgress(0, 0); });
     core::TDM& d = dm();
     const QString table = detailTable();
-    a.candidates = [&d, table](const QString& where, const QString& used, const QString& listNO) {
-        return WorkshopCandidateSql(d, table, where, used, listNO);
-    };
-    a.progress = [this](int done, int total) { setProgress(done, total); };
-    framework::ScopeExit hide([this] { setProgress(0, 0); });
-    sales::AllocateOrderLines(d, AdoItem, ADODetail, a);
+    AllocateBillLines(d, AdoItem, ADODetail, table, currentListNO(), AdoMaster.asBool(QStringLiteral("IsUseSize")),
+                      [&d, table](const QString& where, const QString& used, const QString& listNO) {
+                          return WorkshopCandidateSql(d, table, where, used, listNO);
+                      },
+                      [this](int done, int total) { setProgress(done, total); });
 }
 
 void TfrmMakeWsBill::writeAllocation()
 {
-    core::TDM& d = dm();
-    const QString listNO = db::quoted(currentListNO());
-    const QString sizes = core::SizeFieldList(d, {});
-    d.conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = %2").arg(detailTable(), listNO));
-    d.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, DetailNO1, ProductID, Qty%2) SELECT ListNO, DetailNO1, ProductID, Qty%2"
-                                 " FROM %3 WHERE ListNO = %4 AND COALESCE(ProductID, 0) <> 0")
-                      .arg(detailTable(), sizes, itemTable(), listNO));
-    if (ADODetail.active())
-        ADODetail.applyUpdates(detailTable());
+    WriteBillAllocation(dm(), ADODetail, detailTable(), itemTable(), currentListNO());
 }
 
 bool TfrmMakeWsBill::renumberIfTaken()
