@@ -77,6 +77,16 @@ int main(int argc, char** argv)
         double b = 0, s = 0;
         double ratio = bench::medianRatio(7, bareOpen, openWindow, &b, &s);
         bench::report(QStringLiteral("bill_open"), ratio, 1.5, b, s);
+        // The same window reading its whole list at open, as it did before
+        // lists were read in pages: what the paging saves.
+        auto openWhole = [&] {
+            testsupport::TestBillForm form(mdb.dm);
+            form.AdoMaster.setPageSize(0);
+            form.open();
+            sink += form.AdoMaster.active();
+        };
+        ratio = bench::medianRatio(3, bareOpen, openWhole, &b, &s);
+        bench::report(QStringLiteral("bill_open_whole_list"), ratio, 1.5, b, s);
 
         // ---- save ----------------------------------------------------------------
         testsupport::TestBillForm form(mdb.dm);

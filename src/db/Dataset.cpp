@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace db {
 
@@ -23,6 +24,13 @@ struct SqlScan {
     QHash<QString, QString> spelling;
     QStringList params;
     QString fromTable;
+    // Words and commas outside parentheses, upper-cased, with their place
+    // (what decides whether the statement can be read in pages).
+    struct Word {
+        QString word;
+        int at;
+    };
+    std::vector<Word> top;
 };
 
 bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
@@ -127,9 +135,13 @@ SqlScan scanSql(const QString& s)
                 afterFrom = false;
             }
             noteIdent(word);
+            if (depth == 0)
+                out.top.push_back({ word.toUpper(), i });
             i = j;
             continue;
         }
+        if (depth == 0 && (c == QLatin1Char(',') || c == QLatin1Char(';')))
+            out.top.push_back({ QString(c), i });
         if (c == QLatin1Char('('))
             ++depth;
         else if (c == QLatin1Char(')'))
@@ -139,6 +151,78 @@ SqlScan scanSql(const QString& s)
         ++i;
     }
     return out;
+}
+
+// The statement in a total order for reading in pages, and the key columns
+// added to its order; nullopt when it cannot be read in pages (see
+// Dataset::setPageSize).
+struct PagedStatement {
+    QString text;
+    QStringList key;
+};
+
+std::optional<PagedStatement> pagedStatement(const QString& text, const SqlScan& scan)
+{
+    const auto& w = scan.top;
+    if (w.empty() || w.front().word != QLatin1String("SELECT"))
+        return std::nullopt;
+    const TableDef* t = scan.fromTable.isEmpty() ? nullptr : SchemaRegistry::instance().table(scan.fromTable);
+    if (!t || t->primaryKey.isEmpty())
+        return std::nullopt;
+    static const QStringList refused{ QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"),
+                                      QStringLiteral("JOIN"), QStringLiteral("GROUP"), QStringLiteral("HAVING"),
+                                      QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                      QStringLiteral("FOR"), QStringLiteral("DISTINCT"), QStringLiteral("TOP"),
+                                      QStringLiteral("WINDOW"), QStringLiteral(";") };
+    int orderAt = -1;
+    size_t orderWord = 0;
+    bool inFrom = false;
+    for (size_t k = 0; k < w.size(); ++k) {
+        const QString& x = w[k].word;
+        if (refused.contains(x))
+            return std::nullopt;
+        if (x == QLatin1String("FROM"))
+            inFrom = true;
+        else if (x == QLatin1String("WHERE") || x == QLatin1String("ORDER"))
+            inFrom = false;
+        else if (inFrom && x == QLatin1String(","))
+            return std::nullopt;   // a second table
+        if (x == QLatin1String("ORDER") && k + 1 < w.size() && w[k + 1].word == QLatin1String("BY")) {
+            orderAt = w[k].at;
+            orderWord = k + 2;
+        }
+    }
+    if (orderAt < 0)
+        return std::nullopt;
+    QSet<QString> ordered;
+    for (size_t k = orderWord; k < w.size(); ++k)
+        ordered.insert(w[k].word);
+    PagedStatement out;
+    out.text = text.trimmed();
+    for (const QString& col : t->primaryKey) {
+        out.key << col;
+        if (!ordered.contains(col.toUpper()))
+            out.text += QStringLiteral("\n, ") + col;   // on its own line: the text may end in a comment
+    }
+    return out;
+}
+
+// The page clause: limit rows (< 0: all the rest) after the first offset.
+QString pageClause(const Dialect& dialect, int limit, int offset)
+{
+    if (limit >= 0)
+        return QStringLiteral("\nLIMIT %1 OFFSET %2").arg(limit).arg(offset);
+    return dialect.isSQLite() ? QStringLiteral("\nLIMIT -1 OFFSET %1").arg(offset) : QStringLiteral("\nOFFSET %1").arg(offset);
+}
+
+QString rowKey(const RowValues& values, const std::vector<int>& keyFields)
+{
+    QString k;
+    for (int fi : keyFields) {
+        k += values[fi].toString();
+        k += QChar(0x1f);
+    }
+    return k;
 }
 
 FieldType fromColType(ColType t)
@@ -663,6 +747,9 @@ void Dataset::Impl::recalcAll()
 
 void Dataset::Impl::rebuildView(qint64 keepId)
 {
+    // A filter or sort needs every row.
+    if (pager && ((filtered && (filterTree || predicate)) || !sortText.trimmed().isEmpty()))
+        fetch(-1);
     std::vector<DsRow*> v;
     v.reserve(rows.size());
     const bool useFilter = filtered && (filterTree || predicate);
@@ -724,6 +811,7 @@ void Dataset::Impl::reshaped(qint64 oldId)
 
 void Dataset::Impl::clearRows()
 {
+    pager.reset();
     view.clear();
     rows.clear();
     cur = -1;
@@ -742,6 +830,10 @@ static void tellObservers(const Dataset::Impl& d, F f)
 
 void Dataset::Impl::notifyReset() { tellObservers(*this, [](DatasetObserver* o) { o->datasetReset(); }); }
 void Dataset::Impl::notifyRowInserted(int row) { tellObservers(*this, [row](DatasetObserver* o) { o->datasetRowInserted(row); }); }
+void Dataset::Impl::notifyRowsFetched(int first, int count)
+{
+    tellObservers(*this, [first, count](DatasetObserver* o) { o->datasetRowsFetched(first, count); });
+}
 void Dataset::Impl::notifyRowRemoved(int row) { tellObservers(*this, [row](DatasetObserver* o) { o->datasetRowRemoved(row); }); }
 void Dataset::Impl::notifyCursor() { tellObservers(*this, [row = cur](DatasetObserver* o) { o->datasetCursorMoved(row); }); }
 void Dataset::Impl::notifyState() { tellObservers(*this, [](DatasetObserver* o) { o->datasetStateChanged(); }); }
@@ -909,7 +1001,17 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
     Params bound;
     for (const QString& p : scan.params)
         bound.insert(p, ds.param(p));
-    QSqlQuery qry = d.conn->query(text, bound);
+    // A page at a time when asked for and the statement allows it. A refresh
+    // reads at least as many rows as were held.
+    std::optional<PagedStatement> paged;
+    int firstPage = 0;
+    const bool viewShaped = (d.filtered && (d.filterTree || d.predicate)) || !d.sortText.trimmed().isEmpty();
+    if (d.pageSize > 0 && !viewShaped) {
+        paged = pagedStatement(text, scan);
+        firstPage = keepFields ? std::max(d.pageSize, int(d.rows.size())) : d.pageSize;
+    }
+    // One row beyond the page tells whether there is more.
+    QSqlQuery qry = d.conn->query(paged ? paged->text + pageClause(d.conn->dialect(), firstPage + 1, 0) : text, bound);
     const QSqlRecord rec = qry.record();
     const int ncol = rec.count();
     std::vector<int> colField(size_t(ncol), -1);
@@ -1024,21 +1126,55 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
     for (int i = 0; i < ncol; ++i)
         anyInferred = anyInferred || (colField[size_t(i)] >= 0 && inferType[size_t(i)]);
     RowValues::Builder builder(nf);
-    while (qry.next()) {
-        for (int k = 0; k < nf; ++k) {
-            const int i = colOfField[size_t(k)];
-            if (i < 0)
-                builder.add(QVariant());
-            else if (inferType[size_t(i)])
-                builder.add(qry.value(i));
-            else
-                builder.add(readValue(*d.fields[size_t(k)], qry.value(i)));
+    bool more = false;
+    auto readRows = [&](QSqlQuery& from, int limit) {
+        int read = 0;
+        while (from.next()) {
+            if (limit >= 0 && read == limit) {
+                more = true;
+                break;
+            }
+            for (int k = 0; k < nf; ++k) {
+                const int i = colOfField[size_t(k)];
+                if (i < 0)
+                    builder.add(QVariant());
+                else if (inferType[size_t(i)])
+                    builder.add(from.value(i));
+                else
+                    builder.add(readValue(*d.fields[size_t(k)], from.value(i)));
+            }
+            auto r = std::make_unique<DsRow>();
+            r->id = d.nextId++;
+            r->values = builder.take();
+            r->old = r->values;
+            d.rows.push_back(std::move(r));
+            ++read;
         }
-        auto r = std::make_unique<DsRow>();
-        r->id = d.nextId++;
-        r->values = builder.take();
-        r->old = r->values;
-        d.rows.push_back(std::move(r));
+        return read;
+    };
+    const int read = readRows(qry, paged ? firstPage : -1);
+    if (more) {
+        std::vector<int> keyFields;
+        for (const QString& k : paged->key) {
+            const int fi = ds.fieldIndex(k);
+            if (fi >= 0 && colOfField[size_t(fi)] >= 0)
+                keyFields.push_back(fi);
+        }
+        if (anyInferred || keyFields.size() != size_t(paged->key.size())) {
+            // Types decided by the values, or rows that cannot tell
+            // themselves apart: every row is read now after all.
+            QSqlQuery rest = d.conn->query(paged->text + pageClause(d.conn->dialect(), -1, read), bound);
+            readRows(rest, -1);
+        } else {
+            auto p = std::make_unique<Dataset::Impl::Pager>();
+            p->text = paged->text;
+            p->bound = bound;
+            p->keyFields = std::move(keyFields);
+            p->offset = read;
+            for (const auto& r : d.rows)
+                p->keys.insert(rowKey(r->values, p->keyFields));
+            d.pager = std::move(p);
+        }
     }
     if (!anyInferred)
         return;
@@ -1080,6 +1216,110 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
 }
 
 } // namespace
+
+// ---- reading in pages ---------------------------------------------------------
+
+int Dataset::Impl::nextPage() const
+{
+    // Pages grow with what was read, so that reading to the end takes few
+    // statements, but stay small enough to keep a scroll quick.
+    return std::clamp(pager ? pager->offset : 0, std::max(pageSize, 1), 5000);
+}
+
+void Dataset::Impl::fetch(int n)
+{
+    if (!pager || !active || !conn)
+        return;
+    Pager& p = *pager;
+    int offset = p.offset;
+    int limit = n;
+    if (p.rescan) {
+        // Rows this dataset wrote may have moved within the order: read from
+        // the start again and keep only the rows not held.
+        p.keys.clear();
+        for (const auto& r : rows)
+            if (r->status != UpdateStatus::Inserted)
+                p.keys.insert(rowKey(r->values, p.keyFields));
+        limit = n < 0 ? -1 : p.offset + n;
+        offset = 0;
+    }
+    // One row beyond the page tells whether there is more.
+    QSqlQuery qry = conn->query(p.text + pageClause(conn->dialect(), limit < 0 ? -1 : limit + 1, offset), p.bound);
+    const QSqlRecord rec = qry.record();
+    const SqlScan scan = scanSql(p.text);
+    const int nf = int(fields.size());
+    std::vector<int> colOfField(size_t(nf), -1);
+    for (int i = 0; i < rec.count(); ++i) {
+        int fi = q->fieldIndex(rec.fieldName(i));
+        if (fi < 0)
+            fi = q->fieldIndex(scan.spelling.value(ciKey(rec.fieldName(i))));
+        if (fi >= 0 && fields[size_t(fi)]->kind == FieldKind::Data && colOfField[size_t(fi)] < 0)
+            colOfField[size_t(fi)] = i;
+    }
+    RowValues::Builder builder(nf);
+    std::vector<std::unique_ptr<DsRow>> fresh;
+    int read = 0;
+    bool more = false;
+    while (qry.next()) {
+        if (limit >= 0 && read == limit) {
+            more = true;
+            break;
+        }
+        ++read;
+        for (int k = 0; k < nf; ++k) {
+            const int i = colOfField[size_t(k)];
+            builder.add(i < 0 ? QVariant() : readValue(*fields[size_t(k)], qry.value(i)));
+        }
+        RowValues values = builder.take();
+        const QString key = rowKey(values, p.keyFields);
+        if (p.keys.contains(key))
+            continue;
+        p.keys.insert(key);
+        auto r = std::make_unique<DsRow>();
+        r->id = nextId++;
+        r->values = std::move(values);
+        r->old = r->values;
+        fresh.push_back(std::move(r));
+    }
+    p.offset = offset + read;
+    p.rescan = false;
+    if (!more)
+        pager.reset();   // the statement is read to its end
+    if (fresh.empty())
+        return;
+    // The rows read go after the rows held, before rows appended here and
+    // not yet saved (those stay last, as they were).
+    size_t at = rows.size();
+    while (at > 0 && rows[at - 1]->status == UpdateStatus::Inserted)
+        --at;
+    size_t vat = view.size();
+    while (vat > 0 && view[vat - 1]->status == UpdateStatus::Inserted)
+        --vat;
+    std::vector<DsRow*> added;
+    added.reserve(fresh.size());
+    for (auto& r : fresh)
+        added.push_back(r.get());
+    rows.insert(rows.begin() + long(at), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    view.insert(view.begin() + long(vat), added.begin(), added.end());
+    if (hasCalcWork())
+        for (DsRow* r : added)
+            recalc(r);
+    const int count = int(added.size());
+    const bool cursorMoved = cur >= int(vat);
+    if (cursorMoved)
+        cur += count;
+    if (cur >= 0)
+        eof = false;
+    notifyRowsFetched(int(vat), count);
+    if (cursorMoved)
+        notifyCursor();
+}
+
+void Dataset::Impl::ensureRow(int row)
+{
+    while (pager && row >= int(view.size()))
+        fetch(std::max(nextPage(), row + 1 - int(view.size())));
+}
 
 // Opens with fill() supplying fields and rows; the common tail of open,
 // createDataset, copyFrom and loading a file.
@@ -1203,6 +1443,7 @@ void Dataset::copyFrom(const Dataset& other, bool withFieldDefs)
 {
     if (&other == this)
         return;
+    other.d->fetchAll();
     std::vector<QVariantList> src;
     for (const DsRow* r : other.d->view)
         src.push_back(r->values.toList());
@@ -1253,9 +1494,22 @@ void Dataset::emptyDataset()
     d->fireDataChange();
 }
 
+// ---- reading in pages -------------------------------------------------------------
+
+void Dataset::setPageSize(int rows) { d->pageSize = std::max(rows, 0); }
+int Dataset::pageSize() const { return d->pageSize; }
+bool Dataset::canFetchMore() const { return d->active && d->pager != nullptr; }
+void Dataset::fetchMore(int rows) { d->fetch(rows > 0 ? rows : d->nextPage()); }
+void Dataset::fetchAll() { d->fetchAll(); }
+int Dataset::fetchedCount() const { return d->active ? int(d->view.size()) : 0; }
+
 // ---- cursor ---------------------------------------------------------------------
 
-int Dataset::recordCount() const { return d->active ? int(d->view.size()) : 0; }
+int Dataset::recordCount() const
+{
+    d->fetchAll();
+    return d->active ? int(d->view.size()) : 0;
+}
 int Dataset::recNo() const { return d->cur + 1; }
 int Dataset::currentRow() const { return d->cur; }
 bool Dataset::bof() const { return d->bof; }
@@ -1265,6 +1519,7 @@ void Dataset::setRecNo(int recNo)
 {
     d->requireActive();
     d->checkBrowseMode();
+    d->ensureRow(recNo - 1);
     if (d->view.empty())
         return;
     d->scrollTo(std::clamp(recNo, 1, int(d->view.size())) - 1);
@@ -1288,6 +1543,7 @@ void Dataset::last()
 {
     d->requireActive();
     d->checkBrowseMode();
+    d->fetchAll();
     if (d->view.empty()) {
         d->bof = d->eof = true;
         return;
@@ -1312,8 +1568,9 @@ void Dataset::moveBy(int distance)
     }
     if (distance == 0)
         return;
-    const int size = int(d->view.size());
     const int want = d->cur + distance;
+    d->ensureRow(want);
+    const int size = int(d->view.size());
     const int target = std::clamp(want, 0, size - 1);
     if (target != d->cur)
         d->scrollTo(target);
@@ -1351,7 +1608,8 @@ bool Dataset::locate(const QString& fields, const QVariantList& values, LocateOp
     for (const QString& n : names)
         idx.push_back(fieldIndex(field(n.trimmed()).name));
     d->checkBrowseMode();
-    for (size_t row = 0; row < d->view.size(); ++row) {
+    // The rows held first: a bill near the top is found without reading on.
+    for (size_t row = 0; row < d->view.size() || (d->pager && (d->fetchAll(), row < d->view.size())); ++row) {
         const DsRow* r = d->view[row];
         bool match = true;
         for (size_t k = 0; k < idx.size() && match; ++k) {
@@ -1420,6 +1678,7 @@ QVariant Dataset::valueAt(int row, int fi) const
 {
     if (fi < 0 || fi >= fieldCount())
         throw DbError(QStringLiteral("字段序号%1超出范围").arg(fi));
+    d->ensureRow(row);
     if (row < 0 || row >= int(d->view.size()))
         return {};
     return d->view[size_t(row)]->values[fi];
@@ -1732,6 +1991,7 @@ UpdateStatus Dataset::updateStatus() const
 
 UpdateStatus Dataset::updateStatusAt(int row) const
 {
+    d->ensureRow(row);
     if (row < 0 || row >= int(d->view.size()))
         return UpdateStatus::Unmodified;
     return d->view[size_t(row)]->status;

@@ -102,6 +102,14 @@ public:
     virtual void datasetRowRemoved(int row) = 0;
     virtual void datasetCursorMoved(int row) = 0;         // current visible row changed
     virtual void datasetStateChanged() {}
+    // Rows read by a later page were placed at first..first+count-1 (see
+    // Dataset::setPageSize); an observer that does not follow it is reset.
+    virtual void datasetRowsFetched(int first, int count)
+    {
+        (void)first;
+        (void)count;
+        datasetReset();
+    }
 };
 
 using Bookmark = qint64; // stable id of a row, valid until close
@@ -169,13 +177,33 @@ public:
     // Empties a client dataset.
     void emptyDataset();
 
+    // ---- reading in pages ----------------------------------------------------
+    // With a page size, open() and refresh() read only the first rows of a
+    // statement that can be read in pages: a plain SELECT from one table with
+    // a key, ending in its ORDER BY (no LIMIT, GROUP BY, JOIN, UNION,
+    // DISTINCT); the table's key is added to the order so that no row falls
+    // between two pages. Other statements, and a dataset opened filtered or
+    // sorted, are read whole. The rest comes a page at a time as the cursor
+    // (next, setRecNo, valueAt) or a grid reaches it, and at once where every
+    // row counts: recordCount(), last(), a filter or sort, locate() beyond
+    // the rows read, copyFrom() and saving to a file. Rows held are never
+    // read twice; after a write through this dataset the next page reads from
+    // the start. A row another user deleted meanwhile may hide the one after
+    // it until the next refresh.
+    void setPageSize(int rows);      // 0 (the default): every row at open
+    int pageSize() const;
+    bool canFetchMore() const;       // rows of the statement not read yet
+    void fetchMore(int rows = 0);    // 0: the next page
+    void fetchAll();
+    int fetchedCount() const;        // visible rows read so far (recordCount without reading on)
+
     // ---- cursor --------------------------------------------------------------
     // Rows are counted after the filter; recNo is 1-based (0 when empty).
     int recordCount() const;
     int recNo() const;
     void setRecNo(int recNo);
     int currentRow() const;                  // 0-based visible index, -1 when empty
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const { return fetchedCount() == 0 && !canFetchMore(); }
     bool bof() const;
     bool eof() const;
     void first();

@@ -258,6 +258,7 @@ QString Dataset::displayText(int row, int fi) const
 
 QByteArray Dataset::saveToBytes() const
 {
+    d->fetchAll();
     QJsonArray fields;
     for (const auto& fp : d->fields) {
         const FieldDef& f = *fp;

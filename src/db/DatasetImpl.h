@@ -6,6 +6,7 @@
 #include "db/DatasetRow.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace db {
 
@@ -83,6 +84,26 @@ struct Dataset::Impl {
     bool filtered = false;
     QString sortText;
 
+    // Reading in pages: the statement whose rows are not all read yet (null
+    // once every row is read, or when the dataset reads everything at open).
+    struct Pager {
+        QString text;              // the statement in a total order, without its page clause
+        Params bound;
+        std::vector<int> keyFields; // the table's key, which tells a row read twice
+        QSet<QString> keys;         // keys of the rows held
+        int offset = 0;             // rows of the statement read so far
+        bool rescan = false;        // the table was written through this dataset: read from the start
+    };
+    int pageSize = 0;
+    std::unique_ptr<Pager> pager;
+    // Reads up to n more rows of the statement (n < 0: all the rest).
+    void fetch(int n);
+    void fetchAll() { if (pager) fetch(-1); }
+    // Reads on until the visible row exists or the statement ends.
+    void ensureRow(int row);
+    // How many rows the next page holds: it grows with the rows read.
+    int nextPage() const;
+
     // Observers.
     std::vector<DatasetObserver*> observers;
     int disableCount = 0;
@@ -120,6 +141,7 @@ struct Dataset::Impl {
     void notifyReset();
     void notifyRowChanged(int row);
     void notifyRowInserted(int row);
+    void notifyRowsFetched(int first, int count);
     void notifyRowRemoved(int row);
     void notifyCursor();
     void notifyState();

@@ -51,6 +51,8 @@ void restoreSnapshot(Dataset::Impl& d, const Snapshot& s)
     const DsRow* c = d.current();
     const qint64 oldId = c ? c->id : -1;
     d.rows.clear();
+    if (d.pager)
+        d.pager->rescan = true;
     for (const DsRow& r : s.rows)
         d.rows.push_back(std::make_unique<DsRow>(r));
     d.rebuildView(s.currentId);
@@ -102,6 +104,8 @@ private:
 // The change log is done with: deleted rows go, the rest become stored values.
 void mergeRows(Dataset::Impl& d)
 {
+    if (d.pager)
+        d.pager->rescan = true;
     for (size_t i = d.rows.size(); i-- > 0;) {
         DsRow& r = *d.rows[i];
         if (r.status == UpdateStatus::Deleted) {

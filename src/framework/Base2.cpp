@@ -80,6 +80,8 @@ TfrmBase2::TfrmBase2(core::TDM& dm, const QString& caption, int moduleNo, QObjec
       m_dm(dm), m_caption(caption), m_tag(moduleNo)
 {
     AdoMaster.setName(QStringLiteral("AdoMaster"));
+    // Years of bills: the window opens on the first screen of them.
+    AdoMaster.setPageSize(kListPageRows);
     AdoItem.setName(QStringLiteral("AdoItem"));
     ADOQuery1.setName(QStringLiteral("ADOQuery1"));
     m_toolStates.insert(QStringLiteral("bbIsPrintPreview"), ToolState{ true, true, true });
@@ -444,7 +446,7 @@ void TfrmBase2::LoadBillDetail()
     if (!ReloadLines || m_holdReload > 0)
         return;
     reopenForBill(AdoItem);
-    setStatus(0, QStringLiteral("  单据数：%1").arg(AdoMaster.active() ? AdoMaster.recordCount() : 0));
+    setStatus(0, QStringLiteral("  单据数：%1").arg(rowsShownText(AdoMaster)));
     LoadGridLayout();
 }
 
@@ -1044,7 +1046,7 @@ void TfrmBase2::bbPrintClick()
 bool TfrmBase2::billPrinted(int row) const
 {
     const QString times = QStringLiteral("PrintTimes");
-    return CountPrints && AdoMaster.active() && row >= 0 && row < AdoMaster.recordCount() && AdoMaster.hasField(times)
+    return CountPrints && AdoMaster.active() && row >= 0 && row < AdoMaster.fetchedCount() && AdoMaster.hasField(times)
         && AdoMaster.valueAt(row, times).toInt() > 0;
 }
 

@@ -15,6 +15,7 @@ TfrmFBase1::TfrmFBase1(core::TDM& dm, const QString& caption, int moduleNo, QObj
 {
     AdoItem.setName(QStringLiteral("AdoItem"));
     ADOQuery1.setName(QStringLiteral("ADOQuery1"));
+    AdoItem.setPageSize(kListPageRows);
     // The window's own after-open step sets captions and hidden columns first;
     // the grid's columns are taken from the fields after it.
     AdoItem.afterOpen = [this](db::Dataset&) {

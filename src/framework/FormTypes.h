@@ -8,7 +8,20 @@
 #include <QStringList>
 #include <functional>
 
+namespace db {
+class Dataset;
+}
+
 namespace framework {
+
+// Rows a bill list or query window reads when it opens; the rest follows as
+// the grid scrolls or as soon as something needs every row
+// (db::Dataset::setPageSize).
+inline constexpr int kListPageRows = 50;
+
+// The number of rows a list shows, without reading the rest: "120", or
+// "50+" while more are still to be read.
+QString rowsShownText(const db::Dataset& ds);
 
 // One toolbar item or menu entry of a form.
 struct ToolItem {

@@ -190,9 +190,14 @@ void ToolForm::showError(const QString& text) const
     m_dm.prompt().message(text, QStringLiteral("提示"), core::Icon::Error, core::Ok, core::Ok);
 }
 
+QString rowsShownText(const db::Dataset& ds)
+{
+    return QString::number(ds.fetchedCount()) + (ds.canFetchMore() ? QStringLiteral("+") : QString());
+}
+
 QString ToolForm::countText(const db::Dataset& ds)
 {
-    return QStringLiteral("  记录数：%1").arg(ds.active() ? ds.recordCount() : 0);
+    return QStringLiteral("  记录数：%1").arg(rowsShownText(ds));
 }
 
 void ToolForm::loadGridLayout(db::Dataset& ds, const QString& reportName)

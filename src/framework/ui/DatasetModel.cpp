@@ -117,7 +117,7 @@ bool DatasetModel::guard(const std::function<void()>& operation)
 
 bool DatasetModel::moveTo(int row)
 {
-    if (!m_ds || !m_ds->active() || row < 0 || row >= m_ds->recordCount())
+    if (!m_ds || !m_ds->active() || row < 0 || row >= m_ds->fetchedCount())
         return false;
     if (m_ds->currentRow() == row)
         return true;
@@ -165,7 +165,20 @@ int DatasetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_ds || !m_ds->active())
         return 0;
-    return m_ds->recordCount();
+    return m_ds->fetchedCount();
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_ds && !m_fetchFailed && m_ds->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent)
+{
+    // A page that could not be read is reported once; the grid asks again
+    // only after the dataset was opened or refreshed anew.
+    if (canFetchMore(parent) && !guard([&] { m_ds->fetchMore(); }))
+        m_fetchFailed = true;
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const
@@ -294,6 +307,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 
 void DatasetModel::datasetReset()
 {
+    m_fetchFailed = false;
     beginResetModel();
     endResetModel();
     Q_EMIT currentRowChanged(m_ds ? m_ds->currentRow() : -1);
@@ -309,6 +323,12 @@ void DatasetModel::datasetRowChanged(int row)
 void DatasetModel::datasetRowInserted(int row)
 {
     beginInsertRows({}, row, row);
+    endInsertRows();
+}
+
+void DatasetModel::datasetRowsFetched(int first, int count)
+{
+    beginInsertRows({}, first, first + count - 1);
     endInsertRows();
 }
 

@@ -63,7 +63,11 @@ public:
     // dates must parse (ok false otherwise).
     static QVariant valueFromText(db::FieldType type, const QString& text, bool* ok);
 
+    // Rows read so far; a dataset read in pages gives the grid the next page
+    // as it scrolls to the end.
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -78,6 +82,7 @@ protected:
     void datasetReset() override;
     void datasetRowChanged(int row) override;
     void datasetRowInserted(int row) override;
+    void datasetRowsFetched(int first, int count) override;
     void datasetRowRemoved(int row) override;
     void datasetCursorMoved(int row) override;
     void datasetStateChanged() override;
@@ -91,6 +96,7 @@ private:
     QHash<QString, bool> m_sortMarks;     // lower-case field name -> descending
     ErrorHandler m_onError;
     std::function<QColor(int)> m_rowBackground;
+    bool m_fetchFailed = false;
 };
 
 } // namespace framework
