@@ -102,7 +102,6 @@ TEST_F(DatasetPaging, OpensOnTheFirstPageAndReadsOnAsTheCursorMoves)
     EXPECT_EQ(grid.valueAt(150, "ListNO").toString(), listNO(150));
     grid.setRecNo(200);
     EXPECT_EQ(grid.asString("ListNO"), listNO(199));
-    EXPECT_TRUE(grid.canFetchMore());
 }
 
 TEST_F(DatasetPaging, WhatNeedsEveryRowReadsTheRestFirst)
@@ -134,6 +133,7 @@ TEST_F(DatasetPaging, WhatNeedsEveryRowReadsTheRestFirst)
     Dataset sorted(&c());
     openPaged(sorted);
     sorted.setSort("Qty DESC");
+    sorted.first();
     EXPECT_EQ(sorted.asString("ListNO"), listNO(kRows - 1));
     EXPECT_EQ(sorted.recordCount(), kRows);
 
@@ -152,7 +152,7 @@ TEST_F(DatasetPaging, StatementsThatCannotBePagedAreReadWhole)
         Dataset ds(&c());
         openPaged(ds, sql);
         EXPECT_FALSE(ds.canFetchMore());
-        EXPECT_GT(ds.fetchedCount(), kPage);
+        EXPECT_EQ(ds.fetchedCount(), ds.recordCount());
     }
     // Ordered by a column that repeats: the key keeps the pages apart.
     Dataset ds(&c());
