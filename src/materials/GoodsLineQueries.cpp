@@ -35,12 +35,15 @@ TfrmGoodsLineQuery::TfrmGoodsLineQuery(core::TDM& dm, Kind kind, const QString& 
         party = QStringLiteral("领料部门：");
     else if (kind == Kind::Machining)
         party = QStringLiteral("加工厂商：");
+    else if (kind == Kind::Sale)
+        party = QStringLiteral("客户名称：");
     filters << filterControl(DateFrom, QStringLiteral("日期范围："), EditorKind::Date)
             << filterControl(DateTo, QStringLiteral("至"), EditorKind::Date)
             << filterControl(BillNOFilter, QStringLiteral("单据编号：")) << filterControl(PartyFilter, party)
-            << filterControl(CodeFilter, QStringLiteral("物料编号：")) << filterControl(NameFilter, QStringLiteral("物料名称："))
-            << filterControl(OrderFilter, QStringLiteral("指令单号：")) << filterControl(ProductFilter, QStringLiteral("货号："))
-            << filterControl(MemoFilter, QStringLiteral("备注："))
+            << filterControl(CodeFilter, QStringLiteral("物料编号：")) << filterControl(NameFilter, QStringLiteral("物料名称："));
+    if (kind != Kind::Sale)
+        filters << filterControl(OrderFilter, QStringLiteral("指令单号：")) << filterControl(ProductFilter, QStringLiteral("货号："));
+    filters << filterControl(MemoFilter, QStringLiteral("备注："))
             << filterControl(StateBox, QStringLiteral("单据类型："), EditorKind::ComboList,
                              { QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核") })
             << filterControl(TypeBox, QStringLiteral("类别："), EditorKind::Combo)
@@ -72,6 +75,13 @@ TfrmGoodsLineQuery::TfrmGoodsLineQuery(core::TDM& dm, Kind kind, const QString& 
         DeclareColumn(ds, "DeptName", QStringLiteral("领料部门"), db::FieldType::String);
         DeclareColumn(ds, "Receiptor", QStringLiteral("领料人"), db::FieldType::String);
         break;
+    case Kind::Return:
+    case Kind::Sale:
+        DeclareColumn(ds, "ProviderNO", kind == Kind::Sale ? QStringLiteral("客户编号") : QStringLiteral("厂商编号"),
+                      db::FieldType::Integer, false);
+        DeclareColumn(ds, "ProviderName", kind == Kind::Sale ? QStringLiteral("客户") : QStringLiteral("供应商"), db::FieldType::String);
+        DeclareColumn(ds, "PayType", QStringLiteral("支付方式"), db::FieldType::String);
+        break;
     }
     DeclareColumn(ds, "BillType", QStringLiteral("BillType"), db::FieldType::Integer, false);
     DeclareColumn(ds, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
@@ -90,7 +100,7 @@ TfrmGoodsLineQuery::TfrmGoodsLineQuery(core::TDM& dm, Kind kind, const QString& 
         DeclareColumn(ds, "Money", QStringLiteral("加工费"), db::FieldType::Float);
     } else {
         DeclareColumn(ds, "Price", QStringLiteral("单价"), db::FieldType::Float);
-        if (kind != Kind::Issue)
+        if (kind == Kind::Receipt || kind == Kind::WorkshopReturn)
             DeclareColumn(ds, "PieceText", QStringLiteral("件数"), db::FieldType::String);
         DeclareColumn(ds, "Qty", QStringLiteral("数量"), db::FieldType::Float);
         DeclareColumn(ds, "Money", QStringLiteral("金额"), db::FieldType::Float);
@@ -140,7 +150,7 @@ QString TfrmGoodsLineQuery::BuildQuery()
 {
     core::TDM& d = dm();
     const db::Dialect& dl = d.conn().dialect();
-    const bool incoming = m_kind != Kind::Issue;
+    const bool incoming = m_kind == Kind::Receipt || m_kind == Kind::WorkshopReturn || m_kind == Kind::Machining;
     const QString master = incoming ? QStringLiteral("GoodsIN_Master") : QStringLiteral("GoodsOut_Master");
     const QString lines = incoming ? QStringLiteral("GoodsIN_Item") : QStringLiteral("GoodsOut_Item");
     int billType = 4;
@@ -162,6 +172,12 @@ QString TfrmGoodsLineQuery::BuildQuery()
         break;
     case Kind::Issue:
         party = QStringLiteral("b.DeptName, b.Receiptor");
+        amounts = QStringLiteral(", a.Price, a.Qty, a.Price * a.Qty AS Money");
+        break;
+    case Kind::Return:
+    case Kind::Sale:
+        billType = m_kind == Kind::Return ? 3 : 7;
+        party = QStringLiteral("b.ProviderNO, b.ProviderName, b.PayType");
         amounts = QStringLiteral(", a.Price, a.Qty, a.Price * a.Qty AS Money");
         break;
     }
@@ -205,7 +221,9 @@ QString TfrmGoodsLineQuery::BuildQuery()
     contains(BillNOFilter, QStringLiteral("b.BillNO"));
     const QString partyText = filterText(QLatin1String(PartyFilter));
     if (!partyText.isEmpty()) {
-        if (m_kind == Kind::Receipt || m_kind == Kind::Machining)
+        if (m_kind == Kind::Sale)   // the customer's name as the bill holds it
+            sql += QStringLiteral(" AND ") + containsLike(dl, QStringLiteral("b.ProviderName"), partyText);
+        else if (m_kind == Kind::Receipt || m_kind == Kind::Machining || m_kind == Kind::Return)
             sql += QStringLiteral(" AND (b.ProviderNO IN (SELECT ProviderNO FROM Providers WHERE ")
                    + containsLike(dl, QStringLiteral("ProviderName"), partyText) + QStringLiteral(" OR ")
                    + containsLike(dl, QStringLiteral("Recoll"), partyText) + QStringLiteral("))");
@@ -277,6 +295,16 @@ TfrmGoodsMachiningItem::TfrmGoodsMachiningItem(core::TDM& dm, QObject* parent)
 
 TfrmGoodsOutItem::TfrmGoodsOutItem(core::TDM& dm, QObject* parent)
     : TfrmGoodsLineQuery(dm, Kind::Issue, QStringLiteral("领料出库明细"), 1013, QStringLiteral("TfrmGoodsOut"), parent)
+{
+}
+
+TfrmGoodsReINItem::TfrmGoodsReINItem(core::TDM& dm, QObject* parent)
+    : TfrmGoodsLineQuery(dm, Kind::Return, QStringLiteral("厂商退货明细"), 1012, QStringLiteral("TfrmGoodsReIN"), parent)
+{
+}
+
+TfrmGoodsSaleItem::TfrmGoodsSaleItem(core::TDM& dm, QObject* parent)
+    : TfrmGoodsLineQuery(dm, Kind::Sale, QStringLiteral("物料销售明细"), 1018, QStringLiteral("TfrmGoodsSale"), parent)
 {
 }
 

@@ -10,6 +10,10 @@
 //   TfrmGoodsReOutItem     "车间退料明细" (1014): workshop returns (kind 5)
 //   TfrmGoodsMachiningItem "外加工明细"   (1015): outside machining (kind 6)
 //   TfrmGoodsOutItem       "领料出库明细" (1013): issues (kind 4)
+//   TfrmGoodsReINItem      "厂商退货明细" (1012): returns to suppliers (kind 3)
+//   TfrmGoodsSaleItem      "物料销售明细" (1018): material sales (kind 7; the
+//                          customer filtered by the name in the bill, no
+//                          order and product filters)
 //
 // The empty depot entry lists the depots the user may use.
 
@@ -20,7 +24,7 @@ namespace materials {
 class TfrmGoodsLineQuery : public framework::TfrmFBase1 {
     Q_OBJECT
 public:
-    enum class Kind { Receipt, WorkshopReturn, Machining, Issue };
+    enum class Kind { Receipt, WorkshopReturn, Machining, Issue, Return, Sale };
 
     static constexpr const char* DateFrom = "dtFrom";
     static constexpr const char* DateTo = "dtTo";
@@ -77,6 +81,18 @@ class TfrmGoodsOutItem : public TfrmGoodsLineQuery {
     Q_OBJECT
 public:
     explicit TfrmGoodsOutItem(core::TDM& dm, QObject* parent = nullptr);
+};
+
+class TfrmGoodsReINItem : public TfrmGoodsLineQuery {
+    Q_OBJECT
+public:
+    explicit TfrmGoodsReINItem(core::TDM& dm, QObject* parent = nullptr);
+};
+
+class TfrmGoodsSaleItem : public TfrmGoodsLineQuery {
+    Q_OBJECT
+public:
+    explicit TfrmGoodsSaleItem(core::TDM& dm, QObject* parent = nullptr);
 };
 
 } // namespace materials

@@ -24,11 +24,6 @@ namespace {
 const QString kQty = QStringLiteral("Qty");
 const QString kStockQty = QStringLiteral("StockQty");
 
-bool isEditing(const db::Dataset& ds)
-{
-    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
-}
-
 } // namespace
 
 TfrmGoodsOut::TfrmGoodsOut(core::TDM& dm, QObject* parent)
@@ -42,19 +37,10 @@ TfrmGoodsOut::TfrmGoodsOut(core::TDM& dm, QObject* parent)
     LineSizes = true;
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM GoodsOut_Master"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsOut_Item"));
-    db::FieldDef money;
-    money.name = QStringLiteral("Money");
-    money.type = db::FieldType::Float;
-    money.kind = db::FieldKind::Calculated;
-    money.displayLabel = QStringLiteral("金额");
-    money.inUpdate = false;
-    AdoItem.addField(money);
+    FixDepotWithLines = true;
+    TypedLinesTakeStock = true;
+    AddMoneyField();
     AddDepotLookup(QStringLiteral("发料仓库"));
-    AdoItem.onCalcFields = [](db::Dataset& ds) {
-        const QVariant q = ds.value(kQty);
-        const QVariant p = ds.value(QStringLiteral("Price"));
-        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
-    };
     buildHeader();
 }
 
@@ -141,51 +127,18 @@ void TfrmGoodsOut::FormShow()
     NoCopyFields[3] = kStockQty;
 }
 
-bool TfrmGoodsOut::depotEditable() const
-{
-    return !AdoItem.active() || AdoItem.recordCount() == 0;
-}
-
-void TfrmGoodsOut::DataSource1DataChange()
-{
-    TfrmOutgoingBill::DataSource1DataChange();
-    for (auto& e : headerEditors)
-        if (e.field == QLatin1String("DepotNO"))
-            e.readOnly = !depotEditable() || headerReadOnly();
-    Q_EMIT buttonsChanged();
-}
-
-void TfrmGoodsOut::lockLines(bool locked)
-{
-    static const QStringList open { QStringLiteral("Price"), kQty, QStringLiteral("SaleOrder"), QStringLiteral("ProductNO"),
-                                    QStringLiteral("Memo1") };
-    for (int i = 0; i < AdoItem.fieldCount(); ++i) {
-        db::FieldDef& f = AdoItem.fieldAt(i);
-        if (f.visible && f.kind == db::FieldKind::Data && !open.contains(f.name) && f.name != QLatin1String("Unit"))
-            f.readOnly = locked;
-    }
-}
-
 void TfrmGoodsOut::AdoItemAfterOpen()
 {
-    core::TDM& d = dm();
-    showLineColumns({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
-                      { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
-                      { QStringLiteral("Unit"), QStringLiteral("单位") },
-                      { kQty, QStringLiteral("数量") },
-                      { QStringLiteral("Price"), QStringLiteral("单价") },
-                      { QStringLiteral("Money"), QStringLiteral("金额") },
-                      { QStringLiteral("SaleOrder"), QStringLiteral("指令单号") },
-                      { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
-                      { QStringLiteral("Memo1"), QStringLiteral("备注") } });
-    if (AdoItem.hasField(QStringLiteral("Unit")))
-        AdoItem.field(QStringLiteral("Unit")).readOnly = true;
-    AdoItem.field(kQty).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint_G);
-    AdoItem.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
-    AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
-    lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
-                    ColumnFooter { kQty, FooterKind::Sum, {} }, ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };
-    lockLines(d.sys.isMustUseGIN);
+    ShowOutgoingLines({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
+                        { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
+                        { QStringLiteral("Unit"), QStringLiteral("单位") },
+                        { kQty, QStringLiteral("数量") },
+                        { QStringLiteral("Price"), QStringLiteral("单价") },
+                        { QStringLiteral("Money"), QStringLiteral("金额") },
+                        { QStringLiteral("SaleOrder"), QStringLiteral("指令单号") },
+                        { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
+                        { QStringLiteral("Memo1"), QStringLiteral("备注") } });
+    SetLineColumnsReadOnly(dm().sys.isMustUseGIN);
     TfrmOutgoingBill::AdoItemAfterOpen();
 }
 
@@ -202,18 +155,6 @@ void TfrmGoodsOut::bbAddListClick()
     TfrmOutgoingBill::bbAddListClick();
 }
 
-void TfrmGoodsOut::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
-                                double costPrice)
-{
-    TfrmOutgoingBill::takeMaterial(found, goodsNO, code, name, unit, costPrice);
-    if (!found)
-        return;
-    // A typed material proposes the depot's whole stock of it.
-    const double stock = core::GetGoodsStockQty(dm(), depotNO(), currentListNO(), goodsNO);
-    AdoItem.setValue(kQty, stock);
-    AdoItem.setValue(kStockQty, stock);
-}
-
 bool TfrmGoodsOut::CheckBill()
 {
     if (!requireBillNO())
@@ -221,26 +162,12 @@ bool TfrmGoodsOut::CheckBill()
     if (!requireHeader(QStringLiteral("DepotNO"), QStringLiteral("仓库名称"))
         || !requireHeader(QStringLiteral("DeptName"), QStringLiteral("领料部门")))
         return false;
-    const bool sizes = billUsesSizes();
-    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
-        AdoItem.setRecNo(row);
-        if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0)
-            return refuseLine(row, QStringLiteral("[物料名称]不能为空，请先输入！"));
-        if (!(AdoItem.asFloat(kQty) > 0))
-            return refuseLine(row, QStringLiteral("[数量]必须要大于零，请先修正！"));
-        if (sizes) {
-            const double total = core::SumSizeQty(dm(), AdoItem);
-            if (total != 0 && std::abs(total - AdoItem.asFloat(kQty)) > 1e-9)
-                return refuseLine(row, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
-        }
-    }
-    return true;
+    return CheckLines(false);
 }
 
 QString TfrmGoodsOut::StockRefusal() const
 {
-    return QStringLiteral("库存不足，只剩余") + QString::number(AdoItem.asFloat(kStockQty), 'g', 15)
-           + AdoItem.asString(QStringLiteral("Unit")) + QStringLiteral("，请核对后再出库！");
+    return ShortStockMessage(QStringLiteral("出库"));
 }
 
 void TfrmGoodsOut::writeBill()
@@ -398,38 +325,20 @@ void TfrmGoodsOut::bbSelectExecute()
         return;
     if (!connectionAlive())
         return;
-    db::Dataset& rows = picker.AdoGetData;
-    rows.setFilter(QStringLiteral("IsGet= 1"));
-    const int count = rows.recordCount();
     const QString listNO = currentListNO();
     const auto& sizes = core::SizeList(d);
-    AdoItem.disableControls();
-    framework::ScopeExit restore([&] {
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        lockLines(d.sys.isMustUseGIN);
-    });
-    lockLines(false);
-    setProgress(0, count);
-    int n = 0;
-    quietly([&] {
-        for (rows.first(); !rows.eof(); rows.next()) {
-            setProgress(++n, count);
-            QStringList ids;
-            for (qint64 id : picker.GroupLineIds(listNO))
-                ids << QString::number(id);
-            AdoItem.append();
-            AdoItem.setValue(QStringLiteral("ListNO"), listNO);
-            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price", "SaleOrder", "ProductNO" })
-                AdoItem.setValue(QLatin1String(f), rows.value(QLatin1String(f)), true);
-            for (const auto& s : sizes)
-                if (rows.hasField(s.first) && rows.asFloat(s.first) != 0)
-                    AdoItem.setValue(s.first, rows.value(s.first));
-            AdoItem.setValue(kQty, rows.value(QStringLiteral("SQty")));
-            if (!ids.isEmpty())
-                AdoItem.setValue(QStringLiteral("WhereSQL"), QStringLiteral(" WHERE a.ID IN (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
-            AdoItem.post();
-        }
+    AppendPickedLines(picker.AdoGetData, [&](const db::Dataset& row) {
+        QStringList ids;
+        for (qint64 id : picker.GroupLineIds(listNO))
+            ids << QString::number(id);
+        for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price", "SaleOrder", "ProductNO" })
+            AdoItem.setValue(QLatin1String(f), row.value(QLatin1String(f)), true);
+        for (const auto& s : sizes)
+            if (row.hasField(s.first) && row.asFloat(s.first) != 0)
+                AdoItem.setValue(s.first, row.value(s.first));
+        AdoItem.setValue(kQty, row.value(QStringLiteral("SQty")));
+        if (!ids.isEmpty())
+            AdoItem.setValue(QStringLiteral("WhereSQL"), QStringLiteral(" WHERE a.ID IN (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
     });
 }
 
@@ -450,86 +359,16 @@ void TfrmGoodsOut::bbAlldelClick()
 
 // ---- pickers --------------------------------------------------------------------------
 
-void TfrmGoodsOut::appendPicked(db::Dataset& rows, bool batches)
-{
-    rows.setFilter(QStringLiteral("IsGet= 1"));
-    const int count = rows.recordCount();
-    const QString listNO = currentListNO();
-    const auto& sizes = core::SizeList(dm());
-    AdoItem.disableControls();
-    framework::ScopeExit restore([&] {
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        lockLines(dm().sys.isMustUseGIN);
-    });
-    // The pickers fill the columns a locked grid keeps from typing.
-    lockLines(false);
-    setProgress(0, count);
-    int n = 0;
-    quietly([&] {
-        for (rows.first(); !rows.eof(); rows.next()) {
-            setProgress(++n, count);
-            if (!(rows.asFloat(QStringLiteral("SQty")) > 0))
-                continue;
-            AdoItem.append();
-            AdoItem.setValue(QStringLiteral("ListNO"), listNO);
-            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price" })
-                AdoItem.setValue(QLatin1String(f), rows.value(QLatin1String(f)), true);
-            if (batches) {
-                AdoItem.setValue(QStringLiteral("GIN_ID"), rows.value(QStringLiteral("GIN_ID")));
-                for (const char* f : { "SaleOrder", "ProductNO", "Memo1" }) {
-                    const QString v = rows.asString(QLatin1String(f)).trimmed();
-                    if (!v.isEmpty())
-                        AdoItem.setValue(QLatin1String(f), v);
-                }
-            }
-            for (const auto& s : sizes)
-                if (rows.hasField(s.first) && rows.asFloat(s.first) > 0)
-                    AdoItem.setValue(s.first, rows.value(s.first));
-            AdoItem.setValue(kQty, rows.value(QStringLiteral("SQty")));
-            AdoItem.setValue(kStockQty, rows.value(QStringLiteral("SQty")));
-            AdoItem.post();
-        }
-    });
-}
-
 void TfrmGoodsOut::bbGetHZExecute()
 {
-    if (!editing())
-        return;
-    TfrmGetDataStockPD picker(dm());
-    picker.DepotNO = depotNO();
-    picker.FormShow();
-    if (!dm().prompt().runDialog(picker) || !picker.accepted())
-        return;
-    if (!connectionAlive())
-        return;
-    appendPicked(picker.AdoGetData, false);
+    if (editing())
+        PickStock(false, false);
 }
 
 void TfrmGoodsOut::bbGetMXExecute()
 {
-    if (!editing() || !dm().sys.isGetGInID)
-        return;
-    TfrmGetDataGInID picker(dm());
-    picker.DepotNO = depotNO();
-    picker.FormShow();
-    if (!dm().prompt().runDialog(picker) || !picker.accepted())
-        return;
-    if (!connectionAlive())
-        return;
-    // Lines entered but not saved are dropped: the batches offered were
-    // read without them.
-    try {
-        if (isEditing(AdoItem))
-            AdoItem.cancel();
-        AdoItem.cancelUpdates();
-        LoadBillDetail();
-    } catch (const db::DbError&) {
-        dm().prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
-    appendPicked(picker.AdoGetData, true);
+    if (editing() && dm().sys.isGetGInID)
+        PickStock(true, true);
 }
 
 void TfrmGoodsOut::bbTheSameExecute()

@@ -30,7 +30,6 @@ public:
     void UpdateBillButtons(bool editing) override;
     void FormShow() override;
     void AdoItemAfterOpen() override;
-    void DataSource1DataChange() override;
     void bbAddListClick() override;
     void bbSaveClick() override;
     void bbAlldelClick() override;
@@ -66,22 +65,15 @@ public:
     // " WHERE a.ID IN (<integers>)".
     static QList<qint64> QuotaLineIds(const QString& whereSQL);
 
-    // Whether the depot may be changed (no lines yet).
-    bool depotEditable() const;
-
 protected:
     bool CheckBill() override;
     QString StockRefusal() const override;
     void writeBill() override;
-    void takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
-                      double costPrice) override;
     QString defaultDepot() const override;
     void AllocateLinkRows() override { AllocateQuotaLines(); }
 
 private:
     void buildHeader();
-    void lockLines(bool locked);
-    void appendPicked(db::Dataset& rows, bool batches);
     QString m_lastDepot;
     int m_selFirst = 0;
     int m_selLast = 0;

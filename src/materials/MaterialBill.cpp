@@ -87,17 +87,17 @@ QString TfrmMaterialBill::ListTail() const
     return tail + core::DepotRightsFilter(dm(), MasterTable) + QStringLiteral(" ORDER BY State, BillNO DESC");
 }
 
-void TfrmMaterialBill::AddDepotLookup(const QString& caption)
+void TfrmMaterialBill::AddDepotLookup(const QString& caption, const QString& name, const QString& keyField)
 {
     ADODepot.setConnection(&dm().conn());
     ADODepot.setSql(QStringLiteral("select DepotNO,Depot from Depot"));
     db::FieldDef f;
-    f.name = QStringLiteral("Depot");
+    f.name = name;
     f.type = db::FieldType::String;
     f.kind = db::FieldKind::Lookup;
     f.displayLabel = caption;
     f.lookupDataset = &ADODepot;
-    f.keyFields = DepotField;
+    f.keyFields = keyField.isEmpty() ? DepotField : keyField;
     f.lookupKeyFields = QStringLiteral("DepotNO");
     f.lookupResultField = QStringLiteral("Depot");
     f.inUpdate = false;
@@ -170,12 +170,12 @@ QDate TfrmMaterialBill::billDate() const
     return d.isValid() ? d.date() : dm().clk().today();
 }
 
-bool TfrmMaterialBill::stockTakingAllows(bool audit)
+bool TfrmMaterialBill::stockTakingAllows(bool audit, const QString& depotNO)
 {
     if (!AdoMaster.active() || AdoMaster.isEmpty())
         return true;
     QString text;
-    if (!core::FindGoodsInOpenCheck(dm(), AdoMaster.asString(DepotField), currentListNO(), text, billDate()))
+    if (!core::FindGoodsInOpenCheck(dm(), depotNO, currentListNO(), text, billDate()))
         return true;
     dm().prompt().message(QStringLiteral("物料“") + text + QStringLiteral("”已盘点结存！\r\n")
                               + (audit ? QStringLiteral("盘点日期之前不允许再开单入账，以免导致库存不准确！")
@@ -186,7 +186,7 @@ bool TfrmMaterialBill::stockTakingAllows(bool audit)
 
 void TfrmMaterialBill::bbCheckupClick()
 {
-    if (!stockTakingAllows(true))
+    if (!stockTakingAllows(true, AdoMaster.asString(DepotField)))
         return;
     qryShare << AuditStatements();
     framework::TfrmBase2::bbCheckupClick();
@@ -194,7 +194,7 @@ void TfrmMaterialBill::bbCheckupClick()
 
 void TfrmMaterialBill::bbReCheckupClick()
 {
-    if (!stockTakingAllows(false))
+    if (!stockTakingAllows(false, AdoMaster.asString(DepotField)))
         return;
     framework::TfrmBase2::bbReCheckupClick();
 }

@@ -50,10 +50,11 @@ public:
     // query's double-click).
     QString OnlyListNO;
 
-    // The depots by code, for the bill list's depot name (lookup field
-    // "Depot" of AdoMaster, captioned by DepotCaption).
+    // The depots by code, for the bill list's depot name: the lookup field
+    // name (default "Depot") of AdoMaster on the key column keyField
+    // (default DepotField), captioned caption.
     db::Dataset ADODepot;
-    void AddDepotLookup(const QString& caption);
+    void AddDepotLookup(const QString& caption, const QString& name = QStringLiteral("Depot"), const QString& keyField = {});
 
     // Read on show: (code, name) pairs.
     QList<QPair<QString, QString>> Depots;
@@ -76,7 +77,7 @@ public:
     virtual void GoodsButtonClick();
 
     // "AND (BillType = n)" + the depot rights + " ORDER BY State, BillNO DESC".
-    QString ListTail() const;
+    virtual QString ListTail() const;
 
     static inline const QString NoSuchGoods = QStringLiteral("输入的物料编号不存在，请重新输入！");
     static inline const QString LostConnection =
@@ -120,10 +121,12 @@ protected:
     void showLineColumns(const QList<QPair<QString, QString>>& columns);
     // The header's date (today when none).
     QDate billDate() const;
+    // The stock-taking lock on one depot of the bill (audit or un-audit):
+    // false after the refusal was shown.
+    bool stockTakingAllows(bool audit, const QString& depotNO);
 
 private:
     void lookupMaterial(const QString& field, bool showAll);
-    bool stockTakingAllows(bool audit);
     bool m_quiet = false;
     QStringList m_lineOrder;
 };

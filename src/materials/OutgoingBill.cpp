@@ -1,7 +1,15 @@
 #include "materials/OutgoingBill.h"
 
+#include "core/InputMethod.h"
 #include "core/Keys.h"
+#include "core/Routines.h"
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
 #include "core/StockChecks.h"
+#include "framework/ToolForm.h"
+#include "materials/StockPickers.h"
+
+#include <cmath>
 
 namespace materials {
 
@@ -77,6 +85,202 @@ void TfrmOutgoingBill::bbSaveClick()
     ADODetail2.close();
     LoadBillDetail();
     UpdateBillButtons(editing());
+}
+
+void TfrmOutgoingBill::AddMoneyField()
+{
+    db::FieldDef money;
+    money.name = QStringLiteral("Money");
+    money.type = db::FieldType::Float;
+    money.kind = db::FieldKind::Calculated;
+    money.displayLabel = QStringLiteral("金额");
+    money.inUpdate = false;
+    AdoItem.addField(money);
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        const QVariant q = ds.value(QStringLiteral("Qty"));
+        const QVariant p = ds.value(QStringLiteral("Price"));
+        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
+    };
+}
+
+void TfrmOutgoingBill::ShowOutgoingLines(const QList<QPair<QString, QString>>& columns)
+{
+    const core::SysParams& s = dm().sys;
+    showLineColumns(columns);
+    if (AdoItem.hasField(QStringLiteral("Unit")))
+        AdoItem.field(QStringLiteral("Unit")).readOnly = true;
+    AdoItem.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(s.QtyPoint_G);
+    AdoItem.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(s.PricePoint);
+    AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(s.MoneyPoint);
+    lineFooters = { framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Static, QStringLiteral("合计") },
+                    framework::ColumnFooter { QStringLiteral("Qty"), framework::FooterKind::Sum, {} },
+                    framework::ColumnFooter { QStringLiteral("Money"), framework::FooterKind::Sum, {} } };
+}
+
+void TfrmOutgoingBill::SetLineColumnsReadOnly(bool flag)
+{
+    static const QStringList open { QStringLiteral("Price"), QStringLiteral("Qty"), QStringLiteral("SaleOrder"),
+                                    QStringLiteral("ProductNO"), QStringLiteral("Memo1") };
+    m_columnsLocked = flag;
+    // Unlocking frees what the lock took, also columns hidden since (sizes).
+    for (const QString& name : std::as_const(m_lockedColumns))
+        if (AdoItem.hasField(name))
+            AdoItem.field(name).readOnly = false;
+    m_lockedColumns.clear();
+    if (!flag)
+        return;
+    for (int i = 0; i < AdoItem.fieldCount(); ++i) {
+        db::FieldDef& f = AdoItem.fieldAt(i);
+        if (f.visible && f.kind == db::FieldKind::Data && !open.contains(f.name) && f.name != QLatin1String("Unit")) {
+            f.readOnly = true;
+            m_lockedColumns << f.name;
+        }
+    }
+}
+
+bool TfrmOutgoingBill::CheckLines(bool zeroOnly)
+{
+    const bool sizes = billUsesSizes();
+    const int keep = AdoItem.recNo();
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        AdoItem.setRecNo(row);
+        const double qty = AdoItem.asFloat(QStringLiteral("Qty"));
+        if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0)
+            return refuseLine(row, QStringLiteral("[物料名称]不能为空，请先输入！"));
+        if (zeroOnly && qty == 0)
+            return refuseLine(row, QStringLiteral("[数量]不能为零，请先输入！"));
+        if (!zeroOnly && !(qty > 0))
+            return refuseLine(row, QStringLiteral("[数量]必须要大于零，请先修正！"));
+        if (sizes) {
+            const double total = core::SumSizeQty(dm(), AdoItem);
+            if (total != 0 && std::abs(total - qty) > 1e-9)
+                return refuseLine(row, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
+        }
+    }
+    if (keep > 0)
+        AdoItem.setRecNo(keep);
+    return true;
+}
+
+QString TfrmOutgoingBill::ShortStockMessage(const QString& verb) const
+{
+    return QStringLiteral("库存不足，只剩余") + QString::number(AdoItem.asFloat(QStringLiteral("StockQty")), 'g', 15)
+           + AdoItem.asString(QStringLiteral("Unit")) + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
+}
+
+void TfrmOutgoingBill::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
+                                    double costPrice)
+{
+    TfrmMaterialBill::takeMaterial(found, goodsNO, code, name, unit, costPrice);
+    if (!found || !TypedLinesTakeStock)
+        return;
+    // A typed material proposes the depot's whole stock of it.
+    const double stock = core::GetGoodsStockQty(dm(), depotNO(), currentListNO(), goodsNO);
+    AdoItem.setValue(QStringLiteral("Qty"), stock);
+    AdoItem.setValue(QStringLiteral("StockQty"), stock);
+}
+
+bool TfrmOutgoingBill::depotEditable() const
+{
+    return !FixDepotWithLines || !AdoItem.active() || AdoItem.recordCount() == 0;
+}
+
+void TfrmOutgoingBill::DataSource1DataChange()
+{
+    TfrmMaterialBill::DataSource1DataChange();
+    if (!FixDepotWithLines)
+        return;
+    for (auto& e : headerEditors)
+        if (e.field == m_member.depotField)
+            e.readOnly = !depotEditable() || headerReadOnly();
+    Q_EMIT buttonsChanged();
+}
+
+void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
+{
+    core::TDM& d = dm();
+    std::unique_ptr<framework::TfrmGetBase1> picker;
+    if (batches) {
+        auto p = std::make_unique<TfrmGetDataGInID>(d);
+        p->DepotNO = depotNO();
+        picker = std::move(p);
+    } else {
+        auto p = std::make_unique<TfrmGetDataStockPD>(d);
+        p->DepotNO = depotNO();
+        picker = std::move(p);
+    }
+    picker->FormShow();
+    if (!d.prompt().runDialog(*picker) || !picker->accepted() || !connectionAlive())
+        return;
+    if (reloadLines && !ReloadLinesForPick())
+        return;
+    const auto& sizes = core::SizeList(d);
+    AppendPickedLines(
+        picker->AdoGetData,
+        [&](const db::Dataset& row) {
+            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price" })
+                AdoItem.setValue(QLatin1String(f), row.value(QLatin1String(f)), true);
+            if (batches) {
+                AdoItem.setValue(QStringLiteral("GIN_ID"), row.value(QStringLiteral("GIN_ID")));
+                for (const QString& f : PickedBatchTexts) {
+                    const QString v = row.asString(f).trimmed();
+                    if (!v.isEmpty())
+                        AdoItem.setValue(f, v);
+                }
+            }
+            for (const auto& s : sizes)
+                if (row.hasField(s.first) && row.asFloat(s.first) > 0)
+                    AdoItem.setValue(s.first, row.value(s.first));
+            AdoItem.setValue(QStringLiteral("Qty"), row.value(QStringLiteral("SQty")));
+            AdoItem.setValue(QStringLiteral("StockQty"), row.value(QStringLiteral("SQty")));
+        },
+        [](const db::Dataset& row) { return row.asFloat(QStringLiteral("SQty")) > 0; });
+}
+
+bool TfrmOutgoingBill::ReloadLinesForPick()
+{
+    try {
+        if (AdoItem.state() != db::DatasetState::Browse)
+            AdoItem.cancel();
+        AdoItem.cancelUpdates();
+        LoadBillDetail();
+    } catch (const db::DbError&) {
+        dm().prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return false;
+    }
+    return true;
+}
+
+void TfrmOutgoingBill::AppendPickedLines(db::Dataset& rows, const std::function<void(const db::Dataset&)>& fill,
+                                         const std::function<bool(const db::Dataset&)>& wanted)
+{
+    core::TDM& d = dm();
+    rows.setFilter(QStringLiteral("IsGet= 1"));
+    const int count = rows.recordCount();
+    const QString listNO = currentListNO();
+    const bool locked = m_columnsLocked;
+    AdoItem.disableControls();
+    framework::ScopeExit restore([&] {
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        SetLineColumnsReadOnly(locked);
+        core::ActivateIme(d, d.ImeName);
+    });
+    // The pickers fill the columns a locked grid keeps from typing.
+    SetLineColumnsReadOnly(false);
+    setProgress(0, count);
+    int n = 0;
+    quietly([&] {
+        for (rows.first(); !rows.eof(); rows.next()) {
+            setProgress(++n, count);
+            if (wanted && !wanted(rows))
+                continue;
+            AdoItem.append();
+            AdoItem.setValue(QStringLiteral("ListNO"), listNO);
+            fill(rows);
+            AdoItem.post();
+        }
+    });
 }
 
 void TfrmOutgoingBill::bbAlldelClick()

@@ -18,6 +18,12 @@
 // The derived window names its kind (constructor), its header fields
 // (depotNO(), useSizes() read AdoMaster by default) and may override
 // CheckBill and StockRefusal. Deleting a bill deletes its batch charges.
+//
+// What the outgoing windows share besides: the amount column Money, the
+// line columns' formats and footers, the line checks of the save, the lock
+// of the columns a picked line keeps (isMustUseGIN), the depot fixed while
+// the bill has lines, a typed material proposing the depot's stock, and the
+// two stock pickers on the issuing depot.
 
 #include "materials/BatchAllocation.h"
 #include "materials/MaterialBill.h"
@@ -39,8 +45,55 @@ public:
 
     void bbSaveClick() override;
     void bbAlldelClick() override;
+    void DataSource1DataChange() override;
+
+    // Whether the depot may be changed: always, or with FixDepotWithLines
+    // only while the bill has no lines.
+    bool depotEditable() const;
 
 protected:
+    // Set by the constructor of a window that keeps its depot once the bill
+    // has lines (the depot editor is made read-only).
+    bool FixDepotWithLines = false;
+    // Set by the constructor of a window whose typed material proposes the
+    // depot's whole stock of it as Qty and StockQty.
+    bool TypedLinesTakeStock = false;
+    // The texts a line picked from a batch copies when not blank.
+    QStringList PickedBatchTexts { QStringLiteral("SaleOrder"), QStringLiteral("ProductNO"), QStringLiteral("Memo1") };
+
+    // Money = Qty x Price ("金额"), calculated, not stored (constructor).
+    void AddMoneyField();
+    // After the lines open: the columns shown in this order (showLineColumns),
+    // the unit read-only, the decimals of Qty, Price and Money, and the
+    // footers 合计 / sums of Qty and Money.
+    void ShowOutgoingLines(const QList<QPair<QString, QString>>& columns);
+    // Every visible stored line column but Price, Qty, SaleOrder, ProductNO
+    // and Memo1 read-only (flag) or writable again; the unit stays read-only.
+    void SetLineColumnsReadOnly(bool flag);
+    bool lineColumnsLocked() const { return m_columnsLocked; }
+    // The line checks of the save, first line first: a material, a quantity
+    // above 0 (zeroOnly: not 0), sizes summing to the quantity. False after
+    // the refusal (its line current).
+    bool CheckLines(bool zeroOnly);
+    // "库存不足，只剩余" + what is left + unit + "，请核对后再" + verb + "！".
+    QString ShortStockMessage(const QString& verb) const;
+    void takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
+                      double costPrice) override;
+    // A stock picker on depotNO() (batches: one row per batch, else stock
+    // totals); on OK one line per ticked row with stock above 0. reloadLines:
+    // the lines are first read again from the database (unsaved line edits
+    // are dropped, as the stock offered was read without them).
+    void PickStock(bool batches, bool reloadLines);
+    // The lines read again from the database before picked lines are added;
+    // false after the network message.
+    bool ReloadLinesForPick();
+    // One line per ticked row of a picker (rows filtered "IsGet= 1") that
+    // wanted accepts (all when not given): the line is appended with the
+    // bill's ListNO, fill copies the row's values into AdoItem, the line is
+    // posted. Column locks are lifted meanwhile, progress is shown in status
+    // panel 2, the input method is activated again afterwards.
+    void AppendPickedLines(db::Dataset& rows, const std::function<void(const db::Dataset&)>& fill,
+                           const std::function<bool(const db::Dataset&)>& wanted = {});
     virtual QString depotNO() const;     // AdoMaster's member.depotField
     virtual bool useSizes() const;       // AdoMaster's IsUseSize
     // The window's checks before the save; false: refused (message shown).
@@ -54,6 +107,8 @@ protected:
 
 private:
     OutgoingMember m_member;
+    bool m_columnsLocked = false;
+    QStringList m_lockedColumns;
 };
 
 } // namespace materials

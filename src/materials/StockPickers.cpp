@@ -39,11 +39,12 @@ void label(db::Dataset& ds, const char* field, const QString& text, bool visible
 
 } // namespace
 
-QList<QPair<QString, QString>> MaterialDepots(core::TDM& dm)
+QList<QPair<QString, QString>> MaterialDepots(core::TDM& dm, bool withRights)
 {
     QList<QPair<QString, QString>> out;
-    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT DepotNO, Depot FROM Depot WHERE (DepotType = :t)")
-                                      + core::DepotRightsFilter(dm, QStringLiteral("Depot")) + QStringLiteral(" ORDER BY DepotNO"),
+    const QString rights = withRights ? core::DepotRightsFilter(dm, QStringLiteral("Depot")) : QString();
+    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT DepotNO, Depot FROM Depot WHERE (DepotType = :t)") + rights
+                                      + QStringLiteral(" ORDER BY DepotNO"),
                                   { { QStringLiteral("t"), QStringLiteral("材料仓库") } });
     while (q.next())
         out.append({ q.value(0).toString(), q.value(1).toString() });

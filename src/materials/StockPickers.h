@@ -36,8 +36,9 @@ public:
 };
 
 // "SELECT DepotNO, Depot FROM Depot" of the material depots the user may
-// see, as (code, name) pairs in code order.
-QList<QPair<QString, QString>> MaterialDepots(core::TDM& dm);
+// see (withRights false: every material depot), as (code, name) pairs in
+// code order.
+QList<QPair<QString, QString>> MaterialDepots(core::TDM& dm, bool withRights = true);
 // "SELECT TypeName from GoodsType Order by TypeNO".
 QStringList MaterialTypeNames(core::TDM& dm);
 

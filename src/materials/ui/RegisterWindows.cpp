@@ -6,7 +6,10 @@
 #include "framework/ui/WindowFactories.h"
 #include "materials/GoodsIN.h"
 #include "materials/GoodsLineQueries.h"
+#include "materials/GoodsMove.h"
 #include "materials/GoodsOut.h"
+#include "materials/GoodsReIN.h"
+#include "materials/GoodsSale.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
 #include "materials/ui/StockViews.h"
@@ -53,6 +56,11 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmGoodsReOut"), framework::billWindow<TfrmGoodsReOut>(OnOneBill {}));
     registry.registerChild(QStringLiteral("TfrmGoodsMachining"), framework::billWindow<TfrmGoodsMachining>(OnOneBill {}));
     registry.registerChild(QStringLiteral("TfrmGoodsOut"), framework::billWindow<TfrmGoodsOut>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsReIN"), framework::billWindow<TfrmGoodsReIN>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsSale"), framework::billWindow<TfrmGoodsSale>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsMove"), framework::billWindow<TfrmGoodsMove>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsReINItem"), framework::queryWindow<TfrmGoodsReINItem>());
+    registry.registerChild(QStringLiteral("TfrmGoodsSaleItem"), framework::queryWindow<TfrmGoodsSaleItem>());
     registerMovementReport(registry, "TfrmGoodsStockMX", false);
     registerMovementReport(registry, "TfrmGoodsStockHZ", true);
     // Modal, a new instance at each click.
@@ -65,6 +73,7 @@ void registerWindows(core::WindowRegistry& registry)
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataStockPD"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataGInID"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetData5"), runLookup);
+    core::QtPrompter::registerDialogView(QStringLiteral("GetDataGIn"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("ChooseDlg2"), RunUnitDialog);
 }
 
