@@ -5,7 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "db/Dialect.h"
-#include "finance/MoneyVouchers.h"
+#include "finance/NumberFilter.h"
 #include "framework/FindCustomers.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -212,12 +212,8 @@ bool TfrmBalanceReport::fillParameters(bool firstRun)
     Parameters.insert(QStringLiteral("@EndDate"), filterText(QLatin1String(DateTo)));
     if (framework::findFilter(filters, QLatin1String(NumberFilter))) {
         QString list;
-        if (!ParseNumberList(filterText(QLatin1String(NumberFilter)), list)) {
-            QString label = framework::findFilter(filters, QLatin1String(NumberFilter))->caption;
-            dm().prompt().warn(QStringLiteral("请在“%1”中输入数字。").arg(label.remove(QStringLiteral("："))));
+        if (!NumberListFilter(*this, NumberFilter, list))
             return false;
-        }
-        framework::setFilterValue(filters, QLatin1String(NumberFilter), list);
         Parameters.insert(m_numberParam, firstRun && m_numberParam == QStringLiteral("@CustomerNO") ? QStringLiteral("0") : list);
     }
     Parameters.insert(m_nameParam, filterText(QLatin1String(NameFilter)));

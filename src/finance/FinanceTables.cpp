@@ -1,6 +1,7 @@
 #include "finance/FinanceTables.h"
 
 #include "finance/BalanceReports.h"
+#include "finance/PayoutCheck.h"
 #include "finance/ReceiveCheck.h"
 
 namespace finance {
@@ -24,6 +25,7 @@ void registerFinanceTables(db::SchemaRegistry& reg)
 {
     RegisterReceiveCheckProcedures();
     RegisterBalanceProcedures();
+    RegisterPayoutCheckProcedures();
     // Settlement records of delivery lines: a line may be settled in parts,
     // one record per part; records are appended and deleted, never updated.
     db::TableBuilder(reg, "Sale_JS", kArea)

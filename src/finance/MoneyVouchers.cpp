@@ -1,5 +1,7 @@
 #include "finance/MoneyVouchers.h"
 
+#include "finance/NumberFilter.h"
+
 #include "core/Captions.h"
 #include "core/Login.h"
 #include "core/Routines.h"
@@ -42,20 +44,6 @@ QList<ColumnFooter> sumFooters(const QString& totalUnder, const QStringList& sum
 }
 
 } // namespace
-
-bool ParseNumberList(const QString& typed, QString& list)
-{
-    QStringList out;
-    for (const QString& part : core::TidyCommaList(typed.trimmed()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qlonglong v = part.trimmed().toLongLong(&ok);
-        if (!ok)
-            return false;
-        out << QString::number(v);
-    }
-    list = out.join(QLatin1Char(','));
-    return true;
-}
 
 // ---- the shared voucher list ----------------------------------------------------------------
 
@@ -102,14 +90,8 @@ QString TfrmMoneyVoucher::BuildListSQL()
         + sales::DateBetween(d, kCreateDate, from, to).mid(1).chopped(1);
     if (!m_shape.partyNOLabel.isEmpty()) {
         QString list;
-        if (!ParseNumberList(filterText(QLatin1String(PartyNOFilter)), list)) {
-            QString label = m_shape.partyNOLabel;
-            label.remove(QStringLiteral("："));
-            d.prompt().warn(QStringLiteral("请在“%1”中输入数字。").arg(label));
+        if (!NumberListFilter(*this, PartyNOFilter, list))
             return {};
-        }
-        // The tidied list is what the user sees in the box afterwards.
-        framework::setFilterValue(filters, QLatin1String(PartyNOFilter), list);
         if (!list.isEmpty())
             sql += QStringLiteral(" AND %1 IN (%2)").arg(m_shape.partyNO, list);
     }

@@ -101,8 +101,4 @@ private:
     QStringList m_kinds;
 };
 
-// The whole numbers of a comma list typed into a number filter, tidied and
-// joined by commas; false (list untouched) when a part is not a whole number.
-bool ParseNumberList(const QString& typed, QString& list);
-
 } // namespace finance

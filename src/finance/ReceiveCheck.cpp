@@ -6,7 +6,8 @@
 #include "core/SizeSql.h"
 #include "db/Dialect.h"
 #include "db/ProcedureRegistry.h"
-#include "finance/MoneyVouchers.h"
+#include "finance/ExcelStatement.h"
+#include "finance/NumberFilter.h"
 #include "framework/GetBase1.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -26,30 +27,10 @@ const QString kPayoutPer = QStringLiteral("PayoutPer");
 const QString kPayoutDate = QStringLiteral("Payout_Date");
 const QString kFactPrice = QStringLiteral("FactPrice");
 
-QString dayOf(const db::Dialect& d, const QString& expr)
-{
-    return d.isPostgres() ? QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS integer)").arg(expr)
-                          : QStringLiteral("CAST(substr(%1, 9, 2) AS integer)").arg(expr);
-}
-
-// " AND (expr contains text)", or any of a comma list's parts when list is set.
-QString contains(core::TDM& dm, const QString& expr, const QString& text, bool list = false)
-{
-    if (text.trimmed().isEmpty())
-        return {};
-    if (!list)
-        return QStringLiteral(" AND (%1)").arg(sales::ContainsText(dm, expr, text.trimmed()));
-    QStringList any;
-    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (!part.trimmed().isEmpty())
-            any << sales::ContainsText(dm, expr, part.trimmed());
-    return any.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(any.join(QStringLiteral(" OR ")));
-}
-
 // A condition on the bill's lines, for the bill list.
 QString anyLine(core::TDM& dm, const QString& column, const QString& text, bool list)
 {
-    const QString c = contains(dm, column, text, list);
+    const QString c = AndContains(dm, column, text, list);
     return c.isEmpty() ? QString()
                        : QStringLiteral(" AND (b.ListNO IN (SELECT ListNO FROM Sale_Item WHERE 1=1%1))").arg(c);
 }
@@ -99,23 +80,23 @@ QString SaleConditions(core::TDM& dm, const SaleFilter& f, bool lines)
     if (f.bySettleDate)
         sql += QStringLiteral(" AND ") + sales::DateBetween(dm, QStringLiteral("b.Payout_Date"), f.cStart, f.cEnd);
     if (lines) {
-        sql += contains(dm, QStringLiteral("a.ProductNO"), f.productNO, f.productList);
-        sql += contains(dm, QStringLiteral("a.Materials"), f.materials);
+        sql += AndContains(dm, QStringLiteral("a.ProductNO"), f.productNO, f.productList);
+        sql += AndContains(dm, QStringLiteral("a.Materials"), f.materials);
     } else {
         sql += anyLine(dm, QStringLiteral("ProductNO"), f.productNO, f.productList);
         sql += anyLine(dm, QStringLiteral("Materials"), f.materials, false);
     }
-    sql += contains(dm, QStringLiteral("b.Place"), f.place);
+    sql += AndContains(dm, QStringLiteral("b.Place"), f.place);
     if (!f.customerNOs.isEmpty())
         sql += QStringLiteral(" AND (b.CustomerNO IN (%1))").arg(f.customerNOs);
     if (!f.customer.trimmed().isEmpty())
         sql += QStringLiteral(" AND (b.CustomerNO IN (SELECT CustomerNO FROM Customers WHERE %1 OR %2))")
                    .arg(sales::ContainsText(dm, QStringLiteral("Customer"), f.customer.trimmed()),
                         sales::ContainsText(dm, QStringLiteral("Recoll"), f.customer.trimmed()));
-    sql += contains(dm, QStringLiteral("b.BillNO"), f.billNO);
-    sql += lines ? contains(dm, QStringLiteral("a.Type"), f.type) : anyLine(dm, QStringLiteral("Type"), f.type, false);
-    sql += contains(dm, QStringLiteral("b.PayType"), f.payType);
-    sql += contains(dm, QStringLiteral("b.SaleType"), f.saleType);
+    sql += AndContains(dm, QStringLiteral("b.BillNO"), f.billNO);
+    sql += lines ? AndContains(dm, QStringLiteral("a.Type"), f.type) : anyLine(dm, QStringLiteral("Type"), f.type, false);
+    sql += AndContains(dm, QStringLiteral("b.PayType"), f.payType);
+    sql += AndContains(dm, QStringLiteral("b.SaleType"), f.saleType);
     if (f.isCheck == QStringLiteral("0"))
         sql += QStringLiteral(" AND (b.IsCheck = 0 OR b.IsCheck IS NULL)");
     else if (f.isCheck == QStringLiteral("1"))
@@ -226,7 +207,7 @@ TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
     // A line typed into is written when it is left; the grid adds no rows.
     AdoItem.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
     AdoItem.afterPost = [this](db::Dataset& ds) {
-        if (!m_inRange)
+        if (!InRange)
             ds.applyUpdates(QStringLiteral("Sale_Item"), { QStringLiteral("ID") });
     };
     AdoMaster.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
@@ -272,11 +253,8 @@ bool TfrmReceiveCheck::BuildFilter(SaleFilter& f)
     f.bySettleDate = filterText(QLatin1String(SettleDateBox)) == QStringLiteral("1");
     f.cStart = date(CStartDate);
     f.cEnd = date(CEndDate);
-    if (!ParseNumberList(filterText(QLatin1String(CustomerNOFilter)), f.customerNOs)) {
-        dm().prompt().warn(QStringLiteral("请在“客户编号”中输入数字。"));
+    if (!NumberListFilter(*this, CustomerNOFilter, f.customerNOs))
         return false;
-    }
-    framework::setFilterValue(filters, QLatin1String(CustomerNOFilter), f.customerNOs);
     f.customer = filterText(QLatin1String(CustomerFilter));
     f.billNO = filterText(QLatin1String(BillNOFilter));
     f.payType = filterText(QLatin1String(PayTypeFilter));
@@ -424,11 +402,11 @@ void TfrmReceiveCheck::runTab(int tab)
                                  "a.FactPrice * a.Qty AS Money "
                                  "FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO "
                                  "LEFT OUTER JOIN Customers p ON b.CustomerNO = p.CustomerNO WHERE (b.State = 1)")
-                      .arg(dayOf(dl, QStringLiteral("b.Create_Date")), spec)
+                      .arg(DayOfMonth(dl, QStringLiteral("b.Create_Date")), spec)
                   + cond
                   + QStringLiteral(" ORDER BY p.CustomerNO, p.Customer, b.Place, a.Type, a.ProductNO, a.Spec, a.Materials, "
                                    "a.CaiJiao, a.FactPrice, %1")
-                        .arg(dayOf(dl, QStringLiteral("b.Create_Date"))));
+                        .arg(DayOfMonth(dl, QStringLiteral("b.Create_Date"))));
         ds.open();
         moneyColumns(d, ds);
         setupLines(ds);
@@ -444,7 +422,7 @@ void TfrmReceiveCheck::runTab(int tab)
         ADODay.close();
         ADODay.setSql(QStringLiteral("SELECT DISTINCT %1 AS Day FROM Sale_Item a INNER JOIN Sale_Master b "
                                      "ON a.ListNO = b.ListNO WHERE (b.State = 1)%2 ORDER BY 1")
-                          .arg(dayOf(dl, QStringLiteral("b.Create_Date")), cond));
+                          .arg(DayOfMonth(dl, QStringLiteral("b.Create_Date")), cond));
     }
     ds.first();
     copyToFindRecord(ds);
@@ -511,67 +489,28 @@ void TfrmReceiveCheck::updateActions()
 
 void TfrmReceiveCheck::bbCheckExecute()
 {
-    if (!AdoMaster.active() || AdoMaster.recordCount() == 0)
-        return;
-    framework::TfrmChooseDlg dlg;
-    dlg.date = core::LastDayOfMonth(dm().clk().today().addDays(-30));
-    if (!dm().prompt().runDialog(dlg))
-        return;
-    SettleDate = QDateTime(dlg.date, QTime(0, 0));
-    const QString user = dm().CurrentUserName;
-    m_inRange = true;
-    framework::ScopeExit reset([this] { m_inRange = false; });
-    // Bills already settled keep their settler and date.
-    changeRange(AdoMaster, QStringLiteral("Sale_Master"), { QStringLiteral("ListNO") }, [&](db::Dataset& ds) {
-        if (ds.asBool(kIsCheck))
-            return;
-        ds.setValue(kIsCheck, 1, true);
-        ds.setValue(kPayoutPer, user, true);
-        ds.setValue(kPayoutDate, SettleDate, true);
-    });
+    const QDate chosen = settleBillRange(AdoMaster, QStringLiteral("Sale_Master"));
+    if (chosen.isValid())
+        SettleDate = QDateTime(chosen, QTime(0, 0));
 }
 
 void TfrmReceiveCheck::bbUnCheckExecute()
 {
-    if (!AdoMaster.active() || AdoMaster.recordCount() == 0 || !AdoMaster.asBool(kIsCheck))
-        return;
-    if (dm().prompt().message(QStringLiteral("真的要撤消单据的结算吗？"), QStringLiteral("请确认"), core::Icon::Question,
-                              core::Yes | core::No, core::No)
-        != core::Yes)
-        return;
-    try {
-        AdoMaster.setValue(kIsCheck, 0, true);
-        AdoMaster.setValue(kPayoutPer, QVariant(), true);
-        AdoMaster.setValue(kPayoutDate, QVariant(), true);
-        AdoMaster.post();
-        AdoMaster.applyUpdates(QStringLiteral("Sale_Master"), { QStringLiteral("ListNO") });
-    } catch (...) {
-        if (AdoMaster.state() != db::DatasetState::Browse)
-            AdoMaster.cancel();
-        AdoMaster.cancelUpdates();
-        throw;
-    }
+    undoBillSettlement(AdoMaster, QStringLiteral("Sale_Master"));
 }
 
 void TfrmReceiveCheck::bbTheSameExecute()
 {
-    if (!AdoItem.active() || AdoItem.recordCount() == 0)
-        return;
-    if (dm().prompt().message(QStringLiteral("真的要执行\"价格自动复制\"操作吗？"), QStringLiteral("请确认"),
-                              core::Icon::Question, core::Ok | core::Cancel, core::Cancel)
-        != core::Ok)
-        return;
-    if (!rangeKnown())
-        return;
-    AdoItem.setRecNo(RangeStart);
-    const QVariant price = AdoItem.value(kFactPrice);
-    const int start = RangeStart;
-    m_inRange = true;
-    framework::ScopeExit reset([this] { m_inRange = false; });
-    changeRange(AdoItem, QStringLiteral("Sale_Item"), { QStringLiteral("ID") }, [&](db::Dataset& ds) {
-        if (ds.recNo() != start)
-            ds.setValue(kFactPrice, price, true);
-    });
+    copyRangePrice(AdoItem, QStringLiteral("Sale_Item"));
+}
+
+void TfrmReceiveCheck::bbPrintClick()
+{
+    // The lines by day fill the customer statement in a spreadsheet.
+    if (currentTab() == 4)
+        PrintExcelStatement(dm(), AdoItem5, ADODay, AdoFind, StatementWindow::ByBill);
+    else
+        TfrmReconcile::bbPrintClick();
 }
 
 } // namespace finance

@@ -75,6 +75,7 @@ public:
     void bbCheckExecute();
     void bbUnCheckExecute();
     void bbTheSameExecute();
+    void bbPrintClick() override;
     // The product text of a tab-5 row: product number, spec, materials, the
     // user columns of text kind and colour, each after one blank.
     QString ProductText(const db::Dataset& ds) const;
@@ -89,7 +90,6 @@ private:
     void setupLines(db::Dataset& ds);
     void copyToFindRecord(const db::Dataset& ds);
     QStringList m_textUserColumns;
-    bool m_inRange = false;
 };
 
 void RegisterReceiveCheckProcedures();

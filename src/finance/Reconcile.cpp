@@ -2,9 +2,33 @@
 
 #include "core/OperationLog.h"
 #include "core/Rights.h"
+#include "core/Routines.h"
+#include "core/Login.h"
 #include "db/Connection.h"
+#include "db/Dialect.h"
+#include "framework/GetBase1.h"
+#include "sales/OrderOpenQty.h"
 
 namespace finance {
+
+QString AndContains(core::TDM& dm, const QString& expr, const QString& text, bool list)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    if (!list)
+        return QStringLiteral(" AND (%1)").arg(sales::ContainsText(dm, expr, text.trimmed()));
+    QStringList any;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            any << sales::ContainsText(dm, expr, part.trimmed());
+    return any.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(any.join(QStringLiteral(" OR ")));
+}
+
+QString DayOfMonth(const db::Dialect& d, const QString& expr)
+{
+    return d.isPostgres() ? QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS integer)").arg(expr)
+                          : QStringLiteral("CAST(substr(%1, 9, 2) AS integer)").arg(expr);
+}
 
 using framework::ToolItem;
 
@@ -37,7 +61,7 @@ void TfrmReconcile::FormActivate()
 void TfrmReconcile::bindTab()
 {
     const ReconcileTab& t = tabs.at(m_tab);
-    ReportName = caption() + t.report;
+    ReportName = t.ownReport.isEmpty() ? caption() + t.report : t.ownReport;
     dm().form.ReportName = ReportName;
     dm().print.dsPrintItem = t.rows;
 }
@@ -145,6 +169,80 @@ void TfrmReconcile::changeRange(db::Dataset& ds, const QString& table, const QSt
         throw;
     }
     ds.setRecNo(back);
+}
+
+namespace {
+
+const QString kIsCheck = QStringLiteral("IsCheck");
+const QString kPayoutPer = QStringLiteral("PayoutPer");
+const QString kPayoutDate = QStringLiteral("Payout_Date");
+const QString kFactPrice = QStringLiteral("FactPrice");
+
+} // namespace
+
+QDate TfrmReconcile::settleBillRange(db::Dataset& bills, const QString& table)
+{
+    if (!bills.active() || bills.recordCount() == 0)
+        return {};
+    framework::TfrmChooseDlg dlg;
+    dlg.date = core::LastDayOfMonth(dm().clk().today().addDays(-30));
+    if (!dm().prompt().runDialog(dlg))
+        return {};
+    const QDateTime settleDate(dlg.date, QTime(0, 0));
+    const QString user = dm().CurrentUserName;
+    InRange = true;
+    framework::ScopeExit reset([this] { InRange = false; });
+    changeRange(bills, table, { QStringLiteral("ListNO") }, [&](db::Dataset& ds) {
+        if (ds.asBool(kIsCheck))
+            return;
+        ds.setValue(kIsCheck, 1, true);
+        ds.setValue(kPayoutPer, user, true);
+        ds.setValue(kPayoutDate, settleDate, true);
+    });
+    return dlg.date;
+}
+
+void TfrmReconcile::undoBillSettlement(db::Dataset& bills, const QString& table)
+{
+    if (!bills.active() || bills.recordCount() == 0 || !bills.asBool(kIsCheck))
+        return;
+    if (dm().prompt().message(QStringLiteral("真的要撤消单据的结算吗？"), QStringLiteral("请确认"), core::Icon::Question,
+                              core::Yes | core::No, core::No)
+        != core::Yes)
+        return;
+    try {
+        bills.setValue(kIsCheck, 0, true);
+        bills.setValue(kPayoutPer, QVariant(), true);
+        bills.setValue(kPayoutDate, QVariant(), true);
+        bills.post();
+        bills.applyUpdates(table, { QStringLiteral("ListNO") });
+    } catch (...) {
+        if (bills.state() != db::DatasetState::Browse)
+            bills.cancel();
+        bills.cancelUpdates();
+        throw;
+    }
+}
+
+void TfrmReconcile::copyRangePrice(db::Dataset& lines, const QString& table)
+{
+    if (!lines.active() || lines.recordCount() == 0)
+        return;
+    if (dm().prompt().message(QStringLiteral("真的要执行\"价格自动复制\"操作吗？"), QStringLiteral("请确认"),
+                              core::Icon::Question, core::Ok | core::Cancel, core::Cancel)
+        != core::Ok)
+        return;
+    if (!rangeKnown())
+        return;
+    lines.setRecNo(RangeStart);
+    const QVariant price = lines.value(kFactPrice);
+    const int start = RangeStart;
+    InRange = true;
+    framework::ScopeExit reset([this] { InRange = false; });
+    changeRange(lines, table, { QStringLiteral("ID") }, [&](db::Dataset& ds) {
+        if (ds.recNo() != start)
+            ds.setValue(kFactPrice, price, true);
+    });
 }
 
 } // namespace finance

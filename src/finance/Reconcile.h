@@ -9,15 +9,27 @@
 #include "db/Dataset.h"
 #include "framework/ToolForm.h"
 
+#include <QDate>
 #include <functional>
 
+namespace db {
+class Dialect;
+}
+
 namespace finance {
+
+// " AND (expr contains text)" (quoted, LIKE-escaped, case-blind), or any of a
+// comma list's parts when list is set; empty for a blank text.
+QString AndContains(core::TDM& dm, const QString& expr, const QString& text, bool list = false);
+// The day of the month of a date column, as an integer.
+QString DayOfMonth(const db::Dialect& d, const QString& expr);
 
 struct ReconcileTab {
     QString caption;        // the tab's caption
     QString report;         // appended to the window caption: the tab's report name
     QString countLabel;     // "  单据数：" / "  记录数："
     db::Dataset* rows = nullptr;
+    QString ownReport;      // a report name of its own, in place of caption + report
 };
 
 class TfrmReconcile : public framework::ToolForm {
@@ -71,6 +83,18 @@ protected:
     // Only these columns of ds are written back to its table.
     static void writableColumns(db::Dataset& ds, const QStringList& columns);
     void bindTab();
+    // The bill-settlement steps the reconciliation windows share, on a bill
+    // list (IsCheck, PayoutPer, Payout_Date; key ListNO) and a line list
+    // (FactPrice; key ID):
+    // settles the open bills of the range on the date asked for (bills
+    // already settled keep their settler and date); the date, or none after 取消.
+    QDate settleBillRange(db::Dataset& bills, const QString& table);
+    // Undoes the settlement of the current bill after the question.
+    void undoBillSettlement(db::Dataset& bills, const QString& table);
+    // Copies the settlement price of the range's first line to the others.
+    void copyRangePrice(db::Dataset& lines, const QString& table);
+    // A range operation is writing: a line's own after-post write waits for it.
+    bool InRange = false;
     // Runs a filter step that may refuse with a message (false: nothing runs).
     bool m_refused = false;
 

@@ -3,6 +3,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "finance/BalanceReports.h"
 #include "finance/MoneyVouchers.h"
+#include "finance/PayoutCheck.h"
 #include "finance/ReceiveCheck.h"
 #include "finance/ui/ReconcileView.h"
 #include "framework/ui/WindowFactories.h"
@@ -18,6 +19,7 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmPayable"), framework::queryWindow<TfrmPayable>());
     registry.registerChild(QStringLiteral("TfrmReceivable_QV"), framework::queryWindow<TfrmReceivable_QV>());
     registry.registerChild(QStringLiteral("TfrmReceiveCheck"), framework::viewWindow<TfrmReceiveCheck, ReconcileView>());
+    registry.registerChild(QStringLiteral("TfrmPayoutCheck"), framework::viewWindow<TfrmPayoutCheck, ReconcileView>());
 }
 
 } // namespace finance::ui
