@@ -640,10 +640,10 @@ void PrintExcelStatement(core::TDM& dm, db::Dataset& rows, db::Dataset& dayList,
         days << dayList.value(0).toInt();
 
     const QString folder = dm.AppPath + dm.print.PrintSetFolder;
-    QString path = folder + QLatin1String(kTransposedTemplate);
+    QString path = folder + QString::fromUtf8(kTransposedTemplate);
     const bool transposed = QFileInfo::exists(path);
     if (!transposed) {
-        path = folder + QLatin1String(kNormalTemplate);
+        path = folder + QString::fromUtf8(kNormalTemplate);
         if (!QFileInfo::exists(path)) {
             dm.prompt().message(QStringLiteral("Excel模板不存在！\r") + path, QStringLiteral("错误"), core::Icon::Error);
             return;
