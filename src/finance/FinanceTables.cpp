@@ -2,6 +2,7 @@
 
 #include "finance/BalanceReports.h"
 #include "finance/PayoutCheck.h"
+#include "finance/ReceiveCheckFP.h"
 #include "finance/ReceiveCheck.h"
 
 namespace finance {
@@ -26,6 +27,7 @@ void registerFinanceTables(db::SchemaRegistry& reg)
     RegisterReceiveCheckProcedures();
     RegisterBalanceProcedures();
     RegisterPayoutCheckProcedures();
+    RegisterReceiveCheckFPProcedures();
     // Settlement records of delivery lines: a line may be settled in parts,
     // one record per part; records are appended and deleted, never updated.
     db::TableBuilder(reg, "Sale_JS", kArea)

@@ -59,6 +59,19 @@ void partyColumns(db::Dataset& ds)
     Label(ds, QStringLiteral("Qty"), QStringLiteral("数量"));
 }
 
+} // namespace
+
+void FormatSaleColumns(core::TDM& dm, db::Dataset& ds)
+{
+    moneyColumns(dm, ds);
+    partyColumns(ds);
+    sales::SetupProductColumns(dm, ds);
+    if (ds.hasField(QStringLiteral("Money")))
+        ds.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(dm.sys.MoneyPoint);
+}
+
+namespace {
+
 // The statement's rows: the audited delivery lines of the filter at their settlement price.
 QString statementLines(core::TDM& dm, const SaleFilter& f)
 {
@@ -156,20 +169,15 @@ void RegisterReceiveCheckProcedures()
 
 // ---- the window ------------------------------------------------------------------------------
 
-TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
-    : TfrmReconcile(dm, QStringLiteral("客户对账管理"), ModuleNo, parent),
-      AdoMaster(&dm.conn()), AdoItem(&dm.conn()), AdoItem2(&dm.conn()), AdoItem3(&dm.conn()), AdoItem5(&dm.conn()),
-      ADODay(&dm.conn())
+TfrmCustomerReconcile::TfrmCustomerReconcile(core::TDM& dm, QObject* parent)
+    : TfrmReconcile(dm, QStringLiteral("客户对账管理"), ModuleNo, parent)
 {
-    tabs = {
-        { QStringLiteral("发货单(单据)"), QStringLiteral("(发货单-单据)"), QStringLiteral("  单据数："), &AdoMaster },
-        { QStringLiteral("发货单(明细)"), QStringLiteral("(发货单-明细)"), QStringLiteral("  记录数："), &AdoItem },
-        { QStringLiteral("结算对账单(明细)"), QStringLiteral("(结算对账单-明细)"), QStringLiteral("  记录数："), &AdoItem2 },
-        { QStringLiteral("结算对账单(汇总)"), QStringLiteral("(结算对账单-汇总)"), QStringLiteral("  记录数："), &AdoItem3 },
-        { QStringLiteral("对账单(交叉表)"), QStringLiteral("(对账单-交叉表)"), QStringLiteral("  记录数："), &AdoItem5 },
-    };
     QString productLabel = QStringLiteral("型号：");
+    QString typeLabel = QStringLiteral("产品类型：");
+    QString materialsLabel = QStringLiteral("材料：");
     core::SetCaptionLabel(dm, productLabel, QStringLiteral("ProductNO"));
+    core::SetCaptionLabel(dm, typeLabel, QStringLiteral("Type"));
+    core::SetCaptionLabel(dm, materialsLabel, QStringLiteral("Materials"));
     filters = {
         { QLatin1String(DateBox), QStringLiteral("销售日期："), EditorKind::Check, {}, QStringLiteral("1"), true },
         { QLatin1String(StartDate), QString(), EditorKind::Date, {}, {}, true },
@@ -178,8 +186,8 @@ TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
         { QLatin1String(CStartDate), QString(), EditorKind::Date, {}, {}, true },
         { QLatin1String(CEndDate), QStringLiteral("至"), EditorKind::Date, {}, {}, true },
         { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
-        { QLatin1String(MaterialsFilter), QStringLiteral("材料："), EditorKind::Text, {}, {}, true },
-        { QLatin1String(TypeFilter), QStringLiteral("产品类型："), EditorKind::Combo, {}, {}, true },
+        { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(TypeFilter), typeLabel, EditorKind::Combo, {}, {}, true },
         { QLatin1String(PlaceFilter), QStringLiteral("交货点："), EditorKind::Text, {}, {}, true },
         { QLatin1String(CustomerNOFilter), QStringLiteral("客户编号："), EditorKind::Text, {}, {}, true },
         { QLatin1String(CustomerFilter), QStringLiteral("客户名称："), EditorKind::Text, {}, {}, true },
@@ -196,6 +204,19 @@ TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
     AdoFind.addField(QStringLiteral("Customer"), db::FieldType::String, 50);
     AdoFind.addField(QStringLiteral("Place"), db::FieldType::String, 10);
 
+}
+
+TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
+    : TfrmCustomerReconcile(dm, parent), AdoMaster(&dm.conn()), AdoItem(&dm.conn()), AdoItem2(&dm.conn()),
+      AdoItem3(&dm.conn()), AdoItem5(&dm.conn()), ADODay(&dm.conn())
+{
+    tabs = {
+        { QStringLiteral("发货单(单据)"), QStringLiteral("(发货单-单据)"), QStringLiteral("  单据数："), &AdoMaster },
+        { QStringLiteral("发货单(明细)"), QStringLiteral("(发货单-明细)"), QStringLiteral("  记录数："), &AdoItem },
+        { QStringLiteral("结算对账单(明细)"), QStringLiteral("(结算对账单-明细)"), QStringLiteral("  记录数："), &AdoItem2 },
+        { QStringLiteral("结算对账单(汇总)"), QStringLiteral("(结算对账单-汇总)"), QStringLiteral("  记录数："), &AdoItem3 },
+        { QStringLiteral("对账单(交叉表)"), QStringLiteral("(对账单-交叉表)"), QStringLiteral("  记录数："), &AdoItem5 },
+    };
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (field.compare(kFactPrice, Qt::CaseInsensitive) != 0)
             return;
@@ -213,7 +234,7 @@ TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
     AdoMaster.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
 }
 
-void TfrmReceiveCheck::FormShow()
+void TfrmCustomerReconcile::FormShow()
 {
     core::TDM& d = dm();
     const QStringList types = sales::SystemList(d, QStringLiteral("产品类型"));
@@ -234,17 +255,22 @@ void TfrmReceiveCheck::FormShow()
     AdoFind.emptyDataset();
     AdoFind.append();
     AdoFind.post();
-    SettleDate = d.clk().now();
     TfrmReconcile::FormShow();
 }
 
-void TfrmReceiveCheck::FormActivate()
+void TfrmReceiveCheck::FormShow()
+{
+    SettleDate = dm().clk().now();
+    TfrmCustomerReconcile::FormShow();
+}
+
+void TfrmCustomerReconcile::FormActivate()
 {
     dm().print.dsMaster = &AdoFind;
     TfrmReconcile::FormActivate();
 }
 
-bool TfrmReceiveCheck::BuildFilter(SaleFilter& f)
+bool TfrmCustomerReconcile::BuildFilter(SaleFilter& f)
 {
     auto date = [&](const char* n) { return QDate::fromString(filterText(QLatin1String(n)), QStringLiteral("yyyy-MM-dd")); };
     f.byDate = filterText(QLatin1String(DateBox)) == QStringLiteral("1");
@@ -273,6 +299,32 @@ bool TfrmReceiveCheck::BuildFilter(SaleFilter& f)
     AdoFind.setValue(QStringLiteral("cEndDate"), f.cEnd.startOfDay());
     AdoFind.post();
     return true;
+}
+
+db::ProcParams TfrmCustomerReconcile::procParams(const SaleFilter& f, const QString& isCheck)
+{
+    // The procedures take the product numbers as a tidied list.
+    const QString products = core::TidyCommaList(filterText(QLatin1String(ProductNOFilter)));
+    framework::setFilterValue(filters, QLatin1String(ProductNOFilter), products);
+    const QString fmt = QStringLiteral("yyyy-MM-dd");
+    return {
+        { QStringLiteral("@StartDate"), f.start.toString(fmt) },
+        { QStringLiteral("@EndDate"), f.end.toString(fmt) },
+        { QStringLiteral("@IsDate"), f.byDate ? QStringLiteral("1") : QString() },
+        { QStringLiteral("@cStartDate"), f.cStart.toString(fmt) },
+        { QStringLiteral("@cEndDate"), f.cEnd.toString(fmt) },
+        { QStringLiteral("@IscDate"), f.bySettleDate ? QStringLiteral("1") : QString() },
+        { QStringLiteral("@CustomerNO"), f.customerNOs },
+        { QStringLiteral("@Customer"), f.customer },
+        { QStringLiteral("@BillNO"), f.billNO },
+        { QStringLiteral("@PayType"), f.payType },
+        { QStringLiteral("@SaleType"), f.saleType },
+        { QStringLiteral("@ProductNO"), products },
+        { QStringLiteral("@Materials"), f.materials },
+        { QStringLiteral("@Type"), f.type },
+        { QStringLiteral("@Place"), f.place },
+        { QStringLiteral("@IsCheck"), isCheck },
+    };
 }
 
 void TfrmReceiveCheck::runTab(int tab)
@@ -350,28 +402,7 @@ void TfrmReceiveCheck::runTab(int tab)
                         { QStringLiteral("Balance"), FooterKind::Sum, {} } };
         loadGridLayout(ds, ReportName);
     } else if (tab == 2 || tab == 3) {
-        // The procedures take the product numbers as a tidied list.
-        const QString products = core::TidyCommaList(filterText(QLatin1String(ProductNOFilter)));
-        framework::setFilterValue(filters, QLatin1String(ProductNOFilter), products);
-        const QString fmt = QStringLiteral("yyyy-MM-dd");
-        const db::ProcParams p = {
-            { QStringLiteral("@StartDate"), f.start.toString(fmt) },
-            { QStringLiteral("@EndDate"), f.end.toString(fmt) },
-            { QStringLiteral("@IsDate"), f.byDate ? QStringLiteral("1") : QString() },
-            { QStringLiteral("@cStartDate"), f.cStart.toString(fmt) },
-            { QStringLiteral("@cEndDate"), f.cEnd.toString(fmt) },
-            { QStringLiteral("@IscDate"), f.bySettleDate ? QStringLiteral("1") : QString() },
-            { QStringLiteral("@CustomerNO"), f.customerNOs },
-            { QStringLiteral("@Customer"), f.customer },
-            { QStringLiteral("@BillNO"), f.billNO },
-            { QStringLiteral("@PayType"), f.payType },
-            { QStringLiteral("@SaleType"), f.saleType },
-            { QStringLiteral("@ProductNO"), products },
-            { QStringLiteral("@Materials"), f.materials },
-            { QStringLiteral("@Type"), f.type },
-            { QStringLiteral("@Place"), f.place },
-            { QStringLiteral("@IsCheck"), f.isCheck },
-        };
+        const db::ProcParams p = procParams(f, f.isCheck);
         db::ProcedureRegistry::instance().run(d.conn(), tab == 2 ? QStringLiteral("P_ReceiveCheck")
                                                                 : QStringLiteral("P_ReceiveCheck1"), p, ds);
         moneyColumns(d, ds);
@@ -430,13 +461,10 @@ void TfrmReceiveCheck::runTab(int tab)
 
 void TfrmReceiveCheck::setupLines(db::Dataset& ds)
 {
-    partyColumns(ds);
-    sales::SetupProductColumns(dm(), ds);
-    if (ds.hasField(QStringLiteral("Money")))
-        ds.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(dm().sys.MoneyPoint);
+    FormatSaleColumns(dm(), ds);
 }
 
-void TfrmReceiveCheck::copyToFindRecord(const db::Dataset& ds)
+void TfrmCustomerReconcile::copyToFindRecord(const db::Dataset& ds)
 {
     if (!AdoFind.active() || !ds.active())
         return;

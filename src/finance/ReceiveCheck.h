@@ -8,6 +8,7 @@
 // The filter panel becomes conditions with every typed text quoted and
 // LIKE-escaped; customer numbers enter SQL only as parsed integers.
 
+#include "db/ProcedureRegistry.h"
 #include "finance/Reconcile.h"
 
 #include <QDateTime>
@@ -32,10 +33,14 @@ struct SaleFilter {
 // " AND ..." conditions on a = Sale_Item, b = Sale_Master (lines), or on
 // b = Sale_Master alone (bills, lines false).
 QString SaleConditions(core::TDM& dm, const SaleFilter& f, bool lines);
+// Formats, titles and product columns of a delivery-line grid; every field read-only.
+void FormatSaleColumns(core::TDM& dm, db::Dataset& ds);
 // Procedure parameters into a filter (the sixteen text parameters).
 SaleFilter SaleFilterFromParams(const QVariantMap& params);
 
-class TfrmReceiveCheck : public TfrmReconcile {
+// The customer windows' shared frame: the filter panel, the filter record
+// (the master print source) and the procedures' parameters.
+class TfrmCustomerReconcile : public TfrmReconcile {
     Q_OBJECT
 public:
     static constexpr int ModuleNo = 1101;
@@ -57,6 +62,25 @@ public:
     static constexpr const char* BillNOFilter = "edBillNO";
     static constexpr const char* SaleTypeFilter = "cbSaleType";
 
+    db::Dataset AdoFind;     // the filter record: master print source
+
+    void FormShow() override;
+    void FormActivate() override;
+    // The filter of the panel; false after a refused entry (message shown).
+    bool BuildFilter(SaleFilter& f);
+
+protected:
+    TfrmCustomerReconcile(core::TDM& dm, QObject* parent);
+    // Customer name and delivery place of the current row into the filter record.
+    void copyToFindRecord(const db::Dataset& ds);
+    // The sixteen parameters of the statement procedures; the product numbers
+    // are tidied into a list (and the box shows it).
+    db::ProcParams procParams(const SaleFilter& f, const QString& isCheck);
+};
+
+class TfrmReceiveCheck : public TfrmCustomerReconcile {
+    Q_OBJECT
+public:
     explicit TfrmReceiveCheck(core::TDM& dm, QObject* parent = nullptr);
 
     db::Dataset AdoMaster;   // 1 bills
@@ -65,13 +89,9 @@ public:
     db::Dataset AdoItem3;    // 4 statement summary
     db::Dataset AdoItem5;    // 5 lines by day
     db::Dataset ADODay;      // the days of tab 5 (opened by the Excel statement)
-    db::Dataset AdoFind;     // the filter record: master print source
     QDateTime SettleDate;    // the remembered settlement date
 
     void FormShow() override;
-    void FormActivate() override;
-    // The filter of the panel; false after a refused entry (message shown).
-    bool BuildFilter(SaleFilter& f);
     void bbCheckExecute();
     void bbUnCheckExecute();
     void bbTheSameExecute();
@@ -88,7 +108,6 @@ protected:
 
 private:
     void setupLines(db::Dataset& ds);
-    void copyToFindRecord(const db::Dataset& ds);
     QStringList m_textUserColumns;
 };
 

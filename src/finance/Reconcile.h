@@ -55,6 +55,10 @@ public:
     void DBGridMouseDown(int recNo);
     void DBGridMouseUp(int recNo);
     bool rangeKnown() const { return RangeStart > 0 && RangeEnd > 0; }
+    // After a range was marked, with the field of the column under the mouse.
+    virtual void rangeMarked(const QString& focusedField) {}
+    // A row of the current tab's grid was double-clicked (it is current).
+    virtual void gridDoubleClicked() {}
 
     QList<framework::ToolItem> toolItems() const override;
     void bbRefreshClick() override { RunReport(); }

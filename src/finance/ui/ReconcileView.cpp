@@ -38,6 +38,9 @@ QWidget* ReconcileView::createGridArea()
         }
         grid->setTitleSort(true);
         grid->view()->viewport()->installEventFilter(this);
+        connect(grid->view(), &QTableView::doubleClicked, this, [this] {
+            m_grid->model()->guard([&] { m_form->gridDoubleClicked(); });
+        });
         m_grids << grid;
         m_pages->addTab(grid, m_form->tabs.at(i).caption);
     }
@@ -48,6 +51,12 @@ QWidget* ReconcileView::createGridArea()
         refreshTools();
         refreshStatus();
         showFooters();
+    });
+    // The form may change the tab itself (a double-click shows a line's records).
+    connect(m_form, &TfrmReconcile::tabChanged, this, [this](int tab) {
+        if (m_pages->currentIndex() != tab)
+            m_pages->setCurrentIndex(tab);
+        refreshStatus();
     });
     return m_pages;
 }
@@ -73,8 +82,11 @@ bool ReconcileView::eventFilter(QObject* watched, QEvent* e)
             if (at.isValid()) {
                 if (e->type() == QEvent::MouseButtonPress)
                     m_form->DBGridMouseDown(at.row() + 1);
-                else
+                else {
                     m_form->DBGridMouseUp(at.row() + 1);
+                    m_form->rangeMarked(grid->model()->fieldName(at.column()));
+                    refreshStatus();
+                }
             }
         }
     }
