@@ -68,14 +68,8 @@ QString goodsConditions(core::TDM& dm, const PayoutFilter& f)
 PayoutFilter filterFromParams(const db::ProcParams& p)
 {
     auto text = [&](const char* name) { return db::procParam(p, QLatin1String(name)).toString().trimmed(); };
-    auto date = [&](const char* name) { return QDate::fromString(text(name), QStringLiteral("yyyy-MM-dd")); };
     PayoutFilter f;
-    f.byDate = text("@IsDate") == QStringLiteral("1");
-    f.start = date("@StartDate");
-    f.end = date("@EndDate");
-    f.bySettleDate = text("@IscDate") == QStringLiteral("1");
-    f.cStart = date("@cStartDate");
-    f.cEnd = date("@cEndDate");
+    SpansFromParams(p, f);
     // Numbers only: a list holding anything else matches no supplier.
     if (!ParseNumberList(text("@ProviderNO"), f.providerNOs))
         f.providerNOs = QStringLiteral("-1");
@@ -85,7 +79,6 @@ PayoutFilter filterFromParams(const db::ProcParams& p)
     f.goodsNO = text("@GoodsNO");
     f.goodsName = text("@GoodsName");
     f.goodsType = text("@GoodsType");
-    f.isCheck = text("@IsCheck");
     return f;
 }
 
@@ -244,13 +237,7 @@ void TfrmPayoutCheck::RzPageControl1Change(int tab)
 
 bool TfrmPayoutCheck::BuildFilter(PayoutFilter& f)
 {
-    auto date = [&](const char* n) { return QDate::fromString(filterText(QLatin1String(n)), QStringLiteral("yyyy-MM-dd")); };
-    f.byDate = filterText(QLatin1String(DateBox)) == QStringLiteral("1");
-    f.start = date(StartDate);
-    f.end = date(EndDate);
-    f.bySettleDate = filterText(QLatin1String(SettleDateBox)) == QStringLiteral("1");
-    f.cStart = date(CStartDate);
-    f.cEnd = date(CEndDate);
+    readSpans(f, AdoFind);
     if (!NumberListFilter(*this, ProviderNOFilter, f.providerNOs))
         return false;
     f.provider = filterText(QLatin1String(ProviderFilter));
@@ -259,15 +246,6 @@ bool TfrmPayoutCheck::BuildFilter(PayoutFilter& f)
     f.goodsNO = filterText(QLatin1String(GoodsNOFilter));
     f.goodsName = filterText(QLatin1String(GoodsNameFilter));
     f.goodsType = filterText(QLatin1String(GoodsTypeFilter));
-    const QString state = filterText(QLatin1String(StateBox));
-    f.isCheck = state == QStringLiteral("未结算") ? QStringLiteral("0")
-        : state == QStringLiteral("已结算")      ? QStringLiteral("1")
-                                                : QString();
-    AdoFind.setValue(QStringLiteral("StartDate"), f.start.startOfDay());
-    AdoFind.setValue(QStringLiteral("EndDate"), f.end.startOfDay());
-    AdoFind.setValue(QStringLiteral("cStartDate"), f.cStart.startOfDay());
-    AdoFind.setValue(QStringLiteral("cEndDate"), f.cEnd.startOfDay());
-    AdoFind.post();
     return true;
 }
 
@@ -345,14 +323,8 @@ void TfrmPayoutCheck::runTab(int tab)
                         { QStringLiteral("Balance"), FooterKind::Sum, {} } };
         loadGridLayout(ds, ReportName);
     } else {
-        const QString fmt = QStringLiteral("yyyy-MM-dd");
-        const db::ProcParams p = {
-            { QStringLiteral("@StartDate"), f.start.toString(fmt) },
-            { QStringLiteral("@EndDate"), f.end.toString(fmt) },
-            { QStringLiteral("@IsDate"), f.byDate ? QStringLiteral("1") : QString() },
-            { QStringLiteral("@cStartDate"), f.cStart.toString(fmt) },
-            { QStringLiteral("@cEndDate"), f.cEnd.toString(fmt) },
-            { QStringLiteral("@IscDate"), f.bySettleDate ? QStringLiteral("1") : QString() },
+        db::ProcParams p = SpanParams(f);
+        p.insert({
             { QStringLiteral("@ProviderNO"), f.providerNOs },
             { QStringLiteral("@ProviderName"), f.provider },
             { QStringLiteral("@BillNO"), f.billNO },
@@ -361,7 +333,7 @@ void TfrmPayoutCheck::runTab(int tab)
             { QStringLiteral("@GoodsName"), f.goodsName },
             { QStringLiteral("@GoodsType"), f.goodsType },
             { QStringLiteral("@IsCheck"), f.isCheck },
-        };
+        });
         static const char* const procedures[] = { "P_PayoutCheck", "P_PayoutCheck_JHD", "P_PayoutCheck_GYS" };
         db::ProcedureRegistry::instance().run(d.conn(), QLatin1String(procedures[tab - 2]), p, ds);
         formatColumns(d, ds);

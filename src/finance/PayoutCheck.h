@@ -15,18 +15,13 @@
 
 namespace finance {
 
-struct PayoutFilter {
-    bool byDate = true;
-    QDate start, end;
-    bool bySettleDate = false;
-    QDate cStart, cEnd;
+struct PayoutFilter : ReconcileSpans {
     QString providerNOs;    // parsed integers joined by commas
     QString provider;       // name or search code
     QString billNO, payType;
     QString goodsNO;        // part of the material code
     QString goodsName;      // part of the name or search code
     QString goodsType;      // category name
-    QString isCheck;        // "", "0", "1"
 };
 
 // " AND ..." conditions on b = GoodsIN_Master and, for lines, a = GoodsIN_Item;
@@ -38,13 +33,6 @@ class TfrmPayoutCheck : public TfrmReconcile {
     Q_OBJECT
 public:
     static constexpr int ModuleNo = 1102;
-    static constexpr const char* DateBox = "chkDate";
-    static constexpr const char* StartDate = "dtStart";
-    static constexpr const char* EndDate = "dtEnd";
-    static constexpr const char* SettleDateBox = "chkCDate";
-    static constexpr const char* CStartDate = "dtCStart";
-    static constexpr const char* CEndDate = "dtCEnd";
-    static constexpr const char* StateBox = "cbState";
     static constexpr const char* PayTypeFilter = "cbPayType";
     static constexpr const char* ProviderNOFilter = "edProviderNO";
     static constexpr const char* ProviderFilter = "edProvider";

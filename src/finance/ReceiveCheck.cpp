@@ -120,14 +120,8 @@ QString SaleConditions(core::TDM& dm, const SaleFilter& f, bool lines)
 SaleFilter SaleFilterFromParams(const QVariantMap& p)
 {
     auto text = [&](const char* name) { return db::procParam(p, QLatin1String(name)).toString().trimmed(); };
-    auto date = [&](const char* name) { return QDate::fromString(text(name), QStringLiteral("yyyy-MM-dd")); };
     SaleFilter f;
-    f.byDate = text("@IsDate") == QStringLiteral("1");
-    f.start = date("@StartDate");
-    f.end = date("@EndDate");
-    f.bySettleDate = text("@IscDate") == QStringLiteral("1");
-    f.cStart = date("@cStartDate");
-    f.cEnd = date("@cEndDate");
+    SpansFromParams(p, f);
     // Numbers only: a list holding anything else matches no customer.
     if (!ParseNumberList(text("@CustomerNO"), f.customerNOs))
         f.customerNOs = QStringLiteral("-1");
@@ -140,7 +134,6 @@ SaleFilter SaleFilterFromParams(const QVariantMap& p)
     f.materials = text("@Materials");
     f.type = text("@Type");
     f.place = text("@Place");
-    f.isCheck = text("@IsCheck");
     return f;
 }
 
@@ -272,13 +265,7 @@ void TfrmCustomerReconcile::FormActivate()
 
 bool TfrmCustomerReconcile::BuildFilter(SaleFilter& f)
 {
-    auto date = [&](const char* n) { return QDate::fromString(filterText(QLatin1String(n)), QStringLiteral("yyyy-MM-dd")); };
-    f.byDate = filterText(QLatin1String(DateBox)) == QStringLiteral("1");
-    f.start = date(StartDate);
-    f.end = date(EndDate);
-    f.bySettleDate = filterText(QLatin1String(SettleDateBox)) == QStringLiteral("1");
-    f.cStart = date(CStartDate);
-    f.cEnd = date(CEndDate);
+    readSpans(f, AdoFind);
     if (!NumberListFilter(*this, CustomerNOFilter, f.customerNOs))
         return false;
     f.customer = filterText(QLatin1String(CustomerFilter));
@@ -289,15 +276,6 @@ bool TfrmCustomerReconcile::BuildFilter(SaleFilter& f)
     f.materials = filterText(QLatin1String(MaterialsFilter));
     f.type = filterText(QLatin1String(TypeFilter));
     f.place = filterText(QLatin1String(PlaceFilter));
-    const QString state = filterText(QLatin1String(StateBox));
-    f.isCheck = state == QStringLiteral("未结算") ? QStringLiteral("0")
-        : state == QStringLiteral("已结算")      ? QStringLiteral("1")
-                                                : QString();
-    AdoFind.setValue(QStringLiteral("StartDate"), f.start.startOfDay());
-    AdoFind.setValue(QStringLiteral("EndDate"), f.end.startOfDay());
-    AdoFind.setValue(QStringLiteral("cStartDate"), f.cStart.startOfDay());
-    AdoFind.setValue(QStringLiteral("cEndDate"), f.cEnd.startOfDay());
-    AdoFind.post();
     return true;
 }
 
@@ -306,14 +284,8 @@ db::ProcParams TfrmCustomerReconcile::procParams(const SaleFilter& f, const QStr
     // The procedures take the product numbers as a tidied list.
     const QString products = core::TidyCommaList(filterText(QLatin1String(ProductNOFilter)));
     framework::setFilterValue(filters, QLatin1String(ProductNOFilter), products);
-    const QString fmt = QStringLiteral("yyyy-MM-dd");
-    return {
-        { QStringLiteral("@StartDate"), f.start.toString(fmt) },
-        { QStringLiteral("@EndDate"), f.end.toString(fmt) },
-        { QStringLiteral("@IsDate"), f.byDate ? QStringLiteral("1") : QString() },
-        { QStringLiteral("@cStartDate"), f.cStart.toString(fmt) },
-        { QStringLiteral("@cEndDate"), f.cEnd.toString(fmt) },
-        { QStringLiteral("@IscDate"), f.bySettleDate ? QStringLiteral("1") : QString() },
+    QVariantMap p = SpanParams(f);
+    p.insert({
         { QStringLiteral("@CustomerNO"), f.customerNOs },
         { QStringLiteral("@Customer"), f.customer },
         { QStringLiteral("@BillNO"), f.billNO },
@@ -324,7 +296,8 @@ db::ProcParams TfrmCustomerReconcile::procParams(const SaleFilter& f, const QStr
         { QStringLiteral("@Type"), f.type },
         { QStringLiteral("@Place"), f.place },
         { QStringLiteral("@IsCheck"), isCheck },
-    };
+    });
+    return p;
 }
 
 void TfrmReceiveCheck::runTab(int tab)

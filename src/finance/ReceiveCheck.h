@@ -17,15 +17,10 @@ namespace finance {
 
 // What the filter panel of the customer windows asks for, as the procedures
 // receive it too.
-struct SaleFilter {
-    bool byDate = true;
-    QDate start, end;
-    bool bySettleDate = false;
-    QDate cStart, cEnd;
+struct SaleFilter : ReconcileSpans {
     QString customerNOs;    // parsed integers joined by commas
     QString customer;       // name or search code
     QString billNO, payType, saleType, productNO, materials, type, place;
-    QString isCheck;        // "", "0", "1"
     // The procedures' product numbers: a comma list, any of which may match.
     bool productList = false;
 };
@@ -45,12 +40,6 @@ class TfrmCustomerReconcile : public TfrmReconcile {
 public:
     static constexpr int ModuleNo = 1101;
     // Filter names.
-    static constexpr const char* DateBox = "chkDate";
-    static constexpr const char* StartDate = "dtStart";
-    static constexpr const char* EndDate = "dtEnd";
-    static constexpr const char* SettleDateBox = "chkCDate";
-    static constexpr const char* CStartDate = "dtCStart";
-    static constexpr const char* CEndDate = "dtCEnd";
     static constexpr const char* ProductNOFilter = "edProductNO";
     static constexpr const char* MaterialsFilter = "edMaterials";
     static constexpr const char* TypeFilter = "cbType";
@@ -58,7 +47,6 @@ public:
     static constexpr const char* CustomerNOFilter = "edCustomerNO";
     static constexpr const char* CustomerFilter = "edCustomer";
     static constexpr const char* PayTypeFilter = "cbPayType";
-    static constexpr const char* StateBox = "cbState";
     static constexpr const char* BillNOFilter = "edBillNO";
     static constexpr const char* SaleTypeFilter = "cbSaleType";
 

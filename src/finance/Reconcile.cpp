@@ -6,6 +6,7 @@
 #include "core/Login.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
+#include "db/ProcedureRegistry.h"
 #include "framework/GetBase1.h"
 #include "sales/OrderOpenQty.h"
 
@@ -22,6 +23,32 @@ QString AndContains(core::TDM& dm, const QString& expr, const QString& text, boo
         if (!part.trimmed().isEmpty())
             any << sales::ContainsText(dm, expr, part.trimmed());
     return any.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(any.join(QStringLiteral(" OR ")));
+}
+
+QVariantMap SpanParams(const ReconcileSpans& s)
+{
+    const QString fmt = QStringLiteral("yyyy-MM-dd");
+    return {
+        { QStringLiteral("@StartDate"), s.start.toString(fmt) },
+        { QStringLiteral("@EndDate"), s.end.toString(fmt) },
+        { QStringLiteral("@IsDate"), s.byDate ? QStringLiteral("1") : QString() },
+        { QStringLiteral("@cStartDate"), s.cStart.toString(fmt) },
+        { QStringLiteral("@cEndDate"), s.cEnd.toString(fmt) },
+        { QStringLiteral("@IscDate"), s.bySettleDate ? QStringLiteral("1") : QString() },
+    };
+}
+
+void SpansFromParams(const QVariantMap& p, ReconcileSpans& s)
+{
+    auto text = [&](const char* name) { return db::procParam(p, QLatin1String(name)).toString().trimmed(); };
+    auto date = [&](const char* name) { return QDate::fromString(text(name), QStringLiteral("yyyy-MM-dd")); };
+    s.byDate = text("@IsDate") == QStringLiteral("1");
+    s.start = date("@StartDate");
+    s.end = date("@EndDate");
+    s.bySettleDate = text("@IscDate") == QStringLiteral("1");
+    s.cStart = date("@cStartDate");
+    s.cEnd = date("@cEndDate");
+    s.isCheck = text("@IsCheck");
 }
 
 QString DayOfMonth(const db::Dialect& d, const QString& expr)
@@ -179,6 +206,26 @@ const QString kPayoutDate = QStringLiteral("Payout_Date");
 const QString kFactPrice = QStringLiteral("FactPrice");
 
 } // namespace
+
+void TfrmReconcile::readSpans(ReconcileSpans& s, db::Dataset& findRecord) const
+{
+    auto date = [&](const char* n) { return QDate::fromString(filterText(QLatin1String(n)), QStringLiteral("yyyy-MM-dd")); };
+    s.byDate = filterText(QLatin1String(DateBox)) == QStringLiteral("1");
+    s.start = date(StartDate);
+    s.end = date(EndDate);
+    s.bySettleDate = filterText(QLatin1String(SettleDateBox)) == QStringLiteral("1");
+    s.cStart = date(CStartDate);
+    s.cEnd = date(CEndDate);
+    const QString state = filterText(QLatin1String(StateBox));
+    s.isCheck = state == QStringLiteral("未结算") ? QStringLiteral("0")
+        : state == QStringLiteral("已结算")      ? QStringLiteral("1")
+                                                : QString();
+    findRecord.setValue(QStringLiteral("StartDate"), s.start.startOfDay());
+    findRecord.setValue(QStringLiteral("EndDate"), s.end.startOfDay());
+    findRecord.setValue(QStringLiteral("cStartDate"), s.cStart.startOfDay());
+    findRecord.setValue(QStringLiteral("cEndDate"), s.cEnd.startOfDay());
+    findRecord.post();
+}
 
 QDate TfrmReconcile::settleBillRange(db::Dataset& bills, const QString& table)
 {

@@ -24,6 +24,20 @@ QString AndContains(core::TDM& dm, const QString& expr, const QString& text, boo
 // The day of the month of a date column, as an integer.
 QString DayOfMonth(const db::Dialect& d, const QString& expr);
 
+// The spans and the settlement status of a reconciliation filter panel.
+struct ReconcileSpans {
+    bool byDate = true;
+    QDate start, end;
+    bool bySettleDate = false;
+    QDate cStart, cEnd;
+    QString isCheck;        // "", "0" (未结算), "1" (已结算)
+};
+
+// The six span parameters of the statement procedures ("YYYY-MM-DD", "1"
+// for a span that is on), and back.
+QVariantMap SpanParams(const ReconcileSpans& s);
+void SpansFromParams(const QVariantMap& params, ReconcileSpans& s);
+
 struct ReconcileTab {
     QString caption;        // the tab's caption
     QString report;         // appended to the window caption: the tab's report name
@@ -36,6 +50,15 @@ class TfrmReconcile : public framework::ToolForm {
     Q_OBJECT
 public:
     TfrmReconcile(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent = nullptr);
+
+    // Names of the span and status boxes every reconciliation panel has.
+    static constexpr const char* DateBox = "chkDate";
+    static constexpr const char* StartDate = "dtStart";
+    static constexpr const char* EndDate = "dtEnd";
+    static constexpr const char* SettleDateBox = "chkCDate";
+    static constexpr const char* CStartDate = "dtCStart";
+    static constexpr const char* CEndDate = "dtCEnd";
+    static constexpr const char* StateBox = "cbState";
 
     QList<ReconcileTab> tabs;
     int currentTab() const { return m_tab; }
@@ -87,6 +110,9 @@ protected:
     // Only these columns of ds are written back to its table.
     static void writableColumns(db::Dataset& ds, const QStringList& columns);
     void bindTab();
+    // Reads the spans and the status of the panel and writes the spans into
+    // the filter record (posted).
+    void readSpans(ReconcileSpans& s, db::Dataset& findRecord) const;
     // The bill-settlement steps the reconciliation windows share, on a bill
     // list (IsCheck, PayoutPer, Payout_Date; key ListNO) and a line list
     // (FactPrice; key ID):
