@@ -2,7 +2,9 @@
 // tab and settles a range marked with the mouse; the voucher list shows.
 
 #include "finance/MoneyVouchers.h"
+#include "finance/PayoutCheck.h"
 #include "finance/ReceiveCheck.h"
+#include "finance/ReceiveCheckFP.h"
 #include "finance/ui/ReconcileView.h"
 #include "fixtures/FinanceDb.h"
 #include "framework/GetBase1.h"
@@ -23,9 +25,17 @@ protected:
         if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
             view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QLatin1Char('/') + name);
     }
+    // A cell of the first shown column after the first.
+    QRect cell(QTableView* table, int row)
+    {
+        int column = 1;
+        while (column < table->model()->columnCount() && table->isColumnHidden(column))
+            ++column;
+        return table->visualRect(table->model()->index(row, column));
+    }
     void click(QTableView* table, int row, QEvent::Type type)
     {
-        const QRect r = table->visualRect(table->model()->index(row, 1));
+        const QRect r = cell(table, row);
         QMouseEvent e(type, QPointF(r.center()), table->viewport()->mapToGlobal(QPointF(r.center())), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(table->viewport(), &e);
@@ -74,6 +84,51 @@ TEST_F(FinanceViewsTest, ReconciliationChangesTabAndSettlesAMarkedRange)
     shot(view, QStringLiteral("receive-check-bills.png"));
     view->close();
     delete view;
+}
+
+TEST_F(FinanceViewsTest, ByQuantityShowsALinesRecordsOnDoubleClickAndTheSupplierWindowOpens)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    conn().exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Place, Create_Date) "
+                               "VALUES ('S1', 'FH-1', 1, 1, '广州', '2024-02-03 09:00:00')"));
+    conn().exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Unit, Qty, Price, FactPrice) "
+                               "VALUES ('S1', 'A100', '双', 10, 6, 6), ('S1', 'B200', '双', 5, 8, 8)"));
+    const int first = column(QStringLiteral("SELECT MIN(ID) FROM Sale_Item")).value(0).toInt();
+    conn().exec(QStringLiteral("INSERT INTO Sale_JS (SaleID, Qty, FactPrice, Creator, Create_Date) "
+                               "VALUES (:id, 4, 5, 'x', '2024-02-29 00:00:00')"),
+                { { QStringLiteral("id"), first } });
+    auto* form = new finance::TfrmReceiveCheck_FP(dm());
+    auto* view = new finance::ui::ReconcileView(form);
+    view->resize(1200, 600);
+    view->show();
+    QApplication::processEvents();
+    ASSERT_EQ(form->AdoItem.recordCount(), 2);
+    QTableView* lines = view->tabGrid(0)->view();
+    click(lines, 0, QEvent::MouseButtonPress);
+    click(lines, 1, QEvent::MouseButtonRelease);
+    EXPECT_EQ(form->RangeEnd, 2);
+    shot(view, QStringLiteral("receive-check-fp-lines.png"));
+    form->AdoItem.first();
+    const QRect r = cell(lines, 0);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(r.center()), lines->viewport()->mapToGlobal(QPointF(r.center())),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(lines->viewport(), &dbl);
+    QApplication::processEvents();
+    EXPECT_EQ(view->pages()->currentIndex(), 1);
+    EXPECT_EQ(form->AdoItem2.recordCount(), 1);
+    view->close();
+    delete view;
+
+    auto* payout = new finance::TfrmPayoutCheck(dm());
+    auto* payoutView = new finance::ui::ReconcileView(payout);
+    payoutView->resize(1200, 600);
+    payoutView->show();
+    QApplication::processEvents();
+    EXPECT_EQ(payoutView->pages()->count(), 3);
+    EXPECT_EQ(payout->AdoMaster.recordCount(), 0);
+    shot(payoutView, QStringLiteral("payout-check.png"));
+    payoutView->close();
+    delete payoutView;
 }
 
 TEST_F(FinanceViewsTest, VoucherListShowsItsFilterPanel)
