@@ -41,8 +41,18 @@ sales::OpenQtyTerms openTerms(sales::ProductionBook book, const QString& exceptL
 
 } // namespace
 
-TfrmGetOrderToProduce::TfrmGetOrderToProduce(core::TDM& dm, sales::ProductionBook book, Rows rows, QObject* parent)
-    : framework::TfrmGetBase1(dm, QStringLiteral("GetBase1"), parent), m_book(book), m_rows(rows)
+sales::OpenQtyTerms ReproductionTerms(const QString& exceptListNO, bool withoutPurchaseTotals)
+{
+    sales::OpenQtyTerms t = openTerms(sales::ProductionBook::Make, {});
+    t.production.withoutPurchaseTotals = withoutPurchaseTotals;
+    t.reproducedTaken = true;
+    t.reproducedExceptListNO = exceptListNO;
+    return t;
+}
+
+TfrmGetOrderToProduce::TfrmGetOrderToProduce(core::TDM& dm, sales::ProductionBook book, Rows rows, QObject* parent,
+                                             bool reproduction)
+    : framework::TfrmGetBase1(dm, QStringLiteral("GetBase1"), parent), m_book(book), m_rows(rows), m_reproduction(reproduction)
 {
     setCaption(rows == Rows::Lines ? QStringLiteral("选取订单未投明细") : QStringLiteral("选取订单未投汇总"));
     QString productLabel = QStringLiteral("型号：");
@@ -71,7 +81,7 @@ TfrmGetOrderToProduce::TfrmGetOrderToProduce(core::TDM& dm, sales::ProductionBoo
 
 sales::OpenQtyTerms TfrmGetOrderToProduce::terms() const
 {
-    return openTerms(m_book, {});
+    return m_reproduction ? ReproductionTerms({}, true) : openTerms(m_book, {});
 }
 
 QString TfrmGetOrderToProduce::breakdownColumns(bool grouped) const
@@ -79,6 +89,8 @@ QString TfrmGetOrderToProduce::breakdownColumns(bool grouped) const
     const core::SysParams& p = dm().sys;
     const bool plan = m_book == sales::ProductionBook::MakePlan;
     QString s;
+    if (m_reproduction)
+        return s;
     auto add = [&](const Breakdown& b) {
         s += grouped ? QStringLiteral(", SUM(%1.Qty) AS %2").arg(QLatin1String(b.alias), QLatin1String(b.column))
                      : QStringLiteral(", %1.Qty AS %2").arg(QLatin1String(b.alias), QLatin1String(b.column));
@@ -108,6 +120,8 @@ QString TfrmGetOrderToProduce::breakdownJoins() const
     const core::SysParams& p = dm().sys;
     core::TDM& d = dm();
     QString s;
+    if (m_reproduction)
+        return s;
     auto join = [&](const Breakdown& b) {
         sales::ProductionTerms t;
         t.book = m_book;
@@ -174,13 +188,15 @@ QString TfrmGetOrderToProduce::BuildQuery()
     const QString open = sales::OpenQtyExpr(t);
     const QString from = sales::OrderLinesFrom() + sales::OpenQtyJoins(d, t) + breakdownJoins();
     const QString where = conditions();
+    // Re-production counts what was re-produced with what was produced.
+    const QString taken = m_reproduction ? QStringLiteral("COALESCE(m1.Qty, 0) + COALESCE(m.Qty, 0)") : QStringLiteral("m.Qty");
     QString sql;
     switch (m_rows) {
     case Rows::Lines:
         sql = QStringLiteral("SELECT a.IsGet, a.P_ID, b.ListNO, b.BillNO, b.SaleType, b.Create_Date, b.Complete_Date,"
                              " b.CustomerNO, d.Customer, d.Area, b.Place, a.ProductID, a.ProductNO, a.Type, a.Spec,"
                              " a.Materials, a.CaiJiao, a.ProviderName, a.Unit, a.Price, a.Qty, r.Qty AS RQty")
-            + breakdownColumns(false) + QStringLiteral(", m.Qty AS AQty, %1 AS SQty, ").arg(open)
+            + breakdownColumns(false) + QStringLiteral(", %1 AS AQty, %2 AS SQty, ").arg(taken, open)
             + QLatin1String(kMemoJoin) + m_userFields + sales::OpenSizeList(d, t) + from + where
             + QStringLiteral(" ORDER BY b.BillNO, a.ProductID");
         SummaryPickWhere.clear();
@@ -190,7 +206,7 @@ QString TfrmGetOrderToProduce::BuildQuery()
                                             " a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Price");
         sql = QStringLiteral("SELECT ") + keys
             + QStringLiteral(", SUM(a.Qty) AS Qty, SUM(r.Qty) AS RQty") + breakdownColumns(true)
-            + QStringLiteral(", SUM(m.Qty) AS AQty, SUM(%1) AS SQty").arg(open) + m_userFields
+            + QStringLiteral(", SUM(%1) AS AQty, SUM(%2) AS SQty").arg(taken, open) + m_userFields
             + sales::OpenSizeSumList(d, t) + from + where + QStringLiteral(" GROUP BY ") + keys + m_userFields
             + QStringLiteral(" ORDER BY b.CustomerNO, b.Place, a.ProductNO, a.Type");
         SummaryPickWhere = where;
@@ -270,7 +286,11 @@ void TfrmGetOrderToProduce::AdoGetDataAfterOpen()
 
 QString BuildOpenLineFilter(core::TDM& dm, sales::ProductionBook book, const QString& condition, const QString& exceptListNO)
 {
-    const sales::OpenQtyTerms t = openTerms(book, exceptListNO);
+    return BuildOpenLineFilter(dm, openTerms(book, exceptListNO), condition);
+}
+
+QString BuildOpenLineFilter(core::TDM& dm, const sales::OpenQtyTerms& t, const QString& condition)
+{
     const QString sql = QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(sales::OpenQtyExpr(t)) + sales::OrderLinesFrom()
         + sales::OpenQtyJoins(dm, t) + condition + QStringLiteral(" ORDER BY a.ProductID");
     QStringList ids;
@@ -296,6 +316,8 @@ void RegisterPickers()
     framework::RegisterPicker(QStringLiteral("TfrmGetOrder1A"), [](core::TDM& dm) { return std::make_unique<TfrmGetOrder1A>(dm); });
     framework::RegisterPicker(QStringLiteral("TfrmGetOrder8A"), [](core::TDM& dm) { return std::make_unique<TfrmGetOrder8A>(dm); });
     framework::RegisterPicker(QStringLiteral("TfrmGetOrder13"), [](core::TDM& dm) { return std::make_unique<TfrmGetOrder13>(dm); });
+    framework::RegisterPicker(QStringLiteral("TfrmGetOrder14"), [](core::TDM& dm) { return std::make_unique<TfrmGetOrder14>(dm); });
+    framework::RegisterPicker(QStringLiteral("TfrmGetOrder15"), [](core::TDM& dm) { return std::make_unique<TfrmGetOrder15>(dm); });
 }
 
 } // namespace production

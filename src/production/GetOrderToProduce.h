@@ -8,6 +8,9 @@
 //   TfrmGetOrder8  (选取订单未投汇总)  groups of equal customer, place and product
 //   TfrmGetOrder1A / TfrmGetOrder8A   the same over production plans
 //   TfrmGetOrder13 (选取订单未投汇总)  groups of equal product and supplier
+//   TfrmGetOrder14 / TfrmGetOrder15   lines and customer groups open to
+//                                     re-produce: less re-produced as well,
+//                                     purchase-plan totals lines not counted
 //
 // The caller sets ExcludedKeys (order lines on its unsaved lines), runs the
 // picker through the prompter and takes the ticked rows (IsGet = 1). A
@@ -26,7 +29,8 @@ class TfrmGetOrderToProduce : public framework::TfrmGetBase1 {
     Q_OBJECT
 public:
     enum class Rows { Lines, CustomerGroups, ProductGroups };
-    TfrmGetOrderToProduce(core::TDM& dm, sales::ProductionBook book, Rows rows, QObject* parent = nullptr);
+    TfrmGetOrderToProduce(core::TDM& dm, sales::ProductionBook book, Rows rows, QObject* parent = nullptr,
+                          bool reproduction = false);
 
     static constexpr const char* DateBox = "cbDate";
     static constexpr const char* DateFrom = "dtFrom";
@@ -44,6 +48,7 @@ public:
 
     sales::ProductionBook book() const { return m_book; }
     Rows rows() const { return m_rows; }
+    bool reproduction() const { return m_reproduction; }
 
     // The statement of the current filters.
     QString BuildQuery();
@@ -59,6 +64,7 @@ private:
     bool m_fieldsLoaded = false;
     sales::ProductionBook m_book;
     Rows m_rows;
+    bool m_reproduction;
 };
 
 class TfrmGetOrder1 : public TfrmGetOrderToProduce {
@@ -96,12 +102,32 @@ public:
         : TfrmGetOrderToProduce(dm, sales::ProductionBook::Make, Rows::ProductGroups, parent) {}
 };
 
+class TfrmGetOrder14 : public TfrmGetOrderToProduce {
+    Q_OBJECT
+public:
+    explicit TfrmGetOrder14(core::TDM& dm, QObject* parent = nullptr)
+        : TfrmGetOrderToProduce(dm, sales::ProductionBook::Make, Rows::Lines, parent, true) {}
+};
+
+class TfrmGetOrder15 : public TfrmGetOrderToProduce {
+    Q_OBJECT
+public:
+    explicit TfrmGetOrder15(core::TDM& dm, QObject* parent = nullptr)
+        : TfrmGetOrderToProduce(dm, sales::ProductionBook::Make, Rows::CustomerGroups, parent, true) {}
+};
+
+// Open to re-produce: ordered less cancelled, less re-produced (but by
+// exceptListNO), less net production. The pickers leave out purchase-plan
+// lines taken as totals (withoutPurchaseTotals); the save counts them.
+sales::OpenQtyTerms ReproductionTerms(const QString& exceptListNO, bool withoutPurchaseTotals);
+
 // The order lines of a group that are open now, fixed as
 // " WHERE a.ProductID IN (<ids>)" (counted against production of every
 // bill but exceptListNO, or against the other plans); the condition
 // itself when none is open.
 QString BuildOpenLineFilter(core::TDM& dm, sales::ProductionBook book, const QString& condition,
                             const QString& exceptListNO);
+QString BuildOpenLineFilter(core::TDM& dm, const sales::OpenQtyTerms& terms, const QString& condition);
 
 } // namespace production
 

@@ -5,6 +5,7 @@
 #include "core/Keys.h"
 #include "core/Routines.h"
 #include "core/Settings.h"
+#include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "framework/FindProviders.h"
@@ -81,6 +82,16 @@ QString ProductionCandidateSql(core::TDM& dm, sales::ProductionBook book, const 
         + sales::OpenQtyJoins(dm, t) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
 }
 
+QString ReproductionCandidateSql(core::TDM& dm, const QString& where, const QString& usedTable, const QString& listNO)
+{
+    sales::OpenQtyTerms t = ReproductionTerms(listNO, false);
+    t.usedTable = usedTable;
+    t.usedListNO = listNO;
+    const QString open = sales::OpenQtyExpr(t);
+    return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open) + sales::OpenSizeList(dm, t) + sales::OrderLinesFrom()
+        + sales::OpenQtyJoins(dm, t) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
+}
+
 TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* parent)
     : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), ADOProcessName(&dm.conn()),
       m_kind(kind)
@@ -112,6 +123,29 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
         if (m_kind.press && this->dm().sys.isLaL)
             LoadProcesses();
     };
+    if (m_kind.reproduction) {
+        // Any workshop re-produces; the bill list names it as well as its code.
+        for (const QVariantMap& r : dm.conn().rows(QStringLiteral("SELECT WShopNO, WShopName FROM Workshop ORDER BY WShopID, WShopNO")))
+            m_workshops << qMakePair(core::detail::column(r, QStringLiteral("WShopNO")).toString(),
+                                     core::detail::column(r, QStringLiteral("WShopName")).toString());
+        db::FieldDef name;
+        name.name = QStringLiteral("WShopName");
+        name.type = db::FieldType::String;
+        name.size = 20;
+        name.kind = db::FieldKind::Calculated;
+        name.displayLabel = QStringLiteral("生产车间");
+        name.inUpdate = false;
+        AdoMaster.addField(name);
+        const auto shops = m_workshops;
+        AdoMaster.onCalcFields = [shops](db::Dataset& ds) {
+            const QString no = ds.asString(QStringLiteral("WShopNO"));
+            QVariant v;
+            for (const auto& w : shops)
+                if (w.first == no)
+                    v = w.second;
+            ds.setValue(QStringLiteral("WShopName"), v, true);
+        };
+    }
     const QString folder = dm.AppPath + dm.print.PrintSetFolder + QString::number(m_kind.moduleNo);
     if (m_kind.moduleNo == 801 || m_kind.moduleNo == 831)
         core::ListFilesByExt(folder, Templates, QStringLiteral(".FR3"));
@@ -123,16 +157,22 @@ TfrmMakeBill::~TfrmMakeBill() = default;
 
 QString TfrmMakeBill::masterTable() const
 {
+    if (m_kind.reproduction)
+        return QStringLiteral("MakeTransPlan_Master");
     return m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("MakePlan_Master") : QStringLiteral("Make_Master");
 }
 
 QString TfrmMakeBill::itemTable() const
 {
+    if (m_kind.reproduction)
+        return QStringLiteral("MakeTransPlan_Item");
     return m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item");
 }
 
 QString TfrmMakeBill::detailTable() const
 {
+    if (m_kind.reproduction)
+        return QStringLiteral("MakeTransPlan_Detail");
     return m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("MakePlan_Detail") : QStringLiteral("Make_Detail");
 }
 
@@ -261,6 +301,12 @@ void TfrmMakeBill::buildHeader()
     headerEditors.clear();
     editor("BillNO", m_kind.billNOCaption + QStringLiteral("："), EditorKind::Text, 0, 0);
     editor("Create_Date", m_kind.dateCaption + QStringLiteral("："), EditorKind::Date, 0, 1);
+    if (m_kind.reproduction) {
+        QStringList shops;
+        for (const auto& w : m_workshops)
+            shops << w.first;
+        editor("WShopNO", QStringLiteral("生产车间："), EditorKind::ComboList, 0, 2).pickList = shops;
+    }
     int row = 1;
     if (m_kind.supplier) {
         editor("ProviderName", QStringLiteral("供应商："), EditorKind::Button, 1, 0).onButton = [this] { ProviderButtonClick(); };
@@ -282,6 +328,8 @@ void TfrmMakeBill::buildHeader()
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, row, 1).columnSpan = 2;
 
     listColumns = { QStringLiteral("BillNO"), QStringLiteral("Create_Date") };
+    if (m_kind.reproduction)
+        listColumns << QStringLiteral("WShopNO") << QStringLiteral("WShopName");
     if (m_kind.supplier)
         listColumns << QStringLiteral("ProviderName") << QStringLiteral("Complete_Date");
     if (m_kind.press && !d.sys.isUseMakeNO)
@@ -299,7 +347,7 @@ void TfrmMakeBill::FormShow()
     const QString name = core::GetModuleName(d, QString::number(m_kind.moduleNo));
     if (!name.isEmpty())
         setCaption(name);
-    d.form.ListTailSQL = QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(m_kind.billType));
+    d.form.ListTailSQL = billListTail();
     framework::TfrmBase2::FormShow();
     if (!OnlyListNO.isEmpty()) {
         AdoMaster.close();
@@ -314,10 +362,12 @@ void TfrmMakeBill::FormShow()
     for (const char* f : { "DetailNO1", "isMR", "BOM_ListNO", "BOM_BillNO", "IsGet" })
         NoCopyFields[slot++] = QLatin1String(f);
     Label(AdoMaster, QStringLiteral("BillNO"), m_kind.billNOCaption);
-    Label(AdoMaster, QStringLiteral("Create_Date"), m_kind.supplier ? QStringLiteral("订购日期") : m_kind.dateCaption);
+    Label(AdoMaster, QStringLiteral("Create_Date"), m_kind.supplier ? QStringLiteral("订购日期")
+                                                    : m_kind.reproduction ? QStringLiteral("入库日期") : m_kind.dateCaption);
     Label(AdoMaster, QStringLiteral("MakeType"), QStringLiteral("压机类型"));
     Label(AdoMaster, QStringLiteral("SizeTypeNO"), QStringLiteral("尺码编号"));
     Label(AdoMaster, QStringLiteral("ProviderName"), QStringLiteral("供应商"));
+    Label(AdoMaster, QStringLiteral("WShopNO"), QStringLiteral("编号"));
     Label(AdoMaster, QStringLiteral("Complete_Date"), QStringLiteral("交货日期"));
     Label(AdoMaster, QStringLiteral("Creator"), QStringLiteral("制单人"));
     Label(AdoMaster, QStringLiteral("Memo"), QStringLiteral("备注说明"));
@@ -331,11 +381,20 @@ void TfrmMakeBill::FormActivate()
     f.QtyField = kQty;
     f.ItemTable = itemTable();
     f.MasterTable = masterTable();
-    f.FindView = m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("V_MakePlan") : QStringLiteral("V_Make");
-    f.ListTailSQL = QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(m_kind.billType));
+    f.FindView = m_kind.reproduction ? QStringLiteral("V_MakeTransPlan")
+        : m_kind.book == sales::ProductionBook::MakePlan ? QStringLiteral("V_MakePlan") : QStringLiteral("V_Make");
+    f.ListTailSQL = billListTail();
     f.BillKeyField = QStringLiteral("BillNO");
     if (m_kind.press && dm().sys.isLaL)
         printing::setSubDetail(dm(), &ADOProcessName);
+}
+
+QString TfrmMakeBill::billListTail() const
+{
+    // Re-production orders have one series and no bill type.
+    if (m_kind.reproduction)
+        return QStringLiteral(" ORDER BY State, BillNO DESC");
+    return QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(m_kind.billType));
 }
 
 void TfrmMakeBill::LoadProcesses()
@@ -591,7 +650,9 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
                 setLineValue(QStringLiteral("Memo1"), memo);
         } else {
             const QString condition = GroupCondition(picked, summaryWhere);
-            setLineValue(kWhereSQL, BuildOpenLineFilter(d, m_kind.book, condition, listNO));
+            setLineValue(kWhereSQL, m_kind.reproduction
+                                        ? BuildOpenLineFilter(d, ReproductionTerms(listNO, false), condition)
+                                        : BuildOpenLineFilter(d, m_kind.book, condition, listNO));
         }
         for (const QString& f : d.UserFieldNames)
             if (picked.hasField(f))
@@ -729,7 +790,8 @@ void TfrmMakeBill::bbAddListClick()
     m_quiet = true;
     framework::ScopeExit back([this] { m_quiet = false; });
     AdoMaster.setValue(QStringLiteral("BillNO"), core::NextBillNO(d, m_kind.prefix, QStringLiteral("yymmdd"), {}, QStringLiteral("-00")));
-    AdoMaster.setValue(QStringLiteral("BillType"), m_kind.billType);
+    if (!m_kind.reproduction)
+        AdoMaster.setValue(QStringLiteral("BillType"), m_kind.billType);
     AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
     AdoMaster.setValue(QStringLiteral("SizeTypeNO"), m_sizeTypes.isEmpty() ? QVariant() : QVariant(m_sizeTypes.first().first));
     if (m_kind.press)
@@ -747,8 +809,8 @@ void TfrmMakeBill::Add_2Click()
 
 QString TfrmMakeBill::lineUseRefusal(const QString& lineIdCondition)
 {
-    // No document refers to plan lines.
-    if (m_kind.book == sales::ProductionBook::MakePlan)
+    // No document refers to plan or re-production lines.
+    if (m_kind.book == sales::ProductionBook::MakePlan || m_kind.reproduction)
         return {};
     for (const LineUse& use : kLineUses) {
         const bool receipt = QLatin1String(use.column) == QLatin1String("MakeWGID");
@@ -842,9 +904,11 @@ void TfrmMakeBill::allocate()
     framework::ScopeExit hide([this] { setProgress(0, 0); });
     core::TDM& d = dm();
     const sales::ProductionBook book = m_kind.book;
+    const bool reproduction = m_kind.reproduction;
     AllocateBillLines(d, AdoItem, ADODetail, detailTable(), currentListNO(), AdoMaster.asBool(QStringLiteral("IsUseSize")),
-                      [&d, book](const QString& where, const QString& used, const QString& listNO) {
-                          return ProductionCandidateSql(d, book, where, used, listNO);
+                      [&d, book, reproduction](const QString& where, const QString& used, const QString& listNO) {
+                          return reproduction ? ReproductionCandidateSql(d, where, used, listNO)
+                                              : ProductionCandidateSql(d, book, where, used, listNO);
                       },
                       [this](int done, int total) { setProgress(done, total); });
 }
@@ -863,6 +927,10 @@ void TfrmMakeBill::bbSaveClick()
     }
     if (m_kind.supplier && AdoMaster.asString(QStringLiteral("ProviderName")).trimmed().isEmpty()) {
         d.prompt().info(QStringLiteral("\"供应商\"不能为空，请输入后再保存！"));
+        return;
+    }
+    if (m_kind.reproduction && AdoMaster.asString(QStringLiteral("WShopNO")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
         return;
     }
     if (sales::IsEditingState(AdoItem))
@@ -1006,11 +1074,26 @@ MakeBillKind purchaseKind()
     return k;
 }
 
+MakeBillKind reproductionKind()
+{
+    MakeBillKind k;
+    k.moduleNo = TfrmMakeTransPlan::ModuleNo;
+    k.caption = QStringLiteral("半成品再产指令");
+    k.prefix = QStringLiteral("MR");
+    k.billNOCaption = QStringLiteral("单据编号");
+    k.dateCaption = QStringLiteral("制单日期");
+    k.detailPicker = QStringLiteral("TfrmGetOrder14");
+    k.totalsPicker = QStringLiteral("TfrmGetOrder15");
+    k.reproduction = true;
+    return k;
+}
+
 } // namespace
 
 TfrmMake::TfrmMake(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, makeKind(), parent) {}
 TfrmMakePlan::TfrmMakePlan(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, planKind(), parent) {}
 TfrmOrderDeductStock::TfrmOrderDeductStock(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, stockKind(), parent) {}
 TfrmMakeWG::TfrmMakeWG(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, purchaseKind(), parent) {}
+TfrmMakeTransPlan::TfrmMakeTransPlan(core::TDM& dm, QObject* parent) : TfrmMakeBill(dm, reproductionKind(), parent) {}
 
 } // namespace production

@@ -6,6 +6,12 @@
 //   TfrmMakePlan         生产计划单   module 831, MakePlan_* type A, "S" numbers (own series)
 //   TfrmOrderDeductStock 订单扣库存   module 705, Make_*     type D, "K" numbers
 //   TfrmMakeWG           产品采购计划单 module 907, Make_*   type C, "PW" numbers, supplier
+//   TfrmMakeTransPlan    半成品再产指令 module 809, MakeTransPlan_*, "MR" numbers, workshop
+//
+// The re-production order takes order lines not yet put into production
+// (ordered less cancelled, less re-produced, less net production) and
+// re-produces them from semi-finished stock in a workshop; its allocation
+// rows (MakeTransPlan_Detail) count against the order line from then on.
 //
 // A line is picked from one order line (it keeps the order line's ProductID),
 // picked as a group of open order lines (its WhereSQL keeps their ids), or
@@ -43,6 +49,7 @@ struct MakeBillKind {
     QString wageDbMessage;          // shown when the wage database cannot be reached
     QString detailPicker;           // class names of the pickers
     QString totalsPicker;
+    bool reproduction = false;      // MakeTransPlan_*: no bill type, a workshop on the header
 };
 
 class TfrmMakeBill : public framework::TfrmBase2 {
@@ -131,9 +138,12 @@ private:
     bool checkPress(bool forAudit);
     void setLineValue(const QString& field, const QVariant& v);
 
+    QString billListTail() const;
+
     MakeBillKind m_kind;
     QStringList m_pickLists[5];
     QList<QPair<QString, QString>> m_sizeTypes;
+    QList<QPair<QString, QString>> m_workshops;   // re-production: every workshop (WShopNO, WShopName)
     bool m_quiet = false;
     bool m_saving = false;
     QString m_processType;   // the type whose processes ADOProcessName holds
@@ -166,6 +176,18 @@ public:
     static constexpr int ModuleNo = 907;
     explicit TfrmMakeWG(core::TDM& dm, QObject* parent = nullptr);
 };
+
+class TfrmMakeTransPlan : public TfrmMakeBill {
+    Q_OBJECT
+public:
+    static constexpr int ModuleNo = 809;
+    explicit TfrmMakeTransPlan(core::TDM& dm, QObject* parent = nullptr);
+};
+
+// The candidate order lines of one re-production totals line at save: open
+// to re-produce (purchase-plan totals lines counted as production), less the
+// other re-production orders, less this save's takes.
+QString ReproductionCandidateSql(core::TDM& dm, const QString& where, const QString& usedTable, const QString& listNO);
 
 // The candidate order lines of one group line at save: ordered, less
 // cancelled, less the production (or plans) of the other bills, less what

@@ -70,8 +70,10 @@ void TfrmProductionQuery::showQuery(int sizeWidth, bool empty)
     if (!name.isEmpty())
         setCaption(name);
     if (!AdoItem.active()) {
-        m_userFields = core::AddUserFields(d, AdoItem, -1, true, m_plan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item"),
-                                           QStringLiteral("a"));
+        const QString table = !m_userFieldTable.isEmpty() ? m_userFieldTable
+            : m_plan                                      ? QStringLiteral("MakePlan_Item")
+                                                          : QStringLiteral("Make_Item");
+        m_userFields = core::AddUserFields(d, AdoItem, -1, true, table, QStringLiteral("a"));
         const int width = d.SizeColumnWidth;
         d.SizeColumnWidth = sizeWidth;
         core::AddSizeFields(d, AdoItem, false);

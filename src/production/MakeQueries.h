@@ -33,6 +33,8 @@ protected:
     // The show: sizeWidth for the size columns; empty: the first run returns no rows.
     void showQuery(int sizeWidth, bool empty);
     bool m_plan;
+    // The table whose user fields the query shows; empty: the production or plan lines.
+    QString m_userFieldTable;
     QString m_userFields;
 };
 

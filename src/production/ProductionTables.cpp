@@ -401,6 +401,14 @@ void findViews(db::SchemaRegistry& reg)
                      .arg(withBeginDate ? QStringLiteral(" b.BeginDate AS MasterBeginDate,") : QString(), stem);
         reg.addView(ws);
     }
+    db::ViewDef trans;
+    trans.name = QStringLiteral("V_MakeTransPlan");
+    trans.area = kArea;
+    trans.dependsOnSizes = true;
+    trans.sql = QStringLiteral("SELECT b.State, b.BillNO, b.IsUseSize, b.SizeTypeNO, b.WShopNO, b.Creator, b.Create_Date,"
+                               " b.Checker, b.Check_Date, b.Memo, a.*"
+                               " FROM MakeTransPlan_Master b INNER JOIN MakeTransPlan_Item a ON a.ListNO = b.ListNO");
+    reg.addView(trans);
 }
 
 } // namespace

@@ -36,6 +36,8 @@ QStringList subtracted(const OpenQtyTerms& t)
         out << QStringLiteral("c");
     if (ordered && t.toProduce)
         out << QStringLiteral("m");
+    if (ordered && t.reproducedTaken)
+        out << QStringLiteral("m1");
     if (ordered && t.outsideWork)
         out << QStringLiteral("fw");
     if (!t.usedTable.isEmpty())
@@ -103,9 +105,10 @@ QString ReceivedJoin(core::TDM& dm, ReceivedFrom from)
                    {}, QStringLiteral("i"));
 }
 
-QString ReproducedJoin(core::TDM& dm)
+QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO)
 {
-    return sumJoin(dm, QStringLiteral("MakeTransPlan_Detail"), {}, QStringLiteral("m1"));
+    const QString filter = exceptListNO.isEmpty() ? QString() : QStringLiteral(" WHERE ListNO <> %1").arg(db::quoted(exceptListNO));
+    return sumJoin(dm, QStringLiteral("MakeTransPlan_Detail"), filter, QStringLiteral("m1"));
 }
 
 QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO)
@@ -218,8 +221,8 @@ QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms)
         s += OutsideWorkJoin(dm);
     if (terms.received != ReceivedFrom::None || terms.from == OpenFrom::Received)
         s += ReceivedJoin(dm, terms.received == ReceivedFrom::None ? ReceivedFrom::Item : terms.received);
-    if (terms.reproduced)
-        s += ReproducedJoin(dm);
+    if (terms.reproduced || terms.reproducedTaken)
+        s += ReproducedJoin(dm, terms.reproducedExceptListNO);
     if (!terms.usedTable.isEmpty())
         s += UsedJoin(dm, terms.usedTable, terms.usedListNO);
     return s;

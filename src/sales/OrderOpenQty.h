@@ -109,6 +109,10 @@ struct OpenQtyTerms {
     bool producedWithoutPurchaseSummaries = false;
     ReceivedFrom received = ReceivedFrom::None; // i is joined
     bool reproduced = false;                // m1 is joined
+    // m1 is joined and subtracted from the ordered figure (open to
+    // re-produce), optionally without the rows of one re-production order.
+    bool reproducedTaken = false;
+    QString reproducedExceptListNO;
     QString usedTable;                      // u: the save's scratch table, when set,
     QString usedListNO;                     //   its rows of this document subtracted
     OpenFrom from = OpenFrom::Ordered;
@@ -127,7 +131,7 @@ QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms);
 QString ProducedJoin(core::TDM& dm, const OpenQtyTerms& terms);
 QString OutsideWorkJoin(core::TDM& dm);
 QString ReceivedJoin(core::TDM& dm, ReceivedFrom from);
-QString ReproducedJoin(core::TDM& dm);
+QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO = {});
 QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO);
 
 // "COALESCE(a.Qty, 0) - COALESCE(r.Qty, 0) - COALESCE(c.Qty, 0) [- COALESCE(fw.Qty, 0)]"

@@ -7,11 +7,14 @@
 #include "framework/ui/ListViews.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
+#include "production/MakeAllot.h"
 #include "production/MakeQueries.h"
+#include "production/MakeTrans.h"
 #include "production/MakeWs.h"
 #include "production/MakeWsQueries.h"
 
 #include <QItemSelectionModel>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace production::ui {
@@ -79,6 +82,20 @@ core::WindowRegistry::ChildFactory queryWindow()
     };
 }
 
+// The adjustment's first tab holds the increase lines.
+core::WindowRegistry::ChildFactory allotWindow()
+{
+    return [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        auto* form = new TfrmMakeAllot(dm);
+        captioned(form, request);
+        form->OnlyListNO = request.drillDownKey;
+        auto* view = new framework::Base2View(form);
+        if (view->pages())
+            view->pages()->setTabText(0, QStringLiteral("库存调增＋"));
+        return view;
+    };
+}
+
 } // namespace
 
 void registerWindows(core::WindowRegistry& registry)
@@ -100,6 +117,11 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmMakeWsInItem"), queryWindow<TfrmMakeWsInItem>());
     registry.registerChild(QStringLiteral("TfrmMakeWsTrack"), queryWindow<TfrmMakeWsTrack>());
     registry.registerChild(QStringLiteral("TfrmMakeWsYS"), queryWindow<TfrmMakeWsYS>());
+    registry.registerChild(QStringLiteral("TfrmMakeTransPlan"), billWindow<TfrmMakeTransPlan>());
+    registry.registerChild(QStringLiteral("TfrmMakeTransKC"), queryWindow<TfrmMakeTransKC>());
+    RegisterMakeAllotPickers();
+    registry.registerChild(QStringLiteral("TfrmMakeAllot"), allotWindow());
+    registry.registerChild(QStringLiteral("TfrmMakeStock"), queryWindow<TfrmMakeStock>());
 }
 
 } // namespace production::ui

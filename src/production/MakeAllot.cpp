@@ -1,0 +1,975 @@
+#include "production/MakeAllot.h"
+
+#include "core/Allocation.h"
+#include "core/Captions.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/Routines.h"
+#include "core/ServiceUtil.h"
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
+#include "core/WindowHost.h"
+#include "framework/PickerRegistry.h"
+#include "framework/ToolForm.h"
+#include "production/GetOrderToProduce.h"
+#include "sales/OrderOpenQty.h"
+#include "sales/SalesCommon.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+namespace production {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+using sales::Label;
+
+namespace {
+
+const QString kQty = QStringLiteral("Qty");
+const QString kProductNO = QStringLiteral("ProductNO");
+const QString kDetailNO = QStringLiteral("DetailNO");
+const QString kDetailNO1 = QStringLiteral("DetailNO1");
+const QString kWhereSQL = QStringLiteral("WhereSQL");
+const QString kMakeID = QStringLiteral("MakeID");
+const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
+const QString kUsedRefusal = QStringLiteral("此条记录在投产库存调减中已使用，不能删除此条记录！");
+const QString kOrderStock = QStringLiteral("订单库存");
+const QString kFreeStock = QStringLiteral("备货库存");
+
+const char* const kMemoJoin = "COALESCE(b.Memo, '') || CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"
+                              " || COALESCE(a.Memo1, '') AS Memo1";
+
+// The source of a decrease line as it was picked: an order line
+// ("WHERE a.ProductID=n") or a free production line ("WHERE a.ID=n").
+// Only the number re-enters SQL; any other text names no source.
+QString SourceCondition(const QString& whereSql)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*WHERE\\s+a\\.(ProductID|ID)\\s*=\\s*(\\d{1,18})\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(whereSql);
+    if (!m.hasMatch())
+        return {};
+    const bool orderLine = m.captured(1).compare(QLatin1String("ProductID"), Qt::CaseInsensitive) == 0;
+    return QStringLiteral(" WHERE a.%1 = %2").arg(orderLine ? QStringLiteral("ProductID") : QStringLiteral("ID"),
+                                                  QString::number(m.captured(2).toLongLong()));
+}
+
+// The production lines of a source still holding quantity: the line less
+// the decreases of other adjustment bills, less this save's earlier takes,
+// lowest id first.
+QString DecreaseCandidateSql(core::TDM& dm, const QString& condition, const QString& usedTable, const QString& listNO)
+{
+    const QString key = db::quoted(listNO);
+    const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
+    const QString sums = core::SizeSumList(dm, {});
+    return QStringLiteral("SELECT a.ID AS MakeID, %1 AS Qty").arg(open)
+        + core::SizeDiff3List(dm, {}, QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("u"))
+        + QStringLiteral(" FROM Make_Item a LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%1 FROM MakeAllot_Detail"
+                         " WHERE ListNO <> %2 GROUP BY MakeID) c ON a.ID = c.MakeID"
+                         " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%1 FROM %3 WHERE ListNO = %2 GROUP BY MakeID) u"
+                         " ON a.ID = u.MakeID")
+              .arg(sums, key, usedTable)
+        + condition + QStringLiteral(" AND %1 > 0 ORDER BY a.ID").arg(open);
+}
+
+bool emptyNumber(const QVariant& v) { return v.isNull() || v.toLongLong() == 0; }
+
+// Shows only the named columns (and the size columns) of a line dataset.
+void ShowOnly(db::Dataset& ds, const QStringList& shown)
+{
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        db::FieldDef& f = ds.fieldAt(i);
+        if (f.tag == core::SizeFieldTag)
+            continue;
+        bool keep = false;
+        for (const QString& s : shown)
+            keep = keep || s.compare(f.name, Qt::CaseInsensitive) == 0;
+        if (!keep) {
+            f.visible = false;
+            f.tag = 1;
+        }
+    }
+}
+
+} // namespace
+
+QString OrderStockSql(core::TDM& dm, const QString& leadColumns, const QString& userFields, const QString& where)
+{
+    sales::OpenQtyTerms t;
+    t.from = sales::OpenFrom::Produced;
+    const QString stock = sales::OpenQtyExpr(t);
+    sales::ProductionTerms increases;
+    increases.netOfDecreases = false;
+    increases.billType = QStringLiteral("B");
+    return QStringLiteral("SELECT ") + leadColumns
+        + QStringLiteral("a.IsGet, a.P_ID, b.BillNO, b.Create_Date, b.CustomerNO, d.Customer, b.Place, a.ProductID,"
+                         " a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Price, a.Qty, r.Qty AS RQty,"
+                         " m.Qty AS MQty, z.Qty AS ZQty, j.Qty AS JQty, c.Qty AS AQty, %1 AS SQty, ")
+              .arg(stock)
+        + QLatin1String(kMemoJoin) + userFields + sales::OpenSizeList(dm, t) + sales::OrderLinesFrom()
+        + sales::OpenQtyJoins(dm, t) + sales::ProductionJoin(dm, increases, QStringLiteral("z")) + sales::DecreasesJoin(QStringLiteral("j"))
+        + QStringLiteral(" WHERE (%1 > 0)").arg(stock) + where + QStringLiteral(" ORDER BY b.CustomerNO, b.Place, a.Type, a.ProductNO");
+}
+
+// ---- the adjustment bill --------------------------------------------------------------------
+
+TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
+    : framework::TfrmBase3(dm, QStringLiteral("投产库存调整"), ModuleNo, parent), ADODetail1(&dm.conn())
+{
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Make_Master"));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM Make_Item"));
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    ADODetail.setSql(QStringLiteral("SELECT *\nFROM MakeAllot_Item"));
+    page1Caption = QStringLiteral("库存调减－");
+    LineSizes = true;
+    // The "∷" cell of an increase line picks its sources.
+    db::FieldDef get;
+    get.name = QStringLiteral("get");
+    get.type = db::FieldType::String;
+    get.size = 2;
+    get.kind = db::FieldKind::Calculated;
+    get.displayLabel = QStringLiteral(" ");
+    get.displayWidth = 2;
+    get.readOnly = true;
+    get.inUpdate = false;
+    AdoItem.addField(get);
+    AdoItem.onCalcFields = [](db::Dataset& ds) { ds.setValue(QStringLiteral("get"), QStringLiteral("∷"), true); };
+    // An increase line another adjustment has decreased is a production line others rest on.
+    AdoItem.beforeDelete = [this](db::Dataset& ds) {
+        const qint64 id = ds.value(QStringLiteral("ID")).toLongLong();
+        if (id == 0 || ds.updateStatus() == db::UpdateStatus::Inserted)
+            return;
+        if (this->dm().conn().scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM MakeAllot_Detail WHERE MakeID = %1").arg(id)).toInt() > 0) {
+            this->dm().prompt().warn(kUsedRefusal);
+            throw db::Abort();
+        }
+    };
+    AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_quiet)
+            return;
+        for (int i = 0; i < 5; ++i)
+            if (field.compare(QLatin1String(sales::ProductListColumns[i]), Qt::CaseInsensitive) == 0) {
+                const QString typed = ds.asString(field);
+                const QString entry = sales::ListEntryByNumber(m_pickLists[i], typed);
+                if (entry != typed) {
+                    m_quiet = true;
+                    framework::ScopeExit back([this] { m_quiet = false; });
+                    ds.setValue(field, entry);
+                }
+                return;
+            }
+    };
+    ADODetail.beforePost = [this](db::Dataset& ds) {
+        if (ds.asString(QStringLiteral("ListNO")).isEmpty())
+            ds.setValue(QStringLiteral("ListNO"), currentListNO());
+    };
+    ADODetail.afterOpen = [this](db::Dataset&) { applySubLineSizes(); };
+    for (int i = 0; i < 5; ++i)
+        m_pickLists[i] = sales::SystemList(dm, QString::fromUtf8(sales::ProductListTypes[i]));
+    buildHeader();
+}
+
+TfrmMakeAllot::~TfrmMakeAllot() = default;
+
+void TfrmMakeAllot::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+QList<framework::ToolItem> TfrmMakeAllot::toolItems() const
+{
+    using framework::ToolForm;
+    QList<framework::ToolItem> items = framework::TfrmBase3::toolItems();
+    auto add = [&](const char* name, const QString& caption, const char* key) {
+        items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
+        items.back().shortcut = QLatin1String(key);
+    };
+    add("bbSelect", QStringLiteral("选取订单..."), "Ctrl+O");
+    add("bbGetMaked", QStringLiteral("选取库存..."), "Ctrl+T");
+    return items;
+}
+
+bool TfrmMakeAllot::runTool(const QString& itemName)
+{
+    std::function<void()> handler;
+    if (itemName == QLatin1String("bbSelect"))
+        handler = [this] { bbSelectExecute(); };
+    else if (itemName == QLatin1String("bbGetMaked"))
+        handler = [this] { bbGetMakedExecute(); };
+    else
+        return framework::TfrmBase3::runTool(itemName);
+    const framework::ToolState st = toolState(itemName);
+    if (!st.enabled || !st.visible)
+        return false;
+    try {
+        handler();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmMakeAllot::UpdateBillButtons(bool editingNow)
+{
+    framework::TfrmBase3::UpdateBillButtons(editingNow);
+    setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
+    setToolState(QStringLiteral("bbGetMaked"), { editing(), true, false });
+}
+
+void TfrmMakeAllot::buildHeader()
+{
+    core::TDM& d = dm();
+    for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
+        m_sizeTypes << qMakePair(core::detail::column(r, QStringLiteral("TypeNO")).toString(),
+                                 core::detail::column(r, QStringLiteral("TypeName")).toString());
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
+    editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 0);
+        QStringList codes;
+        for (const auto& t : m_sizeTypes)
+            codes << t.first;
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1).pickList = codes;
+    }
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 2, 0);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 1).columnSpan = 2;
+    listColumns = { QStringLiteral("BillNO"), QStringLiteral("Create_Date") };
+    if (!d.sys.isNoUseSize)
+        listColumns << QStringLiteral("SizeTypeNO");
+    listColumns << QStringLiteral("Creator") << QStringLiteral("Memo") << QStringLiteral("State");
+}
+
+void TfrmMakeAllot::FormShow()
+{
+    core::TDM& d = dm();
+    const QString name = core::GetModuleName(d, QString::number(ModuleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+    if (!ADODetail.active()) {
+        core::RemoveSizeFields(ADODetail);
+        core::AddSizeFields(d, ADODetail, true);
+    }
+    d.form.ListTailSQL = QStringLiteral(" AND (BillType='B') ORDER BY State, BillNO DESC");
+    framework::TfrmBase3::FormShow();
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
+    Label(AdoMaster, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
+    Label(AdoMaster, QStringLiteral("Create_Date"), QStringLiteral("制单日期"));
+    Label(AdoMaster, QStringLiteral("SizeTypeNO"), QStringLiteral("尺码编号"));
+    Label(AdoMaster, QStringLiteral("Creator"), QStringLiteral("制单人"));
+    Label(AdoMaster, QStringLiteral("Memo"), QStringLiteral("备注说明"));
+    Label(AdoMaster, QStringLiteral("State"), QStringLiteral(" "));
+}
+
+void TfrmMakeAllot::FormActivate()
+{
+    framework::TfrmBase3::FormActivate();
+    core::FormContext& f = dm().form;
+    f.QtyField = kQty;
+    f.SubItemTable = QStringLiteral("MakeAllot_Item");
+    f.ItemTable = QStringLiteral("Make_Item");
+    f.MasterTable = QStringLiteral("Make_Master");
+    f.FindView = QStringLiteral("V_Make");
+    f.ListTailSQL = QStringLiteral(" AND (BillType='B') ORDER BY State, BillNO DESC");
+    f.BillKeyField = QStringLiteral("BillNO");
+}
+
+void TfrmMakeAllot::AdoItemAfterOpen()
+{
+    framework::TfrmBase3::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    sales::SetupProductColumns(d, ds);
+    ShowOnly(ds, { QStringLiteral("Order_BillNO"), QStringLiteral("Customer"), kProductNO, QStringLiteral("Type"),
+                   QStringLiteral("Spec"), QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit"), kQty,
+                   QStringLiteral("get"), QStringLiteral("Memo1") });
+    Label(ds, QStringLiteral("Order_BillNO"), QStringLiteral("订单号"));
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
+    Label(ds, kQty, QStringLiteral("数量"));
+    Label(ds, QStringLiteral("get"), QStringLiteral(" "));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    ds.field(kQty).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    if (!d.sys.isMustUseProduct)
+        for (int i = 0; i < 5; ++i)
+            if (ds.hasField(QLatin1String(sales::ProductListColumns[i])))
+                ds.field(QLatin1String(sales::ProductListColumns[i])).pickList = m_pickLists[i];
+    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
+                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
+                      lineFooters.end());
+    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+}
+
+void TfrmMakeAllot::applySubLineSizes()
+{
+    core::TDM& d = dm();
+    db::Dataset& ds = ADODetail;
+    if (!ds.active())
+        return;
+    core::ApplySizeType(d, billUsesSizes(), ds, billSizeType());
+    sales::SetupProductColumns(d, ds);
+    ShowOnly(ds, { QStringLiteral("Order_BillNO"), QStringLiteral("Customer"), kProductNO, QStringLiteral("Type"),
+                   QStringLiteral("Spec"), QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit"), kQty,
+                   QStringLiteral("Memo1") });
+    Label(ds, QStringLiteral("Order_BillNO"), QStringLiteral("订单号"));
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
+    Label(ds, QStringLiteral("CaiJiao"), QStringLiteral("彩胶"), ds.field(QStringLiteral("CaiJiao")).visible);
+    Label(ds, kQty, QStringLiteral("数量"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    ds.field(kQty).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    subLineFooters.clear();
+    subLineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.fieldAt(i).tag == core::SizeFieldTag)
+            subLineFooters << ColumnFooter{ ds.fieldAt(i).name, FooterKind::Sum, {} };
+}
+
+void TfrmMakeAllot::DataSource2DataChange()
+{
+    framework::TfrmBase3::DataSource2DataChange();
+    // Ticking sizes or choosing another size type relabels the decrease lines too.
+    if (ADODetail.active() && !AdoMaster.isEmpty())
+        applySubLineSizes();
+}
+
+void TfrmMakeAllot::DBGrid1DblClick()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty() || emptyNumber(AdoItem.value(kDetailNO)))
+        return;
+    framework::TfrmBase3::DBGrid1DblClick();
+}
+
+void TfrmMakeAllot::bbAddListClick()
+{
+    framework::TfrmBase3::bbAddListClick();
+    core::TDM& d = dm();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    AdoMaster.setValue(QStringLiteral("BillNO"), core::NextBillNO(d, {}, QStringLiteral("yymmdd"), {}, QStringLiteral("-00")));
+    AdoMaster.setValue(QStringLiteral("BillType"), QStringLiteral("B"));
+    AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+    AdoMaster.setValue(QStringLiteral("SizeTypeNO"), m_sizeTypes.isEmpty() ? QVariant() : QVariant(m_sizeTypes.first().first));
+    applySubLineSizes();
+    Q_EMIT linesReloaded();
+}
+
+// ---- picking ---------------------------------------------------------------------------------
+
+bool TfrmMakeAllot::keepUnsavedQuestion(const db::Dataset& lines)
+{
+    if (!lines.hasPendingUpdates())
+        return true;
+    return dm().prompt().confirm(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), QStringLiteral("提示"), false);
+}
+
+void TfrmMakeAllot::bbSelectExecute()
+{
+    core::TDM& d = dm();
+    auto picker = framework::CreatePicker(d, QStringLiteral("TfrmGetOrder1"));
+    auto* p = dynamic_cast<TfrmGetOrderToProduce*>(picker.get());
+    if (!p)
+        return;
+    if (beforeSelect)
+        beforeSelect(*p);
+    if (!d.prompt().runDialog(*p) || !p->AdoGetData.active())
+        return;
+    db::Dataset& picked = p->AdoGetData;
+    picked.setFilter(QStringLiteral("IsGet= 1"));
+    picked.setFiltered(true);
+    if (!AdoMaster.active()) {
+        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    if (picked.isEmpty())
+        return;
+    if (sales::IsEditingState(AdoItem))
+        AdoItem.post();
+    if (!keepUnsavedQuestion(AdoItem))
+        return;
+    const QString listNO = currentListNO();
+    int n = d.conn().scalar(QStringLiteral("SELECT MAX(DetailNO) AS DetailNO FROM Make_Item WHERE ListNO = %1").arg(db::quoted(listNO))).toInt();
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    AdoItem.cancelUpdates();
+    reopenForBill(AdoItem);
+    RzPageControl1Change(0);
+    m_quiet = true;
+    AdoItem.disableControls();
+    framework::ScopeExit done([this] {
+        m_quiet = false;
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        core::ActivateIme(dm(), dm().ImeName);
+        Q_EMIT linesReloaded();
+    });
+    int row = 0;
+    const int total = picked.recordCount();
+    for (picked.first(); !picked.eof(); picked.next()) {
+        AdoItem.append();
+        AdoItem.setValue(kDetailNO, ++n);
+        for (const char* f : { "P_ID", "ProductID", "Customer", "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit" })
+            AdoItem.setValue(QLatin1String(f), picked.value(QLatin1String(f)));
+        AdoItem.setValue(QStringLiteral("Order_ListNO"), picked.value(QStringLiteral("ListNO")));
+        AdoItem.setValue(QStringLiteral("Order_BillNO"), picked.value(QStringLiteral("BillNO")));
+        const QString memo = picked.asString(QStringLiteral("Memo1")).trimmed();
+        if (!memo.isEmpty())
+            AdoItem.setValue(QStringLiteral("Memo1"), memo);
+        AdoItem.post();
+        setProgress(++row, total);
+    }
+}
+
+void TfrmMakeAllot::GetStockForLine(int row)
+{
+    if (!editing() || !AdoItem.active() || row < 1 || row > AdoItem.recordCount())
+        return;
+    AdoItem.setRecNo(row);
+    bbGetMakedExecute();
+}
+
+void TfrmMakeAllot::bbGetMakedExecute()
+{
+    core::TDM& d = dm();
+    if (sales::IsEditingState(AdoItem))
+        AdoItem.post();
+    // Sources are picked for an increase line that came from an order line.
+    if (AdoItem.active() && !AdoItem.isEmpty() && emptyNumber(AdoItem.value(kDetailNO)))
+        return;
+    const QVariant receiver = AdoItem.active() && !AdoItem.isEmpty() ? AdoItem.value(kDetailNO) : QVariant();
+    TfrmGetOrder5 p(d);
+    if (beforeGetMaked)
+        beforeGetMaked(p);
+    if (!d.prompt().runDialog(p) || !p.AdoGetData.active())
+        return;
+    db::Dataset& picked = p.AdoGetData;
+    picked.setFilter(QStringLiteral("IsGet= 1"));
+    picked.setFiltered(true);
+    if (!AdoMaster.active()) {
+        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    if (picked.isEmpty())
+        return;
+    if (sales::IsEditingState(ADODetail))
+        ADODetail.post();
+    if (!keepUnsavedQuestion(ADODetail))
+        return;
+    const bool free = p.freeStock();
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    ADODetail.cancelUpdates();
+    reopenForBill(ADODetail);
+    RzPageControl1Change(1);
+    ADODetail.disableControls();
+    framework::ScopeExit done([this] {
+        ADODetail.enableControls();
+        core::ActivateIme(dm(), dm().ImeName);
+        Q_EMIT linesReloaded();
+    });
+    const auto& sizes = core::SizeList(d);
+    for (picked.first(); !picked.eof(); picked.next()) {
+        ADODetail.append();
+        ADODetail.setValue(QStringLiteral("ListNO"), currentListNO());
+        ADODetail.setValue(kDetailNO, receiver);
+        ADODetail.setValue(QStringLiteral("Order_BillNO"), picked.value(QStringLiteral("BillNO")));
+        for (const char* f : { "Customer", "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit" })
+            ADODetail.setValue(QLatin1String(f), picked.value(QLatin1String(f)));
+        ADODetail.setValue(kWhereSQL, QStringLiteral("WHERE a.%1=%2")
+                                          .arg(free ? QStringLiteral("ID") : QStringLiteral("ProductID"))
+                                          .arg(picked.value(QStringLiteral("ProductID")).toLongLong()));
+        for (const auto& s : sizes)
+            if (picked.hasField(s.first) && picked.asFloat(s.first) != 0)
+                ADODetail.setValue(s.first, picked.value(s.first));
+        if (ADODetail.asFloat(kQty) == 0)
+            ADODetail.setValue(kQty, picked.value(QStringLiteral("SQty")));
+        ADODetail.post();
+    }
+}
+
+// ---- save --------------------------------------------------------------------------------------
+
+bool TfrmMakeAllot::failLine(int page, const QString& text)
+{
+    dm().prompt().info(text);
+    RzPageControl1Change(page);
+    Q_EMIT focusLines();
+    return false;
+}
+
+void TfrmMakeAllot::dropOrphanDecreases()
+{
+    // A decrease line whose increase line was removed goes with it; lines
+    // picked for no increase line (no DetailNO) are write-downs and stay.
+    QSet<qint64> receivers;
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        const QVariant v = AdoItem.valueAt(row - 1, kDetailNO);
+        if (!emptyNumber(v))
+            receivers.insert(v.toLongLong());
+    }
+    for (int row = 1; row <= ADODetail.recordCount();) {
+        ADODetail.setRecNo(row);
+        const QVariant v = ADODetail.value(kDetailNO);
+        if (!emptyNumber(v) && !receivers.contains(v.toLongLong()))
+            ADODetail.remove();
+        else
+            ++row;
+    }
+}
+
+bool TfrmMakeAllot::spreadDecreases()
+{
+    core::TDM& d = dm();
+    const QString listNO = currentListNO();
+    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    ADODetail1.close();
+    ADODetail1.setConnection(&d.conn());
+    ADODetail1.setSql(QStringLiteral("SELECT * FROM MakeAllot_Detail WHERE 1 = 0"));
+    ADODetail1.open();
+    int k = d.conn().scalar(QStringLiteral("SELECT MAX(DetailNO1) AS DetailNO1 FROM MakeAllot_Detail WHERE ListNO = %1").arg(db::quoted(listNO))).toInt();
+    for (int row = 0; row < ADODetail.recordCount(); ++row)
+        k = qMax(k, ADODetail.valueAt(row, kDetailNO1).toInt());
+    const db::Bookmark current = ADODetail.bookmark();
+    framework::ScopeExit restore([&] {
+        setProgress(0, 0);
+        if (current >= 0 && ADODetail.bookmarkValid(current))
+            ADODetail.gotoBookmark(current);
+    });
+    auto used = core::CreateSizeTempTable(d, QStringLiteral("Tmp_Used") + core::MakeTimeStampId(d), kMakeID);
+    QSet<int> taken;
+    for (int row = 1; row <= ADODetail.recordCount();) {
+        ADODetail.setRecNo(row);
+        const QString where = ADODetail.asString(kWhereSQL).trimmed();
+        if (where.isEmpty()) {
+            ADODetail.remove();
+            continue;
+        }
+        const double qty = ADODetail.asFloat(kQty);
+        if (qty == 0)
+            return failLine(1, QStringLiteral("[数量]不能为零，请先输入！"));
+        const double total = sized ? core::SumSizeQty(d, ADODetail) : 0;
+        if (total != 0 && !sales::SameQty(total, qty))
+            return failLine(1, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
+        const bool byTotal = total == 0;
+        int number = ADODetail.asInt(kDetailNO1);
+        if (number <= 0 || taken.contains(number)) {
+            number = ++k;
+            ADODetail.edit();
+            ADODetail.setValue(kDetailNO1, number);
+            ADODetail.post();
+        }
+        taken.insert(number);
+        const QString condition = SourceCondition(where);
+        const bool found = !condition.isEmpty()
+            && core::AllocateSizeQty(d, ADODetail, ADODetail1, kDetailNO1, byTotal,
+                                     DecreaseCandidateSql(d, condition, used->name(), listNO), kMakeID);
+        if (found) {
+            if (!byTotal)
+                for (int r = 1; r <= ADODetail1.recordCount(); ++r) {
+                    ADODetail1.setRecNo(r);
+                    if (ADODetail1.asInt(kDetailNO1) != number)
+                        continue;
+                    ADODetail1.edit();
+                    ADODetail1.setValue(kQty, core::SumSizeQty(d, ADODetail1));
+                    ADODetail1.post();
+                }
+            core::AppendUsedRows(d, used->name(), ADODetail, ADODetail1, number, true, kMakeID, kDetailNO1);
+        } else {
+            // Nothing open at the source: the line stays and reduces nothing.
+            taken.remove(number);
+            ADODetail.edit();
+            ADODetail.setValue(kDetailNO1, QVariant());
+            ADODetail.post();
+        }
+        setProgress(row, ADODetail.recordCount());
+        ++row;
+    }
+    return true;
+}
+
+bool TfrmMakeAllot::checkIncreaseLines()
+{
+    core::TDM& d = dm();
+    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        QString failure;
+        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
+            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+        else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
+            failure = QStringLiteral("[类型]不能为空，请先输入！");
+        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+            failure = QStringLiteral("[单位]不能为空，请先输入！");
+        else if (AdoItem.asFloat(kQty) == 0)
+            failure = QStringLiteral("[数量]不能为零，请先输入！");
+        else if (sized) {
+            const double total = core::SumSizeQty(d, AdoItem);
+            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
+                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+        }
+        if (!failure.isEmpty())
+            return failLine(0, failure);
+    }
+    return true;
+}
+
+bool TfrmMakeAllot::rebuildIncreaseLines()
+{
+    core::TDM& d = dm();
+    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    const auto& sizes = core::SizeList(d);
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        AdoItem.setRecNo(row);
+        const QVariant own = AdoItem.value(kDetailNO);
+        AdoItem.edit();
+        for (const auto& s : sizes)
+            AdoItem.setValue(s.first, QVariant());
+        AdoItem.setValue(kQty, 0);
+        if (!emptyNumber(own)) {
+            for (int dec = 0; dec < ADODetail.recordCount(); ++dec) {
+                const QVariant v = ADODetail.valueAt(dec, kDetailNO);
+                if (emptyNumber(v) || v.toLongLong() != own.toLongLong())
+                    continue;
+                double decSizes = 0;
+                for (const auto& s : sizes)
+                    decSizes += std::abs(ADODetail.valueAt(dec, s.first).toDouble());
+                if (sized && decSizes != 0) {
+                    for (const auto& s : sizes) {
+                        const double q = ADODetail.valueAt(dec, s.first).toDouble();
+                        if (q != 0)
+                            AdoItem.setValue(s.first, AdoItem.asFloat(s.first) + q);
+                    }
+                } else {
+                    AdoItem.setValue(kQty, AdoItem.asFloat(kQty) + ADODetail.valueAt(dec, kQty).toDouble());
+                }
+            }
+        }
+        AdoItem.post();
+        if (AdoItem.asFloat(kQty) == 0)
+            return failLine(0, QStringLiteral("[数量]不能为零，请先输入！"));
+        if (sized) {
+            const double total = core::SumSizeQty(d, AdoItem);
+            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
+                return failLine(0, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
+        }
+    }
+    return true;
+}
+
+void TfrmMakeAllot::bbSaveClick()
+{
+    core::TDM& d = dm();
+    if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[单据编号]不能为空，请先输入！"));
+        RzPageControl1Change(0);
+        return;
+    }
+    if (sales::IsEditingState(AdoItem))
+        AdoItem.post();
+    if (sales::IsEditingState(ADODetail))
+        ADODetail.post();
+    dropOrphanDecreases();
+    ADODetail1.close();
+    if (!ADODetail.isEmpty() && !spreadDecreases())
+        return;
+    if (AdoItem.isEmpty()) {
+        if (ADODetail.isEmpty()) {
+            d.prompt().info(QStringLiteral("单据没有任何数据需要保存！"));
+            return;
+        }
+    } else if (ADODetail.isEmpty() ? !checkIncreaseLines() : !rebuildIncreaseLines()) {
+        return;
+    }
+    if (!saveUnique([this] { writeBill(); }))
+        return;
+    ADODetail1.close();
+    LoadBillDetail();
+    UpdateBillButtons(editing());
+}
+
+void TfrmMakeAllot::writeBill()
+{
+    core::TDM& d = dm();
+    const QString key = db::quoted(currentListNO());
+    const QString sizes = core::SizeFieldList(d, {});
+    ADODetail.applyUpdates(QStringLiteral("MakeAllot_Item"));
+    framework::TfrmBase2::writeBill();
+    // One production row per increase line of an order line, keyed by the line's id.
+    d.conn().exec(QStringLiteral("DELETE FROM Make_Detail WHERE ListNO = %1").arg(key));
+    d.conn().exec(QStringLiteral("INSERT INTO Make_Detail (ListNO, DetailNO1, ProductID, Qty%1) SELECT ListNO, ID, ProductID, Qty%1"
+                                 " FROM Make_Item WHERE ListNO = %2 AND COALESCE(ProductID, 0) <> 0")
+                      .arg(sizes, key));
+    d.conn().exec(QStringLiteral("UPDATE Make_Item SET DetailNO1 = ID WHERE ListNO = %1 AND COALESCE(ProductID, 0) <> 0").arg(key));
+    d.conn().exec(QStringLiteral("DELETE FROM MakeAllot_Detail WHERE ListNO = %1").arg(key));
+    if (ADODetail1.active())
+        ADODetail1.applyUpdates(QStringLiteral("MakeAllot_Detail"));
+}
+
+void TfrmMakeAllot::bbAlldelClick()
+{
+    const QString listNO = currentListNO();
+    if (listNO.isEmpty())
+        return;
+    const QString key = db::quoted(listNO);
+    // Another adjustment that decreased one of this bill's increase lines rests on it.
+    const int used = dm().conn()
+                         .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM MakeAllot_Detail WHERE ListNO <> %1"
+                                                " AND MakeID IN (SELECT ID FROM Make_Item WHERE ListNO = %1)")
+                                     .arg(key))
+                         .toInt();
+    if (used > 0) {
+        dm().prompt().warn(kUsedRefusal);
+        return;
+    }
+    qryShare << QStringLiteral("DELETE FROM Make_Detail\nWHERE ListNO=%1").arg(key)
+             << QStringLiteral("DELETE FROM MakeAllot_Detail\nWHERE ListNO=%1").arg(key);
+    framework::TfrmBase3::bbAlldelClick();
+}
+
+// ---- the stock picker --------------------------------------------------------------------------
+
+TfrmGetOrder5::TfrmGetOrder5(core::TDM& dm, QObject* parent) : framework::TfrmGetBase1(dm, QStringLiteral("GetBase1"), parent)
+{
+    setCaption(QStringLiteral("选取投产库存明细"));
+    QString productLabel = QStringLiteral("型号：");
+    QString typeLabel = QStringLiteral("类型：");
+    QString materialsLabel = QStringLiteral("材料：");
+    core::SetCaptionLabel(dm, productLabel, QStringLiteral("ProductNO"));
+    core::SetCaptionLabel(dm, typeLabel, QStringLiteral("Type"));
+    core::SetCaptionLabel(dm, materialsLabel, QStringLiteral("Materials"));
+    filters = {
+        { QLatin1String(KindBox), QStringLiteral("库存类型："), EditorKind::ComboList, { kOrderStock, kFreeStock }, kOrderStock, true },
+        { QLatin1String(DateBox), QStringLiteral("订货日期："), EditorKind::Check, {}, QStringLiteral("1"), true },
+        { QLatin1String(DateFrom), {}, EditorKind::Date, {},
+          sales::SpanStart(dm, dm.sys.OrderDays, 10).toString(QStringLiteral("yyyy-MM-dd")), true },
+        { QLatin1String(DateTo), QStringLiteral("至"), EditorKind::Date, {}, dm.clk().today().toString(QStringLiteral("yyyy-MM-dd")), true },
+        { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(TypeFilter), typeLabel, EditorKind::Combo, sales::SystemList(dm, QStringLiteral("产品类型")), {}, true },
+        { QLatin1String(CustomerFilter), QStringLiteral("客户："), EditorKind::Text, {}, {}, true },
+        { QLatin1String(PlaceFilter), QStringLiteral("交货点："), EditorKind::Text, {}, {}, true },
+    };
+    AdoGetData.afterOpen = [this](db::Dataset&) { AdoGetDataAfterOpen(); };
+}
+
+bool TfrmGetOrder5::freeStock() const
+{
+    return m_lastFree;
+}
+
+QString TfrmGetOrder5::BuildQuery()
+{
+    core::TDM& d = dm();
+    m_lastFree = filterText(QLatin1String(KindBox)) == kFreeStock;
+    if (auto* box = framework::findFilter(filters, QLatin1String(DateBox)))
+        box->caption = m_lastFree ? QStringLiteral("投产日期：") : QStringLiteral("订货日期：");
+    QString where;
+    if (filterText(QLatin1String(DateBox)) == QLatin1String("1")) {
+        const QDate from = QDate::fromString(filterText(QLatin1String(DateFrom)), QStringLiteral("yyyy-MM-dd"));
+        const QDate to = QDate::fromString(filterText(QLatin1String(DateTo)), QStringLiteral("yyyy-MM-dd"));
+        if (from.isValid() && to.isValid())
+            where += QStringLiteral(" AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to);
+        else
+            where += QStringLiteral(" AND (1 = 0)");
+    }
+    where += sales::LikeFilter(d, filters, ProductNOFilter, QStringLiteral("a.ProductNO"));
+    where += sales::LikeFilter(d, filters, MaterialsFilter, QStringLiteral("a.Materials"));
+    where += sales::LikeFilter(d, filters, TypeFilter, QStringLiteral("a.Type"));
+    if (m_lastFree) {
+        where += sales::LikeFilter(d, filters, CustomerFilter, QStringLiteral("a.Customer"));
+        // Free production only: a totals line (set WhereSQL) was made for
+        // order lines, and a decrease on it would reach every one of them.
+        const QString stock = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0)");
+        return QStringLiteral("SELECT a.EmployeeName, a.IsGet, a.P_ID, CAST(NULL AS INTEGER) AS CustomerNO, a.Customer, b.Create_Date,"
+                              " b.BillNO, '' AS Place, a.ID AS ProductID, a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao,"
+                              " a.Unit, CAST(NULL AS FLOAT) AS Price, CAST(NULL AS FLOAT) AS Qty, CAST(NULL AS FLOAT) AS RQty,"
+                              " a.Qty AS MQty, CAST(NULL AS FLOAT) AS ZQty, c.Qty AS JQty, CAST(NULL AS FLOAT) AS AQty,"
+                              " %1 AS SQty, a.Memo1")
+                   .arg(stock)
+            + core::SizeDiffList(d, {}, QStringLiteral("a"), QStringLiteral("c"))
+            + QStringLiteral(" FROM Make_Item a LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%1 FROM MakeAllot_Detail"
+                             " GROUP BY MakeID) c ON a.ID = c.MakeID LEFT OUTER JOIN Make_Master b ON a.ListNO = b.ListNO"
+                             " WHERE %2 > 0 AND COALESCE(a.ProductID, 0) = 0 AND COALESCE(a.WhereSQL, '') = ''")
+                  .arg(core::SizeSumList(d, {}), stock)
+            + where + QStringLiteral(" ORDER BY b.BillNO, a.ID");
+    }
+    where += sales::CustomerFilterCondition(d, filters, CustomerFilter, QStringLiteral("b.CustomerNO"));
+    where += sales::CustomerFilterCondition(d, filters, PlaceFilter, QStringLiteral("b.PlaceNO"));
+    return OrderStockSql(d, QStringLiteral("'' AS EmployeeName, "), {}, where);
+}
+
+void TfrmGetOrder5::bbFindExecute()
+{
+    dm().form.PickerSQL = BuildQuery();
+    dm().form.PickerShowsSizes = true;
+    framework::TfrmGetBase1::bbFindExecute();
+}
+
+void TfrmGetOrder5::AdoGetDataAfterOpen()
+{
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoGetData;
+    const bool free = m_lastFree;
+    sales::SetupProductColumns(d, ds);
+    QString orderNO = core::ReadSiteText(d, QStringLiteral("OrderNO"));
+    QString orderDate = core::ReadSiteText(d, QStringLiteral("OrderDate"));
+    if (orderNO.isEmpty())
+        orderNO = QStringLiteral("订单号");
+    if (orderDate.isEmpty())
+        orderDate = QStringLiteral("订货日期");
+    for (const char* hidden : { "P_ID", "CustomerNO", "ProductID", "BillNO", "Create_Date", "Place" })
+        Label(ds, QLatin1String(hidden), {}, false);
+    Label(ds, QStringLiteral("EmployeeName"), QStringLiteral("生产人"), free);
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户"));
+    Label(ds, QStringLiteral("Price"), QStringLiteral("单价"), !free);
+    Label(ds, QStringLiteral("Qty"), QStringLiteral("订单数"), !free);
+    Label(ds, QStringLiteral("RQty"), QStringLiteral("撤消数"), !free);
+    Label(ds, QStringLiteral("MQty"), QStringLiteral("投产数"));
+    Label(ds, QStringLiteral("ZQty"), QStringLiteral("调增"), !free);
+    Label(ds, QStringLiteral("JQty"), QStringLiteral("调减"));
+    Label(ds, QStringLiteral("AQty"), QStringLiteral("发货数"), !free);
+    Label(ds, QStringLiteral("SQty"), QStringLiteral("余数"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    if (ds.hasField(QStringLiteral("BillNO")))
+        ds.field(QStringLiteral("BillNO")).displayLabel = free ? QStringLiteral("指令单号") : orderNO;
+    if (ds.hasField(QStringLiteral("Create_Date")))
+        ds.field(QStringLiteral("Create_Date")).displayLabel = free ? QStringLiteral("投产日期") : orderDate;
+    if (ds.hasField(QStringLiteral("Price")))
+        ds.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
+    for (const char* f : { "Qty", "RQty", "MQty", "ZQty", "JQty", "AQty", "SQty" })
+        if (ds.hasField(QLatin1String(f)))
+            ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
+            ds.fieldAt(i).readOnly = true;
+    footers.erase(std::remove_if(footers.begin(), footers.end(),
+                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
+                  footers.end());
+    footers << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    QStringList summed = { QStringLiteral("MQty"), QStringLiteral("JQty"), QStringLiteral("SQty") };
+    if (!free)
+        summed << QStringLiteral("Qty") << QStringLiteral("RQty") << QStringLiteral("ZQty") << QStringLiteral("AQty");
+    for (const QString& f : summed)
+        footers << ColumnFooter{ f, FooterKind::Sum, {} };
+}
+
+void RegisterMakeAllotPickers()
+{
+    framework::RegisterPicker(QStringLiteral("TfrmGetOrder5"), [](core::TDM& dm) { return std::make_unique<TfrmGetOrder5>(dm); });
+}
+
+// ---- the stock query ----------------------------------------------------------------------------
+
+TfrmMakeStock::TfrmMakeStock(core::TDM& dm, QObject* parent)
+    : TfrmProductionQuery(dm, QStringLiteral("投产库存查询"), ModuleNo, false, parent)
+{
+    m_userFieldTable = QStringLiteral("Order_Item");
+    QString productLabel = QStringLiteral("型号：");
+    QString typeLabel = QStringLiteral("类型：");
+    QString specLabel = QStringLiteral("规格：");
+    QString materialsLabel = QStringLiteral("材料：");
+    core::SetCaptionLabel(dm, productLabel, QStringLiteral("ProductNO"));
+    core::SetCaptionLabel(dm, typeLabel, QStringLiteral("Type"));
+    core::SetCaptionLabel(dm, specLabel, QStringLiteral("Spec"));
+    core::SetCaptionLabel(dm, materialsLabel, QStringLiteral("Materials"));
+    filters = {
+        { QLatin1String(DateBox), QStringLiteral("订货日期："), EditorKind::Check, {}, QStringLiteral("1"), true },
+        { QLatin1String(DateFrom), {}, EditorKind::Date, {},
+          sales::SpanStart(dm, dm.sys.ReportDays, 7).toString(QStringLiteral("yyyy-MM-dd")), true },
+        { QLatin1String(DateTo), QStringLiteral("至"), EditorKind::Date, {}, dm.clk().today().toString(QStringLiteral("yyyy-MM-dd")), true },
+        { QLatin1String(BillNOFilter), QStringLiteral("订单号："), EditorKind::Text, {}, {}, true },
+        { QLatin1String(CustomerFilter), QStringLiteral("客户："), EditorKind::Text, {}, {}, true },
+        { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(TypeFilter), typeLabel, EditorKind::Combo, sales::SystemList(dm, QStringLiteral("产品类型")), {}, true },
+        { QLatin1String(PlaceFilter), QStringLiteral("交货点："), EditorKind::Text, {}, {}, true },
+        { QLatin1String(MemoFilter), QStringLiteral("备注："), EditorKind::Text, {}, {}, true },
+        { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(SpecFilter), specLabel, EditorKind::Text, {}, {}, true },
+    };
+}
+
+QString TfrmMakeStock::BuildQuery()
+{
+    core::TDM& d = dm();
+    QString where;
+    if (filterText(QLatin1String(DateBox)) == QLatin1String("1")) {
+        QDate from, to;
+        sales::FilterDateRange(filters, DateFrom, DateTo, from, to);
+        where += QStringLiteral(" AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to);
+    }
+    where += sales::LikeFilter(d, filters, BillNOFilter, QStringLiteral("b.BillNO"));
+    where += sales::LikeFilter(d, filters, ProductNOFilter, QStringLiteral("a.ProductNO"));
+    where += sales::CustomerFilterCondition(d, filters, CustomerFilter, QStringLiteral("b.CustomerNO"));
+    where += sales::LikeFilter(d, filters, PlaceFilter, QStringLiteral("b.Place"));
+    const QString memo = filterText(QLatin1String(MemoFilter));
+    if (!memo.isEmpty())
+        where += QStringLiteral(" AND (%1 OR %2)")
+                     .arg(sales::ContainsText(d, QStringLiteral("a.Memo1"), memo), sales::ContainsText(d, QStringLiteral("b.Memo"), memo));
+    where += sales::LikeFilter(d, filters, TypeFilter, QStringLiteral("a.Type"));
+    where += sales::LikeFilter(d, filters, SpecFilter, QStringLiteral("a.Spec"));
+    where += sales::LikeFilter(d, filters, MaterialsFilter, QStringLiteral("a.Materials"));
+    return OrderStockSql(d, {}, m_userFields, where);
+}
+
+void TfrmMakeStock::FormShow()
+{
+    showQuery(4, false);
+}
+
+void TfrmMakeStock::AdoItemAfterOpen()
+{
+    framework::TfrmFBase1::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    sales::SetupProductColumns(d, ds);
+    for (const char* hidden : { "IsGet", "P_ID", "ProductID", "BillNO", "Place", "CustomerNO" })
+        Label(ds, QLatin1String(hidden), {}, false);
+    Label(ds, QStringLiteral("BillNO"), QStringLiteral("订单号"), false);
+    Label(ds, QStringLiteral("Place"), QStringLiteral("交货点"), false);
+    Label(ds, QStringLiteral("CustomerNO"), QStringLiteral("客户编号"), false);
+    Label(ds, QStringLiteral("Create_Date"), QStringLiteral("订货日期"));
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户"));
+    Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));
+    Label(ds, QStringLiteral("Qty"), QStringLiteral("订货数"));
+    Label(ds, QStringLiteral("RQty"), QStringLiteral("撤消数"));
+    Label(ds, QStringLiteral("MQty"), QStringLiteral("投产数"));
+    Label(ds, QStringLiteral("ZQty"), QStringLiteral("调增"));
+    Label(ds, QStringLiteral("JQty"), QStringLiteral("调减"));
+    Label(ds, QStringLiteral("AQty"), QStringLiteral("发货数"));
+    Label(ds, QStringLiteral("SQty"), QStringLiteral("余数"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    if (ds.hasField(QStringLiteral("Price")))
+        ds.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
+    gridFooters.clear();
+    gridFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") };
+    for (const char* f : { "Qty", "RQty", "AQty", "SQty", "MQty", "ZQty", "JQty" }) {
+        if (ds.hasField(QLatin1String(f)))
+            ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+        gridFooters << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };
+    }
+    sales::UsedSizeFooters(d, ds, gridFooters);
+}
+
+void TfrmMakeStock::bbPrintClick()
+{
+    sales::PrintWithUsedSizes(dm(), AdoItem, [this] { framework::TfrmFBase1::bbPrintClick(); });
+}
+
+void TfrmMakeStock::DBGrid1DblClick()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
+    if (std::lround(AdoItem.asFloat(QStringLiteral("AQty"))) == 0)
+        return;
+    core::OpenDrillDown(dm(), QStringLiteral("TfrmMakeItem"), QString::number(AdoItem.value(QStringLiteral("ProductID")).toLongLong()));
+}
+
+} // namespace production
