@@ -1,0 +1,286 @@
+// Production-stock adjustment driven as a user would: stock moved from one
+// order line to another, written down, spread over the source's production
+// lines oldest first, lines removed and re-picked, the delete guards, and
+// what the stock query and the stock picker show.
+
+#include "fixtures/ProductionDb.h"
+#include "production/GetOrderToProduce.h"
+#include "production/MakeAllot.h"
+
+#include <memory>
+
+namespace {
+
+using Sizes = QMap<QString, double>;
+
+class AdjustmentTest : public testsupport::ProductionTest {
+protected:
+    void SetUp() override
+    {
+        ProductionTest::SetUp();
+        production::RegisterPickers();
+        conn().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
+                                   "VALUES (400, 803, 1, 1, '11111111111')"));
+        conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES (:u, 400, 1)"),
+                    { { QStringLiteral("u"), dm().CurrentUserId } });
+        orders();
+    }
+
+public:
+    production::TfrmMakeAllot& openBill()
+    {
+        form = std::make_unique<production::TfrmMakeAllot>(dm());
+        form->open();
+        return *form;
+    }
+
+    void newBill()
+    {
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+    }
+
+    // Order lines picked as increase lines; answer: the reply to the question
+    // about unsaved lines, when it is to come.
+    void pickOrders(const QList<int>& ids, int answer = 0)
+    {
+        prompter.expectDialog(QStringLiteral("GetBase1"), [ids](core::DialogForm& dlg) {
+            auto& p = dynamic_cast<production::TfrmGetOrderToProduce&>(dlg);
+            p.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (ids.contains(p.AdoGetData.asInt(QStringLiteral("ProductID"))))
+                    p.DBGridEh1DblClick();
+            return true;
+        });
+        if (answer != 0)
+            prompter.expectMessage(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), answer);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbSelect")));
+    }
+
+    // Sources ticked in the stock picker (order lines, or free production lines by id).
+    void expectStockPick(const QList<int>& keys, bool free = false)
+    {
+        prompter.expectDialog(QStringLiteral("GetBase1"), [keys, free](core::DialogForm& dlg) {
+            auto& p = dynamic_cast<production::TfrmGetOrder5&>(dlg);
+            p.setFilterText(QLatin1String(production::TfrmGetOrder5::DateBox), QStringLiteral("0"));
+            p.setFilterText(QLatin1String(production::TfrmGetOrder5::KindBox), free ? QStringLiteral("备货库存") : QStringLiteral("订单库存"));
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (keys.contains(p.AdoGetData.asInt(QStringLiteral("ProductID"))))
+                    p.DBGridEh1DblClick();
+            return true;
+        });
+    }
+
+    void setDecrease(int row, double qty)
+    {
+        form->ADODetail.setRecNo(row);
+        form->ADODetail.edit();
+        form->ADODetail.setValue(QStringLiteral("Qty"), qty);
+        form->ADODetail.post();
+    }
+
+    bool save() { return form->runTool(QStringLiteral("bbSave")) && !form->editing(); }
+
+    // The stock query: order line -> {MQty, ZQty, JQty, AQty, SQty}.
+    QMap<int, QList<double>> stock()
+    {
+        production::TfrmMakeStock q(dm());
+        framework::setFilterValue(q.filters, QLatin1String(production::TfrmMakeStock::DateBox), QStringLiteral("0"));
+        q.open();
+        QMap<int, QList<double>> out;
+        for (q.AdoItem.first(); !q.AdoItem.eof(); q.AdoItem.next())
+            for (const char* f : { "MQty", "ZQty", "JQty", "AQty", "SQty" })
+                out[q.AdoItem.asInt(QStringLiteral("ProductID"))] << q.AdoItem.asFloat(QLatin1String(f));
+        return out;
+    }
+
+    // Spread rows: production line -> quantity taken.
+    QMap<int, double> spread()
+    {
+        QMap<int, double> out;
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT MakeID, Qty FROM MakeAllot_Detail")))
+            for (auto it = r.begin(); it != r.end(); ++it)
+                if (it.key().compare(QLatin1String("MakeID"), Qt::CaseInsensitive) == 0)
+                    out[it.value().toInt()] += r.value(r.contains(QStringLiteral("Qty")) ? QStringLiteral("Qty") : QStringLiteral("qty")).toDouble();
+        return out;
+    }
+
+    std::unique_ptr<production::TfrmMakeAllot> form;
+};
+
+TEST_F(AdjustmentTest, StockMovesFromOneOrderLineToAnother)
+{
+    const int made = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 30 } }).first();
+    insertUse(QStringLiteral("Sale_Detail"), L1, 10);
+    EXPECT_EQ(stock(), (QMap<int, QList<double>>{ { L1, { 30, 0, 0, 10, 20 } } }));
+
+    openBill();
+    newBill();
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("240305-01"));
+    pickOrders({ L2 });
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("DetailNO")), 1);
+    // The "∷" cell of the increase line picks its sources.
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    ASSERT_EQ(form->ADODetail.recordCount(), 1);
+    EXPECT_EQ(form->ADODetail.asString(QStringLiteral("WhereSQL")), QStringLiteral("WHERE a.ProductID=%1").arg(L1));
+    EXPECT_DOUBLE_EQ(form->ADODetail.asFloat(QStringLiteral("Qty")), 20);   // the source's whole stock
+    setDecrease(1, 8);
+    ASSERT_TRUE(save());
+
+    // The increase line was rebuilt from its decrease and is a production line of L2.
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 8);
+    EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("DetailNO1")), form->AdoItem.asInt(QStringLiteral("ID")));
+    EXPECT_EQ(spread(), (QMap<int, double>{ { made, 8 } }));
+    EXPECT_EQ(stock(), (QMap<int, QList<double>>{ { L1, { 22, 0, 8, 10, 12 } }, { L2, { 8, 8, 0, 0, 8 } } }));
+}
+
+TEST_F(AdjustmentTest, AWriteDownSpreadsOldestFirstAndTheRestOnTheLast)
+{
+    const int first = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 10 } }).first();
+    const int last = insertMake(QStringLiteral("M2"), QStringLiteral("S240305-02"), QStringLiteral("A"), { { L1, 5 } }).first();
+    openBill();
+    newBill();
+    // No increase line: the sources are picked for none.
+    expectStockPick({ L1 });
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+    setDecrease(1, 20);
+    // A source with nothing produced: saved, reduces nothing.
+    form->ADODetail.append();
+    form->ADODetail.setValue(QStringLiteral("WhereSQL"), QStringLiteral("WHERE a.ProductID=%1").arg(L3));
+    form->ADODetail.setValue(QStringLiteral("ProductNO"), QStringLiteral("B200"));
+    form->ADODetail.setValue(QStringLiteral("Qty"), 4);
+    form->ADODetail.post();
+    ASSERT_TRUE(save());
+
+    EXPECT_EQ(spread(), (QMap<int, double>{ { first, 10 }, { last, 10 } }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ListNO NOT IN ('M1', 'M2')")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO IS NULL")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO1 IS NULL AND ProductNO = 'B200'")), 1);
+    // Net production below what L1 ordered: the stock query shows none left.
+    EXPECT_TRUE(stock().isEmpty());
+}
+
+TEST_F(AdjustmentTest, RemovingAnIncreaseLineTakesItsDecreasesAlong)
+{
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 30 } });
+    openBill();
+    newBill();
+    pickOrders({ L2 });
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    setDecrease(1, 8);
+    ASSERT_TRUE(save());
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail")), 1);
+
+    // The picked line goes, a typed one (no DetailNO) comes: the decrease goes with the first.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    form->AdoItem.first();
+    form->AdoItem.remove();
+    form->AdoItem.append();
+    form->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+    form->AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+    form->AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+    form->AdoItem.setValue(QStringLiteral("Qty"), 3);
+    form->AdoItem.post();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail")), 0);
+    EXPECT_EQ(stock(), (QMap<int, QList<double>>{ { L1, { 30, 0, 0, 0, 30 } } }));
+}
+
+TEST_F(AdjustmentTest, SaveChecksStopWithNothingWritten)
+{
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 30 } });
+    openBill();
+    newBill();
+    prompter.expectMessage(QStringLiteral("单据没有任何数据需要保存！"));
+    EXPECT_FALSE(save());
+    // Two increase lines, only the first receives stock.
+    pickOrders({ L2, L3 });
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    prompter.expectMessage(QStringLiteral("[数量]不能为零，请先输入！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(form->currentPage(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE BillType = 'B'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail")), 0);
+}
+
+TEST_F(AdjustmentTest, APickAsksBeforeDroppingUnsavedLines)
+{
+    openBill();
+    newBill();
+    pickOrders({ L1 });
+    // No keeps the lines there are.
+    pickOrders({ L2 }, core::No);
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("ProductID")), L1);
+    // Yes keeps only the second pick.
+    pickOrders({ L2, L3 }, core::Yes);
+    ASSERT_EQ(form->AdoItem.recordCount(), 2);
+    form->AdoItem.first();
+    EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("ProductID")), L2);
+}
+
+TEST_F(AdjustmentTest, FreeStockOffersFreeProductionLinesOnly)
+{
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { 0, 6 }, { 0, 9 } });
+    // The second line is a totals line made for order lines, not free stock.
+    conn().exec(QStringLiteral("UPDATE Make_Item SET ProductID = NULL WHERE ListNO = 'M1'"));
+    const int free = conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item WHERE ListNO = 'M1'")).toInt();
+    conn().exec(QStringLiteral("UPDATE Make_Item SET WhereSQL = :w WHERE ListNO = 'M1' AND ID <> :i"),
+                { { QStringLiteral("w"), QStringLiteral(" WHERE a.ProductID IN (%1,%2)").arg(L1).arg(L2) }, { QStringLiteral("i"), free } });
+    production::TfrmGetOrder5 p(dm());
+    p.setFilterText(QLatin1String(production::TfrmGetOrder5::DateBox), QStringLiteral("0"));
+    p.setFilterText(QLatin1String(production::TfrmGetOrder5::KindBox), QStringLiteral("备货库存"));
+    p.find();
+    ASSERT_EQ(p.AdoGetData.recordCount(), 1);
+    EXPECT_EQ(p.AdoGetData.asInt(QStringLiteral("ProductID")), free);
+    EXPECT_DOUBLE_EQ(p.AdoGetData.asFloat(QStringLiteral("SQty")), 6);
+
+    openBill();
+    newBill();
+    expectStockPick({ free }, true);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+    setDecrease(1, 2);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(spread(), (QMap<int, double>{ { free, 2 } }));
+}
+
+TEST_F(AdjustmentTest, AnIncreaseLineAnotherAdjustmentDecreasedStays)
+{
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 30 } });
+    openBill();
+    newBill();
+    pickOrders({ L2 });
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    setDecrease(1, 8);
+    ASSERT_TRUE(save());
+    const QString first = form->AdoMaster.asString(QStringLiteral("ListNO"));
+    const int increase = form->AdoItem.asInt(QStringLiteral("ID"));
+    // A second bill writes down 3 of what the first moved to L2.
+    newBill();
+    expectStockPick({ L2 });
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+    setDecrease(1, 3);
+    ASSERT_TRUE(save());
+    ASSERT_EQ(spread().value(increase), 3);
+
+    ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), first));
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    form->AdoItem.first();
+    prompter.expectMessage(QStringLiteral("此条记录在投产库存调减中已使用，不能删除此条记录！"));
+    form->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(form->AdoItem.recordCount(), 1);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbCancel")));
+    prompter.expectMessage(QStringLiteral("此条记录在投产库存调减中已使用，不能删除此条记录！"));
+    form->runTool(QStringLiteral("bbAlldel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID = :i"), { { QStringLiteral("i"), increase } }), 1);
+}
+
+} // namespace
