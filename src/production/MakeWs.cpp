@@ -290,6 +290,20 @@ void TfrmMakeWsBill::AdoItemAfterOpen()
                 << ColumnFooter{ QStringLiteral("OrderQty"), FooterKind::Sum, {} } << ColumnFooter{ kQty, FooterKind::Sum, {} };
 }
 
+void TfrmMakeWsBill::DataSource1DataChange()
+{
+    framework::TfrmBase2::DataSource1DataChange();
+    if (!m_kind.plan)
+        return;
+    // A plan's lines were offered for its workshop's section: the workshop stays while it has lines.
+    const bool locked = AdoItem.active() && !AdoItem.isEmpty();
+    for (framework::HeaderEditor& e : headerEditors)
+        if (e.field == kWShopNO && e.readOnly != locked) {
+            e.readOnly = locked;
+            Q_EMIT buttonsChanged();
+        }
+}
+
 // ---- new, pick ---------------------------------------------------------------------------
 
 void TfrmMakeWsBill::bbAddListClick()

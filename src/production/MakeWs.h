@@ -54,6 +54,7 @@ public:
     void FormShow() override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;
+    void DataSource1DataChange() override;
     void bbAddListClick() override;
     void Add_2Click() override;
     void bbSaveClick() override;

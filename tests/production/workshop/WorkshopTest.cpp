@@ -298,4 +298,32 @@ TEST_F(WorkshopTest, WorkshopRightsLimitCombosAndLists)
     EXPECT_FALSE(save());
 }
 
+TEST_F(WorkshopTest, APlansWorkshopIsFixedWhileItHasLines)
+{
+    auto workshopLocked = [this] {
+        for (const framework::HeaderEditor& e : form->headerEditors)
+            if (e.field == QLatin1String("WShopNO"))
+                return e.readOnly;
+        return false;
+    };
+    conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State) VALUES ('R0', 'MR0', 'W1', 1)"));
+    conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductNO, Type, Unit, Qty) VALUES ('R0', :m, 'A100', '男鞋', '双', 45)"),
+                { { QStringLiteral("m"), line } });
+    openBill<production::TfrmMakeWs>();
+    newBillPickingAll(QStringLiteral("W2"));
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_TRUE(workshopLocked());
+    form->AdoItem.remove();
+    EXPECT_FALSE(workshopLocked());
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbCancel")));
+    // A completion receipt's workshop stays free.
+    conn().exec(QStringLiteral("INSERT INTO MakeWs_Master (ListNO, BillNO, WShopNO, State) VALUES ('P0', 'MR0', 'W2', 1)"));
+    conn().exec(QStringLiteral("INSERT INTO MakeWs_Item (ListNO, MakeID, ProductNO, Type, Unit, Qty) VALUES ('P0', :m, 'A100', '男鞋', '双', 45)"),
+                { { QStringLiteral("m"), line } });
+    openBill<production::TfrmMakeWsIn>();
+    newBillPickingAll(QStringLiteral("W2"));
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_FALSE(workshopLocked());
+}
+
 } // namespace
