@@ -55,7 +55,10 @@ TEST_F(AdjustmentViewTest, TwoTabsAndTheButtonCellOfAnIncreaseLine)
     });
     view->toolAction(QStringLiteral("bbSelect"))->trigger();
     QApplication::processEvents();
-    auto* lines = view->findChild<framework::DBGrid*>(QStringLiteral("DBGrid1"));
+    framework::DBGrid* lines = nullptr;
+    for (auto* g : view->findChildren<framework::DBGrid*>())
+        if (g->dataset() == &form->AdoItem)
+            lines = g;
     ASSERT_NE(lines, nullptr);
     int getColumn = -1;
     for (int c = 0; c < lines->model()->columnCount(); ++c)
