@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -76,8 +77,10 @@ TEST_F(AdjustmentViewTest, TwoTabsAndTheButtonCellOfAnIncreaseLine)
                 p.DBGridEh1DblClick();
         return true;
     });
-    form->GetStockForLine(1);
+    // A click on the cell.
+    Q_EMIT lines->view()->clicked(lines->model()->index(0, getColumn));
     QApplication::processEvents();
+    EXPECT_EQ(form->ADODetail.recordCount(), 1);
     EXPECT_EQ(view->pages()->currentIndex(), 1);
     if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
         view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/stock-adjustment.png"));
