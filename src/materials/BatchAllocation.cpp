@@ -6,6 +6,8 @@
 #include "core/Sizes.h"
 #include "framework/ToolForm.h"
 
+#include <cmath>
+
 namespace materials {
 
 namespace {
@@ -170,7 +172,11 @@ void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Datas
             if (!where.isEmpty() && where.compare(QLatin1String("Settle"), Qt::CaseInsensitive) != 0)
                 continue;   // a summary pick keeps its number and gets no charge
         }
-        const bool bySizes = useSizes && core::SumSizeQty(dm, lines) != 0;
+        // Sizes are charged only when they add up to what leaves the depot;
+        // otherwise (an outside issue totals its sizes into the quantity
+        // expected back) the line is spread by its quantity.
+        const double sizeTotal = useSizes ? core::SumSizeQty(dm, lines) : 0;
+        const bool bySizes = sizeTotal != 0 && std::abs(sizeTotal - lines.asFloat(QStringLiteral("Qty"))) < 1e-9;
         spreader.spreadLine(lines, depotNO, billDate, bySizes, member.marksSpread);
     }
 }

@@ -82,8 +82,8 @@ private:
 };
 
 // Allocates every line of the document (cached edits only; nothing is
-// written). useSizes: the document's size box; a line with a size total of 0
-// is spread by Qty alone.
+// written). useSizes: the document's size box; a line whose size total is 0
+// or differs from its Qty is spread by Qty alone.
 void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
                           const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
 

@@ -4,12 +4,16 @@
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/PickerViews.h"
 #include "framework/ui/WindowFactories.h"
+#include "materials/GoodsCheck.h"
 #include "materials/GoodsIN.h"
+#include "materials/GoodsINTW.h"
 #include "materials/GoodsLineQueries.h"
 #include "materials/GoodsMove.h"
 #include "materials/GoodsOut.h"
 #include "materials/GoodsReIN.h"
 #include "materials/GoodsSale.h"
+#include "materials/GoodsOutTW.h"
+#include "materials/GoodsTW.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
 #include "materials/ui/StockViews.h"
@@ -61,6 +65,14 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmGoodsMove"), framework::billWindow<TfrmGoodsMove>(OnOneBill {}));
     registry.registerChild(QStringLiteral("TfrmGoodsReINItem"), framework::queryWindow<TfrmGoodsReINItem>());
     registry.registerChild(QStringLiteral("TfrmGoodsSaleItem"), framework::queryWindow<TfrmGoodsSaleItem>());
+    registry.registerChild(QStringLiteral("TfrmGoodsCheck"), framework::billWindow<TfrmGoodsCheck>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsOutTW"), framework::billWindow<TfrmGoodsOutTW>(OnOneBill {}));
+    registry.registerChild(QStringLiteral("TfrmGoodsINTW"),
+                           framework::billWindow<TfrmGoodsINTW>([](TfrmGoodsINTW* form, const core::WindowRequest& request) {
+                               form->OnlyListNO = request.drillDownKey;
+                           }));
+    registry.registerChild(QStringLiteral("TfrmGoodsTWTrack"), framework::queryWindow<TfrmGoodsTWTrack>());
+    registry.registerChild(QStringLiteral("TfrmGoodsTWCost"), framework::queryWindow<TfrmGoodsTWCost>());
     registerMovementReport(registry, "TfrmGoodsStockMX", false);
     registerMovementReport(registry, "TfrmGoodsStockHZ", true);
     // Modal, a new instance at each click.
@@ -74,6 +86,7 @@ void registerWindows(core::WindowRegistry& registry)
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataGInID"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetData5"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataGIn"), runLookup);
+    core::QtPrompter::registerDialogView(QStringLiteral("GetData6"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("ChooseDlg2"), RunUnitDialog);
 }
 

@@ -1,0 +1,527 @@
+#include "materials/GoodsCheck.h"
+
+#include "core/Routines.h"
+#include "core/Sizes.h"
+#include "core/SizeSql.h"
+#include "core/StockChecks.h"
+#include "framework/ToolForm.h"
+#include "materials/StockModel.h"
+#include "materials/StockPickers.h"
+#include "materials/StockProcedures.h"
+#include "sales/SalesCommon.h"
+
+#include <cmath>
+
+namespace materials {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+
+namespace {
+
+const QString kFactQty = QStringLiteral("FactQty");
+const QString kOriginalQty = QStringLiteral("OriginalQty");
+const QString kOriginalPrice = QStringLiteral("OriginalPrice");
+const QString kOriginalMoney = QStringLiteral("OriginalMoney");
+const QString kPLQty = QStringLiteral("PLQty");
+const QString kPrice = QStringLiteral("Price");
+const QString kCategory = QStringLiteral("GoodsType");
+
+bool isEditing(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+QVariant difference(const QVariant& a, const QVariant& b)
+{
+    return a.isNull() || b.isNull() ? QVariant() : QVariant(a.toDouble() - b.toDouble());
+}
+
+void addCalculated(db::Dataset& ds, const char* name, const QString& label)
+{
+    db::FieldDef f;
+    f.name = QLatin1String(name);
+    f.type = db::FieldType::Float;
+    f.kind = db::FieldKind::Calculated;
+    f.displayLabel = label;
+    f.inUpdate = false;
+    ds.addField(f);
+}
+
+} // namespace
+
+TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
+    : TfrmMaterialBill(dm, QStringLiteral("物料盘点管理"), ModuleNo, parent), ADODetail(dm.ADOConnection1)
+{
+    MasterTable = QStringLiteral("GoodsCheck_Master");
+    ItemTable = QStringLiteral("GoodsCheck_Item");
+    FindView = QStringLiteral("V_GoodsCheck");
+    BillPrefix = QStringLiteral("PD");
+    BillSuffix = QStringLiteral("-00");
+    LineSizes = true;
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM GoodsCheck_Master"));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsCheck_Item"));
+    ADODetail.setName(QStringLiteral("ADODetail"));
+    AddDepotLookup(QStringLiteral("盘点仓库"));
+    // The category of the load: typed in the header, never stored.
+    db::FieldDef category;
+    category.name = kCategory;
+    category.type = db::FieldType::String;
+    category.displayLabel = QStringLiteral("物料类别");
+    category.inUpdate = false;
+    category.visible = false;
+    AdoMaster.addField(category);
+    addCalculated(AdoItem, "Money", QStringLiteral("实盘|金额"));
+    addCalculated(AdoItem, "PLMoney", QStringLiteral("盈亏|金额"));
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        const QVariant q = ds.value(kFactQty);
+        const QVariant p = ds.value(kPrice);
+        const QVariant money = q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble());
+        ds.setValue(QStringLiteral("Money"), money, true);
+        ds.setValue(QStringLiteral("PLMoney"), difference(money, ds.value(kOriginalMoney)), true);
+    };
+    const auto lookup = AdoItem.onFieldChange;
+    AdoItem.onFieldChange = [this, lookup](db::Dataset& ds, const QString& field) {
+        if (field.compare(kFactQty, Qt::CaseInsensitive) == 0 || field.compare(kOriginalQty, Qt::CaseInsensitive) == 0) {
+            ds.setValue(kPLQty, difference(ds.value(kFactQty), ds.value(kOriginalQty)), true);
+            return;
+        }
+        lookup(ds, field);
+    };
+    AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (field.compare(kCategory, Qt::CaseInsensitive) == 0)
+            Category = ds.asString(kCategory);
+    };
+    AdoItem.beforeDelete = [this](db::Dataset& ds) {
+        if (!CheckBatchesFree(this->dm(), BatchSource::GoodsCheck, { ds.value(QStringLiteral("ID")).toLongLong() }))
+            throw db::Abort();
+    };
+    buildHeader();
+}
+
+void TfrmGoodsCheck::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+void TfrmGoodsCheck::buildHeader()
+{
+    core::TDM& d = dm();
+    LoadDepotsAndSizeTypes();
+    Categories = MaterialTypeNames(d);
+    Category = Categories.value(0);
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    MasterCaptions = CommonCaptions();
+    MasterCaptions << qMakePair(QStringLiteral("DepotNO"), QStringLiteral("盘点仓库"));
+    editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
+    editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
+    editor("DepotNO", QStringLiteral("盘点仓库："), EditorKind::ComboList, 0, 2).pickList = depotCodes();
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 0);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 1, 1).columnSpan = 2;
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 0);
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 1).pickList = sizeTypeCodes();
+    }
+    // Not a stored field: the view edits it like the others.
+    auto& category = editor("GoodsType", QStringLiteral("物料类别："), EditorKind::Combo, 2, 2);
+    category.pickList = Categories;
+    category.tag = 8;
+    listColumns = { QStringLiteral("BillNO"), QStringLiteral("Depot"), QStringLiteral("Create_Date"), QStringLiteral("State") };
+}
+
+QList<framework::ToolItem> TfrmGoodsCheck::toolItems() const
+{
+    QList<framework::ToolItem> items = TfrmMaterialBill::toolItems();
+    items << framework::ToolForm::item("BitBtn1", QStringLiteral("生成盘点单"));
+    return items;
+}
+
+bool TfrmGoodsCheck::runTool(const QString& itemName)
+{
+    if (itemName == QLatin1String("BitBtn1"))
+        return runOwnTool(itemName, [this] { BitBtn1Click(); });
+    return TfrmMaterialBill::runTool(itemName);
+}
+
+void TfrmGoodsCheck::UpdateBillButtons(bool editingNow)
+{
+    TfrmMaterialBill::UpdateBillButtons(editingNow);
+    // Only a new sheet that was never saved is loaded from the book.
+    setToolState(QStringLiteral("BitBtn1"), { inserting(), true, false });
+}
+
+void TfrmGoodsCheck::FormShow()
+{
+    TfrmMaterialBill::FormShow();
+}
+
+void TfrmGoodsCheck::FormActivate()
+{
+    TfrmMaterialBill::FormActivate();
+    dm().form.QtyField = kFactQty;
+}
+
+void TfrmGoodsCheck::AdoItemAfterOpen()
+{
+    core::TDM& d = dm();
+    showLineColumns({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
+                      { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
+                      { QStringLiteral("Unit"), QStringLiteral("单位") },
+                      { kOriginalQty, QStringLiteral("库存|数量") },
+                      { kOriginalPrice, QStringLiteral("库存|单价") },
+                      { kOriginalMoney, QStringLiteral("库存|金额") },
+                      { kFactQty, QStringLiteral("实盘|数量") },
+                      { kPrice, QStringLiteral("实盘|单价") },
+                      { QStringLiteral("Money"), QStringLiteral("实盘|金额") },
+                      { kPLQty, QStringLiteral("盈亏|数量") },
+                      { QStringLiteral("PLMoney"), QStringLiteral("盈亏|金额") },
+                      { QStringLiteral("Memo1"), QStringLiteral("备注") } });
+    // The difference columns start hidden (the user may show them).
+    AdoItem.field(kPLQty).visible = false;
+    AdoItem.field(QStringLiteral("PLMoney")).visible = false;
+    const QString blocked[] = { kOriginalQty, kPLQty, QStringLiteral("Unit"), kOriginalPrice, kOriginalMoney };
+    for (int i = 0; i < 5; ++i)
+        d.form.LookupOnlyField[i] = blocked[i];
+    for (const QString& f : { kOriginalQty, kFactQty, kPLQty })
+        AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint_G);
+    for (const QString& f : { kOriginalPrice, kPrice })
+        AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
+    for (const QString& f : { kOriginalMoney, QStringLiteral("Money"), QStringLiteral("PLMoney") })
+        AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") } };
+    for (const QString& f : { kOriginalQty, kOriginalMoney, kFactQty, QStringLiteral("Money"), kPLQty, QStringLiteral("PLMoney") })
+        lineFooters << ColumnFooter { f, FooterKind::Sum, {} };
+    TfrmMaterialBill::AdoItemAfterOpen();
+}
+
+void TfrmGoodsCheck::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
+                                  double costPrice)
+{
+    TfrmMaterialBill::takeMaterial(found, goodsNO, code, name, unit, costPrice);
+    // Until the audit reads the book at the date: the depot's whole stock.
+    AdoItem.setValue(kOriginalQty,
+                     found ? QVariant(core::GetGoodsStockQty(dm(), AdoMaster.asString(DepotField), currentListNO(), goodsNO))
+                           : QVariant(),
+                     true);
+}
+
+void TfrmGoodsCheck::info(const QString& text, core::Icon icon)
+{
+    dm().prompt().message(text, QStringLiteral("提示"), icon, core::Ok, core::Ok);
+}
+
+// ---- 生成盘点单 ---------------------------------------------------------------------------
+
+void TfrmGoodsCheck::BitBtn1Click()
+{
+    if (!inserting())
+        return;
+    core::TDM& d = dm();
+    const QString depot = AdoMaster.asString(DepotField).trimmed();
+    if (depot.isEmpty()) {
+        info(QStringLiteral("[盘点仓库]不能为空，请输入后再进行！"));
+        return;
+    }
+    const db::Dialect& dl = d.conn().dialect();
+    QString sql = QStringLiteral(
+        "SELECT a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.Unit, SUM(a.Sign*a.Qty) AS OriginalQty, b.CostPrice AS Price,"
+        " SUM(a.Sign*a.Qty*b.CostPrice) AS OriginalMoney"
+        " FROM V_GoodsStockMX a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
+        " WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t");
+    const QString category = Category.trimmed();
+    if (!category.isEmpty())
+        sql += QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE TypeID IN (SELECT TypeID FROM GoodsType WHERE ")
+               + containsLike(dl, QStringLiteral("TypeName"), category) + QStringLiteral("))");
+    sql += QStringLiteral(" GROUP BY a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.Unit, b.CostPrice"
+                          " HAVING ABS(SUM(a.Sign * a.Qty)) > 0.001 OR ABS(SUM(a.Sign * a.Qty * a.Price)) > 0.01"
+                          " ORDER BY b.GoodsName");
+    const auto rows = d.conn().rows(sql, { { QStringLiteral("d"), depot },
+                                           { QStringLiteral("t"), d.conn().bindValue(QDateTime(billDate().addDays(1), QTime(0, 0))) } });
+    if (rows.empty())
+        return;
+    // The new sheet starts again from the book.
+    if (isEditing(AdoItem))
+        AdoItem.cancel();
+    AdoItem.cancelUpdates();
+    LoadBillDetail();
+    LoadGridLayout();
+    const int count = int(rows.size());
+    AdoItem.disableControls();
+    framework::ScopeExit restore([this] {
+        AdoItem.enableControls();
+        setProgress(0, 0);
+    });
+    const QString listNO = currentListNO();
+    int n = 0;
+    quietly([&] {
+        for (const QVariantMap& r : rows) {
+            setProgress(++n, count);
+            AdoItem.append();
+            AdoItem.setValue(QStringLiteral("ListNO"), listNO);
+            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "OriginalQty", "OriginalMoney" })
+                AdoItem.setValue(QLatin1String(f), ColumnValue(r, QLatin1String(f)), true);
+            AdoItem.setValue(kOriginalPrice, ColumnValue(r, kPrice), true);
+            AdoItem.setValue(kPrice, ColumnValue(r, kPrice), true);
+            AdoItem.post();
+        }
+    });
+    AdoItem.first();
+}
+
+// ---- save -------------------------------------------------------------------------------
+
+void TfrmGoodsCheck::bbSaveClick()
+{
+    Q_EMIT focusLines();
+    if (!AdoMaster.active() || AdoMaster.isEmpty())
+        return;
+    if (!requireBillNO())
+        return;
+    // A stock-taking counts to the end of its day.
+    const QDate day = billDate();
+    if (!isEditing(AdoMaster))
+        AdoMaster.edit();
+    quietly([&] { AdoMaster.setValue(QStringLiteral("Create_Date"), QDateTime(day, QTime(23, 59, 59))); });
+    if (isEditing(AdoItem))
+        AdoItem.post();
+    const bool sizes = billUsesSizes();
+    const int keep = AdoItem.recNo();
+    {
+        AdoItem.disableControls();
+        framework::ScopeExit restore([this] { AdoItem.enableControls(); });
+        for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+            AdoItem.setRecNo(row);
+            if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0)
+                return void(refuseLine(row, QStringLiteral("[物料名称]不能为空，请先输入！")));
+            if (sizes) {
+                const double total = core::SumSizeQty(dm(), AdoItem);
+                if (total != 0 && std::abs(total - AdoItem.asFloat(kFactQty)) > 1e-9)
+                    return void(refuseLine(row, QStringLiteral("[实盘数量]与各尺码的数量之和不相等，请修正！")));
+            }
+        }
+        if (keep > 0)
+            AdoItem.setRecNo(keep);
+    }
+    TfrmMaterialBill::bbSaveClick();
+}
+
+// ---- audit ------------------------------------------------------------------------------
+
+bool TfrmGoodsCheck::periodChecksPass()
+{
+    core::TDM& d = dm();
+    const QString listNO = currentListNO();
+    const QString depot = QStringLiteral(" AND (DepotNO=") + db::quoted(AdoMaster.asString(DepotField)) + QLatin1Char(')');
+    const QDate day = billDate();
+    struct Check {
+        const char* view;
+        bool byDepot;
+        int daysBack;
+        const char* what;
+    };
+    static const Check checks[] = {
+        { "V_GoodsIN", true, 0, "物料入库单" },  { "V_GoodsOut", true, 0, "物料出库单" },
+        { "V_GoodsOutTW", true, 0, "托外出库单" }, { "V_GoodsMove", false, 0, "物料调拨单" },
+        { "V_GoodsCheck", true, 1, "物料盘点单" },
+    };
+    for (const Check& c : checks) {
+        const QDate tested = day.addDays(-c.daysBack);
+        if (!core::HasOpenBillsOfCheckGoods(d, QLatin1String(c.view), listNO, c.byDepot ? depot : QString(), tested))
+            continue;
+        info(QString::fromUtf8(c.what) + QStringLiteral("在") + tested.toString(QStringLiteral("yyyy-M-d"))
+             + QStringLiteral("之前有未审核的单据，请先将其审核！"));
+        return false;
+    }
+    return true;
+}
+
+bool TfrmGoodsCheck::noDuplicates()
+{
+    const auto rows = dm().conn().rows(QStringLiteral("SELECT a.GoodsNO_BM, b.GoodsName"
+                                                      " FROM GoodsCheck_Item a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
+                                                      " WHERE a.ListNO = :l"
+                                                      " GROUP BY a.GoodsNO_BM, b.GoodsName"
+                                                      " HAVING (COUNT(*) > 1)"),
+                                       { { QStringLiteral("l"), currentListNO() } });
+    if (rows.empty())
+        return true;
+    const QVariantMap& r = rows.front();
+    info(QStringLiteral("物料[") + ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString() + QStringLiteral("] ")
+             + ColumnValue(r, QStringLiteral("GoodsName")).toString() + QStringLiteral("\r\n在盘点表中出现了多次，不允许重复输入！"),
+         core::Icon::Warning);
+    return false;
+}
+
+void TfrmGoodsCheck::LoadBookStockLine()
+{
+    core::TDM& d = dm();
+    // The sheet's own movement is never part of its book: a sheet audited
+    // by another workstation meanwhile must not count its own difference.
+    const auto rows = d.conn().rows(
+        QStringLiteral("SELECT GoodsNO, SUM(Sign * Qty) AS StockQty, SUM(Sign * Qty * Price) AS StockMoney")
+            + core::SizeSumList(d, QStringLiteral("Sign*"))
+            + QStringLiteral(" FROM V_GoodsStockMX WHERE (State = 1) AND DepotNO = :d AND (Create_Date < :t)"
+                             " AND GoodsNO = :g AND ListNO <> :l GROUP BY GoodsNO"),
+        { { QStringLiteral("d"), AdoMaster.asString(DepotField) },
+          { QStringLiteral("t"), d.conn().bindValue(QDateTime(billDate().addDays(1), QTime(0, 0))) },
+          { QStringLiteral("g"), AdoItem.asInt(QStringLiteral("GoodsNO")) },
+          { QStringLiteral("l"), currentListNO() } });
+    double qty = 0, money = 0;
+    QVariantMap book;
+    if (!rows.empty()) {
+        book = rows.front();
+        qty = ColumnValue(book, QStringLiteral("StockQty")).toDouble();
+        money = ColumnValue(book, QStringLiteral("StockMoney")).toDouble();
+    }
+    if (!isEditing(AdoItem))
+        AdoItem.edit();
+    AdoItem.setValue(kOriginalQty, qty, true);
+    AdoItem.setValue(kOriginalPrice, qty != 0 ? money / qty : 0.0, true);
+    AdoItem.setValue(kOriginalMoney, money, true);
+    AdoItem.setValue(kPLQty, difference(AdoItem.value(kFactQty), qty), true);
+    ADODetail.append();
+    ADODetail.setValue(QStringLiteral("ListNO"), currentListNO());
+    ADODetail.setValue(QStringLiteral("DetailNO"), AdoItem.value(QStringLiteral("DetailNO")));
+    ADODetail.setValue(QStringLiteral("GoodsNO"), AdoItem.value(QStringLiteral("GoodsNO")));
+    ADODetail.setValue(QStringLiteral("Qty"), qty);
+    for (const auto& s : core::SizeList(d)) {
+        const double v = ColumnValue(book, s.first).toDouble();
+        if (v != 0)
+            ADODetail.setValue(s.first, v);
+    }
+    ADODetail.post();
+}
+
+void TfrmGoodsCheck::RefreshBookStock()
+{
+    ADODetail.close();
+    ADODetail.setSql(QStringLiteral("SELECT * FROM GoodsCheck_Detail WHERE 1 = 0"));
+    ADODetail.open();
+    const int count = AdoItem.recordCount();
+    AdoItem.disableControls();
+    framework::ScopeExit restore([this] {
+        AdoItem.enableControls();
+        setProgress(0, 0);
+    });
+    quietly([&] {
+        for (int row = 1; row <= count; ++row) {
+            setProgress(row, count);
+            AdoItem.setRecNo(row);
+            AdoItem.edit();
+            AdoItem.setValue(QStringLiteral("DetailNO"), row);
+            LoadBookStockLine();
+            AdoItem.post();
+        }
+    });
+}
+
+bool TfrmGoodsCheck::writeAudit()
+{
+    core::TDM& d = dm();
+    db::Connection& c = d.conn();
+    const QString listNO = currentListNO();
+    db::Transaction t(c);
+    // Read again under the transaction: a second press or another
+    // workstation may have audited the sheet since the list was read.
+    QString sql = QStringLiteral("SELECT State FROM GoodsCheck_Master WHERE ListNO = :l");
+    if (c.dialect().isPostgres())
+        sql += QStringLiteral(" FOR UPDATE");
+    else
+        c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET ListNO = ListNO WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
+    QSqlQuery q = c.query(sql, { { QStringLiteral("l"), listNO } });
+    QString refusal;
+    if (!q.next())
+        refusal = QStringLiteral("该单据已被其他用户删除，请刷新后再操作！");
+    else if (q.value(0).toInt() == 1)
+        refusal = QStringLiteral("该单据已经审核，不能重复审核！");
+    if (!refusal.isEmpty()) {
+        t.rollback();
+        info(refusal);
+        return false;
+    }
+    AdoItem.applyUpdates(ItemTable);
+    c.exec(QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
+    c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET Checker = :u, State = 1, Check_Date = :n WHERE ListNO = :l"),
+           { { QStringLiteral("u"), d.CurrentUserName },
+             { QStringLiteral("n"), c.bindValue(d.clk().now()) },
+             { QStringLiteral("l"), listNO } });
+    ADODetail.applyUpdates(QStringLiteral("GoodsCheck_Detail"));
+    t.commit();
+    return true;
+}
+
+void TfrmGoodsCheck::bbCheckupClick()
+{
+    if (!AdoMaster.active() || AdoMaster.isEmpty() || editing())
+        return;
+    core::TDM& d = dm();
+    if (d.prompt().message(QStringLiteral("单据审核后不能再修改，真的要审核\n编号为 %1 的单据吗？").arg(billKeyValue()),
+                           QStringLiteral("审核单据"), core::Icon::Question, core::Ok | core::Cancel, core::Ok)
+        != core::Ok)
+        return;
+    framework::ToolState st = toolState(QStringLiteral("bbCheckup"));
+    st.enabled = false;
+    setToolState(QStringLiteral("bbCheckup"), st);
+    if (!AdoItem.active() || AdoItem.isEmpty()) {
+        info(QStringLiteral("本单据中没有明细数据，不能进行审核！"));
+        return;
+    }
+    if (!periodChecksPass() || !noDuplicates())
+        return;
+    QString text;
+    if (core::FindGoodsInOpenCheck(d, AdoMaster.asString(DepotField), currentListNO(), text, billDate())) {
+        info(QStringLiteral("物料“") + text + QStringLiteral("”已盘点结存！\r\n盘点日期之前不允许再开单入账，以免导致库存不准确！"),
+             core::Icon::Warning);
+        return;
+    }
+    const QString listNO = currentListNO();
+    ++m_holdReload;
+    try {
+        framework::ScopeExit release([this] { --m_holdReload; });
+        RefreshBookStock();
+        writeAudit();
+    } catch (const db::DbError& e) {
+        d.prompt().error(e.message());
+    }
+    ADODetail.close();
+    // The stored sheet, whatever happened: audited, or as it was.
+    if (isEditing(AdoItem))
+        AdoItem.cancel();
+    AdoItem.cancelUpdates();
+    // Reading the book put the header in editing; nothing of it changed.
+    if (isEditing(AdoMaster))
+        AdoMaster.cancel();
+    AdoMaster.refresh();
+    if (!AdoMaster.locate(QStringLiteral("ListNO"), listNO) && AdoMaster.recordCount() > 0)
+        AdoMaster.first();
+    LoadBillDetail();
+    UpdateBillButtons(editing());
+}
+
+void TfrmGoodsCheck::bbReCheckupClick()
+{
+    if (AdoMaster.active() && !AdoMaster.isEmpty())
+        qryShare << QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO=") + db::quoted(currentListNO());
+    TfrmMaterialBill::bbReCheckupClick();
+    // A refusal before the step leaves nothing for the next one.
+    qryShare.clear();
+}
+
+void TfrmGoodsCheck::bbAlldelClick()
+{
+    if (!AdoMaster.active() || AdoMaster.isEmpty())
+        return;
+    // A sheet whose batches were charged would leave charges on vanished batches.
+    if (!CheckBillBatchesFree(dm(), BatchSource::GoodsCheck, currentListNO()))
+        return;
+    qryShare << QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO=") + db::quoted(currentListNO());
+    TfrmMaterialBill::bbAlldelClick();
+}
+
+} // namespace materials

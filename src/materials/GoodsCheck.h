@@ -1,0 +1,66 @@
+#pragma once
+// TfrmGoodsCheck "物料盘点管理" (1009, GoodsCheck_Master, "PD"): the count of
+// one material depot at one date. "生成盘点单" (only on a new, never saved
+// sheet) loads the depot's audited book stock up to the end of the day, one
+// line per material, priced at the material's cost price; the user types the
+// counted quantity (FactQty, the size total), and the save dates the sheet
+// at 23:59:59 of its day.
+//
+// The audit is the window's own: the period checks (earlier unaudited
+// documents of the depot holding the sheet's materials), duplicate materials,
+// the stock-taking lock, then the book stock of every line read again at the
+// date (value-weighted price; the sheet's own movement is never part of its
+// book), and one transaction that refuses a sheet already audited, writes the
+// lines, the book rows (GoodsCheck_Detail) and the stamps. From then on each
+// line is a batch (ID + 5000000) of its difference. Un-audit and delete remove
+// the book rows; a line or sheet whose batch is charged cannot be deleted.
+
+#include "materials/MaterialBill.h"
+
+namespace materials {
+
+class TfrmGoodsCheck : public TfrmMaterialBill {
+    Q_OBJECT
+public:
+    static constexpr int ModuleNo = 1009;
+    explicit TfrmGoodsCheck(core::TDM& dm, QObject* parent = nullptr);
+
+    void open();
+
+    // The unbound 物料类别 combo (its entries, and the category the load
+    // keeps to: a material whose category name contains it).
+    QStringList Categories;
+    QString Category;
+
+    QList<framework::ToolItem> toolItems() const override;
+    bool runTool(const QString& itemName) override;
+    void UpdateBillButtons(bool editing) override;
+    void FormShow() override;
+    void FormActivate() override;
+    void AdoItemAfterOpen() override;
+    void bbSaveClick() override;
+    void bbCheckupClick() override;
+    void bbReCheckupClick() override;
+    void bbAlldelClick() override;
+
+    // 生成盘点单.
+    virtual void BitBtn1Click();
+    // The audit's book stock of every line (in grid order, numbered 1..n),
+    // and of one line; the book rows wait in ADODetail for the transaction.
+    void RefreshBookStock();
+    void LoadBookStockLine();
+    db::Dataset ADODetail;
+
+protected:
+    void takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
+                      double costPrice) override;
+
+private:
+    void buildHeader();
+    bool periodChecksPass();
+    bool noDuplicates();
+    bool writeAudit();   // false: refused (already audited or gone)
+    void info(const QString& text, core::Icon icon = core::Icon::Information);
+};
+
+} // namespace materials

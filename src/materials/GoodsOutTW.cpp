@@ -1,0 +1,323 @@
+#include "materials/GoodsOutTW.h"
+
+#include "core/Routines.h"
+#include "core/Sizes.h"
+#include "core/SizeSql.h"
+#include "framework/FindProviders.h"
+#include "framework/GetGoods.h"
+#include "framework/ToolForm.h"
+#include "materials/StockPickers.h"
+#include "sales/SalesCommon.h"
+
+#include <cmath>
+
+namespace materials {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+
+namespace {
+
+const QString kQty = QStringLiteral("Qty");
+const QString kQty1 = QStringLiteral("Qty1");
+
+bool isEditing(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+} // namespace
+
+void AppendStockRows(core::TDM& dm, db::Dataset& rows, db::Dataset& lines, const QString& listNO, bool batches,
+                     const QString& stockField)
+{
+    rows.setFilter(QStringLiteral("IsGet= 1"));
+    const auto& sizes = core::SizeList(dm);
+    for (rows.first(); !rows.eof(); rows.next()) {
+        if (!(rows.asFloat(QStringLiteral("SQty")) > 0))
+            continue;
+        lines.append();
+        lines.setValue(QStringLiteral("ListNO"), listNO);
+        for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price" })
+            lines.setValue(QLatin1String(f), rows.value(QLatin1String(f)), true);
+        if (batches) {
+            lines.setValue(QStringLiteral("GIN_ID"), rows.value(QStringLiteral("GIN_ID")));
+            for (const char* f : { "SaleOrder", "ProductNO", "Memo1" }) {
+                const QString v = rows.asString(QLatin1String(f)).trimmed();
+                if (!v.isEmpty())
+                    lines.setValue(QLatin1String(f), v);
+            }
+        }
+        for (const auto& s : sizes)
+            if (rows.hasField(s.first) && rows.asFloat(s.first) > 0)
+                lines.setValue(s.first, rows.value(s.first));
+        lines.setValue(kQty, rows.value(QStringLiteral("SQty")));
+        if (!stockField.isEmpty())
+            lines.setValue(stockField, rows.value(QStringLiteral("SQty")));
+        lines.post();
+    }
+}
+
+TfrmGoodsOutTW::TfrmGoodsOutTW(core::TDM& dm, QObject* parent)
+    : TfrmOutgoingBill(dm, OutgoingKind::OutsideIssue, QStringLiteral("托外出库管理"), ModuleNo, parent)
+{
+    MasterTable = QStringLiteral("GoodsOutTW_Master");
+    ItemTable = QStringLiteral("GoodsOutTW_Item");
+    FindView = QStringLiteral("V_GoodsOutTW");
+    BillPrefix = QStringLiteral("T");
+    LineSizes = true;
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM GoodsOutTW_Master"));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsOutTW_Item"));
+    db::FieldDef money;
+    money.name = QStringLiteral("Money");
+    money.type = db::FieldType::Float;
+    money.kind = db::FieldKind::Calculated;
+    money.displayLabel = QStringLiteral("金额");
+    money.inUpdate = false;
+    AdoItem.addField(money);
+    AddDepotLookup(QStringLiteral("发料仓库"));
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        const QVariant q = ds.value(kQty);
+        const QVariant p = ds.value(QStringLiteral("Price"));
+        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
+    };
+    const auto lookup = AdoItem.onFieldChange;
+    AdoItem.onFieldChange = [this, lookup](db::Dataset& ds, const QString& field) {
+        if (!lookupOff())
+            for (const char* f : { "GoodsNO1", "GoodsNO_BM1", "GoodsName1" })
+                if (field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) {
+                    lookupResultMaterial(QLatin1String(f));
+                    return;
+                }
+        lookup(ds, field);
+    };
+    AdoMaster.onFieldChange = [this](db::Dataset&, const QString& field) {
+        if (!lookupOff() && field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0)
+            findProvider();
+    };
+    buildHeader();
+}
+
+void TfrmGoodsOutTW::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+void TfrmGoodsOutTW::buildHeader()
+{
+    core::TDM& d = dm();
+    LoadDepotsAndSizeTypes();
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    MasterCaptions = CommonCaptions();
+    MasterCaptions << qMakePair(QStringLiteral("ProviderName"), QStringLiteral("加工厂商名称"));
+    editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
+    editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
+    editor("DepotNO", QStringLiteral("发料仓库："), EditorKind::ComboList, 0, 2).pickList = depotCodes();
+    editor("ProviderName", QStringLiteral("加工厂商："), EditorKind::Button, 1, 0).onButton = [this] { ProviderButtonClick(); };
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 1);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 2);
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 3).pickList = sizeTypeCodes();
+    }
+    listColumns = { QStringLiteral("BillNO"), QStringLiteral("ProviderName"), QStringLiteral("Depot"), QStringLiteral("Create_Date"),
+                    QStringLiteral("State") };
+}
+
+QList<framework::ToolItem> TfrmGoodsOutTW::toolItems() const
+{
+    QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
+    items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
+    items.back().shortcut = QStringLiteral("Ctrl+H");
+    items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
+    items.back().shortcut = QStringLiteral("Ctrl+M");
+    return items;
+}
+
+bool TfrmGoodsOutTW::runTool(const QString& itemName)
+{
+    if (itemName == QLatin1String("bbGetHZ"))
+        return runOwnTool(itemName, [this] { bbGetHZExecute(); });
+    if (itemName == QLatin1String("bbGetMX"))
+        return runOwnTool(itemName, [this] { bbGetMXExecute(); });
+    return TfrmOutgoingBill::runTool(itemName);
+}
+
+void TfrmGoodsOutTW::UpdateBillButtons(bool editingNow)
+{
+    TfrmOutgoingBill::UpdateBillButtons(editingNow);
+    const bool e = editing();
+    setToolState(QStringLiteral("bbGetHZ"), { e, true, false });
+    setToolState(QStringLiteral("bbGetMX"), { e && dm().sys.isGetGInID, dm().sys.isGetGInID, false });
+}
+
+void TfrmGoodsOutTW::FormActivate()
+{
+    TfrmOutgoingBill::FormActivate();
+    // The sizes total into the quantity expected back.
+    dm().form.QtyField = kQty1;
+}
+
+void TfrmGoodsOutTW::AdoItemAfterOpen()
+{
+    core::TDM& d = dm();
+    showLineColumns({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
+                      { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
+                      { QStringLiteral("Unit"), QStringLiteral("单位") },
+                      { kQty, QStringLiteral("数量") },
+                      { QStringLiteral("Price"), QStringLiteral("单价") },
+                      { QStringLiteral("Money"), QStringLiteral("金额") },
+                      { QStringLiteral("GoodsNO_BM1"), QStringLiteral("加工成物料编号") },
+                      { QStringLiteral("GoodsName1"), QStringLiteral("加工成物料名称") },
+                      { kQty1, QStringLiteral("加工成数量") },
+                      { QStringLiteral("SaleOrder"), QStringLiteral("指令单号") },
+                      { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
+                      { QStringLiteral("Memo1"), QStringLiteral("备注") } });
+    AdoItem.field(QStringLiteral("Unit")).readOnly = true;
+    for (const QString& f : { kQty, kQty1 })
+        AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint_G);
+    AdoItem.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
+    AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
+                    ColumnFooter { kQty, FooterKind::Sum, {} }, ColumnFooter { kQty1, FooterKind::Sum, {} },
+                    ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };
+    TfrmOutgoingBill::AdoItemAfterOpen();
+}
+
+void TfrmGoodsOutTW::lookupResultMaterial(const QString& field)
+{
+    int goodsNO = 0;
+    QString code, name, unit;
+    double costPrice = 0;
+    const bool byNumber = field == QLatin1String("GoodsNO1");
+    if (byNumber)
+        goodsNO = AdoItem.asInt(field);
+    else if (field == QLatin1String("GoodsNO_BM1"))
+        code = AdoItem.asString(field).trimmed();
+    else
+        name = AdoItem.asString(field).trimmed();
+    const bool typed = goodsNO != 0 || !code.isEmpty() || !name.isEmpty();
+    const bool found = typed && framework::PickGoods(dm(), goodsNO, code, name, unit, costPrice, false);
+    quietly([&] {
+        AdoItem.setValue(QStringLiteral("GoodsNO1"), found ? QVariant(goodsNO) : QVariant(0));
+        AdoItem.setValue(QStringLiteral("GoodsNO_BM1"), found ? QVariant(code) : QVariant());
+        AdoItem.setValue(QStringLiteral("GoodsName1"), found ? QVariant(name) : QVariant());
+    });
+    if (typed && !found && byNumber)
+        dm().prompt().message(NoSuchGoods, QStringLiteral("提示"), core::Icon::Information, core::Ok, core::Ok);
+}
+
+// ---- processor ---------------------------------------------------------------------------
+
+void TfrmGoodsOutTW::takeProvider(int number, const QString& name)
+{
+    quietly([&] {
+        if (AdoMaster.state() == db::DatasetState::Browse)
+            AdoMaster.edit();
+        AdoMaster.setValue(QStringLiteral("ProviderNO"), number);
+        AdoMaster.setValue(QStringLiteral("ProviderName"), name);
+    });
+}
+
+void TfrmGoodsOutTW::findProvider()
+{
+    QString name = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
+    const int number = name.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+    if (number == 0)
+        name.clear();
+    takeProvider(number, name);
+}
+
+void TfrmGoodsOutTW::ProviderButtonClick()
+{
+    framework::TfrmFindProviders finder(dm());
+    finder.openOwnQuery();
+    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty())
+        takeProvider(finder.DataSource1->asInt(QStringLiteral("ProviderNO")),
+                     finder.DataSource1->asString(QStringLiteral("ProviderName")));
+}
+
+// ---- save -------------------------------------------------------------------------------
+
+bool TfrmGoodsOutTW::CheckBill()
+{
+    if (!requireBillNO() || !requireHeader(QStringLiteral("ProviderName"), QStringLiteral("加工厂商")))
+        return false;
+    const bool sizes = billUsesSizes();
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        AdoItem.setRecNo(row);
+        if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0)
+            return refuseLine(row, QStringLiteral("[物料名称]不能为空，请先输入！"));
+        if (AdoItem.asInt(QStringLiteral("GoodsNO1")) == 0)
+            return refuseLine(row, QStringLiteral("[加工成物料名称]不能为空，请先修改！"));
+        if (AdoItem.asFloat(kQty) == 0)
+            return refuseLine(row, QStringLiteral("[数量]不能为零，请先输入！"));
+        if (sizes) {
+            const double total = core::SumSizeQty(dm(), AdoItem);
+            if (total != 0 && std::abs(total - AdoItem.asFloat(kQty1)) > 1e-9)
+                return refuseLine(row, QStringLiteral("[加工成数量]与各尺码的数量之和不相等，请修正！"));
+        }
+    }
+    return true;
+}
+
+QString TfrmGoodsOutTW::StockRefusal() const
+{
+    return QStringLiteral("库存不足，只剩余") + QString::number(AdoItem.asFloat(QStringLiteral("StockQty")), 'g', 15)
+           + AdoItem.asString(QStringLiteral("Unit")) + QStringLiteral("，请核对后再出库！");
+}
+
+// ---- pickers ------------------------------------------------------------------------------
+
+void TfrmGoodsOutTW::appendPicked(db::Dataset& rows, bool batches)
+{
+    AdoItem.disableControls();
+    framework::ScopeExit restore([this] {
+        AdoItem.enableControls();
+        setProgress(0, 0);
+    });
+    quietly([&] { AppendStockRows(dm(), rows, AdoItem, currentListNO(), batches); });
+}
+
+void TfrmGoodsOutTW::bbGetHZExecute()
+{
+    if (!editing())
+        return;
+    TfrmGetDataStockPD picker(dm());
+    picker.DepotNO = depotNO();
+    picker.FormShow();
+    if (!dm().prompt().runDialog(picker) || !picker.accepted() || !connectionAlive())
+        return;
+    appendPicked(picker.AdoGetData, false);
+}
+
+void TfrmGoodsOutTW::bbGetMXExecute()
+{
+    if (!editing() || !dm().sys.isGetGInID)
+        return;
+    TfrmGetDataGInID picker(dm());
+    picker.DepotNO = depotNO();
+    picker.FormShow();
+    if (!dm().prompt().runDialog(picker) || !picker.accepted() || !connectionAlive())
+        return;
+    // Lines entered but not saved are dropped: the batches offered were
+    // read without them.
+    try {
+        if (isEditing(AdoItem))
+            AdoItem.cancel();
+        AdoItem.cancelUpdates();
+        LoadBillDetail();
+    } catch (const db::DbError&) {
+        dm().prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    appendPicked(picker.AdoGetData, true);
+}
+
+} // namespace materials

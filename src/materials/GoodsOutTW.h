@@ -1,0 +1,54 @@
+#pragma once
+// TfrmGoodsOutTW "托外出库管理" (1006, GoodsOutTW_Master, "T"): material sent
+// from a material depot to an outside processor (a supplier) to be worked
+// into another material. Each line holds the material issued (Qty, at its
+// price) and the material expected back (GoodsNO1, Qty1; the sizes total
+// into Qty1). The save is the outgoing save: every line is charged to the
+// depot's batches, a line whose sizes do not add up to its Qty by its Qty.
+// Lines are typed or picked from the depot's stock (bbGetHZ) or single
+// batches (bbGetMX, with isGetGInID). The list shows the bills of the
+// user's depots; deleting a bill deletes its charges.
+
+#include "materials/OutgoingBill.h"
+
+namespace materials {
+
+class TfrmGoodsOutTW : public TfrmOutgoingBill {
+    Q_OBJECT
+public:
+    static constexpr int ModuleNo = 1006;
+    explicit TfrmGoodsOutTW(core::TDM& dm, QObject* parent = nullptr);
+
+    void open();
+
+    QList<framework::ToolItem> toolItems() const override;
+    bool runTool(const QString& itemName) override;
+    void UpdateBillButtons(bool editing) override;
+    void FormActivate() override;
+    void AdoItemAfterOpen() override;
+
+    virtual void bbGetHZExecute();
+    virtual void bbGetMXExecute();
+    // The button of 加工厂商: the supplier finder.
+    virtual void ProviderButtonClick();
+
+protected:
+    bool CheckBill() override;
+    QString StockRefusal() const override;
+
+private:
+    void buildHeader();
+    void findProvider();
+    void takeProvider(int number, const QString& name);
+    void lookupResultMaterial(const QString& field);
+    void appendPicked(db::Dataset& rows, bool batches);
+};
+
+// Appends a line to lines for every ticked row (filter "IsGet= 1") of a
+// stock picker whose SQty is above 0: material, price, sizes above 0 and
+// Qty := SQty; from the batch picker also GIN_ID and the order, product and
+// memo texts that are not blank. stockField, when given, also takes SQty.
+void AppendStockRows(core::TDM& dm, db::Dataset& rows, db::Dataset& lines, const QString& listNO, bool batches,
+                     const QString& stockField = {});
+
+} // namespace materials

@@ -1,0 +1,244 @@
+// Stock-taking: the load from the book, the period checks, the audit's book
+// values and book rows, the second audit, the lock between stock-takings,
+// and the guard of a charged batch.
+
+#include "OutsideFixture.h"
+
+#include "core/StockChecks.h"
+#include "materials/StockModel.h"
+
+using namespace outsidetest;
+using materials::TfrmGoodsCheck;
+
+namespace {
+
+struct StockTaking : ::testing::Test, Outside {
+    double audited(int goodsNO, const QString& depot = QStringLiteral("A"))
+    {
+        return conn()
+            .scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = :d AND GoodsNO = :g"),
+                    { { QStringLiteral("d"), depot }, { QStringLiteral("g"), goodsNO } })
+            .toDouble();
+    }
+    // An open document of another kind holding material 1, at 09:00 of date.
+    void openDocument(const QString& kind, const QString& depot, const QDate& date)
+    {
+        const QString master = kind + QStringLiteral("_Master");
+        const QString depotField = kind == QLatin1String("GoodsMove") ? QStringLiteral("FromDepotNO") : QStringLiteral("DepotNO");
+        conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, BillNO, State, %2, Create_Date) VALUES ('OPEN', 'OPEN', 0, :d, :t)")
+                        .arg(master, depotField),
+                    { { QStringLiteral("d"), depot }, { QStringLiteral("t"), at(date) } });
+        conn().exec(QStringLiteral("INSERT INTO %1_Item (ListNO, GoodsNO) VALUES ('OPEN', 1)").arg(kind));
+    }
+    void dropDocument(const QString& kind, const QString& listNO)
+    {
+        for (const QString& t : { kind + QStringLiteral("_Item"), kind + QStringLiteral("_Master"), QStringLiteral("GoodsCheck_Detail") })
+            conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = :l").arg(t), { { QStringLiteral("l"), listNO } });
+    }
+};
+
+} // namespace
+
+TEST_F(StockTaking, TheLoadTakesAuditedBookStockOfTheDepotUpToTheDayEnd)
+{
+    const QDate day(2024, 3, 20);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 }, { 2, 5, {}, 3.0 }, { 3, 4, {}, 5.0 } });
+    l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 2), { { 2, 5, {}, 1.0 }, { 3, 4, {}, 5.0 } }, false, {}, 1);
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), day, { { 1, 100, {}, 2.0 } }, 0);        // unaudited
+    l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), day.addDays(1), { { 1, 100, {}, 2.0 } }); // after the day
+    l.receipt(QStringLiteral("R4"), 1, QStringLiteral("B"), day.addDays(1), { { 1, 7, {}, 2.0 } });
+
+    auto f = newBill<TfrmGoodsCheck>(day);
+    EXPECT_TRUE(f->toolState(QStringLiteral("BitBtn1")).enabled);
+    f->BitBtn1Click();
+    db::Dataset& i = f->AdoItem;
+    // 布料 is at 0 but worth 10 at the movements' prices; 成品鞋面 is at 0 and worth 0.
+    ASSERT_EQ(i.recordCount(), 2);
+    struct Want { const char* name; double qty; double price; double money; };
+    const Want want[] = { { "布料", 0, 3, 0 }, { "牛皮", 10, 2, 20 } };
+    for (int row = 1; row <= 2; ++row) {
+        i.setRecNo(row);
+        const Want& w = want[row - 1];
+        EXPECT_EQ(i.asString(QStringLiteral("GoodsName")), QString::fromUtf8(w.name));
+        EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("OriginalQty")), w.qty) << w.name;
+        EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("OriginalPrice")), w.price) << w.name;
+        EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("Price")), w.price) << w.name;
+        EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("OriginalMoney")), w.money) << w.name;
+        EXPECT_TRUE(i.value(QStringLiteral("FactQty")).isNull());
+    }
+    i.setRecNo(2);
+    i.setValue(QStringLiteral("FactQty"), 8.0);
+    i.post();
+    EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("PLQty")), -2);
+    EXPECT_TRUE(saved(*f));
+    EXPECT_FALSE(f->toolState(QStringLiteral("BitBtn1")).enabled);
+    EXPECT_EQ(f->AdoMaster.asDateTime(QStringLiteral("Create_Date")), QDateTime(day, QTime(23, 59, 59)));
+
+    // Nothing in the book of depot B at the day: the sheet stays as it was.
+    auto g = newBill<TfrmGoodsCheck>(day, QStringLiteral("B"));
+    countLine(*g, 1, 3.0);
+    g->BitBtn1Click();
+    ASSERT_EQ(g->AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(g->AdoItem.asFloat(QStringLiteral("FactQty")), 3);
+}
+
+TEST_F(StockTaking, EarlierOpenDocumentsOfItsMaterialsHoldTheAudit)
+{
+    const QDate day(2024, 3, 20);
+    struct Case {
+        const char* kind;
+        const char* depot;
+        int daysAfter;        // the open document's day relative to the stock-taking
+        const char* refusal;  // empty: the audit goes through
+    };
+    const Case cases[] = {
+        { "GoodsIN", "A", 0, "物料入库单在2024-3-20之前有未审核的单据，请先将其审核！" },
+        { "GoodsIN", "A", 1, "" },
+        { "GoodsIN", "B", 0, "" },
+        { "GoodsOut", "A", 0, "物料出库单在2024-3-20之前有未审核的单据" },
+        { "GoodsOutTW", "A", -3, "托外出库单在2024-3-20之前有未审核的单据" },
+        { "GoodsMove", "B", 0, "物料调拨单在2024-3-20之前有未审核的单据" },
+        { "GoodsCheck", "A", 0, "" },
+        { "GoodsCheck", "A", -1, "物料盘点单在2024-3-19之前有未审核的单据" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.kind), QLatin1String(c.depot)).arg(c.daysAfter).toStdString());
+        // Each case a day later than the last, so audited sheets of earlier cases never lock it.
+        const QDate d = day.addDays(10 * n++);
+        openDocument(QLatin1String(c.kind), QLatin1String(c.depot), d.addDays(c.daysAfter));
+        auto f = stockTaking(d, { { 1, 5 } });
+        const QString refusal = QString::fromUtf8(c.refusal).replace(QStringLiteral("2024-3-20"), d.toString(QStringLiteral("yyyy-M-d")))
+                                    .replace(QStringLiteral("2024-3-19"), d.addDays(-1).toString(QStringLiteral("yyyy-M-d")));
+        prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        if (!refusal.isEmpty())
+            prompter().expectMessage(refusal);
+        f->bbCheckupClick();
+        const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), refusal.isEmpty() ? 1 : 0);
+        dropDocument(QLatin1String(c.kind), QStringLiteral("OPEN"));
+        if (!refusal.isEmpty())
+            dropDocument(QStringLiteral("GoodsCheck"), listNO);
+    }
+}
+
+TEST_F(StockTaking, TheAuditReadsTheBookAtTheDateAndASecondAuditChangesNothing)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 5), { { 1, 10, {}, 4.0 } });
+    auto f = stockTaking(QDate(2024, 3, 20), { { 1, 18 }, { 2, 1 }, { 1, 3 } });
+    const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+
+    // The same material twice passes the save and is refused at audit.
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok)
+        .expectMessage(QStringLiteral("物料[M001] 牛皮\r\n在盘点表中出现了多次，不允许重复输入！"));
+    f->bbCheckupClick();
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), 0);
+    f->AdoItem.setRecNo(3);
+    f->bbDelClick();
+    ASSERT_TRUE(saved(*f));
+    TfrmGoodsCheck other(l.dm());
+    other.open();
+    ASSERT_TRUE(other.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+
+    f->FormActivate();
+    audit(*f);
+    ASSERT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
+    auto line = [&](int goodsNO, const char* field) {
+        return conn().scalar(QStringLiteral("SELECT %1 FROM GoodsCheck_Item WHERE ListNO = :l AND GoodsNO = :g").arg(QLatin1String(field)),
+                             { { QStringLiteral("l"), listNO }, { QStringLiteral("g"), goodsNO } });
+    };
+    // Value-weighted book price; a material without movement books 0 at price 0.
+    EXPECT_DOUBLE_EQ(line(1, "OriginalQty").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(line(1, "OriginalPrice").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(line(1, "OriginalMoney").toDouble(), 60);
+    EXPECT_DOUBLE_EQ(line(1, "PLQty").toDouble(), -2);
+    EXPECT_EQ(line(1, "DetailNO").toInt(), 1);
+    EXPECT_DOUBLE_EQ(line(2, "OriginalQty").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(line(2, "OriginalPrice").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(line(2, "PLQty").toDouble(), 1);
+    EXPECT_EQ(line(2, "DetailNO").toInt(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail WHERE ListNO = '") + listNO + QStringLiteral("'")), 2);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM GoodsCheck_Detail WHERE GoodsNO = 2")), 0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM GoodsCheck_Detail WHERE GoodsNO = 1")), 20);
+    EXPECT_DOUBLE_EQ(audited(1), 18);
+    EXPECT_DOUBLE_EQ(audited(2), 1);
+    // No operation-log row for this audit.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE Operation LIKE '审核%'")), 0);
+
+    // A second workstation that still shows the sheet open is refused, and
+    // the sheet's own difference never enters its book.
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok).expectMessage(QStringLiteral("该单据已经审核，不能重复审核！"));
+    other.FormActivate();
+    other.bbCheckupClick();
+    EXPECT_DOUBLE_EQ(line(1, "PLQty").toDouble(), -2);
+    EXPECT_DOUBLE_EQ(audited(1), 18);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 2);
+
+    // Un-audit drops the book rows; a re-audit at an earlier date recomputes.
+    f->FormActivate();
+    unaudit(*f);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 0);
+    EXPECT_DOUBLE_EQ(line(1, "PLQty").toDouble(), -2);
+    f->AdoMaster.edit();
+    f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 3)));
+    ASSERT_TRUE(saved(*f));
+    audit(*f);
+    EXPECT_DOUBLE_EQ(line(1, "OriginalQty").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(line(1, "OriginalPrice").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(line(1, "PLQty").toDouble(), 8);
+    EXPECT_DOUBLE_EQ(line(1, "FactQty").toDouble(), 18);
+    EXPECT_DOUBLE_EQ(audited(1), 28);
+}
+
+TEST_F(StockTaking, AnAuditedStockTakingClosesItsDayForAnotherAndCannotThenBeUnaudited)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 }, { 2, 10, {}, 3.0 } });
+    auto first = stockTaking(QDate(2024, 3, 20), { { 1, 9 } });
+    audit(*first);
+    auto second = stockTaking(QDate(2024, 3, 20), { { 2, 9 }, { 1, 9 } });
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok)
+        .expectMessage(QStringLiteral("物料“牛皮(M001)”已盘点结存！\r\n盘点日期之前不允许再开单入账"));
+    second->bbCheckupClick();
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), second->AdoMaster.asString(QStringLiteral("ListNO"))), 0);
+
+    // Counted on the next day, the second goes through; the first is closed.
+    second->AdoMaster.edit();
+    second->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 21)));
+    ASSERT_TRUE(saved(*second));
+    audit(*second);
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), second->AdoMaster.asString(QStringLiteral("ListNO"))), 1);
+    prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”已盘点结存！\r\n不允许反审单据"));
+    first->bbReCheckupClick();
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), first->AdoMaster.asString(QStringLiteral("ListNO"))), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 3);
+}
+
+TEST_F(StockTaking, ALineWhoseBatchIsChargedKeepsItsLineAndItsSheet)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
+    auto f = stockTaking(QDate(2024, 3, 20), { { 1, 15 } });
+    audit(*f);
+    const qint64 id = f->AdoItem.value(QStringLiteral("ID")).toLongLong();
+    l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 22),
+               { { 1, 2, {}, 2.0, materials::batchId(materials::BatchSource::GoodsCheck, id) } });
+    f->FormActivate();
+    unaudit(*f);
+    prompter().expectMessage(materials::kBatchChargedMessage);
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(f->AdoItem.recordCount(), 1);
+    if (f->editing())
+        f->bbCancelClick();
+    prompter().expectMessage(materials::kBatchChargedMessage);
+    f->bbAlldelClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Item")), 1);
+
+    // Once nothing is charged, the delete takes the sheet with its book rows.
+    conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail"));
+    conn().exec(QStringLiteral("INSERT INTO GoodsCheck_Detail (ListNO, DetailNO, GoodsNO, Qty) VALUES (:l, 1, 1, 10)"),
+                { { QStringLiteral("l"), f->AdoMaster.asString(QStringLiteral("ListNO")) } });
+    prompter().expectMessage(QStringLiteral("真的要删除"), core::Yes);
+    f->bbAlldelClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Item")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 0);
+}
