@@ -89,10 +89,6 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
         }
         lookup(ds, field);
     };
-    AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
-        if (field.compare(kCategory, Qt::CaseInsensitive) == 0)
-            Category = ds.asString(kCategory);
-    };
     AdoItem.beforeDelete = [this](db::Dataset& ds) {
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsCheck, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
@@ -112,7 +108,6 @@ void TfrmGoodsCheck::buildHeader()
     core::TDM& d = dm();
     LoadDepotsAndSizeTypes();
     Categories = MaterialTypeNames(d);
-    Category = Categories.value(0);
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
         return sales::AddEditor(headerEditors, field, caption, kind, row, col);
     };
@@ -216,6 +211,13 @@ void TfrmGoodsCheck::info(const QString& text, core::Icon icon)
     dm().prompt().message(text, QStringLiteral("提示"), icon, core::Ok, core::Ok);
 }
 
+void TfrmGoodsCheck::bbAddListClick()
+{
+    TfrmMaterialBill::bbAddListClick();
+    if (AdoMaster.active() && isEditing(AdoMaster))
+        quietly([this] { AdoMaster.setValue(kCategory, Categories.value(0)); });
+}
+
 // ---- 生成盘点单 ---------------------------------------------------------------------------
 
 void TfrmGoodsCheck::BitBtn1Click()
@@ -234,7 +236,7 @@ void TfrmGoodsCheck::BitBtn1Click()
         " SUM(a.Sign*a.Qty*b.CostPrice) AS OriginalMoney"
         " FROM V_GoodsStockMX a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
         " WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t");
-    const QString category = Category.trimmed();
+    const QString category = AdoMaster.asString(kCategory).trimmed();
     if (!category.isEmpty())
         sql += QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE TypeID IN (SELECT TypeID FROM GoodsType WHERE ")
                + containsLike(dl, QStringLiteral("TypeName"), category) + QStringLiteral("))");

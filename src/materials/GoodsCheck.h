@@ -27,10 +27,10 @@ public:
 
     void open();
 
-    // The unbound 物料类别 combo (its entries, and the category the load
-    // keeps to: a material whose category name contains it).
+    // The entries of the unbound 物料类别 combo (header field GoodsType,
+    // never stored; a new sheet starts on the first): the load keeps to the
+    // materials whose category name contains it.
     QStringList Categories;
-    QString Category;
 
     QList<framework::ToolItem> toolItems() const override;
     bool runTool(const QString& itemName) override;
@@ -38,6 +38,7 @@ public:
     void FormShow() override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;
+    void bbAddListClick() override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
     void bbReCheckupClick() override;

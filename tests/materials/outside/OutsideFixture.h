@@ -50,7 +50,8 @@ struct Outside : Docs {
         i.setValue(QStringLiteral("GoodsNO"), goodsNO);
         for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
             i.setValue(it.key(), it.value());
-        i.setValue(QStringLiteral("FactQty"), counted);
+        if (counted.isValid())   // else the sizes make it
+            i.setValue(QStringLiteral("FactQty"), counted);
         i.post();
     }
 

@@ -5,6 +5,7 @@
 #include "OutsideFixture.h"
 
 #include "core/StockChecks.h"
+#include "db/ProcedureRegistry.h"
 #include "materials/StockModel.h"
 
 using namespace outsidetest;
@@ -50,6 +51,12 @@ TEST_F(StockTaking, TheLoadTakesAuditedBookStockOfTheDepotUpToTheDayEnd)
 
     auto f = newBill<TfrmGoodsCheck>(day);
     EXPECT_TRUE(f->toolState(QStringLiteral("BitBtn1")).enabled);
+    // A new sheet keeps to the first category; a category no material has loads nothing.
+    EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("GoodsType")), QStringLiteral("皮料"));
+    f->AdoMaster.setValue(QStringLiteral("GoodsType"), QStringLiteral("鞋%"));
+    f->BitBtn1Click();
+    EXPECT_EQ(f->AdoItem.recordCount(), 0);
+    f->AdoMaster.setValue(QStringLiteral("GoodsType"), QStringLiteral("皮"));
     f->BitBtn1Click();
     db::Dataset& i = f->AdoItem;
     // 布料 is at 0 but worth 10 at the movements' prices; 成品鞋面 is at 0 and worth 0.
@@ -241,4 +248,54 @@ TEST_F(StockTaking, ALineWhoseBatchIsChargedKeepsItsLineAndItsSheet)
     f->bbAlldelClick();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Item")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 0);
+}
+
+TEST(StockTakingFlow, ReceiptIssueReturnTransferAndACountedSheetAddUpPerDepotBatchAndSize)
+{
+    Outside o(true);   // sizes S38 and S39
+    using materials::OutgoingKind;
+    const auto day = [](int d) { return QDate(2024, 3, d); };
+    o.l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), day(1), { { 1, 10, { { "S38", 4 }, { "S39", 6 } }, 2.0 } });
+    o.l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), day(2), { { 1, 6, { { "S38", 6 } }, 2.5 } });
+    o.l.outgoing(OutgoingKind::Transfer, QStringLiteral("A"), day(3), { { 1, 3, { { "S39", 3 } }, 2.0 } }, true, QStringLiteral("B"), 1);
+    o.l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), day(4), { { 1, 5, { { "S38", 5 } }, 2.0 } }, true, {}, 1);
+    o.l.outgoing(OutgoingKind::ReturnToSupplier, QStringLiteral("A"), day(6), { { 1, 2, { { "S38", 2 } }, 2.0 } }, true, {}, 1);
+
+    auto f = o.newBill<TfrmGoodsCheck>(day(7));
+    f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    Outside::countLine(*f, 1, QVariant(), { { QStringLiteral("S38"), 3 }, { QStringLiteral("S39"), 2 } });
+    EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("FactQty")), 5);   // the size total
+    ASSERT_TRUE(o.saved(*f));
+    const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+    o.audit(*f);
+    ASSERT_EQ(o.state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
+
+    // The book: 16 in, 3 moved, 5 issued, 2 returned; worth 35 - 20.
+    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT OriginalQty FROM GoodsCheck_Item")), 6);
+    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT OriginalPrice FROM GoodsCheck_Item")), 2.5);
+    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT PLQty FROM GoodsCheck_Item")), -1);
+    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT S38 FROM GoodsCheck_Detail")), 3);
+    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT S39 FROM GoodsCheck_Detail")), 3);
+
+    struct Row { const char* depot; const char* column; double want; };
+    for (const Row& r : { Row { "A", "Qty", 5 }, Row { "A", "S38", 3 }, Row { "A", "S39", 2 }, Row { "B", "Qty", 3 },
+                          Row { "B", "S39", 3 } })
+        EXPECT_DOUBLE_EQ(o.conn()
+                             .scalar(QStringLiteral("SELECT SUM(Sign * %1) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = :d")
+                                         .arg(QLatin1String(r.column)),
+                                     { { QStringLiteral("d"), QLatin1String(r.depot) } })
+                             .toDouble(),
+                         r.want)
+            << r.depot << " " << r.column;
+    const qint64 id = o.conn().scalar(QStringLiteral("SELECT ID FROM GoodsCheck_Item")).toLongLong();
+    EXPECT_DOUBLE_EQ(o.l.remainder(materials::batchId(materials::BatchSource::GoodsCheck, id)), -1);
+
+    auto rows = db::ProcedureRegistry::instance().run(
+        o.conn(), QStringLiteral("JXC"),
+        { { QStringLiteral("@DepotNO"), QStringLiteral("A") }, { QStringLiteral("@StartDate"), day(3) }, { QStringLiteral("@EndDate"), day(7) } });
+    ASSERT_EQ(rows->recordCount(), 1);
+    rows->first();
+    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCQty")), -1);
+    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCMoney")), -2);   // at the counted price, the material's cost price
+    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("EQty")), 5);
 }

@@ -1,0 +1,131 @@
+// The stock-taking and outside-processing windows as the main window opens
+// them (registered by class), offscreen; a screenshot of 物料盘点管理 when
+// ERP_SCREENSHOT_DIR names a folder.
+
+#include "OutsideFixture.h"
+
+#include "core/ui/WindowRegistry.h"
+#include "framework/ui/Base2View.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+#include "framework/ui/ListViews.h"
+#include "materials/ui/RegisterWindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+
+using namespace outsidetest;
+
+namespace {
+
+struct OutsideWindows : ::testing::Test, Outside {
+    core::WindowRegistry registry;
+    OutsideWindows()
+    {
+        materials::ui::registerWindows(registry);
+        l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 18), { { 1, 10, {}, 2.0 }, { 2, 4, {}, 3.0 } });
+    }
+    std::unique_ptr<QWidget> open(const char* className)
+    {
+        core::WindowRequest r;
+        r.className = QLatin1String(className);
+        return std::unique_ptr<QWidget>(registry.createChild(l.dm(), r));
+    }
+    static void shoot(QWidget* w, const char* name)
+    {
+        const QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        w->resize(1100, 650);
+        QApplication::processEvents();
+        w->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+    }
+};
+
+} // namespace
+
+TEST_F(OutsideWindows, EveryWindowIsRegisteredByClass)
+{
+    for (const char* c : { "TfrmGoodsCheck", "TfrmGoodsOutTW", "TfrmGoodsINTW", "TfrmGoodsTWTrack", "TfrmGoodsTWCost" })
+        EXPECT_TRUE(registry.isRegistered(QLatin1String(c)) && !registry.isDialog(QLatin1String(c))) << c;
+}
+
+TEST_F(OutsideWindows, StockTakingLoadsTheBookAndAuditsFromItsToolbar)
+{
+    auto w = open("TfrmGoodsCheck");
+    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    ASSERT_TRUE(view);
+    view->show();
+    EXPECT_TRUE(view->headerEditor(QStringLiteral("DepotNO")));
+    EXPECT_TRUE(view->headerEditor(QStringLiteral("GoodsType")));
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
+    auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
+    form.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+    ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
+    EXPECT_EQ(view->lineGrid()->model()->rowCount(), 2);
+    for (int row = 1; row <= 2; ++row) {
+        form.AdoItem.setRecNo(row);
+        form.AdoItem.edit();
+        form.AdoItem.setValue(QStringLiteral("FactQty"), form.AdoItem.asFloat(QStringLiteral("OriginalQty")) - 1);
+        form.AdoItem.post();
+    }
+    shoot(view, "GoodsCheck");
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    EXPECT_FALSE(form.editing());
+    EXPECT_FALSE(form.toolState(QStringLiteral("BitBtn1")).enabled);
+    l.prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbCheckup")));
+    EXPECT_EQ(form.AdoMaster.asInt(QStringLiteral("State")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 2);
+}
+
+TEST_F(OutsideWindows, OutsideReceiptShowsItsLinesAndTheirConsumptionOnTwoPages)
+{
+    outsideIssue(QDate(2024, 3, 19), { { 1, 6, 2.0, 3, 6 } });
+    auto w = open("TfrmGoodsINTW");
+    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    ASSERT_TRUE(view);
+    view->show();
+    ASSERT_TRUE(view->pages());
+    EXPECT_EQ(view->pages()->count(), 2);
+    EXPECT_EQ(view->pages()->tabText(1), QStringLiteral("耗用原料明细"));
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
+    auto& form = dynamic_cast<materials::TfrmGoodsINTW&>(view->form());
+    form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+    l.prompter.expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<materials::TfrmGetData6&>(d);
+        p.bbFindExecute();
+        p.AdoGetData.first();
+        p.AdoGetData.edit();
+        p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+        p.AdoGetData.post();
+        p.bbOKExecute();
+        return true;
+    });
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSelect")));
+    EXPECT_EQ(view->lineGrid()->model()->rowCount(), 1);
+    ASSERT_TRUE(view->subLineGrid());
+    EXPECT_EQ(view->subLineGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(form.ADODetail.asString(QStringLiteral("GoodsName")), QStringLiteral("牛皮"));
+    EXPECT_DOUBLE_EQ(form.ADODetail.asFloat(QStringLiteral("sQty")), 6);
+    view->pages()->setCurrentIndex(1);
+    shoot(view, "GoodsINTW");
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    EXPECT_FALSE(form.editing());
+}
+
+TEST_F(OutsideWindows, TrackingOpensEmptyAndFindsTheAuditedIssue)
+{
+    outsideIssue(QDate(2024, 3, 19), { { 1, 6, 2.0, 3, 6 } });
+    outsideIssue(QDate(2024, 3, 19), { { 2, 1, 3.0, 3, 1 } }, false);
+    auto w = open("TfrmGoodsTWTrack");
+    auto* view = qobject_cast<framework::FBase1View*>(w.get());
+    ASSERT_TRUE(view);
+    view->show();
+    EXPECT_EQ(view->grid()->dataset()->recordCount(), 0);
+    EXPECT_TRUE(view->filterEditor(QStringLiteral("edProviderNO")));
+    EXPECT_TRUE(view->trigger(QStringLiteral("bbFind")));
+    EXPECT_EQ(view->grid()->dataset()->recordCount(), 1);
+    shoot(view, "GoodsTWTrack");
+}
