@@ -22,42 +22,7 @@ namespace {
 const QString kQty = QStringLiteral("Qty");
 const QString kQty1 = QStringLiteral("Qty1");
 
-bool isEditing(const db::Dataset& ds)
-{
-    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
-}
-
 } // namespace
-
-void AppendStockRows(core::TDM& dm, db::Dataset& rows, db::Dataset& lines, const QString& listNO, bool batches,
-                     const QString& stockField)
-{
-    rows.setFilter(QStringLiteral("IsGet= 1"));
-    const auto& sizes = core::SizeList(dm);
-    for (rows.first(); !rows.eof(); rows.next()) {
-        if (!(rows.asFloat(QStringLiteral("SQty")) > 0))
-            continue;
-        lines.append();
-        lines.setValue(QStringLiteral("ListNO"), listNO);
-        for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "Price" })
-            lines.setValue(QLatin1String(f), rows.value(QLatin1String(f)), true);
-        if (batches) {
-            lines.setValue(QStringLiteral("GIN_ID"), rows.value(QStringLiteral("GIN_ID")));
-            for (const char* f : { "SaleOrder", "ProductNO", "Memo1" }) {
-                const QString v = rows.asString(QLatin1String(f)).trimmed();
-                if (!v.isEmpty())
-                    lines.setValue(QLatin1String(f), v);
-            }
-        }
-        for (const auto& s : sizes)
-            if (rows.hasField(s.first) && rows.asFloat(s.first) > 0)
-                lines.setValue(s.first, rows.value(s.first));
-        lines.setValue(kQty, rows.value(QStringLiteral("SQty")));
-        if (!stockField.isEmpty())
-            lines.setValue(stockField, rows.value(QStringLiteral("SQty")));
-        lines.post();
-    }
-}
 
 TfrmGoodsOutTW::TfrmGoodsOutTW(core::TDM& dm, QObject* parent)
     : TfrmOutgoingBill(dm, OutgoingKind::OutsideIssue, QStringLiteral("托外出库管理"), ModuleNo, parent)
@@ -69,19 +34,8 @@ TfrmGoodsOutTW::TfrmGoodsOutTW(core::TDM& dm, QObject* parent)
     LineSizes = true;
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM GoodsOutTW_Master"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsOutTW_Item"));
-    db::FieldDef money;
-    money.name = QStringLiteral("Money");
-    money.type = db::FieldType::Float;
-    money.kind = db::FieldKind::Calculated;
-    money.displayLabel = QStringLiteral("金额");
-    money.inUpdate = false;
-    AdoItem.addField(money);
+    AddMoneyField();
     AddDepotLookup(QStringLiteral("发料仓库"));
-    AdoItem.onCalcFields = [](db::Dataset& ds) {
-        const QVariant q = ds.value(kQty);
-        const QVariant p = ds.value(QStringLiteral("Price"));
-        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
-    };
     const auto lookup = AdoItem.onFieldChange;
     AdoItem.onFieldChange = [this, lookup](db::Dataset& ds, const QString& field) {
         if (!lookupOff())
@@ -166,27 +120,20 @@ void TfrmGoodsOutTW::FormActivate()
 
 void TfrmGoodsOutTW::AdoItemAfterOpen()
 {
-    core::TDM& d = dm();
-    showLineColumns({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
-                      { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
-                      { QStringLiteral("Unit"), QStringLiteral("单位") },
-                      { kQty, QStringLiteral("数量") },
-                      { QStringLiteral("Price"), QStringLiteral("单价") },
-                      { QStringLiteral("Money"), QStringLiteral("金额") },
-                      { QStringLiteral("GoodsNO_BM1"), QStringLiteral("加工成物料编号") },
-                      { QStringLiteral("GoodsName1"), QStringLiteral("加工成物料名称") },
-                      { kQty1, QStringLiteral("加工成数量") },
-                      { QStringLiteral("SaleOrder"), QStringLiteral("指令单号") },
-                      { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
-                      { QStringLiteral("Memo1"), QStringLiteral("备注") } });
-    AdoItem.field(QStringLiteral("Unit")).readOnly = true;
-    for (const QString& f : { kQty, kQty1 })
-        AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint_G);
-    AdoItem.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
-    AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
-    lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
-                    ColumnFooter { kQty, FooterKind::Sum, {} }, ColumnFooter { kQty1, FooterKind::Sum, {} },
-                    ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };
+    ShowOutgoingLines({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
+                        { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
+                        { QStringLiteral("Unit"), QStringLiteral("单位") },
+                        { kQty, QStringLiteral("数量") },
+                        { QStringLiteral("Price"), QStringLiteral("单价") },
+                        { QStringLiteral("Money"), QStringLiteral("金额") },
+                        { QStringLiteral("GoodsNO_BM1"), QStringLiteral("加工成物料编号") },
+                        { QStringLiteral("GoodsName1"), QStringLiteral("加工成物料名称") },
+                        { kQty1, QStringLiteral("加工成数量") },
+                        { QStringLiteral("SaleOrder"), QStringLiteral("指令单号") },
+                        { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
+                        { QStringLiteral("Memo1"), QStringLiteral("备注") } });
+    AdoItem.field(kQty1).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
+    lineFooters << ColumnFooter { kQty1, FooterKind::Sum, {} };
     TfrmOutgoingBill::AdoItemAfterOpen();
 }
 
@@ -269,55 +216,22 @@ bool TfrmGoodsOutTW::CheckBill()
 
 QString TfrmGoodsOutTW::StockRefusal() const
 {
-    return QStringLiteral("库存不足，只剩余") + QString::number(AdoItem.asFloat(QStringLiteral("StockQty")), 'g', 15)
-           + AdoItem.asString(QStringLiteral("Unit")) + QStringLiteral("，请核对后再出库！");
+    return ShortStockMessage(QStringLiteral("出库"));
 }
 
 // ---- pickers ------------------------------------------------------------------------------
 
-void TfrmGoodsOutTW::appendPicked(db::Dataset& rows, bool batches)
-{
-    AdoItem.disableControls();
-    framework::ScopeExit restore([this] {
-        AdoItem.enableControls();
-        setProgress(0, 0);
-    });
-    quietly([&] { AppendStockRows(dm(), rows, AdoItem, currentListNO(), batches); });
-}
-
 void TfrmGoodsOutTW::bbGetHZExecute()
 {
-    if (!editing())
-        return;
-    TfrmGetDataStockPD picker(dm());
-    picker.DepotNO = depotNO();
-    picker.FormShow();
-    if (!dm().prompt().runDialog(picker) || !picker.accepted() || !connectionAlive())
-        return;
-    appendPicked(picker.AdoGetData, false);
+    if (editing())
+        PickStock(false, false);
 }
 
 void TfrmGoodsOutTW::bbGetMXExecute()
 {
-    if (!editing() || !dm().sys.isGetGInID)
-        return;
-    TfrmGetDataGInID picker(dm());
-    picker.DepotNO = depotNO();
-    picker.FormShow();
-    if (!dm().prompt().runDialog(picker) || !picker.accepted() || !connectionAlive())
-        return;
-    // Lines entered but not saved are dropped: the batches offered were
-    // read without them.
-    try {
-        if (isEditing(AdoItem))
-            AdoItem.cancel();
-        AdoItem.cancelUpdates();
-        LoadBillDetail();
-    } catch (const db::DbError&) {
-        dm().prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
-    appendPicked(picker.AdoGetData, true);
+    // Lines entered but not saved are dropped: the batches offered were read without them.
+    if (editing() && dm().sys.isGetGInID)
+        PickStock(true, true);
 }
 
 } // namespace materials

@@ -41,14 +41,6 @@ private:
     void findProvider();
     void takeProvider(int number, const QString& name);
     void lookupResultMaterial(const QString& field);
-    void appendPicked(db::Dataset& rows, bool batches);
 };
-
-// Appends a line to lines for every ticked row (filter "IsGet= 1") of a
-// stock picker whose SQty is above 0: material, price, sizes above 0 and
-// Qty := SQty; from the batch picker also GIN_ID and the order, product and
-// memo texts that are not blank. stockField, when given, also takes SQty.
-void AppendStockRows(core::TDM& dm, db::Dataset& rows, db::Dataset& lines, const QString& listNO, bool batches,
-                     const QString& stockField = {});
 
 } // namespace materials
