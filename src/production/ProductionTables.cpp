@@ -1,5 +1,7 @@
 #include "production/ProductionTables.h"
 
+#include "production/ProductStock.h"
+
 namespace production {
 
 namespace {
@@ -421,6 +423,7 @@ void registerProductionTables(db::SchemaRegistry& reg)
     outputTables(reg);
     workshopTables(reg);
     receiptTables(reg);
+    registerProductStockViews(reg);
 }
 
 } // namespace production

@@ -12,8 +12,14 @@
 #include "production/MakeTrans.h"
 #include "production/MakeWs.h"
 #include "production/MakeWsQueries.h"
+#include "production/ProductIn.h"
+#include "production/ProductInPick.h"
+#include "production/ProductInQueries.h"
+#include "production/ProductStock.h"
+#include "production/ui/ProductStockView.h"
 
 #include <QItemSelectionModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -72,6 +78,18 @@ core::WindowRegistry::ChildFactory billWindow()
     };
 }
 
+// A receipt: a line query's double-click opens it on that receipt alone.
+template <class Form>
+core::WindowRegistry::ChildFactory receiptWindow()
+{
+    return [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        auto* form = new Form(dm);
+        captioned(form, request);
+        form->OnlyListNO = request.drillDownKey;
+        return new framework::Base2View(form);
+    };
+}
+
 template <class Form>
 core::WindowRegistry::ChildFactory queryWindow()
 {
@@ -105,6 +123,20 @@ core::WindowRegistry::ChildFactory allotWindow()
     };
 }
 
+// A receipt tracker: without its summary page the tabs are not shown.
+template <class Form>
+core::WindowRegistry::ChildFactory trackerWindow()
+{
+    return [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        auto* form = new Form(dm);
+        captioned(form, request);
+        auto* view = new framework::FBase1View(form);
+        if (view->pages() && !form->tabsVisible())
+            view->pages()->tabBar()->hide();
+        return view;
+    };
+}
+
 } // namespace
 
 void registerWindows(core::WindowRegistry& registry)
@@ -131,6 +163,20 @@ void registerWindows(core::WindowRegistry& registry)
     RegisterMakeAllotPickers();
     registry.registerChild(QStringLiteral("TfrmMakeAllot"), allotWindow());
     registry.registerChild(QStringLiteral("TfrmMakeStock"), queryWindow<TfrmMakeStock>());
+    RegisterReceiptPickers();
+    registry.registerChild(QStringLiteral("TfrmProductIn"), receiptWindow<TfrmProductIn>());
+    registry.registerChild(QStringLiteral("TfrmProductInWG"), receiptWindow<TfrmProductInWG>());
+    registry.registerChild(QStringLiteral("TfrmProductInItem"), queryWindow<TfrmProductInItem>());
+    registry.registerChild(QStringLiteral("TfrmProductInItemWG"), queryWindow<TfrmProductInItemWG>());
+    registry.registerChild(QStringLiteral("TfrmProductInGatherWG"), queryWindow<TfrmProductInGatherWG>());
+    registry.registerChild(QStringLiteral("TfrmProductInTrack"), trackerWindow<TfrmProductInTrack>());
+    registry.registerChild(QStringLiteral("TfrmProductInTrackWG"), trackerWindow<TfrmProductInTrackWG>());
+    registry.registerChild(QStringLiteral("TfrmProductStock"), queryWindow<TfrmProductStock>());
+    registry.registerChild(QStringLiteral("TfrmProductStockMX"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        auto* form = new TfrmProductStockMX(dm);
+        captioned(form, request);
+        return new ui::ProductStockMXView(form);
+    });
 }
 
 } // namespace production::ui

@@ -1,0 +1,595 @@
+#include "production/ProductIn.h"
+
+#include "core/Captions.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/Routines.h"
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
+#include "framework/FindProviders.h"
+#include "framework/GetProduct.h"
+#include "framework/PickerRegistry.h"
+#include "framework/ToolForm.h"
+#include "production/BillAllocation.h"
+#include "production/ProductInPick.h"
+#include "sales/OrderAllocation.h"
+#include "sales/OrderOpenQty.h"
+#include "sales/SalesCommon.h"
+
+namespace production {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+using framework::HeaderEditor;
+using sales::Label;
+
+namespace {
+
+const QString kQty = QStringLiteral("Qty");
+const QString kProductNO = QStringLiteral("ProductNO");
+const QString kWhereSQL = QStringLiteral("WhereSQL");
+const QString kMaster = QStringLiteral("ProductWGIn_Master");
+const QString kItem = QStringLiteral("ProductWGIn_Item");
+const QString kDetail = QStringLiteral("ProductWGIn_Detail");
+
+const char* const* const kListColumns = sales::ProductListColumns;
+const char* const* const kListTypes = sales::ProductListTypes;
+
+const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
+const QString kMixedSuppliers = QStringLiteral("所选采购计划的供应商不一致，请分开入库！");
+
+QString listTail(const QString& billType)
+{
+    return QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(billType));
+}
+
+} // namespace
+
+QString ReceiptCandidateSql(core::TDM& dm, const QString& where, const QString& usedTable, const QString& listNO)
+{
+    // What other receipts of both kinds booked to the order line; this
+    // receipt's own rows are being rewritten.
+    QString sizes, received;
+    for (const auto& s : core::SizeList(dm)) {
+        sizes += QStringLiteral(", COALESCE(a.%1, 0) - COALESCE(i.%1, 0) - COALESCE(u.%1, 0) AS %1").arg(s.first);
+        received += QStringLiteral(", SUM(%1) AS %1").arg(s.first);
+    }
+    const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(i.Qty, 0) - COALESCE(u.Qty, 0)");
+    return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open) + sizes + sales::OrderLinesFrom()
+        + QStringLiteral(" LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM ProductWGIn_Detail WHERE ListNO <> %2"
+                         " GROUP BY ProductID) i ON a.ProductID = i.ProductID")
+              .arg(received, db::quoted(listNO))
+        + sales::UsedJoin(dm, usedTable, listNO) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
+}
+
+QString ReceiptLineCondition(core::TDM& dm, const QString& sourceWhere, qint64 sourceLineId)
+{
+    if (sourceWhere.trimmed().isEmpty())
+        return {};
+    const QList<qint64> ids = sales::PickedLineIds(sourceWhere);
+    if (!ids.isEmpty())
+        return sales::IdListCondition(ids);
+    // The source kept its picking condition, whose aliases belong to its own
+    // picker: the order lines its allocation rows name stand for it.
+    QList<qint64> booked;
+    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DISTINCT md.ProductID FROM Make_Detail md"
+                                                         " INNER JOIN Make_Item mi ON md.ListNO = mi.ListNO AND md.DetailNO1 = mi.DetailNO1"
+                                                         " WHERE mi.ID = :id AND md.ProductID IS NOT NULL ORDER BY md.ProductID"),
+                                          { { QStringLiteral("id"), sourceLineId } }))
+        booked << row.value(QStringLiteral("ProductID")).toLongLong();
+    return booked.isEmpty() ? QString() : sales::IdListCondition(booked);
+}
+
+TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, QObject* parent)
+    : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), m_kind(kind)
+{
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kMaster));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kItem));
+    AdoItem.setName(QStringLiteral("AdoItem"));
+    LineSizes = true;
+    db::FieldDef money;
+    money.name = QStringLiteral("Money");
+    money.type = db::FieldType::Float;
+    money.kind = db::FieldKind::Calculated;
+    money.displayLabel = QStringLiteral("金额");
+    money.inUpdate = false;
+    AdoItem.addField(money);
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        const QVariant q = ds.value(kQty);
+        const QVariant p = ds.value(QStringLiteral("Price"));
+        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
+    };
+    buildHeader();
+    wireFields();
+}
+
+TfrmProductInBill::~TfrmProductInBill() = default;
+
+void TfrmProductInBill::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+// ---- tools ------------------------------------------------------------------------------
+
+QList<framework::ToolItem> TfrmProductInBill::toolItems() const
+{
+    QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
+    items << framework::ToolForm::item("bbGet", m_kind.pickCaption, m_kind.pickCaption + QStringLiteral("[Ctrl+O]"));
+    items.back().shortcut = QStringLiteral("Ctrl+O");
+    return items;
+}
+
+bool TfrmProductInBill::runTool(const QString& itemName)
+{
+    if (itemName != QLatin1String("bbGet"))
+        return framework::TfrmBase2::runTool(itemName);
+    const framework::ToolState st = toolState(itemName);
+    if (!st.enabled || !st.visible)
+        return false;
+    try {
+        bbGetExecute();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmProductInBill::UpdateBillButtons(bool editingNow)
+{
+    framework::TfrmBase2::UpdateBillButtons(editingNow);
+    setToolState(QStringLiteral("bbGet"), { editing(), true, false });
+}
+
+// ---- show and activation ---------------------------------------------------------------
+
+void TfrmProductInBill::buildHeader()
+{
+    core::TDM& d = dm();
+    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO")))
+        SizeTypes << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    // Every finished-goods depot: the user's depot rights do not narrow the list.
+    for (const auto& row : d.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
+                                                        " ORDER BY DepotNO"),
+                                         { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
+        Depots << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    if (m_kind.bought)
+        PayTypes = sales::SystemList(d, QStringLiteral("付款方式"));
+    for (int i = 0; i < 5; ++i)
+        m_pickLists[i] = sales::SystemList(d, QString::fromUtf8(kListTypes[i]));
+
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    auto codes = [](const QList<QPair<QString, QString>>& list) {
+        QStringList out;
+        for (const auto& p : list)
+            out << p.first;
+        return out;
+    };
+    headerEditors.clear();
+    editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 0, 1);
+    editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
+    int row = 1;
+    // The bought-in receipt shows the depot in the place of the size
+    // controls, and only when deliveries choose depots too.
+    const bool depot = !m_kind.bought || d.sys.isUseDepotOfSale;
+    const bool sizes = !d.sys.isNoUseSize && !(m_kind.bought && d.sys.isUseDepotOfSale);
+    if (m_kind.bought) {
+        editor("ProviderName", QStringLiteral("供应商："), EditorKind::Button, 1, 0).onButton = [this] { ProviderButtonClick(); };
+        editor("PayType", QStringLiteral("结算方式："), EditorKind::ComboList, 1, 1).pickList = PayTypes;
+        row = 2;
+    }
+    if (depot)
+        editor("DepotNO", m_kind.bought ? QStringLiteral("收货仓库：") : QStringLiteral("仓库名称："), EditorKind::ComboList,
+               m_kind.bought ? row : 1, m_kind.bought ? 0 : 0)
+            .pickList = codes(Depots);
+    if (sizes) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, 1);
+        HeaderEditor& e = editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 2);
+        e.pickList = codes(SizeTypes);
+        e.readOnly = d.isCantChooseSizeType;
+    }
+    ++row;
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, row, 0).columnSpan = 3;
+
+    listColumns = { QStringLiteral("State"), QStringLiteral("BillNO") };
+    if (m_kind.bought)
+        listColumns << QStringLiteral("ProviderNO") << QStringLiteral("ProviderName") << QStringLiteral("PayType");
+    if (depot)
+        listColumns << QStringLiteral("DepotNO");
+    if (!d.sys.isNoUseSize)
+        listColumns << QStringLiteral("SizeTypeNO");
+    listColumns << QStringLiteral("Creator") << QStringLiteral("Create_Date") << QStringLiteral("Memo");
+}
+
+void TfrmProductInBill::FormShow()
+{
+    core::TDM& d = dm();
+    if (!AdoItem.active())
+        core::AddUserFields(d, AdoItem, -1, false, kItem, {});
+    const QString name = core::GetModuleName(d, QString::number(m_kind.moduleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+    d.form.ListTailSQL = listTail(m_kind.billType);
+    // The allocation numbers belong to the source receipt: a copy numbers its
+    // own lines, while its source and order links still count.
+    NoCopyFields[3] = QStringLiteral("DetailNO1");
+    framework::TfrmBase2::FormShow();
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
+    Label(AdoMaster, QStringLiteral("State"), QStringLiteral(" "));
+    Label(AdoMaster, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
+    Label(AdoMaster, QStringLiteral("ProviderNO"), QStringLiteral("供应商编号"));
+    Label(AdoMaster, QStringLiteral("ProviderName"), QStringLiteral("供应商名称"));
+    Label(AdoMaster, QStringLiteral("PayType"), QStringLiteral("结算方式"));
+    Label(AdoMaster, QStringLiteral("DepotNO"), QStringLiteral("仓库编号"));
+    Label(AdoMaster, QStringLiteral("SizeTypeNO"), QStringLiteral("尺码编号"));
+    Label(AdoMaster, QStringLiteral("Creator"), QStringLiteral("制单人"));
+    Label(AdoMaster, QStringLiteral("Create_Date"), QStringLiteral("制单日期"));
+    Label(AdoMaster, QStringLiteral("Memo"), QStringLiteral("备注说明"));
+}
+
+void TfrmProductInBill::FormActivate()
+{
+    framework::TfrmBase2::FormActivate();
+    core::FormContext& f = dm().form;
+    f.QtyField = kQty;
+    f.ItemTable = kItem;
+    f.MasterTable = kMaster;
+    f.FindView = QStringLiteral("V_ProductWGIn");
+    f.ListTailSQL = listTail(m_kind.billType);
+    f.BillKeyField = QStringLiteral("BillNO");
+}
+
+void TfrmProductInBill::AdoItemAfterOpen()
+{
+    framework::TfrmBase2::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    core::ClearLookupOnlyFields(d);
+    if (d.sys.isMustUseProduct) {
+        int n = 0;
+        d.form.LookupOnlyField[n++] = QStringLiteral("Type");
+        d.form.LookupOnlyField[n++] = QStringLiteral("Unit");
+        d.form.LookupOnlyField[n++] = d.sys.isUsePSpec ? QStringLiteral("Spec") : QString();
+        d.form.LookupOnlyField[n++] = d.sys.isUsePMaterials ? QStringLiteral("Materials") : QString();
+        d.form.LookupOnlyField[n++] = d.sys.isUsePColor ? QStringLiteral("CaiJiao") : QString();
+    }
+    for (const char* internal : { "ID", "ListNO", "DetailNO1", "P_ID", "MakeWGID", "ProductID", "Make_ListNO", "WhereSQL",
+                                  "Customer", "Make_BillNO" })
+        if (ds.hasField(QLatin1String(internal))) {
+            Label(ds, QLatin1String(internal), {}, false);
+            ds.field(QLatin1String(internal)).tag = 1;
+        }
+    sales::SetupProductColumns(d, ds);
+    Label(ds, QStringLiteral("Make_BillNO"), m_kind.bought ? QStringLiteral("采购单号") : QStringLiteral("指令单号"), false);
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户"), false);
+    Label(ds, kQty, QStringLiteral("数量"));
+    Label(ds, QStringLiteral("Price"), QStringLiteral("进价"));
+    Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    sales::HidePricesIfBarred(d, ds);
+    // With isMustUseProduct these columns come from the product alone.
+    if (!(m_kind.bought && d.sys.isMustUseProduct))
+        for (int i = 0; i < 5; ++i)
+            if (ds.hasField(QLatin1String(kListColumns[i])))
+                ds.field(QLatin1String(kListColumns[i])).pickList = m_pickLists[i];
+
+    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
+                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
+                      lineFooters.end());
+    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    if (!d.isCantViewPrice)
+        lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
+}
+
+// ---- typing ------------------------------------------------------------------------------
+
+void TfrmProductInBill::wireFields()
+{
+    AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_quiet)
+            return;
+        core::TDM& d = dm();
+        m_quiet = true;
+        framework::ScopeExit back([this] { m_quiet = false; });
+        if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
+            if (d.sys.isGetPrice)
+                framework::PickProduct(d, ds, ds.asString(kProductNO), {}, 1, d.sys.isMustUseProduct ? 1 : d.sys.iResourceType,
+                                       d.sys.isMustUseProduct, m_kind.bought, false);
+            return;
+        }
+        for (int i = 0; i < 5; ++i)
+            if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
+                const QString typed = ds.asString(field);
+                const QString entry = sales::ListEntryByNumber(m_pickLists[i], typed);
+                if (entry != typed)
+                    ds.setValue(field, entry);
+                return;
+            }
+    };
+    AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_quiet || !m_kind.bought || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)
+            return;
+        m_quiet = true;
+        framework::ScopeExit back([this] { m_quiet = false; });
+        const QString typed = ds.asString(QStringLiteral("ProviderName")).trimmed();
+        QString name = typed;
+        const int no = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+        ds.setValue(QStringLiteral("ProviderNO"), no);
+        ds.setValue(QStringLiteral("ProviderName"), no == 0 ? typed : name);
+    };
+}
+
+void TfrmProductInBill::ProviderButtonClick()
+{
+    framework::TfrmFindProviders finder(dm());
+    finder.openOwnQuery();
+    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty()) {
+        const db::Dataset& r = *finder.DataSource1;
+        m_quiet = true;
+        framework::ScopeExit back([this] { m_quiet = false; });
+        if (AdoMaster.state() == db::DatasetState::Browse)
+            AdoMaster.edit();
+        AdoMaster.setValue(QStringLiteral("ProviderNO"), r.value(QStringLiteral("ProviderNO")));
+        AdoMaster.setValue(QStringLiteral("ProviderName"), r.value(QStringLiteral("ProviderName")));
+    }
+    core::ActivateIme(dm(), dm().ImeName);
+}
+
+// ---- picking -----------------------------------------------------------------------------
+
+void TfrmProductInBill::bbGetExecute()
+{
+    auto picker = framework::CreatePicker(dm(), m_kind.picker);
+    auto* p = dynamic_cast<TfrmGetReceiptSource*>(picker.get());
+    if (!p)
+        return;
+    p->ExcludedKeys = core::CollectPickedKeys(AdoItem, QStringLiteral("MakeWGID"));
+    if (beforePick)
+        beforePick(*p);
+    if (!dm().prompt().runDialog(*p) || !p->AdoGetData.active())
+        return;
+    appendPicked(p->AdoGetData);
+}
+
+void TfrmProductInBill::appendPicked(db::Dataset& picked)
+{
+    core::TDM& d = dm();
+    picked.setFilter(QStringLiteral("IsGet= 1"));
+    picked.setFiltered(true);
+    if (!AdoMaster.active()) {
+        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    if (picked.isEmpty())
+        return;
+    if (m_kind.bought) {
+        // One receipt, one supplier: lines of another supplier's plans would
+        // be booked and settled under the wrong supplier.
+        picked.first();
+        const qint64 first = picked.value(QStringLiteral("ProviderNO")).toLongLong();
+        bool mixed = false;
+        for (; !picked.eof(); picked.next())
+            mixed = mixed || picked.value(QStringLiteral("ProviderNO")).toLongLong() != first;
+        const qint64 billNo = AdoMaster.value(QStringLiteral("ProviderNO")).toLongLong();
+        const QString billName = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
+        picked.first();
+        if (billNo != 0)
+            mixed = mixed || billNo != first;
+        else if (!billName.isEmpty())
+            mixed = mixed || billName != picked.asString(QStringLiteral("ProviderName")).trimmed();
+        if (mixed) {
+            d.prompt().info(kMixedSuppliers);
+            return;
+        }
+    }
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    m_quiet = true;
+    AdoItem.disableControls();
+    framework::ScopeExit done([this] {
+        m_quiet = false;
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        core::ActivateIme(dm(), dm().ImeName);
+        Q_EMIT linesReloaded();
+    });
+    picked.first();
+    if (m_kind.bought) {
+        AdoMaster.setValue(QStringLiteral("ProviderNO"), picked.value(QStringLiteral("ProviderNO")));
+        AdoMaster.setValue(QStringLiteral("ProviderName"), picked.value(QStringLiteral("ProviderName")));
+    }
+    const auto& sizes = core::SizeList(d);
+    int n = 0;
+    const int total = picked.recordCount();
+    for (; !picked.eof(); picked.next()) {
+        AdoItem.append();
+        auto set = [this](const QString& f, const QVariant& v) {
+            if (AdoItem.hasField(f))
+                AdoItem.setValue(f, v);
+        };
+        for (const char* f : { "P_ID", "ProductID", "MakeWGID", "Customer", "ProductNO", "Type", "Spec", "Materials", "CaiJiao",
+                               "Unit" })
+            set(QLatin1String(f), picked.value(QLatin1String(f)));
+        set(QStringLiteral("Make_ListNO"), picked.value(QStringLiteral("ListNO")));
+        set(QStringLiteral("Make_BillNO"), picked.value(QStringLiteral("BillNO")));
+        set(kWhereSQL, ReceiptLineCondition(d, picked.asString(kWhereSQL), picked.value(QStringLiteral("MakeWGID")).toLongLong()));
+        const QString memo = picked.asString(QStringLiteral("Memo1")).trimmed();
+        if (!memo.isEmpty())
+            set(QStringLiteral("Memo1"), memo);
+        for (const QString& f : d.UserFieldNames)
+            if (picked.hasField(f))
+                set(f, picked.value(f));
+        double sized = 0;
+        for (const auto& s : sizes) {
+            if (!picked.hasField(s.first))
+                continue;
+            const double q = picked.asFloat(s.first);
+            if (q != 0) {
+                set(s.first, q);
+                sized += q;
+            }
+        }
+        if (sized != 0)
+            set(kQty, core::SumSizeQty(d, AdoItem));
+        if (AdoItem.asFloat(kQty) == 0)
+            set(kQty, picked.value(QStringLiteral("SQty")));
+        AdoItem.post();
+        setProgress(++n, total);
+    }
+}
+
+// ---- new, save, delete ------------------------------------------------------------------
+
+void TfrmProductInBill::bbAddListClick()
+{
+    framework::TfrmBase2::bbAddListClick();
+    core::TDM& d = dm();
+    m_quiet = true;
+    framework::ScopeExit back([this] { m_quiet = false; });
+    // One "R" series over both kinds: the number is drawn from the whole table.
+    AdoMaster.setValue(QStringLiteral("BillNO"), core::NextBillNO(d, QStringLiteral("R"), QStringLiteral("yymmdd"), {}, {}));
+    AdoMaster.setValue(QStringLiteral("BillType"), m_kind.billType);
+    AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+    AdoMaster.setValue(QStringLiteral("SizeTypeNO"), SizeTypes.isEmpty() ? QVariant() : QVariant(SizeTypes.first().first));
+    AdoMaster.setValue(QStringLiteral("DepotNO"), Depots.isEmpty() ? QVariant() : QVariant(Depots.first().first));
+    if (m_kind.bought)
+        AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));
+    Q_EMIT linesReloaded();
+}
+
+void TfrmProductInBill::Add_2Click()
+{
+    bbAddListClick();
+    framework::TfrmBase2::Add_2Click();
+}
+
+bool TfrmProductInBill::checkLines()
+{
+    core::TDM& d = dm();
+    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    const bool sized = billUsesSizes();
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        QString failure;
+        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
+            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+        else if (d.sys.isMustUseProduct && AdoItem.asInt(QStringLiteral("P_ID")) == 0)
+            failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
+        else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
+            failure = QStringLiteral("[类型]不能为空，请先输入！");
+        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+            failure = QStringLiteral("[单位]不能为空，请先输入！");
+        else if (AdoItem.asFloat(kQty) == 0)
+            failure = QStringLiteral("[数量]不能为零，请先输入！");
+        else if (sized) {
+            const double total = core::SumSizeQty(d, AdoItem);
+            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
+                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+        }
+        if (!failure.isEmpty()) {
+            d.prompt().info(failure);
+            Q_EMIT focusLines();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmProductInBill::allocate()
+{
+    framework::ScopeExit hide([this] { setProgress(0, 0); });
+    core::TDM& d = dm();
+    AllocateBillLines(d, AdoItem, ADODetail, kDetail, currentListNO(), billUsesSizes(),
+                      [&d](const QString& where, const QString& used, const QString& listNO) {
+                          return ReceiptCandidateSql(d, where, used, listNO);
+                      },
+                      [this](int done, int total) { setProgress(done, total); });
+}
+
+void TfrmProductInBill::bbSaveClick()
+{
+    core::TDM& d = dm();
+    if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[单据编号]不能为空，请先输入！"));
+        return;
+    }
+    if (m_kind.bought && AdoMaster.asString(QStringLiteral("ProviderName")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[供应商]不能为空，请先输入！"));
+        return;
+    }
+    if (sales::IsEditingState(AdoItem))
+        AdoItem.post();
+    const db::Bookmark current = AdoItem.bookmark();
+    if (!checkLines())
+        return;
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+    allocate();
+    Q_EMIT focusLines();
+    if (!saveUnique([this] {
+            writeBill();
+            WriteBillAllocation(dm(), ADODetail, kDetail, kItem, currentListNO());
+        }))
+        return;
+    ADODetail.close();
+    LoadBillDetail();
+    UpdateBillButtons(editing());
+}
+
+void TfrmProductInBill::bbAlldelClick()
+{
+    const QString listNO = currentListNO();
+    if (listNO.isEmpty())
+        return;
+    qryShare << QStringLiteral("DELETE FROM %1\nWHERE ListNO=%2").arg(kDetail, db::quoted(listNO));
+    framework::TfrmBase2::bbAlldelClick();
+}
+
+void TfrmProductInBill::bbRefreshClick()
+{
+    const QString listNO = currentListNO();
+    if (dm().sys.isMustUseProduct && !listNO.isEmpty() && !AdoMaster.asBool(QStringLiteral("State")))
+        core::RefreshProductFields(dm(), listNO, kItem);
+    framework::TfrmBase2::bbRefreshClick();
+}
+
+// ---- the two receipts ------------------------------------------------------------------------
+
+namespace {
+
+ProductInKind receiptKind()
+{
+    ProductInKind k;
+    k.moduleNo = TfrmProductIn::ModuleNo;
+    k.caption = QStringLiteral("产品入库单");
+    k.billType = QStringLiteral("A");
+    k.picker = QStringLiteral("TfrmGetData11");
+    k.pickCaption = QStringLiteral("选取生产指令...");
+    return k;
+}
+
+ProductInKind boughtKind()
+{
+    ProductInKind k;
+    k.moduleNo = TfrmProductInWG::ModuleNo;
+    k.caption = QStringLiteral("产品采购入库单");
+    k.billType = QStringLiteral("B");
+    k.bought = true;
+    k.picker = QStringLiteral("TfrmGetData1");
+    k.pickCaption = QStringLiteral("选取采购计划...");
+    return k;
+}
+
+} // namespace
+
+TfrmProductIn::TfrmProductIn(core::TDM& dm, QObject* parent) : TfrmProductInBill(dm, receiptKind(), parent) {}
+TfrmProductInWG::TfrmProductInWG(core::TDM& dm, QObject* parent) : TfrmProductInBill(dm, boughtKind(), parent) {}
+
+} // namespace production

@@ -1,0 +1,457 @@
+#include "production/ProductStock.h"
+
+#include "core/Captions.h"
+#include "core/Routines.h"
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
+#include "db/Schema.h"
+#include "sales/OrderOpenQty.h"
+#include "sales/SalesCommon.h"
+
+namespace production {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FilterControl;
+using framework::FooterKind;
+using sales::Label;
+
+namespace {
+
+const QString kArea = QStringLiteral("production");
+
+QString sizeColumns(const QStringList& sizes, const QString& alias)
+{
+    QString s;
+    for (const QString& size : sizes)
+        s += QStringLiteral(", %1.%2").arg(alias, size);
+    return s;
+}
+
+// One signed movement row per receipt line and per delivery-note line.
+QString stockMovements(const QStringList& sizes)
+{
+    return QStringLiteral("SELECT a.P_ID, b.DepotNO, b.Create_Date, b.State, 1 AS Sign, a.Qty,"
+                          " COALESCE(a.Price, p.CostPrice, 0) AS Price%1"
+                          " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO"
+                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
+                          " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0"
+                          " UNION ALL"
+                          " SELECT a.P_ID,"
+                          " CASE WHEN EXISTS (SELECT 1 FROM SysParam WHERE isUseDepotOfSale = 1) THEN b.DepotNO ELSE NULL END,"
+                          " b.Create_Date, b.State, -1, a.Qty, COALESCE(p.CostPrice, 0)%1"
+                          " FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO"
+                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
+                          " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0")
+        .arg(sizeColumns(sizes, QStringLiteral("a")));
+}
+
+QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QStringList depotCodes(core::TDM& dm)
+{
+    QStringList out;
+    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotType = :t ORDER BY DepotNO"),
+                                          { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
+        out << row.value(QStringLiteral("DepotNO")).toString();
+    return out;
+}
+
+// A product condition on a.P_ID: the text contained (and with search code
+// too) or equal, as 模糊查询 says.
+QString productCondition(core::TDM& dm, const QString& column, const QString& text, bool fuzzy, bool withRecoll)
+{
+    if (text.isEmpty())
+        return {};
+    QString test;
+    if (fuzzy) {
+        test = sales::ContainsText(dm, column, text);
+        if (withRecoll)
+            test += QStringLiteral(" OR ") + sales::ContainsText(dm, QStringLiteral("Recoll"), text);
+    } else {
+        test = QStringLiteral("%1 = %2").arg(column, db::quoted(text));
+    }
+    return QStringLiteral(" AND a.P_ID IN (SELECT ID FROM Product WHERE %1)").arg(test);
+}
+
+QString typeCondition(const QString& type)
+{
+    if (type.isEmpty())
+        return {};
+    return QStringLiteral(" AND a.P_ID IN (SELECT ID FROM Product WHERE TypeID IN (SELECT TypeID FROM ProductType WHERE TypeName = %1))")
+        .arg(db::quoted(type));
+}
+
+void setFormat(db::Dataset& ds, const QString& field, int decimals)
+{
+    if (ds.hasField(field))
+        ds.field(field).displayFormat = core::DecimalFormatMask(decimals);
+}
+
+} // namespace
+
+void registerProductStockViews(db::SchemaRegistry& reg)
+{
+    db::ViewDef stock;
+    stock.name = QStringLiteral("V_ProductStockMX");
+    stock.area = kArea;
+    stock.dependsOnSizes = true;
+    stock.build = [](db::Backend, const QStringList& sizes) { return stockMovements(sizes); };
+    reg.addView(stock);
+    db::ViewDef find;
+    find.name = QStringLiteral("V_ProductWGIn");
+    find.area = kArea;
+    find.dependsOnSizes = true;
+    find.sql = QStringLiteral(
+        "SELECT b.State, b.BillNO, b.BillType, b.DepotNO, b.IsUseSize, b.SizeTypeNO, b.ProviderNO, b.ProviderName, b.PayType,"
+        " b.Creator, b.Create_Date, b.Checker, b.Check_Date, b.Memo, a.*"
+        " FROM ProductWGIn_Master b INNER JOIN ProductWGIn_Item a ON a.ListNO = b.ListNO");
+    reg.addView(find);
+}
+
+// ---- 产品库存查询 ---------------------------------------------------------------------------
+
+TfrmProductStock::TfrmProductStock(core::TDM& dm, QObject* parent)
+    : framework::TfrmFBase1(dm, QStringLiteral("产品库存查询"), ModuleNo, parent)
+{
+    QString productLabel = QStringLiteral("型号：");
+    QString materialsLabel = QStringLiteral("材料：");
+    core::SetCaptionLabel(dm, productLabel, QStringLiteral("ProductNO"));
+    core::SetCaptionLabel(dm, materialsLabel, QStringLiteral("Materials"));
+    filters = {
+        { QLatin1String(CutOff), QStringLiteral("截止日期："), EditorKind::Date, {}, {}, true },
+        { QLatin1String(DepotBox), QStringLiteral("仓库名称："), EditorKind::ComboList, {}, {}, true },
+        { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, dm.sys.isUsePMaterials },
+        { QLatin1String(TypeFilter), QStringLiteral("产品类型："), EditorKind::Combo, {}, {}, true },
+        { QLatin1String(PerDepotBox), QStringLiteral("分仓库显示库存"), EditorKind::Check, {}, QStringLiteral("0"), true },
+        { QLatin1String(UnauditedBox), QStringLiteral("包括未审核的单据"), EditorKind::Check, {}, QStringLiteral("0"), true },
+        { QLatin1String(FuzzyBox), QStringLiteral("模糊查询"), EditorKind::Check, {}, QStringLiteral("1"), true },
+    };
+}
+
+void TfrmProductStock::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+void TfrmProductStock::FilterChanged(const QString& name)
+{
+    if (name == QLatin1String(PerDepotBox) && filterText(QLatin1String(PerDepotBox)) == QLatin1String("1"))
+        framework::setFilterValue(filters, QLatin1String(DepotBox), {});
+    else if (name == QLatin1String(DepotBox) && !filterText(QLatin1String(DepotBox)).isEmpty())
+        framework::setFilterValue(filters, QLatin1String(PerDepotBox), QStringLiteral("0"));
+}
+
+QString TfrmProductStock::stateFilter() const
+{
+    return filterText(QLatin1String(UnauditedBox)) == QLatin1String("1") ? QString() : QStringLiteral(" AND a.State = 1");
+}
+
+QString TfrmProductStock::productFilter() const
+{
+    core::TDM& d = dm();
+    QDate cutOff = QDate::fromString(filterText(QLatin1String(CutOff)), QStringLiteral("yyyy-MM-dd"));
+    if (!cutOff.isValid())
+        cutOff = d.clk().today();
+    // Up to the end of the cut-off day: before the next day begins.
+    QString f = QStringLiteral(" AND (a.Create_Date < %1)").arg(db::quoted(isoDate(cutOff.addDays(1))));
+    const bool fuzzy = filterText(QLatin1String(FuzzyBox)) == QLatin1String("1");
+    f += productCondition(d, QStringLiteral("ProductNO"), filterText(QLatin1String(ProductNOFilter)), fuzzy, true);
+    if (d.sys.isUsePMaterials)
+        f += productCondition(d, QStringLiteral("Materials"), filterText(QLatin1String(MaterialsFilter)), fuzzy, false);
+    f += typeCondition(filterText(QLatin1String(TypeFilter)));
+    return f;
+}
+
+QString TfrmProductStock::BuildQuery()
+{
+    core::TDM& d = dm();
+    const QString state = stateFilter();
+    const QString products = productFilter();
+    // No depot chosen: every movement, those without a depot too. A chosen
+    // depot is matched exactly, as the ledger and the depot columns do.
+    const QString depot = filterText(QLatin1String(DepotBox));
+    const QString depotCondition = depot.isEmpty() ? QString() : QStringLiteral(" AND (a.DepotNO = %1)").arg(db::quoted(depot));
+
+    DepotColumns.clear();
+    if (filterText(QLatin1String(PerDepotBox)) == QLatin1String("1")) {
+        for (const auto& row : d.conn().rows(QStringLiteral("SELECT DISTINCT a.DepotNO, b.Depot AS Name FROM V_ProductStockMX a"
+                                                            " INNER JOIN Depot b ON a.DepotNO = b.DepotNO WHERE 1=1")
+                                             + state + depotCondition + products
+                                             + QStringLiteral(" GROUP BY a.DepotNO, a.P_ID, b.Depot HAVING (SUM(a.Qty) <> 0)"
+                                                              " ORDER BY a.DepotNO")))
+            DepotColumns << qMakePair(row.value(QStringLiteral("DepotNO")).toString(), row.value(QStringLiteral("Name")).toString());
+    }
+    QString columns, joins, having;
+    int n = 0;
+    for (const auto& dep : DepotColumns) {
+        ++n;
+        // The depot columns count what the total counts: the same audit states.
+        columns += QStringLiteral(", MAX(D%1.Qty) AS QTY%1").arg(n);
+        joins += QStringLiteral(" LEFT OUTER JOIN (SELECT a.P_ID, SUM(a.Sign * a.Qty) AS Qty FROM V_ProductStockMX a"
+                                " WHERE (a.DepotNO = %1)%2%3 GROUP BY a.P_ID) D%4 ON a.P_ID = D%4.P_ID")
+                     .arg(db::quoted(dep.first), state, products)
+                     .arg(n);
+        having += QStringLiteral(" OR (MAX(D%1.Qty) <> 0)").arg(n);
+    }
+    const QString qty = QStringLiteral("SUM(a.Sign * a.Qty)");
+    return QStringLiteral("SELECT a.P_ID, b.ProductNO, c.TypeID, c.TypeName AS Type, b.Spec, b.Materials, b.CaiJiao, b.Unit,"
+                          " CASE WHEN ABS(%1) < 0.0000001 THEN 0 ELSE SUM(a.Sign * a.Price * a.Qty) / %1 END AS Price,"
+                          " %1 AS StockQty%2, SUM(a.Sign * a.Qty * a.Price) AS StockMoney")
+               .arg(qty, columns)
+        + core::SizeSumList(d, QStringLiteral("a.Sign * a."))
+        + QStringLiteral(" FROM V_ProductStockMX a LEFT OUTER JOIN Product b ON b.ID = a.P_ID"
+                         " LEFT OUTER JOIN ProductType c ON c.TypeID = b.TypeID")
+        + joins + QStringLiteral(" WHERE 1=1") + state + depotCondition + products
+        + QStringLiteral(" GROUP BY a.P_ID, b.ProductNO, c.TypeID, c.TypeName, b.Spec, b.Materials, b.CaiJiao, b.Unit"
+                         " HAVING ABS(%1) > 0.001 OR ABS(SUM(a.Sign * a.Qty * a.Price)) > 0.01")
+              .arg(qty)
+        + having + QStringLiteral(" ORDER BY c.TypeID, b.ProductNO");
+}
+
+void TfrmProductStock::FormShow()
+{
+    core::TDM& d = dm();
+    const QString name = core::GetModuleName(d, QString::number(ModuleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+    framework::findFilter(filters, QLatin1String(TypeFilter))->items = sales::SystemList(d, QStringLiteral("产品类型"));
+    const QStringList depots = depotCodes(d);
+    framework::findFilter(filters, QLatin1String(DepotBox))->items = QStringList{ QString() } + depots;
+    framework::setFilterValue(filters, QLatin1String(CutOff), isoDate(d.clk().today()));
+    framework::setFilterValue(filters, QLatin1String(DepotBox), depots.value(0));
+    if (!AdoItem.active()) {
+        const int width = d.SizeColumnWidth;
+        d.SizeColumnWidth = 6;
+        core::AddSizeFields(d, AdoItem, false);
+        d.SizeColumnWidth = width;
+    }
+    d.form.QuerySQL = BuildQuery();
+    framework::TfrmFBase1::FormShow();
+}
+
+void TfrmProductStock::bbFindClick()
+{
+    dm().form.QuerySQL = BuildQuery();
+    RefreshQuery();
+}
+
+void TfrmProductStock::AdoItemAfterOpen()
+{
+    framework::TfrmFBase1::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    sales::SetupProductColumns(d, ds);
+    for (const char* hidden : { "P_ID", "TypeID" })
+        Label(ds, QLatin1String(hidden), {}, false);
+    Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));
+    Label(ds, QStringLiteral("StockQty"), DepotColumns.isEmpty() ? QStringLiteral("数量") : QStringLiteral("总数"));
+    Label(ds, QStringLiteral("StockMoney"), QStringLiteral("金额"));
+    setFormat(ds, QStringLiteral("Price"), d.sys.PricePoint);
+    setFormat(ds, QStringLiteral("StockQty"), d.sys.QtyPoint);
+    setFormat(ds, QStringLiteral("StockMoney"), d.sys.MoneyPoint);
+    for (int n = 1; n <= DepotColumns.size(); ++n) {
+        const QString f = QStringLiteral("QTY%1").arg(n);
+        if (!ds.hasField(f))
+            continue;
+        ds.field(f).displayLabel = DepotColumns.at(n - 1).second;
+        ds.field(f).displayWidth = 10;
+        ds.field(f).tag = 6;
+        setFormat(ds, f, d.sys.QtyPoint);
+    }
+    gridFooters.clear();
+    gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
+                << ColumnFooter{ QStringLiteral("StockQty"), FooterKind::Sum, {} }
+                << ColumnFooter{ QStringLiteral("StockMoney"), FooterKind::Sum, {} };
+    for (int n = 1; n <= DepotColumns.size(); ++n)
+        gridFooters << ColumnFooter{ QStringLiteral("QTY%1").arg(n), FooterKind::Sum, {} };
+    sales::UsedSizeFooters(d, ds, gridFooters);
+}
+
+void TfrmProductStock::bbPrintClick()
+{
+    sales::PrintWithUsedSizes(dm(), AdoItem, [this] { framework::TfrmFBase1::bbPrintClick(); });
+}
+
+// ---- 产品出入库明细 -------------------------------------------------------------------------
+
+const QStringList TfrmProductStockMX::PageCaptions{ QStringLiteral("入库明细账"), QStringLiteral("出库明细账") };
+
+TfrmProductStockMX::TfrmProductStockMX(core::TDM& dm, QObject* parent)
+    : framework::TfrmFBase1(dm, QStringLiteral("产品出入库明细"), ModuleNo, parent), AdoItem2(&dm.conn())
+{
+    QString productLabel = QStringLiteral("型号：");
+    QString materialsLabel = QStringLiteral("材料：");
+    core::SetCaptionLabel(dm, productLabel, QStringLiteral("ProductNO"));
+    core::SetCaptionLabel(dm, materialsLabel, QStringLiteral("Materials"));
+    filters = {
+        { QLatin1String(DateFrom), QStringLiteral("日期范围："), EditorKind::Date, {}, {}, true },
+        { QLatin1String(DateTo), QStringLiteral("至"), EditorKind::Date, {}, {}, true },
+        { QLatin1String(DepotBox), QStringLiteral("仓库名称："), EditorKind::ComboList, {}, {}, true },
+        { QLatin1String(BillNOFilter), QStringLiteral("单据编号："), EditorKind::Text, {}, {}, true },
+        { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
+        { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, dm.sys.isUsePMaterials },
+        { QLatin1String(TypeFilter), QStringLiteral("产品类型："), EditorKind::Combo, {}, {}, true },
+        { QLatin1String(StateBox), QStringLiteral("单据类型："), EditorKind::ComboList,
+          { QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核") }, QStringLiteral("全部"), true },
+        { QLatin1String(FuzzyBox), QStringLiteral("模糊查询"), EditorKind::Check, {}, QStringLiteral("1"), true },
+    };
+    AdoItem2.afterOpen = [this](db::Dataset&) { AdoItemAfterOpen(); };
+}
+
+void TfrmProductStockMX::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+QString TfrmProductStockMX::pageReportName(int index) const
+{
+    return caption() + (index == 1 ? QStringLiteral("(出库明细账)") : QStringLiteral("(入库明细账)"));
+}
+
+void TfrmProductStockMX::FormShow()
+{
+    core::TDM& d = dm();
+    const QString name = core::GetModuleName(d, QString::number(ModuleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+    QStringList types;
+    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeName FROM ProductType ORDER BY TypeNO")))
+        types << row.value(QStringLiteral("TypeName")).toString();
+    framework::findFilter(filters, QLatin1String(TypeFilter))->items = types;
+    const QStringList depots = depotCodes(d);
+    framework::findFilter(filters, QLatin1String(DepotBox))->items = QStringList{ QString() } + depots;
+    framework::setFilterValue(filters, QLatin1String(DepotBox), depots.value(0));
+    const QDate today = d.clk().today();
+    framework::setFilterValue(filters, QLatin1String(DateFrom), isoDate(sales::SpanStart(d, d.sys.ReportDays, 7)));
+    framework::setFilterValue(filters, QLatin1String(DateTo), isoDate(today));
+    m_page = 0;
+    showCommon();
+    d.form.ReportName = pageReportName(0);
+    RunReport();
+}
+
+void TfrmProductStockMX::FormActivate()
+{
+    dm().print.dsMaster = nullptr;
+    dm().print.dsPrintItem = &page(m_page);
+    dm().form.ReportName = pageReportName(m_page);
+}
+
+void TfrmProductStockMX::RzPageControl1Change(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    m_page = index;
+    dm().print.dsPrintItem = &page(index);
+    if (!m_ran[index])
+        RunReport();
+    dm().form.ReportName = pageReportName(index);
+    setStatus(0, countText(page(index)));
+}
+
+void TfrmProductStockMX::bbPrintClick()
+{
+    dm().form.ReportName = pageReportName(m_page);
+    sales::PrintWithUsedSizes(dm(), page(m_page), [this] { printGrid(page(m_page), true); });
+}
+
+QString TfrmProductStockMX::BuildFilter() const
+{
+    core::TDM& d = dm();
+    QString g;
+    const QString state = filterText(QLatin1String(StateBox));
+    if (state == QLatin1String("未审核"))
+        g += QStringLiteral(" AND (b.State = 0 OR b.State IS NULL)");
+    else if (state == QLatin1String("已审核"))
+        g += QStringLiteral(" AND (b.State = 1)");
+    const QString depot = filterText(QLatin1String(DepotBox));
+    if (!depot.isEmpty())
+        g += QStringLiteral(" AND (b.DepotNO = %1)").arg(db::quoted(depot));
+    const bool fuzzy = filterText(QLatin1String(FuzzyBox)) == QLatin1String("1");
+    g += productCondition(d, QStringLiteral("ProductNO"), filterText(QLatin1String(ProductNOFilter)), fuzzy, true);
+    if (d.sys.isUsePMaterials)
+        g += productCondition(d, QStringLiteral("Materials"), filterText(QLatin1String(MaterialsFilter)), fuzzy, false);
+    g += sales::LikeFilter(d, filters, BillNOFilter, QStringLiteral("b.BillNO"));
+    g += typeCondition(filterText(QLatin1String(TypeFilter)));
+    return g;
+}
+
+QString TfrmProductStockMX::pageStatement(int index) const
+{
+    core::TDM& d = dm();
+    QDate from, to;
+    sales::FilterDateRange(filters, DateFrom, DateTo, from, to);
+    const bool deliveries = index == 1;
+    QString sql = QStringLiteral("SELECT b.DepotNO, d.Depot, b.Create_Date, b.BillNO, ");
+    sql += deliveries ? QStringLiteral("b.CustomerNO, b.Customer, ") : QStringLiteral("b.ProviderNO, b.ProviderName, ");
+    sql += QStringLiteral("a.P_ID, p.ProductNO, p.TypeID, pt.TypeName AS Type, p.Spec, p.Materials, p.CaiJiao, p.Unit, a.Price,"
+                          " a.Qty, a.Price * a.Qty AS Money,"
+                          " COALESCE(b.Memo, '') || CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"
+                          " || COALESCE(a.Memo1, '') AS Memo1")
+        + core::SizeFieldList(d, QStringLiteral("a"));
+    sql += QStringLiteral(" FROM %1 a INNER JOIN %2 b ON a.ListNO = b.ListNO"
+                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID LEFT OUTER JOIN ProductType pt ON p.TypeID = pt.TypeID"
+                          " LEFT OUTER JOIN Depot d ON d.DepotNO = b.DepotNO")
+               .arg(deliveries ? QStringLiteral("Sale_Item") : QStringLiteral("ProductWGIn_Item"),
+                    deliveries ? QStringLiteral("Sale_Master") : QStringLiteral("ProductWGIn_Master"));
+    sql += QStringLiteral(" WHERE ");
+    if (deliveries)
+        sql += QStringLiteral("(a.P_ID IS NOT NULL) AND ");
+    sql += QStringLiteral("a.Qty <> 0 AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to) + BuildFilter();
+    return sql + QStringLiteral(" ORDER BY b.DepotNO, b.BillNO, pt.TypeName, p.ProductNO");
+}
+
+void TfrmProductStockMX::RunReport()
+{
+    core::TDM& d = dm();
+    db::Dataset& ds = page(m_page);
+    ds.close();
+    core::RemoveSizeFields(ds);
+    core::AddSizeFields(d, ds, false);
+    ds.clearParams();
+    ds.setSql(pageStatement(m_page));
+    ds.open();
+    m_ran[m_page] = true;
+    afterRun(ds);
+}
+
+void TfrmProductStockMX::AdoItemAfterOpen()
+{
+    core::TDM& d = dm();
+    for (int i = 0; i < 2; ++i) {
+        db::Dataset& ds = page(i);
+        if (!ds.active())
+            continue;
+        sales::SetupProductColumns(d, ds);
+        for (const char* hidden : { "DepotNO", "P_ID", "TypeID" })
+            Label(ds, QLatin1String(hidden), {}, false);
+        Label(ds, QStringLiteral("Depot"), QStringLiteral("仓库名称"));
+        Label(ds, QStringLiteral("Create_Date"), i == 1 ? QStringLiteral("出库日期") : QStringLiteral("入库日期"));
+        if (ds.hasField(QStringLiteral("Create_Date")))
+            ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-MM-dd");
+        Label(ds, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
+        Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("供应商编号"));
+        Label(ds, QStringLiteral("ProviderName"), QStringLiteral("供应商名称"));
+        Label(ds, QStringLiteral("CustomerNO"), QStringLiteral("客户编号"));
+        Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
+        Label(ds, QStringLiteral("Qty"), QStringLiteral("数量"));
+        Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));
+        Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
+        Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+        sales::HidePricesIfBarred(d, ds);
+    }
+    gridFooters.clear();
+    gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
+                << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} }
+                << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
+    sales::UsedSizeFooters(d, page(m_page), gridFooters);
+    framework::TfrmFBase1::AdoItemAfterOpen();
+}
+
+} // namespace production
