@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "core/Sizes.h"
 #include "framework/PickerRegistry.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"

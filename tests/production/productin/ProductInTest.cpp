@@ -273,8 +273,9 @@ TEST_F(ProductInTest, PickerOffersWhatIsLeftOfEachSourceLine)
             receive({ line }, c.received);
         const auto rows = offered(false);
         EXPECT_EQ(rows.contains(line), c.offered);
-        if (c.offered)
+        if (c.offered) {
             EXPECT_DOUBLE_EQ(rows.value(line).value(0), c.remainder);
+        }
     }
     // Lines of open bills and of purchase plans are not production to receive.
     const int plan = sourceLine(QStringLiteral("P1"), QStringLiteral("C"), L3, 30, {}, 1);
