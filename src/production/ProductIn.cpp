@@ -73,11 +73,11 @@ QString ReceiptLineCondition(core::TDM& dm, const QString& sourceWhere, qint64 s
     // The source kept its picking condition, whose aliases belong to its own
     // picker: the order lines its allocation rows name stand for it.
     QList<qint64> booked;
-    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DISTINCT md.ProductID FROM Make_Detail md"
+    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DISTINCT md.ProductID AS id FROM Make_Detail md"
                                                          " INNER JOIN Make_Item mi ON md.ListNO = mi.ListNO AND md.DetailNO1 = mi.DetailNO1"
-                                                         " WHERE mi.ID = :id AND md.ProductID IS NOT NULL ORDER BY md.ProductID"),
-                                          { { QStringLiteral("id"), sourceLineId } }))
-        booked << row.value(QStringLiteral("ProductID")).toLongLong();
+                                                         " WHERE mi.ID = :line AND md.ProductID IS NOT NULL ORDER BY md.ProductID"),
+                                          { { QStringLiteral("line"), sourceLineId } }))
+        booked << row.value(QStringLiteral("id")).toLongLong();
     return booked.isEmpty() ? QString() : sales::IdListCondition(booked);
 }
 
@@ -217,10 +217,10 @@ void TfrmProductInBill::FormShow()
     if (!name.isEmpty())
         setCaption(name);
     d.form.ListTailSQL = listTail(m_kind.billType);
+    framework::TfrmBase2::FormShow();
     // The allocation numbers belong to the source receipt: a copy numbers its
     // own lines, while its source and order links still count.
     NoCopyFields[3] = QStringLiteral("DetailNO1");
-    framework::TfrmBase2::FormShow();
     if (!OnlyListNO.isEmpty())
         ShowOnlyBill(OnlyListNO);
     Label(AdoMaster, QStringLiteral("State"), QStringLiteral(" "));
@@ -468,6 +468,11 @@ void TfrmProductInBill::bbAddListClick()
 void TfrmProductInBill::Add_2Click()
 {
     bbAddListClick();
+    // The copied quantity stands as stored: the sizes copied after it (empty
+    // on a line without sizes) must not total it anew.
+    const QString qtyField = dm().form.QtyField;
+    framework::ScopeExit back([this, qtyField] { dm().form.QtyField = qtyField; });
+    dm().form.QtyField.clear();
     framework::TfrmBase2::Add_2Click();
 }
 

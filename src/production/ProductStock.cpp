@@ -51,9 +51,9 @@ QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")
 QStringList depotCodes(core::TDM& dm)
 {
     QStringList out;
-    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotType = :t ORDER BY DepotNO"),
+    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO AS code FROM Depot WHERE DepotType = :t ORDER BY DepotNO"),
                                           { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
-        out << row.value(QStringLiteral("DepotNO")).toString();
+        out << row.value(QStringLiteral("code")).toString();
     return out;
 }
 
@@ -178,12 +178,12 @@ QString TfrmProductStock::BuildQuery()
 
     DepotColumns.clear();
     if (filterText(QLatin1String(PerDepotBox)) == QLatin1String("1")) {
-        for (const auto& row : d.conn().rows(QStringLiteral("SELECT DISTINCT a.DepotNO, b.Depot AS Name FROM V_ProductStockMX a"
+        for (const auto& row : d.conn().rows(QStringLiteral("SELECT DISTINCT a.DepotNO AS code, b.Depot AS name FROM V_ProductStockMX a"
                                                             " INNER JOIN Depot b ON a.DepotNO = b.DepotNO WHERE 1=1")
                                              + state + depotCondition + products
                                              + QStringLiteral(" GROUP BY a.DepotNO, a.P_ID, b.Depot HAVING (SUM(a.Qty) <> 0)"
                                                               " ORDER BY a.DepotNO")))
-            DepotColumns << qMakePair(row.value(QStringLiteral("DepotNO")).toString(), row.value(QStringLiteral("Name")).toString());
+            DepotColumns << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
     }
     QString columns, joins, having;
     int n = 0;
@@ -321,8 +321,8 @@ void TfrmProductStockMX::FormShow()
     if (!name.isEmpty())
         setCaption(name);
     QStringList types;
-    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeName FROM ProductType ORDER BY TypeNO")))
-        types << row.value(QStringLiteral("TypeName")).toString();
+    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeName AS name FROM ProductType ORDER BY TypeNO")))
+        types << row.value(QStringLiteral("name")).toString();
     framework::findFilter(filters, QLatin1String(TypeFilter))->items = types;
     const QStringList depots = depotCodes(d);
     framework::findFilter(filters, QLatin1String(DepotBox))->items = QStringList{ QString() } + depots;
@@ -366,9 +366,9 @@ QString TfrmProductStockMX::BuildFilter() const
     core::TDM& d = dm();
     QString g;
     const QString state = filterText(QLatin1String(StateBox));
-    if (state == QLatin1String("未审核"))
+    if (state == QStringLiteral("未审核"))
         g += QStringLiteral(" AND (b.State = 0 OR b.State IS NULL)");
-    else if (state == QLatin1String("已审核"))
+    else if (state == QStringLiteral("已审核"))
         g += QStringLiteral(" AND (b.State = 1)");
     const QString depot = filterText(QLatin1String(DepotBox));
     if (!depot.isEmpty())

@@ -22,6 +22,7 @@ protected:
     void callFormActivate() override { m_report->FormActivate(); }
 
 private:
+    void takeDeliveriesLayout();
     TfrmProductStockMX* m_report;
     QTabWidget* m_pages = nullptr;
     framework::DBGrid* m_deliveries = nullptr;

@@ -363,7 +363,7 @@ TEST_F(ProductInTest, ResaveRebuildsDeleteClearsCopyNumbersItsOwnLines)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
     tick({ line, single });
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
-    f.AdoItem.first();
+    ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("MakeWGID"), line));
     setLine(20);
     ASSERT_TRUE(save());
     const QString listNO = f.AdoMaster.asString(QStringLiteral("ListNO"));
@@ -562,7 +562,9 @@ TEST_F(ProductStockTest, DepotColumnsFollowTheAuditChoiceAndTinyRemaindersAreLef
     EXPECT_EQ(depotColumns.first().second, QStringLiteral("成品一仓"));
     EXPECT_DOUBLE_EQ(audited.value(QStringLiteral("A100")).qty, 23);
     EXPECT_EQ(audited.value(QStringLiteral("A100")).depots, (QList<double>{ 35 }));
-    EXPECT_FALSE(audited.contains(QStringLiteral("B200")));
+    // A depot column that is not 0 lists the product however small the total.
+    EXPECT_TRUE(audited.contains(QStringLiteral("B200")));
+    EXPECT_FALSE(stock({ { TfrmProductStock::DepotBox, {} } }).contains(QStringLiteral("B200")));
 
     const auto withOpen = stock({ { TfrmProductStock::DepotBox, {} }, { TfrmProductStock::PerDepotBox, QStringLiteral("1") },
                                   { TfrmProductStock::UnauditedBox, QStringLiteral("1") } });
@@ -664,7 +666,9 @@ TEST_F(ProductStockTest, WindowsShowReceiptsStockAndLedger)
 {
     const int line = sourceLine(QStringLiteral("M1"), QStringLiteral("A"), L3, 30);
     auto* form = new production::TfrmProductIn(dm());
-    framework::Base2View view(form);
+    auto* billView = new framework::Base2View(form);
+    billView->setAttribute(Qt::WA_DeleteOnClose);
+    auto& view = *billView;
     view.resize(1200, 700);
     view.show();
     QApplication::processEvents();
@@ -689,7 +693,7 @@ TEST_F(ProductStockTest, WindowsShowReceiptsStockAndLedger)
     delivery(QStringLiteral("S1"), 12, 1, QStringLiteral("1"));
 
     auto* stockForm = new production::TfrmProductStock(dm());
-    framework::FBase1View stockView(stockForm);
+    auto& stockView = *new framework::FBase1View(stockForm);
     stockView.resize(1200, 500);
     stockView.show();
     QApplication::processEvents();
@@ -706,7 +710,7 @@ TEST_F(ProductStockTest, WindowsShowReceiptsStockAndLedger)
     stockView.close();
 
     auto* mx = new production::TfrmProductStockMX(dm());
-    production::ui::ProductStockMXView mxView(mx);
+    auto& mxView = *new production::ui::ProductStockMXView(mx);
     mxView.resize(1200, 500);
     mxView.show();
     QApplication::processEvents();
@@ -718,6 +722,7 @@ TEST_F(ProductStockTest, WindowsShowReceiptsStockAndLedger)
     EXPECT_EQ(dm().form.ReportName, QStringLiteral("产品出入库明细(出库明细账)"));
     shoot(mxView, QStringLiteral("productstockmx"));
     mxView.close();
+    QApplication::processEvents();
 }
 
 } // namespace
