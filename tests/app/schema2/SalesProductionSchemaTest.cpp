@@ -8,13 +8,20 @@
 namespace {
 
 // The size list belongs to master data; this stand-in has the columns the
-// installer reads, so the sales and production tables install on their own.
+// installer reads, so the sales and production tables install on their own
+// (with stand-ins for the two further tables a production view reads).
 void registerSizeList(db::SchemaRegistry& reg)
 {
     db::TableBuilder(reg, QStringLiteral("Size"), QStringLiteral("masterdata"))
         .integer(QStringLiteral("NO"))
         .text(QStringLiteral("SizeNO"), 10)
         .text(QStringLiteral("Size"), 10);
+    // The finished-goods stock view prices movements from the product and
+    // reads whether deliveries choose a depot.
+    db::TableBuilder(reg, QStringLiteral("Product"), QStringLiteral("masterdata"))
+        .identity(QStringLiteral("ID"))
+        .flt(QStringLiteral("CostPrice"));
+    db::TableBuilder(reg, QStringLiteral("SysParam"), QStringLiteral("core")).flag(QStringLiteral("isUseDepotOfSale"));
 }
 
 } // namespace
