@@ -22,7 +22,8 @@ TEST_F(ProductionRegistryTest, WarehouseAndProductionWindowsOpenOnTheirModules)
         { "TfrmMakePlan", 831 },        { "TfrmMakePlanItem", 834 },   { "TfrmMakePlanTrack", 838 },
         { "TfrmMakeWG", 907 },          { "TfrmProductInWG", 911 },    { "TfrmProductInItemWG", 914 },
         { "TfrmProductInGatherWG", 915 }, { "TfrmProductInTrackWG", 916 }, { "TfrmProductStock", 351 },
-        { "TfrmProductStockMX", 353 },  { "TfrmProductCost", 361 },
+        { "TfrmProductStockMX", 353 },  { "TfrmProductCost", 361 },   { "TfrmMakeAllot", 803 },
+        { "TfrmMakeStock", 818 },       { "TfrmMakeTransKC", 808 },    { "TfrmMakeTransPlan", 809 },
     };
     const auto& registry = core::WindowRegistry::instance();
     for (const auto& [cls, module] : windows) {
