@@ -206,9 +206,10 @@ void outputTables(db::SchemaRegistry& reg)
             .integer(QStringLiteral("MakeID"))
             .integer(QStringLiteral("ProductID"))
             .text(QStringLiteral("Customer"), 50);
+        // The process key is a source key (up to a model number) + "-" + code.
         productColumns(t)
-            .text(QStringLiteral("ProcessID"), 20)
-            .text(QStringLiteral("ProcessNo"), 20)
+            .text(QStringLiteral("ProcessID"), 60)
+            .text(QStringLiteral("ProcessNo"), 60)
             .text(QStringLiteral("ProcessName"), 20)
             .text(QStringLiteral("Process"), 20)
             .text(QStringLiteral("MachineNO"), 20)
@@ -411,6 +412,15 @@ void findViews(db::SchemaRegistry& reg)
                                " b.Checker, b.Check_Date, b.Memo, a.*"
                                " FROM MakeTransPlan_Master b INNER JOIN MakeTransPlan_Item a ON a.ListNO = b.ListNO");
     reg.addView(trans);
+    db::ViewDef output;
+    output.name = QStringLiteral("V_Output");
+    output.area = kArea;
+    output.dependsOnSizes = true;
+    output.sql = QStringLiteral(
+        "SELECT b.State, b.BillNO, b.IsUseSize, b.SizeTypeNO, b.Creator, b.Create_Date, b.Checker, b.Check_Date, b.Memo,"
+        " b.MakeNO, b.Order_BillNO, a.*"
+        " FROM Output_Master b INNER JOIN Output_Item a ON a.ListNO = b.ListNO");
+    reg.addView(output);
 }
 
 } // namespace

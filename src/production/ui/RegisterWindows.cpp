@@ -1,10 +1,13 @@
 #include "production/ui/RegisterWindows.h"
 
+#include "core/ui/QtPrompter.h"
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/Base2View.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
+#include "framework/ui/PickerViews.h"
+#include "framework/ui/WindowFactories.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
 #include "production/MakeAllot.h"
@@ -17,6 +20,13 @@
 #include "production/ProductInQueries.h"
 #include "production/ProductStock.h"
 #include "production/ui/ProductStockView.h"
+#include "production/DataToHR.h"
+#include "production/MPrice.h"
+#include "production/Output.h"
+#include "production/OutputCard.h"
+#include "production/OutputPickers.h"
+#include "production/OutputQueries.h"
+#include "production/ui/DataToHRDialog.h"
 
 #include <QItemSelectionModel>
 #include <QTabBar>
@@ -137,6 +147,43 @@ core::WindowRegistry::ChildFactory trackerWindow()
     };
 }
 
+bool runLookup(core::DialogForm& form, QWidget* parent)
+{
+    auto* lookup = dynamic_cast<framework::LookupDialog*>(&form);
+    if (!lookup)
+        return false;
+    framework::LookupDialogView view(*lookup, parent);
+    return view.exec() == QDialog::Accepted;
+}
+
+void registerOutputWindows(core::WindowRegistry& registry)
+{
+    RegisterOutputPickers();
+    registry.registerChild(QStringLiteral("TfrmOutput"), billWindow<TfrmOutput>());
+    registry.registerChild(QStringLiteral("TfrmOutput_LaL"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        auto* form = new TfrmOutput_LaL(dm);
+        if (!form->mayOpen()) {
+            delete form;
+            return nullptr;
+        }
+        captioned(form, request);
+        form->OnlyListNO = request.drillDownKey;
+        return new framework::Base2View(form);
+    });
+    registry.registerChild(QStringLiteral("TfrmMPrice"), framework::listWindow<TfrmMPrice>());
+    registry.registerChild(QStringLiteral("TfrmMPrice_LaL"), framework::sideListWindow<TfrmMPrice_LaL>());
+    registry.registerChild(QStringLiteral("TfrmOutputItem"), queryWindow<TfrmOutputItem>());
+    registry.registerChild(QStringLiteral("TfrmOutputGather"), queryWindow<TfrmOutputGather>());
+    // Modal, a new instance at each click.
+    registry.registerDialog(QStringLiteral("TfrmDataToHR"), [](core::TDM& dm, QWidget* parent, const core::WindowRequest&) {
+        TfrmDataToHR form(dm);
+        DataToHRDialog dialog(form, parent);
+        dialog.exec();
+    });
+    core::QtPrompter::registerDialogView(QStringLiteral("GetMPrice"), runLookup);
+    core::QtPrompter::registerDialogView(QStringLiteral("GetMakeItem"), runLookup);
+}
+
 } // namespace
 
 void registerWindows(core::WindowRegistry& registry)
@@ -177,6 +224,9 @@ void registerWindows(core::WindowRegistry& registry)
         captioned(form, request);
         return new ui::ProductStockMXView(form);
     });
+}
+
+    registerOutputWindows(registry);
 }
 
 } // namespace production::ui

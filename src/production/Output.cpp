@@ -1,0 +1,781 @@
+#include "production/Output.h"
+
+#include "core/Captions.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/Routines.h"
+#include "core/ServiceUtil.h"
+#include "core/Settings.h"
+#include "core/SizeSql.h"
+#include "core/Sizes.h"
+#include "framework/FindCustomers.h"
+#include "framework/GetEmployee.h"
+#include "production/BillAllocation.h"
+#include "production/MPrice.h"
+#include "production/OutputPickers.h"
+#include "production/PieceWork.h"
+#include "sales/OrderAllocation.h"
+#include "sales/OrderOpenQty.h"
+#include "sales/SalesCommon.h"
+
+namespace production {
+
+using framework::ColumnFooter;
+using framework::EditorKind;
+using framework::FooterKind;
+using sales::IsEditingState;
+using sales::Label;
+using sales::Quietly;
+
+namespace {
+
+const QString kQty = QStringLiteral("Qty");
+const QString kJJQty = QStringLiteral("JJQty");
+const QString kSpoilRate = QStringLiteral("SpoilRate");
+const QString kMPrice = QStringLiteral("MPrice");
+const QString kProductNO = QStringLiteral("ProductNO");
+const QString kProductID = QStringLiteral("ProductID");
+const QString kProcessName = QStringLiteral("ProcessName");
+const QString kEmployeeID = QStringLiteral("EmployeeID");
+const QString kEmployeeName = QStringLiteral("EmployeeName");
+const QString kWhereSQL = QStringLiteral("WhereSQL");
+const QString kSample = QStringLiteral("样品");
+const QStringList kProcesses = { QStringLiteral("压机"), QStringLiteral("出片") };
+const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
+const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
+const QString kWorkerRefusal = QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！");
+
+QString sameText(const QString& column, const QVariant& v)
+{
+    return QStringLiteral(" AND COALESCE(%1, '') = %2").arg(column, db::quoted(v.toString()));
+}
+
+// The piece count of the current line from its quantity and reject rate.
+void setPieces(db::Dataset& ds)
+{
+    const double pieces = (100.0 - ds.asFloat(kSpoilRate)) * ds.asFloat(kQty) / 100.0;
+    if (!ds.isNull(kJJQty) && sales::SameQty(ds.asFloat(kJJQty), pieces))
+        return;
+    ds.setValue(kJJQty, pieces, true);
+}
+
+} // namespace
+
+// ---- the shared base of bill and card -------------------------------------------------------
+
+TfrmOutputBase::TfrmOutputBase(core::TDM& dm, const QString& connectionName, QObject* parent)
+    : framework::TfrmBase2(dm, QStringLiteral("产量录入"), ModuleNo, parent), m_connectionName(connectionName)
+{
+    AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Output_Master"));
+    AdoItem.setSql(QStringLiteral("SELECT *\nFROM Output_Item"));
+    AdoItem.setName(QStringLiteral("AdoItem"));
+}
+
+TfrmOutputBase::~TfrmOutputBase() = default;
+
+void TfrmOutputBase::open()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
+bool TfrmOutputBase::mayOpen()
+{
+    if (core::ConnectHRDatabase(dm()) != core::HRConnectResult::Failed)
+        return true;
+    dm().prompt().error(QStringLiteral("\"%1\"连接失败,请先修正相关设置！").arg(m_connectionName), QStringLiteral("信息提示"));
+    return false;
+}
+
+void TfrmOutputBase::FormShow()
+{
+    const QString name = core::GetModuleName(dm(), QString::number(ModuleNo));
+    if (!name.isEmpty())
+        setCaption(name);
+    dm().form.ListTailSQL = m_firstOrder;
+    framework::TfrmBase2::FormShow();
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
+    int slot = 0;
+    for (const char* f : { "ID", "ListNO", "JJQty", "EmployeeID", "EmployeeName", "MachineNO", "MPrice", "ProcessName" })
+        NoCopyFields[slot++] = QLatin1String(f);
+}
+
+void TfrmOutputBase::FormActivate()
+{
+    framework::TfrmBase2::FormActivate();
+    core::FormContext& f = dm().form;
+    f.QtyField = kQty;
+    f.ItemTable = QStringLiteral("Output_Item");
+    f.MasterTable = QStringLiteral("Output_Master");
+    f.FindView = QStringLiteral("V_Output");
+    f.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
+    f.BillKeyField = QStringLiteral("BillNO");
+}
+
+void TfrmOutputBase::bbAddListClick()
+{
+    framework::TfrmBase2::bbAddListClick();
+    Quietly(m_quiet, [&] { AdoMaster.setValue(QStringLiteral("BillNO"), core::NextBillNO(dm(), {}, QStringLiteral("yymmdd"), {}, {})); });
+}
+
+void TfrmOutputBase::Add_2Click()
+{
+    bbAddListClick();
+    framework::TfrmBase2::Add_2Click();
+}
+
+QString TfrmOutputBase::wageDatabase()
+{
+    const QString hr = dm().HRDatabase.trimmed();
+    if (!hr.isEmpty() && PrepareWageDatabase(dm(), hr))
+        return hr;
+    dm().prompt().error(WageDatabaseRefusal(), QStringLiteral("信息提示"));
+    return {};
+}
+
+void TfrmOutputBase::bbCheckupClick()
+{
+    if (!AdoMaster.active() || AdoMaster.isEmpty())
+        return;
+    const QString hr = wageDatabase();
+    if (hr.isEmpty())
+        return;
+    const PieceWorkSteps steps = AuditPieceWork(dm(), hr, currentListNO());
+    core::FormContext& f = dm().form;
+    for (int i = 0; i < 4; ++i) {
+        f.PreAuditSQL[i] = steps.before.value(i);
+        f.PostAuditSQL[i] = steps.after.value(i);
+    }
+    framework::TfrmBase2::bbCheckupClick();
+}
+
+void TfrmOutputBase::bbReCheckupClick()
+{
+    if (!AdoMaster.active() || AdoMaster.isEmpty())
+        return;
+    // Output no longer audited is paid for no longer: its rows go with the audit.
+    const QString hr = wageDatabase();
+    if (hr.isEmpty())
+        return;
+    qryShare << RemovePieceWork(dm(), hr, currentListNO());
+    framework::TfrmBase2::bbReCheckupClick();
+}
+
+void TfrmOutputBase::bbAlldelClick()
+{
+    const QString listNO = currentListNO();
+    if (listNO.isEmpty())
+        return;
+    qryShare << QStringLiteral("DELETE FROM Output_Detail\nWHERE ListNO=%1").arg(db::quoted(listNO));
+    framework::TfrmBase2::bbAlldelClick();
+}
+
+// ---- the output bill ----------------------------------------------------------------------------
+
+TfrmOutput::TfrmOutput(core::TDM& dm, QObject* parent)
+    : TfrmOutputBase(dm, QStringLiteral("人事数据库"), parent), OrderMode(dm.sys.isUseOrderForOutput), OneWorker(dm.sys.isUseOM_EName),
+      ADODetail(&dm.conn())
+{
+    LineSizes = true;
+    for (int i = 0; i < 5; ++i)
+        m_lists[i] = sales::SystemList(dm, QString::fromUtf8(kListTypes[i]));
+    db::FieldDef money;
+    money.name = QStringLiteral("Money");
+    money.type = db::FieldType::Float;
+    money.kind = db::FieldKind::Calculated;
+    money.displayLabel = QStringLiteral("工资");
+    money.inUpdate = false;
+    AdoItem.addField(money);
+    AdoItem.onCalcFields = [](db::Dataset& ds) {
+        ds.setValue(QStringLiteral("Money"), ds.asFloat(kJJQty) * ds.asFloat(kMPrice), true);
+    };
+    wireFields();
+    buildHeader();
+}
+
+TfrmOutput::~TfrmOutput() = default;
+
+void TfrmOutput::buildHeader()
+{
+    core::TDM& d = dm();
+    auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
+        return sales::AddEditor(headerEditors, field, caption, kind, row, col);
+    };
+    headerEditors.clear();
+    editor("BillNO", QStringLiteral("产量单号："), EditorKind::Text, 0, 0);
+    editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
+    editor("Creator", QStringLiteral("制单人："), EditorKind::Text, 0, 2);
+    if (!d.sys.isNoUseSize) {
+        editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 0);
+        QStringList codes;
+        for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
+            codes << core::detail::column(r, QStringLiteral("TypeNO")).toString();
+        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1).pickList = codes;
+    }
+    if (OneWorker)
+        editor("EmployeeName", QStringLiteral("生产人："), EditorKind::Text, 1, 2);
+    editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 3;
+
+    listColumns = { QStringLiteral("BillNO"), QStringLiteral("Create_Date") };
+    if (!d.sys.isNoUseSize)
+        listColumns << QStringLiteral("SizeTypeNO");
+    if (OneWorker)
+        listColumns << kEmployeeName;
+    listColumns << QStringLiteral("Creator") << QStringLiteral("Memo") << QStringLiteral("State");
+}
+
+void TfrmOutput::wireFields()
+{
+    AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_quiet)
+            return;
+        core::TDM& d = dm();
+        Quietly(m_quiet, [&] {
+            if (field.compare(kQty, Qt::CaseInsensitive) == 0 || field.compare(kSpoilRate, Qt::CaseInsensitive) == 0) {
+                setPieces(ds);
+                return;
+            }
+            if (field.compare(kEmployeeName, Qt::CaseInsensitive) == 0) {
+                if (!d.sys.UseQZHR)
+                    return;
+                const QString typed = ds.asString(kEmployeeName).trimmed();
+                QString no = typed, name = typed, post;
+                const int id = framework::PickEmployee(d, no, name, post, -1);
+                ds.setValue(kEmployeeID, id);
+                ds.setValue(kEmployeeName, id == 0 ? QVariant() : QVariant(name));
+                core::ActivateIme(d, d.ImeName);
+                return;
+            }
+            if (field.compare(QLatin1String("Customer"), Qt::CaseInsensitive) == 0) {
+                QString name = ds.asString(QStringLiteral("Customer")).trimmed(), area;
+                if (!name.isEmpty() && framework::FindCustomer(d, 0, name, area) != 0)
+                    ds.setValue(QStringLiteral("Customer"), name);
+                return;
+            }
+            if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
+                // A new line's process is 压机.
+                for (const auto& [column, list] : { std::pair{ QStringLiteral("Type"), m_lists[0] }, std::pair{ QStringLiteral("Unit"), m_lists[4] },
+                                                    std::pair{ kProcessName, kProcesses } })
+                    if (ds.asString(column).isEmpty() && !list.isEmpty())
+                        ds.setValue(column, list.first());
+                return;
+            }
+            const QString typed = ds.asString(field);
+            if (field.compare(kProcessName, Qt::CaseInsensitive) == 0) {
+                const QString entry = sales::ListEntryByNumber(kProcesses, typed);
+                if (entry != typed)
+                    ds.setValue(field, entry);
+                return;
+            }
+            for (int i = 0; i < 5; ++i)
+                if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
+                    const QString entry = sales::ListEntryByNumber(m_lists[i], typed);
+                    if (entry != typed)
+                        ds.setValue(field, entry);
+                }
+        });
+    };
+    AdoItem.beforePost = [](db::Dataset& ds) { setPieces(ds); };
+    AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
+        if (m_quiet || !OneWorker || field.compare(kEmployeeName, Qt::CaseInsensitive) != 0 || !dm().sys.UseQZHR)
+            return;
+        Quietly(m_quiet, [&] {
+            const QString typed = ds.asString(kEmployeeName).trimmed();
+            QString no = typed, name = typed, post;
+            const int id = framework::PickEmployee(dm(), no, name, post, -1);
+            ds.setValue(kEmployeeID, id);
+            ds.setValue(kEmployeeName, id == 0 ? QVariant() : QVariant(name));
+        });
+    };
+}
+
+QList<framework::ToolItem> TfrmOutput::toolItems() const
+{
+    using framework::ToolForm;
+    QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
+    auto add = [&](const char* name, const QString& caption, const QString& hint, const char* key) {
+        items << ToolForm::item(name, caption, hint + QStringLiteral("[%1]").arg(QLatin1String(key)));
+        items.back().shortcut = QLatin1String(key);
+    };
+    if (OrderMode) {
+        add("bbGetMX", QStringLiteral("选取订单明细..."), QStringLiteral("选取订单明细"), "Ctrl+M");
+        add("bbGetHZ", QStringLiteral("选取订单汇总..."), QStringLiteral("选取订单汇总"), "Ctrl+H");
+    } else {
+        add("bbGet", QStringLiteral("选取指令..."), QStringLiteral("选取指令"), "Ctrl+O");
+        add("bbGetSale", QStringLiteral("选取发货单..."), QStringLiteral("选取发货单"), "Alt+O");
+    }
+    add("bbTheSame", QStringLiteral("复制生产人"), QStringLiteral("选中区域的生产人自动复制"), "Ctrl+G");
+    add("bbRedo", QStringLiteral("复制记录"), QStringLiteral("复制当前所选的记录"), "Ctrl+R");
+    add("bbgetMPrice", QStringLiteral("填写工价"), QStringLiteral("自动填写工价"), "Ctrl+T");
+    return items;
+}
+
+bool TfrmOutput::runTool(const QString& itemName)
+{
+    static const QStringList own = { QStringLiteral("bbGet"), QStringLiteral("bbGetSale"), QStringLiteral("bbGetMX"),
+                                     QStringLiteral("bbGetHZ"), QStringLiteral("bbRedo"), QStringLiteral("bbTheSame"),
+                                     QStringLiteral("bbgetMPrice") };
+    if (!own.contains(itemName))
+        return framework::TfrmBase2::runTool(itemName);
+    const framework::ToolState st = toolState(itemName);
+    if (!st.enabled || !st.visible)
+        return false;
+    try {
+        if (itemName == QLatin1String("bbGet"))
+            bbGetExecute();
+        else if (itemName == QLatin1String("bbGetSale"))
+            bbGetSaleExecute();
+        else if (itemName == QLatin1String("bbGetMX"))
+            bbGetMXExecute();
+        else if (itemName == QLatin1String("bbGetHZ"))
+            bbGetHZExecute();
+        else if (itemName == QLatin1String("bbRedo"))
+            bbRedoExecute();
+        else if (itemName == QLatin1String("bbTheSame"))
+            bbTheSameExecute();
+        else
+            bbgetMPriceExecute();
+    } catch (const db::Abort&) {
+    } catch (const db::DbError& e) {
+        dm().prompt().error(e.message());
+    }
+    return true;
+}
+
+void TfrmOutput::UpdateBillButtons(bool editingNow)
+{
+    framework::TfrmBase2::UpdateBillButtons(editingNow);
+    const bool lines = editing();
+    setToolState(QStringLiteral("bbGet"), { lines && !OrderMode, !OrderMode, false });
+    setToolState(QStringLiteral("bbGetSale"), { lines && !OrderMode, !OrderMode, false });
+    setToolState(QStringLiteral("bbGetMX"), { lines && OrderMode, OrderMode, false });
+    setToolState(QStringLiteral("bbGetHZ"), { lines && OrderMode, OrderMode, false });
+    const bool typing = !lineGridReadOnly();
+    setToolState(QStringLiteral("bbRedo"), { typing, true, false });
+    setToolState(QStringLiteral("bbTheSame"), { typing, true, false });
+    setToolState(QStringLiteral("bbgetMPrice"), { typing, true, false });
+}
+
+void TfrmOutput::FormShow()
+{
+    TfrmOutputBase::FormShow();
+    Label(AdoMaster, QStringLiteral("BillNO"), QStringLiteral("产量单号"));
+    Label(AdoMaster, QStringLiteral("Create_Date"), QStringLiteral("制单日期"));
+    Label(AdoMaster, QStringLiteral("SizeTypeNO"), QStringLiteral("尺码编号"), !dm().sys.isNoUseSize);
+    Label(AdoMaster, kEmployeeName, QStringLiteral("生产人"), OneWorker);
+    Label(AdoMaster, QStringLiteral("Creator"), QStringLiteral("制单人"));
+    Label(AdoMaster, QStringLiteral("Memo"), QStringLiteral("备注说明"));
+    Label(AdoMaster, QStringLiteral("State"), QStringLiteral(" "));
+}
+
+void TfrmOutput::AdoItemAfterOpen()
+{
+    framework::TfrmBase2::AdoItemAfterOpen();
+    core::TDM& d = dm();
+    db::Dataset& ds = AdoItem;
+    for (const char* internal : { "ID", "ListNO", "DetailNO1", "Make_ListNO", "MakeID", "ProductID", "ProcessID", "ProcessNo",
+                                  "WhereSQL", "EmployeeID", "EmployeeNO", "EmployeeID1", "EmployeeNO1", "EmployeeName1", "Qty1",
+                                  "FLQty", "FLQty1" })
+        if (ds.hasField(QLatin1String(internal))) {
+            Label(ds, QLatin1String(internal), {}, false);
+            ds.field(QLatin1String(internal)).tag = 1;
+        }
+    sales::SetupProductColumns(d, ds);
+    Label(ds, QStringLiteral("Make_BillNO"), OrderMode ? QStringLiteral("订单号") : QStringLiteral("指令号"));
+    Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"), false);
+    Label(ds, kProcessName, QStringLiteral("工序"));
+    Label(ds, QStringLiteral("Process"), QStringLiteral("压机类型"));
+    Label(ds, QStringLiteral("MachineNO"), QStringLiteral("机台"), false);
+    Label(ds, kEmployeeName, QStringLiteral("生产人"), !OneWorker);
+    Label(ds, kQty, QStringLiteral("产量"));
+    Label(ds, kSpoilRate, QStringLiteral("次品率%"));
+    Label(ds, kJJQty, QStringLiteral("计件数量"));
+    Label(ds, kMPrice, QStringLiteral("工价"));
+    Label(ds, QStringLiteral("Money"), QStringLiteral("工资"));
+    Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    for (const QString& f : { kQty, kJJQty })
+        if (ds.hasField(f))
+            ds.field(f).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    if (ds.hasField(kJJQty))
+        ds.field(kJJQty).readOnly = true;
+    const bool shown[5] = { true, d.sys.isUsePSpec, d.sys.isUsePMaterials, d.sys.isUsePColor, true };
+    for (int i = 0; i < 5; ++i)
+        if (ds.hasField(QLatin1String(kListColumns[i])))
+            ds.field(QLatin1String(kListColumns[i])).pickList = shown[i] ? m_lists[i] : QStringList();
+    if (ds.hasField(kProcessName))
+        ds.field(kProcessName).pickList = kProcesses;
+    MarkFirst = MarkLast = 0;
+    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
+                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
+                      lineFooters.end());
+    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} }
+                << ColumnFooter{ kJJQty, FooterKind::Sum, {} } << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
+}
+
+void TfrmOutput::bbAddListClick()
+{
+    TfrmOutputBase::bbAddListClick();
+    core::TDM& d = dm();
+    Quietly(m_quiet, [&] {
+        AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+        const auto rows = d.conn().rows(QStringLiteral("SELECT TypeNO FROM SizeDefine ORDER BY TypeNO"));
+        AdoMaster.setValue(QStringLiteral("SizeTypeNO"),
+                           rows.empty() ? QVariant() : core::detail::column(rows.front(), QStringLiteral("TypeNO")));
+    });
+    Q_EMIT linesReloaded();
+}
+
+// ---- picking ------------------------------------------------------------------------------------
+
+void TfrmOutput::bbGetExecute() { runPick(Pick::Lines); }
+void TfrmOutput::bbGetSaleExecute() { runPick(Pick::Samples); }
+void TfrmOutput::bbGetMXExecute() { runPick(Pick::OrderLines); }
+void TfrmOutput::bbGetHZExecute() { runPick(Pick::OrderTotals); }
+
+void TfrmOutput::runPick(Pick kind)
+{
+    core::TDM& d = dm();
+    const QString netLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
+    if (IsEditingState(AdoItem))
+        AdoItem.post();
+    std::unique_ptr<TfrmOutputPicker> picker;
+    switch (kind) {
+    case Pick::Lines: picker = std::make_unique<TfrmGetOrder3>(d); break;
+    case Pick::Samples: picker = std::make_unique<TfrmGetOrder2>(d); break;
+    case Pick::OrderLines: picker = std::make_unique<TfrmGetOrder9>(d); break;
+    case Pick::OrderTotals: picker = std::make_unique<TfrmGetOrder10>(d); break;
+    }
+    if (auto* orders = dynamic_cast<TfrmGetOrder9*>(picker.get())) {
+        orders->RememberedProcess = RememberedProcess;
+        orders->ExcludedKeys = core::CollectPickedKeys(AdoItem, kProductID);
+    }
+    picker->FormShow();
+    if (beforePick)
+        beforePick(*picker);
+    if (!d.prompt().runDialog(*picker))
+        return;
+    if (!AdoMaster.active()) {
+        d.prompt().message(netLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    db::Dataset& picked = picker->AdoGetData;
+    if (!picked.active())
+        return;
+    picked.setFilter(QStringLiteral("IsGet= 1"));
+    picked.setFiltered(true);
+    if (picked.isEmpty())
+        return;
+    const bool fromProduction = kind == Pick::Lines || kind == Pick::Samples;
+    if (fromProduction) {
+        // The lines are read again from the database: say so before unsaved ones go.
+        if (AdoItem.hasPendingUpdates()
+            && !d.prompt().confirm(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), QStringLiteral("提示"), false))
+            return;
+        try {
+            AdoItem.cancelUpdates();
+            AdoItem.close();
+            reopenForBill(AdoItem);
+            LoadGridLayout();
+        } catch (const db::DbError&) {
+            d.prompt().message(netLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+            return;
+        }
+    } else {
+        RememberedProcess = picker->ProcessName;
+    }
+    const QString summaryWhere = kind == Pick::OrderTotals ? static_cast<TfrmGetOrder10*>(picker.get())->SummaryPickWhere : QString();
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    AdoItem.disableControls();
+    framework::ScopeExit done([this, &d] {
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        core::ActivateIme(d, d.ImeName);
+        Q_EMIT linesReloaded();
+    });
+    int n = 0;
+    const int total = picked.recordCount();
+    for (picked.first(); !picked.eof(); picked.next()) {
+        AdoItem.append();
+        takeRow(kind, *picker, picked, summaryWhere);
+        AdoItem.post();
+        setProgress(++n, total);
+    }
+}
+
+void TfrmOutput::takeRow(Pick kind, const framework::TfrmGetBase1& base, const db::Dataset& row, const QString& summaryWhere)
+{
+    core::TDM& d = dm();
+    const auto& picker = static_cast<const TfrmOutputPicker&>(base);
+    const bool wasPairs = d.CountFeetAsPairs;
+    d.CountFeetAsPairs = d.sys.isAllRate;
+    framework::ScopeExit pairs([&d, wasPairs] { d.CountFeetAsPairs = wasPairs; });
+    Quietly(m_quiet, [&] {
+        auto set = [this](const QString& field, const QVariant& v) {
+            if (AdoItem.hasField(field))
+                AdoItem.setValue(field, v);
+        };
+        for (const char* f : { "Customer", "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit" })
+            set(QLatin1String(f), row.value(QLatin1String(f)));
+        const QString code = QLatin1Char('-') + picker.ProcessCode;
+        switch (kind) {
+        case Pick::Lines:
+            set(kProductID, row.value(kProductID));
+            set(QStringLiteral("Make_ListNO"), row.value(QStringLiteral("ListNO")));
+            set(QStringLiteral("Make_BillNO"), row.value(QStringLiteral("BillNO")));
+            set(QStringLiteral("MakeID"), row.value(QStringLiteral("MakeID")));
+            set(QStringLiteral("ProcessID"), row.asString(kProductID) + code);
+            set(QStringLiteral("ProcessNo"), row.asString(kProductID) + code);
+            set(kProcessName, picker.ProcessName);
+            set(QStringLiteral("Process"), picker.PressKind);
+            set(QStringLiteral("MachineNO"), row.value(QStringLiteral("MachineNO")));
+            set(kEmployeeID, row.value(kEmployeeID));
+            set(kEmployeeName, row.value(kEmployeeName));
+            break;
+        case Pick::Samples:
+            set(kProductID, row.value(kProductID));
+            set(QStringLiteral("Make_ListNO"), kSample);
+            set(QStringLiteral("Make_BillNO"), kSample);
+            set(kProcessName, kProcesses.first());
+            break;
+        case Pick::OrderLines:
+            set(kProductID, row.value(kProductID));
+            set(QStringLiteral("Make_ListNO"), row.value(QStringLiteral("ListNO")));
+            set(QStringLiteral("Make_BillNO"), row.value(QStringLiteral("BillNO")));
+            set(QStringLiteral("ProcessID"), row.asString(kProductID) + code);
+            set(QStringLiteral("ProcessNo"), row.asString(kProductID) + code);
+            set(kProcessName, picker.ProcessName);
+            break;
+        case Pick::OrderTotals:
+            set(QStringLiteral("ProcessID"), (row.asString(kProductNO) + code).left(60));
+            set(QStringLiteral("ProcessNo"), (row.asString(kProductNO) + code).left(60));
+            set(kProcessName, picker.ProcessName);
+            set(kWhereSQL, summaryLines(row, summaryWhere));
+            break;
+        }
+        for (const auto& s : core::SizeList(d))
+            if (row.hasField(s.first) && row.asFloat(s.first) != 0)
+                set(s.first, row.value(s.first));
+        if (AdoItem.asFloat(kQty) == 0)
+            set(kQty, row.value(QStringLiteral("SQty")));
+        setPieces(AdoItem);
+    });
+}
+
+QString TfrmOutput::summaryLines(const db::Dataset& row, const QString& summaryWhere) const
+{
+    core::TDM& d = dm();
+    QString condition = summaryWhere;
+    for (const char* f : { "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit" })
+        condition += sameText(QStringLiteral("a.") + QLatin1String(f), row.value(QLatin1String(f)));
+    const QVariant customer = row.value(QStringLiteral("CustomerNO"));
+    condition += customer.isNull() ? QStringLiteral(" AND b.CustomerNO IS NULL")
+                                   : QStringLiteral(" AND b.CustomerNO = %1").arg(customer.toLongLong());
+    condition += sameText(QStringLiteral("b.Place"), row.value(QStringLiteral("Place")));
+    const QString sql = QStringLiteral("SELECT a.ProductID FROM Order_Item a LEFT OUTER JOIN Order_Master b ON a.ListNO = b.ListNO"
+                                       " LEFT OUTER JOIN (SELECT y.ProductID, SUM(y.Qty) AS Qty FROM Output_Item x LEFT OUTER JOIN"
+                                       " Output_Detail y ON x.DetailNO1 = y.DetailNO1 AND x.ListNO = y.ListNO WHERE x.ProcessName = %1"
+                                       " AND x.ListNO <> %2 GROUP BY y.ProductID) c ON a.ProductID = c.ProductID")
+                            .arg(db::quoted(RememberedProcess), db::quoted(currentListNO()))
+        + condition + QStringLiteral(" ORDER BY a.ProductID");
+    QList<qint64> ids;
+    for (const QVariantMap& r : d.conn().rows(sql))
+        ids << core::detail::column(r, kProductID).toLongLong();
+    return (ids.isEmpty() ? condition : sales::IdListCondition(ids)).left(1000);
+}
+
+// ---- grid shortcuts -------------------------------------------------------------------------------
+
+void TfrmOutput::DBGrid1MouseDown(int recNo) { MarkFirst = recNo; }
+
+void TfrmOutput::DBGrid1MouseUp(int recNo)
+{
+    MarkLast = recNo;
+    if (MarkLast < MarkFirst)
+        std::swap(MarkFirst, MarkLast);
+}
+
+void TfrmOutput::bbRedoExecute()
+{
+    if (!AdoItem.active() || AdoItem.isEmpty() || lineGridReadOnly())
+        return;
+    if (IsEditingState(AdoItem))
+        AdoItem.post();
+    QList<QPair<QString, QVariant>> copied;
+    for (const char* f : { "MakeID", "ProductID", "Make_ListNO", "Make_BillNO", "Customer", "ProductNO", "Type", "Spec", "Materials",
+                           "CaiJiao", "Unit", "Memo1", "ProcessID", "ProcessName", "MachineNO", "EmployeeID", "EmployeeName" })
+        copied << qMakePair(QString::fromLatin1(f), AdoItem.value(QLatin1String(f)));
+    for (const auto& s : core::SizeList(dm()))
+        if (AdoItem.hasField(s.first) && AdoItem.asFloat(s.first) != 0)
+            copied << qMakePair(s.first, AdoItem.value(s.first));
+    for (const QString& f : { kQty, kSpoilRate, kMPrice })
+        copied << qMakePair(f, AdoItem.value(f));
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    Quietly(m_quiet, [&] {
+        AdoItem.insert();
+        for (const auto& [field, value] : copied)
+            AdoItem.setValue(field, value);
+        setPieces(AdoItem);
+        AdoItem.post();
+    });
+}
+
+void TfrmOutput::bbTheSameExecute()
+{
+    if (lineGridReadOnly() || MarkFirst == 0 || MarkLast == 0 || !AdoItem.active())
+        return;
+    if (IsEditingState(AdoItem))
+        AdoItem.post();
+    const int last = qMin(MarkLast, AdoItem.recordCount());
+    AdoItem.setRecNo(MarkFirst);
+    const QVariant id = AdoItem.value(kEmployeeID);
+    const QVariant name = AdoItem.value(kEmployeeName);
+    if (MarkFirst >= last)
+        return;
+    if (AdoMaster.state() == db::DatasetState::Browse)
+        AdoMaster.edit();
+    Quietly(m_quiet, [&] {
+        for (int row = MarkFirst + 1; row <= last; ++row) {
+            AdoItem.setRecNo(row);
+            AdoItem.edit();
+            AdoItem.setValue(kEmployeeID, id);
+            AdoItem.setValue(kEmployeeName, name);
+            AdoItem.post();
+        }
+    });
+}
+
+void TfrmOutput::bbgetMPriceExecute()
+{
+    if (lineGridReadOnly() || MarkFirst == 0 || MarkLast == 0 || !AdoItem.active())
+        return;
+    if (IsEditingState(AdoItem))
+        AdoItem.post();
+    const int last = qMin(MarkLast, AdoItem.recordCount());
+    for (int row = MarkFirst; row <= last; ++row) {
+        AdoItem.setRecNo(row);
+        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
+            continue;
+        LabourPriceKey key;
+        key.productNO = AdoItem.asString(kProductNO);
+        key.type = AdoItem.asString(QStringLiteral("Type"));
+        key.spec = AdoItem.asString(QStringLiteral("Spec"));
+        key.materials = AdoItem.asString(QStringLiteral("Materials"));
+        key.unit = AdoItem.asString(QStringLiteral("Unit"));
+        key.processName = AdoItem.asString(kProcessName);
+        double price = 0;
+        if (!LookupLabourPrice(dm(), key, price))
+            continue;
+        if (AdoMaster.state() == db::DatasetState::Browse)
+            AdoMaster.edit();
+        AdoItem.setRecNo(row);
+        AdoItem.edit();
+        AdoItem.setValue(kMPrice, price);
+        AdoItem.post();
+    }
+}
+
+// ---- save -------------------------------------------------------------------------------------------
+
+bool TfrmOutput::checkLines()
+{
+    core::TDM& d = dm();
+    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    const bool sized = billUsesSizes();
+    const bool wasPairs = d.CountFeetAsPairs;
+    d.CountFeetAsPairs = d.sys.isAllRate;
+    framework::ScopeExit pairs([&d, wasPairs] { d.CountFeetAsPairs = wasPairs; });
+    for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
+        QString failure;
+        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
+            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+        else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
+            failure = QStringLiteral("[类型]不能为空，请先输入！");
+        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+            failure = QStringLiteral("[单位]不能为空，请先输入！");
+        else if (AdoItem.asString(kProcessName).trimmed().isEmpty())
+            failure = QStringLiteral("[工序]不能为空，请先输入！");
+        else if (AdoItem.asFloat(kQty) == 0)
+            failure = QStringLiteral("[产量]不能为零，请先输入！");
+        else if (sized) {
+            const double total = core::SumSizeQty(d, AdoItem);
+            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
+                failure = QStringLiteral("[产量]与各尺码的数量之和不相等，请修正！");
+        }
+        if (failure.isEmpty() && !OneWorker && AdoItem.asInt(kEmployeeID) == 0)
+            failure = kWorkerRefusal;
+        if (!failure.isEmpty()) {
+            d.prompt().info(failure);
+            Q_EMIT focusLines();
+            return false;
+        }
+        if (OneWorker)
+            Quietly(m_quiet, [&] {
+                AdoItem.edit();
+                AdoItem.setValue(kEmployeeID, AdoMaster.value(kEmployeeID));
+                AdoItem.setValue(kEmployeeName, AdoMaster.value(kEmployeeName));
+                AdoItem.post();
+            });
+    }
+    return true;
+}
+
+void TfrmOutput::allocate()
+{
+    framework::ScopeExit hide([this] { setProgress(0, 0); });
+    core::TDM& d = dm();
+    AllocateBillLines(
+        d, AdoItem, ADODetail, QStringLiteral("Output_Detail"), currentListNO(), billUsesSizes(),
+        [this, &d](const QString& where, const QString& used, const QString& listNO) {
+            // Open for output of the line's process: ordered less what other
+            // output bills of that process took, less this save's takes.
+            const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
+            return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open)
+                + core::SizeDiff3List(d, {}, QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("u"))
+                + QStringLiteral(" FROM Order_Item a LEFT OUTER JOIN (SELECT y.ProductID, SUM(y.Qty) AS Qty%1 FROM Output_Item x"
+                                 " LEFT OUTER JOIN Output_Detail y ON x.DetailNO1 = y.DetailNO1 AND x.ListNO = y.ListNO"
+                                 " WHERE x.ProcessName = %2 AND x.ListNO <> %3 GROUP BY y.ProductID) c ON a.ProductID = c.ProductID")
+                      .arg(core::SizeSumList(d, QStringLiteral("y.")), db::quoted(AdoItem.asString(kProcessName)), db::quoted(listNO))
+                + sales::UsedJoin(d, used, listNO) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
+        },
+        [this](int done, int total) { setProgress(done, total); });
+}
+
+void TfrmOutput::bbSaveClick()
+{
+    core::TDM& d = dm();
+    if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty()) {
+        d.prompt().info(QStringLiteral("[产量单号]不能为空，请先输入！"));
+        return;
+    }
+    if (OneWorker && AdoMaster.asInt(kEmployeeID) == 0) {
+        d.prompt().info(kWorkerRefusal);
+        return;
+    }
+    if (IsEditingState(AdoItem))
+        AdoItem.post();
+    const db::Bookmark current = AdoItem.bookmark();
+    if (!checkLines())
+        return;
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+    if (!OrderMode) {
+        framework::TfrmBase2::bbSaveClick();
+        return;
+    }
+    allocate();
+    const QString listNO = currentListNO();
+    if (!saveUnique([this, &d, listNO] {
+            writeBill();
+            WriteBillAllocation(d, ADODetail, QStringLiteral("Output_Detail"), QStringLiteral("Output_Item"), listNO);
+        }))
+        return;
+    ADODetail.close();
+    LoadBillDetail();
+    UpdateBillButtons(editing());
+}
+
+} // namespace production
