@@ -277,7 +277,6 @@ void TfrmOutput::wireFields()
                 }
         });
     };
-    AdoItem.beforePost = [](db::Dataset& ds) { setPieces(ds); };
     AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_quiet || !OneWorker || field.compare(kEmployeeName, Qt::CaseInsensitive) != 0 || !dm().sys.UseQZHR)
             return;
@@ -289,6 +288,12 @@ void TfrmOutput::wireFields()
             ds.setValue(kEmployeeName, id == 0 ? QVariant() : QVariant(name));
         });
     };
+}
+
+void TfrmOutput::AdoItemBeforePost()
+{
+    framework::TfrmBase2::AdoItemBeforePost();
+    setPieces(AdoItem);
 }
 
 QList<framework::ToolItem> TfrmOutput::toolItems() const

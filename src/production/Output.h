@@ -82,6 +82,7 @@ public:
 
     void FormShow() override;
     void AdoItemAfterOpen() override;
+    void AdoItemBeforePost() override;
     void bbAddListClick() override;
     void bbSaveClick() override;
 
