@@ -1,0 +1,120 @@
+// The output card: a production line taken by its serial number, the
+// processes of its product type, two workers per process and their
+// piece-work rows; the serial-number picker offers lines without a card.
+
+#include "OutputFixture.h"
+#include "production/MPrice.h"
+#include "production/OutputCard.h"
+
+namespace {
+
+using production::TfrmGetMakeItem;
+using production::TfrmOutput_LaL;
+
+class OutputCard : public outputtest::OutputTest {
+protected:
+    void SetUp() override
+    {
+        OutputTest::SetUp();
+        first = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 45 } }).first();
+        second = insertMake(QStringLiteral("M2"), QStringLiteral("S240305-02"), QStringLiteral("A"), { { L2, 10 } }).first();
+        conn().exec(QStringLiteral("UPDATE Make_Master SET State = 1"));
+        conn().exec(QStringLiteral("UPDATE Make_Item SET MakeNO = 'LS001' WHERE ID = :i"), { { QStringLiteral("i"), first } });
+        conn().exec(QStringLiteral("UPDATE Make_Item SET MakeNO = 'LS002' WHERE ID = :i"), { { QStringLiteral("i"), second } });
+        for (const auto& [no, name, p] : { std::tuple{ "1", "裁断", 0.2 }, std::tuple{ "2", "车面", 0.3 } })
+            conn().exec(QStringLiteral("INSERT INTO MPrice (Type, ProcessNO, ProcessName, Price) VALUES ('男鞋', :n, :m, :p)"),
+                        { { QStringLiteral("n"), QString::fromUtf8(no) }, { QStringLiteral("m"), QString::fromUtf8(name) },
+                          { QStringLiteral("p"), p } });
+        // An output bill names no production line.
+        conn().exec(QStringLiteral("INSERT INTO Output_Master (ListNO, BillNO, State) VALUES ('B0', '240301-001', 0)"));
+    }
+
+public:
+    QStringList offeredSerials()
+    {
+        TfrmGetMakeItem p(dm());
+        p.find();
+        QStringList out;
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            out << p.AdoGetData.asString(QStringLiteral("MakeNO"));
+        return out;
+    }
+
+    void setLine(int row, const char* field, const QVariant& v)
+    {
+        form->AdoItem.setRecNo(row);
+        form->AdoItem.edit();
+        form->AdoItem.setValue(QLatin1String(field), v);
+        form->AdoItem.post();
+    }
+
+    int first = 0, second = 0;
+};
+
+TEST_F(OutputCard, SerialNumberTwoWorkersAndTheirPieceWork)
+{
+    EXPECT_EQ(offeredSerials(), (QStringList{ QStringLiteral("LS001"), QStringLiteral("LS002") }));
+    TfrmOutput_LaL& f = openForm<TfrmOutput_LaL>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("MakeNO"), QStringLiteral("LS001"));   // one line: taken without a dialog
+    EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("MakeID")), first);
+    EXPECT_EQ(f.AdoMaster.asFloat(QStringLiteral("Qty")), 45);
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    f.AdoItem.first();
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProcessName")), QStringLiteral("裁断"));
+    EXPECT_EQ(f.AdoItem.asFloat(QStringLiteral("Qty1")), 45);
+
+    setLine(1, "EmployeeNO", QStringLiteral("001"));
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("EmployeeName")), QStringLiteral("王一"));
+    setLine(1, "EmployeeName1", QStringLiteral("王二"));
+    EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("EmployeeID1")), 2);
+    setLine(1, "Qty", 30);
+    setLine(1, "Qty1", 15);
+    setLine(2, "EmployeeName", QStringLiteral("李三"));
+    setLine(2, "EmployeeName1", QStringLiteral("王二"));
+    setLine(2, "Qty1", 0);
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Money")), 45 * 0.3);
+    ASSERT_TRUE(save());
+    audit(true);
+
+    const int id1 = conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Output_Item")).toInt();
+    const int id2 = conn().scalar(QStringLiteral("SELECT MAX(ID) FROM Output_Item")).toInt();
+    QStringList got;
+    for (const auto& r : pieces())
+        got << QStringLiteral("%1/%2/%3/%4/%5").arg(r.makeID).arg(r.employeeName).arg(r.qty).arg(r.price).arg(r.processID);
+    EXPECT_EQ(got, (QStringList{ QStringLiteral("%1/王一/30/0.2/LS001-%1").arg(id1), QStringLiteral("%1/王二/15/0.2/LS001-%1").arg(id1),
+                                 QStringLiteral("%1/李三/45/0.3/LS001-%1").arg(id2) }));
+
+    // A line with a card is offered no more; the bill without one hides nothing.
+    EXPECT_EQ(offeredSerials(), QStringList{ QStringLiteral("LS002") });
+}
+
+TEST_F(OutputCard, SaveNeedsAKnownSerialNumber)
+{
+    TfrmOutput_LaL& f = openForm<TfrmOutput_LaL>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    prompter.expectMessage(QStringLiteral("[流水号]不能为空，请先输入！"));
+    EXPECT_FALSE(save());
+    f.AdoMaster.setValue(QStringLiteral("MakeNO"), QStringLiteral("ZZ9"));
+    EXPECT_TRUE(f.AdoMaster.isNull(QStringLiteral("MakeID")));
+    prompter.expectMessage(QStringLiteral("所输入的流水号不存在，请核对！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Output_Master")), 1);
+}
+
+// 显示工序 over existing lines: Yes replaces them, No appends the type's processes again.
+TEST_F(OutputCard, ShowProcessesAsksBeforeReplacing)
+{
+    TfrmOutput_LaL& f = openForm<TfrmOutput_LaL>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("MakeNO"), QStringLiteral("LS002"));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    prompter.expectMessage(QStringLiteral("工序信息已存在，是否覆盖现在的数据？"), core::No);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetProcess")));
+    EXPECT_EQ(f.AdoItem.recordCount(), 4);
+    prompter.expectMessage(QStringLiteral("工序信息已存在，是否覆盖现在的数据？"), core::Yes);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetProcess")));
+    EXPECT_EQ(f.AdoItem.recordCount(), 2);
+}
+
+} // namespace
