@@ -320,18 +320,14 @@ QString TfrmMPrice::rowRefusal()
         return QStringLiteral("[类型]不能为空，请先输入工序编号！");
     if (ds.asString(QStringLiteral("ProcessName")).trimmed().isEmpty())
         return QStringLiteral("[工序]不能为空，请先输入工序名称！");
-    db::Params p;
-    QString sql = QStringLiteral("SELECT count(*) FROM MPrice WHERE ProductNO = :p AND ProcessName = :n AND Type = :t");
-    p[QStringLiteral("p")] = keyText(ds.value(kProductNO));
-    p[QStringLiteral("n")] = keyText(ds.value(QStringLiteral("ProcessName")));
-    p[QStringLiteral("t")] = keyText(ds.value(QStringLiteral("Type")));
-    for (const char* f : { "Spec", "Materials", "CaiJiao", "Unit" }) {
-        sql += QStringLiteral(" AND COALESCE(%1, '') = :%1").arg(QLatin1String(f));
-        p[QLatin1String(f)] = keyText(ds.value(QLatin1String(f)));
-    }
-    sql += QStringLiteral(" AND ID <> :id");
-    p[QStringLiteral("id")] = ds.asInt(QStringLiteral("ID"));
-    if (d.conn().scalar(sql, p).toInt() == 0)
+    // Every value is compared as trimmed text, an empty one matching NULL too.
+    QString sql = QStringLiteral("SELECT count(*) FROM MPrice WHERE ProductNO = %1 AND ProcessName = %2 AND Type = %3")
+                      .arg(db::quoted(keyText(ds.value(kProductNO))), db::quoted(keyText(ds.value(QStringLiteral("ProcessName")))),
+                           db::quoted(keyText(ds.value(QStringLiteral("Type")))));
+    for (const char* f : { "Spec", "Materials", "CaiJiao", "Unit" })
+        sql += QStringLiteral(" AND COALESCE(%1, '') = %2").arg(QLatin1String(f), db::quoted(keyText(ds.value(QLatin1String(f)))));
+    sql += QStringLiteral(" AND ID <> %1").arg(ds.value(QStringLiteral("ID")).toLongLong());
+    if (d.conn().scalar(sql).toInt() == 0)
         return {};
     return ds.asString(kProductNO) + ds.asString(QStringLiteral("Type")) + QLatin1Char('/') + ds.asString(QStringLiteral("Unit"))
         + QLatin1Char('[') + ds.asString(QStringLiteral("ProcessName")) + QStringLiteral("]的工价数据已存在，不能重复输入！");
