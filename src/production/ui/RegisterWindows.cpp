@@ -224,8 +224,6 @@ void registerWindows(core::WindowRegistry& registry)
         captioned(form, request);
         return new ui::ProductStockMXView(form);
     });
-}
-
     registerOutputWindows(registry);
 }
 
