@@ -12,6 +12,8 @@
 #include "db/Dataset.h"
 #include "framework/ToolForm.h"
 
+#include <QColor>
+
 namespace framework {
 
 class TfrmFBase1 : public ToolForm {
@@ -39,6 +41,10 @@ public:
     // A double-click on a result row (the row is current); windows that open
     // the row's document override it.
     virtual void DBGrid1DblClick() {}
+    // The background of a result row of DBGrid1 (row as the grid counts it);
+    // an invalid colour keeps the normal one. A window whose rows carry a
+    // state worth seeing at a glance (overdue lines ...) sets it.
+    std::function<QColor(int row)> RowColour;
 
 Q_SIGNALS:
     void focusGrid();

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -398,6 +399,7 @@ FBase1View::FBase1View(TfrmFBase1* form, QWidget* parent) : ToolFormView(form, &
     build();
     m_grid->setReadOnly(true);
     m_grid->setRowSelect(true);
+    m_grid->model()->setRowBackground([this](int row) { return m_query->RowColour ? m_query->RowColour(row) : QColor(); });
     connect(form, &TfrmFBase1::focusGrid, this, [this] { m_grid->view()->setFocus(); });
     connect(m_grid, &DBGrid::rowDoubleClicked, this, [this](int) { m_grid->model()->guard([this] { m_query->DBGrid1DblClick(); }); });
 }
@@ -422,6 +424,9 @@ QWidget* FBase1View::createGridArea()
     m_grid2->setReadOnly(true);
     m_grid2->setRowSelect(true);
     m_pages->addTab(m_grid2, paged->TabSheet2Caption);
+    // A window without a second caption shows its first page alone.
+    if (paged->TabSheet2Caption.isEmpty())
+        m_pages->tabBar()->setVisible(false);
     connect(m_pages, &QTabWidget::currentChanged, this, [this, paged](int page) {
         readFilters();
         m_grid->model()->guard([&] { paged->RzPageControl1Change(page); });

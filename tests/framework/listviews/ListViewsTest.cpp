@@ -152,6 +152,30 @@ TEST_F(ListViews, PagedQueryWindowRunsTheSecondPageWhenItIsShown)
     delete view;
 }
 
+TEST_F(ListViews, QueryWindowPaintsTheRowsItsFormColours)
+{
+    auto* form = new framework::TfrmFBase1_Page(db.dm, QStringLiteral("客户跟踪"), kModule);
+    // Even customer numbers stand out; the others keep the normal colour.
+    form->RowColour = [form](int row) {
+        return form->AdoItem.valueAt(row, QStringLiteral("CustomerNO")).toInt() % 2 == 0 ? QColor(255, 205, 49) : QColor();
+    };
+    auto* view = new framework::FBase1View(form);
+    db.dm.form.PageSQL = QStringLiteral("SELECT CustomerNO, Customer FROM Customers ORDER BY CustomerNO");
+    view->setAttribute(Qt::WA_DeleteOnClose, false);
+    showAndWait(view);
+    QAbstractItemModel* m = view->grid()->model();
+    ASSERT_EQ(m->rowCount(), 6);
+    EXPECT_FALSE(m->data(m->index(0, 1), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(m->data(m->index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(255, 205, 49));
+    // The second page keeps its normal colours.
+    db.dm.form.PageSQL = QStringLiteral("SELECT CustomerNO FROM Customers WHERE CustomerNO = 2");
+    view->pages()->setCurrentIndex(1);
+    QAbstractItemModel* m2 = view->secondGrid()->model();
+    ASSERT_EQ(m2->rowCount(), 1);
+    EXPECT_FALSE(m2->data(m2->index(0, 0), Qt::BackgroundRole).isValid());
+    delete view;
+}
+
 TEST_F(ListViews, PickerDialogTicksAMouseRangeAndFiltersTicked)
 {
     framework::TfrmGetBase1 picker(db.dm);
