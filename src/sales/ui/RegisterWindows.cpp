@@ -7,6 +7,10 @@
 #include "sales/OrderQueries.h"
 #include "sales/OrderRegisters.h"
 #include "sales/QuotedPrice.h"
+#include "sales/ReSale.h"
+#include "sales/SaleCK.h"
+#include "sales/SaleQueries.h"
+#include "sales/SaleTrack.h"
 
 namespace sales::ui {
 
@@ -34,6 +38,15 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmOrderClose"), framework::listWindow<TfrmOrderClose>());
     registry.registerChild(QStringLiteral("TfrmOrderItem"), framework::queryWindow<TfrmOrderItem>());
     registry.registerChild(QStringLiteral("TfrmOrderGather"), framework::queryWindow<TfrmOrderGather>());
+    registry.registerChild(QStringLiteral("TfrmSaleCK"), framework::billWindow<TfrmSaleCK>());
+    registry.registerChild(QStringLiteral("TfrmReSale"), framework::listWindow<TfrmReSale>());
+    registry.registerChild(QStringLiteral("TfrmSaleItem"), framework::queryWindow<TfrmSaleItem>());
+    registry.registerChild(QStringLiteral("TfrmSaleItem_Acc"), framework::queryWindow<TfrmSaleItem_Acc>());
+    registry.registerChild(QStringLiteral("TfrmSaleProfit"), framework::queryWindow<TfrmSaleProfit>());
+    registry.registerChild(QStringLiteral("TfrmSaleGather"), framework::queryWindow<TfrmSaleGather>());
+    registry.registerChild(QStringLiteral("TfrmSalePrice"), framework::queryWindow<TfrmSalePrice>());
+    registry.registerChild(QStringLiteral("TfrmSaleTrack"), framework::queryWindow<TfrmSaleTrack>());
+    registry.registerChild(QStringLiteral("TfrmSaleOutTrack"), framework::queryWindow<TfrmSaleOutTrack>());
 }
 
 } // namespace sales::ui

@@ -1,0 +1,140 @@
+// The delivery queries over notes written straight into the tables: the
+// amounts a site's switches give, the drill-down from an order line, the
+// summary's weighted price, and the latest bulk price per customer.
+
+#include "SaleWindowsFixture.h"
+#include "sales/SaleQueries.h"
+#include "sales/SalesCommon.h"
+
+#include <memory>
+
+namespace {
+
+class DeliveryQueriesTest : public testsupport::SaleWindowsTest {
+protected:
+    template <class Form>
+    std::unique_ptr<Form> openQuery()
+    {
+        auto f = std::make_unique<Form>(dm());
+        f->open();
+        return f;
+    }
+    // The amounts of a line query after 查询; it opened empty.
+    template <class Form>
+    QVariantList moneyOf()
+    {
+        auto f = openQuery<Form>();
+        EXPECT_EQ(f->AdoItem.recordCount(), 0);
+        EXPECT_TRUE(f->runTool("bbFind"));
+        EXPECT_TRUE(f->AdoItem.field("Weights").visible);
+        EXPECT_TRUE(f->AdoItem.hasField("RebateTax"));
+        return column(f->AdoItem, "Money");
+    }
+    // Row values of a column, in query order.
+    static QVariantList column(db::Dataset& ds, const char* field)
+    {
+        ds.fetchAll();
+        QVariantList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.valueAt(r, QLatin1String(field));
+        return out;
+    }
+};
+
+TEST_F(DeliveryQueriesTest, LineQueriesOpenEmptyAndPriceLinesAsTheNoteDoes)
+{
+    insertNote("S1", "F1", 1, { { "A100", 10, 3, 2, 5 }, { "B200", 4, 5, {}, {} } });
+    dm().sys.iRebateType = 2;
+    dm().sys.isUseWeight = true;
+    // 10 × 3 × 2 kg − 5; the line without weight and discount: 4 × 5.
+    const QVariantList expected{ 55.0, 20.0 };
+    EXPECT_EQ(moneyOf<sales::TfrmSaleItem>(), expected);
+    EXPECT_EQ(moneyOf<sales::TfrmSaleItem_Acc>(), expected);
+    EXPECT_EQ(moneyOf<sales::TfrmSaleProfit>(), expected);
+}
+
+TEST_F(DeliveryQueriesTest, DiscountWithoutWeightGivesTwentyFive)
+{
+    dm().sys.iRebateType = 2;
+    insertNote("S1", "F1", 1, { { "A100", 10, 3, {}, 5 } });
+    auto q = openQuery<sales::TfrmSaleItem>();
+    ASSERT_TRUE(q->runTool("bbFind"));
+    EXPECT_EQ(column(q->AdoItem, "Money"), (QVariantList{ 25.0 }));
+    EXPECT_EQ(column(q->AdoItem, "RebateTax"), (QVariantList{ 0.9 }));
+    // Without the switch neither discount nor rate.
+    dm().sys.iRebateType = 0;
+    auto plain = openQuery<sales::TfrmSaleItem>();
+    ASSERT_TRUE(plain->runTool("bbFind"));
+    EXPECT_EQ(column(plain->AdoItem, "Money"), (QVariantList{ 30.0 }));
+    EXPECT_FALSE(plain->AdoItem.hasField("RebateTax"));
+}
+
+TEST_F(DeliveryQueriesTest, DrillDownListsTheLinesOfOneOrderLineWhateverTheirDate)
+{
+    const QList<int> o = insertOrder("L1", "D1", 1, { { "A100", 100, 5 }, { "A100", 40, 5 } });
+    insertNote("S1", "F1", 1, { { "A100", 30, 5 } }, 1, QDateTime(QDate(2023, 1, 10), QTime(9, 0)));
+    insertNote("S2", "F2", 1, { { "A100", 20, 5 } });
+    insertUse("Sale_Detail", o[0], 30, {}, "S1");
+    insertUse("Sale_Detail", o[1], 20, {}, "S2");
+    dm().DrillDownKey = QString::number(o[0]);
+    auto q = openQuery<sales::TfrmSaleItem>();
+    EXPECT_EQ(column(q->AdoItem, "BillNO"), (QVariantList{ "F1" }));
+    EXPECT_TRUE(dm().DrillDownKey.isEmpty());
+    // The next 查询 uses the date range again.
+    ASSERT_TRUE(q->runTool("bbFind"));
+    EXPECT_EQ(column(q->AdoItem, "BillNO"), (QVariantList{ "F2" }));
+    // A key that is no number finds nothing rather than changing the statement.
+    dm().DrillDownKey = QStringLiteral("1 OR 1=1");
+    auto bad = openQuery<sales::TfrmSaleItem>();
+    EXPECT_EQ(bad->AdoItem.recordCount(), 0);
+}
+
+TEST_F(DeliveryQueriesTest, ProfitShowsCostAndTheSummaryAveragesThePrice)
+{
+    conn().exec("UPDATE Product SET CostPrice = 3 WHERE ProductNO = 'A100'");
+    insertNote("S1", "F1", 1, { { "A100", 10, 5 }, { "A100", 30, 7 }, { "B200", 2, 4 }, { "B200", -2, 6 } });
+    dm().isCantViewPrice = true;
+    auto p = openQuery<sales::TfrmSaleProfit>();
+    ASSERT_TRUE(p->runTool("bbFind"));
+    EXPECT_EQ(column(p->AdoItem, "Profit").mid(0, 2), (QVariantList{ 20.0, 120.0 }));
+    EXPECT_FALSE(p->AdoItem.field("Price").visible);
+    EXPECT_TRUE(p->AdoItem.field("CostPrice").visible);
+    EXPECT_TRUE(p->AdoItem.field("Profit").visible);
+
+    auto g = openQuery<sales::TfrmSaleGather>();
+    ASSERT_TRUE(g->runTool("bbFind"));
+    ASSERT_EQ(g->AdoItem.recordCount(), 2);
+    EXPECT_NEAR(g->AdoItem.valueAt(0, "Price").toDouble(), 6.5, 1e-6);   // (50 + 210) / 40
+    EXPECT_DOUBLE_EQ(g->AdoItem.valueAt(0, "Qty").toDouble(), 40);
+    // Quantities adding up to 0 give a large or small number, never a failure.
+    EXPECT_DOUBLE_EQ(g->AdoItem.valueAt(1, "Qty").toDouble(), 0);
+    EXPECT_FALSE(g->AdoItem.field("Price").visible);
+    EXPECT_EQ(g->DateRange.asDateTime("StartDate").date(), sales::SpanStart(dm(), dm().sys.ReportDays, 7));
+    EXPECT_EQ(g->DateRange.asDateTime("EndDate").date(), QDate(2024, 3, 5));
+    EXPECT_EQ(dm().print.dsMaster, &g->DateRange);
+}
+
+TEST_F(DeliveryQueriesTest, PriceAnalysisListsTheLatestAuditedBulkDeliveryPerPrice)
+{
+    const QDateTime d1(QDate(2024, 3, 1), QTime(9, 0));
+    const QDateTime d2(QDate(2024, 3, 2), QTime(9, 0));
+    const QDateTime d3(QDate(2024, 3, 3), QTime(9, 0));
+    insertNote("S1", "F1", 1, { { "A100", 10, 5 } }, 1, d1, "大货");
+    insertNote("S2", "F2", 1, { { "A100", 10, 6 } }, 1, d2, "大货");
+    insertNote("S3", "F3", 1, { { "A100", 10, 5 } }, 1, d3, "大货");
+    insertNote("S4", "F4", 1, { { "A100", 10, 9 } }, 0, d3, "大货");   // not audited
+    insertNote("S5", "F5", 1, { { "A100", 10, 8 } }, 1, d3, "样品");   // not bulk
+    conn().exec("UPDATE Sale_Item SET FactPrice = Price");
+    auto q = openQuery<sales::TfrmSalePrice>();   // opens filled
+    EXPECT_EQ(column(q->AdoItem, "Price"), (QVariantList{ 5.0, 6.0 }));
+    EXPECT_EQ(column(q->AdoItem, "Create_Date"), (QVariantList{ d3, d2 }));
+
+    // Settled prices, when shown, come from the settlement rows.
+    dm().sys.isUseFPJS = true;
+    dm().sys.isShowFactPrice = true;
+    conn().exec("INSERT INTO Sale_JS (SaleID, Qty, FactPrice) SELECT ID, 10, 4.5 FROM Sale_Item WHERE ListNO = 'S1'");
+    ASSERT_TRUE(q->runTool("bbFind"));
+    EXPECT_EQ(column(q->AdoItem, "Price"), (QVariantList{ 4.5 }));
+}
+
+} // namespace

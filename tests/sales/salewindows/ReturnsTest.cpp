@@ -1,0 +1,127 @@
+// The sales returns register: amounts, the columns a site switches on, the
+// post checks, the remembered date, and the audit at a confirmed date.
+
+#include "SaleWindowsFixture.h"
+#include "framework/GetBase1.h"
+#include "sales/ReSale.h"
+
+#include <memory>
+
+namespace {
+
+class ReturnsTest : public testsupport::SaleWindowsTest {
+protected:
+    sales::TfrmReSale& openRegister()
+    {
+        form = std::make_unique<sales::TfrmReSale>(dm());
+        form->open();
+        return *form;
+    }
+    std::unique_ptr<sales::TfrmReSale> form;
+};
+
+TEST(ReturnAmounts, MoneyTakesTheSurchargeUsableMoneyDoesNot)
+{
+    EXPECT_EQ(sales::ReturnMoney(10, 5, 1), QVariant(60.0));
+    EXPECT_EQ(sales::ReturnMoney(10, 5, {}), QVariant(50.0));
+    EXPECT_FALSE(sales::ReturnMoney({}, 5, 1).isValid());
+    EXPECT_EQ(sales::ReturnUsableMoney(2, 1, {}, 5), QVariant(15.0));
+    EXPECT_FALSE(sales::ReturnUsableMoney(2, 1, 0, {}).isValid());
+}
+
+TEST_F(ReturnsTest, OnlyTheReturnedQuantityShowsUnlessTheSiteSwitchesColumnsOn)
+{
+    openRegister();
+    db::Dataset& ds = form->AdoItem;
+    EXPECT_TRUE(ds.field("Qty").visible);
+    for (const char* f : { "bfQty", "bfQty1", "cfQty", "cfQty1", "cfQty2", "kfzrQty", "AddPrice", "kyMoney" }) {
+        EXPECT_FALSE(ds.field(f).visible) << f;
+        EXPECT_EQ(ds.field(f).tag, 1) << f;
+    }
+    EXPECT_EQ(ds.field("Money").displayWidth, 9);
+    EXPECT_EQ(ds.field("bfQty").displayLabel, QStringLiteral("报废|泡疤点印缺"));
+
+    conn().exec("INSERT INTO FieldConfig (TableName, FieldName, Visible) VALUES ('ReSale', 'cfQty', 1), ('ReSale', 'kyMoney', 1)");
+    form.reset();
+    openRegister();
+    EXPECT_TRUE(form->AdoItem.field("cfQty").visible);
+    EXPECT_TRUE(form->AdoItem.field("kyMoney").visible);
+    EXPECT_FALSE(form->AdoItem.field("cfQty1").visible);
+}
+
+TEST_F(ReturnsTest, RowsNeedDateCustomerAndProductAndTakeTheLastDate)
+{
+    openRegister();
+    ASSERT_TRUE(form->runTool("bbAdd"));
+    db::Dataset& ds = form->AdoItem;
+    ds.setValue("Customer", "无此客户");
+    EXPECT_EQ(ds.asInt("CustomerNO"), 0);
+    ds.setValue("ProductNO", "A100");
+    // The row took the date of the window's opening and the user.
+    EXPECT_EQ(ds.asDateTime("Create_Date"), db.clock.now());
+    EXPECT_EQ(ds.asString("Creator"), dm().CurrentUserName);
+    prompter.expectMessage("[客户名称]不能为空，请先输入！");
+    EXPECT_THROW(ds.post(), db::Abort);
+
+    ds.setValue("Customer", "北方");
+    EXPECT_EQ(ds.asInt("CustomerNO"), 2);
+    EXPECT_EQ(ds.asString("Place"), QStringLiteral("北方贸易"));
+    ds.setValue("Create_Date", QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    ds.setValue("Qty", 10);
+    ds.setValue("Price", 5);
+    ds.setValue("AddPrice", 1);
+    ds.setValue("cfQty", 2);
+    ds.setValue("cfQty1", 1);
+    ds.post();
+    EXPECT_DOUBLE_EQ(ds.asFloat("Money"), 60);
+    EXPECT_DOUBLE_EQ(ds.asFloat("kyMoney"), 15);
+
+    ds.append();
+    ds.setValue("ProductNO", "B200");
+    EXPECT_EQ(ds.asDateTime("Create_Date"), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    ds.setValue("Create_Date", QVariant());
+    ds.setValue("CustomerNO", 1);
+    EXPECT_EQ(ds.asString("Customer"), QStringLiteral("华南鞋业"));
+    prompter.expectMessage("[日期]不能为空，请先输入！");
+    EXPECT_THROW(ds.post(), db::Abort);
+    ds.cancel();
+    ASSERT_TRUE(form->runTool("bbSave"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE CustomerNO = 2 AND Qty = 10"), 1);
+}
+
+TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
+{
+    for (int i = 0; i < 3; ++i)
+        conn().exec("INSERT INTO ReSale (Create_Date, CustomerNO, Customer, ProductNO, Qty) VALUES (:d, 1, '华南鞋业', :p, 1)",
+                    { { "d", "2024-03-0" + QString::number(i + 1) + " 00:00:00" }, { "p", QStringLiteral("P%1").arg(i) } });
+    openRegister();
+    ASSERT_EQ(form->AdoItem.recordCount(), 3);
+    // Without a marked range nothing is audited.
+    prompter.expectDialog("ChooseDlg", [](core::DialogForm&) { return true; });
+    ASSERT_TRUE(form->runTool("bbCheckup"));
+    EXPECT_EQ(form->AdoItem.asInt("State"), 0);
+
+    ASSERT_TRUE(form->runTool("bbRefresh"));
+    form->DBGrid1MouseDown(3);
+    form->DBGrid1MouseUp(2);
+    QDate offered;
+    prompter.expectDialog("ChooseDlg", [&offered](core::DialogForm& f) {
+        offered = dynamic_cast<framework::TfrmChooseDlg&>(f).date;
+        return true;
+    });
+    ASSERT_TRUE(form->runTool("bbCheckup"));
+    // The last day of the month 30 days back.
+    EXPECT_EQ(offered, QDate(2024, 2, 29));
+    ASSERT_TRUE(form->runTool("bbSave"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND Checker = :u", { { "u", dm().CurrentUserName } }), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND ProductNO = 'P0'"), 0);
+
+    // 审核日期 lists the audited rows of that range only.
+    form->filters[3].text = "1";
+    form->filters[4].text = "2024-02-01";
+    form->filters[5].text = "2024-02-29";
+    ASSERT_TRUE(form->runTool("bbFind"));
+    EXPECT_EQ(form->AdoItem.recordCount(), 2);
+}
+
+} // namespace
