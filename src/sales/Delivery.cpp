@@ -214,17 +214,7 @@ void TfrmSale::UpdateBillButtons(bool editingNow)
 void TfrmSale::buildHeader()
 {
     core::TDM& d = dm();
-    SaleTypes = SystemList(d, QStringLiteral("销售类型"));
-    PayTypes = SystemList(d, QStringLiteral("收款方式"));
-    Shippers = SystemList(d, QStringLiteral("发货人员"));
-    SizeTypes.clear();
-    Depots.clear();
-    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO")))
-        SizeTypes << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
-    for (const auto& row : d.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
-                                                        " ORDER BY DepotNO"),
-                                         { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
-        Depots << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    LoadDeliveryLists(d, SaleTypes, PayTypes, Shippers, SizeTypes, Depots);
     for (int i = 0; i < 5; ++i)
         m_pickLists[i] = SystemList(d, QString::fromUtf8(kListTypes[i]));
 
@@ -906,10 +896,7 @@ void TfrmSale::writeBill()
 void TfrmSale::bbCheckupClick()
 {
     const QString listNO = db::quoted(currentListNO());
-    qryShare << QStringLiteral("UPDATE %1 SET FactPrice = Price WHERE COALESCE(FactPrice, 0) = 0 AND ListNO=%2")
-                    .arg(m_tables.item, listNO);
-    for (const char* column : { "Spec", "Materials", "CaiJiao" })
-        qryShare << QStringLiteral("UPDATE %1 SET %2 = NULL WHERE ListNO=%3 AND %2=''").arg(m_tables.item, QLatin1String(column), listNO);
+    qryShare << DeliveryAuditStatements(m_tables.item, listNO);
     framework::TfrmBase2::bbCheckupClick();
 }
 
@@ -919,11 +906,7 @@ void TfrmSale::bbAlldelClick()
     if (listNO.isEmpty())
         return framework::TfrmBase2::bbAlldelClick();
     // A settled line pins the whole note, not only its own delete.
-    const int settled = dm().conn()
-                            .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE SaleID IN (SELECT ID FROM %2 WHERE ListNO = :l)")
-                                        .arg(m_tables.settled, m_tables.item),
-                                    { { QStringLiteral("l"), listNO } })
-                            .toInt();
+    const int settled = SettledLineCount(dm(), m_tables.settled, m_tables.item, listNO);
     if (settled > 0) {
         dm().prompt().warn(QStringLiteral("此记录已经结算，不能删除此条发货记录！"));
         return;

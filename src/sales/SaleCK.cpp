@@ -167,17 +167,7 @@ void TfrmSaleCK::UpdateBillButtons(bool editingNow)
 void TfrmSaleCK::buildHeader()
 {
     core::TDM& d = dm();
-    SaleTypes = SystemList(d, QStringLiteral("销售类型"));
-    PayTypes = SystemList(d, QStringLiteral("收款方式"));
-    Shippers = SystemList(d, QStringLiteral("发货人员"));
-    SizeTypes.clear();
-    Depots.clear();
-    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO")))
-        SizeTypes << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
-    for (const auto& row : d.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
-                                                        " ORDER BY DepotNO"),
-                                         { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
-        Depots << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    LoadDeliveryLists(d, SaleTypes, PayTypes, Shippers, SizeTypes, Depots);
     for (int i = 0; i < 5; ++i)
         m_pickLists[i] = SystemList(d, QString::fromUtf8(ProductListTypes[i]));
 
@@ -577,9 +567,7 @@ void TfrmSaleCK::bbCheckupClick()
     const QString listNO = db::quoted(currentListNO());
     // The bill counts as settled, each line at its delivery price.
     qryShare << QStringLiteral("UPDATE Sale_Master SET IsCheck = 1 WHERE ListNO=%1").arg(listNO)
-             << QStringLiteral("UPDATE Sale_Item SET FactPrice = Price WHERE COALESCE(FactPrice, 0) = 0 AND ListNO=%1").arg(listNO);
-    for (const char* column : { "Spec", "Materials", "CaiJiao" })
-        qryShare << QStringLiteral("UPDATE Sale_Item SET %1 = NULL WHERE ListNO=%2 AND %1=''").arg(QLatin1String(column), listNO);
+             << DeliveryAuditStatements(QStringLiteral("Sale_Item"), listNO);
     framework::TfrmBase2::bbCheckupClick();
 }
 
@@ -589,10 +577,7 @@ void TfrmSaleCK::bbAlldelClick()
     if (listNO.isEmpty())
         return framework::TfrmBase2::bbAlldelClick();
     // A settled line pins the whole bill.
-    const int settled = dm().conn()
-                            .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM Sale_JS WHERE SaleID IN (SELECT ID FROM Sale_Item WHERE ListNO = :l)"),
-                                    { { QStringLiteral("l"), listNO } })
-                            .toInt();
+    const int settled = SettledLineCount(dm(), QStringLiteral("Sale_JS"), QStringLiteral("Sale_Item"), listNO);
     if (settled > 0) {
         dm().prompt().warn(QStringLiteral("此记录已经结算，不能删除此条发货记录！"));
         return;

@@ -123,6 +123,20 @@ QString TfrmSaleQuery::moneyExpr() const
     return money;
 }
 
+QString TfrmSaleQuery::lineSelect(const QString& customer, bool costPrice) const
+{
+    QString sql = QStringLiteral("SELECT b.State, a.ListNO, b.BillNO, a.Order_BillNO, b.SaleType, b.CustomerNO, %1, b.Place,"
+                                 " b.Create_Date, a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Qty")
+                      .arg(customer)
+        + weightPart();
+    if (costPrice)
+        sql += QStringLiteral(", p.CostPrice");
+    sql += QStringLiteral(", a.Price");
+    if (dm().sys.iRebateType == 2)
+        sql += QStringLiteral(", b.RebateTax");
+    return sql + QStringLiteral(", ") + moneyExpr() + QStringLiteral(" AS Money");
+}
+
 QString TfrmSaleQuery::textFilters(bool accessTwin, bool withMemo)
 {
     core::TDM& d = dm();
@@ -224,12 +238,7 @@ TfrmSaleItem::TfrmSaleItem(core::TDM& dm, QObject* parent) : TfrmSaleQuery(dm, Q
 QString TfrmSaleItem::BuildQuery()
 {
     core::TDM& d = dm();
-    QString sql = QStringLiteral("SELECT b.State, a.ListNO, b.BillNO, a.Order_BillNO, b.SaleType, b.CustomerNO, b.Customer, b.Place,"
-                                 " b.Create_Date, a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Qty")
-        + weightPart() + QStringLiteral(", a.Price");
-    if (d.sys.iRebateType == 2)
-        sql += QStringLiteral(", b.RebateTax");
-    sql += QStringLiteral(", ") + moneyExpr() + QStringLiteral(" AS Money, ") + QLatin1String(kMemoJoin) + m_userFields
+    QString sql = lineSelect(QStringLiteral("b.Customer"), false) + QStringLiteral(", ") + QLatin1String(kMemoJoin) + m_userFields
         + core::SizeFieldList(d, QStringLiteral("a"));
     sql += QLatin1String(kSaleFrom);
     if (!d.DrillDownKey.isEmpty()) {
@@ -264,12 +273,7 @@ TfrmSaleItem_Acc::TfrmSaleItem_Acc(core::TDM& dm, QObject* parent)
 QString TfrmSaleItem_Acc::BuildQuery()
 {
     core::TDM& d = dm();
-    QString sql = QStringLiteral("SELECT b.State, a.ListNO, b.BillNO, a.Order_BillNO, b.SaleType, b.CustomerNO, b.Customer, b.Place,"
-                                 " b.Create_Date, a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Qty")
-        + weightPart() + QStringLiteral(", a.Price");
-    if (d.sys.iRebateType == 2)
-        sql += QStringLiteral(", b.RebateTax");
-    sql += QStringLiteral(", ") + moneyExpr() + QStringLiteral(" AS Money, a.Memo1") + m_userFields
+    QString sql = lineSelect(QStringLiteral("b.Customer"), false) + QStringLiteral(", a.Memo1") + m_userFields
         + core::SizeFieldList(d, QStringLiteral("a"));
     sql += QStringLiteral(" FROM Sale_Item a, Sale_Master b, Customers d WHERE b.ListNO = a.ListNO AND d.CustomerNO = b.CustomerNO");
     QDate from, to;
@@ -295,13 +299,8 @@ TfrmSaleProfit::TfrmSaleProfit(core::TDM& dm, QObject* parent)
 QString TfrmSaleProfit::BuildQuery()
 {
     core::TDM& d = dm();
-    QString sql = QStringLiteral("SELECT b.State, a.ListNO, b.BillNO, a.Order_BillNO, b.SaleType, b.CustomerNO, d.Customer, b.Place,"
-                                 " b.Create_Date, a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Qty")
-        + weightPart() + QStringLiteral(", p.CostPrice, a.Price");
-    if (d.sys.iRebateType == 2)
-        sql += QStringLiteral(", b.RebateTax");
-    sql += QStringLiteral(", ") + moneyExpr()
-        + QStringLiteral(" AS Money, (COALESCE(a.Price, 0) - COALESCE(p.CostPrice, 0)) * a.Qty AS Profit, ")
+    QString sql = lineSelect(QStringLiteral("d.Customer"), true)
+        + QStringLiteral(", (COALESCE(a.Price, 0) - COALESCE(p.CostPrice, 0)) * a.Qty AS Profit, ")
         + QLatin1String(kMemoJoin) + m_userFields + core::SizeFieldList(d, QStringLiteral("a"));
     sql += QLatin1String(kSaleFrom) + QStringLiteral(" LEFT OUTER JOIN Product p ON p.ID = a.P_ID");
     QDate from, to;

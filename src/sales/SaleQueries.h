@@ -50,6 +50,8 @@ protected:
     // The line amount (by weight when the line has one, less the line
     // discount with iRebateType 2).
     QString moneyExpr() const;
+    // "SELECT" of a line query up to its amount (customer: the name column).
+    QString lineSelect(const QString& customer, bool costPrice) const;
     // " AND ..." of 单据类型 and the text filters after the date range.
     QString textFilters(bool accessTwin, bool withMemo);
     void setupLineColumns(bool fieldConfigCaptions);

@@ -204,4 +204,38 @@ void PrintWithUsedSizes(core::TDM& dm, db::Dataset& ds, const std::function<void
     print();
 }
 
+void LoadDeliveryLists(core::TDM& dm, QStringList& saleTypes, QStringList& payTypes, QStringList& shippers,
+                       QList<QPair<QString, QString>>& sizeTypes, QList<QPair<QString, QString>>& depots)
+{
+    saleTypes = SystemList(dm, QStringLiteral("销售类型"));
+    payTypes = SystemList(dm, QStringLiteral("收款方式"));
+    shippers = SystemList(dm, QStringLiteral("发货人员"));
+    sizeTypes.clear();
+    depots.clear();
+    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO")))
+        sizeTypes << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
+                                                         " ORDER BY DepotNO"),
+                                          { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
+        depots << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+}
+
+QStringList DeliveryAuditStatements(const QString& itemTable, const QString& quotedListNO)
+{
+    QStringList out;
+    out << QStringLiteral("UPDATE %1 SET FactPrice = Price WHERE COALESCE(FactPrice, 0) = 0 AND ListNO=%2").arg(itemTable, quotedListNO);
+    for (const char* column : { "Spec", "Materials", "CaiJiao" })
+        out << QStringLiteral("UPDATE %1 SET %2 = NULL WHERE ListNO=%3 AND %2=''").arg(itemTable, QLatin1String(column), quotedListNO);
+    return out;
+}
+
+int SettledLineCount(core::TDM& dm, const QString& settledTable, const QString& itemTable, const QString& listNO)
+{
+    return dm.conn()
+        .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE SaleID IN (SELECT ID FROM %2 WHERE ListNO = :l)")
+                    .arg(settledTable, itemTable),
+                { { QStringLiteral("l"), listNO } })
+        .toInt();
+}
+
 } // namespace sales

@@ -66,6 +66,17 @@ void Label(db::Dataset& ds, const QString& field, const QString& label, bool vis
 void ApplyLineSizeColumns(core::TDM& dm, const db::Dataset& master, db::Dataset& lines, bool editing,
                           QList<framework::ColumnFooter>& footers);
 
+// The lists a delivery header offers: sale types, payment types, shippers
+// (T_System), size types and finished-goods depots (code and name).
+void LoadDeliveryLists(core::TDM& dm, QStringList& saleTypes, QStringList& payTypes, QStringList& shippers,
+                       QList<QPair<QString, QString>>& sizeTypes, QList<QPair<QString, QString>>& depots);
+// The statements a delivery's audit runs on its lines (of itemTable, for
+// the quoted ListNO): each line starts with its price as settled price, and
+// empty attributes become NULL.
+QStringList DeliveryAuditStatements(const QString& itemTable, const QString& quotedListNO);
+// Lines of a delivery (itemTable) that carry settlement rows (settledTable).
+int SettledLineCount(core::TDM& dm, const QString& settledTable, const QString& itemTable, const QString& listNO);
+
 // Runs the step with the flag raised, so that values it writes are not taken
 // for typing; the flag drops also when the step throws.
 template <typename F>
