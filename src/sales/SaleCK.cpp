@@ -236,6 +236,11 @@ void TfrmSaleCK::FormShow()
     ReportMenu.clear();
     core::ListFilesByExt(d.AppPath + d.print.PrintSetFolder + QString::number(ModuleNo), ReportMenu, QStringLiteral(".FR3"));
     framework::TfrmBase2::FormShow();
+    // A copy is a new delivery of its own: no line number, order line or
+    // picking condition of the note it came from.
+    NoCopyFields[2] = QStringLiteral("DetailNO1");
+    NoCopyFields[3] = QStringLiteral("ProductID");
+    NoCopyFields[4] = QStringLiteral("WhereSQL");
     const std::pair<const char*, const char*> labels[] = {
         { "BillNO", "销售单号" }, { "CustomerNO", "客户编号" }, { "Customer", "客户名称" }, { "Creator", "业务员" },
         { "Create_Date", "销售日期" }, { "Memo", "备注" }, { "SizeTypeNO", "尺码编号" },
