@@ -1,5 +1,6 @@
 #include "materials/MaterialsTables.h"
 
+#include "materials/MaterielRequirement.h"
 #include "materials/StockProcedures.h"
 #include "materials/StockViews.h"
 
@@ -263,7 +264,8 @@ void registerPlanningTables(db::SchemaRegistry& reg)
             .text("SaleOrder", 20)
             .text("ProductNO", 300)
             .text("P_Qty", 100)
-            .text("sOrderID", 300)
+            // Every production line the bill took, kept whole however many.
+            .memo("sOrderID")
             // The production line the bill belongs to, read by the product cost analysis.
             .integer("MakeID");
     }
@@ -406,9 +408,11 @@ void registerMaterialsTables(db::SchemaRegistry& reg)
     registerPlanningTables(reg);
     registerClosingTables(reg);
     registerStockViews(reg);
+    registerPlanningViews(reg);
     // The stock procedures read these views; they are registered with them,
     // so every program and test that has the schema has the procedures too.
     registerStockProcedures(db::ProcedureRegistry::instance());
+    registerPlanningProcedures(db::ProcedureRegistry::instance());
 }
 
 } // namespace materials

@@ -15,6 +15,10 @@
 #include "materials/GoodsOutTW.h"
 #include "materials/GoodsTW.h"
 #include "materials/GoodsStock.h"
+#include "materials/MaterielRequirement.h"
+#include "materials/PlanningClose.h"
+#include "materials/StockPlanning.h"
+#include "materials/StockPlanningTrack.h"
 #include "materials/StockPickers.h"
 #include "materials/ui/StockViews.h"
 #include "materials/ui/UnitDialog.h"
@@ -73,6 +77,14 @@ void registerWindows(core::WindowRegistry& registry)
                            }));
     registry.registerChild(QStringLiteral("TfrmGoodsTWTrack"), framework::queryWindow<TfrmGoodsTWTrack>());
     registry.registerChild(QStringLiteral("TfrmGoodsTWCost"), framework::queryWindow<TfrmGoodsTWCost>());
+    registry.registerChild(QStringLiteral("TfrmMaterielRequirement"), framework::billWindow<TfrmMaterielRequirement>());
+    registry.registerChild(QStringLiteral("TfrmStockPlanning"), framework::billWindow<TfrmStockPlanning>());
+    registry.registerChild(QStringLiteral("TfrmOutPlanning"), framework::billWindow<TfrmOutPlanning>());
+    registry.registerChild(QStringLiteral("TfrmMaterielRequirementItem"), framework::queryWindow<TfrmMaterielRequirementItem>());
+    registry.registerChild(QStringLiteral("TfrmStockPlanningTrack"), framework::queryWindow<TfrmStockPlanningTrack>());
+    registry.registerChild(QStringLiteral("TfrmOutPlanningTrack"), framework::queryWindow<TfrmOutPlanningTrack>());
+    registry.registerChild(QStringLiteral("TfrmMRClose"), framework::listWindow<TfrmMRClose>());
+    registry.registerChild(QStringLiteral("TfrmSPClose"), framework::listWindow<TfrmSPClose>());
     registerMovementReport(registry, "TfrmGoodsStockMX", false);
     registerMovementReport(registry, "TfrmGoodsStockHZ", true);
     // Modal, a new instance at each click.
@@ -87,6 +99,8 @@ void registerWindows(core::WindowRegistry& registry)
     core::QtPrompter::registerDialogView(QStringLiteral("GetData5"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataGIn"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetData6"), runLookup);
+    for (const char* planning : { "GetData2", "GetData3", "GetData4", "GetData9" })
+        core::QtPrompter::registerDialogView(QLatin1String(planning), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("ChooseDlg2"), RunUnitDialog);
 }
 

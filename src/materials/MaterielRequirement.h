@@ -1,0 +1,112 @@
+#pragma once
+// Material requirement: audited production lines (Make_Item) and the bill
+// of materials chosen for each become requirement lines.
+//
+//   p_MaterielRequirement (@strOrder: comma list of Make_Item ids, "0" for
+//     none): per production line with a bill of materials (BOM_ListNO), one
+//     row per BOM line in OrderNO order. Usage per pair B_Qty = the line's
+//     Qty, or 1 / Qty when Sign (inverted) is set (0 for 0); Qty = P_Qty ×
+//     B_Qty; a line marked IsSize gives each size the production quantity of
+//     that size × that size's usage (inverted alike), other lines no sizes.
+//     SaleOrder = the production order's BillNO, Color = CaiJiao, MakeID.
+//   Views: V_MaterielRequirement (finder of the requirement bills),
+//     V_StockPlanning (finder of purchase orders and issue plans),
+//     V_InPlanning (open quantity of unclosed purchase lines, ListNO = the
+//     purchase order), V_OutPlanning (quota still to issue of unclosed
+//     requirement lines linked into a purchase order, ListNO = that order).
+//     Issue plans count in neither of the last two.
+//
+//   TfrmGetData3 "选取指令数据": audited production lines not yet taken,
+//     joined to the bills of materials by the match switches (a line shows
+//     once per matching bill). Ticking copies an audited match into
+//     BOM_ListNO/BOM_BillNO, unticking clears them; a line is taken with one
+//     bill only (ticking a second row of it unticks the first). ChooseBOM
+//     (the "挑选BOM" cell) picks any bill of the row's type and ticks it.
+//
+//   TfrmMaterielRequirement "物料需求分析" (901, "XQ"): the pick writes the
+//     chosen BOM_ListNO of the picked lines at once and runs the procedure;
+//     its rows replace the unsaved lines. The save marks the production lines
+//     taken (isMR, sOrderID kept whole, MaterielRequirement_Detail) with the
+//     lines and header in one transaction; a bill saved without lines frees
+//     its production lines. Cancel puts back the BOM_ListNO values the picks
+//     replaced. Delete frees the bill's production lines; a line or bill that
+//     a purchase order took cannot be deleted.
+
+#include "framework/GetBase1.h"
+#include "materials/MaterialBill.h"
+
+#include <QMap>
+
+namespace db {
+class ProcedureRegistry;
+class SchemaRegistry;
+}
+
+namespace materials {
+
+void registerPlanningViews(db::SchemaRegistry& reg);
+void registerPlanningProcedures(db::ProcedureRegistry& reg);
+
+inline const QString RequirementBillType = QStringLiteral("订单物料需求");
+
+// Round to decimals, halves to the even neighbour.
+double RoundHalfEven(double v, int decimals);
+
+class TfrmGetData3 : public framework::TfrmGetBase1 {
+    Q_OBJECT
+public:
+    explicit TfrmGetData3(core::TDM& dm, QObject* parent = nullptr);
+    void FormShow() override;
+    void bbFindExecute() override;
+    QString BuildQuery();
+    // The "挑选BOM" cell of a row (1-based): the BOM picker with the row's
+    // type; OK ticks the row with the chosen bill. True when taken.
+    bool ChooseBOM(int recNo);
+
+private:
+    bool m_rules = false;   // a tick rule is writing
+    int m_untickFor = 0;    // the row just ticked, until it is posted
+    void tickChanged();
+    void untickOthers(int recNo);
+};
+
+class TfrmMaterielRequirement : public TfrmMaterialBill {
+    Q_OBJECT
+public:
+    static constexpr int ModuleNo = 901;
+    explicit TfrmMaterielRequirement(core::TDM& dm, QObject* parent = nullptr);
+    void open();
+
+    // The production lines the unsaved lines stand on ("0": a pick without
+    // a bill of materials); emptied by save and cancel.
+    QString PickedMakeIDs;
+
+    QList<framework::ToolItem> toolItems() const override;
+    bool runTool(const QString& itemName) override;
+    void UpdateBillButtons(bool editing) override;
+    void AdoItemAfterOpen() override;
+    void bbAddListClick() override;
+    void bbSaveClick() override;
+    void bbCancelClick() override;
+    void bbAlldelClick() override;
+    // "选取生产计划、BOM表..." (Ctrl+O).
+    virtual void bbSelectExecute();
+    // The pick as it takes the picker's ticked rows (the dialog already run).
+    void TakePick(db::Dataset& picked);
+
+protected:
+    QString ListTail() const override;
+
+private:
+    struct DetailRow {
+        int makeID;
+        QString saleOrder, productNO, color;
+        double qty;
+    };
+    QList<DetailRow> m_details;            // production lines of the unsaved pick(s)
+    QMap<int, QVariant> m_replacedBOM;     // Make_Item id -> BOM_ListNO before this edit's picks
+    void forgetPick();
+    void writeRequirement();
+};
+
+} // namespace materials

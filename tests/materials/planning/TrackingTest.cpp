@@ -1,0 +1,153 @@
+// Closing planning lines by hand and following them: what is received,
+// returned and issued against purchase and quota lines, and how a closing
+// row takes a line out of the pickers and into "已完成".
+
+#include "PlanningFixture.h"
+
+#include "materials/PlanningClose.h"
+#include "materials/PurchasePicker.h"
+#include "materials/StockPlanningTrack.h"
+
+using namespace plantest;
+
+namespace {
+
+struct Tracking : ::testing::Test, Plan {
+    // An audited purchase order line of material 1; returns its ID.
+    qint64 purchaseLine(double qty, const QString& listNO = QStringLiteral("P1"))
+    {
+        if (count(QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Master WHERE ListNO = '%1'").arg(listNO)) == 0)
+            conn().exec(QStringLiteral("INSERT INTO StockPlanning_Master (ListNO, BillNO, BillType, State, ProviderNO, ProviderName, Create_Date)"
+                                       " VALUES (:l, :l, '采购订单', 1, 1, '供应商甲', :d)"),
+                        { { QStringLiteral("l"), listNO }, { QStringLiteral("d"), QDateTime(QDate(2024, 3, 19), QTime(9, 0)) } });
+        conn().exec(QStringLiteral("INSERT INTO StockPlanning_Item (ListNO, DetailNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, SaleOrder, ProductNO)"
+                                   " VALUES (:l, 1, 1, 'M001', '牛皮', 'M', :q, 'SC-1', 'A100')"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("q"), qty } });
+        return conn().scalar(QStringLiteral("SELECT MAX(ID) FROM StockPlanning_Item")).toLongLong();
+    }
+    // An outgoing document line of a kind naming spID.
+    void outgoing(int billType, qint64 spID, double qty, const QString& listNO)
+    {
+        conn().exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, State) VALUES (:l, :l, :t, 'A', 1)"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("t"), billType } });
+        conn().exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty, spID) VALUES (:l, 1, :q, :s)"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("q"), qty }, { QStringLiteral("s"), spID } });
+    }
+    void received(qint64 spID, double qty, const QString& listNO)
+    {
+        l.receipt(listNO, 1, QStringLiteral("A"), QDate(2024, 3, 20), { { 1, qty, {}, 2.0 } }, 0);
+        conn().exec(QStringLiteral("UPDATE GoodsIN_Item SET spID = %1 WHERE ListNO = '%2'").arg(spID).arg(listNO));
+    }
+    // The ids a query window lists with the state box set.
+    template <class Query>
+    QList<qint64> listed(const QString& state)
+    {
+        Query q(dm());
+        q.open();
+        EXPECT_EQ(q.AdoItem.recordCount(), 0);   // opens empty
+        framework::setFilterValue(q.filters, QLatin1String(Query::StateBox), state);
+        q.bbFindClick();
+        QList<qint64> ids;
+        for (int row = 0; row < q.AdoItem.recordCount(); ++row)
+            ids << q.AdoItem.valueAt(row, QStringLiteral("ID")).toLongLong();
+        return ids;
+    }
+    // A closing window with the picker's rows of these lines taken and saved.
+    template <class Close, class Picker>
+    std::unique_ptr<Close> close(const QList<qint64>& ids)
+    {
+        auto f = std::make_unique<Close>(dm());
+        f->open();
+        Picker picker(dm());
+        picker.FormShow();
+        framework::setFilterValue(picker.filters, QStringLiteral("cbDate"), QStringLiteral("0"));
+        picker.bbFindExecute();
+        for (int row = 1; row <= picker.AdoGetData.recordCount(); ++row) {
+            picker.AdoGetData.setRecNo(row);
+            if (ids.contains(picker.AdoGetData.value(QStringLiteral("ID")).toLongLong()))
+                picker.DBGridEh1DblClick();
+        }
+        f->TakePick(picker.AdoGetData);
+        f->bbSaveClick();
+        return f;
+    }
+    QList<qint64> purchasesOffered()
+    {
+        materials::TfrmGetData5 picker(dm());
+        picker.FormShow();
+        framework::setFilterValue(picker.filters, QStringLiteral("cbDate"), QStringLiteral("0"));
+        picker.bbFindExecute();
+        QList<qint64> ids;
+        for (int row = 0; row < picker.AdoGetData.recordCount(); ++row)
+            ids << picker.AdoGetData.valueAt(row, QStringLiteral("ID")).toLongLong();
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(Tracking, PurchaseTrackingNetsReturnsButNotIssues)
+{
+    const qint64 sp = purchaseLine(100);
+    received(sp, 60, QStringLiteral("RK1"));
+    outgoing(3, sp, 10, QStringLiteral("TH1"));
+    outgoing(4, sp, 30, QStringLiteral("CK1"));   // an issue: its spID names a requirement line
+    materials::TfrmStockPlanningTrack q(dm());
+    q.open();
+    EXPECT_EQ(q.AdoItem.recordCount(), 0);
+    q.bbFindClick();
+    ASSERT_EQ(q.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("Qty")), 100);
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("AQty")), 50);
+    EXPECT_DOUBLE_EQ(q.AdoItem.asFloat(QStringLiteral("SQty")), 50);
+    EXPECT_FALSE(q.AdoItem.asBool(QStringLiteral("State")));
+    EXPECT_EQ(listed<materials::TfrmStockPlanningTrack>(QStringLiteral("未完成")), QList<qint64> { sp });
+    EXPECT_TRUE(listed<materials::TfrmStockPlanningTrack>(QStringLiteral("已完成")).isEmpty());
+}
+
+TEST_F(Tracking, ClosingAPurchaseLineStoresItsFiguresAndTakesItOutOfTheReceipts)
+{
+    const qint64 sp = purchaseLine(100);
+    received(sp, 60, QStringLiteral("RK1"));
+    ASSERT_TRUE(purchasesOffered().contains(sp));
+    auto f = close<materials::TfrmSPClose, materials::TfrmGetData5>({ sp });
+    EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SPClose")), 1);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM SPClose")), 100);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT AQty FROM SPClose")), 60);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SQty FROM SPClose")), 40);
+    EXPECT_EQ(count(QStringLiteral("SELECT isClose FROM SPClose")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT Creator FROM SPClose")), dm().CurrentUserName);
+    EXPECT_TRUE(f->AdoItem.field(QStringLiteral("Qty")).readOnly);
+    EXPECT_FALSE(purchasesOffered().contains(sp));
+    EXPECT_TRUE(listed<materials::TfrmStockPlanningTrack>(QStringLiteral("未完成")).isEmpty());
+    EXPECT_EQ(listed<materials::TfrmStockPlanningTrack>(QStringLiteral("已完成")), QList<qint64> { sp });
+    // Clearing the tick reopens the line.
+    f->AdoItem.first();
+    f->bbEditClick();
+    f->AdoItem.setValue(QStringLiteral("isClose"), 0);
+    f->AdoItem.post();
+    f->bbSaveClick();
+    EXPECT_TRUE(purchasesOffered().contains(sp));
+}
+
+TEST_F(Tracking, AQuotaLineIsInExactlyOneOfTheTwoLists)
+{
+    // Exactly 0.00001 still to issue.
+    const qint64 almost = requirementLine(QStringLiteral("R1"), 1, 0.00001, QStringLiteral("SC-1"));
+    const qint64 untouched = requirementLine(QStringLiteral("R1"), 2, 4, QStringLiteral("SC-1"));
+    conn().exec(QStringLiteral("INSERT INTO StockPlanning_Detail (ListNO, DetailNO, MRID) VALUES ('P1', 1, %1), ('P1', 2, %2)")
+                    .arg(almost)
+                    .arg(untouched));
+    const QList<qint64> open = listed<materials::TfrmOutPlanningTrack>(QStringLiteral("未完成"));
+    const QList<qint64> done = listed<materials::TfrmOutPlanningTrack>(QStringLiteral("已完成"));
+    EXPECT_EQ(open.contains(almost) + done.contains(almost), 1);
+    EXPECT_TRUE(open.contains(untouched));
+    EXPECT_FALSE(done.contains(untouched));
+    // Closing the untouched line with the quota picker.
+    auto f = close<materials::TfrmMRClose, materials::TfrmGetData9>({ untouched });
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SQty FROM MRClose")), 4);
+    EXPECT_EQ(text(QStringLiteral("SELECT Part FROM MRClose")), QStringLiteral("鞋面"));
+    EXPECT_TRUE(listed<materials::TfrmOutPlanningTrack>(QStringLiteral("已完成")).contains(untouched));
+    EXPECT_FALSE(listed<materials::TfrmOutPlanningTrack>(QStringLiteral("未完成")).contains(untouched));
+}
