@@ -99,6 +99,34 @@ double RoundHalfEven(double v, int decimals)
     return r;
 }
 
+QString PlanningMemoColumn(const db::Dialect& dl)
+{
+    return dl.concat({ dl.isNull(QStringLiteral("b.Memo"), QStringLiteral("''")),
+                       QStringLiteral("CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"),
+                       dl.isNull(QStringLiteral("a.Memo1"), QStringLiteral("''")) })
+        + QStringLiteral(" AS Memo1");
+}
+
+void SetPickerDates(framework::TfrmGetBase1& picker)
+{
+    core::TDM& d = picker.dm();
+    const QDate today = d.clk().today();
+    picker.setFilterText(QStringLiteral("cbDate"), QStringLiteral("1"));
+    picker.setFilterText(QStringLiteral("edFrom"), today.addDays(-d.sys.OrderDays).toString(QStringLiteral("yyyy-MM-dd")));
+    picker.setFilterText(QStringLiteral("edTo"), today.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString PickerDateCondition(const framework::TfrmGetBase1& picker, const QString& expr)
+{
+    if (picker.filterText(QStringLiteral("cbDate")) != QLatin1String("1"))
+        return {};
+    const QDate from = QDate::fromString(picker.filterText(QStringLiteral("edFrom")), QStringLiteral("yyyy-MM-dd"));
+    const QDate to = QDate::fromString(picker.filterText(QStringLiteral("edTo")), QStringLiteral("yyyy-MM-dd"));
+    if (!from.isValid() || !to.isValid())
+        return {};
+    return QStringLiteral(" AND ") + sales::DateBetween(picker.dm(), expr, from, to);
+}
+
 void registerPlanningProcedures(db::ProcedureRegistry& reg)
 {
     reg.add(QStringLiteral("p_MaterielRequirement"), materielRequirement);
@@ -186,10 +214,7 @@ TfrmGetData3::TfrmGetData3(core::TDM& dm, QObject* parent) : framework::TfrmGetB
 void TfrmGetData3::FormShow()
 {
     framework::TfrmGetBase1::FormShow();
-    const QDate today = dm().clk().today();
-    setFilterText(QStringLiteral("cbDate"), QStringLiteral("1"));
-    setFilterText(QStringLiteral("edFrom"), today.addDays(-dm().sys.OrderDays).toString(QStringLiteral("yyyy-MM-dd")));
-    setFilterText(QStringLiteral("edTo"), today.toString(QStringLiteral("yyyy-MM-dd")));
+    SetPickerDates(*this);
     dm().form.PickerShowsSizes = true;
 }
 
@@ -206,13 +231,8 @@ QString TfrmGetData3::BuildQuery()
         join += QStringLiteral(" AND a.Materials = m.Materials");
     if (s.isUsePSpecOfBOM)
         join += QStringLiteral(" AND a.Spec = m.Spec");
-    QString where = QStringLiteral(" WHERE (b.State = 1) AND (COALESCE(a.isMR, 0) = 0)");
-    if (filterText(QStringLiteral("cbDate")) == QLatin1String("1")) {
-        const QDate from = QDate::fromString(filterText(QStringLiteral("edFrom")), QStringLiteral("yyyy-MM-dd"));
-        const QDate to = QDate::fromString(filterText(QStringLiteral("edTo")), QStringLiteral("yyyy-MM-dd"));
-        if (from.isValid() && to.isValid())
-            where += QStringLiteral(" AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to);
-    }
+    QString where = QStringLiteral(" WHERE (b.State = 1) AND (COALESCE(a.isMR, 0) = 0)")
+                    + PickerDateCondition(*this, QStringLiteral("b.Create_Date"));
     auto contains = [&](const char* box, const char* expr) {
         const QString t = filterText(QLatin1String(box));
         if (!t.isEmpty())
@@ -223,14 +243,10 @@ QString TfrmGetData3::BuildQuery()
     contains("edMaterials", "a.Materials");
     contains("edCustomer", "a.Customer");
     contains("cbType", "a.Type");
-    const db::Dialect& dl = d.conn().dialect();
-    const QString memo = dl.concat({ dl.isNull(QStringLiteral("b.Memo"), QStringLiteral("''")),
-                                     QStringLiteral("CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"),
-                                     dl.isNull(QStringLiteral("a.Memo1"), QStringLiteral("''")) });
     return QStringLiteral("SELECT a.IsGet, b.ListNO, b.BillNO, b.Create_Date, a.Customer, a.ID, a.ProductNO, a.Type, a.Spec,"
                           " a.Materials, a.CaiJiao, a.Unit, a.Qty, a.BOM_ListNO, a.BOM_BillNO, m.ListNO AS BOM_ListNO1,"
                           " m.BillNO AS BOM_BillNO1, m.State AS isBOMCheck, ")
-           + memo + QStringLiteral(" AS Memo1") + core::SizeFieldList(d, QStringLiteral("a"))
+           + PlanningMemoColumn(d.conn().dialect()) + core::SizeFieldList(d, QStringLiteral("a"))
            + QStringLiteral(" FROM Make_Item a LEFT OUTER JOIN Make_Master b ON a.ListNO = b.ListNO") + join + where
            + QStringLiteral(" ORDER BY a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Customer, a.ID");
 }
@@ -695,6 +711,16 @@ void TfrmMaterielRequirement::bbAlldelClick()
     qryShare << QStringLiteral("UPDATE Make_Item SET isMR = 0 WHERE ID IN (SELECT MakeID FROM MaterielRequirement_Detail WHERE ListNO = %1)").arg(l)
              << QStringLiteral("DELETE FROM MaterielRequirement_Detail\nWHERE ListNO=%1").arg(l);
     TfrmMaterialBill::bbAlldelClick();
+}
+
+void TfrmMaterielRequirement::bbCheckupClick()
+{
+    framework::TfrmBase2::bbCheckupClick();
+}
+
+void TfrmMaterielRequirement::bbReCheckupClick()
+{
+    framework::TfrmBase2::bbReCheckupClick();
 }
 
 } // namespace materials

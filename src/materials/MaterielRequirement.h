@@ -38,6 +38,7 @@
 #include <QMap>
 
 namespace db {
+class Dialect;
 class ProcedureRegistry;
 class SchemaRegistry;
 }
@@ -51,6 +52,15 @@ inline const QString RequirementBillType = QStringLiteral("订单物料需求");
 
 // Round to decimals, halves to the even neighbour.
 double RoundHalfEven(double v, int decimals);
+
+// The note of a planning row: the bill's Memo (alias b) and the line's Memo1
+// (alias a) joined by "." when both are non-empty, as Memo1.
+QString PlanningMemoColumn(const db::Dialect& dl);
+// The planning pickers' date boxes (cbDate, edFrom, edTo): today less the
+// order-picker span to today, ticked.
+void SetPickerDates(framework::TfrmGetBase1& picker);
+// " AND (expr BETWEEN from 00:00:00 AND to 23:59:59)" while cbDate is ticked.
+QString PickerDateCondition(const framework::TfrmGetBase1& picker, const QString& expr);
 
 class TfrmGetData3 : public framework::TfrmGetBase1 {
     Q_OBJECT
@@ -89,6 +99,9 @@ public:
     void bbSaveClick() override;
     void bbCancelClick() override;
     void bbAlldelClick() override;
+    // Planning bills move no stock: no stock-taking lock on audit and un-audit.
+    void bbCheckupClick() override;
+    void bbReCheckupClick() override;
     // "选取生产计划、BOM表..." (Ctrl+O).
     virtual void bbSelectExecute();
     // The pick as it takes the picker's ticked rows (the dialog already run).

@@ -88,10 +88,7 @@ TfrmGetRequirementLines::TfrmGetRequirementLines(core::TDM& dm, bool issuePlan, 
 void TfrmGetRequirementLines::FormShow()
 {
     framework::TfrmGetBase1::FormShow();
-    const QDate today = dm().clk().today();
-    setFilterText(QStringLiteral("cbDate"), QStringLiteral("1"));
-    setFilterText(QStringLiteral("edFrom"), today.addDays(-dm().sys.OrderDays).toString(QStringLiteral("yyyy-MM-dd")));
-    setFilterText(QStringLiteral("edTo"), today.toString(QStringLiteral("yyyy-MM-dd")));
+    SetPickerDates(*this);
     dm().form.PickerShowsSizes = true;
 }
 
@@ -99,13 +96,8 @@ QString TfrmGetRequirementLines::BuildQuery()
 {
     core::TDM& d = dm();
     QString where = QStringLiteral(" WHERE (b.State = 1) AND (a.ID NOT IN (SELECT MRID FROM %1 WHERE MRID IS NOT NULL))")
-                        .arg(m_plan ? QStringLiteral("OutPlanning_Detail") : QStringLiteral("StockPlanning_Detail"));
-    if (filterText(QStringLiteral("cbDate")) == QLatin1String("1")) {
-        const QDate from = QDate::fromString(filterText(QStringLiteral("edFrom")), QStringLiteral("yyyy-MM-dd"));
-        const QDate to = QDate::fromString(filterText(QStringLiteral("edTo")), QStringLiteral("yyyy-MM-dd"));
-        if (from.isValid() && to.isValid())
-            where += QStringLiteral(" AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to);
-    }
+                        .arg(m_plan ? QStringLiteral("OutPlanning_Detail") : QStringLiteral("StockPlanning_Detail"))
+                    + PickerDateCondition(*this, QStringLiteral("b.Create_Date"));
     const QString code = filterText(QStringLiteral("edCode"));
     if (!code.isEmpty())
         where += QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE ") + containsCondition(QStringLiteral("GoodsNO_BM"), code)
@@ -132,13 +124,9 @@ QString TfrmGetRequirementLines::BuildQuery()
     if (m_plan && !memo.isEmpty())
         where += QStringLiteral(" AND (") + containsCondition(QStringLiteral("a.Memo1"), memo) + QStringLiteral(" OR ")
                  + containsCondition(QStringLiteral("b.Memo"), memo) + QLatin1Char(')');
-    const db::Dialect& dl = d.conn().dialect();
-    const QString memoColumn = dl.concat({ dl.isNull(QStringLiteral("b.Memo"), QStringLiteral("''")),
-                                           QStringLiteral("CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"),
-                                           dl.isNull(QStringLiteral("a.Memo1"), QStringLiteral("''")) });
     return QStringLiteral("SELECT a.IsGet, a.ID, b.BillNO, b.Create_Date, a.GoodsNO, g.GoodsNO_BM, g.GoodsName, a.ProviderNO,"
                           " a.ProviderName, g.Unit, a.Price, a.Qty, a.Part, a.UseDept, a.SaleOrder, a.ProductNO, a.Color, a.P_Qty, ")
-           + memoColumn + QStringLiteral(" AS Memo1") + core::SizeFieldList(d, QStringLiteral("a"))
+           + PlanningMemoColumn(d.conn().dialect()) + core::SizeFieldList(d, QStringLiteral("a"))
            + QStringLiteral(" FROM MaterielRequirement_Item a LEFT OUTER JOIN Goods g ON a.GoodsNO = g.GoodsNO"
                             " LEFT OUTER JOIN MaterielRequirement_Master b ON a.ListNO = b.ListNO")
            + where
@@ -711,6 +699,16 @@ void TfrmStockPlanning::bbAlldelClick()
     }
     qryShare << QStringLiteral("DELETE FROM %1\nWHERE ListNO=%2").arg(linkTable(), db::quoted(listNO));
     TfrmMaterialBill::bbAlldelClick();
+}
+
+void TfrmStockPlanning::bbCheckupClick()
+{
+    framework::TfrmBase2::bbCheckupClick();
+}
+
+void TfrmStockPlanning::bbReCheckupClick()
+{
+    framework::TfrmBase2::bbReCheckupClick();
 }
 
 } // namespace materials

@@ -60,6 +60,9 @@ public:
     void bbAddListClick() override;
     void bbSaveClick() override;
     void bbAlldelClick() override;
+    // Planning bills move no stock: no stock-taking lock on audit and un-audit.
+    void bbCheckupClick() override;
+    void bbReCheckupClick() override;
     void bbCancelClick() override;
     // The bill goes into editing with every line shown, also when the
     // browsed bill shows none (all covered by stock).

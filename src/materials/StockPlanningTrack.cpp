@@ -4,6 +4,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "materials/GoodsStock.h"
+#include "materials/MaterielRequirement.h"
 #include "materials/StockPickers.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -116,15 +117,6 @@ QString TfrmPlanningQuery::dateCondition(const QString& expr, const char* check,
     return QStringLiteral(" AND ") + sales::DateBetween(dm(), expr, a, b);
 }
 
-QString TfrmPlanningQuery::memoColumn() const
-{
-    const db::Dialect& dl = dm().conn().dialect();
-    return dl.concat({ dl.isNull(QStringLiteral("b.Memo"), QStringLiteral("''")),
-                       QStringLiteral("CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"),
-                       dl.isNull(QStringLiteral("a.Memo1"), QStringLiteral("''")) })
-        + QStringLiteral(" AS Memo1");
-}
-
 // ---- 物料需求明细 ------------------------------------------------------------------------
 
 TfrmMaterielRequirementItem::TfrmMaterielRequirementItem(core::TDM& dm, QObject* parent)
@@ -188,7 +180,7 @@ QString TfrmMaterielRequirementItem::BuildQuery()
     return QStringLiteral("SELECT b.State, a.ListNO, b.BillNO, b.Creator, b.Create_Date, b.Checker, b.Check_Date, a.SaleOrder, a.ProductNO,"
                           " a.Color, a.GoodsNO, g.GoodsNO_BM, g.GoodsName, a.ProviderNO, a.ProviderName, g.Unit, a.Price, a.Qty,"
                           " a.Price * a.Qty AS Money, a.Part, a.UseDept, a.Processing, ")
-           + memoColumn() + core::SizeFieldList(d, QStringLiteral("a"))
+           + PlanningMemoColumn(d.conn().dialect()) + core::SizeFieldList(d, QStringLiteral("a"))
            + QStringLiteral(" FROM MaterielRequirement_Item a LEFT OUTER JOIN Goods g ON a.GoodsNO = g.GoodsNO"
                             " LEFT OUTER JOIN MaterielRequirement_Master b ON a.ListNO = b.ListNO")
            + where + QStringLiteral(" ORDER BY b.Create_Date, b.BillNO, g.GoodsNO_BM, a.ID");
@@ -268,7 +260,7 @@ QString TfrmStockPlanningTrack::BuildQuery()
                           " COALESCE(a.Qty, 0) + COALESCE(r.Qty, 0) - COALESCE(c.Qty, 0) AS SQty, a.SaleOrder, a.ProductNO,"
                           " b.ProviderNO, b.ProviderName, a.ControlPrice, a.ControlQty, ")
                .arg(left)
-           + memoColumn() + core::SizeSumDiffList(d, QString(), QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("c"))
+           + PlanningMemoColumn(d.conn().dialect()) + core::SizeSumDiffList(d, QString(), QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("c"))
            + QStringLiteral(" FROM StockPlanning_Item a LEFT OUTER JOIN Goods g ON a.GoodsNO = g.GoodsNO"
                             " LEFT OUTER JOIN StockPlanning_Master b ON a.ListNO = b.ListNO"
                             " LEFT OUTER JOIN (SELECT i.spID, SUM(i.Qty) AS Qty")
@@ -343,7 +335,7 @@ QString TfrmOutPlanningTrack::BuildQuery()
                           " b.BillNO, b.Create_Date, a.GoodsNO, g.GoodsNO_BM, g.GoodsName, g.Unit, a.Price, a.Part, a.UseDept, a.Qty,"
                           " c.Qty AS AQty, COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) AS SQty, a.SaleOrder, a.ProductNO, a.Color,"
                           " a.Processing, ")
-           + memoColumn() + core::SizeDiffList(d, QString(), QStringLiteral("a"), QStringLiteral("c"))
+           + PlanningMemoColumn(d.conn().dialect()) + core::SizeDiffList(d, QString(), QStringLiteral("a"), QStringLiteral("c"))
            + QStringLiteral(" FROM MaterielRequirement_Item a INNER JOIN StockPlanning_Detail p ON a.ID = p.MRID"
                             " LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO"
                             " LEFT OUTER JOIN MaterielRequirement_Master b ON a.ListNO = b.ListNO"

@@ -42,7 +42,6 @@ protected:
     QString materialConditions() const;
     QString dateCondition(const QString& expr, const char* check = DateCheck, const char* from = DateFrom,
                           const char* to = DateTo) const;
-    QString memoColumn() const;
     int m_qtyDecimals = 0;
 };
 

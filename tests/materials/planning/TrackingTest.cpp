@@ -151,3 +151,70 @@ TEST_F(Tracking, AQuotaLineIsInExactlyOneOfTheTwoLists)
     EXPECT_TRUE(listed<materials::TfrmOutPlanningTrack>(QStringLiteral("已完成")).contains(untouched));
     EXPECT_FALSE(listed<materials::TfrmOutPlanningTrack>(QStringLiteral("未完成")).contains(untouched));
 }
+
+#include "materials/GoodsStock.h"
+
+TEST_F(Tracking, FromProductionLineToQuotaIssueTheFiguresAgree)
+{
+    testsupport::grantModuleRights(conn(), dm().CurrentUserId, 924, QStringLiteral("11111111111"));
+    // Production line of 10 pairs with bill B1: M001 20, M002 2.5 (the sized line gives 0 without sizes).
+    const int make = production(QStringLiteral("M1"), { { QStringLiteral("A100"), 10 } }).first();
+    auto req = newRequirement();
+    pick(*req, { make });
+    ASSERT_TRUE(save(*req));
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    req->bbCheckupClick();
+    ASSERT_EQ(count(QStringLiteral("SELECT State FROM MaterielRequirement_Master")), 1);
+    const qint64 quota = count(QStringLiteral("SELECT ID FROM MaterielRequirement_Item WHERE GoodsNO = 1 AND Qty = 20"));
+
+    auto order = newPlanning<materials::TfrmStockPlanning>();
+    QList<qint64> all;
+    for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT ID FROM MaterielRequirement_Item")))
+        all << r.first().toLongLong();
+    pickLines(*order, all);
+    ASSERT_TRUE(order->runTool(QStringLiteral("bbDeductStock")));
+    ASSERT_TRUE(save(*order));
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    order->bbCheckupClick();
+    ASSERT_EQ(count(QStringLiteral("SELECT State FROM StockPlanning_Master")), 1);
+    const qint64 sp = count(QStringLiteral("SELECT ID FROM StockPlanning_Item WHERE GoodsNO = 1"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM StockPlanning_Item WHERE GoodsNO = 1")), 20);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM StockPlanning_Item WHERE GoodsNO = 2")), 2.5);
+
+    // 12 received against the order, 3 more without it; 5 issued on the quota.
+    received(sp, 12, QStringLiteral("RK1"));
+    l.receipt(QStringLiteral("RK2"), 1, QStringLiteral("A"), QDate(2024, 3, 20), { { 1, 3, {}, 2.0 } }, 1);
+    conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET State = 1"));
+    outgoing(4, quota, 5, QStringLiteral("CK1"));
+    conn().exec(QStringLiteral("INSERT INTO GoodsOut_Detail (ListNO, DetailNO1, spID, Qty) VALUES ('CK1', 1, %1, 5)").arg(quota));
+
+    materials::TfrmStockPlanningTrack purchases(dm());
+    purchases.open();
+    purchases.bbFindClick();
+    ASSERT_TRUE(purchases.AdoItem.locate(QStringLiteral("ID"), sp));
+    EXPECT_DOUBLE_EQ(purchases.AdoItem.asFloat(QStringLiteral("AQty")), 12);
+    EXPECT_DOUBLE_EQ(purchases.AdoItem.asFloat(QStringLiteral("SQty")), 8);
+
+    materials::TfrmOutPlanningTrack quotas(dm());
+    quotas.open();
+    quotas.bbFindClick();
+    ASSERT_TRUE(quotas.AdoItem.locate(QStringLiteral("ID"), quota));
+    EXPECT_DOUBLE_EQ(quotas.AdoItem.asFloat(QStringLiteral("AQty")), 5);
+    EXPECT_DOUBLE_EQ(quotas.AdoItem.asFloat(QStringLiteral("SQty")), 15);
+
+    // Available: 15 in - 5 out in stock, 8 on order, 15 still to issue.
+    materials::TfrmGoodsStockKY available(dm());
+    available.FormCreate();
+    available.FormShow();
+    available.FormActivate();
+    available.bbFindClick();
+    ASSERT_TRUE(available.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+    EXPECT_DOUBLE_EQ(available.AdoItem.asFloat(QStringLiteral("KQty")), 10);
+    EXPECT_DOUBLE_EQ(available.AdoItem.asFloat(QStringLiteral("IQty")), 8);
+    EXPECT_DOUBLE_EQ(available.AdoItem.asFloat(QStringLiteral("OQty")), 15);
+    EXPECT_DOUBLE_EQ(available.AdoItem.asFloat(QStringLiteral("SQty")), 3);
+    // The deduction of a new order sees the same figures.
+    EXPECT_DOUBLE_EQ(materials::TfrmStockPlanning::StockQtyOf(dm(), 1), 10);
+    EXPECT_DOUBLE_EQ(materials::TfrmStockPlanning::OnOrderQtyOf(dm(), 1, QStringLiteral("X")), 8);
+    EXPECT_DOUBLE_EQ(materials::TfrmStockPlanning::AwaitingIssueQtyOf(dm(), 1, QStringLiteral("X")), 15);
+}
