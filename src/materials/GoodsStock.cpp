@@ -284,9 +284,12 @@ void TfrmGoodsStockKY::BuildAvailableQuery(bool columnsOnly)
                                        " LEFT OUTER JOIN (SELECT spID, SUM(Qty) AS Qty")
                       + core::SizeSumList(dm, QString())
                       + QStringLiteral(" FROM GoodsIN_Item WHERE spID > 0 GROUP BY spID) c ON a.ID = c.spID"
-                                       " LEFT OUTER JOIN (SELECT spID, SUM(Qty) AS Qty")
-                      + core::SizeSumList(dm, QString())
-                      + QStringLiteral(" FROM GoodsOut_Item WHERE spID > 0 GROUP BY spID) r ON a.ID = r.spID"
+                                       " LEFT OUTER JOIN (SELECT i.spID, SUM(i.Qty) AS Qty")
+                      + core::SizeSumList(dm, QStringLiteral("i."))
+                      // Returns to the supplier (kind 3) name the purchase line;
+                      // an issue's spID is a requirement line.
+                      + QStringLiteral(" FROM GoodsOut_Item i INNER JOIN GoodsOut_Master m ON m.ListNO = i.ListNO AND m.BillType = 3"
+                                       " WHERE i.spID > 0 GROUP BY i.spID) r ON a.ID = r.spID"
                                        " WHERE a.ID NOT IN (SELECT spID FROM SPClose WHERE isClose = 1 AND spID IS NOT NULL)"
                                        " AND (COALESCE(a.Qty, 0) + COALESCE(r.Qty, 0) - COALESCE(c.Qty, 0) > 0)"
                                        " AND (b.BillType = '采购订单') GROUP BY a.GoodsNO");

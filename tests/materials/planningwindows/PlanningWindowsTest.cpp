@@ -8,6 +8,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/Base2View.h"
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
 #include "masterdata/Boms.h"
 #include "materials/PlanningClose.h"

@@ -107,6 +107,7 @@ TEST(GoodsStockQuery, AvailableStockAddsOpenOrdersLessOpenQuotas)
     auto id = [&](int i) { return ids[i].first().toInt(); };
     // Line 1: 100 ordered, 60 received, 10 returned -> 50. Line 2 fully received, line 3 closed.
     c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, Qty, spID) VALUES ('X', 1, 60, %1), ('X', 1, 20, %2)").arg(id(0)).arg(id(1)));
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO) VALUES ('Y', 'TH1', 3, 'A')"));
     c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty, spID) VALUES ('Y', 1, 10, %1)").arg(id(0)));
     c.exec(QStringLiteral("INSERT INTO SPClose (spID, GoodsNO, isClose) VALUES (%1, 1, 1)").arg(id(2)));
     // Material 2: 10 in stock, a quota of 10 still to issue: available 0.
@@ -120,7 +121,8 @@ TEST(GoodsStockQuery, AvailableStockAddsOpenOrdersLessOpenQuotas)
     EXPECT_EQ(w.AdoItem.recordCount(), 0);
     w.bbFindClick();
     EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "IQty"), QStringList { "M001:50" });
-    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "SQty"), QStringList { "M001:50" });
+    // The return took its 10 out of stock: -10 + 50 on order.
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "SQty"), QStringList { "M001:40" });
 }
 
 TEST(GoodsStockQuery, BatchesOfADepot)
