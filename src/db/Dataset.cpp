@@ -748,7 +748,7 @@ void Dataset::Impl::recalcAll()
 void Dataset::Impl::rebuildView(qint64 keepId)
 {
     // A filter or sort needs every row.
-    if (pager && ((filtered && (filterTree || predicate)) || !sortText.trimmed().isEmpty()))
+    if (pager && ((filtered && (filterTree || predicate)) || gridPredicate || !sortText.trimmed().isEmpty()))
         fetch(-1);
     std::vector<DsRow*> v;
     v.reserve(rows.size());
@@ -767,6 +767,11 @@ void Dataset::Impl::rebuildView(qint64 keepId)
                 if (!predicate(*q, int(i)))
                     continue;
             }
+        }
+        if (gridPredicate) {
+            Restore<DsRow*> row(ctxRow, r);
+            if (!gridPredicate(*q, int(i)))
+                continue;
         }
         v.push_back(r);
     }
@@ -1005,7 +1010,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
     // reads at least as many rows as were held.
     std::optional<PagedStatement> paged;
     int firstPage = 0;
-    const bool viewShaped = (d.filtered && (d.filterTree || d.predicate)) || !d.sortText.trimmed().isEmpty();
+    const bool viewShaped = (d.filtered && (d.filterTree || d.predicate)) || d.gridPredicate || !d.sortText.trimmed().isEmpty();
     if (d.pageSize > 0 && !viewShaped) {
         paged = pagedStatement(text, scan);
         firstPage = keepFields ? std::max(d.pageSize, int(d.rows.size())) : d.pageSize;

@@ -301,6 +301,10 @@ public:
     void setFilterPredicate(RowPredicate p);          // combined with the text filter (AND)
     void setFiltered(bool on);
     bool filtered() const;
+    // The grid's filter row: a predicate of the user's own, applied on top of
+    // the form's filter whether filtered() is on or not; empty: none.
+    void setGridFilter(RowPredicate p);
+    bool hasGridFilter() const;
     // "F1 DESC, F2"; empty: the query's order. Stable, nulls first; an
     // unknown field throws DbError.
     void setSort(const QString& sort);

@@ -487,6 +487,22 @@ void Dataset::setFiltered(bool on)
 
 bool Dataset::filtered() const { return d->filtered; }
 
+void Dataset::setGridFilter(RowPredicate p)
+{
+    if (!p && !d->gridPredicate)
+        return;
+    if (d->active)
+        d->checkBrowseMode();
+    d->gridPredicate = std::move(p);
+    if (d->active) {
+        const qint64 oldId = bookmark();
+        d->rebuildView(oldId);
+        d->reshaped(oldId);
+    }
+}
+
+bool Dataset::hasGridFilter() const { return bool(d->gridPredicate); }
+
 void Dataset::setSort(const QString& sort)
 {
     if (d->active) {

@@ -81,6 +81,7 @@ struct Dataset::Impl {
     QString filterText;
     std::shared_ptr<FilterNode> filterTree;
     RowPredicate predicate;
+    RowPredicate gridPredicate;   // the grid's filter row, whatever `filtered` says
     bool filtered = false;
     QString sortText;
 

@@ -248,6 +248,20 @@ bool TfrmBase2::runTool(const QString& itemName)
     return true;
 }
 
+bool TfrmBase2::runOwnTool(const QString& itemName, const std::function<void()>& handler, const QString& stateOf)
+{
+    const ToolState st = toolState(stateOf.isEmpty() ? itemName : stateOf);
+    if (!st.enabled || !st.visible)
+        return false;
+    try {
+        handler();
+    } catch (const db::Abort&) {
+    } catch (const std::exception& e) {
+        ShowStepError(m_dm.prompt(), e);
+    }
+    return true;
+}
+
 // ---- state ----------------------------------------------------------------------
 
 bool TfrmBase2::headerEnabled() const { return m_headerEnabled; }

@@ -81,6 +81,7 @@ public:
     // ---- declarations for the view --------------------------------------------
     QList<HeaderEditor> headerEditors;       // header panel (Panel1)
     QList<ColumnFooter> lineFooters;         // footer row of the line grid
+    QList<CellButton> lineButtons;           // button cells of the line grid
     QStringList listColumns;                 // bill-list columns shown; empty: all visible fields
     int frozenListColumns = 2;
     virtual QList<ToolItem> toolItems() const;   // the bill toolbar; derived forms may add items
@@ -231,6 +232,10 @@ Q_SIGNALS:
     void focusLines();                     // a step wants the focus in the line grid
 
 protected:
+    // Runs one of the window's own tool items as runTool runs the base's: not
+    // when the deciding item (stateOf, else the item itself) is disabled or
+    // hidden; an abort ends it quietly, other errors are shown. True when run.
+    bool runOwnTool(const QString& itemName, const std::function<void()>& handler, const QString& stateOf = {});
     void setToolState(const QString& itemName, const ToolState& s);
     void setStatus(int panel, const QString& text);
     void setProgress(int value, int maximum);

@@ -142,11 +142,13 @@ void TfrmBase3::writeBill()
 {
     // The sub-line cache stays open until the save has committed: should the
     // transaction fail, the user's sub-lines are still there to save again.
+    // Sub-lines whose line is gone go too; a line without a number (typed)
+    // must not make the NOT IN unknown and keep every orphan.
     ADODetail.applyUpdates(subItemTableName());
     TfrmBase2::writeBill();
     const QString key = db::quoted(AdoMaster.asString(QStringLiteral("ListNO")));
     dm().conn().exec(QStringLiteral("DELETE FROM %1\nWHERE ListNO = %3\nAND DetailNO NOT IN (SELECT DetailNO FROM %2\n"
-                                    "WHERE ListNO = %3)")
+                                    "WHERE ListNO = %3 AND DetailNO IS NOT NULL)")
                          .arg(subItemTableName(), contextItemTable(), key));
 }
 

@@ -24,6 +24,7 @@ public:
     QStringList SubItemSQLHead;        // first two lines of ADODetail's SQL, kept at the first show
     QString page1Caption;              // TabSheet2, e.g. "耗用原料明细"
     QList<ColumnFooter> subLineFooters;
+    QList<CellButton> subLineButtons;
 
     int currentPage() const { return m_page; }
     bool subLineGridReadOnly() const { return lineGridReadOnly(); }

@@ -4,6 +4,7 @@
 // form decides enabling and state; the view only shows and forwards clicks.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,6 +51,8 @@ enum class EditorKind {
     Check,      // check box (flag 0/1)
     Button,     // edit with a finder button: the button calls onButton
     Label,      // read-only display
+    CodeName,   // combo box limited to its list of codes (pickList), each item
+                // drawn as its code and, beside it, its name (pickNames)
 };
 
 // A header editor bound to a field of the master dataset.
@@ -59,13 +62,27 @@ struct HeaderEditor {
     EditorKind kind = EditorKind::Text;
     int tag = 0;                 // 8: the form manages read-only itself
     bool readOnly = false;
-    QStringList pickList;        // Combo / ComboList
+    QStringList pickList;        // Combo / ComboList / CodeName: the values stored
     int row = 0;                 // layout grid position in the header panel
     int column = 0;
     int columnSpan = 1;
     int width = 0;               // characters; 0: default
     std::function<void()> onButton;   // Button: opens the finder/picker
+    QStringList pickNames;       // CodeName: the name drawn beside each code
 };
+
+// Makes e a CodeName editor over (code, name) pairs: size types, depots.
+inline HeaderEditor& SetCodeNames(HeaderEditor& e, const QList<QPair<QString, QString>>& items)
+{
+    e.kind = EditorKind::CodeName;
+    e.pickList.clear();
+    e.pickNames.clear();
+    for (const auto& [code, name] : items) {
+        e.pickList << code;
+        e.pickNames << name;
+    }
+    return e;
+}
 
 enum class FooterKind { None, Sum, Count, Average, Static };
 
@@ -75,6 +92,16 @@ struct ColumnFooter {
     QString field;
     FooterKind kind = FooterKind::None;
     QString text;                // Static: the text; others: optional display format
+};
+
+// A grid column whose cells carry a small button at their right edge (a
+// finder "…", "∷", "挑选BOM"): a click makes the row current and calls
+// onClick with its row number; the cell's value stays editable as its field
+// allows.
+struct CellButton {
+    QString field;
+    QString caption;             // empty: "…"
+    std::function<void(int row)> onClick;
 };
 
 } // namespace framework

@@ -40,6 +40,7 @@ public:
     // The grid: its dataset, footer row and hint.
     virtual db::Dataset* gridDataset() = 0;
     QList<ColumnFooter> footers;
+    QList<CellButton> buttons;   // button cells of the grid
     QString gridHint;
     QString findCaption = QStringLiteral("查询(Ctrl+F)");   // empty: no 查询 button
     QString findShortcut = QStringLiteral("Ctrl+F");

@@ -33,9 +33,10 @@ struct FilterControl {
     QString name;            // e.g. "RzEdit2"
     QString caption;         // label text, e.g. "物料编号："
     EditorKind kind = EditorKind::Text;
-    QStringList items;       // Combo / ComboList
+    QStringList items;       // Combo / ComboList / CodeName: the values
     QString text;
     bool visible = true;
+    QStringList itemNames;   // CodeName: the name drawn beside each value
 };
 
 QString filterValue(const QList<FilterControl>& filters, const QString& name);          // trimmed text
@@ -84,6 +85,9 @@ public:
     // applies gridLayout after every open and writes the user's columns back
     // before a print, so the print follows what is on the screen.
     QList<ColumnFooter> gridFooters;
+    QList<CellButton> gridButtons;   // button cells of the main grid
+    // A checkable tool item "bbFind" (过滤记录) shows the main grid's filter
+    // row while it is down.
     GridLayout gridLayout;
     bool gridReadOnly() const { return m_gridReadOnly; }
 

@@ -103,6 +103,7 @@ TfrmBomBill::TfrmBomBill(core::TDM& dm, const QString& caption, int moduleNo, bo
     // Per-size usage, never totalled into 用量 (FormActivate clears the
     // quantity field).
     LineSizes = true;
+    lineButtons = { { kGoodsCode, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { DBGrid1EditButtonClick(); }); } } };
     for (const QVariantMap& r : dm.conn().rows(
              QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY COALESCE(IsSign, 0) DESC, TypeNO")))
         SizeTypes << qMakePair(RowValue(r, QStringLiteral("TypeNO")).toString(), RowValue(r, QStringLiteral("TypeName")).toString());
@@ -420,16 +421,7 @@ bool TfrmBOM::runTool(const QString& itemName)
 {
     if (itemName != QLatin1String("Add2"))
         return TfrmBomBill::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        Add2Click();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    return runOwnTool(itemName, [this] { Add2Click(); });
 }
 
 void TfrmBOM::UpdateBillButtons(bool editingNow)

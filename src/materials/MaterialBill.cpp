@@ -42,6 +42,8 @@ TfrmMaterialBill::TfrmMaterialBill(core::TDM& dm, const QString& caption, int mo
     : framework::TfrmBase2(dm, caption, moduleNo, parent)
 {
     AdoItem.setName(QStringLiteral("AdoItem"));
+    lineButtons = { { QStringLiteral("GoodsNO_BM"), {},
+                      [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { GoodsButtonClick(); }); } } };
     AdoItem.onFieldChange = [this](db::Dataset&, const QString& field) {
         if (m_quiet)
             return;
@@ -205,20 +207,6 @@ void TfrmMaterialBill::bbRefreshClick()
     if (!listNO.isEmpty() && !ItemTable.isEmpty())
         core::RefreshGoodsFields(dm(), listNO, ItemTable);
     framework::TfrmBase2::bbRefreshClick();
-}
-
-bool TfrmMaterialBill::runOwnTool(const QString& itemName, const std::function<void()>& handler)
-{
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        handler();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
 }
 
 void TfrmMaterialBill::quietly(const std::function<void()>& step)

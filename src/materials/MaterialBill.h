@@ -87,9 +87,6 @@ public:
     static QStringList LookupList(core::TDM& dm, const QString& type);
 
 protected:
-    // Runs a tool item's handler of the window as runTool runs the base's:
-    // not when the item is disabled or hidden; errors shown. True when run.
-    bool runOwnTool(const QString& itemName, const std::function<void()>& handler);
     // Reads Depots and SizeTypes (the header's combos need them at once).
     void LoadDepotsAndSizeTypes();
     // The audit's side-effect statements (run in its transaction).

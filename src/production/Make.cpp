@@ -235,36 +235,17 @@ QList<framework::ToolItem> TfrmMakeBill::toolItems() const
 
 bool TfrmMakeBill::runTool(const QString& itemName)
 {
-    std::function<void()> handler;
-    if (itemName.startsWith(QLatin1String("Template:"))) {
-        if (!toolState(QStringLiteral("bbPrint")).enabled)
-            return false;
-        const QString name = itemName.mid(9);
-        handler = [this, name] { PrintTemplate(name); };
-    } else {
-        const std::pair<const char*, void (TfrmMakeBill::*)()> handlers[] = {
-            { "bbGetMX", &TfrmMakeBill::bbGetMXExecute },     { "bbGetHZ", &TfrmMakeBill::bbGetHZExecute },
-            { "bbRedo", &TfrmMakeBill::bbRedoExecute },       { "bbTheSame", &TfrmMakeBill::bbTheSameExecute },
-            { "bbMakeNO", &TfrmMakeBill::bbMakeNOExecute },   { "bbMakeNo", &TfrmMakeBill::bbMemoNoExecute },
-        };
-        for (const auto& [name, fn] : handlers)
-            if (itemName == QLatin1String(name)) {
-                auto member = fn;
-                handler = [this, member] { (this->*member)(); };
-            }
-        if (!handler)
-            return framework::TfrmBase2::runTool(itemName);
-        const framework::ToolState st = toolState(itemName);
-        if (!st.enabled || !st.visible)
-            return false;
-    }
-    try {
-        handler();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    if (itemName.startsWith(QLatin1String("Template:")))
+        return runOwnTool(itemName, [this, name = itemName.mid(9)] { PrintTemplate(name); }, QStringLiteral("bbPrint"));
+    const std::pair<const char*, void (TfrmMakeBill::*)()> handlers[] = {
+        { "bbGetMX", &TfrmMakeBill::bbGetMXExecute },     { "bbGetHZ", &TfrmMakeBill::bbGetHZExecute },
+        { "bbRedo", &TfrmMakeBill::bbRedoExecute },       { "bbTheSame", &TfrmMakeBill::bbTheSameExecute },
+        { "bbMakeNO", &TfrmMakeBill::bbMakeNOExecute },   { "bbMakeNo", &TfrmMakeBill::bbMemoNoExecute },
+    };
+    for (const auto& [name, fn] : handlers)
+        if (itemName == QLatin1String(name))
+            return runOwnTool(itemName, [this, member = fn] { (this->*member)(); });
+    return framework::TfrmBase2::runTool(itemName);
 }
 
 void TfrmMakeBill::UpdateBillButtons(bool editingNow)
@@ -318,10 +299,7 @@ void TfrmMakeBill::buildHeader()
             QStringList{ QStringLiteral("大压机"), QStringLiteral("小压机") };
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, 1);
-        QStringList codes;
-        for (const auto& t : m_sizeTypes)
-            codes << t.first;
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 2).pickList = codes;
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::CodeName, row, 2), m_sizeTypes);
     }
     ++row;
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, row, 0);

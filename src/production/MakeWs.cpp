@@ -144,30 +144,13 @@ QList<framework::ToolItem> TfrmMakeWsBill::toolItems() const
 
 bool TfrmMakeWsBill::runTool(const QString& itemName)
 {
-    std::function<void()> handler;
-    if (itemName.startsWith(QLatin1String("Template:"))) {
-        if (!toolState(QStringLiteral("bbPrint")).enabled)
-            return false;
-        const QString name = itemName.mid(9);
-        handler = [this, name] { PrintTemplate(name); };
-    } else if (itemName == QLatin1String("bbGet") || (m_kind.plan && itemName == QLatin1String("bbTheSame"))) {
-        const framework::ToolState st = toolState(itemName);
-        if (!st.enabled || !st.visible)
-            return false;
-        if (itemName == QLatin1String("bbGet"))
-            handler = [this] { bbGetExecute(); };
-        else
-            handler = [this] { bbTheSameExecute(); };
-    } else {
-        return framework::TfrmBase2::runTool(itemName);
-    }
-    try {
-        handler();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    if (itemName.startsWith(QLatin1String("Template:")))
+        return runOwnTool(itemName, [this, name = itemName.mid(9)] { PrintTemplate(name); }, QStringLiteral("bbPrint"));
+    if (itemName == QLatin1String("bbGet"))
+        return runOwnTool(itemName, [this] { bbGetExecute(); });
+    if (m_kind.plan && itemName == QLatin1String("bbTheSame"))
+        return runOwnTool(itemName, [this] { bbTheSameExecute(); });
+    return framework::TfrmBase2::runTool(itemName);
 }
 
 void TfrmMakeWsBill::UpdateBillButtons(bool editingNow)
@@ -203,10 +186,7 @@ void TfrmMakeWsBill::buildHeader()
         editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 0);
-        QStringList codes;
-        for (const auto& t : m_sizeTypes)
-            codes << t.first;
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1).pickList = codes;
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::CodeName, 1, 1), m_sizeTypes);
     }
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 2, 0);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 1).columnSpan = 2;

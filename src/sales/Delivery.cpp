@@ -81,6 +81,8 @@ TfrmSale::TfrmSale(core::TDM& dm, const DeliveryTables& tables, QObject* parent)
     : framework::TfrmBase2(dm, tables.caption, tables.module, parent), m_tables(tables)
 {
     m_stockOut = tables.book == DeliveryBook::SaleOut;
+    if (!m_stockOut)
+        lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     init();
 }
 
@@ -157,36 +159,17 @@ QList<framework::ToolItem> TfrmSale::toolItems() const
 
 bool TfrmSale::runTool(const QString& itemName)
 {
-    std::function<void()> handler;
-    if (itemName == QLatin1String("bbGetMX"))
-        handler = [this] { bbGetMXExecute(); };
-    else if (itemName == QLatin1String("bbGetHZ"))
-        handler = [this] { bbGetHZExecute(); };
-    else if (itemName == QLatin1String("bbGetWGIn"))
-        handler = [this] { bbGetWGInExecute(); };
-    else if (itemName == QLatin1String("bbGetMake"))
-        handler = [this] { bbGetMakeExecute(); };
-    else if (itemName == QLatin1String("bbLookPrice"))
-        handler = [this] { bbLookPriceExecute(); };
-    else if (itemName.startsWith(QLatin1String("Report:"))) {
-        if (!toolState(QStringLiteral("bbPrint")).enabled)
-            return false;
-        handler = [this, itemName] { ReportMenuItemClick(itemName.mid(7)); };
-    }
-    if (!handler)
-        return framework::TfrmBase2::runTool(itemName);
-    if (!itemName.startsWith(QLatin1String("Report:"))) {
-        const framework::ToolState st = toolState(itemName);
-        if (!st.enabled || !st.visible)
-            return false;
-    }
-    try {
-        handler();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    if (itemName.startsWith(QLatin1String("Report:")))
+        return runOwnTool(itemName, [this, itemName] { ReportMenuItemClick(itemName.mid(7)); }, QStringLiteral("bbPrint"));
+    const std::pair<const char*, void (TfrmSale::*)()> handlers[] = {
+        { "bbGetMX", &TfrmSale::bbGetMXExecute },     { "bbGetHZ", &TfrmSale::bbGetHZExecute },
+        { "bbGetWGIn", &TfrmSale::bbGetWGInExecute }, { "bbGetMake", &TfrmSale::bbGetMakeExecute },
+        { "bbLookPrice", &TfrmSale::bbLookPriceExecute },
+    };
+    for (const auto& [name, fn] : handlers)
+        if (itemName == QLatin1String(name))
+            return runOwnTool(itemName, [this, member = fn] { (this->*member)(); });
+    return framework::TfrmBase2::runTool(itemName);
 }
 
 bool TfrmSale::pickEnabled(DeliveryPick kind, bool editingNow) const
@@ -221,21 +204,12 @@ void TfrmSale::buildHeader()
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
         return AddEditor(headerEditors, field, caption, kind, row, col);
     };
-    auto codes = [](const QList<QPair<QString, QString>>& list, QStringList& names) {
-        QStringList out;
-        for (const auto& p : list) {
-            out << p.first;
-            names << p.second;
-        }
-        return out;
-    };
     headerEditors.clear();
     editor("BillNO", QStringLiteral("发货单号："), EditorKind::Text, 0, 0);
     editor("Create_Date", QStringLiteral("发货日期："), EditorKind::Date, 0, 1);
     editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0).onButton = [this] { CustomerButtonClick(); };
     if (d.sys.isUseDepotOfSale) {
-        QStringList names;
-        editor("DepotNO", QStringLiteral("发货仓库："), EditorKind::ComboList, 1, 1).pickList = codes(Depots, names);
+        SetCodeNames(editor("DepotNO", QStringLiteral("发货仓库："), EditorKind::CodeName, 1, 1), Depots);
     } else {
         editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1).onButton = [this] { PlaceButtonClick(); };
     }
@@ -245,9 +219,7 @@ void TfrmSale::buildHeader()
     editor("Shipper", QStringLiteral("发货人："), EditorKind::Combo, 2, 1).pickList = Shippers;
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 3, 0);
-        QStringList names;
-        HeaderEditor& e = editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 3, 1);
-        e.pickList = codes(SizeTypes, names);
+        HeaderEditor& e = SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::CodeName, 3, 1), SizeTypes);
         e.readOnly = d.isCantChooseSizeType;
     }
     editor("Creator", QStringLiteral("业务员："), EditorKind::Text, 4, 0);

@@ -43,6 +43,7 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent) : framework::TfrmBase2(dm, 
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Order_Master"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM Order_Item"));
     AdoItem.setName(QStringLiteral("AdoItem"));
+    lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     db::FieldDef money;
     money.name = QStringLiteral("Money");
     money.type = db::FieldType::Float;
@@ -83,23 +84,11 @@ QList<framework::ToolItem> TfrmOrder::toolItems() const
 
 bool TfrmOrder::runTool(const QString& itemName)
 {
-    void (TfrmOrder::*handler)() = nullptr;
     if (itemName == QLatin1String("bbLookPrice"))
-        handler = &TfrmOrder::bbLookPriceExecute;
-    else if (itemName == QLatin1String("bbRedo"))
-        handler = &TfrmOrder::bbRedoExecute;
-    if (!handler)
-        return framework::TfrmBase2::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        (this->*handler)();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+        return runOwnTool(itemName, [this] { bbLookPriceExecute(); });
+    if (itemName == QLatin1String("bbRedo"))
+        return runOwnTool(itemName, [this] { bbRedoExecute(); });
+    return framework::TfrmBase2::runTool(itemName);
 }
 
 void TfrmOrder::UpdateBillButtons(bool editingNow)
@@ -150,10 +139,7 @@ void TfrmOrder::buildHeader()
     editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0).pickList = SaleTypes;
     if (sizes) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 1);
-        QStringList codes;
-        for (const auto& t : SizeTypes)
-            codes << t.first;
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 2).pickList = codes;
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::CodeName, 2, 2), SizeTypes);
     } else {
         editor("Complete_Date", QStringLiteral("交货日期："), EditorKind::Date, 2, 1);
     }
@@ -611,6 +597,7 @@ void TfrmOrder::bbPrintClick()
 TfrmOrder_LaL::TfrmOrder_LaL(core::TDM& dm, QObject* parent) : TfrmOrder(dm, parent)
 {
     m_showProductButton = false;
+    lineButtons.clear();
     m_showOrderID = false;
     core::ListFilesByExt(dm.AppPath + dm.print.PrintSetFolder + QString::number(ModuleNo), Templates, QStringLiteral(".FR3"));
     for (HeaderEditor& e : headerEditors)
@@ -654,15 +641,7 @@ bool TfrmOrder_LaL::runTool(const QString& itemName)
 {
     if (!itemName.startsWith(QLatin1String("Template:")))
         return TfrmOrder::runTool(itemName);
-    if (!toolState(QStringLiteral("bbPrint")).enabled)
-        return false;
-    try {
-        PrintTemplate(itemName.mid(9));
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    return runOwnTool(itemName, [this, itemName] { PrintTemplate(itemName.mid(9)); }, QStringLiteral("bbPrint"));
 }
 
 void TfrmOrder_LaL::FormShow()

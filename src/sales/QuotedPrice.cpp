@@ -106,15 +106,7 @@ bool TfrmQuotedPrice::runTool(const QString& itemName)
 {
     if (itemName != QLatin1String("Add_3"))
         return framework::TfrmBase2::runTool(itemName);
-    if (!toolState(itemName).enabled)
-        return false;
-    try {
-        bbAddWithItemsClick();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    return runOwnTool(itemName, [this] { bbAddWithItemsClick(); });
 }
 
 void TfrmQuotedPrice::UpdateBillButtons(bool editingNow)

@@ -302,9 +302,18 @@ void Base2View::refreshTools()
     }
     m_list->setEnabled(m_form->listEnabled());
     m_lines->setReadOnly(m_form->lineGridReadOnly());
+    m_lines->setCellButtons(m_form->lineButtons);
     syncPage();
     if (m_subLines)
         m_subLines->setReadOnly(m_form->lineGridReadOnly());
+    if (auto* base3 = qobject_cast<TfrmBase3*>(m_form)) {
+        // 查找记录 shows the filter rows of both grids while it is down.
+        m_lines->setFilterRowVisible(base3->filterRowsShown());
+        if (m_subLines) {
+            m_subLines->setCellButtons(base3->subLineButtons);
+            m_subLines->setFilterRowVisible(base3->filterRowsShown());
+        }
+    }
 }
 
 void Base2View::refreshStatus()

@@ -11,10 +11,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -33,6 +35,18 @@ bool isTyping(const QKeyEvent* e)
 {
     const QString t = e->text();
     return !t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// Where a cell's button sits: at the right edge, as wide as its caption.
+QRect cellButtonRect(const QRect& cell, const QString& caption, const QFontMetrics& fm)
+{
+    const int w = qBound(16, fm.horizontalAdvance(caption) + 10, cell.width());
+    return { cell.right() - w + 1, cell.top(), w, cell.height() };
+}
+
+QString cellButtonCaption(const CellButton& b)
+{
+    return b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
 }
 
 // Cell editors by field: a combo box for pick lists, a date edit for dates,
@@ -92,6 +106,43 @@ public:
             if (!line->isReadOnly())
                 model->setData(index, line->text());
         }
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
+        const CellButton* b = f ? m_grid->cellButton(f->name) : nullptr;
+        if (!b)
+            return;
+        QStyleOptionButton button;
+        button.rect = cellButtonRect(option.rect, cellButtonCaption(*b), option.fontMetrics);
+        button.text = cellButtonCaption(*b);
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        const QWidget* w = option.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &button, p, w);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const auto type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+            const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
+            const CellButton* b = f ? m_grid->cellButton(f->name) : nullptr;
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (b && mouse->button() == Qt::LeftButton
+                && cellButtonRect(option.rect, cellButtonCaption(*b), option.fontMetrics).contains(mouse->position().toPoint())) {
+                if (type == QEvent::MouseButtonRelease) {
+                    const QString field = f->name;
+                    const int row = index.row();
+                    // After the event: the handler may open a dialog or reload the grid.
+                    QTimer::singleShot(0, m_grid, [grid = m_grid, row, field] { grid->pressCellButton(row, field); });
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
     bool eventFilter(QObject* object, QEvent* event) override
@@ -225,6 +276,72 @@ private:
     DBGrid* m_grid;
 };
 
+// The filter row under the titles: one box per shown column, laid cell for
+// cell over the columns like the footer row.
+class FilterRow : public QWidget {
+public:
+    explicit FilterRow(DBGrid* grid) : QWidget(grid), m_grid(grid)
+    {
+        setFixedHeight(fontMetrics().height() + 10);
+    }
+
+    QLineEdit* box(const QString& field)
+    {
+        const QString key = field.toLower();
+        if (QLineEdit* e = m_boxes.value(key))
+            return e;
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("filter_") + field);
+        e->setFrame(true);
+        e->setText(m_grid->m_filterTexts.value(key));
+        QObject::connect(e, &QLineEdit::textEdited, m_grid, [grid = m_grid, key](const QString& text) {
+            grid->m_filterTexts.insert(key, text);
+            grid->applyFilterRow();
+        });
+        m_boxes.insert(key, e);
+        return e;
+    }
+
+    void layoutBoxes()
+    {
+        QTableView* view = m_grid->m_view;
+        DatasetModel* model = m_grid->m_model;
+        const int offset = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+        const int covered = m_grid->frozenWidth();
+        QSet<QString> shown;
+        for (int logical = 0; logical < model->columnCount(); ++logical) {
+            const db::FieldDef* f = model->fieldDef(logical);
+            if (!f || view->isColumnHidden(logical))
+                continue;
+            int x;
+            if (m_grid->isFrozenColumn(logical)) {
+                x = m_grid->m_frozen->horizontalHeader()->sectionViewportPosition(logical);
+            } else {
+                x = view->horizontalHeader()->sectionViewportPosition(logical);
+                if (x < covered)
+                    continue;
+            }
+            const int width = view->columnWidth(logical);
+            if (offset + x >= this->width() || width <= 0)
+                continue;
+            QLineEdit* e = box(f->name);
+            e->setGeometry(offset + x, 1, width, height() - 2);
+            e->show();
+            shown.insert(f->name.toLower());
+        }
+        for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
+            if (!shown.contains(it.key()))
+                it.value()->hide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { layoutBoxes(); }
+
+private:
+    DBGrid* m_grid;
+    QHash<QString, QLineEdit*> m_boxes;
+};
+
 DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
 {
     m_model = new DatasetModel(nullptr, this);
@@ -261,10 +378,13 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
 
     m_footerBar = new FooterBar(this);
     m_footerBar->hide();
+    m_filterRow = new FilterRow(this);
+    m_filterRow->hide();
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+    box->addWidget(m_filterRow);
     box->addWidget(m_view);
     box->addWidget(m_footerBar);
 
@@ -287,12 +407,15 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     connect(header, &QHeaderView::sectionMoved, this, [this] {
         captureLayout();
         updateFrozen();
+        layoutFilterRow();
     });
     connect(header, &QHeaderView::sectionResized, this, [this] {
         captureLayout();
         updateFrozen();
+        layoutFilterRow();
     });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footerBar, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DBGrid::layoutFilterRow);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_view, &QWidget::customContextMenuRequested, this,
@@ -315,13 +438,21 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
             });
 }
 
-DBGrid::~DBGrid() = default;
+DBGrid::~DBGrid()
+{
+    // The user's row filter belongs to this grid, not to the form's dataset.
+    if (db::Dataset* ds = dataset(); ds && ds->hasGridFilter())
+        ds->setGridFilter({});
+}
 
 void DBGrid::setDataset(db::Dataset* dataset)
 {
+    if (db::Dataset* old = this->dataset(); old && old != dataset && old->hasGridFilter())
+        old->setGridFilter({});
     m_layout = GridLayout();
     m_model->setDataset(dataset);
     onModelReset();
+    applyFilterRow();
 }
 
 db::Dataset* DBGrid::dataset() const
@@ -417,6 +548,102 @@ void DBGrid::updateFooters()
 {
     if (m_footerBar->isVisible())
         m_footerBar->update();
+}
+
+// ---- cell buttons --------------------------------------------------------------
+
+void DBGrid::setCellButtons(const QList<CellButton>& buttons)
+{
+    m_cellButtons = buttons;
+    m_view->viewport()->update();
+    m_frozen->viewport()->update();
+}
+
+const CellButton* DBGrid::cellButton(const QString& field) const
+{
+    for (const CellButton& b : m_cellButtons)
+        if (b.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &b;
+    return nullptr;
+}
+
+bool DBGrid::pressCellButton(int row, const QString& field)
+{
+    const CellButton* b = cellButton(field);
+    if (!b || !b->onClick || row < 0 || row >= m_model->rowCount())
+        return false;
+    const auto onClick = b->onClick;   // the handler may replace the buttons
+    m_model->moveTo(row);
+    setCurrentField(field);
+    onClick(row);
+    return true;
+}
+
+// ---- filter row ------------------------------------------------------------------
+
+void DBGrid::setFilterRowVisible(bool on)
+{
+    if (filterRowVisible() == on)
+        return;
+    m_filterRow->setVisible(on);
+    if (on)
+        layoutFilterRow();
+    applyFilterRow();
+}
+
+bool DBGrid::filterRowVisible() const
+{
+    return !m_filterRow->isHidden();
+}
+
+void DBGrid::setFilterText(const QString& field, const QString& text)
+{
+    m_filterTexts.insert(field.toLower(), text);
+    if (QLineEdit* e = m_filterRow->box(field); e->text() != text)
+        e->setText(text);
+    applyFilterRow();
+}
+
+QString DBGrid::filterText(const QString& field) const
+{
+    return m_filterTexts.value(field.toLower());
+}
+
+void DBGrid::layoutFilterRow()
+{
+    if (!m_filterRow->isHidden())
+        m_filterRow->layoutBoxes();
+}
+
+void DBGrid::applyFilterRow()
+{
+    db::Dataset* ds = dataset();
+    if (!ds)
+        return;
+    QList<QPair<QString, QString>> wanted;
+    if (filterRowVisible())
+        for (auto it = m_filterTexts.cbegin(); it != m_filterTexts.cend(); ++it)
+            if (!it.value().trimmed().isEmpty() && ds->hasField(it.key()))
+                wanted.append({ it.key(), it.value().trimmed() });
+    if (wanted.isEmpty()) {
+        if (ds->hasGridFilter())
+            ds->setGridFilter({});
+        return;
+    }
+    if (ds->state() != db::DatasetState::Browse)
+        return;   // a row being edited stays put; the filter follows at the next change
+    ds->setGridFilter([wanted](const db::Dataset& d, int) {
+        for (const auto& [field, text] : wanted) {
+            if (!d.hasField(field))
+                continue;   // another query came in: its columns have boxes of their own
+            const QVariant v = d.value(field);
+            const QString shown = v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                                      : v.toString();
+            if (!shown.contains(text, Qt::CaseInsensitive))
+                return false;
+        }
+        return true;
+    });
 }
 
 // ---- layout ----------------------------------------------------------------------
@@ -521,6 +748,7 @@ void DBGrid::onModelReset()
         applyLayout(designed);
     }
     syncCurrentFromDataset(ds->currentRow());
+    layoutFilterRow();
 }
 
 bool DBGrid::isFrozenColumn(int logical) const

@@ -14,6 +14,7 @@
 #include "framework/FormTypes.h"
 #include "framework/GridLayout.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -69,6 +70,19 @@ public:
 
     // ---- footers ---------------------------------------------------------------
     void setFooters(const QList<ColumnFooter>& footers);
+    // Columns whose cells carry a small button (CellButton). A click makes
+    // the row current and calls the button's onClick with the row.
+    void setCellButtons(const QList<CellButton>& buttons);
+    const CellButton* cellButton(const QString& field) const;
+    // What a click on the button of this row's cell does; false: no button there.
+    bool pressCellButton(int row, const QString& field);
+    // The filter row under the titles (过滤记录): one box per column; the rows
+    // shown are those whose text in every filled column contains the box's
+    // text, case ignored. Hiding it shows every row again.
+    void setFilterRowVisible(bool on);
+    bool filterRowVisible() const;
+    void setFilterText(const QString& field, const QString& text);
+    QString filterText(const QString& field) const;
     QList<ColumnFooter> footers() const { return m_footers; }
     QString footerText(const QString& field) const;      // as shown; empty when none
     static QString footerText(const db::Dataset& ds, const ColumnFooter& footer);
@@ -118,11 +132,14 @@ private:
     friend class GridView;
     friend class FrozenView;
     friend class FooterBar;
+    friend class FilterRow;
     void onModelReset();
     void syncCurrentFromDataset(int row);
     void captureLayout();
     void updateFrozen();
     void updateFooters();
+    void applyFilterRow();
+    void layoutFilterRow();
     void titleClicked(int logical);
     void showMenu(const QPoint& globalPos);
     int defaultWidth(int column) const;
@@ -134,6 +151,9 @@ private:
     GridView* m_view = nullptr;
     FrozenView* m_frozen = nullptr;
     FooterBar* m_footerBar = nullptr;
+    class FilterRow* m_filterRow = nullptr;
+    QList<CellButton> m_cellButtons;
+    QHash<QString, QString> m_filterTexts;   // field (lower case) -> text
     QMenu* m_menu = nullptr;
     QMenu* m_setField = nullptr;
     QPoint m_lastMenuPos;

@@ -2,6 +2,7 @@
 
 #include "core/Prompter.h"
 #include "db/Dataset.h"
+#include "framework/ui/CodeNameCombo.h"
 #include "framework/ui/DatasetModel.h"
 
 #include <QCheckBox>
@@ -141,6 +142,12 @@ QWidget* createHeaderWidget(const HeaderEditor& ed, QWidget* parent, QLineEdit*&
         auto* c = new QComboBox(parent);
         c->setEditable(ed.kind == EditorKind::Combo);
         c->addItems(ed.pickList);
+        w = c;
+        break;
+    }
+    case EditorKind::CodeName: {
+        auto* c = new CodeNameCombo(parent);
+        c->setItems(ed.pickList, ed.pickNames);
         w = c;
         break;
     }

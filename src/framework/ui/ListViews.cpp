@@ -2,6 +2,7 @@
 
 #include "framework/Base1_Check.h"
 #include "framework/FBase1_Page.h"
+#include "framework/ui/CodeNameCombo.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 
@@ -193,7 +194,12 @@ void ToolFormView::buildToolBar()
 QWidget* createFilterEditor(const FilterControl& f, QWidget* parent)
 {
     QWidget* w = nullptr;
-    if (f.kind == EditorKind::Combo || f.kind == EditorKind::ComboList) {
+    if (f.kind == EditorKind::CodeName) {
+        auto* c = new CodeNameCombo(parent);
+        c->setItems(f.items, f.itemNames);
+        c->setCurrentIndex(c->findText(f.text));
+        w = c;
+    } else if (f.kind == EditorKind::Combo || f.kind == EditorKind::ComboList) {
         auto* c = new QComboBox(parent);
         c->setEditable(f.kind == EditorKind::Combo);
         c->addItems(f.items);
@@ -241,8 +247,12 @@ void showFilterInEditor(const FilterControl& f, QWidget* w)
         for (int i = 0; i < c->count(); ++i)
             items << c->itemText(i);
         if (items != f.items) {
-            c->clear();
-            c->addItems(f.items);
+            if (auto* coded = dynamic_cast<CodeNameCombo*>(c)) {
+                coded->setItems(f.items, f.itemNames);
+            } else {
+                c->clear();
+                c->addItems(f.items);
+            }
         }
         c->setCurrentIndex(c->findText(f.text));
         if (c->isEditable())
@@ -316,8 +326,12 @@ bool ToolFormView::trigger(const QString& itemName)
 void ToolFormView::refreshTools()
 {
     applyToolStates(m_actions, [this](const QString& name) { return m_form->toolState(name); });
-    if (m_grid)
+    if (m_grid) {
         m_grid->setReadOnly(m_form->gridReadOnly());
+        m_grid->setCellButtons(m_form->gridButtons);
+        const QAction* find = m_actions.value(QStringLiteral("bbFind"));
+        m_grid->setFilterRowVisible(find && find->isCheckable() && m_form->toolState(QStringLiteral("bbFind")).checked);
+    }
 }
 
 void ToolFormView::refreshStatus()

@@ -253,6 +253,7 @@ void LookupDialogView::refresh()
     if (m_grid->dataset() != m_form.gridDataset())
         m_grid->setDataset(m_form.gridDataset());
     m_grid->setFooters(m_form.footers);
+    m_grid->setCellButtons(m_form.buttons);
     m_info->setText(m_form.infoText);
     m_info->setVisible(!m_form.infoText.isEmpty());
     if (m_picker) {

@@ -654,8 +654,12 @@ TEST_F(BillFormTest, SubLinesFollowTheirLinesInTheSameTransactions)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Sub")), 2);
     EXPECT_EQ(f.ADODetail.recordCount(), 2);
 
-    // Deleting line 2 and saving takes its sub-line along.
+    // Deleting line 2 and saving takes its sub-line along, also beside a
+    // line typed without a number.
     f.RzPageControl1Change(0);
+    f.runTool(QStringLiteral("bbEdit"));
+    f.runTool(QStringLiteral("bbAdd"));
+    f.AdoItem.setValue(QStringLiteral("GoodsNO"), QStringLiteral("G-typed"));
     ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("DetailNO"), 2));
     f.runTool(QStringLiteral("bbDel"));
     ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
