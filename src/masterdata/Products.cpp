@@ -11,6 +11,8 @@
 #include "masterdata/Declarations.h"
 #include "masterdata/LockedWrite.h"
 
+#include <QFile>
+
 namespace masterdata {
 
 using framework::EditorKind;
@@ -242,6 +244,59 @@ void TfrmProduct::DataSource1DataChange()
     }
 }
 
+int TfrmProduct::currentPictureIndex() const
+{
+    return pictureCount() > 0 ? AdoPicture.recNo() - 1 : -1;
+}
+
+void TfrmProduct::TabSetChange(int index)
+{
+    if (index < 0 || index >= pictureCount())
+        return;
+    AdoPicture.setRecNo(index + 1);
+    Q_EMIT picturesChanged();
+}
+
+bool TfrmProduct::pictureAddEnabled() const
+{
+    return right(1) && AdoItem.active() && !AdoItem.isEmpty();
+}
+
+bool TfrmProduct::pictureDeleteEnabled() const
+{
+    return pictureAddEnabled() && pictureCount() > 0;
+}
+
+void TfrmProduct::SpeedButton1Click()
+{
+    if (!pictureAddEnabled())
+        return;
+    const QString path = dm().prompt().openFile(
+        QStringLiteral("添加图片"), QString(),
+        QStringLiteral("JPEG Image File (*.jpg);;Bitmaps (*.bmp);;All (*.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw db::DbError(QStringLiteral("不能读取文件 %1。").arg(path));
+    if (!AddPicture(file.readAll()))
+        dm().prompt().warn(QStringLiteral("文件 %1 不是可以显示的图片。").arg(path));
+}
+
+void TfrmProduct::SpeedButton2Click()
+{
+    if (pictureDeleteEnabled())
+        DeletePicture();
+}
+
+void TfrmProduct::ImageDblClick()
+{
+    const QByteArray bytes = currentPicture();
+    framework::TfrmPicPreview preview(bytes, framework::PictureFormatOf(bytes));
+    if (preview.image().height() >= 5)
+        dm().prompt().runDialog(preview);
+}
+
 // ---- pictures ----------------------------------------------------------------------------
 
 void TfrmProduct::LoadPictures()
@@ -258,6 +313,7 @@ void TfrmProduct::LoadPictures()
     }
     AdoPicture.open();
     AdoPicture.first();
+    Q_EMIT picturesChanged();
 }
 
 int TfrmProduct::pictureCount() const
@@ -288,6 +344,7 @@ bool TfrmProduct::AddPicture(const QByteArray& bytes)
     AdoPicture.setValue(QStringLiteral("Pic"), bytes);
     AdoPicture.post();
     UpdateButtons(true);
+    Q_EMIT picturesChanged();
     return true;
 }
 
@@ -299,6 +356,7 @@ void TfrmProduct::DeletePicture()
         AdoItem.edit();
     AdoPicture.remove();
     UpdateButtons(true);
+    Q_EMIT picturesChanged();
 }
 
 // ---- editing ------------------------------------------------------------------------------

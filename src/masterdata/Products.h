@@ -69,6 +69,23 @@ public:
     void DeletePicture();
     // The current picture's bytes (empty when none).
     QByteArray currentPicture() const;
+    int currentPictureIndex() const;     // -1 when none
+    // A tab of either strip: moves to that picture.
+    void TabSetChange(int index);
+    // 添加: a picture file chosen by the user (a file that is no picture adds
+    // nothing and says so); 删除: the current picture, pending until 保存.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    bool pictureAddEnabled() const;
+    bool pictureDeleteEnabled() const;
+    // A double click on a picture box: the preview of the current picture
+    // when it is at least 5 pixels high.
+    void ImageDblClick();
+
+Q_SIGNALS:
+    void picturesChanged();
+
+public:
 
     // ---- checks -----------------------------------------------------------------------
     // Whether a product like the current new row exists (model, customer

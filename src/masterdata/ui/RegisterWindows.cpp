@@ -49,7 +49,9 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmDepot"), framework::sideListWindow<TfrmDepot>());
     registry.registerChild(QStringLiteral("TfrmWorkshop"), framework::sideListWindow<TfrmWorkshop>());
     registry.registerChild(QStringLiteral("TfrmGoods"), framework::sideListWindow<TfrmGoods>());
-    registry.registerChild(QStringLiteral("TfrmProduct"), framework::sideListWindow<TfrmProduct>());
+    registry.registerChild(QStringLiteral("TfrmProduct"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        return createProductView(framework::makeForm<TfrmProduct>(dm, request));
+    });
     registry.registerChild(QStringLiteral("TfrmProduct_Pic"), framework::sideListWindow<TfrmProduct_Pic>());
     registry.registerChild(QStringLiteral("TfrmBOM"), framework::billWindow<TfrmBOM>());
     registry.registerChild(QStringLiteral("TfrmGoodsBOM"), framework::billWindow<TfrmGoodsBOM>());

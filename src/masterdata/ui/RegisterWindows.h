@@ -9,6 +9,7 @@ class WindowRegistry;
 namespace masterdata {
 class TfrmCategory;
 class TfrmCraft;
+class TfrmProduct;
 }
 
 namespace masterdata::ui {
@@ -19,6 +20,9 @@ void registerRequestPoll();
 
 // The window of a category form: the tree on the left, the category's editors beside it.
 QWidget* createCategoryView(TfrmCategory* form, QWidget* parent = nullptr);
+
+// The product window: the list window with the picture boxes.
+QWidget* createProductView(TfrmProduct* form);
 
 // The process-sheet window: the bill view with the picture page.
 QWidget* createCraftView(TfrmCraft* form, QWidget* parent = nullptr);

@@ -5,7 +5,9 @@
 #include "masterdata/Products.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 using masterdata::TfrmProduct;
 using masterdata::TfrmProduct_Pic;
@@ -164,6 +166,48 @@ TEST_F(Products, KeylessProductsGetAKeyWithTheirFirstPictureAndNeverShareOne)
     f->runTool(QStringLiteral("bbDel"));
     EXPECT_EQ(pictures(), 2) << "only the deleted product's picture goes";
     EXPECT_EQ(logRows().last(), QStringLiteral("型号 \"甲A男鞋红\" 被删除"));
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(Products, PictureButtonsTakeAChosenFileAndTabsMoveBetweenPictures)
+{
+    const int t = addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+    addProduct(QStringLiteral("A"), t, QStringLiteral("L1"));
+    QTemporaryDir dir;
+    const auto file = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    auto f = open<TfrmProduct>();
+    EXPECT_TRUE(f->pictureAddEnabled());
+    EXPECT_FALSE(f->pictureDeleteEnabled());
+    EXPECT_EQ(f->currentPictureIndex(), -1);
+
+    prompter.expectFile(file(QStringLiteral("a.txt"), "just text"));
+    prompter.expectMessage(QStringLiteral("不是可以显示的图片"));
+    f->SpeedButton1Click();
+    EXPECT_EQ(f->pictureCount(), 0);
+    EXPECT_FALSE(f->editingToolbar()) << "a refused file starts no edit";
+    prompter.expectFile(QString());   // cancelled
+    f->SpeedButton1Click();
+    prompter.expectFile(file(QStringLiteral("a.jpg"), picture("JPG")));
+    f->SpeedButton1Click();
+    prompter.expectFile(file(QStringLiteral("b.bmp"), picture("BMP", Qt::blue)));
+    f->SpeedButton1Click();
+    ASSERT_EQ(f->pictureCount(), 2);
+    EXPECT_TRUE(f->editingToolbar());
+    EXPECT_EQ(f->currentPictureIndex(), 1);
+    f->TabSetChange(0);
+    EXPECT_EQ(f->currentPicture(), picture("JPG"));
+    f->TabSetChange(5);   // no such tab
+    EXPECT_EQ(f->currentPictureIndex(), 0);
+    f->SpeedButton2Click();
+    EXPECT_EQ(f->pictureCount(), 1);
+    EXPECT_EQ(f->currentPicture(), picture("BMP", Qt::blue));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(pictures(), 1);
     EXPECT_EQ(prompter.pending(), 0);
 }
 
