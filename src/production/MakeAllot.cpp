@@ -124,6 +124,9 @@ TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
     AdoItem.setName(QStringLiteral("AdoItem"));
     ADODetail.setSql(QStringLiteral("SELECT *\nFROM MakeAllot_Item"));
     page1Caption = QStringLiteral("库存调减－");
+    // The "∷" cell of an increase line picks its sources.
+    lineButtons = { { QStringLiteral("get"), QStringLiteral("∷"),
+                      [this](int row) { runOwnTool(QStringLiteral("bbSave"), [this, row] { GetStockForLine(row + 1); }); } } };
     LineSizes = true;
     // The "∷" cell of an increase line picks its sources.
     db::FieldDef get;

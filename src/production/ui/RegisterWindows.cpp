@@ -120,15 +120,6 @@ core::WindowRegistry::ChildFactory allotWindow()
         auto* view = new framework::Base2View(form);
         if (view->pages())
             view->pages()->setTabText(0, QStringLiteral("库存调增＋"));
-        // A click on an increase line's "∷" cell picks its sources.
-        for (auto* grid : view->findChildren<framework::DBGrid*>()) {
-            if (grid->dataset() != &form->AdoItem || !grid->view())
-                continue;
-            QObject::connect(grid->view(), &QAbstractItemView::clicked, view, [grid, form](const QModelIndex& index) {
-                if (index.isValid() && grid->model()->fieldName(index.column()) == QLatin1String("get"))
-                    form->GetStockForLine(index.row() + 1);
-            });
-        }
         return view;
     };
 }

@@ -77,8 +77,9 @@ TEST_F(AdjustmentViewTest, TwoTabsAndTheButtonCellOfAnIncreaseLine)
                 p.DBGridEh1DblClick();
         return true;
     });
-    // A click on the cell.
-    Q_EMIT lines->view()->clicked(lines->model()->index(0, getColumn));
+    // A click on the cell's button.
+    ASSERT_NE(lines->cellButton(QStringLiteral("get")), nullptr);
+    lines->pressCellButton(0, QStringLiteral("get"));
     QApplication::processEvents();
     EXPECT_EQ(form->ADODetail.recordCount(), 1);
     EXPECT_EQ(view->pages()->currentIndex(), 1);
