@@ -3,6 +3,7 @@
 #include "core/Captions.h"
 #include "core/Routines.h"
 #include "framework/FindProviders.h"
+#include "framework/StepError.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/ProcedureRegistry.h"
@@ -199,6 +200,15 @@ TfrmGetData3::TfrmGetData3(core::TDM& dm, QObject* parent) : framework::TfrmGetB
     footers << ColumnFooter { QStringLiteral("Customer"), FooterKind::Static, QStringLiteral("合计") }
             << ColumnFooter { QStringLiteral("ProductNO"), FooterKind::Count, {} }
             << ColumnFooter { QStringLiteral("Qty"), FooterKind::Sum, {} };
+    buttons = { { QStringLiteral("BOM_ListNO"), QStringLiteral("挑选BOM"), [this](int row) {
+                     try {
+                         ChooseBOM(row + 1);
+                     } catch (const db::Abort&) {
+                     } catch (const std::exception& e) {
+                         framework::ShowStepError(this->dm().prompt(), e);
+                     }
+                     Q_EMIT changed();
+                 } } };
     AdoGetData.onFieldChange = [this](db::Dataset&, const QString& field) {
         if (!m_rules && field.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) == 0)
             tickChanged();
