@@ -17,6 +17,7 @@
 #include "framework/printing/ReportServices.h"
 #include "production/GetOrderToProduce.h"
 #include "production/BillAllocation.h"
+#include "production/LineChecks.h"
 #include "sales/OrderAllocation.h"
 #include "sales/SalesCommon.h"
 
@@ -849,25 +850,13 @@ bool TfrmMakeBill::checkPress(bool forAudit)
 bool TfrmMakeBill::checkLines()
 {
     core::TDM& d = dm();
-    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
     const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
-        QString failure;
-        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
-            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
-        else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
-            failure = QStringLiteral("[类型]不能为空，请先输入！");
-        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
-            failure = QStringLiteral("[单位]不能为空，请先输入！");
+        QString failure = LineHeadProblem(d, AdoItem);
         if (failure.isEmpty() && !checkPress(false))
             return false;
-        if (failure.isEmpty() && AdoItem.asFloat(kQty) == 0)
-            failure = QStringLiteral("[数量]不能为零，请先输入！");
-        if (failure.isEmpty() && sized) {
-            const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
-                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-        }
+        if (failure.isEmpty())
+            failure = LineQtyProblem(d, AdoItem, sized);
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();

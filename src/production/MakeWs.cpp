@@ -13,6 +13,7 @@
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
+#include "production/LineChecks.h"
 #include "production/WorkshopChain.h"
 #include "production/BillAllocation.h"
 #include "sales/OrderAllocation.h"
@@ -39,7 +40,6 @@ bool isEditingState(const db::Dataset& ds)
     return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
 }
 
-bool sameQty(double a, double b) { return qAbs(a - b) < 1e-9; }
 
 QList<QPair<QString, QString>> workshopRows(core::TDM& dm, const QString& sql)
 {
@@ -411,23 +411,11 @@ void TfrmMakeWsBill::bbTheSameExecute()
 bool TfrmMakeWsBill::checkLines()
 {
     core::TDM& d = dm();
-    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
     const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
-        QString failure;
-        if (AdoItem.asString(kProductNO).trimmed().isEmpty())
-            failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
-        else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
-            failure = QStringLiteral("[类型]不能为空，请先输入！");
-        else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
-            failure = QStringLiteral("[单位]不能为空，请先输入！");
-        else if (AdoItem.asFloat(kQty) == 0)
-            failure = QStringLiteral("[数量]不能为零，请先输入！");
-        else if (sized) {
-            const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !sameQty(total, AdoItem.asFloat(kQty)))
-                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-        }
+        QString failure = LineHeadProblem(d, AdoItem);
+        if (failure.isEmpty())
+            failure = LineQtyProblem(d, AdoItem, sized);
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();

@@ -1,0 +1,34 @@
+#include "production/LineChecks.h"
+
+#include "core/Captions.h"
+#include "core/Sizes.h"
+#include "db/Dataset.h"
+#include "sales/SalesCommon.h"
+
+namespace production {
+
+QString LineHeadProblem(core::TDM& dm, const db::Dataset& line)
+{
+    if (line.asString(QStringLiteral("ProductNO")).trimmed().isEmpty())
+        return QStringLiteral("[%1]不能为空，请先输入！")
+            .arg(core::GetProductFieldCaption(dm, QStringLiteral("ProductNO"), QStringLiteral("型号")));
+    if (line.asString(QStringLiteral("Type")).trimmed().isEmpty())
+        return QStringLiteral("[类型]不能为空，请先输入！");
+    if (line.asString(QStringLiteral("Unit")).trimmed().isEmpty())
+        return QStringLiteral("[单位]不能为空，请先输入！");
+    return {};
+}
+
+QString LineQtyProblem(core::TDM& dm, const db::Dataset& line, bool sized)
+{
+    if (line.asFloat(QStringLiteral("Qty")) == 0)
+        return QStringLiteral("[数量]不能为零，请先输入！");
+    if (sized) {
+        const double total = core::SumSizeQty(dm, line);
+        if (total != 0 && !sales::SameQty(total, line.asFloat(QStringLiteral("Qty"))))
+            return QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
+    }
+    return {};
+}
+
+} // namespace production
