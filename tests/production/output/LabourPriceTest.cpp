@@ -87,7 +87,7 @@ TEST_F(LabourPrice, LookUpTakesOneAndOffersSeveral)
     EXPECT_FALSE(production::LookupLabourPrice(dm(), key("A100"), p));
     EXPECT_EQ(p, -1);
 
-    // With the Spec column in use the model must match exactly: colour still ignored.
+    // With isUsePSpec on the model must match exactly: colour still ignored.
     dm().sys.isUsePSpec = true;
     prompter.expectDialog(QStringLiteral("GetMPrice"), [](core::DialogForm& dlg) {
         EXPECT_EQ(dynamic_cast<TfrmGetMPrice&>(dlg).AdoGetData.recordCount(), 2);
