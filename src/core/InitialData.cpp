@@ -200,7 +200,7 @@ const QList<ModuleSeed>& moduleSeeds()
         { 608, QStringLiteral("报价单"), BillOps },
         { 614, QStringLiteral("工艺指导书"), BillOps },
         // 销售管理
-        { 701, QStringLiteral("销售订单管理"), BillOps },
+        { 701, QStringLiteral("销售订单管理"), BillPriceOps },
         { 702, QStringLiteral("销售发货管理"), BillPriceOps },
         { 703, QStringLiteral("销售退货管理"), CheckListOps },
         { 704, QStringLiteral("订单撤消登记"), CheckListOps },

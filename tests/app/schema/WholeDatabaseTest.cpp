@@ -148,11 +148,11 @@ TEST(WholeDatabase, ModuleOperationsMatchTheRightsPositionsOfTheirWindows)
     for (const QVariantMap& r : c.rows(QStringLiteral("SELECT ID FROM Sign")))
         signs.insert(r.first().toString());
 
-    // Positions read by each kind of window: bills 10 (the delivery notes add
-    // the price position, the product BOM two column positions), list edits 6,
+    // Positions read by each kind of window: bills 10 (the order and the
+    // delivery notes add the price position, the product BOM two column positions), list edits 6,
     // audited lists 8, queries 4; a few windows carry their own layouts.
     const struct { int module; int positions; } windows[] = {
-        { 701, 10 }, { 801, 10 }, { 1001, 10 }, { 614, 10 }, { 702, 11 }, { 721, 11 }, { 606, 12 },
+        { 701, 11 }, { 801, 10 }, { 1001, 10 }, { 614, 10 }, { 702, 11 }, { 721, 11 }, { 606, 12 },
         { 103, 6 }, { 501, 6 }, { 602, 6 }, { 510, 6 }, { 521, 6 },
         { 604, 8 }, { 703, 8 }, { 704, 8 }, { 1106, 8 }, { 921, 8 },
         { 106, 4 }, { 711, 4 }, { 717, 4 }, { 1111, 4 }, { 361, 4 }, { 353, 4 },

@@ -3,6 +3,7 @@
 // guards of lines other documents use, the audit clean-up, the variant with
 // its template menu, and the quotation.
 
+#include "core/InitialData.h"
 #include "fixtures/SalesDb.h"
 #include "sales/Order.h"
 #include "sales/QuotedPrice.h"
@@ -134,6 +135,19 @@ TEST_F(OrderTest, SaveChecksRunInOrderAndStopWithNothingWritten)
     EXPECT_EQ(m.value(QStringLiteral("Place")).toString(), QStringLiteral("华南鞋业"));
     EXPECT_EQ(m.value(QStringLiteral("Area")).toString(), QStringLiteral("华南"));
     EXPECT_EQ(m.value(QStringLiteral("PlaceNO")).toInt(), 1);
+}
+
+TEST_F(OrderTest, TheAdministratorMayEditOrderPrices)
+{
+    // The administrator's role holds every operation the installation gives
+    // the module; editing prices must be one of them.
+    dm().CurrentUserId = core::SystemUserId;
+    openOrder();
+    typeOrder();
+    EXPECT_FALSE(form->AdoItem.field(QStringLiteral("Price")).readOnly);
+    form->AdoItem.setValue(QStringLiteral("Price"), 7.5);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_DOUBLE_EQ(conn().scalar(QStringLiteral("SELECT Price FROM Order_Item")).toDouble(), 7.5);
 }
 
 TEST_F(OrderTest, SizeTotalsCountLeftAndRightFeetAsHalves)
