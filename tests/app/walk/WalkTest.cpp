@@ -1,11 +1,57 @@
-// One shoe order walked through the whole factory.
+// One shoe order walked through the factory the way a site works: the
+// master data typed in, then each stage in its window (opened by class name
+// from the window registry, as the main menu opens it, the manager logged
+// in), saved and audited; after each stage the trackers are read and every
+// figure compared with the hand-worked table in Expectations.h. The stages
+// run in order over one database, one test each, so a failure names its stage.
+
+#include "Expectations.h"
 #include "fixtures/FactoryWalk.h"
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
+#include "framework/Base1.h"
+#include "framework/Base2.h"
+#include "framework/FBase1.h"
+#include "framework/GetBase1.h"
+#include "materials/MaterielRequirement.h"
+#include "materials/StockPlanning.h"
+#include "production/GetOrderToProduce.h"
+#include "production/Make.h"
+#include "production/MakeQueries.h"
+#include "sales/Order.h"
+#include "sales/OrderRegisters.h"
+#include "sales/QuotedPrice.h"
+#include "sales/SaleTrack.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
+
+using walkdata::Window;
+
+// The walked order's lines: model -> pairs per size 35..40, and price.
+struct OrderLine {
+    const char* model;
+    QList<double> sizes;
+    double price;
+};
+const OrderLine OrderLines[] = {
+    { "A100", { 10, 20, 30, 20, 10, 10 }, 120 },
+    { "B200", { 0, 10, 20, 20, 10, 0 }, 150 },
+    { "C300", { 0, 0, 10, 10, 0, 0 }, 90 },
+};
+
+double total(const QList<double>& sizes)
+{
+    double t = 0;
+    for (double s : sizes)
+        t += s;
+    return t;
+}
+
+// Figures read from the windows: figure -> model -> value.
+using Figures = QMap<QString, QMap<QString, double>>;
 
 class Walk : public ::testing::Test {
 protected:
@@ -22,13 +68,107 @@ protected:
         delete db;
         delete prompter;
     }
+    void SetUp() override
+    {
+        if (broken)
+            GTEST_SKIP() << "an earlier stage failed";
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            broken = true;
+    }
+
+    static core::TDM& dm() { return db->dm; }
     static int count(const QString& sql) { return db->conn().scalar(sql).toInt(); }
-    static QString text(const QString& sql) { return db->conn().scalar(sql).toString(); }
+
+    // Every row a query offers: date boxes off, every state.
+    static void allRows(QList<framework::FilterControl>& filters)
+    {
+        for (framework::FilterControl& f : filters) {
+            if (f.kind == framework::EditorKind::Check && f.name.contains(QLatin1String("Date"), Qt::CaseInsensitive))
+                f.text = QStringLiteral("0");
+            if (f.items.contains(QStringLiteral("全部")))
+                f.text = QStringLiteral("全部");
+        }
+    }
+
+    // A query window run with every row; its rows as column -> key (model
+    // or material code) -> value, summed over rows of one key.
+    static Figures query(const QString& className, const QStringList& columns, const QString& key = QStringLiteral("ProductNO"))
+    {
+        Window w(dm(), className);
+        auto& f = w.form<framework::TfrmFBase1>();
+        allRows(f.filters);
+        EXPECT_TRUE(f.runTool(QStringLiteral("bbFind"))) << className.toStdString();
+        f.AdoItem.fetchAll();
+        Figures out;
+        for (int r = 0; r < f.AdoItem.recordCount(); ++r) {
+            const QString model = f.AdoItem.valueAt(r, key).toString();
+            for (const QString& c : columns)
+                out[c][model] += f.AdoItem.valueAt(r, c).toDouble();
+        }
+        return out;
+    }
+
+    // The trackers of the order, by the names of the expectations table.
+    static Figures trackers()
+    {
+        const Figures make = query(QStringLiteral("TfrmMakeTrack"), { QStringLiteral("Qty"), QStringLiteral("RQty"),
+                                                                       QStringLiteral("SQty"), QStringLiteral("AQty") });
+        const Figures sale = query(QStringLiteral("TfrmSaleTrack"), { QStringLiteral("Qty"), QStringLiteral("RQty"),
+                                                                       QStringLiteral("SQty") });
+        EXPECT_EQ(make.value(QStringLiteral("Qty")), sale.value(QStringLiteral("Qty"))) << "both trackers show the ordered pairs";
+        EXPECT_EQ(make.value(QStringLiteral("RQty")), sale.value(QStringLiteral("RQty"))) << "both trackers show the cancelled pairs";
+        Figures out;
+        out[QStringLiteral("ordered")] = make.value(QStringLiteral("Qty"));
+        out[QStringLiteral("cancelled")] = make.value(QStringLiteral("RQty"));
+        out[QStringLiteral("to produce")] = make.value(QStringLiteral("SQty"));
+        out[QStringLiteral("in production")] = make.value(QStringLiteral("AQty"));
+        out[QStringLiteral("to deliver")] = sale.value(QStringLiteral("SQty"));
+
+        const QString code = QStringLiteral("GoodsNO_BM");
+        out[QStringLiteral("required")] = query(QStringLiteral("TfrmMaterielRequirementItem"), { QStringLiteral("Qty") }, code)
+                                               .value(QStringLiteral("Qty"));
+        const Figures purchase = query(QStringLiteral("TfrmStockPlanningTrack"), { QStringLiteral("Qty"), QStringLiteral("AQty"),
+                                                                                   QStringLiteral("SQty") }, code);
+        out[QStringLiteral("on order")] = purchase.value(QStringLiteral("Qty"));
+        out[QStringLiteral("received")] = purchase.value(QStringLiteral("AQty"));
+        out[QStringLiteral("in transit")] = purchase.value(QStringLiteral("SQty"));
+        return out;
+    }
+
+    // Every expectation of the stage against what the windows show.
+    static void expectStage(const char* stage)
+    {
+        const Figures shown = trackers();
+        int checked = 0;
+        for (const walktest::Figure& e : walktest::Expected) {
+            if (qstrcmp(e.stage, stage) != 0)
+                continue;
+            ++checked;
+            const auto figure = shown.value(QString::fromUtf8(e.figure));
+            const QString model = QString::fromUtf8(e.model);
+            EXPECT_TRUE(figure.contains(model)) << stage << ": no " << e.figure << " of " << e.model;
+            EXPECT_DOUBLE_EQ(figure.value(model), e.value) << stage << ": " << e.figure << " of " << e.model;
+        }
+        EXPECT_GT(checked, 0) << "no expectations for " << stage;
+    }
+
+    // Audits the bill shown in a bill window, answering its question.
+    static void audit(framework::TfrmBase2& f)
+    {
+        prompter->expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
+        EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("State")), 1);
+    }
+
     static inline testsupport::ModuleDb* db = nullptr;
     static inline testsupport::ScriptedPrompter* prompter = nullptr;
+    static inline bool broken = false;
 };
 
-TEST_F(Walk, MasterDataTypedInByTheWindows)
+TEST_F(Walk, S00_MasterDataTypedInByTheWindows)
 {
     const struct {
         const char* sql;
@@ -54,7 +194,160 @@ TEST_F(Walk, MasterDataTypedInByTheWindows)
         const QString got = v.typeId() == QMetaType::Double ? QString::number(v.toDouble()) : v.toString();
         EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.sql;
     }
-    EXPECT_EQ(db->dm.CurrentUserId, walkdata::ManagerId);
+    EXPECT_EQ(dm().CurrentUserId, walkdata::ManagerId);
+}
+
+TEST_F(Walk, S01_Quotation)
+{
+    Window w(dm(), QStringLiteral("TfrmQuotedPrice"));
+    auto& f = w.form<sales::TfrmQuotedPrice>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("Customer"), walkdata::Customer1);
+    f.AdoMaster.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+    f.AdoMaster.setValue(QStringLiteral("Type"), walkdata::ProductType);
+    const struct {
+        const char* item;
+        double qty, price;
+    } costs[] = { { "面料", 2.8, 12 }, { "大底", 1, 8 }, { "人工", 1, 20 } };
+    for (const auto& c : costs) {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(QStringLiteral("Item"), QString::fromUtf8(c.item));
+        f.AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+        f.AdoItem.setValue(QStringLiteral("Price"), c.price);
+        f.AdoItem.post();
+    }
+    f.AdoMaster.setValue(QStringLiteral("QuotedPrice"), 120.0);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing());
+    audit(f);
+    EXPECT_DOUBLE_EQ(db->conn().scalar(QStringLiteral("SELECT SUM(Money) FROM QuotedPrice_Item")).toDouble(), 2.8 * 12 + 8 + 20);
+}
+
+TEST_F(Walk, S02_SalesOrderWithSizes)
+{
+    Window w(dm(), QStringLiteral("TfrmOrder"));
+    auto& f = w.form<sales::TfrmOrder>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("Customer"), walkdata::Customer1);
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    const auto sizes = walkdata::sizes();
+    for (const OrderLine& l : OrderLines) {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(QStringLiteral("ProductNO"), QString::fromUtf8(l.model));
+        f.AdoItem.setValue(QStringLiteral("Type"), walkdata::ProductType);
+        f.AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+        for (int i = 0; i < sizes.size(); ++i)
+            f.AdoItem.setValue(sizes[i].first, l.sizes[i]);
+        f.AdoItem.setValue(QStringLiteral("Qty"), total(l.sizes));
+        f.AdoItem.setValue(QStringLiteral("Price"), l.price);
+        f.AdoItem.post();
+    }
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    audit(f);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 3);
+    expectStage("order");
+}
+
+TEST_F(Walk, S03_OrderCancellation)
+{
+    dm().sys.OrderRepealKind = 1;   // cancelled from the open-to-deliver lines
+    Window w(dm(), QStringLiteral("TfrmOrderRepeal"));
+    auto& f = w.form<sales::TfrmOrderRepeal>();
+    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& form) {
+        auto& p = dynamic_cast<framework::TfrmGetBase1&>(form);
+        allRows(p.filters);
+        p.find();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            if (p.AdoGetData.asString(QStringLiteral("ProductNO")) == QLatin1String("C300"))
+                p.DBGridEh1DblClick();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Qty")), 20);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    expectStage("cancellation");
+}
+
+TEST_F(Walk, S04_ProductionOrder)
+{
+    Window w(dm(), QStringLiteral("TfrmMake"));
+    auto& f = w.form<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& form) {
+        auto& p = dynamic_cast<production::TfrmGetOrderToProduce&>(form);
+        allRows(p.filters);
+        p.find();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            p.DBGridEh1DblClick();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2) << "the cancelled line is not offered";
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    audit(f);
+    EXPECT_DOUBLE_EQ(db->conn().scalar(QStringLiteral("SELECT SUM(Size03) FROM Make_Item")).toDouble(), 50);
+    expectStage("production");
+}
+
+TEST_F(Walk, S05_MaterialRequirement)
+{
+    Window w(dm(), QStringLiteral("TfrmMaterielRequirement"));
+    auto& f = w.form<materials::TfrmMaterielRequirement>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    prompter->expectDialog(QStringLiteral("GetData3"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<materials::TfrmGetData3&>(d);
+        allRows(p.filters);
+        p.bbFindExecute();
+        EXPECT_EQ(p.AdoGetData.recordCount(), 2) << "the two production lines, each with its audited bill of materials";
+        p.CheckBoxAllClick(true);
+        p.bbOKExecute();
+        return true;
+    });
+    EXPECT_FALSE(f.AdoMaster.asString(QStringLiteral("BillNO")).isEmpty());
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSelect")));
+    EXPECT_EQ(prompter->pending(), 0);
+    EXPECT_EQ(f.AdoItem.recordCount(), 9);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    audit(f);
+    expectStage("requirement");
+}
+
+TEST_F(Walk, S06_PurchaseOrders)
+{
+    // The hides from the tannery, the rest from the sundries supplier.
+    const struct {
+        const QString& supplier;
+        QStringList codes;
+    } orders[] = { { walkdata::Supplier1, { QStringLiteral("M001"), QStringLiteral("M002") } },
+                   { walkdata::Supplier2, { QStringLiteral("M003"), QStringLiteral("M004"), QStringLiteral("M005") } } };
+    Window w(dm(), QStringLiteral("TfrmStockPlanning"));
+    auto& f = w.form<materials::TfrmStockPlanning>();
+    for (const auto& o : orders) {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        const QStringList codes = o.codes;
+        prompter->expectDialog(QStringLiteral("GetData4"), [codes](core::DialogForm& d) {
+            auto& p = dynamic_cast<materials::TfrmGetRequirementLines&>(d);
+            allRows(p.filters);
+            p.bbFindExecute();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (codes.contains(p.AdoGetData.asString(QStringLiteral("GoodsNO_BM"))))
+                    p.DBGridEh1DblClick();
+            p.bbOKExecute();
+            return true;
+        });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSelect")));
+        EXPECT_EQ(f.AdoItem.recordCount(), codes.size()) << "one line per material";
+        f.AdoMaster.setValue(QStringLiteral("ProviderName"), o.supplier);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+        audit(f);
+    }
+    expectStage("purchase");
 }
 
 } // namespace

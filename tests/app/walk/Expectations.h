@@ -1,0 +1,87 @@
+#pragma once
+// The figures the windows must show of the walked order after each stage,
+// worked out by hand. The order (customer 华南鞋业, sizes 35..40):
+//
+//   line  model  pairs  35 36 37 38 39 40   price
+//   1     A100    100   10 20 30 20 10 10    120
+//   2     B200     60    0 10 20 20 10  0    150
+//   3     C300     20    0  0 10 10  0  0     90   (cancelled whole)
+//
+// Lines 1 and 2 go into production on one production order.
+//
+// Figures are named after the column the user reads:
+//   ordered            订单数量 (订单生产跟踪 and 订单发货跟踪 show it both)
+//   cancelled          撤消数
+//   to produce         未投数 of 订单生产跟踪
+//   in production      已投数 of 订单生产跟踪
+//   to deliver         未发数 of 订单发货跟踪
+//   required           物料需求明细's 需求数, by material code
+//   on order, received, in transit   采购进度跟踪, by material code
+
+namespace walktest {
+
+struct Figure {
+    const char* stage;
+    const char* figure;
+    const char* model;
+    double value;
+};
+
+// clang-format off
+inline const Figure Expected[] = {
+    // stage          figure            model   value
+    { "order",        "ordered",        "A100", 100 },
+    { "order",        "ordered",        "B200",  60 },
+    { "order",        "ordered",        "C300",  20 },
+    { "order",        "cancelled",      "A100",   0 },
+    { "order",        "cancelled",      "B200",   0 },
+    { "order",        "cancelled",      "C300",   0 },
+    { "order",        "to produce",     "A100", 100 },
+    { "order",        "to produce",     "B200",  60 },
+    { "order",        "to produce",     "C300",  20 },
+    { "order",        "in production",  "A100",   0 },
+    { "order",        "in production",  "B200",   0 },
+    { "order",        "in production",  "C300",   0 },
+    { "order",        "to deliver",     "A100", 100 },
+    { "order",        "to deliver",     "B200",  60 },
+    { "order",        "to deliver",     "C300",  20 },
+
+    { "cancellation", "ordered",        "C300",  20 },
+    { "cancellation", "cancelled",      "A100",   0 },
+    { "cancellation", "cancelled",      "C300",  20 },
+    { "cancellation", "to produce",     "A100", 100 },
+    { "cancellation", "to produce",     "B200",  60 },
+    { "cancellation", "to produce",     "C300",   0 },
+    { "cancellation", "to deliver",     "A100", 100 },
+    { "cancellation", "to deliver",     "C300",   0 },
+
+    { "production",   "to produce",     "A100",   0 },
+    { "production",   "to produce",     "B200",   0 },
+    { "production",   "to produce",     "C300",   0 },
+    { "production",   "in production",  "A100", 100 },
+    { "production",   "in production",  "B200",  60 },
+    { "production",   "in production",  "C300",   0 },
+    { "production",   "to deliver",     "A100", 100 },
+    { "production",   "to deliver",     "B200",  60 },
+
+    // Material per pair (bills of materials) times pairs in production:
+    //   M001 黄牛皮 2.5 x 100 + 3 x 60; M002 里布 0.3 x 100 + 0.4 x 60;
+    //   M003 大底 100 + 60; M004 鞋带 100 (B200 has none); M005 胶水 0.05 x 160.
+    { "requirement",  "required",       "M001", 430 },
+    { "requirement",  "required",       "M002",  54 },
+    { "requirement",  "required",       "M003", 160 },
+    { "requirement",  "required",       "M004", 100 },
+    { "requirement",  "required",       "M005",   8 },
+
+    { "purchase",     "on order",       "M001", 430 },
+    { "purchase",     "on order",       "M002",  54 },
+    { "purchase",     "on order",       "M003", 160 },
+    { "purchase",     "on order",       "M004", 100 },
+    { "purchase",     "on order",       "M005",   8 },
+    { "purchase",     "received",       "M001",   0 },
+    { "purchase",     "in transit",     "M001", 430 },
+    { "purchase",     "in transit",     "M005",   8 },
+};
+// clang-format on
+
+} // namespace walktest
