@@ -311,6 +311,9 @@ bool TfrmMain::OpenRequest(const WindowRequest& request, MenuAction action)
     if (!request.caption.isEmpty())
         view->setWindowTitle(request.caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
+    // Named after its class, so that what a menu item opened can be told
+    // apart from what its caption says.
+    sub->setObjectName(request.className);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(view->windowTitle());
     sub->resize(m_mdi->viewport()->size() * 0.9);
