@@ -228,6 +228,7 @@ TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
         }
     }
 
+    EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + pictureName(0, QStringLiteral("TfrmMain"))));
     int index = 0;
     for (const MenuWindow& m : kMenuWindows) {
         ++index;
