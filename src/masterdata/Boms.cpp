@@ -477,7 +477,7 @@ void TfrmBOM::AdoMasterAfterOpen()
 {
     TfrmBomBill::AdoMasterAfterOpen();
     LabelFields(AdoMaster, {
-        { "BillNO", "BOM单号" }, { "State", "" },          { "ProductNO", "型号" },      { "Type", "类型" },
+        { "BillNO", "BOM单号" }, { "State", " " },          { "ProductNO", "型号" },      { "Type", "类型" },
         { "Spec", "规格" },      { "Materials", "材料" },  { "CaiJiao", "颜色" },        { "LastNO", "楦号" },
         { "Customer", "客户" },  { "Creator", "制作人" },  { "Create_Date", "制单日期" }, { "Checker", "审核人" },
         { "Check_Date", "审核日期" }, { "Memo", "备注说明" }, { "SizeTypeNO", "尺码编号" } });
@@ -742,7 +742,7 @@ void TfrmGoodsBOM::FormShow()
     dm().form.ListTailSQL = QStringLiteral("ORDER BY State, MaterialName, MUnit");
     TfrmBomBill::FormShow();
     LabelFields(AdoMaster, {
-        { "BillNO", "BOM单号" },   { "State", "" },           { "MaterialName", "配方" }, { "MUnit", "单位" },
+        { "BillNO", "BOM单号" },   { "State", " " },           { "MaterialName", "配方" }, { "MUnit", "单位" },
         { "Creator", "业务员" },   { "Create_Date", "制单日期" }, { "Checker", "审核人" }, { "Check_Date", "审核日期" },
         { "Memo", "备注说明" },    { "SizeTypeNO", "尺码编号" } });
     HideFields(AdoMaster, { "ListNO", "MaterialNO", "IsUseSize" });

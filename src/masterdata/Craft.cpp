@@ -40,7 +40,7 @@ void TfrmCraft::FormShow()
     dm().form.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     framework::TfrmBase2_Page::FormShow();
     LabelFields(AdoMaster, {
-        { "BillNO", "工艺单号" }, { "State", "" },            { "ProductNO", "货号" },   { "LastNO", "楦号" },
+        { "BillNO", "工艺单号" }, { "State", " " },            { "ProductNO", "货号" },   { "LastNO", "楦号" },
         { "Creator", "业务员" },  { "Create_Date", "下单日期" }, { "Checker", "审核人" }, { "Check_Date", "审核日期" },
         { "Memo", "备注说明" } });
     if (AdoMaster.hasField(QStringLiteral("ListNO")))
