@@ -144,6 +144,16 @@ void TfrmQuotedPrice::FormShow()
     // this window's, not that of the window active before.
     d.form.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     framework::TfrmBase2::FormShow();
+    // The bill list's columns are titled as the header's editors.
+    const auto bare = [](QString label) { return label.remove(QStringLiteral("：")); };
+    const std::pair<QString, QString> titles[] = {
+        { QStringLiteral("BillNO"), QStringLiteral("报价单号") }, { QStringLiteral("Customer"), QStringLiteral("客户") },
+        { QStringLiteral("ProductNO"), bare(productLabel) },     { QStringLiteral("Type"), bare(typeLabel) },
+        { QStringLiteral("QuotedPrice"), QStringLiteral("报价") }, { QStringLiteral("State"), QStringLiteral("审核") },
+    };
+    for (const auto& [field, title] : titles)
+        if (AdoMaster.hasField(field))
+            AdoMaster.field(field).displayLabel = title;
 }
 
 void TfrmQuotedPrice::FormActivate()
