@@ -336,6 +336,7 @@ void TfrmWorkshopQuery::AdoItemAfterOpen()
         Label(ds, QStringLiteral("BillNO"), m_kind == Kind::PlanLines ? QStringLiteral("计划单号") : QStringLiteral("入库单号"), false);
         Label(ds, QStringLiteral("Create_Date"), m_kind == Kind::PlanLines ? QStringLiteral("制单日期") : QStringLiteral("入库日期"), false);
         Label(ds, QStringLiteral("Make_BillNO"), QStringLiteral("指令单号"));
+        Label(ds, QStringLiteral("MakeNO"), QStringLiteral("流水号"));
         Label(ds, QStringLiteral("Make_Date"), QStringLiteral("投产日期"), false);
         Label(ds, QStringLiteral("BeginDate"), QStringLiteral("上线日期"));
         Label(ds, QStringLiteral("EndDate"), QStringLiteral("计划完成"));
