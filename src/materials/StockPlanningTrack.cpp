@@ -137,8 +137,12 @@ TfrmMaterielRequirementItem::TfrmMaterielRequirementItem(core::TDM& dm, QObject*
     DeclareColumn(ds, "State", QStringLiteral("审核"), db::FieldType::Bool);
     DeclareColumn(ds, "ListNO", QStringLiteral("ListNO"), db::FieldType::String, false);
     DeclareColumn(ds, "BillNO", QStringLiteral("单据编号"));
+    DeclareColumn(ds, "Creator", QStringLiteral("制单人"));
     DeclareColumn(ds, "Create_Date", QStringLiteral("制单日期"), db::FieldType::DateTime);
     ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-M-d");
+    DeclareColumn(ds, "Checker", QStringLiteral("审核人"));
+    DeclareColumn(ds, "Check_Date", QStringLiteral("审核日期"), db::FieldType::DateTime);
+    ds.field(QStringLiteral("Check_Date")).displayFormat = QStringLiteral("yyyy-M-d");
     DeclareColumn(ds, "Part", QStringLiteral("部位名称"));
     DeclareColumn(ds, "GoodsNO", QStringLiteral("物料号"), db::FieldType::Integer, false);
     DeclareColumn(ds, "GoodsNO_BM", QStringLiteral("物料编号"));
