@@ -20,7 +20,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -200,6 +202,53 @@ void closeModalWhenShown(const QString& file, QString& title)
     poll->start();
 }
 
+// Column titles a grid of the window shows that are still field names
+// ("BillNO", "Check_Date"): a column the user sees is titled in Chinese.
+QStringList rawTitles(QWidget& window)
+{
+    static const QRegularExpression fieldName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // Titles that are words of their own: the report editor's position
+    // columns, the operation log's MAC address, the parties' EMail.
+    static const QSet<QString> titled = { QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("MAC"),
+                                          QStringLiteral("EMail") };
+    QStringList raw;
+    for (QTableView* view : window.findChildren<QTableView*>()) {
+        if (!view->isVisibleTo(&window) || !view->model())
+            continue;
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            if (view->isColumnHidden(c) || view->columnWidth(c) == 0)
+                continue;
+            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+            if (fieldName.match(title).hasMatch() && !titled.contains(title))
+                raw << title;
+        }
+    }
+    return raw;
+}
+
+// Windows whose grids still show columns titled by their field names (scrolled
+// to the right of their lists, mostly): to be titled or hidden. A window
+// that gets its titles leaves this table; no other window may join it.
+const std::pair<const char*, const char*> kStillRawTitles[] = {
+    { "TfrmCustomers", "State" },
+    { "TfrmProviders", "State" },
+    { "TfrmGoods", "MustOrder" },
+    { "TfrmOrder", "State,SaleType,Complete_Date" },
+    { "TfrmSale", "State" },
+    { "TfrmSaleOut", "State" },
+    { "TfrmGoodsINTW", "BillNO,State,Create_Date,ProviderName,BillNO,ProviderName" },
+    { "TfrmReceiveCheck", "ListNO" },
+    { "TfrmPayoutCheck", "ListNO" },
+};
+
+std::string stillRawTitles(const QString& cls)
+{
+    for (const auto& [c, titles] : kStillRawTitles)
+        if (cls == QLatin1String(c))
+            return titles;
+    return {};
+}
+
 class MenuWalk : public qtwalk::SiteTest {};
 
 } // namespace
@@ -263,6 +312,7 @@ TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
             EXPECT_FALSE(sub->windowTitle().isEmpty());
             sub->showMaximized();
             QApplication::processEvents();
+            EXPECT_EQ(rawTitles(*sub).join(QLatin1Char(',')).toStdString(), stillRawTitles(cls)) << "columns titled by their field names";
             EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + pictureName(index, cls)));
             EXPECT_TRUE(sub->close());
             QApplication::processEvents();
