@@ -11,6 +11,9 @@
 
 #include "core/ui/Main.h"
 #include "core/ui/WindowRegistry.h"
+#include "fixtures/FactoryWalk.h"
+#include "fixtures/ModuleDb.h"
+#include "fixtures/ScriptedPrompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -251,12 +254,43 @@ std::string stillRawTitles(const QString& cls)
 
 class MenuWalk : public qtwalk::SiteTest {};
 
+// Clicks every item of the table in w's menus and checks what opens; the
+// pictures are named with prefix.
+void walkTheMenus(core::TfrmMain& w, core::TDM& dm, testsupport::ScriptedPrompter& prompter, const QString& prefix);
+
 } // namespace
 
 TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
 {
     logIn(core::SystemUserId);
-    core::TfrmMain& w = mainWindow();
+    walkTheMenus(mainWindow(), dm(), prompter, QString());
+}
+
+// The same over the factory's master data as a site types it in.
+TEST(MenuWalkOverTheFactory, EveryMenuItemOpensItsWindowWithTheMasterDataTypedIn)
+{
+    testsupport::ModuleDb m;
+    testsupport::ScriptedPrompter prompter;
+    m.dm.prompter = &prompter;
+    core::TDM::setInstance(&m.dm);
+    walkdata::install(m.dm);
+    walkdata::login(m.dm, core::SystemUserId);
+    {
+        core::TfrmMain w(m.dm);
+        w.resize(1280, 800);
+        w.show();
+        w.FormShow();
+        walkTheMenus(w, m.dm, prompter, QStringLiteral("factory-"));
+        prompter.expectMessage(QStringLiteral("真的要退出"), core::Yes);
+        EXPECT_TRUE(w.close());
+    }
+    core::TDM::setInstance(nullptr);
+}
+
+namespace {
+
+void walkTheMenus(core::TfrmMain& w, core::TDM& dm, testsupport::ScriptedPrompter& prompter, const QString& prefix)
+{
     const core::WindowRegistry& registry = core::WindowRegistry::instance();
     const QString dir = screenshotDir();
 
@@ -277,11 +311,11 @@ TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
         }
     }
 
-    EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + pictureName(0, QStringLiteral("TfrmMain"))));
+    EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + prefix + pictureName(0, QStringLiteral("TfrmMain"))));
     int index = 0;
     for (const MenuWindow& m : kMenuWindows) {
         ++index;
-        const bool fileDatabase = dm().DBType == QLatin1String("ACCESS");
+        const bool fileDatabase = dm.DBType == QLatin1String("ACCESS");
         const QString cls = QString::fromUtf8(fileDatabase && m.onFileDatabase ? m.onFileDatabase : m.cls);
         SCOPED_TRACE(QStringLiteral("%1 / %2 (%3)").arg(QString::fromUtf8(m.menu), QString::fromUtf8(m.item), cls).toStdString());
         QAction* item = qtwalk::menuItem(w, QString::fromUtf8(m.menu), QString::fromUtf8(m.item));
@@ -302,7 +336,7 @@ TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
             EXPECT_TRUE(shown);
         } else if (m.opens == Opens::Modal) {
             QString title;
-            closeModalWhenShown(dir + QLatin1Char('/') + pictureName(index, cls), title);
+            closeModalWhenShown(dir + QLatin1Char('/') + prefix + pictureName(index, cls), title);
             item->trigger();
             EXPECT_FALSE(title.isEmpty()) << "no dialog, or one without a caption";
         } else {
@@ -313,7 +347,7 @@ TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
             sub->showMaximized();
             QApplication::processEvents();
             EXPECT_EQ(rawTitles(*sub).join(QLatin1Char(',')).toStdString(), stillRawTitles(cls)) << "columns titled by their field names";
-            EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + pictureName(index, cls)));
+            EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + prefix + pictureName(index, cls)));
             EXPECT_TRUE(sub->close());
             QApplication::processEvents();
         }
@@ -321,3 +355,5 @@ TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
     }
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
+
+} // namespace
