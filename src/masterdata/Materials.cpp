@@ -40,6 +40,10 @@ TfrmGoods::TfrmGoods(core::TDM& dm, QObject* parent) : TfrmRowList(dm, QStringLi
              ColumnDef(QStringLiteral("Pic"), QStringLiteral("Pic"), 4, false, db::FieldType::Blob),
          })
         AdoItem.addField(f);
+    // Read by the material picker, written by no window: not a column here.
+    db::FieldDef mustOrder = ColumnDef(QStringLiteral("MustOrder"), QStringLiteral("MustOrder"), 4, false, db::FieldType::Bool);
+    mustOrder.inUpdate = false;
+    AdoItem.addField(mustOrder);
     AdoItem.field(QStringLiteral("GoodsName")).onChange = [](db::Dataset& ds, const QString& field) {
         ds.setValue(QStringLiteral("Recoll"), core::GetPinYinCode(ds.asString(field), 4, 255).left(RecollWidth));
     };

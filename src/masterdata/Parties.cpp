@@ -82,6 +82,11 @@ void TfrmParty::declareFields(const QList<db::FieldDef>& fields)
 {
     for (const db::FieldDef& f : fields)
         AdoItem.addField(f);
+    // The lookups find only parties whose State is 0: the column keeps its
+    // default, is never written here and is not a column of the list.
+    db::FieldDef state = ColumnDef(QStringLiteral("State"), QStringLiteral("State"), 4, false, db::FieldType::Integer);
+    state.inUpdate = false;
+    AdoItem.addField(state);
     db::FieldDef& number = AdoItem.field(texts.numberField);
     number.displayFormat = core::ZeroString(CodeDisplayDigits);
     AdoItem.field(texts.nameField).onChange = [](db::Dataset& ds, const QString& field) {

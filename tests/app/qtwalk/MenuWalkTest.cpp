@@ -233,9 +233,6 @@ QStringList rawTitles(QWidget& window)
 // to the right of their lists, mostly): to be titled or hidden. A window
 // that gets its titles leaves this table; no other window may join it.
 const std::pair<const char*, const char*> kStillRawTitles[] = {
-    { "TfrmCustomers", "State" },
-    { "TfrmProviders", "State" },
-    { "TfrmGoods", "MustOrder" },
     { "TfrmOrder", "State,SaleType,Complete_Date" },
     { "TfrmSale", "State" },
     { "TfrmSaleOut", "State" },

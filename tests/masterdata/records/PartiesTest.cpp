@@ -130,7 +130,8 @@ TEST_F(Parties, ARowIsWrittenWhenPostedAndLogged)
     f->AdoItem.post();
     EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Customer FROM Customers WHERE CustomerNO = 1")).toString(),
               QStringLiteral("O'Neil 鞋业"));
-    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT State FROM Customers WHERE CustomerNO = 1")).toInt(), 0);
+    // State 0, not empty: the customer lookups find only those.
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustomerNO = 1 AND State = 0")).toInt(), 1);
     EXPECT_FALSE(f->toolState(QStringLiteral("bbSave")).enabled);
     EXPECT_EQ(logRows(), QStringList{ QStringLiteral("新增客户") });
 }
