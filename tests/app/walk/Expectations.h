@@ -9,6 +9,9 @@
 //
 // Lines 1 and 2 go into production on one production order.
 //
+// A window that leaves out rows of nothing (可用库存查询 lists only what is not
+// 0) shows 0 for a model or material it does not list.
+//
 // Figures are named after the column the user reads:
 //   ordered            订单数量 (订单生产跟踪 and 订单发货跟踪 show it both)
 //   cancelled          撤消数
@@ -17,6 +20,8 @@
 //   to deliver         未发数 of 订单发货跟踪
 //   required           物料需求明细's 需求数, by material code
 //   on order, received, in transit   采购进度跟踪, by material code
+//   in stock           物料库存查询 (可用库存查询 and the batches of 物料库存明细 agree)
+//   available          可用库存查询's 可用库存: in hand + on order - quota to issue
 
 namespace walktest {
 
@@ -81,6 +86,20 @@ inline const Figure Expected[] = {
     { "purchase",     "received",       "M001",   0 },
     { "purchase",     "in transit",     "M001", 430 },
     { "purchase",     "in transit",     "M005",   8 },
+    { "purchase",     "available",      "M001",   0 },   // 0 in hand + 430 on order - 430 quota
+
+    // All delivered but 30 of the hide.
+    { "receipt",      "received",       "M001", 400 },
+    { "receipt",      "received",       "M003", 160 },
+    { "receipt",      "in transit",     "M001",  30 },
+    { "receipt",      "in transit",     "M005",   0 },
+    { "receipt",      "in stock",       "M001", 400 },
+    { "receipt",      "in stock",       "M002",  54 },
+    { "receipt",      "in stock",       "M003", 160 },
+    { "receipt",      "in stock",       "M004", 100 },
+    { "receipt",      "in stock",       "M005",   8 },
+    { "receipt",      "available",      "M001",   0 },   // 400 in hand + 30 on order - 430 quota
+    { "receipt",      "available",      "M004",   0 },
 };
 // clang-format on
 

@@ -13,7 +13,9 @@
 #include "framework/Base2.h"
 #include "framework/FBase1.h"
 #include "framework/GetBase1.h"
+#include "materials/GoodsIN.h"
 #include "materials/MaterielRequirement.h"
+#include "materials/PurchasePicker.h"
 #include "materials/StockPlanning.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
@@ -135,6 +137,29 @@ protected:
         out[QStringLiteral("on order")] = purchase.value(QStringLiteral("Qty"));
         out[QStringLiteral("received")] = purchase.value(QStringLiteral("AQty"));
         out[QStringLiteral("in transit")] = purchase.value(QStringLiteral("SQty"));
+
+        // Material stock: three windows show what is in hand.
+        const Figures stock = query(QStringLiteral("TfrmGoodsStock"), { QStringLiteral("StockQty") }, code);
+        const Figures available = query(QStringLiteral("TfrmGoodsStockKY"), { QStringLiteral("KQty"), QStringLiteral("IQty"),
+                                                                              QStringLiteral("OQty"), QStringLiteral("SQty") }, code);
+        const Figures batches = query(QStringLiteral("TfrmGoodsStockItem"), { QStringLiteral("SQty") }, code);
+        out[QStringLiteral("in stock")] = stock.value(QStringLiteral("StockQty"));
+        // 可用库存查询 lists only what is available; what it lists shows the stock in hand of 物料库存查询.
+        const auto inHand = available.value(QStringLiteral("KQty"));
+        for (auto it = inHand.cbegin(); it != inHand.cend(); ++it)
+            EXPECT_DOUBLE_EQ(it.value(), out.value(QStringLiteral("in stock")).value(it.key())) << it.key().toStdString();
+        EXPECT_EQ(nonZero(batches.value(QStringLiteral("SQty"))), nonZero(out.value(QStringLiteral("in stock"))))
+            << "the batches of 物料库存明细 add up to 物料库存查询";
+        out[QStringLiteral("available")] = available.value(QStringLiteral("SQty"));
+        return out;
+    }
+
+    static QMap<QString, double> nonZero(const QMap<QString, double>& m)
+    {
+        QMap<QString, double> out;
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            if (qAbs(it.value()) > 1e-9)
+                out.insert(it.key(), it.value());
         return out;
     }
 
@@ -149,7 +174,8 @@ protected:
             ++checked;
             const auto figure = shown.value(QString::fromUtf8(e.figure));
             const QString model = QString::fromUtf8(e.model);
-            EXPECT_TRUE(figure.contains(model)) << stage << ": no " << e.figure << " of " << e.model;
+            if (e.value != 0)
+                EXPECT_TRUE(figure.contains(model)) << stage << ": no " << e.figure << " of " << e.model;
             EXPECT_DOUBLE_EQ(figure.value(model), e.value) << stage << ": " << e.figure << " of " << e.model;
         }
         EXPECT_GT(checked, 0) << "no expectations for " << stage;
@@ -348,6 +374,40 @@ TEST_F(Walk, S06_PurchaseOrders)
         audit(f);
     }
     expectStage("purchase");
+}
+
+TEST_F(Walk, S07_MaterialReceipts)
+{
+    // Everything ordered arrives but 30 平方尺 of hide.
+    Window w(dm(), QStringLiteral("TfrmGoodsIN"));
+    auto& f = w.form<materials::TfrmGoodsIN>();
+    for (const QString& supplier : { walkdata::Supplier1, walkdata::Supplier2 }) {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::MaterialDepot);
+        f.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("月结"));
+        prompter->expectDialog(QStringLiteral("GetData5"), [supplier](core::DialogForm& d) {
+            auto& p = dynamic_cast<materials::TfrmGetData5&>(d);
+            allRows(p.filters);
+            p.bbFindExecute();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (p.AdoGetData.asString(QStringLiteral("ProviderName")) == supplier)
+                    p.DBGridEh1DblClick();
+            p.bbOKExecute();
+            return true;
+        });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSelect")));
+        ASSERT_GT(f.AdoItem.recordCount(), 0);
+        EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("ProviderName")), supplier);
+        if (f.AdoItem.locate(QStringLiteral("GoodsNO_BM"), QStringLiteral("M001"))) {
+            f.AdoItem.edit();
+            f.AdoItem.setValue(QStringLiteral("Qty"), 400.0);
+            f.AdoItem.post();
+        }
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+        audit(f);
+    }
+    expectStage("receipt");
 }
 
 } // namespace
