@@ -100,6 +100,12 @@ inline const Figure Expected[] = {
     { "receipt",      "in stock",       "M005",   8 },
     { "receipt",      "available",      "M001",   0 },   // 400 in hand + 30 on order - 430 quota
     { "receipt",      "available",      "M004",   0 },
+
+    // The cutting room takes every hide and all the lining in stock.
+    { "issue",        "in stock",       "M001",   0 },
+    { "issue",        "in stock",       "M002",   0 },
+    { "issue",        "in stock",       "M003", 160 },
+    { "issue",        "in stock",       "M005",   8 },
 };
 // clang-format on
 

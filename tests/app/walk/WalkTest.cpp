@@ -14,6 +14,8 @@
 #include "framework/FBase1.h"
 #include "framework/GetBase1.h"
 #include "materials/GoodsIN.h"
+#include "materials/GoodsOut.h"
+#include "materials/StockPickers.h"
 #include "materials/MaterielRequirement.h"
 #include "materials/PurchasePicker.h"
 #include "materials/StockPlanning.h"
@@ -408,6 +410,37 @@ TEST_F(Walk, S07_MaterialReceipts)
         audit(f);
     }
     expectStage("receipt");
+}
+
+TEST_F(Walk, S08_IssueToTheCuttingRoom)
+{
+    // The cutting room takes all the hide and lining in stock, batch by batch.
+    Window w(dm(), QStringLiteral("TfrmGoodsOut"));
+    auto& f = w.form<materials::TfrmGoodsOut>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::MaterialDepot);
+    f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+    prompter->expectDialog(QStringLiteral("GetDataStockPD"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<materials::TfrmGetDataStockPD&>(d);
+        allRows(p.filters);
+        p.bbFindExecute();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+            const QString code = p.AdoGetData.asString(QStringLiteral("GoodsNO_BM"));
+            if (code == QLatin1String("M001") || code == QLatin1String("M002")) {
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+        }
+        p.bbOKExecute();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    audit(f);
+    expectStage("issue");
 }
 
 } // namespace
