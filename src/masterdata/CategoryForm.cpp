@@ -174,49 +174,56 @@ void TfrmCategory::bbEditClick()
     focusEditor(kTypeNO, true);
 }
 
-void TfrmCategory::bbSaveClick()
+CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& categoryTable)
 {
-    const QString number = AdoType.asString(kTypeNO).trimmed();
-    const QString name = AdoType.asString(kTypeName).trimmed();
-    auto refuse = [this](const QString& text, const QString& field) {
-        dm().prompt().info(text);
-        focusEditor(field);
-    };
+    const QString number = ds.asString(kTypeNO).trimmed();
+    const QString name = ds.asString(kTypeName).trimmed();
     if (number.isEmpty())
-        return refuse(QStringLiteral("类别编号不能为空！"), kTypeNO);
+        return { QStringLiteral("类别编号不能为空！"), kTypeNO };
     if (name.isEmpty())
-        return refuse(QStringLiteral("类别名称不能为空！"), kTypeName);
+        return { QStringLiteral("类别名称不能为空！"), kTypeName };
     // A pasted number passes the key filter; the tree's "[number]" text needs letters and digits.
     if (!IsCategoryNumber(number))
-        return refuse(QStringLiteral("“类别编号”只能由数字或字母构成"), kTypeNO);
-    const bool isNew = AdoType.state() == db::DatasetState::Insert;
-    const int ownId = isNew ? 0 : AdoType.asInt(QStringLiteral("TypeID"));
+        return { QStringLiteral("“类别编号”只能由数字或字母构成"), kTypeNO };
+    const bool isNew = ds.state() == db::DatasetState::Insert;
+    const int ownId = isNew ? 0 : ds.asInt(QStringLiteral("TypeID"));
     bool duplicate = false;
-    AdoType.setValue(kTypeNO, number);
-    AdoType.setValue(kTypeName, name);
+    ds.setValue(kTypeNO, number);
+    ds.setValue(kTypeName, name);
     try {
-    WriteLocked(dm().conn(), tables.categoryTable, [&] {
-        const auto rows = dm().conn().rows(QStringLiteral("SELECT TypeID FROM %1 WHERE TypeNO = :no OR TypeName = :name")
-                                               .arg(tables.categoryTable),
-                                           { { QStringLiteral("no"), number }, { QStringLiteral("name"), name } });
-        for (const QVariantMap& r : rows)
-            if (isNew || r.first().toInt() != ownId)
-                duplicate = true;
-        if (duplicate)
-            throw db::Abort();
-        AdoType.post();
-        AdoType.applyUpdates(tables.categoryTable, { QStringLiteral("TypeID") });
-    });
+        WriteLocked(dm.conn(), categoryTable, [&] {
+            const auto rows = dm.conn().rows(QStringLiteral("SELECT TypeID FROM %1 WHERE TypeNO = :no OR TypeName = :name")
+                                                 .arg(categoryTable),
+                                             { { QStringLiteral("no"), number }, { QStringLiteral("name"), name } });
+            for (const QVariantMap& r : rows)
+                if (isNew || r.first().toInt() != ownId)
+                    duplicate = true;
+            if (duplicate)
+                throw db::Abort();
+            ds.post();
+            ds.applyUpdates(categoryTable, { QStringLiteral("TypeID") });
+        });
     } catch (const db::Abort&) {
         // A duplicate: nothing written; the message comes once the lock is released.
     } catch (const db::DbError&) {
         // The write failed: the row stays in editing with what was typed.
-        if (!editing() && AdoType.hasPendingUpdates())
-            AdoType.edit();
+        if (ds.state() == db::DatasetState::Browse && ds.hasPendingUpdates())
+            ds.edit();
         throw;
     }
     if (duplicate)
-        return refuse(QStringLiteral("输入的类别已存在，类别的编号及名称都不能重复！"), kTypeNO);
+        return { QStringLiteral("输入的类别已存在，类别的编号及名称都不能重复！"), kTypeNO };
+    return {};
+}
+
+void TfrmCategory::bbSaveClick()
+{
+    const CategoryRefusal refusal = SaveCategoryRow(dm(), AdoType, tables.categoryTable);
+    if (!refusal.message.isEmpty()) {
+        dm().prompt().info(refusal.message);
+        focusEditor(refusal.field);
+        return;
+    }
     BuildTypeTree();
 }
 

@@ -17,6 +17,18 @@
 
 namespace masterdata {
 
+// 保存 of a category row being edited in ds: number and name trimmed, both
+// present, the number of letters and digits only, and - in one locked
+// transaction - no other category of the table with that number or name;
+// then the row is written. The refusal's message (caption "提示") and the
+// field to focus; empty message when written. A failing write throws with
+// the row still in editing.
+struct CategoryRefusal {
+    QString message;
+    QString field;
+};
+CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& categoryTable);
+
 class TfrmCategory : public framework::ToolForm, public framework::SidePanels {
     Q_OBJECT
 public:

@@ -6,7 +6,9 @@
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "core/WindowHost.h"
+#include "framework/FindCustomers.h"
 #include "framework/FindList.h"
+#include "framework/FindProviders.h"
 #include "framework/PicturePreview.h"
 #include "masterdata/Declarations.h"
 #include "masterdata/LockedWrite.h"
@@ -108,6 +110,14 @@ void TfrmProduct::LayoutDetailPanel()
     AdoItem.field(QStringLiteral("TypeID")).visible = false;
     add(QStringLiteral("Spec"), QStringLiteral("规格"), s.isUsePSpec);
     add(QStringLiteral("Materials"), QStringLiteral("材料"), s.isUsePMaterials);
+    // The user fields follow 材料: a date, a check box or a text each.
+    for (const QString& name : userFields) {
+        const db::FieldDef& f = AdoItem.field(name);
+        const EditorKind kind = f.type == db::FieldType::DateTime ? EditorKind::Date
+                                : f.type == db::FieldType::Bool   ? EditorKind::Check
+                                                                  : EditorKind::Text;
+        eds << EditorAt(name, kind == EditorKind::Check ? f.label() : f.label() + QStringLiteral("："), row++, 0, kind);
+    }
     add(QStringLiteral("CaiJiao"), QStringLiteral("颜色"), s.isUsePColor, EditorKind::Combo);
     add(QStringLiteral("Unit"), QStringLiteral("单位"), true, EditorKind::Combo);
     add(QStringLiteral("CostPrice"), QStringLiteral("进价"), s.isUsePCost);
@@ -121,6 +131,21 @@ void TfrmProduct::LayoutDetailPanel()
 
 void TfrmProduct::FormShow()
 {
+    // The user fields stand after 材料, in the list and on the record page.
+    AdoItem.close();
+    for (const QString& name : userFields)
+        AdoItem.removeField(name);
+    const QStringList before = [this] {
+        QStringList names;
+        for (int i = 0; i < AdoItem.fieldCount(); ++i)
+            names << AdoItem.fieldAt(i).name;
+        return names;
+    }();
+    core::AddUserFields(dm(), AdoItem, AdoItem.fieldIndex(QStringLiteral("Materials")), false, QStringLiteral("Product"), {});
+    userFields.clear();
+    for (int i = 0; i < AdoItem.fieldCount(); ++i)
+        if (!before.contains(AdoItem.fieldAt(i).name))
+            userFields << AdoItem.fieldAt(i).name;
     LayoutDetailPanel();
     BuildTypeTree();
     TfrmBase1::FormShow();
@@ -196,6 +221,16 @@ void TfrmProduct::RefreshList()
     }
     AdoPicture.close();
     loadedId = -1;
+    readChoiceLists();
+    AdoItem.open();
+    setStatus(0, QStringLiteral("  记录数：%1").arg(AdoItem.recordCount()));
+    UpdateButtons(false);
+    showPage(listPage());
+    LoadPictures();
+}
+
+void TfrmProduct::readChoiceLists()
+{
     colours = SystemList(dm(), QStringLiteral("颜色"));
     units = SystemList(dm(), QStringLiteral("计量单位"));
     for (framework::HeaderEditor& e : recordEditors) {
@@ -204,11 +239,28 @@ void TfrmProduct::RefreshList()
         if (e.field == QLatin1String("Unit"))
             e.pickList = units;
     }
-    AdoItem.open();
-    setStatus(0, QStringLiteral("  记录数：%1").arg(AdoItem.recordCount()));
-    UpdateButtons(false);
-    showPage(0);
-    LoadPictures();
+}
+
+QString TfrmProduct::findPartner(bool customer, const QString& text)
+{
+    QString name = text.trimmed();
+    if (name.isEmpty())
+        return {};
+    QString area;
+    const int number = customer ? framework::FindCustomer(dm(), 0, name, area) : framework::FindProvider(dm(), 0, name);
+    return number == 0 ? QString() : name;
+}
+
+void TfrmProduct::AdoItemCustomerSetText(const QString& text)
+{
+    if (AdoItem.active() && !AdoItem.isEmpty())
+        AdoItem.setValue(QStringLiteral("Customer"), findPartner(true, text));
+}
+
+void TfrmProduct::AdoItemProviderNameSetText(const QString& text)
+{
+    if (AdoItem.active() && !AdoItem.isEmpty())
+        AdoItem.setValue(QStringLiteral("ProviderName"), findPartner(false, text));
 }
 
 bool TfrmProduct::rowEditing() const
@@ -259,7 +311,7 @@ void TfrmProduct::TabSetChange(int index)
 
 bool TfrmProduct::pictureAddEnabled() const
 {
-    return right(1) && AdoItem.active() && !AdoItem.isEmpty();
+    return keepsPictureRows() && right(1) && AdoItem.active() && !AdoItem.isEmpty();
 }
 
 bool TfrmProduct::pictureDeleteEnabled() const
@@ -301,7 +353,7 @@ void TfrmProduct::ImageDblClick()
 
 void TfrmProduct::LoadPictures()
 {
-    if (AdoPicture.active())
+    if (AdoPicture.active() || !keepsPictureRows())
         return;
     const QString listNO = AdoItem.active() && !AdoItem.isEmpty() ? AdoItem.asString(QStringLiteral("ListNO")).trimmed() : QString();
     if (listNO.isEmpty()) {
@@ -330,7 +382,7 @@ QByteArray TfrmProduct::currentPicture() const
 
 bool TfrmProduct::AddPicture(const QByteArray& bytes)
 {
-    if (!IsPicture(bytes) || !right(1) || !AdoItem.active())
+    if (!IsPicture(bytes) || !pictureAddEnabled())
         return false;
     if (AdoItem.isEmpty())
         return false;
@@ -350,7 +402,7 @@ bool TfrmProduct::AddPicture(const QByteArray& bytes)
 
 void TfrmProduct::DeletePicture()
 {
-    if (pictureCount() == 0 || !right(1))
+    if (!pictureDeleteEnabled())
         return;
     if (AdoItem.state() == db::DatasetState::Browse)
         AdoItem.edit();
@@ -365,7 +417,7 @@ void TfrmProduct::bbAddClick()
 {
     if (!right(1))
         return;
-    showPage(1);
+    showPage(editorPage());
     AdoItem.append();
     AdoItem.setValue(QStringLiteral("ListNO"), core::AllocateListNO(dm()));
     AdoItem.setValue(QStringLiteral("Create_Date"), dm().clk().now());
@@ -386,7 +438,7 @@ void TfrmProduct::bbEditClick()
         return;
     AdoItem.edit();
     UpdateButtons(true);
-    showPage(1);
+    showPage(editorPage());
 }
 
 void TfrmProduct::SetPriceText(const QString& text)
@@ -453,12 +505,15 @@ QString TfrmProduct::ProductUseMessage(bool forDelete)
 
 TfrmProduct::Problem TfrmProduct::productProblem()
 {
+    if (customerRequired() && AdoItem.asString(QStringLiteral("Customer")).trimmed().isEmpty())
+        return { QStringLiteral("[客户]不能为空，请修正！"), core::AppTitle, QStringLiteral("Customer") };
     const QString no = AdoItem.asString(QStringLiteral("ProductNO")).trimmed();
     if (no.isEmpty())
         return { QStringLiteral("[%1]不能为空，请修正！").arg(productCaption()), core::AppTitle, QStringLiteral("ProductNO") };
     const int typeId = AdoItem.asInt(QStringLiteral("TypeID"));
     const bool known = pickValues.value(QStringLiteral("TypeID")).contains(QString::number(typeId));
-    if (!known && !(typeId == 0 && tree.isEmpty()))
+    // Category 0 is a category only where the rootless tree shows "[00]未命名类别".
+    if (!known && !(typeId == 0 && tree.isEmpty() && rootCaption().isEmpty()))
         return { QStringLiteral("[类型]不能为空，请修正！"), core::AppTitle, QStringLiteral("TypeID") };
     const bool isNew = AdoItem.state() == db::DatasetState::Insert
         || (AdoItem.state() == db::DatasetState::Browse && AdoItem.updateStatus() == db::UpdateStatus::Inserted);
@@ -470,7 +525,7 @@ TfrmProduct::Problem TfrmProduct::productProblem()
 void TfrmProduct::showProblem(const Problem& p)
 {
     dm().prompt().message(p.message, p.caption, core::Icon::Information, core::Ok, core::Ok);
-    showPage(1);
+    showPage(editorPage());
     focusEditor(p.field);
 }
 
@@ -479,7 +534,7 @@ bool TfrmProduct::SaveProduct()
     if (!AdoItem.active() || AdoItem.isEmpty())
         return true;
     const int id = AdoItem.asInt(QStringLiteral("ID"));
-    if (id != 0 && dm().sys.isMustUseProduct) {
+    if (id != 0 && (dm().sys.isMustUseProduct || useTestedAlways())) {
         const QString stored = dm().conn()
                                    .scalar(QStringLiteral("SELECT Unit FROM Product WHERE ID = :id"), { { QStringLiteral("id"), id } })
                                    .toString()
@@ -522,7 +577,7 @@ bool TfrmProduct::SaveProduct()
     }
     loadedId = AdoItem.asInt(QStringLiteral("ID"));
     UpdateButtons(false);
-    showPage(0);
+    showPage(listPage());
     return true;
 }
 
@@ -539,7 +594,7 @@ void TfrmProduct::bbCancelClick()
     AdoItem.cancelUpdates();
     loadedId = -1;
     UpdateButtons(false);
-    showPage(0);
+    showPage(listPage());
     DataSource1DataChange();
 }
 
@@ -571,11 +626,12 @@ void TfrmProduct::bbDelClick()
     if (!AdoItem.active() || AdoItem.isEmpty() || !right(2))
         return;
     const QString what = productSixValues();
-    if (dm().prompt().message(what + QStringLiteral(" 将被删除，要继续吗？"), QStringLiteral("删除产品信息"), core::Icon::Warning,
+    const QString title = keepsPictureRows() ? QStringLiteral("删除产品信息") : QStringLiteral("删除产品资料");
+    if (dm().prompt().message(what + QStringLiteral(" 将被删除，要继续吗？"), title, core::Icon::Warning,
                               core::Ok | core::Cancel, core::Ok)
         != core::Ok)
         return;
-    if (dm().sys.isMustUseProduct) {
+    if (dm().sys.isMustUseProduct || useTestedAlways()) {
         const QString refusal = ProductUseMessage(true);
         if (!refusal.isEmpty()) {
             dm().prompt().warn(refusal, QStringLiteral("提示"));
@@ -586,7 +642,7 @@ void TfrmProduct::bbDelClick()
     try {
         db::Transaction tx(dm().conn());
         // Pictures belong to a product only through a real key.
-        if (!listNO.isEmpty())
+        if (!listNO.isEmpty() && keepsPictureRows())
             dm().conn().exec(QStringLiteral("DELETE FROM Product_Pic WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
         if (!core::WriteOperationLog(dm(), caption(), what + QStringLiteral(" 被删除")))
             throw db::DbError(QStringLiteral("操作日志写入失败！"));
@@ -628,7 +684,5 @@ bool TfrmProduct::DBGrid1DblClick()
         return false;
     return core::OpenDrillDown(dm(), QStringLiteral("TfrmBOM"), QString::number(id));
 }
-
-TfrmProduct_Pic::TfrmProduct_Pic(core::TDM& dm, QObject* parent) : TfrmProduct(dm, parent) {}
 
 } // namespace masterdata

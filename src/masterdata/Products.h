@@ -12,9 +12,11 @@
 // product go in one transaction. Pictures are never read or deleted under an
 // empty ListNO: a product without one is given one with its first picture.
 //
-// TfrmProduct's tree has no root and lists exactly the selected category;
-// TfrmProduct_Pic's tree has the root "所有类别" and lists the selected
-// category with every category below it.
+// TfrmProduct's tree has no root and lists exactly the selected category.
+// TfrmProduct_Pic keeps one picture per product (Product.Pic) and per
+// category (ProductType.Pic), edits categories on pages of its own, and
+// lists the products of the current category row with every category below
+// it; see the class.
 //
 // Rights: 1 add and edit (pictures too), 2 delete, 3 query, 4 save as,
 // 5 print setup, 6 print.
@@ -55,7 +57,14 @@ public:
     void bbFindClick() override;
     bool FormCloseQuery() override;
     // Opens the product's bill of materials when it has one; whether it did.
-    bool DBGrid1DblClick();
+    virtual bool DBGrid1DblClick();
+    // 客户 and 供应商 typed: a unique customer (supplier) by name or search
+    // code is taken, several open the finder; none or a cancelled finder
+    // leaves the field empty.
+    void AdoItemCustomerSetText(const QString& text);
+    void AdoItemProviderNameSetText(const QString& text);
+    // The user fields of products, in the order of the record page.
+    QStringList userFields;
 
     // 售价 typed: a number sets the price (and the price date when it has
     // none); empty text clears both.
@@ -74,13 +83,13 @@ public:
     void TabSetChange(int index);
     // 添加: a picture file chosen by the user (a file that is no picture adds
     // nothing and says so); 删除: the current picture, pending until 保存.
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    bool pictureAddEnabled() const;
+    virtual void SpeedButton1Click();
+    virtual void SpeedButton2Click();
+    virtual bool pictureAddEnabled() const;
     bool pictureDeleteEnabled() const;
     // A double click on a picture box: the preview of the current picture
     // when it is at least 5 pixels high.
-    void ImageDblClick();
+    virtual void ImageDblClick();
 
 Q_SIGNALS:
     void picturesChanged();
@@ -104,9 +113,22 @@ protected:
     // The root node of the tree ("" : no root) and whether a category lists its sub-categories' products too.
     virtual QString rootCaption() const { return {}; }
     virtual bool withDescendants() const { return false; }
+    // Whether the window keeps the Product_Pic rows (else Product.Pic).
+    virtual bool keepsPictureRows() const { return true; }
+    // Whether unit change and delete are tested whatever isMustUseProduct says.
+    virtual bool useTestedAlways() const { return false; }
+    // Whether an empty customer refuses the save (customers in use).
+    virtual bool customerRequired() const { return false; }
+    // The pages of the product list and of its editors.
+    virtual int listPage() const { return 0; }
+    virtual int editorPage() const { return 1; }
     void BuildTypeTree();
     // The editors of the record page by the switches in force.
-    void LayoutDetailPanel();
+    virtual void LayoutDetailPanel();
+    // The colour and unit lists, read each time the list opens.
+    void readChoiceLists();
+    // Finds a typed customer or supplier name; empty when none was taken.
+    QString findPartner(bool customer, const QString& text);
     void setCategoryText();
     struct Problem {
         QString message;
@@ -122,14 +144,93 @@ private:
     int loadedId = -1;
 };
 
+// 产品资料 with pictures. Pages: 类别资料 (the categories of the selected
+// tree node), 修改类别 (category editor), 产品资料表 (the products of the
+// current category row and of every category below it), 修改产品资料
+// (product editor); an editor's tab shows alone while it is open. Both
+// grids show the pictures as thumbnails. Categories are added, changed and
+// deleted here too (rights 1 and 2 as for products); a product's or a
+// category's picture waits with its row until 保存. New products get no
+// ListNO and no log row; deleting a product writes its log row and the
+// delete in one transaction, after the use test (whatever isMustUseProduct
+// says), and leaves Product_Pic alone.
 class TfrmProduct_Pic : public TfrmProduct {
     Q_OBJECT
 public:
     explicit TfrmProduct_Pic(core::TDM& dm, QObject* parent = nullptr);
 
+    enum Page { TypeListPage = 0, TypeEditorPage = 1, ProductListPage = 2, ProductEditorPage = 3 };
+
+    db::Dataset AdoMaster;               // categories; edits held until 保存
+    QString CurrentTypeIDs = QStringLiteral("0");
+    QString editorCaption;               // the open editor's tab: 新增产品资料, 修改产品资料, 增加类别, 修改类别
+    QList<framework::HeaderEditor> typeEditors;
+    QString typeFocusField;              // the category editor to focus once (the view clears it)
+
+    QList<framework::ToolItem> toolItems() const override;
+    bool typeEditing() const;
+    bool productEditing() const;
+    // Which tabs show: an open editor alone, else the two lists.
+    bool pageVisible(int page) const;
+
+    // ---- handlers ---------------------------------------------------------------------
+    void FormShow() override;
+    void FormActivate() override;
+    void TreeView1Change() override;
+    void RefreshList() override;         // ReloadProducts: the current category row's subtree
+    void DataSource2DataChange();
+    void UpdateButtons(bool editing) override;
+    void PageControl1Change(int page);
+    void bbAddClick() override;
+    void bbAddTypeClick();
+    void bbEditClick() override;
+    void bbEditTypeClick();
+    void bbDelClick() override;
+    void bbDelTypeClick();
+    void bbSaveClick() override;
+    void bbCancelClick() override;
+    void bbRefreshClick() override;
+    void bbFindClick() override;
+    bool FormCloseQuery() override;
+    bool DBGrid1DblClick() override;     // the product's picture enlarged
+    // A double click in the category grid: on the picture column the
+    // category's picture enlarged, elsewhere the product list.
+    void DBGridEH1DblClick(const QString& field);
+    bool typeCommandEnabled(int position) const;   // the tree menu's commands by rights 1 and 2
+
+    // ---- pictures -----------------------------------------------------------------------
+    QByteArray productPicture() const;
+    QByteArray typePicture() const;
+    // Puts bytes (a picture, kept unchanged) or nothing into the row's Pic;
+    // false when the bytes are no picture or the row may not change.
+    bool SetProductPicture(const QByteArray& bytes);
+    bool SetTypePicture(const QByteArray& bytes);
+    void SpeedButton1Click() override;   // 贴入 (product)
+    void SpeedButton2Click() override;   // 清除 (product)
+    void SpeedButtonType1Click();
+    void SpeedButtonType2Click();
+    bool pictureAddEnabled() const override;
+    bool typePictureEnabled() const;
+    void ImageDblClick() override;
+    void ImageType1DblClick();
+
 protected:
-    QString rootCaption() const override { return QStringLiteral("所有类别"); }
+    QString rootCaption() const override { return QStringLiteral("产品类别"); }
     bool withDescendants() const override { return true; }
+    bool keepsPictureRows() const override { return false; }
+    bool useTestedAlways() const override { return true; }
+    bool customerRequired() const override { return !dm().sys.isNOCustomerOfProduct; }
+    int listPage() const override { return ProductListPage; }
+    int editorPage() const override { return ProductEditorPage; }
+    void LayoutDetailPanel() override;
+    std::function<void()> handlerOf(const QString& itemName) override;
+
+private:
+    void openTypes(const QString& where);
+    bool SaveType();
+    QByteArray chosenPicture();
+    void preview(const QByteArray& bytes);
+    bool m_reloading = false;
 };
 
 // Whether bytes decode as a picture (JPEG first, then bitmap, then any format Qt reads).

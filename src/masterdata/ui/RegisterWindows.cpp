@@ -52,7 +52,9 @@ void registerWindows(core::WindowRegistry& registry)
     registry.registerChild(QStringLiteral("TfrmProduct"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
         return createProductView(framework::makeForm<TfrmProduct>(dm, request));
     });
-    registry.registerChild(QStringLiteral("TfrmProduct_Pic"), framework::sideListWindow<TfrmProduct_Pic>());
+    registry.registerChild(QStringLiteral("TfrmProduct_Pic"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        return createProductView(framework::makeForm<TfrmProduct_Pic>(dm, request));
+    });
     registry.registerChild(QStringLiteral("TfrmBOM"), framework::billWindow<TfrmBOM>());
     registry.registerChild(QStringLiteral("TfrmGoodsBOM"), framework::billWindow<TfrmGoodsBOM>());
     registry.registerChild(QStringLiteral("TfrmCraft"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {

@@ -297,7 +297,7 @@ TEST_F(Products, TreesWithAndWithoutRoot)
     EXPECT_EQ(plain->AdoItem.recordCount(), 1) << "exactly the category";
 
     auto pic = open<TfrmProduct_Pic>();
-    EXPECT_EQ(pic->treeNodes[0].text, QStringLiteral("所有类别"));
+    EXPECT_EQ(pic->treeNodes[0].text, QStringLiteral("产品类别"));
     EXPECT_EQ(pic->CurrentTypeID, QString::number(top));
     EXPECT_EQ(pic->AdoItem.recordCount(), 2) << "the category with its descendants";
     pic->runTool(QStringLiteral("bbAdd"));

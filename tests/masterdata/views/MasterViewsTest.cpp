@@ -15,6 +15,11 @@
 #include "masterdata/ui/RegisterWindows.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,6 +177,98 @@ TEST_F(MasterViews, ProductWindowShowsTheTreeTheListAndTheRecordPage)
     if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
         view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-record.png"));
     form->runTool(QStringLiteral("bbCancel"));
+}
+
+TEST_F(MasterViews, ProductWindowWithPicturesShowsCategoryAndProductPages)
+{
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray jpg;
+    {
+        QBuffer buf(&jpg);
+        buf.open(QIODevice::WriteOnly);
+        red.save(&buf, "JPG");
+    }
+    db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID, Pic) VALUES ('01', '男鞋', 0, :p)"),
+                   { { QStringLiteral("p"), jpg } });
+    db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('0101', '皮鞋', "
+                                  "(SELECT MAX(TypeID) FROM ProductType))"));
+    db.conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Customer, TypeID, Unit, Price, Pic) "
+                                  "VALUES ('M-01', '甲', (SELECT MAX(TypeID) FROM ProductType), '双', 88, :p)"),
+                   { { QStringLiteral("p"), jpg } });
+    db.dm.sys.iRowHeightP = 40;
+    auto* form = new masterdata::TfrmProduct_Pic(db.dm);
+    grant(form->Tag(), QStringLiteral("111111"));
+    std::unique_ptr<QWidget> widget(masterdata::ui::createProductView(form));
+    show(widget.get());
+    auto* view = static_cast<framework::SideListView*>(widget.get());
+    QTabWidget* pages = view->pages();
+    ASSERT_EQ(pages->count(), 4);
+    const QStringList captions = { "类别资料", "修改类别", "产品资料表", "修改产品资料" };
+    const QList<bool> shown = { true, false, true, false };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pages->tabText(i), captions[i]);
+        EXPECT_EQ(pages->isTabVisible(i), shown[i]) << i;
+    }
+    EXPECT_EQ(view->tree()->topLevelItem(0)->text(0), QStringLiteral("产品类别"));
+    auto* types = view->findChild<framework::DBGrid*>(QStringLiteral("DBGridEh1"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->model()->rowCount(), 2);
+    EXPECT_EQ(types->view()->verticalHeader()->defaultSectionSize(), 40);
+    const int picColumn = types->model()->columnOf(QStringLiteral("Pic"));
+    EXPECT_NE(types->view()->itemDelegateForColumn(picColumn), nullptr) << "the picture column draws thumbnails";
+    auto* typeBox = view->findChild<QLabel*>(QStringLiteral("ImageType1"));
+    ASSERT_NE(typeBox, nullptr);
+    EXPECT_FALSE(typeBox->pixmap().isNull()) << "the first category's picture";
+    if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
+        view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-pic-types.png"));
+
+    pages->setCurrentIndex(masterdata::TfrmProduct_Pic::ProductListPage);
+    QApplication::processEvents();
+    EXPECT_EQ(form->statusText(0), QStringLiteral("  产品数：1"));
+    EXPECT_EQ(view->grid()->model()->rowCount(), 1);
+    if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
+        view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-pic-list.png"));
+    view->trigger(QStringLiteral("bbAdd"));
+    QApplication::processEvents();
+    EXPECT_EQ(pages->currentIndex(), masterdata::TfrmProduct_Pic::ProductEditorPage);
+    EXPECT_EQ(pages->tabText(masterdata::TfrmProduct_Pic::ProductEditorPage), QStringLiteral("新增产品资料"));
+    EXPECT_FALSE(pages->isTabVisible(masterdata::TfrmProduct_Pic::ProductListPage));
+    auto* productBox = view->findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(productBox, nullptr);
+    EXPECT_EQ(productBox->text(), QStringLiteral("无图片"));
+    EXPECT_TRUE(view->recordEditor(QStringLiteral("ProductNO"))->isVisible());
+    EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->text(), QStringLiteral("贴入"));
+    if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
+        view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-pic-editor.png"));
+    view->trigger(QStringLiteral("bbCancel"));
+    QApplication::processEvents();
+    EXPECT_TRUE(pages->isTabVisible(masterdata::TfrmProduct_Pic::ProductListPage));
+}
+
+TEST_F(MasterViews, ProductRecordPageLooksUpTheTypedCustomer)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (7, '华联商厦', 'HLSS', 0)"));
+    db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('01', '男鞋', 0)"));
+    auto* form = new masterdata::TfrmProduct(db.dm);
+    grant(form->Tag(), QStringLiteral("111111"));
+    std::unique_ptr<QWidget> widget(masterdata::ui::createProductView(form));
+    show(widget.get());
+    auto* view = static_cast<framework::SideListView*>(widget.get());
+    view->trigger(QStringLiteral("bbAdd"));
+    QApplication::processEvents();
+    auto* customer = qobject_cast<QLineEdit*>(view->recordEditor(QStringLiteral("Customer")));
+    ASSERT_NE(customer, nullptr);
+    EXPECT_TRUE(customer->isVisible()) << "the editors stand beside the picture box";
+    EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("Image1")), nullptr);
+    if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
+        view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-plain-record.png"));
+    type(customer, QStringLiteral("hlss"));
+    Q_EMIT customer->editingFinished();
+    QApplication::processEvents();
+    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("Customer")), QStringLiteral("华联商厦"));
+    EXPECT_EQ(customer->text(), QStringLiteral("华联商厦"));
+    view->trigger(QStringLiteral("bbCancel"));
 }
 
 TEST_F(MasterViews, EveryWindowIsRegisteredByClassName)

@@ -1,0 +1,377 @@
+// The product window with pictures: category pages and commands, products of
+// a category and everything below it, one picture per product and category
+// kept as the file's bytes until 保存, the checks (customer, category, the
+// duplicate in the category the row is saved with), the delete with its log
+// row in one transaction, and the combined find over categories. Also the
+// typed customer and supplier look-ups and the user fields of the plain window.
+#include "masterdata/MasterFixture.h"
+#include "masterdata/Products.h"
+
+#include "framework/FindList.h"
+#include "masterdata/ChooseType.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+using masterdata::TfrmProduct;
+using masterdata::TfrmProduct_Pic;
+
+namespace {
+
+QByteArray picture(const char* format, Qt::GlobalColor colour = Qt::red)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+class ProductsPic : public mastertest::MasterFixture {
+protected:
+    int addType(const QString& no, const QString& name, int parent = 0)
+    {
+        db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES (:n, :m, :p)"),
+                       { { QStringLiteral("n"), no }, { QStringLiteral("m"), name }, { QStringLiteral("p"), parent } });
+        return db.conn().scalar(QStringLiteral("SELECT MAX(TypeID) FROM ProductType")).toInt();
+    }
+    int addProduct(const QString& no, int typeId)
+    {
+        db.conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Customer, TypeID, CaiJiao, Unit) VALUES (:n, '甲', :t, '红', '双')"),
+                       { { QStringLiteral("n"), no }, { QStringLiteral("t"), typeId } });
+        return db.conn().scalar(QStringLiteral("SELECT MAX(ID) FROM Product")).toInt();
+    }
+    QStringList listed(const db::Dataset& ds, const char* field)
+    {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.valueAt(r, QLatin1String(field)).toString();
+        out.sort();
+        return out;
+    }
+    // A tree of 男鞋 with 皮鞋 and 布鞋 below it (and 童鞋 below 皮鞋), 女鞋 beside it.
+    struct Tree {
+        int men, leather, cloth, kids, women;
+    };
+    Tree addTree()
+    {
+        Tree t{};
+        t.men = addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+        t.leather = addType(QStringLiteral("0101"), QStringLiteral("皮鞋"), t.men);
+        t.cloth = addType(QStringLiteral("0102"), QStringLiteral("布鞋"), t.men);
+        t.kids = addType(QStringLiteral("010101"), QStringLiteral("童鞋"), t.leather);
+        t.women = addType(QStringLiteral("02"), QStringLiteral("女鞋"));
+        return t;
+    }
+    QVariant storedPic(const QString& table, const QString& key, int id)
+    {
+        return db.conn().scalar(QStringLiteral("SELECT Pic FROM %1 WHERE %2 = :id").arg(table, key), { { QStringLiteral("id"), id } });
+    }
+};
+
+TEST_F(ProductsPic, TreeNodesListCategoriesAndProductsOfTheCurrentRowWithItsDescendants)
+{
+    {
+        auto f = open<TfrmProduct_Pic>();
+        ASSERT_EQ(f->treeNodes.size(), 1);
+        EXPECT_EQ(f->treeNodes[0].text, QStringLiteral("产品类别"));
+        EXPECT_TRUE(f->treePath.isEmpty()) << "no category: nothing selected";
+        EXPECT_FALSE(f->AdoMaster.active() && !f->AdoMaster.isEmpty());
+        EXPECT_TRUE(f->AdoItem.isEmpty());
+    }
+    const Tree t = addTree();
+    addProduct(QStringLiteral("M"), t.men);
+    addProduct(QStringLiteral("L"), t.leather);
+    addProduct(QStringLiteral("K"), t.kids);
+    addProduct(QStringLiteral("C"), t.cloth);
+    addProduct(QStringLiteral("W"), t.women);
+    auto f = open<TfrmProduct_Pic>();
+    EXPECT_EQ(f->CurrentTypeID, QString::number(t.men)) << "the first category is selected";
+    EXPECT_EQ(listed(f->AdoMaster, "TypeName"), (QStringList{ "布鞋", "男鞋", "皮鞋", "童鞋" }));
+    EXPECT_EQ(f->currentPage, TfrmProduct_Pic::TypeListPage);
+    EXPECT_EQ(f->statusText(0), QStringLiteral("  记录数：4"));
+    ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("TypeID"), t.men));
+    EXPECT_EQ(listed(f->AdoItem, "ProductNO"), (QStringList{ "C", "K", "L", "M" }));
+    ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("TypeID"), t.leather));
+    EXPECT_EQ(listed(f->AdoItem, "ProductNO"), (QStringList{ "K", "L" })) << "the list follows the category row";
+    f->PageControl1Change(TfrmProduct_Pic::ProductListPage);
+    EXPECT_EQ(f->statusText(0), QStringLiteral("  产品数：2"));
+
+    f->selectNode({ 0 });   // the root: every category
+    EXPECT_EQ(f->CurrentTypeID, QStringLiteral("0"));
+    EXPECT_EQ(f->AdoMaster.recordCount(), 5);
+    // A product made under the root has no category until one is chosen.
+    f->currentPage = TfrmProduct_Pic::ProductListPage;
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    EXPECT_EQ(f->currentPage, TfrmProduct_Pic::ProductEditorPage);
+    EXPECT_EQ(f->editorCaption, QStringLiteral("新增产品资料"));
+    EXPECT_TRUE(f->pageVisible(TfrmProduct_Pic::ProductEditorPage));
+    EXPECT_FALSE(f->pageVisible(TfrmProduct_Pic::ProductListPage)) << "an open editor shows alone";
+    EXPECT_EQ(f->AdoItem.asInt(QStringLiteral("TypeID")), 0);
+    EXPECT_TRUE(f->AdoItem.isNull(QStringLiteral("ListNO")));
+    f->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("N1"));
+    prompter.expectMessage(QStringLiteral("[客户]不能为空，请修正！"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(f->focusField, QStringLiteral("Customer"));
+    f->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
+    prompter.expectMessage(QStringLiteral("[类型]不能为空，请修正！"));
+    f->runTool(QStringLiteral("bbSave"));
+    f->AdoItem.setValue(QStringLiteral("TypeID"), t.women);
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'N1' AND ListNO IS NULL")), 1);
+    EXPECT_TRUE(logRows().isEmpty()) << "no log row for a new product here";
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(ProductsPic, DuplicateTestUsesTheCategoryTheRowIsSavedWith)
+{
+    const Tree t = addTree();
+    addProduct(QStringLiteral("D1"), t.women);
+    auto f = open<TfrmProduct_Pic>();
+    f->selectNode({ 0 });   // the root, category "0"
+    f->currentPage = TfrmProduct_Pic::ProductListPage;
+    f->runTool(QStringLiteral("bbAdd"));
+    f->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
+    f->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("D1"));
+    f->AdoItem.setValue(QStringLiteral("TypeID"), t.women);
+    prompter.expectMessage(QStringLiteral("型号[D1]相同的资料已存在，不可以重复创建！"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'D1'")), 1);
+    f->AdoItem.setValue(QStringLiteral("TypeID"), t.men);
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'D1'")), 2);
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(ProductsPic, PicturesAreTheFileBytesKeptUntilSaveAndClearedToNothing)
+{
+    const Tree t = addTree();
+    const int id = addProduct(QStringLiteral("P1"), t.men);
+    QTemporaryDir dir;
+    const QString jpg = dir.filePath(QStringLiteral("a.jpg"));
+    {
+        QFile file(jpg);
+        file.open(QIODevice::WriteOnly);
+        file.write(picture("JPG"));
+    }
+    const QString text = dir.filePath(QStringLiteral("a.txt"));
+    {
+        QFile file(text);
+        file.open(QIODevice::WriteOnly);
+        file.write("no picture");
+    }
+    auto f = open<TfrmProduct_Pic>();
+    f->currentPage = TfrmProduct_Pic::ProductListPage;
+    ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("ID"), id));
+    prompter.expectFile(text).expectMessage(QStringLiteral("不是可以显示的图片"));
+    f->SpeedButton1Click();
+    EXPECT_FALSE(f->editingToolbar());
+    prompter.expectFile(jpg);
+    f->SpeedButton1Click();
+    EXPECT_TRUE(f->editingToolbar()) << "贴入 puts the product into editing";
+    EXPECT_TRUE(storedPic(QStringLiteral("Product"), QStringLiteral("ID"), id).isNull()) << "pending until 保存";
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(storedPic(QStringLiteral("Product"), QStringLiteral("ID"), id).toByteArray(), picture("JPG"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product_Pic")), 0) << "the other store is left alone";
+
+    auto again = open<TfrmProduct_Pic>();
+    ASSERT_TRUE(again->AdoItem.locate(QStringLiteral("ID"), id));
+    EXPECT_EQ(again->productPicture(), picture("JPG"));
+    again->currentPage = TfrmProduct_Pic::ProductListPage;
+    again->SpeedButton2Click();   // 清除
+    again->runTool(QStringLiteral("bbSave"));
+    EXPECT_TRUE(storedPic(QStringLiteral("Product"), QStringLiteral("ID"), id).toByteArray().isEmpty());
+
+    // The category's picture: the same, on the category editor.
+    again->currentPage = TfrmProduct_Pic::TypeListPage;
+    ASSERT_TRUE(again->AdoMaster.locate(QStringLiteral("TypeID"), t.men));
+    ASSERT_TRUE(again->SetTypePicture(picture("BMP", Qt::blue)));
+    EXPECT_TRUE(again->typeEditing());
+    EXPECT_FALSE(again->SetTypePicture("not a picture"));
+    again->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(storedPic(QStringLiteral("ProductType"), QStringLiteral("TypeID"), t.men).toByteArray(), picture("BMP", Qt::blue));
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(ProductsPic, ProductDeleteTestsUseAlwaysAndWritesLogAndDeleteTogether)
+{
+    const Tree t = addTree();
+    const int used = addProduct(QStringLiteral("U1"), t.men);
+    const int idle = addProduct(QStringLiteral("I1"), t.men);
+    db.conn().exec(QStringLiteral("INSERT INTO Order_Item (ListNO, P_ID) VALUES ('O', :p)"), { { QStringLiteral("p"), used } });
+    db.dm.sys.isMustUseProduct = false;
+    auto f = open<TfrmProduct_Pic>();
+    f->currentPage = TfrmProduct_Pic::ProductListPage;
+    ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("ID"), used));
+    prompter.expectMessage(QStringLiteral("将被删除"), core::Ok)
+        .expectMessage(QStringLiteral("型号 \"U1\" 在销售订单中已经使用，不能删除此产品！"));
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(prompter.messages().at(prompter.messages().size() - 2).caption, QStringLiteral("删除产品资料"));
+
+    ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("ID"), idle));
+    failOn(QStringLiteral("Product"), QStringLiteral("DELETE"));
+    prompter.expectMessage(QStringLiteral("将被删除"), core::Ok).expectMessage(QStringLiteral("injected"));
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product")), 2);
+    EXPECT_TRUE(logRows().isEmpty()) << "the log row goes back with the failed delete";
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(ProductsPic, CategoryCommandsFollowRightsOneAndTwo)
+{
+    const Tree t = addTree();
+    addProduct(QStringLiteral("K"), t.kids);
+    struct Case {
+        const char* rights;
+        bool add, del;
+    };
+    for (const Case& c : { Case{ "00", false, false }, Case{ "10", true, false }, Case{ "11", true, true } }) {
+        SCOPED_TRACE(c.rights);
+        auto f = open<TfrmProduct_Pic>(QLatin1String(c.rights));
+        EXPECT_EQ(f->typeCommandEnabled(1), c.add);
+        EXPECT_EQ(f->typeCommandEnabled(2), c.del);
+        f->runTool(QStringLiteral("bbAddType"));
+        EXPECT_EQ(f->typeEditing(), c.add);
+        f->runTool(QStringLiteral("bbCancel"));
+        f->runTool(QStringLiteral("bbEditType"));
+        EXPECT_EQ(f->typeEditing(), c.add);
+        f->runTool(QStringLiteral("bbCancel"));
+        if (c.del)
+            prompter.expectDialog(QStringLiteral("ChooseType"), [](core::DialogForm&) { return false; });
+        f->runTool(QStringLiteral("bbDelType"));   // nothing asked without the right
+        EXPECT_EQ(prompter.pending(), 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ProductType")), 5);
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(ProductsPic, CategoriesAreAddedCheckedAndDeletedHere)
+{
+    const Tree t = addTree();
+    addProduct(QStringLiteral("L"), t.leather);
+    addProduct(QStringLiteral("K"), t.kids);
+    auto f = open<TfrmProduct_Pic>();
+    f->runTool(QStringLiteral("bbAddType"));
+    EXPECT_EQ(f->editorCaption, QStringLiteral("增加类别"));
+    EXPECT_EQ(f->currentPage, TfrmProduct_Pic::TypeEditorPage);
+    EXPECT_TRUE(f->pageVisible(TfrmProduct_Pic::TypeEditorPage));
+    EXPECT_FALSE(f->treeEnabled);
+    f->AdoMaster.setValue(QStringLiteral("TypeNO"), QStringLiteral("0103"));
+    f->AdoMaster.setValue(QStringLiteral("TypeName"), QStringLiteral("女鞋"));
+    prompter.expectMessage(QStringLiteral("输入的类别已存在，类别的编号及名称都不能重复！"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_TRUE(f->typeEditing());
+    f->AdoMaster.setValue(QStringLiteral("TypeName"), QStringLiteral("凉鞋"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_FALSE(f->typeEditing());
+    EXPECT_EQ(count(QStringLiteral("SELECT ParentID FROM ProductType WHERE TypeName = '凉鞋'")), t.men);
+    EXPECT_EQ(f->treeNodes[0].children[0].children.size(), 3) << "the tree was built again";
+
+    // 皮鞋 goes: its products and its direct sub-category move to the heir 女鞋.
+    f->selectNode({ 0, 0, 0 });
+    ASSERT_EQ(f->CurrentTypeID, QString::number(t.leather));
+    prompter.expectDialog(QStringLiteral("ChooseType"), [&](core::DialogForm& d) {
+        auto& choose = dynamic_cast<masterdata::TfrmChooseType&>(d);
+        EXPECT_EQ(choose.Edit1, QStringLiteral("皮鞋"));
+        choose.itemIndex = int(choose.items.indexOf(QStringLiteral("女鞋")));
+        return true;
+    });
+    f->currentPage = TfrmProduct_Pic::TypeListPage;
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ProductType WHERE TypeName = '皮鞋'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT TypeID FROM Product WHERE ProductNO = 'L'")), t.women);
+    EXPECT_EQ(count(QStringLiteral("SELECT TypeID FROM Product WHERE ProductNO = 'K'")), t.kids);
+    EXPECT_EQ(count(QStringLiteral("SELECT ParentID FROM ProductType WHERE TypeID = %1").arg(t.kids)), t.women);
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(ProductsPic, FindShowsTheCategoriesHoldingAMatch)
+{
+    const Tree t = addTree();
+    addProduct(QStringLiteral("X"), t.kids);
+    addProduct(QStringLiteral("X"), t.women);
+    addProduct(QStringLiteral("Y"), t.women);
+    addProduct(QStringLiteral("Z"), t.cloth);
+    auto f = open<TfrmProduct_Pic>();
+    prompter.expectDialog(QStringLiteral("FindList"), [](core::DialogForm& d) {
+        auto& find = static_cast<framework::TfrmFindList&>(d);
+        for (int i = 0; i < find.FieldCDS.size(); ++i)
+            if (find.FieldCDS[i].FieldName == QLatin1String("ProductNO"))
+                find.selectField(i);
+        find.operatorIndex = 0;
+        find.editText = QStringLiteral("X");
+        return find.btFindClick();
+    });
+    f->runTool(QStringLiteral("bbFind"));
+    EXPECT_EQ(listed(f->AdoMaster, "TypeName"), (QStringList{ "女鞋", "童鞋" }));
+    ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("TypeID"), t.women));
+    EXPECT_EQ(listed(f->AdoItem, "ProductNO"), (QStringList{ "X", "Y" })) << "each lists all its products";
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(ProductsPic, TypedCustomerAndSupplierAreLookedUp)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (7, '华联商厦', 'HLSS', 0)"));
+    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '供应商甲', 'GYSJ', 0)"));
+    addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+    auto f = open<TfrmProduct>();
+    f->runTool(QStringLiteral("bbAdd"));
+    struct Case {
+        bool customer;
+        const char* typed;
+        const char* kept;
+    };
+    for (const Case& c : { Case{ true, "hlss", "华联商厦" }, Case{ true, "无此客户", "" }, Case{ false, "GYSJ", "供应商甲" },
+                           Case{ false, "%", "" } }) {
+        SCOPED_TRACE(c.typed);
+        if (c.customer)
+            f->AdoItemCustomerSetText(QString::fromUtf8(c.typed));
+        else
+            f->AdoItemProviderNameSetText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(f->AdoItem.asString(c.customer ? QStringLiteral("Customer") : QStringLiteral("ProviderName")),
+                  QString::fromUtf8(c.kept));
+    }
+}
+
+TEST_F(ProductsPic, UserFieldsStandAfterMaterialOnTheRecordPage)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO FieldDefine (ID, NO, FieldName, DisplayLabel, FieldType, TableName, isUsed) "
+                                  "VALUES (1, 1, 'Heel', '跟高', 3, 'Product', 1)"));
+    db.conn().exec(QStringLiteral("INSERT INTO FieldDefine (ID, NO, FieldName, DisplayLabel, FieldType, TableName, isUsed) "
+                                  "VALUES (2, 2, '', '上市', 2, '', 1)"));
+    db.conn().exec(QStringLiteral("INSERT INTO FieldDefine (ID, NO, FieldName, DisplayLabel, FieldType, TableName, isUsed) "
+                                  "VALUES (3, 3, 'Sample', '样品', 8, 'Product', 1)"));
+    db.conn().exec(QStringLiteral("ALTER TABLE Product ADD Heel varchar(50)"));
+    db.conn().exec(QStringLiteral("ALTER TABLE Product ADD Col2 %1").arg(testsupport::testBackend() == db::Backend::SQLite
+                                                                              ? QStringLiteral("text")
+                                                                              : QStringLiteral("timestamp(0)")));
+    db.conn().exec(QStringLiteral("ALTER TABLE Product ADD Sample integer"));
+    db.dm.sys.isUsePMaterials = true;
+    db.dm.sys.isUsePColor = true;
+    addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+    auto f = open<TfrmProduct>();
+    EXPECT_EQ(f->userFields, (QStringList{ "Heel", "Col2", "Sample" }));
+    QStringList order;
+    QList<framework::EditorKind> kinds;
+    for (const framework::HeaderEditor& e : f->recordEditors) {
+        order << e.field;
+        kinds << e.kind;
+    }
+    const int m = int(order.indexOf(QStringLiteral("Materials")));
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(order.mid(m + 1, 4), (QStringList{ "Heel", "Col2", "Sample", "CaiJiao" }));
+    EXPECT_EQ(kinds.mid(m + 1, 3), (QList<framework::EditorKind>{ framework::EditorKind::Text, framework::EditorKind::Date,
+                                                                   framework::EditorKind::Check }));
+    f->runTool(QStringLiteral("bbAdd"));
+    f->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
+    f->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("UF"));
+    f->AdoItem.setValue(QStringLiteral("Heel"), QStringLiteral("5cm"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Heel FROM Product WHERE ProductNO = 'UF'")).toString(), QStringLiteral("5cm"));
+}
+
+} // namespace
