@@ -61,6 +61,9 @@ TfrmProduct_Pic::TfrmProduct_Pic(core::TDM& dm, QObject* parent) : TfrmProduct(d
     // This window keeps one picture in the row and none of the other store.
     LabelFields(AdoItem, { { "Unit", "计量单位" }, { "Price", "单价" }, { "Pic", "图片" } });
     AdoItem.field(kPic).displayWidth = 12;
+    // Pictures are no condition of the combined find.
+    AdoItem.field(kPic).tag = 1;
+    AdoMaster.field(kPic).tag = 1;
     gridPageCaption = QStringLiteral("产品资料表");
     recordPageCaption = QStringLiteral("修改产品资料");
     currentPage = TypeListPage;
@@ -469,6 +472,7 @@ bool TfrmProduct_Pic::SetProductPicture(const QByteArray& bytes)
         AdoItem.edit();
     }
     AdoItem.setValue(kPic, bytes.isEmpty() ? QVariant() : QVariant(bytes));
+    showPage(ProductEditorPage);
     UpdateButtons(true);
     Q_EMIT picturesChanged();
     return true;
@@ -483,6 +487,7 @@ bool TfrmProduct_Pic::SetTypePicture(const QByteArray& bytes)
         AdoMaster.edit();
     }
     AdoMaster.setValue(kPic, bytes.isEmpty() ? QVariant() : QVariant(bytes));
+    showPage(TypeEditorPage);
     UpdateButtons(true);
     Q_EMIT picturesChanged();
     return true;
