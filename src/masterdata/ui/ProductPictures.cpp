@@ -34,6 +34,51 @@ namespace masterdata::ui {
 
 namespace {
 
+// Runs a step of the form from a widget: a refusal ends it quietly, an error is shown.
+void runStep(TfrmProduct* form, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const db::Abort&) {
+    } catch (const std::exception& e) {
+        form->dm().prompt().error(QString::fromUtf8(e.what()));
+    }
+}
+
+// One picture box: the picture scaled into it, "无图片" when there is none.
+class SinglePicture : public QLabel {
+public:
+    SinglePicture(const QString& name, QSize size, std::function<void()> dblClick, QWidget* parent)
+        : QLabel(parent), m_dblClick(std::move(dblClick))
+    {
+        setObjectName(name);
+        setToolTip(QStringLiteral("双击可以放大"));
+        setAlignment(Qt::AlignCenter);
+        setFrameShape(QFrame::StyledPanel);
+        setFixedSize(size);
+    }
+    void showBytes(const QByteArray& bytes)
+    {
+        const QImage image = framework::DecodePicture(bytes);
+        if (image.isNull()) {
+            setPixmap(QPixmap());
+            setText(QStringLiteral("无图片"));
+        } else {
+            setPixmap(QPixmap::fromImage(image).scaled(size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (m_dblClick)
+            m_dblClick();
+    }
+
+private:
+    std::function<void()> m_dblClick;
+};
+
 // One picture box with its strip of tabs.
 class PictureBox : public QWidget {
 public:
@@ -43,13 +88,7 @@ public:
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        m_image = new QLabel(this);
-        m_image->setObjectName(imageName);
-        m_image->setToolTip(QStringLiteral("双击可以放大"));
-        m_image->setAlignment(Qt::AlignCenter);
-        m_image->setFrameShape(QFrame::StyledPanel);
-        m_image->setFixedSize(size);
-        m_image->installEventFilter(this);
+        m_image = new SinglePicture(imageName, size, [this] { run([this] { m_form->ImageDblClick(); }); }, this);
         m_strip = new QTabBar(this);
         m_strip->setObjectName(stripName);
         m_strip->setShape(QTabBar::RoundedSouth);
@@ -74,57 +113,40 @@ public:
             m_strip->setCurrentIndex(m_form->currentPictureIndex());
         m_strip->setVisible(count > 1);
         m_refreshing = false;
-        const QImage image = framework::DecodePicture(m_form->currentPicture());
-        if (image.isNull()) {
-            m_image->setPixmap(QPixmap());
-            m_image->setText(QStringLiteral("无图片"));
-        } else {
-            m_image->setPixmap(QPixmap::fromImage(image).scaled(m_image->size() - QSize(4, 4), Qt::KeepAspectRatio,
-                                                                Qt::SmoothTransformation));
-        }
+        m_image->showBytes(m_form->currentPicture());
     }
 
     void run(const std::function<void()>& step);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (watched == m_image && e->type() == QEvent::MouseButtonDblClick)
-            run([this] { m_form->ImageDblClick(); });
-        return QWidget::eventFilter(watched, e);
-    }
-
-public:
     std::function<void()> refreshAll;
 
 private:
     TfrmProduct* m_form;
-    QLabel* m_image = nullptr;
+    SinglePicture* m_image = nullptr;
     QTabBar* m_strip = nullptr;
     bool m_refreshing = false;
 };
 
 void PictureBox::run(const std::function<void()>& step)
 {
-    try {
-        step();
-    } catch (const db::Abort&) {
-    } catch (const std::exception& e) {
-        m_form->dm().prompt().error(QString::fromUtf8(e.what()));
-    }
+    runStep(m_form, step);
     if (refreshAll)
         refreshAll();
 }
 
-// Runs a step of the form from a widget: a refusal ends it quietly, an error is shown.
-void runStep(TfrmProduct* form, const std::function<void()>& step)
+// Puts column to the right of the record page (the second page).
+void besideRecordPage(QTabWidget* pages, QWidget* column)
 {
-    try {
-        step();
-    } catch (const db::Abort&) {
-    } catch (const std::exception& e) {
-        form->dm().prompt().error(QString::fromUtf8(e.what()));
-    }
+    QWidget* record = pages->widget(1);
+    const QString caption = pages->tabText(1);
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    h->setContentsMargins(0, 0, 0, 0);
+    pages->removeTab(1);
+    h->addWidget(record, 1);
+    record->show();   // the tab widget had hidden it as a page not showing
+    h->addWidget(column);
+    pages->insertTab(1, page, caption);
 }
 
 // 客户 and 供应商 look the typed text up when the user leaves the editor.
@@ -165,15 +187,7 @@ public:
         }
         // Beside the detail editors: the detail box with its buttons.
         if (pages() && pages()->count() > 1) {
-            QWidget* record = pages()->widget(1);
-            const QString caption = pages()->tabText(1);
-            auto* page = new QWidget;
-            auto* h = new QHBoxLayout(page);
-            h->setContentsMargins(0, 0, 0, 0);
-            pages()->removeTab(1);
-            h->addWidget(record, 1);
-            record->show();   // the tab widget had hidden it as a page not showing
-            auto* right = new QWidget(page);
+            auto* right = new QWidget;
             auto* v = new QVBoxLayout(right);
             m_detail = new PictureBox(form, QStringLiteral("Image1"), QStringLiteral("TabSet1"), QSize(260, 220), right);
             v->addWidget(m_detail);
@@ -186,8 +200,7 @@ public:
             buttons->addWidget(m_delete);
             v->addLayout(buttons);
             v->addStretch(1);
-            h->addWidget(right);
-            pages()->insertTab(1, page, caption);
+            besideRecordPage(pages(), right);
             connect(m_add, &QPushButton::clicked, this, [this] { m_detail->run([this] { m_product->SpeedButton1Click(); }); });
             connect(m_delete, &QPushButton::clicked, this, [this] { m_detail->run([this] { m_product->SpeedButton2Click(); }); });
         }
@@ -275,40 +288,6 @@ void showThumbnails(framework::DBGrid* grid, int rowHeight)
     grid->view()->verticalHeader()->setDefaultSectionSize(qMax(17, rowHeight));
 }
 
-// One picture box: the picture scaled into it, "无图片" when there is none.
-class SinglePicture : public QLabel {
-public:
-    SinglePicture(const QString& name, QSize size, std::function<void()> dblClick, QWidget* parent)
-        : QLabel(parent), m_dblClick(std::move(dblClick))
-    {
-        setObjectName(name);
-        setToolTip(QStringLiteral("双击可以放大"));
-        setAlignment(Qt::AlignCenter);
-        setFrameShape(QFrame::StyledPanel);
-        setFixedSize(size);
-    }
-    void showBytes(const QByteArray& bytes)
-    {
-        const QImage image = framework::DecodePicture(bytes);
-        if (image.isNull()) {
-            setPixmap(QPixmap());
-            setText(QStringLiteral("无图片"));
-        } else {
-            setPixmap(QPixmap::fromImage(image).scaled(size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        }
-    }
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent*) override
-    {
-        if (m_dblClick)
-            m_dblClick();
-    }
-
-private:
-    std::function<void()> m_dblClick;
-};
-
 // Keeps a window's widgets on its datasets.
 class ChangeObserver : public db::DatasetObserver {
 public:
@@ -337,17 +316,11 @@ public:
         });
         if (pages() && pages()->count() == 2) {
             // The product editor with its picture.
-            QWidget* record = pages()->widget(1);
-            auto* page = new QWidget;
-            auto* h = new QHBoxLayout(page);
-            h->setContentsMargins(0, 0, 0, 0);
-            pages()->removeTab(1);
-            h->addWidget(record, 1);
-            record->show();   // the tab widget had hidden it as a page not showing
-            h->addWidget(pictureColumn(QStringLiteral("Image1"), QStringLiteral("SpeedButton1"), QStringLiteral("SpeedButton2"),
-                                       [this] { m_form->ImageDblClick(); }, [this] { m_form->SpeedButton1Click(); },
-                                       [this] { m_form->SpeedButton2Click(); }, m_productBox, m_productPaste, m_productClear));
-            pages()->addTab(page, m_form->recordPageCaption);
+            besideRecordPage(pages(), pictureColumn(QStringLiteral("Image1"), QStringLiteral("SpeedButton1"),
+                                                    QStringLiteral("SpeedButton2"), [this] { m_form->ImageDblClick(); },
+                                                    [this] { m_form->SpeedButton1Click(); },
+                                                    [this] { m_form->SpeedButton2Click(); }, m_productBox,
+                                                    m_productPaste, m_productClear));
             // The category list and editor in front of them.
             m_types = new framework::DBGrid;
             m_types->setObjectName(QStringLiteral("DBGridEh1"));

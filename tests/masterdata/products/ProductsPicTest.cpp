@@ -4,15 +4,13 @@
 // duplicate in the category the row is saved with), the delete with its log
 // row in one transaction, and the combined find over categories. Also the
 // typed customer and supplier look-ups and the user fields of the plain window.
-#include "masterdata/MasterFixture.h"
+#include "ProductFixture.h"
 #include "masterdata/Products.h"
 
 #include "framework/FindList.h"
 #include "masterdata/ChooseType.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 using masterdata::TfrmProduct;
@@ -20,25 +18,10 @@ using masterdata::TfrmProduct_Pic;
 
 namespace {
 
-QByteArray picture(const char* format, Qt::GlobalColor colour = Qt::red)
-{
-    QImage img(8, 8, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return bytes;
-}
+using producttest::picture;
 
-class ProductsPic : public mastertest::MasterFixture {
+class ProductsPic : public producttest::ProductFixture {
 protected:
-    int addType(const QString& no, const QString& name, int parent = 0)
-    {
-        db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES (:n, :m, :p)"),
-                       { { QStringLiteral("n"), no }, { QStringLiteral("m"), name }, { QStringLiteral("p"), parent } });
-        return db.conn().scalar(QStringLiteral("SELECT MAX(TypeID) FROM ProductType")).toInt();
-    }
     int addProduct(const QString& no, int typeId)
     {
         db.conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Customer, TypeID, CaiJiao, Unit) VALUES (:n, '甲', :t, '红', '双')"),

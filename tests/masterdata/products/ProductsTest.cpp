@@ -1,12 +1,10 @@
 // Products: the duplicate test, the use checks, pictures kept pending until
 // 保存 (and never shared through an empty key), the price date, the drill
 // down to the bill of materials, and the window with pictures' tree.
-#include "masterdata/MasterFixture.h"
+#include "ProductFixture.h"
 #include "masterdata/Products.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 using masterdata::TfrmProduct;
@@ -14,25 +12,10 @@ using masterdata::TfrmProduct_Pic;
 
 namespace {
 
-QByteArray picture(const char* format, Qt::GlobalColor colour = Qt::red)
-{
-    QImage img(8, 8, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return bytes;
-}
+using producttest::picture;
 
-class Products : public mastertest::MasterFixture {
+class Products : public producttest::ProductFixture {
 protected:
-    int addType(const QString& no, const QString& name, int parent = 0)
-    {
-        db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES (:n, :m, :p)"),
-                       { { QStringLiteral("n"), no }, { QStringLiteral("m"), name }, { QStringLiteral("p"), parent } });
-        return db.conn().scalar(QStringLiteral("SELECT MAX(TypeID) FROM ProductType")).toInt();
-    }
     int addProduct(const QString& no, int typeId, const QVariant& listNO = QVariant(), const QVariant& spec = QVariant())
     {
         db.conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Customer, TypeID, ListNO, Spec, CaiJiao, Unit) "
