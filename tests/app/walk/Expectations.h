@@ -18,6 +18,8 @@
 //   to produce         未投数 of 订单生产跟踪
 //   in production      已投数 of 订单生产跟踪
 //   to deliver         未发数 of 订单发货跟踪
+//   cut, stitched, lasted   车间进度管控表's pairs done by 裁断车间, 针车车间, 成型车间
+//   owed by the workshops   投产尾数追踪表's 欠数 (planned, not yet reported done)
 //   required           物料需求明细's 需求数, by material code
 //   on order, received, in transit   采购进度跟踪, by material code
 //   in stock           物料库存查询 (可用库存查询 and the batches of 物料库存明细 agree)
@@ -106,6 +108,18 @@ inline const Figure Expected[] = {
     { "issue",        "in stock",       "M002",   0 },
     { "issue",        "in stock",       "M003", 160 },
     { "issue",        "in stock",       "M005",   8 },
+
+    // Every section plans and finishes both lines whole: 100 A100, 60 B200.
+    { "workshops",    "cut",            "A100", 100 },
+    { "workshops",    "cut",            "B200",  60 },
+    { "workshops",    "stitched",       "A100", 100 },
+    { "workshops",    "stitched",       "B200",  60 },
+    { "workshops",    "lasted",         "A100", 100 },
+    { "workshops",    "lasted",         "B200",  60 },
+    { "workshops",    "owed by the workshops", "A100", 0 },
+    { "workshops",    "owed by the workshops", "B200", 0 },
+    { "workshops",    "in production",  "A100", 100 },
+    { "workshops",    "to deliver",     "A100", 100 },
 };
 // clang-format on
 

@@ -22,6 +22,7 @@
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
 #include "production/MakeQueries.h"
+#include "production/MakeWs.h"
 #include "sales/Order.h"
 #include "sales/OrderRegisters.h"
 #include "sales/QuotedPrice.h"
@@ -124,7 +125,15 @@ protected:
                                                                        QStringLiteral("SQty") });
         EXPECT_EQ(make.value(QStringLiteral("Qty")), sale.value(QStringLiteral("Qty"))) << "both trackers show the ordered pairs";
         EXPECT_EQ(make.value(QStringLiteral("RQty")), sale.value(QStringLiteral("RQty"))) << "both trackers show the cancelled pairs";
+        // 车间进度管控表: the pairs each workshop reported done; 投产尾数追踪表: what a section still owes.
+        const Figures shops = query(QStringLiteral("TfrmMakeWsTrack"), { walkdata::CuttingShop, walkdata::StitchingShop,
+                                                                          walkdata::LastingShop });
+        const Figures owed = query(QStringLiteral("TfrmMakeWsYS"), { QStringLiteral("SQty") });
         Figures out;
+        out[QStringLiteral("cut")] = shops.value(walkdata::CuttingShop);
+        out[QStringLiteral("stitched")] = shops.value(walkdata::StitchingShop);
+        out[QStringLiteral("lasted")] = shops.value(walkdata::LastingShop);
+        out[QStringLiteral("owed by the workshops")] = owed.value(QStringLiteral("SQty"));
         out[QStringLiteral("ordered")] = make.value(QStringLiteral("Qty"));
         out[QStringLiteral("cancelled")] = make.value(QStringLiteral("RQty"));
         out[QStringLiteral("to produce")] = make.value(QStringLiteral("SQty"));
@@ -441,6 +450,38 @@ TEST_F(Walk, S08_IssueToTheCuttingRoom)
     ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
     audit(f);
     expectStage("issue");
+}
+
+TEST_F(Walk, S09_WorkshopPlansAndCompletions)
+{
+    // Each section plans what the one before it finished (the cutting room
+    // what the production order holds) and reports it all done; a section
+    // is offered nothing until the completions before it are audited.
+    for (const walkdata::Section& s : walkdata::Sections) {
+        const QString shop = QString::fromUtf8(s.wshopNO);
+        for (const char* className : { "TfrmMakeWs", "TfrmMakeWsIn" }) {
+            Window w(dm(), QString::fromUtf8(className));
+            auto& f = w.form<production::TfrmMakeWsBill>();
+            ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+            f.AdoMaster.setValue(QStringLiteral("WShopNO"), shop);
+            f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+            prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
+                auto& p = dynamic_cast<production::TfrmGetWorkshopLines&>(d);
+                allRows(p.filters);
+                p.find();
+                for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                    p.DBGridEh1DblClick();
+                return true;
+            });
+            ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
+            ASSERT_EQ(f.AdoItem.recordCount(), 2) << className << " " << s.sectionName << ": both production lines offered";
+            ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+            ASSERT_FALSE(f.editing()) << className << " " << s.sectionName << ": "
+                                      << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+            audit(f);
+        }
+    }
+    expectStage("workshops");
 }
 
 } // namespace
