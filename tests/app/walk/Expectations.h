@@ -18,7 +18,11 @@
 //   to produce         未投数 of 订单生产跟踪
 //   in production      已投数 of 订单生产跟踪
 //   to deliver         未发数 of 订单发货跟踪
+//   delivered          已发数 of 订单发货跟踪
 //   cut, stitched, lasted   车间进度管控表's pairs done by 裁断车间, 针车车间, 成型车间
+//   output, piece-work pay  产量明细's 产量 and 工资
+//   finished stock     产品库存查询's 数量
+//   returned, returned money   销售退货管理's 数量 and 金额
 //   owed by the workshops   投产尾数追踪表's 欠数 (planned, not yet reported done)
 //   required           物料需求明细's 需求数, by material code
 //   on order, received, in transit   采购进度跟踪, by material code
@@ -120,6 +124,39 @@ inline const Figure Expected[] = {
     { "workshops",    "owed by the workshops", "B200", 0 },
     { "workshops",    "in production",  "A100", 100 },
     { "workshops",    "to deliver",     "A100", 100 },
+
+    // Pressed whole at 0.5 a pair (压机): 100 x 0.5 and 60 x 0.5.
+    { "output",       "output",         "A100", 100 },
+    { "output",       "output",         "B200",  60 },
+    { "output",       "piece-work pay", "A100",  50 },
+    { "output",       "piece-work pay", "B200",  30 },
+    { "output",       "lasted",         "B200",  60 },
+
+    // Every pair made goes into the finished-goods store; nothing leaves yet.
+    { "finished",     "finished stock", "A100", 100 },
+    { "finished",     "finished stock", "B200",  60 },
+    { "finished",     "finished stock", "C300",   0 },
+    { "finished",     "to deliver",     "A100", 100 },
+    { "finished",     "to deliver",     "B200",  60 },
+
+    // Delivered: A100 whole, 40 of B200; the store gives out what left.
+    { "delivery",     "delivered",      "A100", 100 },
+    { "delivery",     "delivered",      "B200",  40 },
+    { "delivery",     "delivered",      "C300",   0 },
+    { "delivery",     "to deliver",     "A100",   0 },
+    { "delivery",     "to deliver",     "B200",  20 },
+    { "delivery",     "to deliver",     "C300",   0 },
+    { "delivery",     "finished stock", "A100",   0 },
+    { "delivery",     "finished stock", "B200",  20 },
+    { "delivery",     "ordered",        "B200",  60 },
+
+    // 5 pairs of A100 come back at 120; the register keeps them apart from
+    // the delivery trackers, which stay as they were.
+    { "return",       "returned",       "A100",   5 },
+    { "return",       "returned money", "A100", 600 },
+    { "return",       "returned",       "B200",   0 },
+    { "return",       "delivered",      "A100", 100 },
+    { "return",       "to deliver",     "B200",  20 },
 };
 // clang-format on
 

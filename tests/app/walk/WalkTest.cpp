@@ -9,6 +9,7 @@
 #include "fixtures/FactoryWalk.h"
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
+#include "db/IniFile.h"
 #include "framework/Base1.h"
 #include "framework/Base2.h"
 #include "framework/FBase1.h"
@@ -23,9 +24,16 @@
 #include "production/Make.h"
 #include "production/MakeQueries.h"
 #include "production/MakeWs.h"
+#include "production/Output.h"
+#include "production/OutputPickers.h"
+#include "production/ProductIn.h"
+#include "production/ProductInPick.h"
+#include "production/ProductStock.h"
 #include "sales/Order.h"
 #include "sales/OrderRegisters.h"
 #include "sales/QuotedPrice.h"
+#include "sales/ReSale.h"
+#include "sales/Delivery.h"
 #include "sales/SaleTrack.h"
 
 #include <QMap>
@@ -100,11 +108,14 @@ protected:
 
     // A query window run with every row; its rows as column -> key (model
     // or material code) -> value, summed over rows of one key.
-    static Figures query(const QString& className, const QStringList& columns, const QString& key = QStringLiteral("ProductNO"))
+    static Figures query(const QString& className, const QStringList& columns, const QString& key = QStringLiteral("ProductNO"),
+                         const std::function<void(QList<framework::FilterControl>&)>& choose = {})
     {
         Window w(dm(), className);
         auto& f = w.form<framework::TfrmFBase1>();
         allRows(f.filters);
+        if (choose)
+            choose(f.filters);
         EXPECT_TRUE(f.runTool(QStringLiteral("bbFind"))) << className.toStdString();
         f.AdoItem.fetchAll();
         Figures out;
@@ -122,14 +133,28 @@ protected:
         const Figures make = query(QStringLiteral("TfrmMakeTrack"), { QStringLiteral("Qty"), QStringLiteral("RQty"),
                                                                        QStringLiteral("SQty"), QStringLiteral("AQty") });
         const Figures sale = query(QStringLiteral("TfrmSaleTrack"), { QStringLiteral("Qty"), QStringLiteral("RQty"),
-                                                                       QStringLiteral("SQty") });
+                                                                       QStringLiteral("SQty"), QStringLiteral("AQty") });
         EXPECT_EQ(make.value(QStringLiteral("Qty")), sale.value(QStringLiteral("Qty"))) << "both trackers show the ordered pairs";
         EXPECT_EQ(make.value(QStringLiteral("RQty")), sale.value(QStringLiteral("RQty"))) << "both trackers show the cancelled pairs";
         // 车间进度管控表: the pairs each workshop reported done; 投产尾数追踪表: what a section still owes.
         const Figures shops = query(QStringLiteral("TfrmMakeWsTrack"), { walkdata::CuttingShop, walkdata::StitchingShop,
                                                                           walkdata::LastingShop });
         const Figures owed = query(QStringLiteral("TfrmMakeWsYS"), { QStringLiteral("SQty") });
+        // 产量明细: pairs made and the piece-work pay of the audited and unaudited output.
+        const Figures output = query(QStringLiteral("TfrmOutputItem"), { QStringLiteral("Qty"), QStringLiteral("MMoney") });
+        // 产品库存查询: finished pairs in stock. It opens on the first
+        // finished-goods depot; a delivery note carries no depot unless the
+        // site books deliveries by depot, so the user reads the stock with the
+        // depot box left empty.
+        const Figures finished = query(QStringLiteral("TfrmProductStock"), { QStringLiteral("StockQty") }, QStringLiteral("ProductNO"),
+                                       [](QList<framework::FilterControl>& filters) {
+                                           framework::setFilterValue(filters, QLatin1String(production::TfrmProductStock::DepotBox), {});
+                                       });
         Figures out;
+        out[QStringLiteral("delivered")] = sale.value(QStringLiteral("AQty"));
+        out[QStringLiteral("finished stock")] = finished.value(QStringLiteral("StockQty"));
+        out[QStringLiteral("output")] = output.value(QStringLiteral("Qty"));
+        out[QStringLiteral("piece-work pay")] = output.value(QStringLiteral("MMoney"));
         out[QStringLiteral("cut")] = shops.value(walkdata::CuttingShop);
         out[QStringLiteral("stitched")] = shops.value(walkdata::StitchingShop);
         out[QStringLiteral("lasted")] = shops.value(walkdata::LastingShop);
@@ -175,9 +200,11 @@ protected:
     }
 
     // Every expectation of the stage against what the windows show.
-    static void expectStage(const char* stage)
+    static void expectStage(const char* stage, const Figures& more = {})
     {
-        const Figures shown = trackers();
+        Figures shown = trackers();
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            shown[it.key()] = it.value();
         int checked = 0;
         for (const walktest::Figure& e : walktest::Expected) {
             if (qstrcmp(e.stage, stage) != 0)
@@ -185,8 +212,9 @@ protected:
             ++checked;
             const auto figure = shown.value(QString::fromUtf8(e.figure));
             const QString model = QString::fromUtf8(e.model);
-            if (e.value != 0)
+            if (e.value != 0) {
                 EXPECT_TRUE(figure.contains(model)) << stage << ": no " << e.figure << " of " << e.model;
+            }
             EXPECT_DOUBLE_EQ(figure.value(model), e.value) << stage << ": " << e.figure << " of " << e.model;
         }
         EXPECT_GT(checked, 0) << "no expectations for " << stage;
@@ -267,6 +295,9 @@ TEST_F(Walk, S02_SalesOrderWithSizes)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
     f.AdoMaster.setValue(QStringLiteral("Customer"), walkdata::Customer1);
     f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    // A typed model is looked up in the product data, so the lines carry the
+    // product itself on to production, the store and the delivery.
+    dm().sys.isGetPrice = true;
     const auto sizes = walkdata::sizes();
     for (const OrderLine& l : OrderLines) {
         ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
@@ -283,6 +314,7 @@ TEST_F(Walk, S02_SalesOrderWithSizes)
     ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
     audit(f);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item a JOIN Product p ON p.ID = a.P_ID AND p.ProductNO = a.ProductNO")), 3);
     expectStage("order");
 }
 
@@ -482,6 +514,171 @@ TEST_F(Walk, S09_WorkshopPlansAndCompletions)
         }
     }
     expectStage("workshops");
+}
+
+TEST_F(Walk, S10_OutputWithPieceWork)
+{
+    // The wage database of the sister product, with the two press workers.
+    db->tdb.createHrDatabase();
+    const QString hr = db->tdb.hrDatabase();
+    db::IniFile(dm().AppPath + QStringLiteral("Setting.INI")).writeString(QStringLiteral("USER SETTING"), QStringLiteral("HRDatabase"), hr);
+    const QString employees = db->conn().dialect().hrTable(hr, QStringLiteral("Employee"));
+    const QString pieceWork = db->conn().dialect().hrTable(hr, QStringLiteral("PieceWorkData"));
+    const std::tuple<int, const char*, const char*> people[] = { { 1, "001", "王一" }, { 2, "002", "王二" } };
+    for (const auto& [id, no, name] : people)
+        db->conn().exec(QStringLiteral("INSERT INTO %1 (EmployeeID, EmployeeNo, EmployeeName, Recoll, WorkState) VALUES (:i, :n, :m, '', 0)")
+                            .arg(employees),
+                        { { QStringLiteral("i"), id }, { QStringLiteral("n"), QString::fromLatin1(no) },
+                          { QStringLiteral("m"), QString::fromUtf8(name) } });
+    dm().sys.UseQZHR = true;
+
+    // Both lines pressed on the small press: A100 by 王一, B200 by 王二, at the labour price.
+    Window w(dm(), QStringLiteral("TfrmOutput"));
+    auto& f = w.form<production::TfrmOutput>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<production::TfrmGetOrder3&>(d);
+        allRows(p.filters);
+        p.setFilterText(QLatin1String(production::TfrmOutputPicker::ProcessFilter), QStringLiteral("压机"));
+        p.find();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            p.DBGridEh1DblClick();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    for (int row = 1; row <= 2; ++row) {
+        f.AdoItem.setRecNo(row);
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("EmployeeName"),
+                           f.AdoItem.asString(QStringLiteral("ProductNO")) == QLatin1String("A100") ? QStringLiteral("王一") : QStringLiteral("王二"));
+        f.AdoItem.post();
+    }
+    f.DBGrid1MouseDown(1);
+    f.DBGrid1MouseUp(2);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbgetMPrice")));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    audit(f);
+
+    // The audit wrote each worker's pieces into the wage database.
+    const struct {
+        const char* worker;
+        double qty, price;
+    } pieces[] = { { "王一", 100, 0.5 }, { "王二", 60, 0.5 } };
+    for (const auto& p : pieces) {
+        const auto rows = db->conn().rows(QStringLiteral("SELECT QTY, MPrice FROM %1 WHERE MakeID IS NOT NULL AND EmployeeName = :n").arg(pieceWork),
+                                          { { QStringLiteral("n"), QString::fromUtf8(p.worker) } });
+        ASSERT_EQ(rows.size(), 1u) << p.worker;
+        double qty = 0, price = 0;
+        for (auto it = rows.front().cbegin(); it != rows.front().cend(); ++it) {
+            if (it.key().compare(QLatin1String("QTY"), Qt::CaseInsensitive) == 0)
+                qty = it.value().toDouble();
+            else
+                price = it.value().toDouble();
+        }
+        EXPECT_DOUBLE_EQ(qty, p.qty) << p.worker;
+        EXPECT_DOUBLE_EQ(price, p.price) << p.worker;
+    }
+    expectStage("output");
+}
+
+TEST_F(Walk, S11_FinishedProductReceipt)
+{
+    // The lasting room hands every pair to the finished-goods store.
+    Window w(dm(), QStringLiteral("TfrmProductIn"));
+    auto& f = w.form<production::TfrmProductIn>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::ProductDepot);
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<production::TfrmGetReceiptSource&>(d);
+        allRows(p.filters);
+        p.find();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            p.DBGridEh1DblClick();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    audit(f);
+    EXPECT_DOUBLE_EQ(db->conn().scalar(QStringLiteral("SELECT SUM(Size03) FROM ProductWGIn_Item")).toDouble(), 50);
+    expectStage("finished");
+}
+
+TEST_F(Walk, S12_DeliveryOfTheOpenOrderLines)
+{
+    // A100 goes whole; of B200 the customer takes 40 now (36:10 37:20 38:10).
+    Window w(dm(), QStringLiteral("TfrmSale"));
+    auto& f = w.form<sales::TfrmSale>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    if (f.AdoMaster.asString(QStringLiteral("BillNO")).isEmpty())
+        f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F0001"));
+    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<framework::TfrmGetBase1&>(d);
+        allRows(p.filters);
+        p.find();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            p.DBGridEh1DblClick();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2) << "the open lines; the cancelled one is not offered";
+    EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("Customer")), walkdata::Customer1);
+    ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("ProductNO"), QStringLiteral("B200")));
+    f.AdoItem.edit();
+    const double b200[] = { 0, 10, 20, 10, 0, 0 };
+    const auto sizes = walkdata::sizes();
+    for (int i = 0; i < sizes.size(); ++i)
+        f.AdoItem.setValue(sizes[i].first, b200[i]);
+    f.AdoItem.setValue(QStringLiteral("Qty"), 40.0);
+    f.AdoItem.post();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    audit(f);
+    EXPECT_DOUBLE_EQ(db->conn().scalar(QStringLiteral("SELECT SUM(Qty * Price) FROM Sale_Item")).toDouble(), 100 * 120 + 40 * 150);
+    expectStage("delivery");
+}
+
+TEST_F(Walk, S13_Return)
+{
+    // 华南鞋业 sends back 5 pairs of A100 at the delivered price.
+    {
+        Window w(dm(), QStringLiteral("TfrmReSale"));
+        auto& f = w.form<sales::TfrmReSale>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(QStringLiteral("Customer"), walkdata::Customer1);
+        f.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+        f.AdoItem.setValue(QStringLiteral("Qty"), 5.0);
+        f.AdoItem.setValue(QStringLiteral("Price"), 120.0);
+        f.AdoItem.post();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        // Audited: the row marked, the date confirmed.
+        f.DBGrid1MouseDown(1);
+        f.DBGrid1MouseUp(1);
+        prompter->expectDialog(QStringLiteral("ChooseDlg"), [](core::DialogForm&) { return true; });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter->pending(), 0);
+    }
+    // The register opened again lists the audited return.
+    Window w(dm(), QStringLiteral("TfrmReSale"));
+    auto& f = w.form<sales::TfrmReSale>();
+    allRows(f.filters);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbFind")));
+    f.AdoItem.fetchAll();
+    Figures returned;
+    for (f.AdoItem.first(); !f.AdoItem.eof(); f.AdoItem.next()) {
+        const QString model = f.AdoItem.asString(QStringLiteral("ProductNO"));
+        returned[QStringLiteral("returned")][model] += f.AdoItem.asFloat(QStringLiteral("Qty"));
+        returned[QStringLiteral("returned money")][model] += f.AdoItem.asFloat(QStringLiteral("Money"));
+        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("State")), 1) << model.toStdString();
+    }
+    expectStage("return", returned);
 }
 
 } // namespace
