@@ -23,6 +23,8 @@
 //   output, piece-work pay  产量明细's 产量 and 工资
 //   finished stock     产品库存查询's 数量
 //   returned, returned money   销售退货管理's 数量 and 金额
+//   sold reconciled / not reconciled, returns, received, balance   客户应收账款's
+//                      本期销售已结算, 迄今未结算, 本期退货, 本期已收, 期末应收, by customer
 //   owed by the workshops   投产尾数追踪表's 欠数 (planned, not yet reported done)
 //   required           物料需求明细's 需求数, by material code
 //   on order, received, in transit   采购进度跟踪, by material code
@@ -157,6 +159,23 @@ inline const Figure Expected[] = {
     { "return",       "returned",       "B200",   0 },
     { "return",       "delivered",      "A100", 100 },
     { "return",       "to deliver",     "B200",  20 },
+
+    // 10000 received from 华南鞋业 (by customer, not model). Nothing is
+    // reconciled yet: the deliveries, 100 x 120 + 40 x 150, stand apart as
+    // not reconciled, and the balance counts only the return and the money:
+    // 0 - 600 - 10000.
+    { "money",        "sold, reconciled",     "华南鞋业",      0 },
+    { "money",        "sold, not reconciled", "华南鞋业",  18000 },
+    { "money",        "returns",              "华南鞋业",    600 },
+    { "money",        "received",             "华南鞋业",  10000 },
+    { "money",        "balance",              "华南鞋业", -10600 },
+
+    // The delivery settled today: 18000 counts as sold, the customer owes
+    // 18000 - 600 - 10000.
+    { "reconciliation", "sold, reconciled",     "华南鞋业", 18000 },
+    { "reconciliation", "sold, not reconciled", "华南鞋业",     0 },
+    { "reconciliation", "received",             "华南鞋业", 10000 },
+    { "reconciliation", "balance",              "华南鞋业",  7400 },
 };
 // clang-format on
 

@@ -10,6 +10,8 @@
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
 #include "db/IniFile.h"
+#include "finance/MoneyVouchers.h"
+#include "finance/ReceiveCheck.h"
 #include "framework/Base1.h"
 #include "framework/Base2.h"
 #include "framework/FBase1.h"
@@ -197,6 +199,21 @@ protected:
             if (qAbs(it.value()) > 1e-9)
                 out.insert(it.key(), it.value());
         return out;
+    }
+
+    // 客户应收账款, by customer, by the names of the expectations table.
+    static Figures receivables()
+    {
+        const Figures owed = query(QStringLiteral("TfrmReceivable"), { QStringLiteral("Debit"), QStringLiteral("WJMoney"), QStringLiteral("ReSale"),
+                                                                       QStringLiteral("Credit"), QStringLiteral("LastM") },
+                                   QStringLiteral("Customer"));
+        Figures more;
+        more[QStringLiteral("sold, reconciled")] = owed.value(QStringLiteral("Debit"));
+        more[QStringLiteral("sold, not reconciled")] = owed.value(QStringLiteral("WJMoney"));
+        more[QStringLiteral("returns")] = owed.value(QStringLiteral("ReSale"));
+        more[QStringLiteral("received")] = owed.value(QStringLiteral("Credit"));
+        more[QStringLiteral("balance")] = owed.value(QStringLiteral("LastM"));
+        return more;
     }
 
     // Every expectation of the stage against what the windows show.
@@ -679,6 +696,51 @@ TEST_F(Walk, S13_Return)
         EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("State")), 1) << model.toStdString();
     }
     expectStage("return", returned);
+}
+
+TEST_F(Walk, S14_MoneyReceived)
+{
+    // 华南鞋业 pays 10000 on account, before any reconciliation.
+    {
+        Window w(dm(), QStringLiteral("TfrmReceive"));
+        auto& f = w.form<finance::TfrmReceive>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(QStringLiteral("Customer"), walkdata::Customer1);
+        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("CustomerNO")), walkdata::Customer1NO);
+        f.AdoItem.setValue(QStringLiteral("BillNO"), QStringLiteral("SK0001"));
+        f.AdoItem.setValue(QStringLiteral("FactMoney"), 10000.0);
+        f.AdoItem.post();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        f.DBGrid1MouseDown(1);
+        f.DBGrid1MouseUp(1);
+        prompter->expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter->pending(), 0);
+    }
+    expectStage("money", receivables());
+}
+
+TEST_F(Walk, S15_ReconciliationWithTheCustomer)
+{
+    // The delivery note settled with 华南鞋业 today, at the delivered prices.
+    Window w(dm(), QStringLiteral("TfrmReceiveCheck"));
+    auto& f = w.form<finance::TfrmReceiveCheck>();
+    allRows(f.filters);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbFind")));
+    ASSERT_EQ(f.AdoMaster.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(f.AdoMaster.asFloat(QStringLiteral("FactMoney")), 18000);
+    f.DBGridMouseDown(1);
+    f.DBGridMouseUp(1);
+    const QDate today = dm().clk().today();
+    prompter->expectDialog(QStringLiteral("ChooseDlg"), [today](core::DialogForm& d) {
+        static_cast<framework::TfrmChooseDlg&>(d).date = today;
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbCheck")));
+    EXPECT_EQ(prompter->pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_Master WHERE IsCheck = 1")), 1);
+    expectStage("reconciliation", receivables());
 }
 
 } // namespace
