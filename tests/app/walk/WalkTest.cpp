@@ -39,6 +39,7 @@
 #include "sales/SaleTrack.h"
 
 #include <QMap>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,6 +236,29 @@ protected:
             EXPECT_DOUBLE_EQ(figure.value(model), e.value) << stage << ": " << e.figure << " of " << e.model;
         }
         EXPECT_GT(checked, 0) << "no expectations for " << stage;
+    }
+
+    // The next picker (a TfrmGetBase1) is played: every row offered, each double-clicked.
+    static void pickEverything(const std::function<void(QList<framework::FilterControl>&)>& choose = {})
+    {
+        prompter->expectDialog(QStringLiteral("GetBase1"), [choose](core::DialogForm& d) {
+            auto& p = dynamic_cast<framework::TfrmGetBase1&>(d);
+            allRows(p.filters);
+            if (choose)
+                choose(p.filters);
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                p.DBGridEh1DblClick();
+            return true;
+        });
+    }
+
+    // Saves the bill shown and audits it.
+    static void saveAndAudit(framework::TfrmBase2& f, const std::string& what = {})
+    {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave"))) << what;
+        ASSERT_FALSE(f.editing()) << what << ": " << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+        audit(f);
     }
 
     // Audits the bill shown in a bill window, answering its question.
@@ -514,20 +538,11 @@ TEST_F(Walk, S09_WorkshopPlansAndCompletions)
             ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
             f.AdoMaster.setValue(QStringLiteral("WShopNO"), shop);
             f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
-            prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
-                auto& p = dynamic_cast<production::TfrmGetWorkshopLines&>(d);
-                allRows(p.filters);
-                p.find();
-                for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
-                    p.DBGridEh1DblClick();
-                return true;
-            });
+            pickEverything();
             ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
-            ASSERT_EQ(f.AdoItem.recordCount(), 2) << className << " " << s.sectionName << ": both production lines offered";
-            ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-            ASSERT_FALSE(f.editing()) << className << " " << s.sectionName << ": "
-                                      << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
-            audit(f);
+            const std::string what = std::string(className) + " " + s.sectionName;
+            ASSERT_EQ(f.AdoItem.recordCount(), 2) << what << ": both production lines offered";
+            saveAndAudit(f, what);
         }
     }
     expectStage("workshops");
@@ -553,14 +568,8 @@ TEST_F(Walk, S10_OutputWithPieceWork)
     Window w(dm(), QStringLiteral("TfrmOutput"));
     auto& f = w.form<production::TfrmOutput>();
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
-    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<production::TfrmGetOrder3&>(d);
-        allRows(p.filters);
-        p.setFilterText(QLatin1String(production::TfrmOutputPicker::ProcessFilter), QStringLiteral("压机"));
-        p.find();
-        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
-            p.DBGridEh1DblClick();
-        return true;
+    pickEverything([](QList<framework::FilterControl>& filters) {
+        framework::setFilterValue(filters, QLatin1String(production::TfrmOutputPicker::ProcessFilter), QStringLiteral("压机"));
     });
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
     ASSERT_EQ(f.AdoItem.recordCount(), 2);
@@ -574,9 +583,7 @@ TEST_F(Walk, S10_OutputWithPieceWork)
     f.DBGrid1MouseDown(1);
     f.DBGrid1MouseUp(2);
     ASSERT_TRUE(f.runTool(QStringLiteral("bbgetMPrice")));
-    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
-    audit(f);
+    saveAndAudit(f);
 
     // The audit wrote each worker's pieces into the wage database.
     const struct {
@@ -608,19 +615,10 @@ TEST_F(Walk, S11_FinishedProductReceipt)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
     f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::ProductDepot);
     f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
-    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<production::TfrmGetReceiptSource&>(d);
-        allRows(p.filters);
-        p.find();
-        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
-            p.DBGridEh1DblClick();
-        return true;
-    });
+    pickEverything();
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
     ASSERT_EQ(f.AdoItem.recordCount(), 2);
-    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
-    audit(f);
+    saveAndAudit(f);
     EXPECT_DOUBLE_EQ(db->conn().scalar(QStringLiteral("SELECT SUM(Size03) FROM ProductWGIn_Item")).toDouble(), 50);
     expectStage("finished");
 }
@@ -634,14 +632,7 @@ TEST_F(Walk, S12_DeliveryOfTheOpenOrderLines)
     f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
     if (f.AdoMaster.asString(QStringLiteral("BillNO")).isEmpty())
         f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F0001"));
-    prompter->expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<framework::TfrmGetBase1&>(d);
-        allRows(p.filters);
-        p.find();
-        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
-            p.DBGridEh1DblClick();
-        return true;
-    });
+    pickEverything();
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
     ASSERT_EQ(f.AdoItem.recordCount(), 2) << "the open lines; the cancelled one is not offered";
     EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("Customer")), walkdata::Customer1);
@@ -653,9 +644,7 @@ TEST_F(Walk, S12_DeliveryOfTheOpenOrderLines)
         f.AdoItem.setValue(sizes[i].first, b200[i]);
     f.AdoItem.setValue(QStringLiteral("Qty"), 40.0);
     f.AdoItem.post();
-    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-    ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
-    audit(f);
+    saveAndAudit(f);
     EXPECT_DOUBLE_EQ(db->conn().scalar(QStringLiteral("SELECT SUM(Qty * Price) FROM Sale_Item")).toDouble(), 100 * 120 + 40 * 150);
     expectStage("delivery");
 }
