@@ -25,6 +25,7 @@
 //   returned, returned money   销售退货管理's 数量 and 金额
 //   sold reconciled / not reconciled, returns, received, balance   客户应收账款's
 //                      本期销售已结算, 迄今未结算, 本期退货, 本期已收, 期末应收, by customer
+//   bought, paid, owed to   供应商应付账款's 本期进货, 本期已付, 期末应付, by supplier
 //   owed by the workshops   投产尾数追踪表's 欠数 (planned, not yet reported done)
 //   required           物料需求明细's 需求数, by material code
 //   on order, received, in transit   采购进度跟踪, by material code
@@ -176,6 +177,15 @@ inline const Figure Expected[] = {
     { "reconciliation", "sold, not reconciled", "华南鞋业",     0 },
     { "reconciliation", "received",             "华南鞋业", 10000 },
     { "reconciliation", "balance",              "华南鞋业",  7400 },
+
+    // What was received at the materials' costs: 鸿达皮革 400 x 12 + 54 x 5,
+    // 永盛辅料 160 x 8 + 100 x 0.5 + 8 x 20; 3000 paid to 鸿达皮革.
+    { "payment",      "bought",         "鸿达皮革", 5070 },
+    { "payment",      "bought",         "永盛辅料", 1490 },
+    { "payment",      "paid",           "鸿达皮革", 3000 },
+    { "payment",      "paid",           "永盛辅料",    0 },
+    { "payment",      "owed to",        "鸿达皮革", 2070 },
+    { "payment",      "owed to",        "永盛辅料", 1490 },
 };
 // clang-format on
 

@@ -732,4 +732,34 @@ TEST_F(Walk, S15_ReconciliationWithTheCustomer)
     expectStage("reconciliation", receivables());
 }
 
+TEST_F(Walk, S16_PaymentToTheTannery)
+{
+    // 3000 paid to 鸿达皮革 for the hides and lining received.
+    {
+        Window w(dm(), QStringLiteral("TfrmPayment"));
+        auto& f = w.form<finance::TfrmPayment>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(QStringLiteral("ProviderName"), walkdata::Supplier1);
+        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("ProviderNO")), walkdata::Supplier1NO);
+        f.AdoItem.setValue(QStringLiteral("BillNO"), QStringLiteral("FK0001"));
+        f.AdoItem.setValue(QStringLiteral("FactMoney"), 3000.0);
+        f.AdoItem.post();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        f.DBGrid1MouseDown(1);
+        f.DBGrid1MouseUp(1);
+        prompter->expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter->pending(), 0);
+    }
+    // 供应商应付账款: one row per supplier.
+    const Figures owed = query(QStringLiteral("TfrmPayable"), { QStringLiteral("Debit"), QStringLiteral("Credit"), QStringLiteral("LastM") },
+                               QStringLiteral("ProviderName"));
+    Figures more;
+    more[QStringLiteral("bought")] = owed.value(QStringLiteral("Debit"));
+    more[QStringLiteral("paid")] = owed.value(QStringLiteral("Credit"));
+    more[QStringLiteral("owed to")] = owed.value(QStringLiteral("LastM"));
+    expectStage("payment", more);
+}
+
 } // namespace
