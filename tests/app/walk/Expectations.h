@@ -186,6 +186,12 @@ inline const Figure Expected[] = {
     { "payment",      "paid",           "永盛辅料",    0 },
     { "payment",      "owed to",        "鸿达皮革", 2070 },
     { "payment",      "owed to",        "永盛辅料", 1490 },
+
+    // Stock-taking of the material store: 0.5 kg of glue short, the rest as booked.
+    { "stock-taking", "in stock",       "M003", 160 },
+    { "stock-taking", "in stock",       "M004", 100 },
+    { "stock-taking", "in stock",       "M005", 7.5 },
+    { "stock-taking", "in stock",       "M001",   0 },
 };
 // clang-format on
 

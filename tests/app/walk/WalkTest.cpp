@@ -16,6 +16,7 @@
 #include "framework/Base2.h"
 #include "framework/FBase1.h"
 #include "framework/GetBase1.h"
+#include "materials/GoodsCheck.h"
 #include "materials/GoodsIN.h"
 #include "materials/GoodsOut.h"
 #include "materials/StockPickers.h"
@@ -760,6 +761,33 @@ TEST_F(Walk, S16_PaymentToTheTannery)
     more[QStringLiteral("paid")] = owed.value(QStringLiteral("Credit"));
     more[QStringLiteral("owed to")] = owed.value(QStringLiteral("LastM"));
     expectStage("payment", more);
+}
+
+TEST_F(Walk, S17_StockTakingOfTheSundries)
+{
+    // The material store counts what it holds (the hides and lining are all
+    // at the cutting room): the glue is 7.5 kg, not 8. The sheet is loaded
+    // for every category: a category matches the materials' own category
+    // name, so the parent 辅料 alone would load none of its sundries.
+    Window w(dm(), QStringLiteral("TfrmGoodsCheck"));
+    auto& f = w.form<materials::TfrmGoodsCheck>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::MaterialDepot);
+    f.AdoMaster.setValue(QStringLiteral("GoodsType"), QString());
+    f.BitBtn1Click();
+    QMap<QString, double> book;
+    for (f.AdoItem.first(); !f.AdoItem.eof(); f.AdoItem.next()) {
+        book[f.AdoItem.asString(QStringLiteral("GoodsNO_BM"))] = f.AdoItem.asFloat(QStringLiteral("OriginalQty"));
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("FactQty"), f.AdoItem.asString(QStringLiteral("GoodsNO_BM")) == QLatin1String("M005")
+                                                          ? 7.5
+                                                          : f.AdoItem.asFloat(QStringLiteral("OriginalQty")));
+        f.AdoItem.post();
+    }
+    EXPECT_EQ(book, (QMap<QString, double>{ { QStringLiteral("M003"), 160 }, { QStringLiteral("M004"), 100 }, { QStringLiteral("M005"), 8 } }))
+        << "the book stock of what is in the store";
+    saveAndAudit(f);
+    expectStage("stock-taking");
 }
 
 } // namespace
