@@ -20,6 +20,9 @@ const QString FrozenKey = QStringLiteral("FrozenCols");
 
 bool GridLayout::isSortable(const db::FieldDef& f)
 {
+    // A picture is never a sort key.
+    if (f.type == db::FieldType::Blob)
+        return false;
     return f.kind == db::FieldKind::Data || (f.kind == db::FieldKind::Lookup && !f.keyFields.isEmpty());
 }
 

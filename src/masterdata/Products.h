@@ -214,6 +214,26 @@ public:
     void ImageDblClick() override;
     void ImageType1DblClick();
 
+    // ---- grid layouts -----------------------------------------------------------------
+    // Both grids keep their columns under 产品资料 in the user's settings, the
+    // category grid in sections of its own; each keeps the grid's width
+    // ("Width" in its grid section) and no frozen columns. A stored layout
+    // that no longer fits the grid is erased whole.
+    static framework::GridLayoutSections productGridSections();
+    static framework::GridLayoutSections typeGridSections();
+    framework::GridLayout typeGridLayout;
+    int productGridWidth = 0;            // 0: as laid out
+    int typeGridWidth = 0;
+    void LoadProductGridLayout();
+    void SaveProductGridLayout(const framework::GridLayout& layout, int width);
+    void ResetProductGridLayout();
+    void LoadTypeGridLayout();
+    void SaveTypeGridLayout(const framework::GridLayout& layout, int width);
+    void ResetTypeGridLayout();
+
+Q_SIGNALS:
+    void typeLayoutChanged();            // typeGridLayout was (re)loaded
+
 protected:
     QString rootCaption() const override { return QStringLiteral("产品类别"); }
     bool withDescendants() const override { return true; }

@@ -9,6 +9,8 @@
 #include "masterdata/ChooseType.h"
 #include "masterdata/Declarations.h"
 
+#include "db/IniFile.h"
+
 #include <QFile>
 
 namespace masterdata {
@@ -64,6 +66,12 @@ TfrmProduct_Pic::TfrmProduct_Pic(core::TDM& dm, QObject* parent) : TfrmProduct(d
     // Pictures are no condition of the combined find.
     AdoItem.field(kPic).tag = 1;
     AdoMaster.field(kPic).tag = 1;
+    // Each grid keeps its own layout sections.
+    AdoItem.afterOpen = [this](db::Dataset&) {
+        AdoItemAfterOpen();
+        LoadProductGridLayout();
+    };
+    AdoMaster.afterOpen = [this](db::Dataset&) { LoadTypeGridLayout(); };
     gridPageCaption = QStringLiteral("产品资料表");
     recordPageCaption = QStringLiteral("修改产品资料");
     currentPage = TypeListPage;
@@ -556,6 +564,111 @@ void TfrmProduct_Pic::ImageDblClick()
 void TfrmProduct_Pic::ImageType1DblClick()
 {
     preview(typePicture());
+}
+
+// ---- grid layouts ------------------------------------------------------------------
+
+namespace {
+
+const QString kLayoutName = QStringLiteral("产品资料");
+const QString kWidthKey = QStringLiteral("Width");
+const QString kFrozenKey = QStringLiteral("FrozenCols");
+
+void eraseLayout(const QString& ini, const framework::GridLayoutSections& s)
+{
+    db::IniFile file(ini);
+    file.beginUpdate();
+    for (const QString& suffix : { s.order, s.size, s.visible, s.grid })
+        file.eraseSection(kLayoutName + suffix);
+    file.endUpdate();
+}
+
+// The stored layout of ds's columns. The fields keep their designed width
+// and visibility, so a reset brings the designed layout back.
+framework::GridLayout loadLayout(const QString& ini, const framework::GridLayoutSections& s, db::Dataset& ds,
+                                 int& width)
+{
+    framework::GridLayout layout = framework::GridLayout::fromDataset(ds);
+    layout.sections = s;
+    if (!ini.isEmpty()) {
+        if (!layout.load(ini, kLayoutName))
+            eraseLayout(ini, s);
+        const int stored = db::IniFile(ini).readInteger(kLayoutName + s.grid, kWidthKey, 0);
+        if (stored != 0)
+            width = stored;
+    }
+    layout.frozenCols = 0;
+    return layout;
+}
+
+void saveLayout(const QString& ini, const framework::GridLayoutSections& s, framework::GridLayout layout, int width)
+{
+    if (ini.isEmpty())
+        return;
+    // The plain product window shares the product sections and may keep
+    // frozen columns there; this window leaves them as they are.
+    const QString gridSection = kLayoutName + s.grid;
+    const bool hadFrozen = db::IniFile(ini).valueExists(gridSection, kFrozenKey);
+    layout.sections = s;
+    layout.frozenCols = db::IniFile(ini).readInteger(gridSection, kFrozenKey, 0);
+    layout.save(ini, kLayoutName);
+    db::IniFile file(ini);
+    file.beginUpdate();
+    if (!hadFrozen)
+        file.deleteKey(gridSection, kFrozenKey);
+    file.writeInteger(gridSection, kWidthKey, width);
+    file.endUpdate();
+}
+
+} // namespace
+
+framework::GridLayoutSections TfrmProduct_Pic::productGridSections()
+{
+    return {};
+}
+
+framework::GridLayoutSections TfrmProduct_Pic::typeGridSections()
+{
+    return { QStringLiteral("_OrdineEh1"), QStringLiteral("_SizeEh1"), QStringLiteral("_VisibleEh1"),
+             QStringLiteral("_DBGridEh") };
+}
+
+void TfrmProduct_Pic::LoadProductGridLayout()
+{
+    gridLayout = loadLayout(dm().UserConfigFile, productGridSections(), AdoItem, productGridWidth);
+    Q_EMIT layoutChanged();
+}
+
+void TfrmProduct_Pic::SaveProductGridLayout(const framework::GridLayout& layout, int width)
+{
+    saveLayout(dm().UserConfigFile, productGridSections(), layout, width);
+}
+
+void TfrmProduct_Pic::ResetProductGridLayout()
+{
+    if (!dm().UserConfigFile.isEmpty())
+        eraseLayout(dm().UserConfigFile, productGridSections());
+    productGridWidth = 0;
+    LoadProductGridLayout();
+}
+
+void TfrmProduct_Pic::LoadTypeGridLayout()
+{
+    typeGridLayout = loadLayout(dm().UserConfigFile, typeGridSections(), AdoMaster, typeGridWidth);
+    Q_EMIT typeLayoutChanged();
+}
+
+void TfrmProduct_Pic::SaveTypeGridLayout(const framework::GridLayout& layout, int width)
+{
+    saveLayout(dm().UserConfigFile, typeGridSections(), layout, width);
+}
+
+void TfrmProduct_Pic::ResetTypeGridLayout()
+{
+    if (!dm().UserConfigFile.isEmpty())
+        eraseLayout(dm().UserConfigFile, typeGridSections());
+    typeGridWidth = 0;
+    LoadTypeGridLayout();
 }
 
 } // namespace masterdata

@@ -303,6 +303,69 @@ private:
     std::function<void()> m_changed;
 };
 
+// A grid's own popup: 保存用户设置(&S), 恢复默认设置(&R), then one tick per
+// column (prefix + position) that shows or hides it and opens the menu again.
+class LayoutMenu : public QMenu {
+public:
+    LayoutMenu(framework::DBGrid* grid, const QString& itemPrefix, std::function<void()> save,
+               std::function<void()> reset)
+        : QMenu(grid), m_grid(grid), m_prefix(itemPrefix), m_save(std::move(save)), m_reset(std::move(reset))
+    {
+        setObjectName(QStringLiteral("GridLayoutMenu"));
+        grid->setColumnMenuEnabled(false);
+        grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid->view(), &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& at) { open(m_grid->view()->viewport()->mapToGlobal(at)); });
+        rebuild();
+    }
+
+    void rebuild()
+    {
+        clear();
+        addAction(QStringLiteral("保存用户设置(&S)"), this, [this] { m_save(); })->setObjectName(QStringLiteral("save"));
+        addAction(QStringLiteral("恢复默认设置(&R)"), this, [this] { m_reset(); })->setObjectName(QStringLiteral("reset"));
+        addSeparator();
+        const framework::GridLayout layout = m_grid->currentLayout();
+        for (int i = 0; i < layout.columns.size(); ++i) {
+            QAction* item = addAction(layout.columns.at(i).caption);
+            item->setObjectName(m_prefix + QString::number(i));
+            item->setCheckable(true);
+            item->setChecked(layout.columns.at(i).visible);
+            connect(item, &QAction::triggered, this, [this, i] {
+                // The menu is rebuilt once this item's signal has returned.
+                QMetaObject::invokeMethod(this, [this, i] { toggle(i); }, Qt::QueuedConnection);
+            });
+        }
+    }
+
+    void toggle(int position)
+    {
+        framework::GridLayout layout = m_grid->currentLayout();
+        if (position < 0 || position >= layout.columns.size())
+            return;
+        layout.columns[position].visible = !layout.columns.at(position).visible;
+        layout.frozenCols = 0;
+        m_grid->applyLayout(layout);
+        rebuild();
+        if (!m_at.isNull())
+            popup(m_at);
+    }
+
+private:
+    void open(const QPoint& at)
+    {
+        m_at = at;
+        rebuild();
+        popup(at);
+    }
+
+    framework::DBGrid* m_grid;
+    QString m_prefix;
+    std::function<void()> m_save;
+    std::function<void()> m_reset;
+    QPoint m_at;
+};
+
 class ProductPicView : public framework::SideListView {
 public:
     explicit ProductPicView(TfrmProduct_Pic* form)
@@ -340,6 +403,20 @@ public:
                 if (m_refreshing || page < 0)
                     return;
                 step([this, page] { m_form->PageControl1Change(page); });
+            });
+        }
+        new LayoutMenu(
+            grid(), QStringLiteral("Tarvo_"),
+            [this] { step([this] { m_form->SaveProductGridLayout(grid()->currentLayout(), grid()->width()); }); },
+            [this] { step([this] { m_form->ResetProductGridLayout(); }); });
+        if (m_types) {
+            new LayoutMenu(
+                m_types, QStringLiteral("TarvoEh_"),
+                [this] { step([this] { m_form->SaveTypeGridLayout(m_types->currentLayout(), m_types->width()); }); },
+                [this] { step([this] { m_form->ResetTypeGridLayout(); }); });
+            connect(form, &TfrmProduct_Pic::typeLayoutChanged, this, [this] {
+                if (m_form->AdoMaster.active())
+                    m_types->applyLayout(m_form->typeGridLayout);
             });
         }
         if (tree()) {

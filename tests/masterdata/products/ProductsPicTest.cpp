@@ -7,6 +7,7 @@
 #include "ProductFixture.h"
 #include "masterdata/Products.h"
 
+#include "db/IniFile.h"
 #include "framework/FindList.h"
 #include "masterdata/ChooseType.h"
 
@@ -358,3 +359,121 @@ TEST_F(ProductsPic, UserFieldsStandAfterMaterialOnTheRecordPage)
 }
 
 } // namespace
+
+// Both grids keep their layouts under 产品资料: the product grid in the usual
+// sections, the category grid in its "Eh" ones, each with the grid's width.
+class PicGridLayouts : public ProductsPic {
+protected:
+    struct Grid {
+        const char* name;
+        QStringList sections;   // order, size, visible, grid
+        framework::GridLayout TfrmProduct_Pic::*loaded;   // null: the form's gridLayout
+        int TfrmProduct_Pic::*width;
+        void (TfrmProduct_Pic::*save)(const framework::GridLayout&, int);
+        void (TfrmProduct_Pic::*reset)();
+        const char* moved;      // a column moved to the front
+        const char* hidden;     // a column hidden
+    };
+    static QList<Grid> grids()
+    {
+        return {
+            { "product", { "产品资料_Ordine1", "产品资料_Size1", "产品资料_Visible1", "产品资料_DBGrid" }, nullptr,
+              &TfrmProduct_Pic::productGridWidth, &TfrmProduct_Pic::SaveProductGridLayout,
+              &TfrmProduct_Pic::ResetProductGridLayout, "Price", "ProductNO" },
+            { "category", { "产品资料_OrdineEh1", "产品资料_SizeEh1", "产品资料_VisibleEh1", "产品资料_DBGridEh" },
+              &TfrmProduct_Pic::typeGridLayout, &TfrmProduct_Pic::typeGridWidth, &TfrmProduct_Pic::SaveTypeGridLayout,
+              &TfrmProduct_Pic::ResetTypeGridLayout, "TypeName", "Memo" },
+        };
+    }
+    static const framework::GridLayout& layoutOf(const TfrmProduct_Pic& f, const Grid& g)
+    {
+        return g.loaded ? f.*g.loaded : f.gridLayout;
+    }
+    void SetUp() override
+    {
+        ProductsPic::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        ini = dir.filePath(QStringLiteral("u1.qdx"));
+        db.dm.UserConfigFile = ini;
+        addProduct(QStringLiteral("A1"), addType(QStringLiteral("01"), QStringLiteral("男鞋")));
+    }
+    QTemporaryDir dir;
+    QString ini;
+};
+
+TEST_F(PicGridLayouts, EachGridSavesLoadsAndResetsItsOwnSectionsWithItsWidth)
+{
+    // The plain product window's frozen columns share the product grid's
+    // section: this window neither applies nor drops them.
+    db::IniFile(ini).writeInteger(QStringLiteral("产品资料_DBGrid"), QStringLiteral("FrozenCols"), 2);
+    for (const Grid& g : grids()) {
+        SCOPED_TRACE(g.name);
+        {
+            auto f = open<TfrmProduct_Pic>();
+            framework::GridLayout layout = layoutOf(*f, g);
+            EXPECT_EQ(layout.frozenCols, 0);
+            ASSERT_GT(layout.indexOf(QLatin1String(g.moved)), 0);
+            layout.columns.move(layout.indexOf(QLatin1String(g.moved)), 0);
+            layout.columns[0].width = 321;
+            layout.columns[layout.indexOf(QLatin1String(g.hidden))].visible = false;
+            ((*f).*g.save)(layout, 640);
+        }
+        const db::IniFile stored(ini);
+        EXPECT_EQ(stored.readString(g.sections[0], QStringLiteral("Field0")), QLatin1String(g.moved));
+        EXPECT_EQ(stored.readInteger(g.sections[1], QStringLiteral("Field0")), 321);
+        EXPECT_EQ(stored.readInteger(g.sections[3], QStringLiteral("Width")), 640);
+        EXPECT_EQ(stored.valueExists(g.sections[3], QStringLiteral("FrozenCols")), g.loaded == nullptr)
+            << "frozen columns are kept where they were and written nowhere else";
+
+        auto f = open<TfrmProduct_Pic>();
+        const framework::GridLayout& layout = layoutOf(*f, g);
+        EXPECT_EQ(layout.columns[0].field, QLatin1String(g.moved));
+        EXPECT_EQ(layout.columns[0].width, 321);
+        EXPECT_FALSE(layout.columns[layout.indexOf(QLatin1String(g.hidden))].visible);
+        EXPECT_EQ(layout.frozenCols, 0);
+        EXPECT_EQ((*f).*g.width, 640);
+
+        ((*f).*g.reset)();
+        const db::IniFile after(ini);
+        for (const QString& s : g.sections)
+            EXPECT_FALSE(after.sectionExists(s)) << s.toStdString();
+        EXPECT_NE(layoutOf(*f, g).columns[0].field, QLatin1String(g.moved)) << "the designed order is back";
+        EXPECT_TRUE(layoutOf(*f, g).columns[layoutOf(*f, g).indexOf(QLatin1String(g.hidden))].visible);
+        EXPECT_EQ((*f).*g.width, 0);
+    }
+}
+
+TEST_F(PicGridLayouts, CategorySectionsMatchWhateverTheCaseAndAnUnfitLayoutIsErasedWhole)
+{
+    {
+        db::IniFile file(ini);
+        file.writeString(QStringLiteral("产品资料_ordineeh1"), QStringLiteral("Field0"), QStringLiteral("TypeName"));
+        file.writeInteger(QStringLiteral("产品资料_visibleeh1"), QStringLiteral("Field0"), 1);
+        file.writeInteger(QStringLiteral("产品资料_dbgrideh"), QStringLiteral("Width"), 480);
+        // The product grid's layout names a column the grid no longer has.
+        file.writeString(QStringLiteral("产品资料_Ordine1"), QStringLiteral("Field0"), QStringLiteral("Gone"));
+        file.writeInteger(QStringLiteral("产品资料_Size1"), QStringLiteral("Field0"), 90);
+        file.writeInteger(QStringLiteral("产品资料_Visible1"), QStringLiteral("Field0"), 1);
+        file.writeInteger(QStringLiteral("产品资料_DBGrid"), QStringLiteral("Width"), 700);
+    }
+    auto f = open<TfrmProduct_Pic>();
+    EXPECT_EQ(f->typeGridLayout.columns[0].field, QStringLiteral("TypeName"));
+    EXPECT_EQ(f->typeGridWidth, 480);
+    EXPECT_EQ(f->gridLayout.columns[0].field, f->AdoItem.fieldAt(0).name) << "the designed product layout";
+    EXPECT_EQ(f->productGridWidth, 0);
+    const db::IniFile after(ini);
+    for (const char* s : { "产品资料_Ordine1", "产品资料_Size1", "产品资料_Visible1", "产品资料_DBGrid" })
+        EXPECT_FALSE(after.sectionExists(QString::fromUtf8(s))) << s;
+    EXPECT_TRUE(after.sectionExists(QStringLiteral("产品资料_DBGridEh"))) << "the other grid's layout stays";
+}
+
+TEST_F(PicGridLayouts, PicturesAreNeverASortKey)
+{
+    auto f = open<TfrmProduct_Pic>();
+    for (const framework::GridLayout* layout : { &f->gridLayout, &f->typeGridLayout }) {
+        const int pic = layout->indexOf(QStringLiteral("Pic"));
+        ASSERT_GE(pic, 0);
+        EXPECT_FALSE(layout->columns[pic].sortable);
+        EXPECT_TRUE(layout->columns[layout->indexOf(QStringLiteral("TypeID"))].sortable);
+    }
+}
