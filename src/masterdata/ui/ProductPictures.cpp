@@ -273,15 +273,31 @@ private:
     mutable QCache<QByteArray, QImage> m_cache{ 200 };
 };
 
-// The picture columns of a grid drawn as thumbnails, rows as high as set.
+// A read-only cell's text centred both ways.
+class CentredDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
+// The picture columns of a grid drawn as thumbnails, every other column
+// centred, rows as high as set.
 void showThumbnails(framework::DBGrid* grid, int rowHeight)
 {
     auto* delegate = new ThumbnailDelegate(grid, grid);
-    const auto apply = [grid, delegate] {
+    auto* centred = new CentredDelegate(grid);
+    const auto apply = [grid, delegate, centred] {
         const db::Dataset* ds = grid->dataset();
         for (int c = 0; ds && c < ds->fieldCount(); ++c)
-            if (ds->fieldAt(c).type == db::FieldType::Blob)
-                grid->view()->setItemDelegateForColumn(c, delegate);
+            grid->view()->setItemDelegateForColumn(c, ds->fieldAt(c).type == db::FieldType::Blob
+                                                          ? static_cast<QAbstractItemDelegate*>(delegate)
+                                                          : centred);
     };
     apply();
     QObject::connect(grid->model(), &QAbstractItemModel::modelReset, grid, apply);

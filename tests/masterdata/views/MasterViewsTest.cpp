@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QApplication>
@@ -217,9 +218,38 @@ TEST_F(MasterViews, ProductWindowWithPicturesShowsCategoryAndProductPages)
     EXPECT_EQ(types->view()->verticalHeader()->defaultSectionSize(), 40);
     const int picColumn = types->model()->columnOf(QStringLiteral("Pic"));
     EXPECT_NE(types->view()->itemDelegateForColumn(picColumn), nullptr) << "the picture column draws thumbnails";
+    EXPECT_NE(types->view()->itemDelegateForColumn(types->model()->columnOf(QStringLiteral("TypeName"))), nullptr)
+        << "the text columns draw centred";
     auto* typeBox = view->findChild<QLabel*>(QStringLiteral("ImageType1"));
     ASSERT_NE(typeBox, nullptr);
     EXPECT_FALSE(typeBox->pixmap().isNull()) << "the first category's picture";
+    // Each grid has a popup of its own: save, reset, then one tick per column.
+    for (auto [grid, prefix] : { std::pair{ types, "TarvoEh_" }, std::pair{ view->grid(), "Tarvo_" } }) {
+        SCOPED_TRACE(prefix);
+        auto* menu = grid->findChild<QMenu*>(QStringLiteral("GridLayoutMenu"));
+        ASSERT_NE(menu, nullptr);
+        Q_EMIT grid->view()->customContextMenuRequested(QPoint(5, 5));
+        QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), 3 + grid->model()->columnCount());
+        EXPECT_EQ(items[0]->text(), QStringLiteral("保存用户设置(&S)"));
+        EXPECT_EQ(items[1]->text(), QStringLiteral("恢复默认设置(&R)"));
+        EXPECT_TRUE(items[2]->isSeparator());
+        EXPECT_EQ(items[3]->objectName(), QLatin1String(prefix) + QLatin1Char('0'));
+        const int first = grid->model()->columnOf(grid->currentLayout().columns[0].field);
+        const bool hidden = grid->view()->isColumnHidden(first);
+        EXPECT_EQ(items[3]->isChecked(), !hidden);
+        items[3]->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(grid->view()->isColumnHidden(first), !hidden) << "the tick shows or hides the column";
+        items = menu->actions();
+        EXPECT_EQ(items[3]->isChecked(), hidden);
+        EXPECT_TRUE(menu->isVisible()) << "the menu opens again";
+        menu->hide();
+        int sorts = 0;
+        QObject::connect(grid, &framework::DBGrid::sortChanged, grid, [&sorts] { ++sorts; });
+        grid->sortByTitle(QStringLiteral("Pic"), false);
+        EXPECT_EQ(sorts, 0) << "a picture is no sort key";
+    }
     if (!qEnvironmentVariableIsEmpty("ERP_SHOT_DIR"))
         view->grab().save(qEnvironmentVariable("ERP_SHOT_DIR") + QStringLiteral("/product-pic-types.png"));
 
