@@ -80,6 +80,10 @@ public:
     // As filterNumber; a box holding something else than a number is
     // reported to the user ("请在“<caption>”中输入数字。") and false returned.
     bool numberFilter(const QString& name, double& value, bool& given) const;
+    // The user changed the filter box `name` (its text is in filters): a form
+    // whose boxes depend on one another sets the others here, and the window
+    // shows them again.
+    virtual void FilterChanged(const QString& name) { Q_UNUSED(name) }
 
     // Footer row and stored layout of the main grid (DBGrid1). The view
     // applies gridLayout after every open and writes the user's columns back

@@ -52,7 +52,7 @@ public:
     void bbPrintClick() override;
     // A filter the user changed: ticking the per-depot columns means every
     // depot; choosing one depot clears the per-depot columns.
-    void FilterChanged(const QString& name);
+    void FilterChanged(const QString& name) override;
 
 private:
     // The product filter: cut-off date and product conditions, without the depot.

@@ -292,6 +292,18 @@ void ToolFormView::buildFilters(QWidget* panel)
             w->setMinimumWidth(80);
         m_filters.insert(f.name, w);
         row->addWidget(w);
+        // Only what the user does reaches the form: the boxes shown again
+        // after it are set with their signals blocked.
+        const QString name = f.name;
+        auto changed = [this, name] { filterEdited(name); };
+        if (auto* b = qobject_cast<QCheckBox*>(w))
+            connect(b, &QCheckBox::clicked, this, changed);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            connect(c, &QComboBox::activated, this, changed);
+        else if (auto* d = qobject_cast<QDateEdit*>(w))
+            connect(d, &QDateEdit::dateChanged, this, changed);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            connect(e, &QLineEdit::editingFinished, this, changed);
         ++inRow;
     }
     if (row)
@@ -310,6 +322,20 @@ void ToolFormView::readFilters()
     for (FilterControl& f : m_form->filters)
         if (QWidget* w = m_filters.value(f.name))
             f.text = filterEditorText(w);
+}
+
+void ToolFormView::filterEdited(const QString& name)
+{
+    readFilters();
+    QStringList before;
+    for (const FilterControl& f : m_form->filters)
+        before << f.text;
+    m_grid->model()->guard([&] { m_form->FilterChanged(name); });
+    QStringList after;
+    for (const FilterControl& f : m_form->filters)
+        after << f.text;
+    if (after != before)
+        writeFilters();
 }
 
 bool ToolFormView::trigger(const QString& itemName)

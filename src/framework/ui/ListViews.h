@@ -97,6 +97,8 @@ protected:
 private:
     void buildToolBar();
     void buildFilters(QWidget* panel);
+    // A filter box the user changed: the form hears of it and may set others.
+    void filterEdited(const QString& name);
     QToolBar* m_toolBar = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QWidget*> m_filters;

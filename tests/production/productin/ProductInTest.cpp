@@ -4,12 +4,16 @@
 // then show.
 
 #include "fixtures/ProductionDb.h"
+#include "framework/ui/ListViews.h"
 #include "production/Make.h"
 #include "production/MakeQueries.h"
 #include "production/ProductIn.h"
 #include "production/ProductInPick.h"
 #include "production/ProductInQueries.h"
 #include "production/ProductStock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 
 #include <memory>
 
@@ -580,6 +584,37 @@ TEST_F(ProductStockTest, DepotColumnsFollowTheAuditChoiceAndTinyRemaindersAreLef
     EXPECT_NEAR(valued.value(QStringLiteral("B200")).qty, 0, 1e-9);
     EXPECT_NEAR(valued.value(QStringLiteral("B200")).money, 0.02, 1e-9);
     EXPECT_DOUBLE_EQ(valued.value(QStringLiteral("B200")).price, 0);
+}
+
+TEST_F(ProductStockTest, PerDepotBoxAndDepotChoiceUndoEachOtherInTheWindow)
+{
+    using production::TfrmProductStock;
+    auto* form = new TfrmProductStock(dm());
+    framework::FBase1View view(form);
+    view.show();
+    auto* depot = qobject_cast<QComboBox*>(view.filterEditor(QLatin1String(TfrmProductStock::DepotBox)));
+    auto* perDepot = qobject_cast<QCheckBox*>(view.filterEditor(QLatin1String(TfrmProductStock::PerDepotBox)));
+    ASSERT_TRUE(depot && perDepot);
+    EXPECT_EQ(depot->currentText(), QStringLiteral("1"));
+
+    // Ticking the per-depot columns means every depot.
+    perDepot->click();
+    EXPECT_TRUE(perDepot->isChecked());
+    EXPECT_EQ(depot->currentText(), QString());
+    EXPECT_EQ(form->filterText(QLatin1String(TfrmProductStock::DepotBox)), QString());
+
+    // Choosing one depot takes the per-depot columns away again.
+    depot->setCurrentIndex(depot->findText(QStringLiteral("10")));
+    emit depot->activated(depot->currentIndex());
+    EXPECT_FALSE(perDepot->isChecked());
+    EXPECT_EQ(form->filterText(QLatin1String(TfrmProductStock::PerDepotBox)), QStringLiteral("0"));
+
+    // Back to all depots leaves the box as the user set it.
+    perDepot->click();
+    depot->setCurrentIndex(0);
+    emit depot->activated(0);
+    EXPECT_TRUE(perDepot->isChecked());
+    EXPECT_EQ(form->filterText(QLatin1String(TfrmProductStock::PerDepotBox)), QStringLiteral("1"));
 }
 
 TEST_F(ProductStockTest, LedgerListsReceiptsThenDeliveriesUnderTheirOwnReportNames)
