@@ -6,6 +6,7 @@
 #include "core/Keys.h"
 #include "core/OperationLog.h"
 #include "core/Rights.h"
+#include "core/Sizes.h"
 #include "db/Schema.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
@@ -951,12 +952,16 @@ void TfrmBase2::Add_2Click()
         return;
     // Stored fields only, and only those the source lines carry (a column the
     // window adds for display has nothing to copy from).
-    QStringList fields;
+    // The sizes go in first: each one totals the line anew, and the quantity
+    // copied after them stands as the source stored it (a line without sizes
+    // keeps its quantity).
+    QStringList sizes, fields;
     for (int i = 0; i < AdoItem.fieldCount(); ++i) {
         const db::FieldDef& f = AdoItem.fieldAt(i);
         if (f.kind == db::FieldKind::Data && IsCopyableField(f.name) && source->hasField(f.name))
-            fields << f.name;
+            (f.tag == core::SizeFieldTag ? sizes : fields) << f.name;
     }
+    fields = sizes + fields;
     const int count = source->recordCount();
     AdoItem.disableControls();
     AtExit restore([this] {

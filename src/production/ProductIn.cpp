@@ -468,11 +468,6 @@ void TfrmProductInBill::bbAddListClick()
 void TfrmProductInBill::Add_2Click()
 {
     bbAddListClick();
-    // The copied quantity stands as stored: the sizes copied after it (empty
-    // on a line without sizes) must not total it anew.
-    const QString qtyField = dm().form.QtyField;
-    framework::ScopeExit back([this, qtyField] { dm().form.QtyField = qtyField; });
-    dm().form.QtyField.clear();
     framework::TfrmBase2::Add_2Click();
 }
 

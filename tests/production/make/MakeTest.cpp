@@ -348,11 +348,21 @@ TEST_F(MakeTest, CopiedBillKeepsItsAllocationNumbersUnique)
     f.AdoItem.edit();
     f.AdoItem.setValue(QStringLiteral("Qty"), 10);
     ASSERT_TRUE(save());
+    const QString source = f.AdoMaster.asString(QStringLiteral("ListNO"));
     prompter.expectInput(QStringLiteral("S240305-01"));
     ASSERT_TRUE(f.runTool(QStringLiteral("Add_2")));
     ASSERT_EQ(f.AdoItem.recordCount(), 2);
     ASSERT_TRUE(save());
     const QString copy = f.AdoMaster.asString(QStringLiteral("ListNO"));
+    // Each copied line keeps the quantity it was saved with, the summary line
+    // typed over its sizes as well.
+    const QString quantities = QStringLiteral("SELECT Qty AS q FROM Make_Item WHERE ListNO = :l ORDER BY ProductNO, Qty");
+    const auto before = conn().rows(quantities, { { QStringLiteral("l"), source } });
+    const auto after = conn().rows(quantities, { { QStringLiteral("l"), copy } });
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_DOUBLE_EQ(after[i].value(QStringLiteral("q")).toDouble(), before[i].value(QStringLiteral("q")).toDouble()) << i;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ListNO = :l AND Qty = 10"), { { QStringLiteral("l"), copy } }), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT DetailNO1) FROM Make_Item WHERE ListNO = :l"), { { QStringLiteral("l"), copy } }), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ListNO = :l AND ProductID = :p"),
                     { { QStringLiteral("l"), copy }, { QStringLiteral("p"), L3 } }),
