@@ -116,7 +116,7 @@ void TfrmGoodsCheck::buildHeader()
     MasterCaptions << qMakePair(QStringLiteral("DepotNO"), QStringLiteral("盘点仓库"));
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
-    editor("DepotNO", QStringLiteral("盘点仓库："), EditorKind::ComboList, 0, 2).pickList = depotCodes();
+    SetCodeNames(editor("DepotNO", QStringLiteral("盘点仓库："), EditorKind::ComboList, 0, 2), Depots);
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 0);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 1, 1).columnSpan = 2;
     if (!d.sys.isNoUseSize) {

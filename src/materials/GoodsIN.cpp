@@ -242,7 +242,7 @@ void TfrmGoodsIN::buildHeader()
         editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, col + 1).pickList = sizeTypeCodes();
     };
     if (m_kind == Kind::WorkshopReturn) {
-        editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1).pickList = depotCodes();
+        SetCodeNames(editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1), Depots);
         editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
         editor("DeptName", QStringLiteral("退料部门："), EditorKind::Combo, 1, 0).pickList = Departments;
         editor("Consignee", QStringLiteral("退料人："), EditorKind::Combo, 1, 1).pickList = Receivers;
@@ -257,7 +257,7 @@ void TfrmGoodsIN::buildHeader()
     }
     const QString firm = m_kind == Kind::Machining ? QStringLiteral("加工厂商：") : QStringLiteral("供应商：");
     editor("ProviderName", firm, EditorKind::Button, 0, 1).onButton = [this] { ProviderButtonClick(false); };
-    editor("DepotNO", QStringLiteral("收料仓库："), EditorKind::ComboList, 0, 2).pickList = depotCodes();
+    SetCodeNames(editor("DepotNO", QStringLiteral("收料仓库："), EditorKind::ComboList, 0, 2), Depots);
     editor("PayType", QStringLiteral("付款方式："), EditorKind::ComboList, 1, 0).pickList = PayTypes;
     if (m_kind == Kind::Receipt) {
         if (d.sys.isUsePenQi)

@@ -286,9 +286,7 @@ void TfrmGoodsINTW::buildHeader()
     for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
         SizeTypes << qMakePair(ColumnValue(r, QStringLiteral("TypeNO")).toString(), ColumnValue(r, QStringLiteral("TypeName")).toString());
     PayTypes = TfrmMaterialBill::LookupList(d, QStringLiteral("付款方式"));
-    QStringList depotCodes, sizeCodes;
-    for (const auto& p : Depots)
-        depotCodes << p.first;
+    QStringList sizeCodes;
     for (const auto& p : SizeTypes)
         sizeCodes << p.first;
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
@@ -298,7 +296,7 @@ void TfrmGoodsINTW::buildHeader()
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
     editor("ProviderName", QStringLiteral("加工厂商："), EditorKind::Button, 0, 1).onButton = [this] { ProviderButtonClick(); };
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
-    editor("DepotNO", QStringLiteral("收料仓库："), EditorKind::ComboList, 1, 0).pickList = depotCodes;
+    SetCodeNames(editor("DepotNO", QStringLiteral("收料仓库："), EditorKind::ComboList, 1, 0), Depots);
     editor("PayType", QStringLiteral("结算方式："), EditorKind::ComboList, 1, 1).pickList = PayTypes;
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 2);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;

@@ -45,17 +45,14 @@ void TfrmGoodsMove::buildHeader()
     core::TDM& d = dm();
     LoadDepotsAndSizeTypes();
     ToDepots = MaterialDepots(d, false);
-    QStringList toCodes;
-    for (const auto& t : ToDepots)
-        toCodes << t.first;
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
         return sales::AddEditor(headerEditors, field, caption, kind, row, col);
     };
     headerEditors.clear();
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
-    editor("FromDepotNO", QStringLiteral("调出仓库："), EditorKind::ComboList, 0, 2).pickList = depotCodes();
-    editor("ToDepotNO", QStringLiteral("调入仓库："), EditorKind::ComboList, 1, 0).pickList = toCodes;
+    SetCodeNames(editor("FromDepotNO", QStringLiteral("调出仓库："), EditorKind::ComboList, 0, 2), Depots);
+    SetCodeNames(editor("ToDepotNO", QStringLiteral("调入仓库："), EditorKind::ComboList, 1, 0), ToDepots);
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 1);
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 2);

@@ -66,8 +66,7 @@ void TfrmGoodsOut::buildHeader()
                    << qMakePair(QStringLiteral("Receiptor"), QStringLiteral("领料人"));
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
     // The form keeps the depot read-only while the bill has lines.
-    auto& depot = editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1);
-    depot.pickList = depotCodes();
+    auto& depot = SetCodeNames(editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1), Depots);
     depot.tag = 8;
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
     editor("DeptName", QStringLiteral("领料部门："), EditorKind::Combo, 1, 0).pickList = Departments;

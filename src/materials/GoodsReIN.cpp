@@ -158,8 +158,7 @@ void TfrmGoodsReIN::buildHeader()
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
     editor("ProviderName", partner + QStringLiteral("："), EditorKind::Button, 0, 1).onButton = [this] { PartnerButtonClick(); };
     // The form keeps the depot read-only while the bill has lines.
-    auto& depot = editor("DepotNO", depotCaption + QStringLiteral("："), EditorKind::ComboList, 0, 2);
-    depot.pickList = depotCodes();
+    auto& depot = SetCodeNames(editor("DepotNO", depotCaption + QStringLiteral("："), EditorKind::ComboList, 0, 2), Depots);
     depot.tag = 8;
     editor("PayType", QStringLiteral("收款方式："), EditorKind::ComboList, 1, 0).pickList = PayTypes;
     editor("HaveTax", QStringLiteral("税金状态："), EditorKind::ComboList, 1, 1).pickList =

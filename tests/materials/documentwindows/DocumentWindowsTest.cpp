@@ -7,6 +7,7 @@
 
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/Base2View.h"
+#include "framework/ui/CodeNameCombo.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
@@ -64,6 +65,28 @@ TEST_F(Windows, EveryDocumentWindowAndLineQueryIsRegisteredByClass)
     for (const char* c : { "TfrmGoodsIN", "TfrmGoodsReOut", "TfrmGoodsMachining", "TfrmGoodsOut", "TfrmGoodsINItem",
                            "TfrmGoodsReOutItem", "TfrmGoodsMachiningItem", "TfrmGoodsOutItem" })
         EXPECT_TRUE(registry.isRegistered(QLatin1String(c)) && !registry.isDialog(QLatin1String(c))) << c;
+}
+
+TEST_F(Windows, EveryMaterialDepotComboShowsTheDepotNameBesideItsCode)
+{
+    const std::pair<const char*, const char*> combos[] = {
+        { "TfrmGoodsIN", "DepotNO" },      { "TfrmGoodsReOut", "DepotNO" },  { "TfrmGoodsMachining", "DepotNO" },
+        { "TfrmGoodsOut", "DepotNO" },     { "TfrmGoodsReIN", "DepotNO" },   { "TfrmGoodsCheck", "DepotNO" },
+        { "TfrmGoodsOutTW", "DepotNO" },   { "TfrmGoodsINTW", "DepotNO" },   { "TfrmGoodsMove", "FromDepotNO" },
+        { "TfrmGoodsMove", "ToDepotNO" },
+    };
+    for (const auto& [cls, field] : combos) {
+        SCOPED_TRACE(std::string(cls) + " " + field);
+        auto w = open(cls);
+        auto* view = qobject_cast<framework::Base2View*>(w.get());
+        ASSERT_TRUE(view);
+        view->show();
+        auto* combo = dynamic_cast<framework::CodeNameCombo*>(view->headerEditor(QLatin1String(field)));
+        ASSERT_TRUE(combo);
+        const int at = combo->findText(QStringLiteral("A"));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(combo->nameOf(at), QStringLiteral("A仓"));
+    }
 }
 
 TEST_F(Windows, ReceiptWindowShowsItsHeaderAndTheUnitDialogKeepsItsBoxesTogether)
