@@ -506,7 +506,11 @@ void SchemaInstaller::widenTextColumns()
             continue;
         for (const ColumnDef& c : t->columns) {
             const QSqlField f = stored.field(c.name.toLower());
-            if (c.type == ColType::Text && c.width > 0 && f.isValid() && f.length() > 0 && f.length() < c.width)
+            if (!f.isValid() || f.length() <= 0)
+                continue;
+            // A text column declared wider, or one that became unbounded text
+            // since the older database gave it a width.
+            if ((c.type == ColType::Text && c.width > 0 && f.length() < c.width) || c.type == ColType::Memo)
                 statements << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(t->name, c.name, columnType(c));
         }
     }

@@ -365,10 +365,10 @@ void registerClosingTables(db::SchemaRegistry& reg)
     // the two share their shape except for a few widths. A closing row copies
     // its line's texts, so SPClose takes the widths of the purchase line: a
     // merged order or product list must not make the closing fail to save.
-    struct Widths { int saleOrder; int productNO; int unit; };
+    struct Widths { int saleOrder; int productNO; int unit; int color; };
     const std::pair<const char*, Widths> tables[] = {
-        {"MRClose", {50, 50, 10}},
-        {"SPClose", {300, 300, 20}},
+        {"MRClose", {50, 50, 10, 30}},
+        {"SPClose", {300, 300, 20, 20}},
     };
     for (const auto& [name, w] : tables) {
         const QString table = QString::fromLatin1(name);
@@ -378,7 +378,7 @@ void registerClosingTables(db::SchemaRegistry& reg)
             .text("BillNO", 20)
             .text("SaleOrder", w.saleOrder)
             .text("ProductNO", w.productNO)
-            .text("Color", 20);
+            .text("Color", w.color);
         if (table == QLatin1String("MRClose"))
             t.text("Part", 30);
         t.integer("GoodsNO").notNull()

@@ -206,6 +206,32 @@ TEST(WholeDatabase, OlderDatabaseGetsMissingTablesAndColumnsAndKeepsItsUsers)
     EXPECT_EQ(scalarInt(c, QStringLiteral("SELECT COUNT(*) FROM Module")), int(core::moduleSeeds().size()));
 }
 
+TEST(WholeDatabase, OlderDatabaseTakesTheWiderProcessOrderListAndColourColumns)
+{
+    testsupport::TestDatabase tdb;
+    Connection& c = tdb.conn();
+    // Widths an older installation gave these columns.
+    c.exec(QStringLiteral("CREATE TABLE Output_Item (ID integer, ListNO varchar(16), ProcessID varchar(20), ProcessNo varchar(20))"));
+    c.exec(QStringLiteral("CREATE TABLE MaterielRequirement_Master (ListNO varchar(16), sOrderID varchar(300))"));
+    c.exec(QStringLiteral("CREATE TABLE MRClose (ID integer, spID integer, GoodsNO integer, Color varchar(20))"));
+    app::installDatabase(c);
+
+    const QString process = QStringLiteral("A100-2024-黑色牛皮-").leftJustified(60, QLatin1Char('x'));
+    QStringList orders;
+    for (int i = 1; i <= 120; ++i)
+        orders << QString::number(100000 + i);
+    const QString orderList = orders.join(QLatin1Char(','));
+    const QString colour = QStringLiteral("黑色").leftJustified(30, QLatin1Char('y'));
+    c.exec(QStringLiteral("INSERT INTO Output_Item (ID, ListNO, ProcessID, ProcessNo) VALUES (1, 'L1', :p, :p)"),
+           { { QStringLiteral("p"), process } });
+    c.exec(QStringLiteral("INSERT INTO MaterielRequirement_Master (ListNO, sOrderID) VALUES ('L1', :o)"), { { QStringLiteral("o"), orderList } });
+    c.exec(QStringLiteral("INSERT INTO MRClose (ID, spID, GoodsNO, Color) VALUES (1, 1, 1, :c)"), { { QStringLiteral("c"), colour } });
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT ProcessNo FROM Output_Item")).toString(), process);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT sOrderID FROM MaterielRequirement_Master")).toString(), orderList);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Color FROM MRClose")).toString(), colour);
+    app::installDatabase(c);
+}
+
 TEST(WholeDatabase, AddingASizeCreatesItsColumnInEverySizeCarryingTable)
 {
     testsupport::TestDatabase tdb;
