@@ -207,6 +207,12 @@ void TfrmReceiveCheck_FP::RzComboBox3Change()
         framework::setFilterValue(filters, QLatin1String(SettleDateBox), QStringLiteral("0"));
 }
 
+void TfrmReceiveCheck_FP::FilterChanged(const QString& name)
+{
+    if (name == QLatin1String(StateBox))
+        RzComboBox3Change();
+}
+
 bool TfrmReceiveCheck_FP::lineHasRecords(const db::Dataset& ds) const
 {
     return ds.active() && !ds.isEmpty() && ds.value(kFactQty).toDouble() != 0;

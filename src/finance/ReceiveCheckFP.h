@@ -70,6 +70,7 @@ public:
     void bbPrintClick() override;
     // The status box changed: the settlement span belongs to "已结算" only.
     void RzComboBox3Change();
+    void FilterChanged(const QString& name) override;
     // The open quantity of the current line: its quantity less its records.
     double UnsettledQty();
     void rangeMarked(const QString& focusedField) override;

@@ -97,7 +97,13 @@ void TfrmReconcile::RunReport()
 {
     db::Dataset& ds = *tabs.at(m_tab).rows;
     m_refused = false;
-    runTab(m_tab);
+    {
+        // The grid takes the columns once the tab has labelled and hidden
+        // them, with rows or without.
+        ds.disableControls();
+        framework::ScopeExit shown([&ds] { ds.enableControls(); });
+        runTab(m_tab);
+    }
     if (!m_refused) {
         setStatus(0, tabs.at(m_tab).countLabel + QString::number(ds.active() ? ds.recordCount() : 0));
         core::WriteOperationLog(dm(), caption(), QStringLiteral("查看 [%1]模块").arg(caption()));

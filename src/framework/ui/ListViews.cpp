@@ -285,9 +285,16 @@ void ToolFormView::buildFilters(QWidget* panel)
             rows->addLayout(row);
             inRow = 0;
         }
-        if (!f.caption.isEmpty() && f.kind != EditorKind::Check)
-            row->addWidget(new QLabel(f.caption, panel));
+        QLabel* label = nullptr;
+        if (!f.caption.isEmpty() && f.kind != EditorKind::Check) {
+            label = new QLabel(f.caption, panel);
+            row->addWidget(label);
+        }
         QWidget* w = createFilterEditor(f, panel);
+        if (label) {
+            label->setBuddy(w);
+            label->setVisible(f.visible);
+        }
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
             w->setMinimumWidth(80);
         m_filters.insert(f.name, w);
@@ -312,9 +319,20 @@ void ToolFormView::buildFilters(QWidget* panel)
 
 void ToolFormView::writeFilters()
 {
-    for (const FilterControl& f : m_form->filters)
-        if (QWidget* w = m_filters.value(f.name))
-            showFilterInEditor(f, w);
+    for (const FilterControl& f : m_form->filters) {
+        QWidget* w = m_filters.value(f.name);
+        if (!w)
+            continue;
+        showFilterInEditor(f, w);
+        // A hidden filter takes its caption with it; a caption the form
+        // changed (another tab) is shown.
+        if (w->parentWidget())
+            for (QLabel* label : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (label->buddy() == w) {
+                    label->setVisible(f.visible);
+                    label->setText(f.caption);
+                }
+    }
 }
 
 void ToolFormView::readFilters()
@@ -327,14 +345,15 @@ void ToolFormView::readFilters()
 void ToolFormView::filterEdited(const QString& name)
 {
     readFilters();
-    QStringList before;
-    for (const FilterControl& f : m_form->filters)
-        before << f.text;
+    auto shown = [this] {
+        QStringList out;
+        for (const FilterControl& f : m_form->filters)
+            out << f.text << f.caption << (f.visible ? QStringLiteral("1") : QStringLiteral("0"));
+        return out;
+    };
+    const QStringList before = shown();
     m_grid->model()->guard([&] { m_form->FilterChanged(name); });
-    QStringList after;
-    for (const FilterControl& f : m_form->filters)
-        after << f.text;
-    if (after != before)
+    if (shown() != before)
         writeFilters();
 }
 

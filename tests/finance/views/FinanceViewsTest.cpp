@@ -9,9 +9,12 @@
 #include "fixtures/FinanceDb.h"
 #include "framework/GetBase1.h"
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -129,6 +132,63 @@ TEST_F(FinanceViewsTest, ByQuantityShowsALinesRecordsOnDoubleClickAndTheSupplier
     shot(payoutView, QStringLiteral("payout-check.png"));
     payoutView->close();
     delete payoutView;
+}
+
+TEST_F(FinanceViewsTest, SupplierBillsKeepTheirKeyHiddenFromTheFirstRunWithoutRows)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    conn().exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, State, ProviderNO, Create_Date) "
+                               "VALUES ('G1', 'RK-1', 1, 1, 1, '2024-03-04 09:00:00')"));
+    auto* form = new finance::TfrmPayoutCheck(dm());
+    auto* view = new finance::ui::ReconcileView(form);
+    view->resize(1200, 600);
+    view->show();
+    QApplication::processEvents();
+    framework::DBGrid* grid = view->tabGrid(0);
+    auto listNOHidden = [grid] {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->fieldName(c).compare(QStringLiteral("ListNO"), Qt::CaseInsensitive) == 0)
+                return grid->view()->isColumnHidden(c);
+        return false;
+    };
+    ASSERT_EQ(form->AdoMaster.recordCount(), 0);
+    EXPECT_TRUE(listNOHidden());
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbFind")));
+    ASSERT_EQ(form->AdoMaster.recordCount(), 1);
+    EXPECT_TRUE(listNOHidden());
+    view->close();
+    delete view;
+}
+
+TEST_F(FinanceViewsTest, SettlementSpanByQuantityShowsWithItsCaptionsOnlyForSettledLines)
+{
+    auto* form = new finance::TfrmReceiveCheck_FP(dm());
+    auto* view = new finance::ui::ReconcileView(form);
+    view->resize(1200, 600);
+    view->show();
+    QApplication::processEvents();
+    QWidget* end = view->filterEditor(QLatin1String(finance::TfrmReconcile::CEndDate));
+    ASSERT_TRUE(end);
+    QLabel* to = nullptr;
+    for (QLabel* l : view->findChildren<QLabel*>())
+        if (l->buddy() == end)
+            to = l;
+    ASSERT_TRUE(to);
+    EXPECT_EQ(to->text(), QStringLiteral("至"));
+    EXPECT_FALSE(end->isVisible());
+    EXPECT_FALSE(to->isVisible());
+
+    auto* status = qobject_cast<QComboBox*>(view->filterEditor(QLatin1String(finance::TfrmReconcile::StateBox)));
+    ASSERT_TRUE(status);
+    status->setCurrentIndex(status->findText(QStringLiteral("已结算")));
+    emit status->activated(status->currentIndex());
+    EXPECT_TRUE(end->isVisible());
+    EXPECT_TRUE(to->isVisible());
+    status->setCurrentIndex(status->findText(QStringLiteral("全部")));
+    emit status->activated(status->currentIndex());
+    EXPECT_FALSE(to->isVisible());
+    view->close();
+    delete view;
 }
 
 TEST_F(FinanceViewsTest, VoucherListShowsItsFilterPanel)
