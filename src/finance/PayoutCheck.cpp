@@ -196,13 +196,8 @@ TfrmPayoutCheck::TfrmPayoutCheck(core::TDM& dm, QObject* parent)
         // Settled minus booked on a line (the bills show booked minus settled).
         ds.setValue(QStringLiteral("Balance"), fact - ds.value(QStringLiteral("Money")).toDouble(), true);
     };
-    AdoItem.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
-    AdoItem.afterPost = [this](db::Dataset& ds) {
-        if (!InRange)
-            ds.applyUpdates(QStringLiteral("GoodsIN_Item"), { QStringLiteral("ID") });
-    };
+    byBillActions(AdoMaster, QStringLiteral("GoodsIN_Master"), AdoItem, QStringLiteral("GoodsIN_Item"));
     AdoItem.onStateChange = [this](db::Dataset&) { ApplyRights(); };
-    AdoMaster.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
 }
 
 void TfrmPayoutCheck::FormShow()
@@ -348,48 +343,6 @@ void TfrmPayoutCheck::runTab(int tab)
         gridFooters.clear();
     }
     ds.first();
-}
-
-QList<ToolItem> TfrmPayoutCheck::actionItems() const
-{
-    return { item("bbCheck", QStringLiteral("核对所选单据"), QStringLiteral("Ctrl+G"), "", true),
-             item("bbUnCheck", QStringLiteral("撤消核对"), QStringLiteral("Ctrl+D")),
-             item("bbTheSame", QStringLiteral("价格自动复制"), QStringLiteral("Ctrl+T")) };
-}
-
-std::function<void()> TfrmPayoutCheck::actionHandler(const QString& n)
-{
-    if (n == QStringLiteral("bbCheck"))
-        return [this] { bbCheckExecute(); };
-    if (n == QStringLiteral("bbUnCheck"))
-        return [this] { bbUnCheckExecute(); };
-    if (n == QStringLiteral("bbTheSame"))
-        return [this] { bbTheSameExecute(); };
-    return {};
-}
-
-void TfrmPayoutCheck::updateActions()
-{
-    setEnabled(QStringLiteral("bbCheck"), currentTab() == 0 && right(2));
-    setEnabled(QStringLiteral("bbUnCheck"), currentTab() == 0 && right(3));
-    setEnabled(QStringLiteral("bbTheSame"), currentTab() == 1 && right(2));
-    if (AdoItem.active() && AdoItem.hasField(kFactPrice))
-        AdoItem.field(kFactPrice).readOnly = !right(2);
-}
-
-void TfrmPayoutCheck::bbCheckExecute()
-{
-    settleBillRange(AdoMaster, QStringLiteral("GoodsIN_Master"));
-}
-
-void TfrmPayoutCheck::bbUnCheckExecute()
-{
-    undoBillSettlement(AdoMaster, QStringLiteral("GoodsIN_Master"));
-}
-
-void TfrmPayoutCheck::bbTheSameExecute()
-{
-    copyRangePrice(AdoItem, QStringLiteral("GoodsIN_Item"));
 }
 
 } // namespace finance

@@ -54,15 +54,9 @@ public:
     void FormActivate() override;
     void RzPageControl1Change(int tab) override;
     bool BuildFilter(PayoutFilter& f);
-    void bbCheckExecute();
-    void bbUnCheckExecute();
-    void bbTheSameExecute();
 
 protected:
     void runTab(int tab) override;
-    QList<framework::ToolItem> actionItems() const override;
-    std::function<void()> actionHandler(const QString& itemName) override;
-    void updateActions() override;
 
 private:
     bool m_columnsOnly = true;   // the first run of the bills reads no rows

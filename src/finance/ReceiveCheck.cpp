@@ -218,13 +218,7 @@ TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
         ds.setValue(QStringLiteral("FactMoney"), fact, true);
         ds.setValue(QStringLiteral("Balance"), ds.value(QStringLiteral("Money")).toDouble() - fact, true);
     };
-    // A line typed into is written when it is left; the grid adds no rows.
-    AdoItem.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
-    AdoItem.afterPost = [this](db::Dataset& ds) {
-        if (!InRange)
-            ds.applyUpdates(QStringLiteral("Sale_Item"), { QStringLiteral("ID") });
-    };
-    AdoMaster.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
+    byBillActions(AdoMaster, QStringLiteral("Sale_Master"), AdoItem, QStringLiteral("Sale_Item"));
 }
 
 void TfrmCustomerReconcile::FormShow()
@@ -463,46 +457,9 @@ QString TfrmReceiveCheck::ProductText(const db::Dataset& ds) const
     return text.left(120);
 }
 
-QList<ToolItem> TfrmReceiveCheck::actionItems() const
+void TfrmReceiveCheck::billsSettled(const QDate& date)
 {
-    return { item("bbCheck", QStringLiteral("核对所选单据"), QStringLiteral("Ctrl+G"), "", true),
-             item("bbUnCheck", QStringLiteral("撤消核对"), QStringLiteral("Ctrl+D")),
-             item("bbTheSame", QStringLiteral("价格自动复制"), QStringLiteral("Ctrl+T")) };
-}
-
-std::function<void()> TfrmReceiveCheck::actionHandler(const QString& n)
-{
-    if (n == QStringLiteral("bbCheck"))
-        return [this] { bbCheckExecute(); };
-    if (n == QStringLiteral("bbUnCheck"))
-        return [this] { bbUnCheckExecute(); };
-    if (n == QStringLiteral("bbTheSame"))
-        return [this] { bbTheSameExecute(); };
-    return {};
-}
-
-void TfrmReceiveCheck::updateActions()
-{
-    setEnabled(QStringLiteral("bbCheck"), currentTab() == 0 && right(2));
-    setEnabled(QStringLiteral("bbUnCheck"), currentTab() == 0 && right(3));
-    setEnabled(QStringLiteral("bbTheSame"), currentTab() == 1 && right(2));
-}
-
-void TfrmReceiveCheck::bbCheckExecute()
-{
-    const QDate chosen = settleBillRange(AdoMaster, QStringLiteral("Sale_Master"));
-    if (chosen.isValid())
-        SettleDate = QDateTime(chosen, QTime(0, 0));
-}
-
-void TfrmReceiveCheck::bbUnCheckExecute()
-{
-    undoBillSettlement(AdoMaster, QStringLiteral("Sale_Master"));
-}
-
-void TfrmReceiveCheck::bbTheSameExecute()
-{
-    copyRangePrice(AdoItem, QStringLiteral("Sale_Item"));
+    SettleDate = QDateTime(date, QTime(0, 0));
 }
 
 void TfrmReceiveCheck::bbPrintClick()

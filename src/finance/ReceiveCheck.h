@@ -80,9 +80,6 @@ public:
     QDateTime SettleDate;    // the remembered settlement date
 
     void FormShow() override;
-    void bbCheckExecute();
-    void bbUnCheckExecute();
-    void bbTheSameExecute();
     void bbPrintClick() override;
     // The product text of a tab-5 row: product number, spec, materials, the
     // user columns of text kind and colour, each after one blank.
@@ -90,9 +87,7 @@ public:
 
 protected:
     void runTab(int tab) override;
-    QList<framework::ToolItem> actionItems() const override;
-    std::function<void()> actionHandler(const QString& itemName) override;
-    void updateActions() override;
+    void billsSettled(const QDate& date) override;
 
 private:
     void setupLines(db::Dataset& ds);

@@ -298,4 +298,68 @@ void TfrmReconcile::copyRangePrice(db::Dataset& lines, const QString& table)
     });
 }
 
+void TfrmReconcile::byBillActions(db::Dataset& bills, const QString& billTable, db::Dataset& lines,
+                                  const QString& lineTable)
+{
+    m_bills = &bills;
+    m_billTable = billTable;
+    m_lines = &lines;
+    m_lineTable = lineTable;
+    bills.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
+    lines.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
+    // A line typed into is written when it is left; a range writes its own.
+    lines.afterPost = [this, lineTable](db::Dataset& ds) {
+        if (!InRange)
+            ds.applyUpdates(lineTable, { QStringLiteral("ID") });
+    };
+}
+
+QList<ToolItem> TfrmReconcile::actionItems() const
+{
+    return { item("bbCheck", QStringLiteral("核对所选单据"), QStringLiteral("Ctrl+G"), "", true),
+             item("bbUnCheck", QStringLiteral("撤消核对"), QStringLiteral("Ctrl+D")),
+             item("bbTheSame", QStringLiteral("价格自动复制"), QStringLiteral("Ctrl+T")) };
+}
+
+std::function<void()> TfrmReconcile::actionHandler(const QString& n)
+{
+    if (n == QStringLiteral("bbCheck"))
+        return [this] { bbCheckExecute(); };
+    if (n == QStringLiteral("bbUnCheck"))
+        return [this] { bbUnCheckExecute(); };
+    if (n == QStringLiteral("bbTheSame"))
+        return [this] { bbTheSameExecute(); };
+    return {};
+}
+
+void TfrmReconcile::updateActions()
+{
+    setEnabled(QStringLiteral("bbCheck"), currentTab() == 0 && right(2));
+    setEnabled(QStringLiteral("bbUnCheck"), currentTab() == 0 && right(3));
+    setEnabled(QStringLiteral("bbTheSame"), currentTab() == 1 && right(2));
+    if (m_lines && m_lines->active() && m_lines->hasField(kFactPrice))
+        m_lines->field(kFactPrice).readOnly = !right(2);
+}
+
+void TfrmReconcile::bbCheckExecute()
+{
+    if (!m_bills)
+        return;
+    const QDate chosen = settleBillRange(*m_bills, m_billTable);
+    if (chosen.isValid())
+        billsSettled(chosen);
+}
+
+void TfrmReconcile::bbUnCheckExecute()
+{
+    if (m_bills)
+        undoBillSettlement(*m_bills, m_billTable);
+}
+
+void TfrmReconcile::bbTheSameExecute()
+{
+    if (m_lines)
+        copyRangePrice(*m_lines, m_lineTable);
+}
+
 } // namespace finance

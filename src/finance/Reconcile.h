@@ -83,6 +83,13 @@ public:
     // A row of the current tab's grid was double-clicked (it is current).
     virtual void gridDoubleClicked() {}
 
+    // The by-bill actions: 核对所选单据 settles the bills of the range, 撤消核对
+    // undoes the current bill's settlement (both on the bill tab), 价格自动复制
+    // copies the range's first settlement price to its other lines (line tab).
+    void bbCheckExecute();
+    void bbUnCheckExecute();
+    void bbTheSameExecute();
+
     QList<framework::ToolItem> toolItems() const override;
     void bbRefreshClick() override { RunReport(); }
     void bbFindClick() override { RunReport(); }
@@ -95,11 +102,18 @@ Q_SIGNALS:
 protected:
     // Builds and opens the tab's rows.
     virtual void runTab(int tab) = 0;
-    // The window's own actions (settle, undo ...), shown after 刷新.
-    virtual QList<framework::ToolItem> actionItems() const = 0;
-    virtual std::function<void()> actionHandler(const QString& itemName) = 0;
+    // The window's own actions (settle, undo ...), shown after 刷新; by
+    // default the by-bill actions on the datasets given to byBillActions.
+    virtual QList<framework::ToolItem> actionItems() const;
+    virtual std::function<void()> actionHandler(const QString& itemName);
     // Enables the actions for the current tab and the rights.
-    virtual void updateActions() = 0;
+    virtual void updateActions();
+    // The by-bill actions work on the bill list of tab 0 (written to
+    // billTable) and the line list of tab 1 (written to lineTable, each
+    // line when it is left); neither grid adds rows.
+    void byBillActions(db::Dataset& bills, const QString& billTable, db::Dataset& lines, const QString& lineTable);
+    // Bills were settled on the date chosen.
+    virtual void billsSettled(const QDate& date) {}
     std::function<void()> handlerOf(const QString& itemName) override;
     db::Dataset& browsedDataset() override { return *tabs.at(m_tab).rows; }
     // Calls change(ds) for every row of the range, then writes the rows to
@@ -130,6 +144,9 @@ protected:
 
 private:
     int m_tab = 0;
+    db::Dataset* m_bills = nullptr;
+    db::Dataset* m_lines = nullptr;
+    QString m_billTable, m_lineTable;
 };
 
 } // namespace finance
