@@ -4,6 +4,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "framework/RangeCopy.h"
 #include "framework/ToolForm.h"
 #include "materials/QuotaPicker.h"
 #include "materials/StockPickers.h"
@@ -372,25 +373,9 @@ void TfrmGoodsOut::bbGetMXExecute()
 
 void TfrmGoodsOut::bbTheSameExecute()
 {
-    if (!AdoItem.active() || AdoItem.isEmpty())
-        return;
-    if (m_selField != QLatin1String("SaleOrder") && m_selField != QLatin1String("ProductNO") && m_selField != QLatin1String("Memo1"))
-        return;
-    if (dm().prompt().message(QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"), QStringLiteral("请确认"), core::Icon::Question,
-                              core::Ok | core::Cancel, core::Cancel)
-        != core::Ok)
-        return;
-    if (lineGridReadOnly() || m_selFirst <= 0 || m_selLast <= 0)
-        return;
-    const int first = std::min(m_selFirst, m_selLast);
-    const int last = std::min(std::max(m_selFirst, m_selLast), AdoItem.recordCount());
-    AdoItem.setRecNo(first);
-    const QVariant value = AdoItem.value(m_selField);
-    for (int row = first + 1; row <= last; ++row) {
-        AdoItem.setRecNo(row);
-        AdoItem.setValue(m_selField, value);
-        AdoItem.post();
-    }
+    framework::RangeCopy how;
+    how.columns = { QStringLiteral("SaleOrder"), QStringLiteral("ProductNO"), QStringLiteral("Memo1") };
+    framework::CopyRangeValue(*this, m_selField, m_selFirst, m_selLast, how);
 }
 
 } // namespace materials

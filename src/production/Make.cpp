@@ -12,6 +12,7 @@
 #include "framework/GetEmployee.h"
 #include "framework/GetProduct.h"
 #include "framework/PickerRegistry.h"
+#include "framework/RangeCopy.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
@@ -685,34 +686,19 @@ void TfrmMakeBill::bbRedoExecute()
 
 void TfrmMakeBill::bbTheSameExecute()
 {
-    if (!AdoItem.active() || AdoItem.isEmpty())
-        return;
-    const QString column = CurrentColumn;
-    if (column != QLatin1String("MachineNO") && column != QLatin1String("EmployeeName"))
-        return;
-    if (dm().prompt().message(QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"), QStringLiteral("请确认"),
-                              core::Icon::Question, core::Ok | core::Cancel, core::Cancel)
-        != core::Ok)
-        return;
-    if (lineGridReadOnly() || MarkFirst == 0 || MarkLast == 0)
-        return;
-    const int first = qMin(MarkFirst, MarkLast);
-    const int last = qMin(qMax(MarkFirst, MarkLast), AdoItem.recordCount());
-    AdoItem.setRecNo(first);
-    const QVariant value = AdoItem.value(column);
-    const QVariant employee = dm().sys.UseQZHR ? AdoItem.value(QStringLiteral("EmployeeID")) : QVariant(0);
-    if (AdoMaster.state() == db::DatasetState::Browse)
-        AdoMaster.edit();
+    framework::RangeCopy how;
+    how.columns = { QStringLiteral("MachineNO"), QStringLiteral("EmployeeName") };
+    how.editMaster = true;
+    // A worker goes with the number the personnel module knows him by.
+    how.with = [this](const db::Dataset& first, const QString& column) -> QList<QPair<QString, QVariant>> {
+        if (column != QLatin1String("EmployeeName"))
+            return {};
+        return { { QStringLiteral("EmployeeID"),
+                   dm().sys.UseQZHR ? first.value(QStringLiteral("EmployeeID")) : QVariant(0) } };
+    };
     m_quiet = true;
     framework::ScopeExit back([this] { m_quiet = false; });
-    for (int row = first + 1; row <= last; ++row) {
-        AdoItem.setRecNo(row);
-        AdoItem.edit();
-        AdoItem.setValue(column, value);
-        if (column == QLatin1String("EmployeeName"))
-            AdoItem.setValue(QStringLiteral("EmployeeID"), employee);
-        AdoItem.post();
-    }
+    framework::CopyRangeValue(*this, CurrentColumn, MarkFirst, MarkLast, how);
 }
 
 void TfrmMakeBill::bbMakeNOExecute()

@@ -11,6 +11,7 @@
 #include "core/Sizes.h"
 #include "framework/GetProduct.h"
 #include "framework/PickerRegistry.h"
+#include "framework/RangeCopy.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "production/LineChecks.h"
@@ -379,31 +380,11 @@ void TfrmMakeWsBill::appendPicked(db::Dataset& picked)
 
 void TfrmMakeWsBill::bbTheSameExecute()
 {
-    if (!AdoItem.active() || AdoItem.isEmpty())
-        return;
-    const QString column = CurrentColumn;
-    if (column != QLatin1String("BeginDate") && column != QLatin1String("EndDate"))
-        return;
-    if (dm().prompt().message(QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"), QStringLiteral("请确认"),
-                              core::Icon::Question, core::Ok | core::Cancel, core::Cancel)
-        != core::Ok)
-        return;
-    if (lineGridReadOnly() || MarkFirst == 0 || MarkLast == 0)
-        return;
-    const int first = qMin(MarkFirst, MarkLast);
-    const int last = qMin(qMax(MarkFirst, MarkLast), AdoItem.recordCount());
-    AdoItem.setRecNo(first);
-    const QVariant value = AdoItem.value(column);
-    if (value.isNull() || value.toString().isEmpty())
-        return;
-    if (AdoMaster.state() == db::DatasetState::Browse)
-        AdoMaster.edit();
-    for (int row = first + 1; row <= last; ++row) {
-        AdoItem.setRecNo(row);
-        AdoItem.edit();
-        AdoItem.setValue(column, value);
-        AdoItem.post();
-    }
+    framework::RangeCopy how;
+    how.columns = { QStringLiteral("BeginDate"), QStringLiteral("EndDate") };
+    how.skipBlank = true;
+    how.editMaster = true;
+    framework::CopyRangeValue(*this, CurrentColumn, MarkFirst, MarkLast, how);
 }
 
 // ---- save, delete, refresh, print -----------------------------------------------------------
