@@ -18,6 +18,7 @@
 #include "framework/printing/ReportServices.h"
 #include "production/GetOrderToProduce.h"
 #include "production/BillAllocation.h"
+#include "production/BillSetup.h"
 #include "production/LineChecks.h"
 #include "sales/OrderAllocation.h"
 #include "sales/SalesCommon.h"
@@ -32,18 +33,6 @@ using framework::HeaderEditor;
 using sales::Label;
 
 namespace {
-
-const QString kQty = QStringLiteral("Qty");
-const QString kProductNO = QStringLiteral("ProductNO");
-const QString kWhereSQL = QStringLiteral("WhereSQL");
-const QString kProductID = QStringLiteral("ProductID");
-const QString kDetailNO1 = QStringLiteral("DetailNO1");
-
-const char* const* const kListColumns = sales::ProductListColumns;
-const char* const* const kListTypes = sales::ProductListTypes;
-
-const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
-
 
 // The tables that store a production line's id, with the refusal shown when
 // a line they use is to be deleted or changed.
@@ -60,12 +49,6 @@ const LineUse kLineUses[] = {
     { "MakeWsIn_Item", "MakeID", "此条指令在车间完工入库中已经使用，不能再更改此条记录！" },
     { "MaterielRequirement_Item", "MakeID", "此条指令在物料需求中已经使用，不能再更改此条记录！" },
 };
-
-// A text as an SQL literal compared null-safely: COALESCE(expr,'') = 'text'.
-QString sameText(const QString& expr, const QVariant& v)
-{
-    return QStringLiteral(" AND COALESCE(%1, '') = %2").arg(expr, db::quoted(v.toString()));
-}
 
 } // namespace
 
@@ -102,21 +85,8 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(itemTable()));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
-    if (m_kind.priced) {
-        db::FieldDef money;
-        money.name = QStringLiteral("Money");
-        money.type = db::FieldType::Float;
-        money.kind = db::FieldKind::Calculated;
-        money.displayLabel = QStringLiteral("金额");
-        money.inUpdate = false;
-        AdoItem.addField(money);
-        AdoItem.onCalcFields = [](db::Dataset& ds) {
-            const QVariant q = ds.value(kQty);
-            const QVariant p = ds.value(QStringLiteral("Price"));
-            ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()),
-                        true);
-        };
-    }
+    if (m_kind.priced)
+        AddPriceMoneyField(AdoItem);
     AdoItem.beforeDelete = [this](db::Dataset&) {
         if (!lineMayChange())
             throw db::Abort();
@@ -400,21 +370,9 @@ void TfrmMakeBill::AdoItemAfterOpen()
     framework::TfrmBase2::AdoItemAfterOpen();
     core::TDM& d = dm();
     db::Dataset& ds = AdoItem;
-    core::ClearLookupOnlyFields(d);
-    if (d.sys.isMustUseProduct) {
-        int n = 0;
-        d.form.LookupOnlyField[n++] = QStringLiteral("Type");
-        d.form.LookupOnlyField[n++] = QStringLiteral("Unit");
-        d.form.LookupOnlyField[n++] = d.sys.isUsePSpec ? QStringLiteral("Spec") : QString();
-        d.form.LookupOnlyField[n++] = d.sys.isUsePMaterials ? QStringLiteral("Materials") : QString();
-        d.form.LookupOnlyField[n++] = d.sys.isUsePColor ? QStringLiteral("CaiJiao") : QString();
-    }
-    for (const char* internal : { "ID", "ListNO", "DetailNO", "DetailNO1", "ProductID", "WhereSQL", "IsGet", "SpecID",
-                                  "Order_ListNO", "P_ID", "EmployeeID", "isMR", "BOM_ListNO", "BOM_BillNO" })
-        if (ds.hasField(QLatin1String(internal))) {
-            Label(ds, QLatin1String(internal), {}, false);
-            ds.field(QLatin1String(internal)).tag = 1;
-        }
+    SetProductLookupOnly(d);
+    HideInternalColumns(ds, { "ID", "ListNO", "DetailNO", "DetailNO1", "ProductID", "WhereSQL", "IsGet", "SpecID",
+                              "Order_ListNO", "P_ID", "EmployeeID", "isMR", "BOM_ListNO", "BOM_BillNO" });
     sales::SetupProductColumns(d, ds);
     Label(ds, QStringLiteral("Order_BillNO"), QStringLiteral("订单号"));
     Label(ds, QStringLiteral("Order_Date"), QStringLiteral("订单日期"), false);
@@ -504,18 +462,7 @@ void TfrmMakeBill::wireFields()
 
 void TfrmMakeBill::ProviderButtonClick()
 {
-    framework::TfrmFindProviders finder(dm());
-    finder.openOwnQuery();
-    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty()) {
-        const db::Dataset& r = *finder.DataSource1;
-        m_quiet = true;
-        framework::ScopeExit back([this] { m_quiet = false; });
-        if (AdoMaster.state() == db::DatasetState::Browse)
-            AdoMaster.edit();
-        AdoMaster.setValue(QStringLiteral("ProviderNO"), r.value(QStringLiteral("ProviderNO")));
-        AdoMaster.setValue(QStringLiteral("ProviderName"), r.value(QStringLiteral("ProviderName")));
-    }
-    core::ActivateIme(dm(), dm().ImeName);
+    ChooseSupplier(*this, m_quiet);
 }
 
 void TfrmMakeBill::setLineValue(const QString& field, const QVariant& v)
@@ -558,22 +505,22 @@ QString TfrmMakeBill::GroupCondition(const db::Dataset& row, const QString& summ
 {
     // Each column compares null-safely, as the picker grouped NULL and empty alike.
     QString c = summaryWhere;
-    c += sameText(QStringLiteral("a.ProductNO"), row.value(kProductNO));
+    c += SameText(QStringLiteral("a.ProductNO"), row.value(kProductNO));
     c += QStringLiteral(" AND COALESCE(a.P_ID, 0) = %1").arg(row.value(QStringLiteral("P_ID")).toLongLong());
     const bool byCustomer = row.hasField(QStringLiteral("CustomerNO"));
     if (byCustomer) {
-        c += sameText(QStringLiteral("d.Customer"), row.value(QStringLiteral("Customer")));
-        c += sameText(QStringLiteral("d.Area"), row.value(QStringLiteral("Area")));
+        c += SameText(QStringLiteral("d.Customer"), row.value(QStringLiteral("Customer")));
+        c += SameText(QStringLiteral("d.Area"), row.value(QStringLiteral("Area")));
     }
     for (const char* f : { "Type", "Spec", "Materials", "CaiJiao", "Unit" })
-        c += sameText(QStringLiteral("a.") + QLatin1String(f), row.value(QLatin1String(f)));
+        c += SameText(QStringLiteral("a.") + QLatin1String(f), row.value(QLatin1String(f)));
     // The price as the C locale writes it, whatever the workstation's.
     c += QStringLiteral(" AND COALESCE(a.Price, 0) = %1").arg(QString::number(row.value(QStringLiteral("Price")).toDouble(), 'g', 17));
     if (byCustomer) {
         c += QStringLiteral(" AND COALESCE(b.CustomerNO, 0) = %1").arg(row.value(QStringLiteral("CustomerNO")).toLongLong());
-        c += sameText(QStringLiteral("b.Place"), row.value(QStringLiteral("Place")));
+        c += SameText(QStringLiteral("b.Place"), row.value(QStringLiteral("Place")));
     } else {
-        c += sameText(QStringLiteral("a.ProviderName"), row.value(QStringLiteral("ProviderName")));
+        c += SameText(QStringLiteral("a.ProviderName"), row.value(QStringLiteral("ProviderName")));
     }
     return c;
 }
@@ -581,13 +528,7 @@ QString TfrmMakeBill::GroupCondition(const db::Dataset& row, const QString& summ
 void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString& summaryWhere)
 {
     core::TDM& d = dm();
-    picked.setFilter(QStringLiteral("IsGet= 1"));
-    picked.setFiltered(true);
-    if (!AdoMaster.active()) {
-        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
-    if (picked.isEmpty())
+    if (!TickedPicks(*this, picked))
         return;
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();

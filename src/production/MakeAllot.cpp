@@ -11,6 +11,7 @@
 #include "core/WindowHost.h"
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
+#include "production/BillSetup.h"
 #include "production/GetOrderToProduce.h"
 #include "production/LineChecks.h"
 #include "sales/OrderOpenQty.h"
@@ -29,13 +30,7 @@ using sales::Label;
 
 namespace {
 
-const QString kQty = QStringLiteral("Qty");
-const QString kProductNO = QStringLiteral("ProductNO");
 const QString kDetailNO = QStringLiteral("DetailNO");
-const QString kDetailNO1 = QStringLiteral("DetailNO1");
-const QString kWhereSQL = QStringLiteral("WhereSQL");
-const QString kMakeID = QStringLiteral("MakeID");
-const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
 const QString kUsedRefusal = QStringLiteral("此条记录在投产库存调减中已使用，不能删除此条记录！");
 const QString kOrderStock = QStringLiteral("订单库存");
 const QString kFreeStock = QStringLiteral("备货库存");
@@ -200,23 +195,11 @@ QList<framework::ToolItem> TfrmMakeAllot::toolItems() const
 
 bool TfrmMakeAllot::runTool(const QString& itemName)
 {
-    std::function<void()> handler;
     if (itemName == QLatin1String("bbSelect"))
-        handler = [this] { bbSelectExecute(); };
-    else if (itemName == QLatin1String("bbGetMaked"))
-        handler = [this] { bbGetMakedExecute(); };
-    else
-        return framework::TfrmBase3::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        handler();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+        return runOwnTool(itemName, [this] { bbSelectExecute(); });
+    if (itemName == QLatin1String("bbGetMaked"))
+        return runOwnTool(itemName, [this] { bbGetMakedExecute(); });
+    return framework::TfrmBase3::runTool(itemName);
 }
 
 void TfrmMakeAllot::UpdateBillButtons(bool editingNow)
@@ -387,13 +370,7 @@ void TfrmMakeAllot::bbSelectExecute()
     if (!d.prompt().runDialog(*p) || !p->AdoGetData.active())
         return;
     db::Dataset& picked = p->AdoGetData;
-    picked.setFilter(QStringLiteral("IsGet= 1"));
-    picked.setFiltered(true);
-    if (!AdoMaster.active()) {
-        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
-    if (picked.isEmpty())
+    if (!TickedPicks(*this, picked))
         return;
     if (sales::IsEditingState(AdoItem))
         AdoItem.post();
@@ -455,13 +432,7 @@ void TfrmMakeAllot::bbGetMakedExecute()
     if (!d.prompt().runDialog(p) || !p.AdoGetData.active())
         return;
     db::Dataset& picked = p.AdoGetData;
-    picked.setFilter(QStringLiteral("IsGet= 1"));
-    picked.setFiltered(true);
-    if (!AdoMaster.active()) {
-        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
-    if (picked.isEmpty())
+    if (!TickedPicks(*this, picked))
         return;
     if (sales::IsEditingState(ADODetail))
         ADODetail.post();

@@ -17,6 +17,7 @@
 #include "production/LineChecks.h"
 #include "production/WorkshopChain.h"
 #include "production/BillAllocation.h"
+#include "production/BillSetup.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -30,16 +31,7 @@ using sales::Label;
 
 namespace {
 
-const QString kQty = QStringLiteral("Qty");
-const QString kProductNO = QStringLiteral("ProductNO");
-const QString kMakeID = QStringLiteral("MakeID");
 const QString kWShopNO = QStringLiteral("WShopNO");
-const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
-
-bool isEditingState(const db::Dataset& ds)
-{
-    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
-}
 
 
 QList<QPair<QString, QString>> workshopRows(core::TDM& dm, const QString& sql)
@@ -246,12 +238,8 @@ void TfrmMakeWsBill::AdoItemAfterOpen()
     framework::TfrmBase2::AdoItemAfterOpen();
     core::TDM& d = dm();
     db::Dataset& ds = AdoItem;
-    for (const char* internal : { "ID", "ListNO", "DetailNO1", "ProductID", "WhereSQL", "P_ID", "MakeID", "Make_ListNO",
-                                  "Order_Date", "BeginDate" })
-        if (ds.hasField(QLatin1String(internal))) {
-            Label(ds, QLatin1String(internal), {}, false);
-            ds.field(QLatin1String(internal)).tag = 1;
-        }
+    HideInternalColumns(ds, { "ID", "ListNO", "DetailNO1", "ProductID", "WhereSQL", "P_ID", "MakeID", "Make_ListNO",
+                              "Order_Date", "BeginDate" });
     sales::SetupProductColumns(d, ds);
     Label(ds, QStringLiteral("Make_BillNO"), QStringLiteral("指令单号"), false);
     Label(ds, QStringLiteral("MakeNO"), QStringLiteral("流水号"));
@@ -330,13 +318,7 @@ void TfrmMakeWsBill::bbGetExecute()
 void TfrmMakeWsBill::appendPicked(db::Dataset& picked)
 {
     core::TDM& d = dm();
-    picked.setFilter(QStringLiteral("IsGet= 1"));
-    picked.setFiltered(true);
-    if (!AdoMaster.active()) {
-        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
-    if (picked.isEmpty())
+    if (!TickedPicks(*this, picked))
         return;
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
@@ -453,7 +435,7 @@ void TfrmMakeWsBill::bbSaveClick()
         d.prompt().info(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
         return;
     }
-    if (isEditingState(AdoItem))
+    if (sales::IsEditingState(AdoItem))
         AdoItem.post();
     const db::Bookmark current = AdoItem.bookmark();
     if (!checkLines())

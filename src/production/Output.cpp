@@ -11,6 +11,7 @@
 #include "framework/FindCustomers.h"
 #include "framework/GetEmployee.h"
 #include "production/BillAllocation.h"
+#include "production/BillSetup.h"
 #include "production/MPrice.h"
 #include "production/OutputPickers.h"
 #include "production/PieceWork.h"
@@ -29,26 +30,15 @@ using sales::Quietly;
 
 namespace {
 
-const QString kQty = QStringLiteral("Qty");
 const QString kJJQty = QStringLiteral("JJQty");
 const QString kSpoilRate = QStringLiteral("SpoilRate");
 const QString kMPrice = QStringLiteral("MPrice");
-const QString kProductNO = QStringLiteral("ProductNO");
-const QString kProductID = QStringLiteral("ProductID");
 const QString kProcessName = QStringLiteral("ProcessName");
 const QString kEmployeeID = QStringLiteral("EmployeeID");
 const QString kEmployeeName = QStringLiteral("EmployeeName");
-const QString kWhereSQL = QStringLiteral("WhereSQL");
 const QString kSample = QStringLiteral("样品");
 const QStringList kProcesses = { QStringLiteral("压机"), QStringLiteral("出片") };
-const char* const kListColumns[5] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
-const char* const kListTypes[5] = { "产品类型", "规格", "材料", "颜色", "计量单位" };
 const QString kWorkerRefusal = QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！");
-
-QString sameText(const QString& column, const QVariant& v)
-{
-    return QStringLiteral(" AND COALESCE(%1, '') = %2").arg(column, db::quoted(v.toString()));
-}
 
 // The piece count of the current line from its quantity and reject rate.
 void setPieces(db::Dataset& ds)
@@ -181,16 +171,8 @@ TfrmOutput::TfrmOutput(core::TDM& dm, QObject* parent)
     LineSizes = true;
     for (int i = 0; i < 5; ++i)
         m_lists[i] = sales::SystemList(dm, QString::fromUtf8(kListTypes[i]));
-    db::FieldDef money;
-    money.name = QStringLiteral("Money");
-    money.type = db::FieldType::Float;
-    money.kind = db::FieldKind::Calculated;
-    money.displayLabel = QStringLiteral("工资");
-    money.inUpdate = false;
-    AdoItem.addField(money);
-    AdoItem.onCalcFields = [](db::Dataset& ds) {
-        ds.setValue(QStringLiteral("Money"), ds.asFloat(kJJQty) * ds.asFloat(kMPrice), true);
-    };
+    AddMoneyField(AdoItem, QStringLiteral("工资"),
+                  [](const db::Dataset& ds) { return QVariant(ds.asFloat(kJJQty) * ds.asFloat(kMPrice)); });
     wireFields();
     buildHeader();
 }
@@ -319,34 +301,16 @@ QList<framework::ToolItem> TfrmOutput::toolItems() const
 
 bool TfrmOutput::runTool(const QString& itemName)
 {
-    static const QStringList own = { QStringLiteral("bbGet"), QStringLiteral("bbGetSale"), QStringLiteral("bbGetMX"),
-                                     QStringLiteral("bbGetHZ"), QStringLiteral("bbRedo"), QStringLiteral("bbTheSame"),
-                                     QStringLiteral("bbgetMPrice") };
-    if (!own.contains(itemName))
-        return framework::TfrmBase2::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        if (itemName == QLatin1String("bbGet"))
-            bbGetExecute();
-        else if (itemName == QLatin1String("bbGetSale"))
-            bbGetSaleExecute();
-        else if (itemName == QLatin1String("bbGetMX"))
-            bbGetMXExecute();
-        else if (itemName == QLatin1String("bbGetHZ"))
-            bbGetHZExecute();
-        else if (itemName == QLatin1String("bbRedo"))
-            bbRedoExecute();
-        else if (itemName == QLatin1String("bbTheSame"))
-            bbTheSameExecute();
-        else
-            bbgetMPriceExecute();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    const std::pair<const char*, void (TfrmOutput::*)()> handlers[] = {
+        { "bbGet", &TfrmOutput::bbGetExecute },     { "bbGetSale", &TfrmOutput::bbGetSaleExecute },
+        { "bbGetMX", &TfrmOutput::bbGetMXExecute }, { "bbGetHZ", &TfrmOutput::bbGetHZExecute },
+        { "bbRedo", &TfrmOutput::bbRedoExecute },   { "bbTheSame", &TfrmOutput::bbTheSameExecute },
+        { "bbgetMPrice", &TfrmOutput::bbgetMPriceExecute },
+    };
+    for (const auto& [name, fn] : handlers)
+        if (itemName == QLatin1String(name))
+            return runOwnTool(itemName, [this, member = fn] { (this->*member)(); });
+    return framework::TfrmBase2::runTool(itemName);
 }
 
 void TfrmOutput::UpdateBillButtons(bool editingNow)
@@ -442,7 +406,6 @@ void TfrmOutput::bbGetHZExecute() { runPick(Pick::OrderTotals); }
 void TfrmOutput::runPick(Pick kind)
 {
     core::TDM& d = dm();
-    const QString netLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
     if (IsEditingState(AdoItem))
         AdoItem.post();
     std::unique_ptr<TfrmOutputPicker> picker;
@@ -462,7 +425,7 @@ void TfrmOutput::runPick(Pick kind)
     if (!d.prompt().runDialog(*picker))
         return;
     if (!AdoMaster.active()) {
-        d.prompt().message(netLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
         return;
     }
     db::Dataset& picked = picker->AdoGetData;
@@ -484,7 +447,7 @@ void TfrmOutput::runPick(Pick kind)
             reopenForBill(AdoItem);
             LoadGridLayout();
         } catch (const db::DbError&) {
-            d.prompt().message(netLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+            d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
             return;
         }
     } else {
@@ -574,11 +537,11 @@ QString TfrmOutput::summaryLines(const db::Dataset& row, const QString& summaryW
     core::TDM& d = dm();
     QString condition = summaryWhere;
     for (const char* f : { "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit" })
-        condition += sameText(QStringLiteral("a.") + QLatin1String(f), row.value(QLatin1String(f)));
+        condition += SameText(QStringLiteral("a.") + QLatin1String(f), row.value(QLatin1String(f)));
     const QVariant customer = row.value(QStringLiteral("CustomerNO"));
     condition += customer.isNull() ? QStringLiteral(" AND b.CustomerNO IS NULL")
                                    : QStringLiteral(" AND b.CustomerNO = %1").arg(customer.toLongLong());
-    condition += sameText(QStringLiteral("b.Place"), row.value(QStringLiteral("Place")));
+    condition += SameText(QStringLiteral("b.Place"), row.value(QStringLiteral("Place")));
     const QString sql = QStringLiteral("SELECT a.ProductID FROM Order_Item a LEFT OUTER JOIN Order_Master b ON a.ListNO = b.ListNO"
                                        " LEFT OUTER JOIN (SELECT y.ProductID, SUM(y.Qty) AS Qty FROM Output_Item x LEFT OUTER JOIN"
                                        " Output_Detail y ON x.DetailNO1 = y.DetailNO1 AND x.ListNO = y.ListNO WHERE x.ProcessName = %1"

@@ -11,6 +11,7 @@
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
 #include "production/BillAllocation.h"
+#include "production/BillSetup.h"
 #include "production/ProductInPick.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
@@ -26,17 +27,10 @@ using sales::Label;
 
 namespace {
 
-const QString kQty = QStringLiteral("Qty");
-const QString kProductNO = QStringLiteral("ProductNO");
-const QString kWhereSQL = QStringLiteral("WhereSQL");
 const QString kMaster = QStringLiteral("ProductWGIn_Master");
 const QString kItem = QStringLiteral("ProductWGIn_Item");
 const QString kDetail = QStringLiteral("ProductWGIn_Detail");
 
-const char* const* const kListColumns = sales::ProductListColumns;
-const char* const* const kListTypes = sales::ProductListTypes;
-
-const QString kNetLost = QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。");
 const QString kMixedSuppliers = QStringLiteral("所选采购计划的供应商不一致，请分开入库！");
 
 QString listTail(const QString& billType)
@@ -88,18 +82,7 @@ TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, Q
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kItem));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
-    db::FieldDef money;
-    money.name = QStringLiteral("Money");
-    money.type = db::FieldType::Float;
-    money.kind = db::FieldKind::Calculated;
-    money.displayLabel = QStringLiteral("金额");
-    money.inUpdate = false;
-    AdoItem.addField(money);
-    AdoItem.onCalcFields = [](db::Dataset& ds) {
-        const QVariant q = ds.value(kQty);
-        const QVariant p = ds.value(QStringLiteral("Price"));
-        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
-    };
+    AddPriceMoneyField(AdoItem);
     buildHeader();
     wireFields();
 }
@@ -127,16 +110,7 @@ bool TfrmProductInBill::runTool(const QString& itemName)
 {
     if (itemName != QLatin1String("bbGet"))
         return framework::TfrmBase2::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        bbGetExecute();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    return runOwnTool(itemName, [this] { bbGetExecute(); });
 }
 
 void TfrmProductInBill::UpdateBillButtons(bool editingNow)
@@ -252,21 +226,9 @@ void TfrmProductInBill::AdoItemAfterOpen()
     framework::TfrmBase2::AdoItemAfterOpen();
     core::TDM& d = dm();
     db::Dataset& ds = AdoItem;
-    core::ClearLookupOnlyFields(d);
-    if (d.sys.isMustUseProduct) {
-        int n = 0;
-        d.form.LookupOnlyField[n++] = QStringLiteral("Type");
-        d.form.LookupOnlyField[n++] = QStringLiteral("Unit");
-        d.form.LookupOnlyField[n++] = d.sys.isUsePSpec ? QStringLiteral("Spec") : QString();
-        d.form.LookupOnlyField[n++] = d.sys.isUsePMaterials ? QStringLiteral("Materials") : QString();
-        d.form.LookupOnlyField[n++] = d.sys.isUsePColor ? QStringLiteral("CaiJiao") : QString();
-    }
-    for (const char* internal : { "ID", "ListNO", "DetailNO1", "P_ID", "MakeWGID", "ProductID", "Make_ListNO", "WhereSQL",
-                                  "Customer", "Make_BillNO" })
-        if (ds.hasField(QLatin1String(internal))) {
-            Label(ds, QLatin1String(internal), {}, false);
-            ds.field(QLatin1String(internal)).tag = 1;
-        }
+    SetProductLookupOnly(d);
+    HideInternalColumns(ds, { "ID", "ListNO", "DetailNO1", "P_ID", "MakeWGID", "ProductID", "Make_ListNO", "WhereSQL",
+                              "Customer", "Make_BillNO" });
     sales::SetupProductColumns(d, ds);
     Label(ds, QStringLiteral("Make_BillNO"), m_kind.bought ? QStringLiteral("采购单号") : QStringLiteral("指令单号"), false);
     Label(ds, QStringLiteral("Customer"), QStringLiteral("客户"), false);
@@ -329,18 +291,7 @@ void TfrmProductInBill::wireFields()
 
 void TfrmProductInBill::ProviderButtonClick()
 {
-    framework::TfrmFindProviders finder(dm());
-    finder.openOwnQuery();
-    if (dm().prompt().runDialog(finder) && finder.DataSource1 && !finder.DataSource1->isEmpty()) {
-        const db::Dataset& r = *finder.DataSource1;
-        m_quiet = true;
-        framework::ScopeExit back([this] { m_quiet = false; });
-        if (AdoMaster.state() == db::DatasetState::Browse)
-            AdoMaster.edit();
-        AdoMaster.setValue(QStringLiteral("ProviderNO"), r.value(QStringLiteral("ProviderNO")));
-        AdoMaster.setValue(QStringLiteral("ProviderName"), r.value(QStringLiteral("ProviderName")));
-    }
-    core::ActivateIme(dm(), dm().ImeName);
+    ChooseSupplier(*this, m_quiet);
 }
 
 // ---- picking -----------------------------------------------------------------------------
@@ -362,13 +313,7 @@ void TfrmProductInBill::bbGetExecute()
 void TfrmProductInBill::appendPicked(db::Dataset& picked)
 {
     core::TDM& d = dm();
-    picked.setFilter(QStringLiteral("IsGet= 1"));
-    picked.setFiltered(true);
-    if (!AdoMaster.active()) {
-        d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
-        return;
-    }
-    if (picked.isEmpty())
+    if (!TickedPicks(*this, picked))
         return;
     if (m_kind.bought) {
         // One receipt, one supplier: lines of another supplier's plans would
