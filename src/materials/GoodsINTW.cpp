@@ -272,10 +272,7 @@ void TfrmGoodsINTW::open()
 
 void TfrmGoodsINTW::quietly(const std::function<void()>& step)
 {
-    const bool was = m_quiet;
-    m_quiet = true;
-    framework::ScopeExit back([this, was] { m_quiet = was; });
-    step();
+    sales::Quietly(m_quiet, step);
 }
 
 void TfrmGoodsINTW::buildHeader()
@@ -326,16 +323,7 @@ bool TfrmGoodsINTW::runTool(const QString& itemName)
 {
     if (itemName != QLatin1String("bbSelect"))
         return TfrmBase3::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        bbSelectExecute();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    return runOwnTool(itemName, [this] { bbSelectExecute(); });
 }
 
 void TfrmGoodsINTW::UpdateBillButtons(bool editingNow)
@@ -636,16 +624,8 @@ bool TfrmGoodsINTW::lockAllows(bool audit)
 {
     if (!AdoMaster.active() || AdoMaster.isEmpty())
         return true;
-    QString text;
-    const QDateTime date = AdoMaster.asDateTime(QStringLiteral("Create_Date"));
-    if (!core::FindGoodsInOpenCheck(dm(), AdoMaster.asString(QStringLiteral("DepotNO")), currentListNO(), text,
-                                    date.isValid() ? date.date() : dm().clk().today()))
-        return true;
-    dm().prompt().message(QStringLiteral("物料“") + text + QStringLiteral("”已盘点结存！\r\n")
-                              + (audit ? QStringLiteral("盘点日期之前不允许再开单入账，以免导致库存不准确！")
-                                       : QStringLiteral("不允许反审单据，以免导致库存不准确！")),
-                          QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
-    return false;
+    return TfrmMaterialBill::StockTakingAllows(dm(), AdoMaster, currentListNO(), audit,
+                                               AdoMaster.asString(QStringLiteral("DepotNO")));
 }
 
 void TfrmGoodsINTW::bbCheckupClick()

@@ -174,12 +174,19 @@ QDate TfrmMaterialBill::billDate() const
 
 bool TfrmMaterialBill::stockTakingAllows(bool audit, const QString& depotNO)
 {
-    if (!AdoMaster.active() || AdoMaster.isEmpty())
+    return StockTakingAllows(dm(), AdoMaster, currentListNO(), audit, depotNO);
+}
+
+bool TfrmMaterialBill::StockTakingAllows(core::TDM& dm, const db::Dataset& master, const QString& listNO, bool audit,
+                                         const QString& depotNO)
+{
+    if (!master.active() || master.isEmpty())
         return true;
     QString text;
-    if (!core::FindGoodsInOpenCheck(dm(), depotNO, currentListNO(), text, billDate()))
+    const QDateTime date = master.asDateTime(QStringLiteral("Create_Date"));
+    if (!core::FindGoodsInOpenCheck(dm, depotNO, listNO, text, date.isValid() ? date.date() : dm.clk().today()))
         return true;
-    dm().prompt().message(QStringLiteral("物料“") + text + QStringLiteral("”已盘点结存！\r\n")
+    dm.prompt().message(QStringLiteral("物料“") + text + QStringLiteral("”已盘点结存！\r\n")
                               + (audit ? QStringLiteral("盘点日期之前不允许再开单入账，以免导致库存不准确！")
                                        : QStringLiteral("不允许反审单据，以免导致库存不准确！")),
                           QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);

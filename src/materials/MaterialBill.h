@@ -85,6 +85,10 @@ public:
 
     // "SELECT SystemName FROM T_System WHERE SystemType = <type>" in SystemNO order.
     static QStringList LookupList(core::TDM& dm, const QString& type);
+    // The stock-taking lock on one depot of a material bill (master, stored
+    // as listNO) for its audit or un-audit: false after the refusal was shown.
+    static bool StockTakingAllows(core::TDM& dm, const db::Dataset& master, const QString& listNO, bool audit,
+                                  const QString& depotNO);
 
 protected:
     // Reads Depots and SizeTypes (the header's combos need them at once).
