@@ -13,6 +13,7 @@
 #include "framework/GetProduct.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
+#include "sales/DeliveryLineTyping.h"
 #include "sales/GetOrder.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderRegisters.h"
@@ -381,33 +382,8 @@ void TfrmSale::wireFields()
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_inFieldChange || Picking)
             return;
-        core::TDM& d = dm();
-        if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
-            if (!d.sys.isGetPrice)
-                return;
-            const QString typed = ds.asString(kProductNO);
-            const QString customer = d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer"));
-            Quietly(m_inFieldChange, [&] {
-                // The deliveries are the source of a product that must exist.
-                framework::PickProduct(d, ds, typed, customer, 1, d.sys.isMustUseProduct ? 2 : d.sys.iResourceType,
-                                       d.sys.isMustUseProduct, false, false);
-            });
-            return;
-        }
-        for (int i = 0; i < 5; ++i)
-            if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
-                const QString typed = ds.asString(field);
-                const QString entry = ListEntryByNumber(ds.field(field).pickList, typed);
-                if (entry != typed)
-                    Quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
-                return;
-            }
-        if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
-            QString name = ds.asString(field).trimmed();
-            if (!name.isEmpty())
-                framework::FindProvider(d, 0, name);
-            Quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
-        }
+        // The deliveries are the source of a product that must exist.
+        TypeDeliveryLineField(dm(), AdoMaster, ds, field, 2, m_inFieldChange);
     };
 }
 

@@ -12,6 +12,7 @@
 #include "framework/GetCustomer.h"
 #include "framework/GetProduct.h"
 #include "framework/printing/ReportServices.h"
+#include "sales/DeliveryLineTyping.h"
 #include "sales/SalesCommon.h"
 
 #include <cmath>
@@ -135,25 +136,11 @@ QList<framework::ToolItem> TfrmSaleCK::toolItems() const
 
 bool TfrmSaleCK::runTool(const QString& itemName)
 {
-    std::function<void()> handler;
-    if (itemName == QLatin1String("bbLookPrice")) {
-        if (!toolState(itemName).enabled)
-            return false;
-        handler = [this] { bbLookPriceExecute(); };
-    } else if (itemName.startsWith(QLatin1String("Report:"))) {
-        if (!toolState(QStringLiteral("bbPrint")).enabled)
-            return false;
-        handler = [this, itemName] { ReportMenuItemClick(itemName.mid(7)); };
-    }
-    if (!handler)
-        return framework::TfrmBase2::runTool(itemName);
-    try {
-        handler();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
+    if (itemName.startsWith(QLatin1String("Report:")))
+        return runOwnTool(itemName, [this, itemName] { ReportMenuItemClick(itemName.mid(7)); }, QStringLiteral("bbPrint"));
+    if (itemName == QLatin1String("bbLookPrice"))
+        return runOwnTool(itemName, [this] { bbLookPriceExecute(); });
+    return framework::TfrmBase2::runTool(itemName);
 }
 
 void TfrmSaleCK::UpdateBillButtons(bool editingNow)
@@ -372,7 +359,6 @@ void TfrmSaleCK::wireFields()
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_inFieldChange)
             return;
-        core::TDM& d = dm();
         for (const QString& amountField : { kQty, kWeight, kPrice, kRebate })
             if (field.compare(amountField, Qt::CaseInsensitive) == 0) {
                 Quietly(m_inFieldChange, [&] {
@@ -381,31 +367,7 @@ void TfrmSaleCK::wireFields()
                 });
                 return;
             }
-        if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
-            if (!d.sys.isGetPrice)
-                return;
-            const QString typed = ds.asString(kProductNO);
-            const QString customer = d.sys.isNOCustomerOfProduct ? QString() : AdoMaster.asString(QStringLiteral("Customer"));
-            Quietly(m_inFieldChange, [&] {
-                framework::PickProduct(d, ds, typed, customer, 1, d.sys.isMustUseProduct ? 1 : d.sys.iResourceType,
-                                       d.sys.isMustUseProduct, false, false);
-            });
-            return;
-        }
-        for (int i = 0; i < 5; ++i)
-            if (field.compare(QLatin1String(ProductListColumns[i]), Qt::CaseInsensitive) == 0) {
-                const QString typed = ds.asString(field);
-                const QString entry = ListEntryByNumber(ds.field(field).pickList, typed);
-                if (entry != typed)
-                    Quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
-                return;
-            }
-        if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
-            QString name = ds.asString(field).trimmed();
-            if (!name.isEmpty())
-                framework::FindProvider(d, 0, name);
-            Quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
-        }
+        TypeDeliveryLineField(dm(), AdoMaster, ds, field, 1, m_inFieldChange);
     };
 }
 

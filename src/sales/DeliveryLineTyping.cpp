@@ -1,0 +1,42 @@
+#include "sales/DeliveryLineTyping.h"
+
+#include "core/DataModule.h"
+#include "framework/FindProviders.h"
+#include "framework/GetProduct.h"
+#include "sales/SalesCommon.h"
+
+namespace sales {
+
+bool TypeDeliveryLineField(core::TDM& d, const db::Dataset& master, db::Dataset& ds, const QString& field,
+                           int mustUseSource, bool& quiet)
+{
+    if (field.compare(QLatin1String("ProductNO"), Qt::CaseInsensitive) == 0) {
+        if (!d.sys.isGetPrice)
+            return true;
+        const QString typed = ds.asString(QStringLiteral("ProductNO"));
+        const QString customer = d.sys.isNOCustomerOfProduct ? QString() : master.asString(QStringLiteral("Customer"));
+        Quietly(quiet, [&] {
+            framework::PickProduct(d, ds, typed, customer, 1, d.sys.isMustUseProduct ? mustUseSource : d.sys.iResourceType,
+                                   d.sys.isMustUseProduct, false, false);
+        });
+        return true;
+    }
+    for (int i = 0; i < 5; ++i)
+        if (field.compare(QLatin1String(ProductListColumns[i]), Qt::CaseInsensitive) == 0) {
+            const QString typed = ds.asString(field);
+            const QString entry = ListEntryByNumber(ds.field(field).pickList, typed);
+            if (entry != typed)
+                Quietly(quiet, [&] { ds.setValue(field, entry); });
+            return true;
+        }
+    if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
+        QString name = ds.asString(field).trimmed();
+        if (!name.isEmpty())
+            framework::FindProvider(d, 0, name);
+        Quietly(quiet, [&] { ds.setValue(field, name); });
+        return true;
+    }
+    return false;
+}
+
+} // namespace sales

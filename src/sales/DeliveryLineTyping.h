@@ -1,0 +1,25 @@
+#pragma once
+// What a delivery line does with a typed field, the same on the delivery
+// note and the direct delivery: the model is looked up in the product records
+// (with the customer's own products unless every customer shares them), a
+// product list column takes the entry its number stands for, and a supplier
+// name becomes the full name it was found under.
+
+#include <QString>
+
+namespace core {
+class TDM;
+}
+namespace db {
+class Dataset;
+}
+
+namespace sales {
+
+// Handles field of line (master: the bill, for its customer); mustUseSource
+// is the product source used when products must come from the records. The
+// values written meanwhile run with quiet raised. False for any other field.
+bool TypeDeliveryLineField(core::TDM& dm, const db::Dataset& master, db::Dataset& line, const QString& field,
+                           int mustUseSource, bool& quiet);
+
+} // namespace sales
