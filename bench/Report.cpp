@@ -9,10 +9,13 @@
 #include "fixtures/TestDb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <zlib.h>
 
 namespace {
 
@@ -28,6 +31,65 @@ public:
         return true;
     }
 };
+
+// What compression does for a written PDF: its Flate streams inflated (the
+// size without compression) and deflated again as the writer does (the time
+// compression costs). The writer cannot be told to skip compressing, so the
+// trade is measured on its output.
+struct CompressionTrade {
+    qint64 compressed = 0;
+    qint64 raw = 0;
+    double deflateMs = 0;
+};
+
+CompressionTrade measureCompression(const QByteArray& pdf)
+{
+    CompressionTrade t;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream", at)) >= 0) {
+        if (at >= 3 && pdf.mid(at - 3, 3) == "end") {
+            at += 6;
+            continue;
+        }
+        const qsizetype dictStart = pdf.lastIndexOf("obj", at);
+        const bool flate = dictStart >= 0 && pdf.mid(dictStart, at - dictStart).contains("/FlateDecode");
+        qsizetype begin = at + 6;
+        if (pdf.at(begin) == '\r')
+            ++begin;
+        if (pdf.at(begin) == '\n')
+            ++begin;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end < 0)
+            break;
+        at = end + 9;
+        if (!flate)
+            continue;
+        const QByteArray packed = pdf.mid(begin, end - begin);
+        QByteArray raw;
+        z_stream z{};
+        inflateInit(&z);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+        z.avail_in = uInt(packed.size());
+        char chunk[65536];
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            rc = inflate(&z, Z_NO_FLUSH);
+            raw.append(chunk, qsizetype(sizeof chunk - z.avail_out));
+        }
+        inflateEnd(&z);
+        t.compressed += packed.size();
+        t.raw += raw.size();
+        QElapsedTimer timer;
+        timer.start();
+        uLongf outLen = compressBound(uLong(raw.size()));
+        QByteArray out(qsizetype(outLen), Qt::Uninitialized);
+        compress(reinterpret_cast<Bytef*>(out.data()), &outLen, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
+        t.deflateMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    return t;
+}
 
 } // namespace
 
@@ -102,6 +164,12 @@ int main(int argc, char** argv)
         bench::report(QStringLiteral("report_pdf"), ratio, 30, b, s);
         std::printf("report_pdf_size/%s: %lld kB, %zu pages\n", qPrintable(bench::backend()), QFileInfo(pdf).size() / 1024,
                     output.last.pages.size());
+        QFile written(pdf);
+        if (written.open(QIODevice::ReadOnly)) {
+            const CompressionTrade t = measureCompression(written.readAll());
+            std::printf("report_pdf_compression/%s: streams %lld kB compressed, %lld kB without; compressing costs %.1f ms of %.1f ms\n",
+                        qPrintable(bench::backend()), t.compressed / 1024, t.raw / 1024, t.deflateMs, s);
+        }
         printing::setReportOutput(nullptr);
         if (sink < 0)
             std::printf("%lld\n", sink);

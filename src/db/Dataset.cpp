@@ -855,7 +855,12 @@ Dataset::Dataset(Connection* connection) : d(std::make_unique<Impl>(this, connec
 Dataset::~Dataset() = default;
 
 Connection* Dataset::connection() const { return d->conn; }
-void Dataset::setConnection(Connection* c) { d->conn = c; }
+void Dataset::setConnection(Connection* c)
+{
+    if (c != d->conn)
+        d->tableColumns.clear();
+    d->conn = c;
+}
 QString Dataset::name() const { return d->name; }
 void Dataset::setName(const QString& n) { d->name = n; }
 

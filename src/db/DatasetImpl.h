@@ -112,6 +112,11 @@ struct Dataset::Impl {
 
     std::shared_ptr<int> alive = std::make_shared<int>(0); // rollback hooks check it
 
+    // Columns of the tables this dataset has written to (lower case), asked
+    // of the database once: a bill saved again and again writes the same
+    // table, and on PostgreSQL each question is a catalogue query.
+    QHash<QString, QSet<QString>> tableColumns;
+
     // ---- helpers (Dataset.cpp) -----------------------------------------------
     void requireActive() const;
     void rebuildFieldIndex();

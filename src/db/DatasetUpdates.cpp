@@ -5,6 +5,7 @@
 #include "db/Statement.h"
 
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 namespace db {
@@ -58,6 +59,11 @@ void restoreSnapshot(Dataset::Impl& d, const Snapshot& s)
     d.rebuildView(s.currentId);
     d.reshaped(oldId);
 }
+
+// Rows of one shape written by one INSERT, and the bound values one
+// statement may carry.
+constexpr qsizetype kBatchRows = 200;
+constexpr qsizetype kMaxBound = 999;
 
 struct Column {
     int field;      // index in the dataset
@@ -144,10 +150,14 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     const QString tableName = def ? def->name : table.trimmed();
     if (!safeName(tableName))
         throw DbError(QStringLiteral("表名“%1”无效").arg(table));
-    const QStringList dbColumns = d->conn->columnsOf(tableName);
-    if (dbColumns.isEmpty())
-        throw DbError(QStringLiteral("表“%1”不存在").arg(table));
-    const QSet<QString> columnSet(dbColumns.begin(), dbColumns.end());
+    auto known = d->tableColumns.find(ciKey(tableName));
+    if (known == d->tableColumns.end()) {
+        const QStringList dbColumns = d->conn->columnsOf(tableName);
+        if (dbColumns.isEmpty())
+            throw DbError(QStringLiteral("表“%1”不存在").arg(table));
+        known = d->tableColumns.insert(ciKey(tableName), QSet<QString>(dbColumns.begin(), dbColumns.end()));
+    }
+    const QSet<QString>& columnSet = known.value();
     const QString identity = def ? def->identityColumn() : QString();
     const int identityField = identity.isEmpty() ? -1 : fieldIndex(identity);
 
@@ -216,20 +226,43 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             });
             expectOneRow(st.exec(params), st.sql());
         }
+        // Inserted rows in their order; a run of rows of one shape goes in
+        // one statement of several rows, so a bill's lines cost a few round
+        // trips instead of one per line.
+        struct Insert {
+            DsRow* row;
+            QByteArray shape;
+            PositionalParams params;
+        };
+        std::vector<Insert> inserts;
         for (const auto& r : d->rows) {
             if (r->status != UpdateStatus::Inserted)
                 continue;
-            PositionalParams params;
-            QByteArray shape("I");
+            Insert in{ r.get(), QByteArray("I"), {} };
             // Null columns are left out so the table's defaults apply.
             for (const Column& c : writable) {
                 const QVariant v = c.field == identityField ? QVariant() : r->values[c.field];
                 const bool written = !isNullValue(v);
-                shape += written ? '1' : '0';
+                in.shape += written ? '1' : '0';
                 if (written)
-                    params << v;
+                    in.params << v;
             }
-            Statement& st = statements.get(shape, [&] {
+            inserts.push_back(std::move(in));
+        }
+        for (size_t first = 0; first < inserts.size();) {
+            const QByteArray& shape = inserts[first].shape;
+            const qsizetype perRow = inserts[first].params.size();
+            // Bound values per statement stay under the smallest limit of
+            // the back ends (999 on older SQLite).
+            const size_t most = perRow == 0 ? 1 : size_t(std::max<qsizetype>(1, std::min<qsizetype>(kBatchRows, kMaxBound / perRow)));
+            size_t n = 1;
+            while (n < most && first + n < inserts.size() && inserts[first + n].shape == shape)
+                ++n;
+            PositionalParams params;
+            params.reserve(perRow * qsizetype(n));
+            for (size_t k = 0; k < n; ++k)
+                params += inserts[first + k].params;
+            Statement& st = statements.get(shape + '*' + QByteArray::number(qulonglong(n)), [&] {
                 QStringList cols, marks;
                 for (size_t k = 0; k < writable.size(); ++k) {
                     if (shape.at(qsizetype(k) + 1) == '1') {
@@ -237,15 +270,33 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                         marks << QStringLiteral("?");
                     }
                 }
-                QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tableName)
-                                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                QString sql;
+                if (cols.isEmpty()) {
+                    sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tableName);
+                } else {
+                    const QString tuple = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+                    sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(tableName, cols.join(QStringLiteral(", ")),
+                                                                              QStringList(qsizetype(n), tuple).join(QStringLiteral(", ")));
+                }
                 if (identityField >= 0)
                     sql += QStringLiteral(" RETURNING ") + identity;
                 return sql;
             });
             st.exec(params);
-            if (identityField >= 0 && st.query().next())
-                r->values.set(identityField, coerceValue(*d->fields[size_t(identityField)], st.query().value(0)));
+            if (identityField >= 0) {
+                // Identities are handed out in the order the rows are
+                // written, whatever order RETURNING lists them in.
+                std::vector<qint64> ids;
+                while (st.query().next())
+                    ids.push_back(st.query().value(0).toLongLong());
+                if (ids.size() != n)
+                    throw DbError(QStringLiteral("表“%1”没有返回新记录的编号，保存没有完成。").arg(tableName), st.sql());
+                std::sort(ids.begin(), ids.end());
+                const FieldDef& idField = *d->fields[size_t(identityField)];
+                for (size_t k = 0; k < n; ++k)
+                    inserts[first + k].row->values.set(identityField, coerceValue(idField, ids[k]));
+            }
+            first += n;
         }
     } catch (...) {
         t.rollback();

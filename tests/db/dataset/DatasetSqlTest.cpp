@@ -209,6 +209,51 @@ TEST_F(DatasetSql, ApplyWritesChangesAndReadsIdentitiesBack)
     EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105005'").toString(), "later");
 }
 
+// A bill of many lines is written several lines to a statement: every line
+// still gets its own identity, in the order the lines were typed, whatever
+// columns each line leaves empty; a refused line anywhere leaves nothing.
+TEST_F(DatasetSql, ManyInsertedRowsKeepTheirOrderAndIdentities)
+{
+    Dataset ds(&c());
+    openOrders(ds);
+    const int count = 700;
+    auto type = [&](const QString& lastListNO) {
+        for (int i = 0; i < count; ++i) {
+            ds.append();
+            ds.setValue("ListNO", i == count - 1 ? lastListNO : QString("L%1").arg(i, 4, 10, QLatin1Char('0')));
+            // Runs of lines with a memo and lines without: rows of different shapes.
+            if ((i / 90) % 2 == 0)
+                ds.setValue("Memo", QString("m%1").arg(i));
+            ds.setValue("Qty", i);
+            ds.post();
+        }
+    };
+
+    type("240105001"); // the last line repeats a stored bill key
+    const QByteArray before = ds.saveToBytes();
+    EXPECT_THROW(ds.applyUpdates("DsOrder"), DbError);
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 3);
+    EXPECT_EQ(ds.saveToBytes(), before);
+
+    ASSERT_TRUE(ds.locate("Qty", count - 1));
+    ds.setValue("ListNO", "L9999");
+    ds.post();
+    ds.applyUpdates("DsOrder");
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 3 + count);
+    Dataset stored(&c());
+    stored.setSql("SELECT ID, ListNO, Memo, Qty FROM DsOrder WHERE ListNO LIKE 'L%' ORDER BY ID");
+    stored.open();
+    stored.fetchAll();
+    ASSERT_EQ(stored.recordCount(), count);
+    for (int i = 0; i < count; ++i) {
+        stored.setRecNo(i + 1);
+        ASSERT_EQ(stored.asInt("Qty"), i) << "typed order lost at line " << i;
+        ASSERT_TRUE(ds.locate("ListNO", stored.asString("ListNO")));
+        ASSERT_EQ(ds.asInt("ID"), stored.asInt("ID")) << "line " << i;
+        ASSERT_EQ(ds.asString("Memo"), stored.asString("Memo")) << "line " << i;
+    }
+}
+
 TEST_F(DatasetSql, TableWithoutKeyIsMatchedOnAllStoredValues)
 {
     c().exec("INSERT INTO DsNote (Name, Qty) VALUES ('a', 1)");
