@@ -237,8 +237,6 @@ const std::pair<const char*, const char*> kStillRawTitles[] = {
     { "TfrmSale", "State" },
     { "TfrmSaleOut", "State" },
     { "TfrmGoodsINTW", "BillNO,State,Create_Date,ProviderName,BillNO,ProviderName" },
-    { "TfrmReceiveCheck", "ListNO" },
-    { "TfrmPayoutCheck", "ListNO" },
 };
 
 std::string stillRawTitles(const QString& cls)
