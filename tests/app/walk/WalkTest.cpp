@@ -270,6 +270,28 @@ protected:
         EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("State")), 1);
     }
 
+    // Enters one money voucher for a party, saves it and audits it as the
+    // clerk at the counter would: the party's number follows its name.
+    static void enterVoucher(const char* className, const QString& partyField, const QString& party,
+                             const QString& partyNOField, int partyNO, const QString& billNO, double money)
+    {
+        Window w(dm(), QString::fromLatin1(className));
+        auto& f = w.form<finance::TfrmMoneyVoucher>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(partyField, party);
+        EXPECT_EQ(f.AdoItem.asInt(partyNOField), partyNO);
+        f.AdoItem.setValue(QStringLiteral("BillNO"), billNO);
+        f.AdoItem.setValue(QStringLiteral("FactMoney"), money);
+        f.AdoItem.post();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        f.DBGrid1MouseDown(1);
+        f.DBGrid1MouseUp(1);
+        prompter->expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter->pending(), 0);
+    }
+
     static inline testsupport::ModuleDb* db = nullptr;
     static inline testsupport::ScriptedPrompter* prompter = nullptr;
     static inline bool broken = false;
@@ -691,23 +713,8 @@ TEST_F(Walk, S13_Return)
 TEST_F(Walk, S14_MoneyReceived)
 {
     // 华南鞋业 pays 10000 on account, before any reconciliation.
-    {
-        Window w(dm(), QStringLiteral("TfrmReceive"));
-        auto& f = w.form<finance::TfrmReceive>();
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
-        f.AdoItem.setValue(QStringLiteral("Customer"), walkdata::Customer1);
-        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("CustomerNO")), walkdata::Customer1NO);
-        f.AdoItem.setValue(QStringLiteral("BillNO"), QStringLiteral("SK0001"));
-        f.AdoItem.setValue(QStringLiteral("FactMoney"), 10000.0);
-        f.AdoItem.post();
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-        f.DBGrid1MouseDown(1);
-        f.DBGrid1MouseUp(1);
-        prompter->expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-        EXPECT_EQ(prompter->pending(), 0);
-    }
+    enterVoucher("TfrmReceive", QStringLiteral("Customer"), walkdata::Customer1, QStringLiteral("CustomerNO"),
+                 walkdata::Customer1NO, QStringLiteral("SK0001"), 10000.0);
     expectStage("money", receivables());
 }
 
@@ -736,23 +743,8 @@ TEST_F(Walk, S15_ReconciliationWithTheCustomer)
 TEST_F(Walk, S16_PaymentToTheTannery)
 {
     // 3000 paid to 鸿达皮革 for the hides and lining received.
-    {
-        Window w(dm(), QStringLiteral("TfrmPayment"));
-        auto& f = w.form<finance::TfrmPayment>();
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
-        f.AdoItem.setValue(QStringLiteral("ProviderName"), walkdata::Supplier1);
-        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("ProviderNO")), walkdata::Supplier1NO);
-        f.AdoItem.setValue(QStringLiteral("BillNO"), QStringLiteral("FK0001"));
-        f.AdoItem.setValue(QStringLiteral("FactMoney"), 3000.0);
-        f.AdoItem.post();
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-        f.DBGrid1MouseDown(1);
-        f.DBGrid1MouseUp(1);
-        prompter->expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
-        EXPECT_EQ(prompter->pending(), 0);
-    }
+    enterVoucher("TfrmPayment", QStringLiteral("ProviderName"), walkdata::Supplier1, QStringLiteral("ProviderNO"),
+                 walkdata::Supplier1NO, QStringLiteral("FK0001"), 3000.0);
     // 供应商应付账款: one row per supplier.
     const Figures owed = query(QStringLiteral("TfrmPayable"), { QStringLiteral("Debit"), QStringLiteral("Credit"), QStringLiteral("LastM") },
                                QStringLiteral("ProviderName"));
