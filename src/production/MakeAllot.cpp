@@ -14,6 +14,7 @@
 #include "production/BillSetup.h"
 #include "production/GetOrderToProduce.h"
 #include "production/LineChecks.h"
+#include "sales/ListColumnTyping.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -149,17 +150,14 @@ TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_quiet)
             return;
-        for (int i = 0; i < 5; ++i)
-            if (field.compare(QLatin1String(sales::ProductListColumns[i]), Qt::CaseInsensitive) == 0) {
-                const QString typed = ds.asString(field);
-                const QString entry = sales::ListEntryByNumber(m_pickLists[i], typed);
-                if (entry != typed) {
-                    m_quiet = true;
-                    framework::ScopeExit back([this] { m_quiet = false; });
-                    ds.setValue(field, entry);
-                }
-                return;
+        if (const auto entry = sales::ListColumnEntry(ds, field, m_pickLists)) {
+            if (*entry != ds.asString(field)) {
+                m_quiet = true;
+                framework::ScopeExit back([this] { m_quiet = false; });
+                ds.setValue(field, *entry);
             }
+            return;
+        }
     };
     ADODetail.beforePost = [this](db::Dataset& ds) {
         if (ds.asString(QStringLiteral("ListNO")).isEmpty())

@@ -13,6 +13,7 @@
 #include "production/BillAllocation.h"
 #include "production/BillSetup.h"
 #include "production/ProductInPick.h"
+#include "sales/ListColumnTyping.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -267,14 +268,11 @@ void TfrmProductInBill::wireFields()
                                        d.sys.isMustUseProduct, m_kind.bought, false);
             return;
         }
-        for (int i = 0; i < 5; ++i)
-            if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
-                const QString typed = ds.asString(field);
-                const QString entry = sales::ListEntryByNumber(m_pickLists[i], typed);
-                if (entry != typed)
-                    ds.setValue(field, entry);
-                return;
-            }
+        if (const auto entry = sales::ListColumnEntry(ds, field, m_pickLists)) {
+            if (*entry != ds.asString(field))
+                ds.setValue(field, *entry);
+            return;
+        }
     };
     AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_quiet || !m_kind.bought || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)

@@ -12,6 +12,7 @@
 #include "framework/GetProduct.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
+#include "sales/ListColumnTyping.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -293,14 +294,11 @@ void TfrmOrder::wireFields()
             });
             return;
         }
-        for (int i = 0; i < 5; ++i)
-            if (field.compare(QLatin1String(kListColumns[i]), Qt::CaseInsensitive) == 0) {
-                const QString typed = ds.asString(field);
-                const QString entry = ListEntryByNumber(m_pickLists[i], typed);
-                if (entry != typed)
-                    Quietly(m_inFieldChange, [&] { ds.setValue(field, entry); });
-                return;
-            }
+        if (const auto entry = ListColumnEntry(ds, field, m_pickLists)) {
+            if (*entry != ds.asString(field))
+                Quietly(m_inFieldChange, [&] { ds.setValue(field, *entry); });
+            return;
+        }
         if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
             QString name = ds.asString(field).trimmed();
             if (!name.isEmpty())
