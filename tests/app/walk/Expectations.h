@@ -29,8 +29,19 @@
 //   owed by the workshops   投产尾数追踪表's 欠数 (planned, not yet reported done)
 //   required           物料需求明细's 需求数, by material code
 //   on order, received, in transit   采购进度跟踪, by material code
-//   in stock           物料库存查询 (可用库存查询 and the batches of 物料库存明细 agree)
+//   in stock           物料库存查询 over every depot (可用库存查询 and the batches of
+//                      物料库存明细, depot by depot, agree)
+//   in stock at 01, at 03   物料库存查询 with one depot chosen
+//   batches at 01, at 03    物料库存明细's 库存数 of the depot, summed by material
 //   available          可用库存查询's 可用库存: in hand + on order - quota to issue
+//   into the store, out of the store   产品出入库明细's 数量 on 入库明细账 and 出库明细账
+//   store balance      into the store - out of the store (产品库存查询 agrees)
+//   on the statement, statement price  the customer statement workbook: the
+//                      day's pairs and the price of each product row
+//   booked, settled    供应商对账管理's 金额 and 结算金额 of the supplier's bill
+//   statement money    供应商对账管理's 结算对账单 金额, by material code
+//   exported qty, price, money   the same statement exported (另存为): 数量,
+//                      结算单价, 金额
 
 namespace walktest {
 
@@ -161,6 +172,18 @@ inline const Figure Expected[] = {
     { "return",       "delivered",      "A100", 100 },
     { "return",       "to deliver",     "B200",  20 },
 
+    // The finished-goods store's ledger: 100 A100 and 60 B200 in, the
+    // delivery out; the return does not come back into the store.
+    { "ledger",       "into the store",   "A100", 100 },
+    { "ledger",       "into the store",   "B200",  60 },
+    { "ledger",       "into the store",   "C300",   0 },
+    { "ledger",       "out of the store", "A100", 100 },
+    { "ledger",       "out of the store", "B200",  40 },
+    { "ledger",       "store balance",    "A100",   0 },
+    { "ledger",       "store balance",    "B200",  20 },
+    { "ledger",       "finished stock",   "A100",   0 },
+    { "ledger",       "finished stock",   "B200",  20 },
+
     // 10000 received from 华南鞋业 (by customer, not model). Nothing is
     // reconciled yet: the deliveries, 100 x 120 + 40 x 150, stand apart as
     // not reconciled, and the balance counts only the return and the money:
@@ -178,20 +201,89 @@ inline const Figure Expected[] = {
     { "reconciliation", "received",             "华南鞋业", 10000 },
     { "reconciliation", "balance",              "华南鞋业",  7400 },
 
-    // What was received at the materials' costs: 鸿达皮革 400 x 12 + 54 x 5,
-    // 永盛辅料 160 x 8 + 100 x 0.5 + 8 x 20; 3000 paid to 鸿达皮革.
-    { "payment",      "bought",         "鸿达皮革", 5070 },
+    // The customer statement of the month: the delivery day's pairs of each
+    // product at its delivered price.
+    { "statement",    "on the statement", "A100", 100 },
+    { "statement",    "on the statement", "B200",  40 },
+    { "statement",    "statement price",  "A100", 120 },
+    { "statement",    "statement price",  "B200", 150 },
+
+    // The tannery's bill as booked, 400 x 12 + 54 x 5, settled with the hide
+    // at 11.5: 400 x 11.5 + 54 x 5. What is bought counts at the settled
+    // prices; 永盛辅料 as received, 160 x 8 + 100 x 0.5 + 8 x 20. Nothing paid yet.
+    { "tannery",      "booked",          "鸿达皮革", 5070 },
+    { "tannery",      "settled",         "鸿达皮革", 4870 },
+    { "tannery",      "statement money", "M001",     4600 },
+    { "tannery",      "statement money", "M002",      270 },
+    { "tannery",      "exported qty",    "M001",      400 },
+    { "tannery",      "exported qty",    "M002",       54 },
+    { "tannery",      "exported price",  "M001",     11.5 },
+    { "tannery",      "exported price",  "M002",        5 },
+    { "tannery",      "exported money",  "M001",     4600 },
+    { "tannery",      "exported money",  "M002",      270 },
+    { "tannery",      "bought",          "鸿达皮革", 4870 },
+    { "tannery",      "bought",          "永盛辅料", 1490 },
+    { "tannery",      "paid",            "鸿达皮革",    0 },
+    { "tannery",      "owed to",         "鸿达皮革", 4870 },
+    { "tannery",      "owed to",         "永盛辅料", 1490 },
+
+    // 3000 paid to 鸿达皮革: 4870 - 3000 owed.
+    { "payment",      "bought",         "鸿达皮革", 4870 },
     { "payment",      "bought",         "永盛辅料", 1490 },
     { "payment",      "paid",           "鸿达皮革", 3000 },
     { "payment",      "paid",           "永盛辅料",    0 },
-    { "payment",      "owed to",        "鸿达皮革", 2070 },
+    { "payment",      "owed to",        "鸿达皮革", 1870 },
     { "payment",      "owed to",        "永盛辅料", 1490 },
 
-    // Stock-taking of the material store: 0.5 kg of glue short, the rest as booked.
+    // The material store holds what came in and was not issued; the
+    // sundries store nothing yet.
+    { "before the transfer", "in stock at 01", "M003", 160 },
+    { "before the transfer", "in stock at 01", "M004", 100 },
+    { "before the transfer", "in stock at 01", "M005",   8 },
+    { "before the transfer", "in stock at 03", "M004",   0 },
+    { "before the transfer", "batches at 01",  "M004", 100 },
+    { "before the transfer", "batches at 03",  "M004",   0 },
+    { "before the transfer", "in stock",       "M004", 100 },
+    { "before the transfer", "available",      "M004",   0 },   // 100 in hand + 0 on order - 100 quota
+
+    // 40 pairs of laces moved from 01 to 03: the stores split them, the
+    // factory still holds 100, and what is available does not change.
+    { "transfer",     "in stock at 01", "M004",  60 },
+    { "transfer",     "in stock at 03", "M004",  40 },
+    { "transfer",     "in stock at 01", "M003", 160 },
+    { "transfer",     "in stock at 03", "M003",   0 },
+    { "transfer",     "batches at 01",  "M004",  60 },
+    { "transfer",     "batches at 03",  "M004",  40 },
+    { "transfer",     "in stock",       "M004", 100 },
+    { "transfer",     "available",      "M004",   0 },
+
+    // Stock-taking of the material store: 0.5 kg of glue short, the rest as
+    // booked. The glue still owed to the quota, 8, is more than is left:
+    // 7.5 + 0 - 8.
     { "stock-taking", "in stock",       "M003", 160 },
     { "stock-taking", "in stock",       "M004", 100 },
     { "stock-taking", "in stock",       "M005", 7.5 },
     { "stock-taking", "in stock",       "M001",   0 },
+    { "stock-taking", "in stock at 01", "M004",  60 },
+    { "stock-taking", "in stock at 01", "M005", 7.5 },
+    { "stock-taking", "in stock at 03", "M004",  40 },
+    { "stock-taking", "available",      "M005", -0.5 },
+
+    // The glue quota closed: nothing of it counts as still to issue.
+    { "closing",      "available",      "M005", 7.5 },
+    { "closing",      "available",      "M004",   0 },
+    { "closing",      "available",      "M003",   0 },
+    { "closing",      "in stock",       "M005", 7.5 },
+
+    // At the end: 华南鞋业 owes 18000 - 600 - 10000; 东方贸易 nothing; the
+    // suppliers are owed 4870 - 3000 and 1490.
+    { "balances",     "balance",        "华南鞋业", 7400 },
+    { "balances",     "balance",        "东方贸易",    0 },
+    { "balances",     "returns",        "华南鞋业",  600 },
+    { "balances",     "received",       "华南鞋业", 10000 },
+    { "balances",     "owed to",        "鸿达皮革", 1870 },
+    { "balances",     "owed to",        "永盛辅料", 1490 },
+    { "balances",     "paid",           "鸿达皮革", 3000 },
 };
 // clang-format on
 

@@ -10,7 +10,9 @@
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
 #include "db/IniFile.h"
+#include "finance/ExcelStatement.h"
 #include "finance/MoneyVouchers.h"
+#include "finance/PayoutCheck.h"
 #include "finance/ReceiveCheck.h"
 #include "framework/Base1.h"
 #include "framework/Base2.h"
@@ -18,7 +20,10 @@
 #include "framework/GetBase1.h"
 #include "materials/GoodsCheck.h"
 #include "materials/GoodsIN.h"
+#include "materials/GoodsMove.h"
 #include "materials/GoodsOut.h"
+#include "materials/GoodsStock.h"
+#include "materials/PlanningClose.h"
 #include "materials/StockPickers.h"
 #include "materials/MaterielRequirement.h"
 #include "materials/PurchasePicker.h"
@@ -39,9 +44,16 @@
 #include "sales/Delivery.h"
 #include "sales/SaleTrack.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <functional>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
+#include <zip.h>
 
 namespace {
 
@@ -65,6 +77,90 @@ double total(const QList<double>& sizes)
     for (double s : sizes)
         t += s;
     return t;
+}
+
+// What the walk entered beyond the order lines: the delivery (A100 whole,
+// 40 of B200), the return, the money, the receipts (all ordered but 30 of
+// the hide) at the materials' costs, the tannery's settled hide price.
+const double DeliveredB200 = 40;
+const double ReturnedA100 = 5;
+const double ReceivedMoney = 10000;
+const double PaidToTannery = 3000;
+const double HideReceived = 400;
+const double HideSettledPrice = 11.5;
+const double MovedLaces = 40;   // 鞋带 moved from the material store to the sundries store
+
+// The cells of the first worksheet of a workbook the program wrote, by
+// reference ("B4"): numbers as written, texts from the shared strings or
+// inline.
+QMap<QString, QString> readSheet(const QString& path)
+{
+    QMap<QString, QString> cells;
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z) {
+        ADD_FAILURE() << "no workbook at " << path.toStdString();
+        return cells;
+    }
+    auto entry = [z](const char* name) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(z, name, 0, &st) != 0)
+            return QByteArray();
+        zip_file_t* f = zip_fopen(z, name, 0);
+        QByteArray data(qsizetype(st.size), '\0');
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        return data;
+    };
+    QStringList shared;
+    QXmlStreamReader strings(entry("xl/sharedStrings.xml"));
+    while (!strings.atEnd()) {
+        strings.readNext();
+        if (strings.isStartElement() && strings.name() == QLatin1String("si"))
+            shared << QString();
+        if (strings.isStartElement() && strings.name() == QLatin1String("t") && !shared.isEmpty())
+            shared.last() += strings.readElementText();
+    }
+    QXmlStreamReader sheet(entry("xl/worksheets/sheet1.xml"));
+    QString ref, type;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement())
+            continue;
+        if (sheet.name() == QLatin1String("c")) {
+            ref = sheet.attributes().value(QStringLiteral("r")).toString();
+            type = sheet.attributes().value(QStringLiteral("t")).toString();
+        } else if (sheet.name() == QLatin1String("v")) {
+            const QString v = sheet.readElementText();
+            cells[ref] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+        } else if (sheet.name() == QLatin1String("t")) {
+            cells[ref] += sheet.readElementText();
+        }
+    }
+    EXPECT_FALSE(sheet.hasError()) << sheet.errorString().toStdString();
+    zip_discard(z);
+    return cells;
+}
+
+// The rows of an exported list: its first row holds the column titles, each
+// later row a record; column title -> value per record.
+QList<QMap<QString, QString>> exportedRows(const QMap<QString, QString>& cells)
+{
+    auto column = [](const QString& ref) { return ref.left(ref.indexOf(QRegularExpression(QStringLiteral("[0-9]")))); };
+    auto row = [&](const QString& ref) { return ref.mid(column(ref).size()).toInt(); };
+    QMap<QString, QString> titles;
+    int last = 0;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        if (row(it.key()) == 1)
+            titles[column(it.key())] = it.value();
+        last = qMax(last, row(it.key()));
+    }
+    QList<QMap<QString, QString>> rows(qMax(0, last - 1));
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        if (row(it.key()) > 1)
+            rows[row(it.key()) - 2][titles.value(column(it.key()))] = it.value();
+    return rows;
 }
 
 // Figures read from the windows: figure -> model -> value.
@@ -178,20 +274,79 @@ protected:
         out[QStringLiteral("received")] = purchase.value(QStringLiteral("AQty"));
         out[QStringLiteral("in transit")] = purchase.value(QStringLiteral("SQty"));
 
-        // Material stock: three windows show what is in hand.
-        const Figures stock = query(QStringLiteral("TfrmGoodsStock"), { QStringLiteral("StockQty") }, code);
+        // Material stock: three windows show what is in hand. 物料库存查询
+        // opens on the first material depot: the user empties the depot box
+        // for every depot; 物料库存明细 shows one depot at a time.
+        const Figures stock = query(QStringLiteral("TfrmGoodsStock"), { QStringLiteral("StockQty") }, code, onDepot({}));
         const Figures available = query(QStringLiteral("TfrmGoodsStockKY"), { QStringLiteral("KQty"), QStringLiteral("IQty"),
                                                                               QStringLiteral("OQty"), QStringLiteral("SQty") }, code);
-        const Figures batches = query(QStringLiteral("TfrmGoodsStockItem"), { QStringLiteral("SQty") }, code);
+        QMap<QString, double> batches;
+        for (const auto& [depot, name] : MaterialDepots) {
+            const Figures here = query(QStringLiteral("TfrmGoodsStockItem"), { QStringLiteral("SQty") }, code, onDepot(depot));
+            const auto qty = here.value(QStringLiteral("SQty"));
+            for (auto it = qty.cbegin(); it != qty.cend(); ++it)
+                batches[it.key()] += it.value();
+        }
         out[QStringLiteral("in stock")] = stock.value(QStringLiteral("StockQty"));
         // 可用库存查询 lists only what is available; what it lists shows the stock in hand of 物料库存查询.
         const auto inHand = available.value(QStringLiteral("KQty"));
         for (auto it = inHand.cbegin(); it != inHand.cend(); ++it)
             EXPECT_DOUBLE_EQ(it.value(), out.value(QStringLiteral("in stock")).value(it.key())) << it.key().toStdString();
-        EXPECT_EQ(nonZero(batches.value(QStringLiteral("SQty"))), nonZero(out.value(QStringLiteral("in stock"))))
+        EXPECT_EQ(nonZero(batches), nonZero(out.value(QStringLiteral("in stock"))))
             << "the batches of 物料库存明细 add up to 物料库存查询";
         out[QStringLiteral("available")] = available.value(QStringLiteral("SQty"));
         return out;
+    }
+
+    // The material depots and their names, as the depot boxes list them.
+    static inline const std::pair<QString, QString> MaterialDepots[] = { { walkdata::MaterialDepot, QStringLiteral("材料仓库") },
+                                                                          { walkdata::SundriesDepot, QStringLiteral("辅料仓库") } };
+
+    // A choice of the depot box of the stock windows: one material depot, or
+    // every one (empty).
+    static std::function<void(QList<framework::FilterControl>&)> onDepot(const QString& depot)
+    {
+        QString item;
+        for (const auto& [code, name] : MaterialDepots)
+            if (code == depot)
+                item = materials::depotItem(code, name);
+        return [item](QList<framework::FilterControl>& filters) {
+            framework::setFilterValue(filters, QStringLiteral("DepotNO"), item);
+        };
+    }
+
+    // Material stock per depot: 物料库存查询 and the batches of 物料库存明细
+    // of each depot, as "in stock at 01", "batches at 03" ...
+    static Figures depotStock()
+    {
+        const QString code = QStringLiteral("GoodsNO_BM");
+        Figures out;
+        for (const auto& [depot, name] : MaterialDepots) {
+            out[QStringLiteral("in stock at ") + depot] =
+                query(QStringLiteral("TfrmGoodsStock"), { QStringLiteral("StockQty") }, code, onDepot(depot)).value(QStringLiteral("StockQty"));
+            out[QStringLiteral("batches at ") + depot] =
+                query(QStringLiteral("TfrmGoodsStockItem"), { QStringLiteral("SQty") }, code, onDepot(depot)).value(QStringLiteral("SQty"));
+        }
+        return out;
+    }
+
+    // 供应商应付账款, by supplier.
+    static Figures payables()
+    {
+        const Figures owed = query(QStringLiteral("TfrmPayable"), { QStringLiteral("Debit"), QStringLiteral("Credit"), QStringLiteral("LastM") },
+                                   QStringLiteral("ProviderName"));
+        Figures more;
+        more[QStringLiteral("bought")] = owed.value(QStringLiteral("Debit"));
+        more[QStringLiteral("paid")] = owed.value(QStringLiteral("Credit"));
+        more[QStringLiteral("owed to")] = owed.value(QStringLiteral("LastM"));
+        return more;
+    }
+
+    static Figures joined(Figures a, const Figures& b)
+    {
+        for (auto it = b.cbegin(); it != b.cend(); ++it)
+            a[it.key()] = it.value();
+        return a;
     }
 
     static QMap<QString, double> nonZero(const QMap<QString, double>& m)
@@ -219,7 +374,7 @@ protected:
     }
 
     // Every expectation of the stage against what the windows show.
-    static void expectStage(const char* stage, const Figures& more = {})
+    static Figures expectStage(const char* stage, const Figures& more = {})
     {
         Figures shown = trackers();
         for (auto it = more.cbegin(); it != more.cend(); ++it)
@@ -237,6 +392,7 @@ protected:
             EXPECT_DOUBLE_EQ(figure.value(model), e.value) << stage << ": " << e.figure << " of " << e.model;
         }
         EXPECT_GT(checked, 0) << "no expectations for " << stage;
+        return shown;
     }
 
     // The next picker (a TfrmGetBase1) is played: every row offered, each double-clicked.
@@ -710,15 +866,44 @@ TEST_F(Walk, S13_Return)
     expectStage("return", returned);
 }
 
-TEST_F(Walk, S14_MoneyReceived)
+TEST_F(Walk, S14_FinishedStockLedger)
+{
+    // 产品出入库明细: what came into the finished-goods store and what left
+    // it, per model. The user reads every depot, as in 产品库存查询: the
+    // delivery notes carry none.
+    Window w(dm(), QStringLiteral("TfrmProductStockMX"));
+    auto& f = w.form<production::TfrmProductStockMX>();
+    allRows(f.filters);
+    framework::setFilterValue(f.filters, QLatin1String(production::TfrmProductStockMX::DepotBox), {});
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbFind")));
+    f.RzPageControl1Change(1);
+    ASSERT_TRUE(f.pageRun(1));
+    Figures ledger;
+    const QString moves[] = { QStringLiteral("into the store"), QStringLiteral("out of the store") };
+    for (int page : { 0, 1 }) {
+        db::Dataset& ds = f.page(page);
+        ds.fetchAll();
+        for (int r = 0; r < ds.recordCount(); ++r)
+            ledger[moves[page]][ds.valueAt(r, QStringLiteral("ProductNO")).toString()] += ds.valueAt(r, QStringLiteral("Qty")).toDouble();
+    }
+    for (const walkdata::Product& p : walkdata::Products) {
+        const QString model = QString::fromUtf8(p.model);
+        ledger[QStringLiteral("store balance")][model] = ledger[moves[0]].value(model) - ledger[moves[1]].value(model);
+    }
+    const Figures shown = expectStage("ledger", ledger);
+    EXPECT_EQ(nonZero(shown.value(QStringLiteral("store balance"))), nonZero(shown.value(QStringLiteral("finished stock"))))
+        << "产品出入库明细 leaves what 产品库存查询 shows";
+}
+
+TEST_F(Walk, S15_MoneyReceived)
 {
     // 华南鞋业 pays 10000 on account, before any reconciliation.
     enterVoucher("TfrmReceive", QStringLiteral("Customer"), walkdata::Customer1, QStringLiteral("CustomerNO"),
-                 walkdata::Customer1NO, QStringLiteral("SK0001"), 10000.0);
+                 walkdata::Customer1NO, QStringLiteral("SK0001"), ReceivedMoney);
     expectStage("money", receivables());
 }
 
-TEST_F(Walk, S15_ReconciliationWithTheCustomer)
+TEST_F(Walk, S16_ReconciliationWithTheCustomer)
 {
     // The delivery note settled with 华南鞋业 today, at the delivered prices.
     Window w(dm(), QStringLiteral("TfrmReceiveCheck"));
@@ -740,22 +925,194 @@ TEST_F(Walk, S15_ReconciliationWithTheCustomer)
     expectStage("reconciliation", receivables());
 }
 
-TEST_F(Walk, S16_PaymentToTheTannery)
+TEST_F(Walk, S17_CustomerStatementInASpreadsheet)
+{
+    // The site's statement template in PrintSet; the program fills a copy
+    // from the cross table and hands it to the spreadsheet program.
+    const QString folder = dm().AppPath + dm().print.PrintSetFolder;
+    QDir().mkpath(folder);
+    const QString tpl = folder + QString::fromUtf8(finance::kNormalTemplate);
+    lxw_workbook* wb = workbook_new(QFile::encodeName(tpl).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(sheet, 2, 0, "品名", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    QString opened;
+    finance::SetSpreadsheetOpener([&opened](const QString& file) {
+        opened = file;
+        return true;
+    });
+    framework::ScopeExit restore([tpl] {
+        finance::SetSpreadsheetOpener({});
+        QFile::remove(tpl);
+    });
+
+    Window w(dm(), QStringLiteral("TfrmReceiveCheck"));
+    auto& f = w.form<finance::TfrmReceiveCheck>();
+    f.RzPageControl1Change(4);   // 对账单(交叉表)
+    // The statement of this month: the window offers last month's. (A tab
+    // change reads the filter boxes again, so they are filled after it.)
+    const QDate today = dm().clk().today();
+    framework::setFilterValue(f.filters, QLatin1String(finance::TfrmReconcile::StartDate),
+                              QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
+    framework::setFilterValue(f.filters, QLatin1String(finance::TfrmReconcile::EndDate), today.toString(Qt::ISODate));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbFind")));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbPrint")));
+    ASSERT_FALSE(opened.isEmpty()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
+    const QMap<QString, QString> cells = readSheet(opened);
+    EXPECT_EQ(cells.value(QStringLiteral("B1")), dm().CompanyName + QStringLiteral(" 对账单"));
+    EXPECT_TRUE(cells.value(QStringLiteral("B2")).startsWith(QStringLiteral("客户:") + walkdata::Customer1))
+        << cells.value(QStringLiteral("B2")).toStdString();
+    EXPECT_EQ(cells.value(QStringLiteral("C3")).toInt(), today.day()) << "the one delivery day";
+    // A row per product and price from row 4: text, unit, the day's pairs, the price in AI.
+    Figures statement;
+    for (int row = 4; cells.contains(QStringLiteral("A%1").arg(row)); ++row) {
+        const QString model = cells.value(QStringLiteral("A%1").arg(row)).section(QLatin1Char(' '), 0, 0);
+        EXPECT_EQ(cells.value(QStringLiteral("B%1").arg(row)), QStringLiteral("双")) << model.toStdString();
+        statement[QStringLiteral("on the statement")][model] += cells.value(QStringLiteral("C%1").arg(row)).toDouble();
+        statement[QStringLiteral("statement price")][model] = cells.value(QStringLiteral("AI%1").arg(row)).toDouble();
+    }
+    expectStage("statement", statement);
+}
+
+TEST_F(Walk, S18_ReconciliationWithTheTannery)
+{
+    // 鸿达皮革 settles the hide at a lower price than booked and the lining
+    // as booked; the bill is settled today and the statement exported.
+    Window w(dm(), QStringLiteral("TfrmPayoutCheck"));
+    auto& f = w.form<finance::TfrmPayoutCheck>();
+    // Each tab shows the tannery's bills of every date; a tab change reads
+    // the filter boxes again, so they are filled after it.
+    const auto show = [&f](int tab) {
+        f.RzPageControl1Change(tab);
+        allRows(f.filters);
+        framework::setFilterValue(f.filters, QLatin1String(finance::TfrmPayoutCheck::ProviderFilter), walkdata::Supplier1);
+        return f.runTool(QStringLiteral("bbFind"));
+    };
+    ASSERT_TRUE(show(1));   // 入库单(明细)
+    ASSERT_EQ(f.AdoItem.recordCount(), 2) << "the hide and the lining";
+    ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("GoodsNO_BM"), QStringLiteral("M001")));
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("FactPrice"), HideSettledPrice);
+    f.AdoItem.post();
+    EXPECT_DOUBLE_EQ(db->conn().scalar(QStringLiteral("SELECT FactPrice FROM GoodsIN_Item a JOIN Goods g ON g.GoodsNO = a.GoodsNO "
+                                                      "WHERE g.GoodsNO_BM = 'M001'")).toDouble(),
+                     HideSettledPrice);
+
+    ASSERT_TRUE(show(0));   // 入库单(单据)
+    ASSERT_EQ(f.AdoMaster.recordCount(), 1);
+    Figures shown;
+    shown[QStringLiteral("booked")][walkdata::Supplier1] = f.AdoMaster.asFloat(QStringLiteral("Money"));
+    shown[QStringLiteral("settled")][walkdata::Supplier1] = f.AdoMaster.asFloat(QStringLiteral("FactMoney"));
+    f.DBGridMouseDown(1);
+    f.DBGridMouseUp(1);
+    const QDate today = dm().clk().today();
+    prompter->expectDialog(QStringLiteral("ChooseDlg"), [today](core::DialogForm& d) {
+        static_cast<framework::TfrmChooseDlg&>(d).date = today;
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbCheck")));
+    EXPECT_EQ(prompter->pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE IsCheck = 1")), 1);
+
+    // 结算对账单: the settled lines, shown and exported.
+    ASSERT_TRUE(show(2));
+    f.AdoItem2.fetchAll();
+    for (int r = 0; r < f.AdoItem2.recordCount(); ++r) {
+        const QString code = f.AdoItem2.valueAt(r, QStringLiteral("GoodsNO_BM")).toString();
+        shown[QStringLiteral("statement money")][code] += f.AdoItem2.valueAt(r, QStringLiteral("FactMoney")).toDouble();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("鸿达皮革对账单.xlsx"));
+    prompter->expectFile(file);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSaveAs")));
+    EXPECT_EQ(prompter->pending(), 0);
+    for (const auto& row : exportedRows(readSheet(file))) {
+        const QString code = row.value(QStringLiteral("物料编号"));
+        shown[QStringLiteral("exported qty")][code] += row.value(QStringLiteral("数量")).toDouble();
+        shown[QStringLiteral("exported price")][code] = row.value(QStringLiteral("结算单价")).toDouble();
+        shown[QStringLiteral("exported money")][code] += row.value(QStringLiteral("金额")).toDouble();
+    }
+    const Figures all = expectStage("tannery", joined(shown, payables()));
+    double statement = 0;
+    for (double m : all.value(QStringLiteral("statement money")))
+        statement += m;
+    EXPECT_DOUBLE_EQ(statement, all.value(QStringLiteral("bought")).value(walkdata::Supplier1))
+        << "the statement adds up to what 供应商应付账款 counts as bought";
+}
+
+TEST_F(Walk, S19_PaymentToTheTannery)
 {
     // 3000 paid to 鸿达皮革 for the hides and lining received.
     enterVoucher("TfrmPayment", QStringLiteral("ProviderName"), walkdata::Supplier1, QStringLiteral("ProviderNO"),
-                 walkdata::Supplier1NO, QStringLiteral("FK0001"), 3000.0);
-    // 供应商应付账款: one row per supplier.
-    const Figures owed = query(QStringLiteral("TfrmPayable"), { QStringLiteral("Debit"), QStringLiteral("Credit"), QStringLiteral("LastM") },
-                               QStringLiteral("ProviderName"));
-    Figures more;
-    more[QStringLiteral("bought")] = owed.value(QStringLiteral("Debit"));
-    more[QStringLiteral("paid")] = owed.value(QStringLiteral("Credit"));
-    more[QStringLiteral("owed to")] = owed.value(QStringLiteral("LastM"));
-    expectStage("payment", more);
+                 walkdata::Supplier1NO, QStringLiteral("FK0001"), PaidToTannery);
+    expectStage("payment", payables());
 }
 
-TEST_F(Walk, S17_StockTakingOfTheSundries)
+TEST_F(Walk, S20_TransferToTheSundriesStore)
+{
+    // From here on the depots are kept by user: the clerk works in the
+    // material store only, the manager in every store.
+    db->conn().exec(QStringLiteral("UPDATE SysParam SET isUseDepotPopedom = 1"));
+    dm().sys.isUseDepotPopedom = true;
+    expectStage("before the transfer", depotStock());
+    {
+        walkdata::login(dm(), walkdata::ClerkId);
+        framework::ScopeExit manager([] { walkdata::login(dm(), walkdata::ManagerId); });
+        Window w(dm(), QStringLiteral("TfrmGoodsMove"));
+        auto& f = w.form<materials::TfrmGoodsMove>();
+        QStringList from, to;
+        for (const auto& d : f.Depots)
+            from << d.first;
+        for (const auto& d : f.ToDepots)
+            to << d.first;
+        EXPECT_EQ(from, QStringList{ walkdata::MaterialDepot }) << "the clerk sends from his own store only";
+        EXPECT_EQ(to, (QStringList{ walkdata::MaterialDepot, walkdata::SundriesDepot }));
+        Window s(dm(), QStringLiteral("TfrmGoodsStock"));
+        EXPECT_EQ(framework::findFilter(s.form<materials::TfrmGoodsStock>().filters, QStringLiteral("DepotNO"))->items,
+                  (QStringList{ QString(), materials::depotItem(walkdata::MaterialDepot, QStringLiteral("材料仓库")) }));
+    }
+
+    // The manager moves part of the shoelaces to the sundries store.
+    Window w(dm(), QStringLiteral("TfrmGoodsMove"));
+    auto& f = w.form<materials::TfrmGoodsMove>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("FromDepotNO"), walkdata::MaterialDepot);
+    f.AdoMaster.setValue(QStringLiteral("ToDepotNO"), walkdata::SundriesDepot);
+    prompter->expectDialog(QStringLiteral("GetDataStockPD"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<materials::TfrmGetDataStockPD&>(d);
+        allRows(p.filters);
+        p.bbFindExecute();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            if (p.AdoGetData.asString(QStringLiteral("GoodsNO_BM")) == QLatin1String("M004")) {
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+        p.bbOKExecute();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Qty")), 100) << "the whole stock proposed";
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Qty"), MovedLaces);
+    f.AdoItem.post();
+    saveAndAudit(f);
+    const int line = db->conn().scalar(QStringLiteral("SELECT MAX(ID) FROM GoodsMove_Item")).toInt();
+    {
+        // The moved laces are a batch of the sundries store of their own.
+        Window batches(dm(), QStringLiteral("TfrmGoodsStockItem"));
+        auto& b = batches.form<framework::TfrmFBase1>();
+        allRows(b.filters);
+        onDepot(walkdata::SundriesDepot)(b.filters);
+        ASSERT_TRUE(b.runTool(QStringLiteral("bbFind")));
+        ASSERT_EQ(b.AdoItem.recordCount(), 1);
+        EXPECT_EQ(b.AdoItem.asInt(QStringLiteral("GIN_ID")), line + 4000000);
+    }
+    expectStage("transfer", depotStock());
+}
+
+TEST_F(Walk, S21_StockTakingOfTheSundries)
 {
     // The material store counts what it holds (the hides and lining are all
     // at the cutting room): the glue is 7.5 kg, not 8. The sheet is loaded
@@ -776,10 +1133,65 @@ TEST_F(Walk, S17_StockTakingOfTheSundries)
                                                           : f.AdoItem.asFloat(QStringLiteral("OriginalQty")));
         f.AdoItem.post();
     }
-    EXPECT_EQ(book, (QMap<QString, double>{ { QStringLiteral("M003"), 160 }, { QStringLiteral("M004"), 100 }, { QStringLiteral("M005"), 8 } }))
+    EXPECT_EQ(book, (QMap<QString, double>{ { QStringLiteral("M003"), 160 }, { QStringLiteral("M004"), 100 - MovedLaces },
+                                            { QStringLiteral("M005"), 8 } }))
         << "the book stock of what is in the store";
     saveAndAudit(f);
-    expectStage("stock-taking");
+    expectStage("stock-taking", depotStock());
+}
+
+TEST_F(Walk, S22_GlueQuotaClosed)
+{
+    // The planner closes what is left of the glue quota (定额单关闭): the
+    // lasting room glued with what it had; the quota stops counting against
+    // the glue still available.
+    Window w(dm(), QStringLiteral("TfrmMRClose"));
+    auto& f = w.form<materials::TfrmMRClose>();
+    prompter->expectDialog(QStringLiteral("GetData9"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<materials::TfrmGetData9&>(d);
+        p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M005"));
+        p.bbFindExecute();
+        EXPECT_EQ(p.AdoGetData.recordCount(), 2) << "the glue quota of A100 and of B200";
+        p.CheckBoxAllClick(true);
+        p.bbOKExecute();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(prompter->pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MRClose WHERE isClose = 1 AND SQty = Qty")), 2) << "nothing issued of the glue";
+    expectStage("closing");
+}
+
+TEST_F(Walk, S23_BalancesAtTheEnd)
+{
+    // What the customer owes and what is owed to the suppliers, worked out
+    // from what the walk entered, against 客户应收账款 and 供应商应付账款.
+    double sold = 0;
+    for (const OrderLine& l : OrderLines) {
+        if (qstrcmp(l.model, "A100") == 0)
+            sold += total(l.sizes) * l.price;
+        else if (qstrcmp(l.model, "B200") == 0)
+            sold += DeliveredB200 * l.price;
+    }
+    const double returned = ReturnedA100 * OrderLines[0].price;
+    // Every material received as ordered for the pairs in production (A100
+    // 100, B200 60), but the hide; at its cost, but the hide's settled price.
+    const QMap<QString, double> pairs = { { QStringLiteral("A100"), total(OrderLines[0].sizes) },
+                                          { QStringLiteral("B200"), total(OrderLines[1].sizes) } };
+    QMap<QString, double> bought;
+    for (const walkdata::Material& m : walkdata::Materials) {
+        double qty = 0;
+        for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
+            qty += walkdata::bomUsage(it.key(), m.goodsNO) * it.value();
+        const bool hide = m.goodsNO == 1;
+        bought[m.goodsNO <= 2 ? walkdata::Supplier1 : walkdata::Supplier2] += hide ? HideReceived * HideSettledPrice : qty * m.cost;
+    }
+    const Figures shown = expectStage("balances", joined(receivables(), payables()));
+    EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("balance")).value(walkdata::Customer1), sold - returned - ReceivedMoney);
+    EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("owed to")).value(walkdata::Supplier1), bought.value(walkdata::Supplier1) - PaidToTannery);
+    EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("owed to")).value(walkdata::Supplier2), bought.value(walkdata::Supplier2));
 }
 
 } // namespace
