@@ -212,6 +212,19 @@ QString TfrmProductStock::BuildQuery()
         + having + QStringLiteral(" ORDER BY c.TypeID, b.ProductNO");
 }
 
+namespace {
+
+// The depot the stock windows open on: the first finished-goods depot while
+// deliveries choose their depot; otherwise every depot, since a delivery
+// then books out of none and one depot alone would show what left as still
+// there.
+QString openingDepot(const core::TDM& d, const QStringList& depots)
+{
+    return d.sys.isUseDepotOfSale ? depots.value(0) : QString();
+}
+
+} // namespace
+
 void TfrmProductStock::FormShow()
 {
     core::TDM& d = dm();
@@ -222,7 +235,7 @@ void TfrmProductStock::FormShow()
     const QStringList depots = depotCodes(d);
     framework::findFilter(filters, QLatin1String(DepotBox))->items = QStringList{ QString() } + depots;
     framework::setFilterValue(filters, QLatin1String(CutOff), isoDate(d.clk().today()));
-    framework::setFilterValue(filters, QLatin1String(DepotBox), depots.value(0));
+    framework::setFilterValue(filters, QLatin1String(DepotBox), openingDepot(d, depots));
     if (!AdoItem.active()) {
         const int width = d.SizeColumnWidth;
         d.SizeColumnWidth = 6;
@@ -326,7 +339,7 @@ void TfrmProductStockMX::FormShow()
     framework::findFilter(filters, QLatin1String(TypeFilter))->items = types;
     const QStringList depots = depotCodes(d);
     framework::findFilter(filters, QLatin1String(DepotBox))->items = QStringList{ QString() } + depots;
-    framework::setFilterValue(filters, QLatin1String(DepotBox), depots.value(0));
+    framework::setFilterValue(filters, QLatin1String(DepotBox), openingDepot(d, depots));
     const QDate today = d.clk().today();
     framework::setFilterValue(filters, QLatin1String(DateFrom), isoDate(sales::SpanStart(d, d.sys.ReportDays, 7)));
     framework::setFilterValue(filters, QLatin1String(DateTo), isoDate(today));

@@ -8,6 +8,9 @@
 //     (page 0 "入库明细账") and the delivery-note lines (page 1 "出库明细账")
 //     of a period. Rights: 1 查询, 2 另存为, 3 打印设置, 4 打印.
 //
+// Both open on the first finished-goods depot while deliveries choose their
+// depot (isUseDepotOfSale), else on every depot.
+//
 // Stock is never stored: V_ProductStockMX gives one signed movement row per
 // receipt line (in, at its price or else the product's cost price) and per
 // delivery-note line (out, at the product's cost price), with the document's

@@ -589,6 +589,7 @@ TEST_F(ProductStockTest, DepotColumnsFollowTheAuditChoiceAndTinyRemaindersAreLef
 TEST_F(ProductStockTest, PerDepotBoxAndDepotChoiceUndoEachOtherInTheWindow)
 {
     using production::TfrmProductStock;
+    dm().sys.isUseDepotOfSale = true;   // opens on the first depot
     auto* form = new TfrmProductStock(dm());
     framework::FBase1View view(form);
     view.show();
@@ -620,6 +621,8 @@ TEST_F(ProductStockTest, PerDepotBoxAndDepotChoiceUndoEachOtherInTheWindow)
 TEST_F(ProductStockTest, LedgerListsReceiptsThenDeliveriesUnderTheirOwnReportNames)
 {
     using production::TfrmProductStockMX;
+    dm().sys.isUseDepotOfSale = true;   // deliveries choose their depot
+    conn().exec(QStringLiteral("UPDATE SysParam SET isUseDepotOfSale = 1"));
     receipt(QStringLiteral("R1"), "A", "1", "2024-03-04 08:00:00", 1, 35, 20);
     receipt(QStringLiteral("R2"), "B", "1", "2024-03-05 08:00:00", 0, 5, 26);
     receipt(QStringLiteral("R3"), "A", "1", "2024-03-05 08:00:00", 0, 0, 26);
@@ -653,6 +656,40 @@ TEST_F(ProductStockTest, LedgerListsReceiptsThenDeliveriesUnderTheirOwnReportNam
     EXPECT_TRUE(limited.toolState(QStringLiteral("bbFind")).enabled);
     EXPECT_FALSE(limited.toolState(QStringLiteral("bbSaveAs")).enabled);
     EXPECT_FALSE(limited.toolState(QStringLiteral("bbPrint")).enabled);
+}
+
+TEST_F(ProductStockTest, BothWindowsOpenOnEveryDepotWhileDeliveriesChooseNone)
+{
+    using production::TfrmProductStock;
+    using production::TfrmProductStockMX;
+    receipt(QStringLiteral("R1"), "A", "1", "2024-03-01 08:00:00", 1, 35, 20);
+    delivery(QStringLiteral("S1"), 12, 1, QString());
+    const struct {
+        bool depotOfSale;
+        const char* depot;   // the depot box at opening
+        double stock;        // 数量 shown at once
+    } cases[] = { { false, "", 35 - 12 }, { true, "1", 35 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depotOfSale);
+        dm().sys.isUseDepotOfSale = c.depotOfSale;
+        TfrmProductStock s(dm());
+        s.open();
+        EXPECT_EQ(framework::filterValue(s.filters, QLatin1String(TfrmProductStock::DepotBox)), QLatin1String(c.depot));
+        s.bbFindClick();
+        EXPECT_DOUBLE_EQ(s.AdoItem.asFloat(QStringLiteral("StockQty")), c.stock);
+
+        TfrmProductStockMX mx(dm());
+        mx.open();
+        EXPECT_EQ(framework::filterValue(mx.filters, QLatin1String(TfrmProductStockMX::DepotBox)), QLatin1String(c.depot));
+    }
+    // The ledger opened on every depot lists the delivery that chose none.
+    dm().sys.isUseDepotOfSale = false;
+    TfrmProductStockMX mx(dm());
+    mx.open();
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DateFrom), QStringLiteral("2024-03-01"));
+    mx.RzPageControl1Change(1);
+    mx.bbFindClick();
+    EXPECT_EQ(mx.AdoItem2.recordCount(), 1);
 }
 
 TEST_F(ProductInTest, LineQueryDrillsDownFromTheTracker)
@@ -725,6 +762,9 @@ TEST_F(ProductStockTest, WindowsShowReceiptsStockAndLedger)
 
     receipt(QStringLiteral("R2"), "B", "10", "2024-03-05 08:00:00", 1, 5, 26);
     conn().exec(QStringLiteral("UPDATE ProductWGIn_Master SET State = 1"));
+    // From here deliveries choose their depot, and the windows open on the first.
+    dm().sys.isUseDepotOfSale = true;
+    conn().exec(QStringLiteral("UPDATE SysParam SET isUseDepotOfSale = 1"));
     delivery(QStringLiteral("S1"), 12, 1, QStringLiteral("1"));
 
     auto* stockForm = new production::TfrmProductStock(dm());
