@@ -242,14 +242,9 @@ protected:
         const Figures owed = query(QStringLiteral("TfrmMakeWsYS"), { QStringLiteral("SQty") });
         // 产量明细: pairs made and the piece-work pay of the audited and unaudited output.
         const Figures output = query(QStringLiteral("TfrmOutputItem"), { QStringLiteral("Qty"), QStringLiteral("MMoney") });
-        // 产品库存查询: finished pairs in stock. It opens on the first
-        // finished-goods depot; a delivery note carries no depot unless the
-        // site books deliveries by depot, so the user reads the stock with the
-        // depot box left empty.
-        const Figures finished = query(QStringLiteral("TfrmProductStock"), { QStringLiteral("StockQty") }, QStringLiteral("ProductNO"),
-                                       [](QList<framework::FilterControl>& filters) {
-                                           framework::setFilterValue(filters, QLatin1String(production::TfrmProductStock::DepotBox), {});
-                                       });
+        // 产品库存查询: finished pairs in stock, as it opens (on every depot:
+        // the delivery notes choose none).
+        const Figures finished = query(QStringLiteral("TfrmProductStock"), { QStringLiteral("StockQty") });
         Figures out;
         out[QStringLiteral("delivered")] = sale.value(QStringLiteral("AQty"));
         out[QStringLiteral("finished stock")] = finished.value(QStringLiteral("StockQty"));
@@ -869,12 +864,11 @@ TEST_F(Walk, S13_Return)
 TEST_F(Walk, S14_FinishedStockLedger)
 {
     // 产品出入库明细: what came into the finished-goods store and what left
-    // it, per model. The user reads every depot, as in 产品库存查询: the
-    // delivery notes carry none.
+    // it, per model, as it opens (on every depot, as 产品库存查询).
     Window w(dm(), QStringLiteral("TfrmProductStockMX"));
     auto& f = w.form<production::TfrmProductStockMX>();
+    EXPECT_EQ(framework::filterValue(f.filters, QLatin1String(production::TfrmProductStockMX::DepotBox)), QString());
     allRows(f.filters);
-    framework::setFilterValue(f.filters, QLatin1String(production::TfrmProductStockMX::DepotBox), {});
     ASSERT_TRUE(f.runTool(QStringLiteral("bbFind")));
     f.RzPageControl1Change(1);
     ASSERT_TRUE(f.pageRun(1));
