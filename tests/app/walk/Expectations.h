@@ -34,6 +34,8 @@
 //   in stock at 01, at 03   物料库存查询 with one depot chosen
 //   batches at 01, at 03    物料库存明细's 库存数 of the depot, summed by material
 //   available          可用库存查询's 可用库存: in hand + on order - quota to issue
+//   quota to issue     定额领用跟踪's 待领数 of the 未完成 lines, by material code
+//   quota done         定额领用跟踪's 定额数 of the 已完成 lines
 //   into the store, out of the store   产品出入库明细's 数量 on 入库明细账 and 出库明细账
 //   store balance      into the store - out of the store (产品库存查询 agrees)
 //   on the statement, statement price  the customer statement workbook: the
@@ -268,8 +270,16 @@ inline const Figure Expected[] = {
     { "stock-taking", "in stock at 01", "M005", 7.5 },
     { "stock-taking", "in stock at 03", "M004",  40 },
     { "stock-taking", "available",      "M005", -0.5 },
+    { "stock-taking", "quota to issue", "M003", 160 },
+    { "stock-taking", "quota to issue", "M004", 100 },
+    { "stock-taking", "quota to issue", "M005",   8 },
+    { "stock-taking", "quota done",     "M005",   0 },
 
-    // The glue quota closed: nothing of it counts as still to issue.
+    // The glue quota closed (A100's 5 and B200's 3): nothing of it counts as
+    // still to issue, the tracking lists it as done.
+    { "closing",      "quota to issue", "M005",   0 },
+    { "closing",      "quota done",     "M005",   8 },
+    { "closing",      "quota to issue", "M003", 160 },
     { "closing",      "available",      "M005", 7.5 },
     { "closing",      "available",      "M004",   0 },
     { "closing",      "available",      "M003",   0 },

@@ -28,6 +28,7 @@
 #include "materials/MaterielRequirement.h"
 #include "materials/PurchasePicker.h"
 #include "materials/StockPlanning.h"
+#include "materials/StockPlanningTrack.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
 #include "production/MakeQueries.h"
@@ -325,6 +326,23 @@ protected:
         return out;
     }
 
+    // 定额领用跟踪: the quota still to issue of the open lines (未完成) and
+    // the quota of the finished or closed ones (已完成), by material code.
+    static Figures quotas()
+    {
+        Figures out;
+        const std::pair<const char*, const char*> states[] = { { "未完成", "quota to issue" }, { "已完成", "quota done" } };
+        for (const auto& [state, figure] : states) {
+            const QString s = QString::fromUtf8(state);
+            const Figures f = query(QStringLiteral("TfrmOutPlanningTrack"), { QStringLiteral("Qty"), QStringLiteral("SQty") },
+                                    QStringLiteral("GoodsNO_BM"), [s](QList<framework::FilterControl>& filters) {
+                                        framework::setFilterValue(filters, QLatin1String(materials::TfrmOutPlanningTrack::StateBox), s);
+                                    });
+            out[QString::fromUtf8(figure)] = f.value(qstrcmp(state, "未完成") == 0 ? QStringLiteral("SQty") : QStringLiteral("Qty"));
+        }
+        return out;
+    }
+
     // 供应商应付账款, by supplier.
     static Figures payables()
     {
@@ -440,6 +458,20 @@ protected:
         prompter->expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
         ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
         ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter->pending(), 0);
+    }
+
+    // Settles the first bill of a reconciliation window's bill tab, dated today.
+    static void settleFirstBillToday(finance::TfrmReconcile& f)
+    {
+        f.DBGridMouseDown(1);
+        f.DBGridMouseUp(1);
+        const QDate today = dm().clk().today();
+        prompter->expectDialog(QStringLiteral("ChooseDlg"), [today](core::DialogForm& d) {
+            static_cast<framework::TfrmChooseDlg&>(d).date = today;
+            return true;
+        });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheck")));
         EXPECT_EQ(prompter->pending(), 0);
     }
 
@@ -906,15 +938,7 @@ TEST_F(Walk, S16_ReconciliationWithTheCustomer)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbFind")));
     ASSERT_EQ(f.AdoMaster.recordCount(), 1);
     EXPECT_DOUBLE_EQ(f.AdoMaster.asFloat(QStringLiteral("FactMoney")), 18000);
-    f.DBGridMouseDown(1);
-    f.DBGridMouseUp(1);
-    const QDate today = dm().clk().today();
-    prompter->expectDialog(QStringLiteral("ChooseDlg"), [today](core::DialogForm& d) {
-        static_cast<framework::TfrmChooseDlg&>(d).date = today;
-        return true;
-    });
-    ASSERT_TRUE(f.runTool(QStringLiteral("bbCheck")));
-    EXPECT_EQ(prompter->pending(), 0);
+    settleFirstBillToday(f);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_Master WHERE IsCheck = 1")), 1);
     expectStage("reconciliation", receivables());
 }
@@ -997,15 +1021,7 @@ TEST_F(Walk, S18_ReconciliationWithTheTannery)
     Figures shown;
     shown[QStringLiteral("booked")][walkdata::Supplier1] = f.AdoMaster.asFloat(QStringLiteral("Money"));
     shown[QStringLiteral("settled")][walkdata::Supplier1] = f.AdoMaster.asFloat(QStringLiteral("FactMoney"));
-    f.DBGridMouseDown(1);
-    f.DBGridMouseUp(1);
-    const QDate today = dm().clk().today();
-    prompter->expectDialog(QStringLiteral("ChooseDlg"), [today](core::DialogForm& d) {
-        static_cast<framework::TfrmChooseDlg&>(d).date = today;
-        return true;
-    });
-    ASSERT_TRUE(f.runTool(QStringLiteral("bbCheck")));
-    EXPECT_EQ(prompter->pending(), 0);
+    settleFirstBillToday(f);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE IsCheck = 1")), 1);
 
     // 结算对账单: the settled lines, shown and exported.
@@ -1131,7 +1147,7 @@ TEST_F(Walk, S21_StockTakingOfTheSundries)
                                             { QStringLiteral("M005"), 8 } }))
         << "the book stock of what is in the store";
     saveAndAudit(f);
-    expectStage("stock-taking", depotStock());
+    expectStage("stock-taking", joined(depotStock(), quotas()));
 }
 
 TEST_F(Walk, S22_GlueQuotaClosed)
@@ -1155,7 +1171,7 @@ TEST_F(Walk, S22_GlueQuotaClosed)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
     EXPECT_EQ(prompter->pending(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MRClose WHERE isClose = 1 AND SQty = Qty")), 2) << "nothing issued of the glue";
-    expectStage("closing");
+    expectStage("closing", quotas());
 }
 
 TEST_F(Walk, S23_BalancesAtTheEnd)
