@@ -12,7 +12,7 @@ export ERP_PG_PORT=${ERP_PG_PORT:-5432}
 export ERP_PG_DB=${ERP_PG_DB:-erp_test}
 export ERP_PG_USER=${ERP_PG_USER:-erp_test}
 export ERP_PG_PASSWORD=${ERP_PG_PASSWORD:-erp_test}
-BUILD_DIR=build-rel BUILD_TYPE=RelWithDebInfo scripts/build.sh --target QZDRP benchmarks >/dev/null
+BUILD_DIR=build-rel BUILD_TYPE=RelWithDebInfo scripts/build.sh QZDRP benchmarks >/dev/null
 RUNS=${RUNS:-3}
 for exe in build-rel/bench_*; do
   name=$(basename "$exe")
