@@ -334,6 +334,70 @@ QVariant readValue(const FieldDef& f, const QVariant& v)
     return coerceLenient(f, v);
 }
 
+bool parseIsoParts(const QString& t, QDate& date, QTime& time);
+
+// Adds the cell of a value read from the database to the row being built:
+// the cell builder.add(readValue(f, v)) makes, without a converted QVariant
+// (nor, for dates read as text, a local-time QDateTime) for the pairs of
+// field and value types the drivers hand out for every row.
+void addRead(RowValues::Builder& builder, const FieldDef& f, const QVariant& v)
+{
+    if (isNullValue(v)) {
+        builder.addNull();
+        return;
+    }
+    const int id = v.metaType().id();
+    switch (f.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        if (id == QMetaType::QString) {
+            builder.add(v);
+            return;
+        }
+        break;
+    case FieldType::Integer:
+        if (id == QMetaType::Int) {
+            builder.addInt(*static_cast<const int*>(v.constData()));
+            return;
+        }
+        if (id == QMetaType::LongLong) {
+            const qlonglong n = *static_cast<const qlonglong*>(v.constData());
+            if (n >= INT_MIN && n <= INT_MAX) {
+                builder.addInt(int(n));
+                return;
+            }
+        }
+        break;
+    case FieldType::Float:
+        if (id == QMetaType::Double) {
+            builder.addDouble(*static_cast<const double*>(v.constData()));
+            return;
+        }
+        break;
+    case FieldType::DateTime:
+        if (id == QMetaType::QString) {
+            // The stored day and time read back as the same local date-time
+            // the general parser makes.
+            QDate date;
+            QTime time;
+            if (parseIsoParts(*static_cast<const QString*>(v.constData()), date, time)) {
+                builder.addLocalStamp(date.toJulianDay(), time.msecsSinceStartOfDay());
+                return;
+            }
+        } else if (id == QMetaType::QDateTime) {
+            if (static_cast<const QDateTime*>(v.constData())->isValid())
+                builder.add(v);
+            else
+                builder.addNull();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    builder.add(readValue(f, v));
+}
+
 // Restores a member on leaving a scope (handlers may throw).
 template <typename T>
 struct Restore {
@@ -365,11 +429,11 @@ void pinLocalZone()
 
 // "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or with "T" and ".zzz": what both
 // databases hand out, read without the general parser.
-QDateTime parseIsoStamp(const QString& t)
+bool parseIsoParts(const QString& t, QDate& date, QTime& time)
 {
     const qsizetype n = t.size();
     if (n != 10 && n < 19)
-        return {};
+        return false;
     const QChar* c = t.constData();
     auto num = [&](int at, int len, int& out) {
         out = 0;
@@ -383,17 +447,17 @@ QDateTime parseIsoStamp(const QString& t)
     };
     int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
     if (!num(0, 4, y) || c[4] != QLatin1Char('-') || !num(5, 2, mo) || c[7] != QLatin1Char('-') || !num(8, 2, d))
-        return {};
+        return false;
     if (n > 10) {
         if ((c[10] != QLatin1Char(' ') && c[10] != QLatin1Char('T')) || !num(11, 2, h) || c[13] != QLatin1Char(':')
             || !num(14, 2, mi) || c[16] != QLatin1Char(':') || !num(17, 2, sec))
-            return {};
+            return false;
         if (n > 19) {
             if (c[19] != QLatin1Char('.') || n == 20 || n > 29)
-                return {};
+                return false;
             int frac = 0;
             if (!num(20, int(n - 20), frac))
-                return {};
+                return false;
             for (qsizetype k = n - 20; k < 3; ++k)
                 frac *= 10;
             for (qsizetype k = n - 20; k > 3; --k)
@@ -401,9 +465,16 @@ QDateTime parseIsoStamp(const QString& t)
             ms = frac;
         }
     }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec, ms);
-    if (!date.isValid() || !time.isValid())
+    date = QDate(y, mo, d);
+    time = QTime(h, mi, sec, ms);
+    return date.isValid() && time.isValid();
+}
+
+QDateTime parseIsoStamp(const QString& t)
+{
+    QDate date;
+    QTime time;
+    if (!parseIsoParts(t, date, time))
         return {};
     pinLocalZone();
     return QDateTime(date, time);
@@ -1151,7 +1222,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
                 else if (inferType[size_t(i)])
                     builder.add(from.value(i));
                 else
-                    builder.add(readValue(*d.fields[size_t(k)], from.value(i)));
+                    addRead(builder, *d.fields[size_t(k)], from.value(i));
             }
             auto r = std::make_unique<DsRow>();
             r->id = d.nextId++;
@@ -1278,7 +1349,10 @@ void Dataset::Impl::fetch(int n)
         ++read;
         for (int k = 0; k < nf; ++k) {
             const int i = colOfField[size_t(k)];
-            builder.add(i < 0 ? QVariant() : readValue(*fields[size_t(k)], qry.value(i)));
+            if (i < 0)
+                builder.addNull();
+            else
+                addRead(builder, *fields[size_t(k)], qry.value(i));
         }
         RowValues values = builder.take();
         const QString key = rowKey(values, p.keyFields);

@@ -74,18 +74,23 @@ void encode(QByteArray& cells, QVariantList& extras, const QVariant& v)
         const qsizetype n = s.size();
         if (n == 0) {
             put<quint8>(cells, EmptyText);
-        } else if (fitsLatin1(s)) {
-            put<quint8>(cells, Latin1);
-            put<quint32>(cells, quint32(n));
-            const qsizetype at = cells.size();
-            cells.resize(at + n);
-            char* out = cells.data() + at;
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = char(s.at(i).unicode());
         } else {
-            put<quint8>(cells, Utf16);
-            put<quint32>(cells, quint32(n));
-            cells.append(reinterpret_cast<const char*>(s.utf16()), n * 2);
+            // Tag, length and the characters in one growth of the buffer.
+            const bool narrow = fitsLatin1(s);
+            const qsizetype at = cells.size();
+            cells.resize(at + 5 + (narrow ? n : n * 2));
+            char* out = cells.data() + at;
+            *out = char(narrow ? Latin1 : Utf16);
+            const quint32 len = quint32(n);
+            std::memcpy(out + 1, &len, sizeof len);
+            out += 5;
+            if (narrow) {
+                const QChar* in = s.constData();
+                for (qsizetype i = 0; i < n; ++i)
+                    out[i] = char(in[i].unicode());
+            } else {
+                std::memcpy(out, s.utf16(), size_t(n) * 2);
+            }
         }
         return;
     }
@@ -119,17 +124,22 @@ QByteArray assemble(const QByteArray& cells, const std::vector<quint32>& offsets
 {
     const int n = int(offsets.size());
     const quint8 width = cells.size() <= 0xFFFF ? 2 : 4;
-    QByteArray b;
-    b.reserve(kHeader + n * width + cells.size());
-    put<quint16>(b, quint16(n));
-    put<quint8>(b, width);
+    QByteArray b(kHeader + n * width + cells.size(), Qt::Uninitialized);
+    char* out = b.data();
+    const quint16 count = quint16(n);
+    std::memcpy(out, &count, sizeof count);
+    out[2] = char(width);
+    out += kHeader;
     for (quint32 o : offsets) {
-        if (width == 2)
-            put<quint16>(b, quint16(o));
-        else
-            put<quint32>(b, o);
+        if (width == 2) {
+            const quint16 narrow = quint16(o);
+            std::memcpy(out, &narrow, 2);
+        } else {
+            std::memcpy(out, &o, 4);
+        }
+        out += width;
     }
-    b.append(cells);
+    std::memcpy(out, cells.constData(), size_t(cells.size()));
     return b;
 }
 
@@ -252,6 +262,40 @@ void RowValues::Builder::add(const QVariant& v)
 {
     m_offsets.push_back(quint32(m_cells.size()));
     encode(m_cells, m_extras, v);
+}
+
+void RowValues::Builder::addNull()
+{
+    m_offsets.push_back(quint32(m_cells.size()));
+    put<quint8>(m_cells, Null);
+}
+
+void RowValues::Builder::addInt(qint32 v)
+{
+    m_offsets.push_back(quint32(m_cells.size()));
+    char cell[1 + sizeof v];
+    cell[0] = char(Int);
+    std::memcpy(cell + 1, &v, sizeof v);
+    m_cells.append(cell, sizeof cell);
+}
+
+void RowValues::Builder::addDouble(double v)
+{
+    m_offsets.push_back(quint32(m_cells.size()));
+    char cell[1 + sizeof v];
+    cell[0] = char(Double);
+    std::memcpy(cell + 1, &v, sizeof v);
+    m_cells.append(cell, sizeof cell);
+}
+
+void RowValues::Builder::addLocalStamp(qint64 julianDay, qint32 msecsOfDay)
+{
+    m_offsets.push_back(quint32(m_cells.size()));
+    char cell[1 + sizeof julianDay + sizeof msecsOfDay];
+    cell[0] = char(LocalStamp);
+    std::memcpy(cell + 1, &julianDay, sizeof julianDay);
+    std::memcpy(cell + 1 + sizeof julianDay, &msecsOfDay, sizeof msecsOfDay);
+    m_cells.append(cell, sizeof cell);
 }
 
 RowValues RowValues::Builder::take()

@@ -35,6 +35,11 @@ public:
     public:
         explicit Builder(int count);
         void add(const QVariant& v);
+        // The same cells as add() makes of these values, without a QVariant.
+        void addNull();
+        void addInt(qint32 v);
+        void addDouble(double v);
+        void addLocalStamp(qint64 julianDay, qint32 msecsOfDay); // a local date-time
         RowValues take();                            // the row; the builder starts again
 
     private:

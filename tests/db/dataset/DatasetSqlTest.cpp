@@ -109,6 +109,47 @@ TEST_F(DatasetSql, FieldsAreCanonicalAndTypedOnBothBackEnds)
     EXPECT_EQ(sum.valueAt(1, "LastDate").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(8, 30, 0)));
 }
 
+TEST_F(DatasetSql, StoredValuesReadBackExactlyWhateverTheirForm)
+{
+    // Dates, text in and beyond Latin-1, empty text, nulls and integers at
+    // the edge of their range, as each back end hands them out.
+    c().exec("UPDATE DsOrder SET Bill_Date = '2024-02-29 23:59:58', Memo = '第二张 bill' WHERE ListNO = '240105002'");
+    c().exec("UPDATE DsOrder SET Memo = '' WHERE ListNO = '240105003'");
+    c().exec("INSERT INTO DsNote (Name, Qty) VALUES ('max', 2147483647), ('min', -2147483648), ('none', NULL)");
+    Dataset ds(&c());
+    openOrders(ds);
+    ASSERT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.valueAt(1, "Bill_Date"), QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58))));
+    EXPECT_EQ(ds.valueAt(1, "Memo"), QVariant(QString("第二张 bill")));
+    EXPECT_EQ(ds.valueAt(0, "Memo"), QVariant(QString("first")));
+    const QVariant empty = ds.valueAt(2, "Memo");
+    EXPECT_EQ(empty.metaType().id(), QMetaType::QString);
+    EXPECT_TRUE(empty.toString().isEmpty());
+    EXPECT_TRUE(ds.valueAt(2, "Bill_Date").isNull());
+    EXPECT_EQ(ds.valueAt(1, "Qty"), QVariant(3.5));
+
+    Dataset notes(&c());
+    notes.setSql("SELECT Name, Qty\nFROM DsNote\nORDER BY Name");
+    notes.open();
+    ASSERT_EQ(notes.recordCount(), 3);
+    EXPECT_EQ(notes.valueAt(0, "Qty"), QVariant(int(2147483647)));
+    EXPECT_EQ(notes.valueAt(1, "Qty"), QVariant(int(-2147483647 - 1)));
+    const QVariant none = notes.valueAt(2, "Qty");
+    EXPECT_TRUE(!none.isValid() || none.isNull());
+
+    if (c().dialect().isSQLite()) {
+        // SQLite keeps a date as the text it was given: fractions of a
+        // second survive, and text that is no date is shown as it stands
+        // rather than lost.
+        c().exec("UPDATE DsOrder SET Bill_Date = '2024-02-29T23:59:58.5' WHERE ListNO = '240105002'");
+        c().exec("UPDATE DsOrder SET Bill_Date = 'not a date' WHERE ListNO = '240105003'");
+        ds.close();
+        openOrders(ds);
+        EXPECT_EQ(ds.valueAt(1, "Bill_Date"), QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 500))));
+        EXPECT_EQ(ds.valueAt(2, "Bill_Date"), QVariant(QString("not a date")));
+    }
+}
+
 TEST_F(DatasetSql, RunTimeFieldsJoinTheResult)
 {
     Dataset ds(&c());
