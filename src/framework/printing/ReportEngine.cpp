@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 namespace printing {
 
@@ -488,8 +489,6 @@ std::vector<SubValues> subDetailRows(const DataSources& src, int r)
     return rows;
 }
 
-QString evaluateText(const ReportObject& o, EvalState& st);
-
 } // namespace
 
 QVariant evaluateExpression(const QString& expr, const DataSources& sources)
@@ -506,6 +505,41 @@ QVariant evaluateExpression(const QString& expr, const DataSources& sources)
     return eval(*n, st);
 }
 
+namespace {
+
+// The "%x.yf" part of a number format, found once per format: a report
+// formats every cell of a column with the same one.
+struct NumberPattern {
+    bool found = false;
+    qsizetype start = 0, length = 0;
+    int decimals = -1;   // none given
+    QChar conv;          // lower case
+};
+
+NumberPattern numberPattern(const QString& format)
+{
+    thread_local QHash<QString, NumberPattern> known;
+    const auto hit = known.constFind(format);
+    if (hit != known.cend())
+        return *hit;
+    static const QRegularExpression re(QStringLiteral("%-?(\\d*)(?:\\.(\\d+))?([dfgnemDFGNEM])"));
+    const auto m = re.match(format);
+    NumberPattern p;
+    if (m.hasMatch()) {
+        p.found = true;
+        p.start = m.capturedStart(0);
+        p.length = m.capturedLength(0);
+        p.decimals = m.captured(2).isEmpty() ? -1 : m.captured(2).toInt();
+        p.conv = m.captured(3).at(0).toLower();
+    }
+    if (known.size() > 1000)
+        known.clear();
+    known.insert(format, p);
+    return p;
+}
+
+} // namespace
+
 QString formatValue(const QVariant& value, const DisplayFormat& format)
 {
     if (!value.isValid() || value.isNull())
@@ -514,9 +548,8 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
         return defaultText(value);
     switch (format.kind) {
     case FormatKind::Number: {
-        static const QRegularExpression re(QStringLiteral("%-?(\\d*)(?:\\.(\\d+))?([dfgnemDFGNEM])"));
-        const auto m = re.match(format.format);
-        if (!m.hasMatch())
+        const NumberPattern m = numberPattern(format.format);
+        if (!m.found)
             return defaultText(value);
         if (value.typeId() == QMetaType::QString) {
             bool ok = false;
@@ -525,13 +558,13 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
                 return value.toString();
         }
         const double d = toNumber(value);
-        const int decimals = m.captured(2).isEmpty() ? 2 : m.captured(2).toInt();
-        const QChar conv = m.captured(3).at(0).toLower();
+        const int decimals = m.decimals < 0 ? 2 : m.decimals;
+        const QChar conv = m.conv;
         QString body;
         if (conv == QLatin1Char('d'))
             body = QString::number(std::llround(d));
         else if (conv == QLatin1Char('g'))
-            body = QString::number(d, 'g', m.captured(2).isEmpty() ? 15 : decimals);
+            body = QString::number(d, 'g', m.decimals < 0 ? 15 : decimals);
         else if (conv == QLatin1Char('e'))
             body = QString::number(d, 'e', decimals);
         else
@@ -539,7 +572,7 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
         if (conv == QLatin1Char('n'))
             body = withThousands(body);
         QString out = format.format;
-        out.replace(m.capturedStart(0), m.capturedLength(0), body);
+        out.replace(m.start, m.length, body);
         return out;
     }
     case FormatKind::DateTime: {
@@ -586,23 +619,41 @@ double textWidth(const QString& text, const Font& font)
 
 namespace {
 
-QString evaluateText(const ReportObject& o, EvalState& st)
+// A text object's text cut into what prints as written and its
+// [expressions], parsed once for all the times the object prints (a data
+// band's objects print once per row).
+struct TextPiece {
+    QString literal;
+    NodePtr expr;       // null: the literal
+};
+struct ParsedText {
+    std::vector<TextPiece> pieces;
+    std::unique_ptr<Node> field; // bound objects: their field
+};
+
+ParsedText parseText(const ReportObject& o)
 {
+    ParsedText out;
     if (!o.dataField.isEmpty() && !o.dataSet.isEmpty()) {
-        Node n;
-        n.kind = Node::Field;
-        n.text = o.dataSet;
-        n.field = o.dataField;
-        return formatValue(eval(n, st), o.format);
+        out.field = std::make_unique<Node>();
+        out.field->kind = Node::Field;
+        out.field->text = o.dataSet;
+        out.field->field = o.dataField;
+        return out;
     }
     // Every [expression] of the text, brackets inside quotes or <...> kept.
-    QString out;
+    QString literal;
+    auto flush = [&] {
+        if (!literal.isEmpty())
+            out.pieces.push_back({ std::move(literal), nullptr });
+        literal.clear();
+    };
     const QString& s = o.text;
     qsizetype i = 0;
     while (i < s.size()) {
         const QChar c = s.at(i);
         if (c != QLatin1Char('[')) {
-            out += c;
+            literal += c;
             ++i;
             continue;
         }
@@ -624,7 +675,7 @@ QString evaluateText(const ReportObject& o, EvalState& st)
                 break;
         }
         if (j >= s.size()) {
-            out += s.mid(i);
+            literal += s.mid(i);
             break;
         }
         const QString inner = s.mid(i + 1, j - i - 1);
@@ -632,12 +683,27 @@ QString evaluateText(const ReportObject& o, EvalState& st)
         NodePtr n = p.parse();
         if (n && !(n->kind == Node::Var && !n->text.endsWith(QLatin1Char('#'))
                    && n->text.compare(QLatin1String("Date"), Qt::CaseInsensitive) != 0
-                   && n->text.compare(QLatin1String("Time"), Qt::CaseInsensitive) != 0))
-            out += formatValue(eval(*n, st), o.format);
-        else
-            out += s.mid(i, j - i + 1);   // not an expression: printed as written
+                   && n->text.compare(QLatin1String("Time"), Qt::CaseInsensitive) != 0)) {
+            flush();
+            out.pieces.push_back({ QString(), std::move(n) });
+        } else {
+            literal += s.mid(i, j - i + 1);   // not an expression: printed as written
+        }
         i = j + 1;
     }
+    flush();
+    return out;
+}
+
+QString evaluateText(const ReportObject& o, const ParsedText& text, EvalState& st)
+{
+    if (text.field)
+        return formatValue(eval(*text.field, st), o.format);
+    if (text.pieces.size() == 1 && text.pieces.front().expr)
+        return formatValue(eval(*text.pieces.front().expr, st), o.format);
+    QString out;
+    for (const TextPiece& p : text.pieces)
+        out += p.expr ? formatValue(eval(*p.expr, st), o.format) : p.literal;
     return out;
 }
 
@@ -759,6 +825,7 @@ PreparedReport prepareReport(const Report& report, const DataSources& sources)
         sections.push_back(std::move(s));
     }
     out.pages.resize(pages);
+    std::unordered_map<const ReportObject*, ParsedText> parsed;
     for (const auto& s : sections) {
         const ReportPage& p = *s.page;
         const double w = (p.landscape ? std::max(p.paperWidth, p.paperHeight) : p.paperWidth) * kUnitsPerMM;
@@ -792,7 +859,10 @@ PreparedReport prepareReport(const Report& report, const DataSources& sources)
                     it.kind = PreparedItem::Picture;
                     it.picture = o.picture;
                 } else {
-                    it.text = evaluateText(o, st);
+                    auto text = parsed.find(&o);
+                    if (text == parsed.end())
+                        text = parsed.emplace(&o, parseText(o)).first;
+                    it.text = evaluateText(o, text->second, st);
                     it.font = o.font;
                     it.hAlign = o.hAlign;
                     it.vAlign = o.vAlign;

@@ -31,6 +31,22 @@ QFont qtFont(const Font& f)
     return font;
 }
 
+namespace {
+
+// The pen of lines and frames. Each is one straight segment, where the join
+// style draws nothing; a mitred pen lets the PDF writer put the segment down
+// as a stroke of its own, where with Qt's default bevel join it outlines
+// every segment as a filled polygon: the same marks on paper, eight times
+// the bytes and several times the time.
+QPen linePen(double width)
+{
+    QPen pen(Qt::black, width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+} // namespace
+
 void renderPage(QPainter& p, const PreparedPage& page, double scale)
 {
     p.save();
@@ -47,8 +63,7 @@ void renderPage(QPainter& p, const PreparedPage& page, double scale)
     for (const PreparedItem& it : page.items) {
         const QRectF r = it.rect;
         if (it.kind == PreparedItem::Line) {
-            QPen pen(Qt::black, it.frame.width);
-            p.setPen(pen);
+            p.setPen(linePen(it.frame.width));
             if (r.height() <= 0.5)
                 p.drawLine(r.topLeft(), r.topRight());
             else if (r.width() <= 0.5)
@@ -73,7 +88,7 @@ void renderPage(QPainter& p, const PreparedPage& page, double scale)
             p.drawText(r.adjusted(2, 1, -2, -1), flags, it.text);
         }
         if (it.frame.any()) {
-            p.setPen(QPen(Qt::black, it.frame.width));
+            p.setPen(linePen(it.frame.width));
             if (it.frame.top) p.drawLine(r.topLeft(), r.topRight());
             if (it.frame.bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
             if (it.frame.left) p.drawLine(r.topLeft(), r.bottomLeft());
