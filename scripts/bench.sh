@@ -15,6 +15,7 @@ export ERP_PG_PASSWORD=${ERP_PG_PASSWORD:-erp_test}
 BUILD_DIR=build-rel BUILD_TYPE=RelWithDebInfo scripts/build.sh QZDRP benchmarks >/dev/null
 RUNS=${RUNS:-3}
 for exe in build-rel/bench_*; do
+  [ -f "$exe" ] && [ -x "$exe" ] || continue   # not the build's bench_*_autogen folders
   name=$(basename "$exe")
   if [ -n "${1:-}" ] && [[ "$name" != *"$1"* ]]; then
     continue
