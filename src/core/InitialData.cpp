@@ -3,6 +3,7 @@
 #include "core/DESCrypt.h"
 #include "core/Settings.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -56,13 +57,24 @@ void installSigns(db::Connection& c)
     }
 }
 
+// Missing modules are added. A module an older version installed with fewer
+// operations gets the ones added since at the end of its list: the roles'
+// rights strings keep their positions, and a position beyond a role's string
+// is not granted, so each new operation starts off until a role is given it.
 void installModules(db::Connection& c)
 {
-    const QSet<QString> have = existing(c, QStringLiteral("SELECT ModuleNO FROM Module"));
+    QHash<QString, QString> have;
+    QSqlQuery q = c.query(QStringLiteral("SELECT ModuleNO, Operation FROM Module"));
+    while (q.next())
+        have.insert(q.value(0).toString(), q.value(1).toString());
     for (const ModuleSeed& m : moduleSeeds()) {
-        if (!have.contains(QString::number(m.moduleNo)))
+        const auto stored = have.constFind(QString::number(m.moduleNo));
+        if (stored == have.cend())
             c.exec(QStringLiteral("INSERT INTO Module (ModuleNO, ModuleName, Operation) VALUES (:no, :name, :op)"),
                    { { QStringLiteral("no"), m.moduleNo }, { QStringLiteral("name"), m.name }, { QStringLiteral("op"), m.operation } });
+        else if (stored->size() < m.operation.size() && m.operation.startsWith(*stored))
+            c.exec(QStringLiteral("UPDATE Module SET Operation = :op WHERE ModuleNO = :no"),
+                   { { QStringLiteral("no"), m.moduleNo }, { QStringLiteral("op"), m.operation } });
     }
 }
 

@@ -355,6 +355,16 @@ void TfrmGoodsINTW::FormActivate()
     f.BillKeyField = QStringLiteral("BillNO");
 }
 
+void TfrmGoodsINTW::AdoMasterAfterOpen()
+{
+    QList<QPair<QString, QString>> captions = TfrmMaterialBill::CommonCaptions();
+    captions << qMakePair(QStringLiteral("ProviderName"), QStringLiteral("加工厂商"));
+    for (const auto& c : captions)
+        if (AdoMaster.hasField(c.first))
+            AdoMaster.field(c.first).displayLabel = c.second;
+    TfrmBase3::AdoMasterAfterOpen();
+}
+
 void TfrmGoodsINTW::AdoItemAfterOpen()
 {
     core::TDM& d = dm();

@@ -57,6 +57,7 @@ public:
     void UpdateBillButtons(bool editing) override;
     void FormShow() override;
     void FormActivate() override;
+    void AdoMasterAfterOpen() override;
     void AdoItemAfterOpen() override;
     void LoadBillDetail() override;
     void bbAddListClick() override;

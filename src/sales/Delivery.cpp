@@ -263,7 +263,8 @@ void TfrmSale::FormShow()
     NoCopyFields[2] = QStringLiteral("DetailNO1");
     const std::pair<const char*, const char*> labels[] = { { "BillNO", "发货单号" },   { "Customer", "客户名称" },
                                                            { "Create_Date", "发货日期" }, { "SaleType", "销售类型" },
-                                                           { "Place", "交货点" },       { "Shipper", "发货人" } };
+                                                           { "Place", "交货点" },       { "Shipper", "发货人" },
+                                                           { "State", " " } };
     for (const auto& [field, label] : labels)
         if (AdoMaster.hasField(QLatin1String(field)))
             AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);

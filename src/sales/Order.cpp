@@ -187,8 +187,12 @@ void TfrmOrder::FormShow()
                                                                                   : QStringLiteral("订货日期"))
                                : site;
         }
-    if (AdoMaster.hasField(QStringLiteral("Customer")))
-        AdoMaster.field(QStringLiteral("Customer")).displayLabel = QStringLiteral("客户名称");
+    // The audit tick is titled blank, as on the delivery notes.
+    const std::pair<const char*, const char*> labels[] = {
+        { "Customer", "客户名称" }, { "Complete_Date", "交货日期" }, { "SaleType", "销售类型" }, { "State", " " } };
+    for (const auto& [field, label] : labels)
+        if (AdoMaster.hasField(QLatin1String(field)))
+            AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
 }
 
 void TfrmOrder::FormActivate()

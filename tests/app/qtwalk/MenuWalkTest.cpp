@@ -229,24 +229,6 @@ QStringList rawTitles(QWidget& window)
     return raw;
 }
 
-// Windows whose grids still show columns titled by their field names (scrolled
-// to the right of their lists, mostly): to be titled or hidden. A window
-// that gets its titles leaves this table; no other window may join it.
-const std::pair<const char*, const char*> kStillRawTitles[] = {
-    { "TfrmOrder", "State,SaleType,Complete_Date" },
-    { "TfrmSale", "State" },
-    { "TfrmSaleOut", "State" },
-    { "TfrmGoodsINTW", "BillNO,State,Create_Date,ProviderName,BillNO,ProviderName" },
-};
-
-std::string stillRawTitles(const QString& cls)
-{
-    for (const auto& [c, titles] : kStillRawTitles)
-        if (cls == QLatin1String(c))
-            return titles;
-    return {};
-}
-
 class MenuWalk : public qtwalk::SiteTest {};
 
 // Clicks every item of the table in w's menus and checks what opens; the
@@ -341,7 +323,7 @@ void walkTheMenus(core::TfrmMain& w, core::TDM& dm, testsupport::ScriptedPrompte
             EXPECT_FALSE(sub->windowTitle().isEmpty());
             sub->showMaximized();
             QApplication::processEvents();
-            EXPECT_EQ(rawTitles(*sub).join(QLatin1Char(',')).toStdString(), stillRawTitles(cls)) << "columns titled by their field names";
+            EXPECT_EQ(rawTitles(*sub).join(QLatin1Char(',')).toStdString(), "") << "columns titled by their field names";
             EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + prefix + pictureName(index, cls)));
             EXPECT_TRUE(sub->close());
             QApplication::processEvents();

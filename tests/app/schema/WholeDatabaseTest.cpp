@@ -206,6 +206,34 @@ TEST(WholeDatabase, OlderDatabaseGetsMissingTablesAndColumnsAndKeepsItsUsers)
     EXPECT_EQ(scalarInt(c, QStringLiteral("SELECT COUNT(*) FROM Module")), int(core::moduleSeeds().size()));
 }
 
+TEST(WholeDatabase, OlderDatabaseGetsTheOrdersPriceRightWithEveryRoleKeepingItsRights)
+{
+    testsupport::TestDatabase tdb;
+    Connection& c = tdb.conn();
+    app::installDatabase(c);
+    // An older installation: the order module without 修改单价, a clerk's role
+    // and the administrator's holding its ten positions, and a module whose
+    // operations the site changed itself.
+    c.exec(QStringLiteral("UPDATE Module SET Operation = 'ABCDEFGIKJ' WHERE ModuleNO = 701"));
+    c.exec(QStringLiteral("UPDATE Module SET Operation = 'HJ' WHERE ModuleNO = 702"));
+    c.exec(QStringLiteral("UPDATE RolePopedomSet SET Popedom = '1111111111' WHERE ModuleNO = 701"));
+    c.exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (50, '业务员')"));
+    c.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (50, 701, 7, 1, '1100011011')"));
+    const QString site702 = c.scalar(QStringLiteral("SELECT Operation FROM Module WHERE ModuleNO = 702")).toString();
+
+    app::installDatabase(c);
+
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Operation FROM Module WHERE ModuleNO = 701")).toString(), QStringLiteral("ABCDEFGIKJL"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Name FROM Sign WHERE ID = 'L'")).toString(), QStringLiteral("修改单价"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Operation FROM Module WHERE ModuleNO = 702")).toString(), site702);
+    // The strings are left as they were: the eleventh position, beyond their
+    // end, is granted to no role until the role window ticks it.
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE RoleID = 50 AND ModuleNO = 701")).toString(),
+              QStringLiteral("1100011011"));
+    EXPECT_EQ(scalarInt(c, QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE ModuleNO = 701 AND Popedom = '1111111111'")), 1);
+    EXPECT_EQ(scalarInt(c, QStringLiteral("SELECT COUNT(*) FROM Module")), int(core::moduleSeeds().size()));
+}
+
 TEST(WholeDatabase, OlderDatabaseTakesTheWiderProcessOrderListAndColourColumns)
 {
     testsupport::TestDatabase tdb;
