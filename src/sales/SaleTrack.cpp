@@ -16,6 +16,12 @@ using framework::EditorKind;
 using framework::FooterKind;
 
 namespace {
+// Setting.INI [gs] isUse: the site's own texts are switched on.
+bool siteMode(core::TDM& dm)
+{
+    return !core::ReadSiteText(dm, QStringLiteral("isUse")).isEmpty();
+}
+
 QString dateText(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
@@ -281,9 +287,17 @@ void TfrmSaleTracker::setupColumns(db::Dataset& ds, bool lines)
     Label(ds, QStringLiteral("Price"), QStringLiteral("单价"), false);
     if (d.isCantViewPrice && ds.hasField(QStringLiteral("Price")))
         ds.field(QStringLiteral("Price")).tag = 1;
-    Label(ds, QStringLiteral("Qty"), QStringLiteral("订货数"));
-    Label(ds, QStringLiteral("RQty"), QStringLiteral("撤消数"), !p.isUsePIn);
-    Label(ds, QStringLiteral("MQty"), QStringLiteral("投产数"));
+    // A site that switched on its own texts counts receipts, not orders, and
+    // keeps cancellations and production out of sight.
+    const bool site = siteMode(d);
+    Label(ds, QStringLiteral("Qty"), site ? QStringLiteral("入库数") : QStringLiteral("订货数"));
+    Label(ds, QStringLiteral("RQty"), QStringLiteral("撤消数"), !p.isUsePIn && !site);
+    Label(ds, QStringLiteral("MQty"), QStringLiteral("投产数"), !site);
+    for (const char* hidden : { "RQty", "MQty" })
+        if (site && ds.hasField(QLatin1String(hidden)))
+            ds.field(QLatin1String(hidden)).tag = 1;
+    if (site && ds.hasField(QStringLiteral("ProductNO")))
+        ds.field(QStringLiteral("ProductNO")).displayWidth = 12;
     Label(ds, QStringLiteral("M1Qty"), QStringLiteral("再产"));
     Label(ds, QStringLiteral("IQty"), QStringLiteral("入库数"));
     Label(ds, QStringLiteral("AQty"), QStringLiteral("已发数"));
@@ -303,8 +317,11 @@ void TfrmSaleTracker::AdoItemAfterOpen()
     setupColumns(AdoItem, true);
     gridFooters.clear();
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") };
+    // The site texts leave cancellations and production without sums.
+    const QStringList unsummed = siteMode(d) ? QStringList{ QStringLiteral("RQty"), QStringLiteral("MQty"), QStringLiteral("M1Qty") }
+                                             : QStringList{};
     for (const char* q : { "Qty", "RQty", "MQty", "M1Qty", "IQty", "AQty", "SQty" })
-        if (AdoItem.hasField(QLatin1String(q)))
+        if (AdoItem.hasField(QLatin1String(q)) && !unsummed.contains(QLatin1String(q)))
             gridFooters << ColumnFooter{ QLatin1String(q), FooterKind::Sum, {} };
     UsedSizeFooters(d, AdoItem, gridFooters);
 }

@@ -4,7 +4,9 @@
 // drill-down into the delivery lines.
 
 #include "SaleWindowsFixture.h"
+#include "core/Settings.h"
 #include "core/WindowHost.h"
+#include "db/IniFile.h"
 #include "sales/SaleTrack.h"
 
 #include <memory>
@@ -77,6 +79,37 @@ TEST_F(TrackingTest, WhatIsLeftAfterCancellationAndDeliveriesOfBothKinds)
     openTracker<sales::TfrmSaleOutTrack>();
     find();
     EXPECT_EQ(byLine("SQty"), (QMap<int, QVariant>{ { o[0], 90.0 }, { o[1], 40.0 }, { o[2], 45.0 } }));
+}
+
+TEST_F(TrackingTest, SiteTextsCountReceiptsAndHideCancellationsAndProduction)
+{
+    insertOrder("L1", "D1", 1, { { "A100", 10, 5 } });
+    db::IniFile ini(core::SettingFile(dm().AppPath));
+    for (const char* isUse : { "0", "1" }) {
+        SCOPED_TRACE(isUse);
+        ini.writeString(QStringLiteral("gs"), QStringLiteral("isUse"), QLatin1String(isUse));
+        const bool site = QByteArray(isUse) == "1";
+        for (bool outBook : { false, true }) {
+            if (outBook)
+                openTracker<sales::TfrmSaleOutTrack>();
+            else
+                openTracker();
+            find();
+            db::Dataset& ds = form->AdoItem;
+            EXPECT_EQ(ds.field(QStringLiteral("Qty")).displayLabel, site ? QStringLiteral("入库数") : QStringLiteral("订货数"));
+            ASSERT_TRUE(ds.hasField(QStringLiteral("MQty")));
+            EXPECT_EQ(ds.field(QStringLiteral("MQty")).visible, !site);
+            EXPECT_EQ(ds.field(QStringLiteral("RQty")).visible, !site);
+            if (site)
+                EXPECT_EQ(ds.field(QStringLiteral("ProductNO")).displayWidth, 12);
+            QStringList summed;
+            for (const framework::ColumnFooter& f : form->gridFooters)
+                if (f.kind == framework::FooterKind::Sum)
+                    summed << f.field;
+            EXPECT_EQ(summed.contains(QStringLiteral("MQty")), !site);
+            EXPECT_TRUE(summed.contains(QStringLiteral("SQty")));
+        }
+    }
 }
 
 TEST_F(TrackingTest, CompleteAndClosedLinesAreListedUnderDone)
