@@ -60,6 +60,8 @@ public:
     QList<QPair<QString, QString>> Depots;
     QList<QPair<QString, QString>> SizeTypes;
     QStringList depotCodes() const;
+    // Captions of the bill-list columns every material document has.
+    static QList<QPair<QString, QString>> CommonCaptions();
     QStringList sizeTypeCodes() const;
 
     void FormShow() override;
@@ -113,10 +115,8 @@ protected:
     // the program are not taken for typing).
     void quietly(const std::function<void()>& step);
     bool lookupOff() const { return m_quiet; }
-    // Captions of the bill list's columns (field, caption); CommonCaptions
-    // those of the columns every material document has.
+    // Captions of the bill list's columns (field, caption).
     QList<QPair<QString, QString>> MasterCaptions;
-    static QList<QPair<QString, QString>> CommonCaptions();
     // Labels and shows the line columns, in this order; every other stored
     // column is hidden (size columns are the base's).
     void showLineColumns(const QList<QPair<QString, QString>>& columns);

@@ -2,9 +2,11 @@
 
 #include "core/Captions.h"
 #include "core/Routines.h"
+#include "core/Settings.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/WindowHost.h"
+#include "db/IniFile.h"
 #include "sales/SalesCommon.h"
 
 #include <cmath>
@@ -19,7 +21,8 @@ namespace {
 // Setting.INI [gs] isUse: the site's own texts are switched on.
 bool siteMode(core::TDM& dm)
 {
-    return !core::ReadSiteText(dm, QStringLiteral("isUse")).isEmpty();
+    const db::IniFile ini(core::SettingFile(dm.AppPath));
+    return ini.readInteger(QStringLiteral("gs"), QStringLiteral("isUse"), 0) != 0;
 }
 
 QString dateText(const QDate& d)

@@ -191,6 +191,11 @@ public:
     double AddColumn(const Target& t, double x, double w, const QString& caption, int kind, const QString& formulaText,
                      const QString& wrap, const QString& align, const QString& field)
     {
+        // A picture column has no text to print: it is left out of the table
+        // (its width too) rather than printed as a placeholder.
+        if (const db::Dataset* ds = m_dm.print.dsPrintItem; ds && !field.isEmpty() && ds->hasField(field)
+                                                               && ds->field(field).type == db::FieldType::Blob)
+            return 0;
         const SpecialLayout& sp = m_rules.special;
         auto framed = [&](ReportObject o) {
             o.frame = Frame::all();

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <tuple>
+
 using namespace printing;
 using printtest::PrintFixture;
 
@@ -53,6 +55,42 @@ TEST_F(PrintFixture, ColumnCountZeroWithPrintByFieldOffStillTakesTheFields)
     addLines(1);
     writeDat({ { "ColCount", "0" }, { "isPrintByField", "0" } });
     EXPECT_EQ(print().rowTexts(0, BandType::ColumnHeader), (QStringList{ "货号", "数量", "加急" }));
+}
+
+TEST_F(PrintFixture, APictureColumnIsLeftOutOfThePrintedTableWhereverTheColumnsComeFrom)
+{
+    // A product list: the picture between the model and the quantity.
+    db::Dataset products;
+    for (const auto& [name, type, label] : { std::tuple{ "ProductNO", db::FieldType::String, "型号" },
+                                             std::tuple{ "Pic", db::FieldType::Blob, "图片" },
+                                             std::tuple{ "Qty", db::FieldType::Float, "数量" } }) {
+        db::FieldDef& f = products.addField(QLatin1String(name), type);
+        f.displayLabel = QString::fromUtf8(label);
+        f.displayWidth = 10;
+    }
+    products.createDataset();
+    products.append();
+    products.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+    products.setValue(QStringLiteral("Pic"), QByteArray("picture bytes"));
+    products.setValue(QStringLiteral("Qty"), 3.0);
+    products.post();
+    dm.print.dsPrintItem = &products;
+
+    for (bool stored : { false, true }) {
+        SCOPED_TRACE(stored ? "columns of the print settings" : "columns of the dataset");
+        if (stored)
+            writeDat({ { "ColCount", "3" },
+                       { "1_DispName", "型号" }, { "1_FieldName", "ProductNO" }, { "1_IsPrint", "True" }, { "1_Width", "70" },
+                       { "2_DispName", "图片" }, { "2_FieldName", "Pic" }, { "2_IsPrint", "True" }, { "2_Width", "70" },
+                       { "3_DispName", "数量" }, { "3_FieldName", "Qty" }, { "3_IsPrint", "True" }, { "3_Width", "70" } });
+        const PreparedReport& r = print();
+        EXPECT_EQ(r.rowTexts(0, BandType::ColumnHeader), (QStringList{ "型号", "数量" }));
+        EXPECT_EQ(r.rowTexts(0, BandType::MasterData, 0), (QStringList{ "A100", "3" }));
+        // The quantity takes the picture's place: no empty gap in the table.
+        const auto header = r.texts(0, BandType::ColumnHeader);
+        ASSERT_EQ(header.size(), 2u);
+        EXPECT_NEAR(header[1]->rect.left(), header[0]->rect.right(), 0.01);
+    }
 }
 
 TEST_F(PrintFixture, TitleLanguage)

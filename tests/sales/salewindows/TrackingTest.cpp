@@ -84,6 +84,7 @@ TEST_F(TrackingTest, WhatIsLeftAfterCancellationAndDeliveriesOfBothKinds)
 TEST_F(TrackingTest, SiteTextsCountReceiptsAndHideCancellationsAndProduction)
 {
     insertOrder("L1", "D1", 1, { { "A100", 10, 5 } });
+    dm().HasModule801 = true;   // production is counted: the 投产数 column is there
     db::IniFile ini(core::SettingFile(dm().AppPath));
     for (const char* isUse : { "0", "1" }) {
         SCOPED_TRACE(isUse);
@@ -100,8 +101,9 @@ TEST_F(TrackingTest, SiteTextsCountReceiptsAndHideCancellationsAndProduction)
             ASSERT_TRUE(ds.hasField(QStringLiteral("MQty")));
             EXPECT_EQ(ds.field(QStringLiteral("MQty")).visible, !site);
             EXPECT_EQ(ds.field(QStringLiteral("RQty")).visible, !site);
-            if (site)
+            if (site) {
                 EXPECT_EQ(ds.field(QStringLiteral("ProductNO")).displayWidth, 12);
+            }
             QStringList summed;
             for (const framework::ColumnFooter& f : form->gridFooters)
                 if (f.kind == framework::FooterKind::Sum)
