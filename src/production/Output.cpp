@@ -313,6 +313,14 @@ bool TfrmOutput::runTool(const QString& itemName)
     return framework::TfrmBase2::runTool(itemName);
 }
 
+QStringList TfrmOutput::headerPicks() const
+{
+    if (OneWorker)
+        return {};
+    return OrderMode ? QStringList{ QStringLiteral("bbGetMX"), QStringLiteral("bbGetHZ") }
+                     : QStringList{ QStringLiteral("bbGet"), QStringLiteral("bbGetSale") };
+}
+
 void TfrmOutput::UpdateBillButtons(bool editingNow)
 {
     framework::TfrmBase2::UpdateBillButtons(editingNow);

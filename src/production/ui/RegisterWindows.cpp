@@ -28,10 +28,14 @@
 #include "production/OutputQueries.h"
 #include "production/ui/DataToHRDialog.h"
 
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 namespace production::ui {
 
@@ -84,6 +88,44 @@ core::WindowRegistry::ChildFactory billWindow()
         form->OnlyListNO = request.drillDownKey;   // a line query's double-click: that bill alone
         auto* view = new framework::Base2View(form);
         followLineGrid(view, form);
+        return view;
+    };
+}
+
+// The output bill's header carries its mode's two pick actions as buttons
+// beside the size type: each button triggers the toolbar's own action and
+// follows its enabling, so what it runs and when stay one.
+core::WindowRegistry::ChildFactory outputWindow()
+{
+    return [make = billWindow<TfrmOutput>()](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
+        auto* view = qobject_cast<framework::Base2View*>(make(dm, request));
+        if (!view)
+            return nullptr;
+        const QStringList picks = static_cast<const TfrmOutput&>(view->form()).headerPicks();
+        auto* grid = qobject_cast<QGridLayout*>(view->headerPanel()->layout());
+        if (picks.isEmpty() || !grid)
+            return view;
+        auto* holder = new QWidget(view->headerPanel());
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (const QString& name : picks) {
+            QAction* action = view->toolAction(name);
+            if (!action)
+                continue;
+            // The full caption ("选取指令..."): a button showing the action
+            // itself would drop the dots.
+            auto* button = new QToolButton(holder);
+            button->setObjectName(name + QStringLiteral("Button"));
+            button->setText(action->text());
+            button->setToolTip(action->toolTip());
+            auto follow = [button, action] { button->setEnabled(action->isEnabled()); };
+            follow();
+            QObject::connect(action, &QAction::changed, button, follow);
+            QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
+            row->addWidget(button);
+        }
+        row->addStretch();
+        grid->addWidget(holder, 1, 4, 1, 2);
         return view;
     };
 }
@@ -150,7 +192,7 @@ bool runLookup(core::DialogForm& form, QWidget* parent)
 void registerOutputWindows(core::WindowRegistry& registry)
 {
     RegisterOutputPickers();
-    registry.registerChild(QStringLiteral("TfrmOutput"), billWindow<TfrmOutput>());
+    registry.registerChild(QStringLiteral("TfrmOutput"), outputWindow());
     registry.registerChild(QStringLiteral("TfrmOutput_LaL"), [](core::TDM& dm, const core::WindowRequest& request) -> QWidget* {
         auto* form = new TfrmOutput_LaL(dm);
         if (!form->mayOpen()) {
