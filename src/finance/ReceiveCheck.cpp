@@ -210,6 +210,7 @@ TfrmReceiveCheck::TfrmReceiveCheck(core::TDM& dm, QObject* parent)
         { QStringLiteral("结算对账单(汇总)"), QStringLiteral("(结算对账单-汇总)"), QStringLiteral("  记录数："), &AdoItem3 },
         { QStringLiteral("对账单(交叉表)"), QStringLiteral("(对账单-交叉表)"), QStringLiteral("  记录数："), &AdoItem5 },
     };
+    userColumnSets = { &AdoItem, &AdoItem5 };
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (field.compare(kFactPrice, Qt::CaseInsensitive) != 0)
             return;
@@ -242,7 +243,41 @@ void TfrmCustomerReconcile::FormShow()
     AdoFind.emptyDataset();
     AdoFind.append();
     AdoFind.post();
+    UserColumnList.clear();
+    for (db::Dataset* ds : userColumnSets) {
+        ds->close();
+        UserColumnList = core::AddUserFields(d, *ds, -1, true, QStringLiteral("Sale_Item"), QStringLiteral("a"));
+    }
+    UserColumns.clear();
+    TextUserColumns.clear();
+    for (const QString& column : UserColumnList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        UserColumns << column.mid(2);
+        if (userColumnSets.constFirst()->field(UserColumns.last()).type == db::FieldType::String)
+            TextUserColumns << UserColumns.last();
+    }
     TfrmReconcile::FormShow();
+}
+
+void TfrmCustomerReconcile::addProductText(db::Dataset& ds)
+{
+    if (ds.hasField(QStringLiteral("ProductText")))
+        return;
+    db::FieldDef text;
+    text.name = QStringLiteral("ProductText");
+    text.size = 120;
+    text.kind = db::FieldKind::Calculated;
+    text.visible = false;
+    ds.addField(text);
+    ds.onCalcFields = [this](db::Dataset& row) { row.setValue(QStringLiteral("ProductText"), ProductText(row), true); };
+}
+
+void TfrmCustomerReconcile::userColumnsWritable(db::Dataset& ds, bool writable)
+{
+    for (const QString& name : UserColumns)
+        if (ds.hasField(name)) {
+            ds.field(name).readOnly = !writable;
+            ds.field(name).inUpdate = true;
+        }
 }
 
 void TfrmReceiveCheck::FormShow()
@@ -338,11 +373,12 @@ void TfrmReceiveCheck::runTab(int tab)
     } else if (tab == 1) {
         ds.setSql(QStringLiteral(
                       "SELECT a.ID, b.Create_Date, a.ListNO, b.BillNO, b.CustomerNO, p.Customer, b.Place, a.ProductID, "
-                      "a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Qty, a.Price, a.FactPrice, "
+                      "a.ProductNO, a.Type, a.Spec, a.Materials%1, a.CaiJiao, a.Unit, a.Qty, a.Price, a.FactPrice, "
                       "a.Qty * a.Price AS Money, a.cMemo, a.Qty * COALESCE(a.FactPrice, 0) AS FactMoney, "
                       "a.Qty * a.Price - a.Qty * COALESCE(a.FactPrice, 0) AS Balance, a.Memo1 "
                       "FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO "
                       "LEFT OUTER JOIN Customers p ON b.CustomerNO = p.CustomerNO WHERE (b.State = 1)")
+                      .arg(UserColumnList)
                   + SaleConditions(d, f, true) + QStringLiteral(" ORDER BY b.Create_Date, b.BillNO, a.ID"));
         ds.open();
         moneyColumns(d, ds);
@@ -362,6 +398,7 @@ void TfrmReceiveCheck::runTab(int tab)
         const bool mayEdit = right(2);
         ds.field(kFactPrice).readOnly = !mayEdit;
         ds.field(QStringLiteral("cMemo")).readOnly = !mayEdit;
+        userColumnsWritable(ds, mayEdit);
         gridFooters = { { QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") },
                         { QStringLiteral("Qty"), FooterKind::Sum, {} },
                         { QStringLiteral("Money"), FooterKind::Sum, {} },
@@ -386,21 +423,13 @@ void TfrmReceiveCheck::runTab(int tab)
             ? QStringLiteral("CASE WHEN COALESCE(a.Spec, '') = '' THEN NULL ELSE '有' END AS Spec")
             : QStringLiteral("a.Spec");
         const QString cond = SaleConditions(d, f, true);
-        if (!ds.hasField(QStringLiteral("ProductText"))) {
-            db::FieldDef text;
-            text.name = QStringLiteral("ProductText");
-            text.size = 120;
-            text.kind = db::FieldKind::Calculated;
-            text.visible = false;
-            ds.addField(text);
-            ds.onCalcFields = [this](db::Dataset& row) { row.setValue(QStringLiteral("ProductText"), ProductText(row), true); };
-        }
+        addProductText(ds);
         ds.setSql(QStringLiteral("SELECT a.ID, b.Create_Date, %1 AS Day, p.CustomerNO, p.Customer, b.Place, a.ProductNO, "
-                                 "a.Type, a.Materials, a.CaiJiao, a.Unit, a.Memo1 AS Memo, %2, a.FactPrice AS Price, a.Qty, "
+                                 "a.Type, a.Materials%3, a.CaiJiao, a.Unit, a.Memo1 AS Memo, %2, a.FactPrice AS Price, a.Qty, "
                                  "a.FactPrice * a.Qty AS Money "
                                  "FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO "
                                  "LEFT OUTER JOIN Customers p ON b.CustomerNO = p.CustomerNO WHERE (b.State = 1)")
-                      .arg(DayOfMonth(dl, QStringLiteral("b.Create_Date")), spec)
+                      .arg(DayOfMonth(dl, QStringLiteral("b.Create_Date")), spec, UserColumnList)
                   + cond
                   + QStringLiteral(" ORDER BY p.CustomerNO, p.Customer, b.Place, a.Type, a.ProductNO, a.Spec, a.Materials, "
                                    "a.CaiJiao, a.FactPrice, %1")
@@ -442,11 +471,11 @@ void TfrmCustomerReconcile::copyToFindRecord(const db::Dataset& ds)
     AdoFind.post();
 }
 
-QString TfrmReceiveCheck::ProductText(const db::Dataset& ds) const
+QString TfrmCustomerReconcile::ProductText(const db::Dataset& ds) const
 {
     QString text = ds.value(QStringLiteral("ProductNO")).toString();
     QStringList parts{ QStringLiteral("Spec"), QStringLiteral("Materials") };
-    parts << m_textUserColumns << QStringLiteral("CaiJiao");
+    parts << TextUserColumns << QStringLiteral("CaiJiao");
     for (const QString& p : parts) {
         if (!ds.hasField(p))
             continue;

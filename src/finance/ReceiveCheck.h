@@ -64,6 +64,26 @@ protected:
     // The sixteen parameters of the statement procedures; the product numbers
     // are tidied into a list (and the box shows it).
     db::ProcParams procParams(const SaleFilter& f, const QString& isCheck);
+
+    // The delivery lines' user-defined columns (the site's used field
+    // definitions; none when nothing is used), declared on these datasets
+    // when the window is shown, with the definitions' captions and widths.
+    QList<db::Dataset*> userColumnSets;
+    QString UserColumnList;          // ",a." + name of each, for the SELECT after a.Materials
+    QStringList UserColumns;         // their names
+    QStringList TextUserColumns;     // those of text kind: part of the product text
+    // The user columns of ds writable (or read-only); written with the line.
+    void userColumnsWritable(db::Dataset& ds, bool writable);
+
+public:
+    // The product text of a cross-table row (the statement's product): product
+    // number, spec, materials, the user columns of text kind and colour, each
+    // after one blank.
+    QString ProductText(const db::Dataset& ds) const;
+
+protected:
+    // Declares the calculated product text on the cross-table rows.
+    void addProductText(db::Dataset& ds);
 };
 
 class TfrmReceiveCheck : public TfrmCustomerReconcile {
@@ -81,9 +101,6 @@ public:
 
     void FormShow() override;
     void bbPrintClick() override;
-    // The product text of a tab-5 row: product number, spec, materials, the
-    // user columns of text kind and colour, each after one blank.
-    QString ProductText(const db::Dataset& ds) const;
 
 protected:
     void runTab(int tab) override;
@@ -91,7 +108,6 @@ protected:
 
 private:
     void setupLines(db::Dataset& ds);
-    QStringList m_textUserColumns;
 };
 
 void RegisterReceiveCheckProcedures();

@@ -64,7 +64,7 @@ QString statusCondition(Status s)
 
 // The lines by day with quantity, price and amount of the status: all of a
 // line, its open part, or its settled part at the settled price.
-QString statementLines(core::TDM& dm, const SaleFilter& f, Status s, bool withStatusCondition)
+QString statementLines(core::TDM& dm, const SaleFilter& f, Status s, bool withStatusCondition, const QString& userColumns = {})
 {
     const db::Dialect& dl = dm.conn().dialect();
     const QString spec = dm.sys.isUseSpecYW
@@ -77,12 +77,12 @@ QString statementLines(core::TDM& dm, const SaleFilter& f, Status s, bool withSt
     else if (s == Status::Settled)
         amounts = QStringLiteral("j.FactPrice AS Price, j.FactQty AS Qty, j.FactMoney AS Money");
     return QStringLiteral("SELECT a.ID, b.Create_Date, %1 AS Day, b.CustomerNO, p.Customer, b.Place, a.ProductNO, a.Type, "
-                          "%2, a.Materials, a.CaiJiao, a.Unit, a.Memo1 AS Memo, %3 "
+                          "%2, a.Materials%6, a.CaiJiao, a.Unit, a.Memo1 AS Memo, %3 "
                           "FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO "
                           "LEFT OUTER JOIN Customers p ON b.CustomerNO = p.CustomerNO %4 JOIN %5 ON a.ID = j.SaleID "
                           "WHERE (b.State = 1)")
                .arg(DayOfMonth(dl, QStringLiteral("b.Create_Date")), spec, amounts,
-                    s == Status::Settled ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), records(dm, f))
+                    s == Status::Settled ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), records(dm, f), userColumns)
         + SaleConditions(dm, lineFilter(f), true) + (withStatusCondition ? statusCondition(s) : QString());
 }
 
@@ -189,6 +189,7 @@ TfrmReceiveCheck_FP::TfrmReceiveCheck_FP(core::TDM& dm, QObject* parent)
             ds.applyUpdates(kSaleItem, { QStringLiteral("ID") });
     };
     AdoItem2.beforeInsert = [](db::Dataset&) { throw db::Abort(); };
+    userColumnSets = { &AdoItem, &AdoItem5 };
 }
 
 void TfrmReceiveCheck_FP::FormShow()
@@ -220,8 +221,12 @@ bool TfrmReceiveCheck_FP::lineHasRecords(const db::Dataset& ds) const
 
 void TfrmReceiveCheck_FP::lineChanged(db::Dataset& ds)
 {
-    if (ds.active() && ds.hasField(kPrice))
-        ds.field(kPrice).readOnly = !right(2) || ds.isEmpty() || lineHasRecords(ds);
+    if (!ds.active() || !ds.hasField(kPrice))
+        return;
+    // A line with records keeps its delivery price and user columns.
+    const bool writable = right(2) && !ds.isEmpty() && !lineHasRecords(ds);
+    ds.field(kPrice).readOnly = !writable;
+    userColumnsWritable(ds, writable);
 }
 
 double TfrmReceiveCheck_FP::UnsettledQty()
@@ -249,13 +254,14 @@ void TfrmReceiveCheck_FP::runTab(int tab)
         setStatus(1, QString());
         ds.setSql(QStringLiteral(
                       "SELECT a.ID, b.Create_Date, a.ListNO, b.BillNO, b.CustomerNO, p.Customer, b.Place, a.ProductID, "
-                      "a.ProductNO, a.Type, a.Spec, a.Materials, a.CaiJiao, a.Unit, a.Qty, a.Price, a.Qty * a.Price AS Money, "
+                      "a.ProductNO, a.Type, a.Spec, a.Materials%3, a.CaiJiao, a.Unit, a.Qty, a.Price, a.Qty * a.Price AS Money, "
                       "j.FactQty, j.FactPrice, j.FactMoney, a.Qty - COALESCE(j.FactQty, 0) AS SQty, "
                       "(a.Qty - COALESCE(j.FactQty, 0)) * a.Price AS sMoney, j.FactQty * (a.Price - j.FactPrice) AS Balance, "
                       "a.Memo1 FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO "
                       "LEFT OUTER JOIN Customers p ON b.CustomerNO = p.CustomerNO %1 JOIN %2 ON a.ID = j.SaleID "
                       "WHERE (b.State = 1)")
-                      .arg(status == Status::Settled ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), records(d, f))
+                      .arg(status == Status::Settled ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), records(d, f),
+                           UserColumnList)
                   + SaleConditions(d, lineFilter(f), true) + statusCondition(status)
                   + QStringLiteral(" ORDER BY b.CustomerNO, b.Place, a.Type, a.ProductNO, a.Materials, a.CaiJiao, a.Unit, "
                                    "b.Create_Date, a.ID"));
@@ -340,26 +346,12 @@ void TfrmReceiveCheck_FP::runTab(int tab)
                         { QStringLiteral("Money"), FooterKind::Sum, {} } };
         allBills = d.conn().scalar(QStringLiteral("SELECT COUNT(DISTINCT b.ListNO) ") + billLines(d, f)).toInt();
     } else {
-        if (!ds.hasField(QStringLiteral("ProductText"))) {
-            db::FieldDef text;
-            text.name = QStringLiteral("ProductText");
-            text.size = 120;
-            text.kind = db::FieldKind::Calculated;
-            text.visible = false;
-            ds.addField(text);
-            ds.onCalcFields = [](db::Dataset& row) {
-                QString t = row.value(QStringLiteral("ProductNO")).toString();
-                for (const char* part : { "Spec", "Materials", "CaiJiao" }) {
-                    const QString v = row.value(QLatin1String(part)).toString();
-                    if (!v.isEmpty())
-                        t += QLatin1Char(' ') + v;
-                }
-                row.setValue(QStringLiteral("ProductText"), t.left(120), true);
-            };
-        }
-        ds.setSql(statementLines(d, f, status, false)
+        addProductText(ds);
+        // The price (its expression follows the status) by its place, behind the user columns.
+        ds.setSql(statementLines(d, f, status, false, UserColumnList)
                   + QStringLiteral(" ORDER BY b.CustomerNO, p.Customer, b.Place, a.Type, a.ProductNO, a.Spec, a.Materials, "
-                                   "a.CaiJiao, 14, 3"));
+                                   "a.CaiJiao, %1, 3")
+                        .arg(14 + UserColumns.size()));
         ds.open();
         FormatSaleColumns(d, ds);
         Label(ds, QStringLiteral("ID"), {}, false);

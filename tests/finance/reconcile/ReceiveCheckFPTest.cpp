@@ -197,4 +197,51 @@ TEST_F(ReceiveCheckFPTest, DoubleClickShowsALinesRecordsAndThePriceCopySkipsSett
     EXPECT_TRUE(lines.field(QStringLiteral("Price")).readOnly);
 }
 
+TEST_F(ReceiveCheckFPTest, UserColumnsStandAfterMaterialsEditableOnOpenLinesAndNameTheStatementProduct)
+{
+    // Two text columns of the delivery lines and a number; one definition not
+    // in use and one of the product table, neither a Sale_Item column.
+    conn().exec(QStringLiteral("INSERT INTO FieldDefine (ID, NO, FieldName, DisplayLabel, FieldType, TableName, isUsed) VALUES "
+                               "(1, 1, 'Heel', '跟高', 3, '', 1), (2, 2, '', '季节', 3, 'Sale_Item', 1), "
+                               "(3, 3, 'Layers', '层数', 1, '', 1), (4, 4, 'Gone', '停用', 3, '', 0), "
+                               "(5, 5, 'Toe', '鞋头', 3, 'Product', 1)"));
+    for (const char* column : { "Heel varchar(50)", "Col2 varchar(50)", "Layers integer" })
+        conn().exec(QStringLiteral("ALTER TABLE Sale_Item ADD %1").arg(QLatin1String(column)));
+    conn().exec(QStringLiteral("UPDATE Sale_Item SET Materials = '牛皮', CaiJiao = '黑', Heel = '5cm', Col2 = '春', Layers = 2"));
+    auto f = openWindow();
+    db::Dataset& lines = f->AdoItem;
+    QStringList order;
+    for (int i = 0; i < lines.fieldCount(); ++i)
+        order << lines.fieldAt(i).name;
+    const qsizetype materials = order.indexOf(QStringLiteral("Materials"));
+    EXPECT_EQ(order.mid(materials, 5), (QStringList{ "Materials", "Heel", "Col2", "Layers", "CaiJiao" }));
+    const std::pair<const char*, const char*> captions[] = { { "Heel", "跟高" }, { "Col2", "季节" }, { "Layers", "层数" } };
+    for (const auto& [name, caption] : captions) {
+        EXPECT_EQ(lines.field(QLatin1String(name)).displayLabel, QString::fromUtf8(caption));
+        EXPECT_TRUE(lines.field(QLatin1String(name)).visible);
+    }
+
+    // A line with records keeps its user columns; one without takes a typed value.
+    ASSERT_TRUE(goTo(lines, line[1]));
+    settleCurrent(*f, QStringLiteral("1"), QStringLiteral("8"));
+    ASSERT_TRUE(goTo(lines, line[1]));
+    EXPECT_TRUE(lines.field(QStringLiteral("Heel")).readOnly);
+    ASSERT_TRUE(goTo(lines, line[0]));
+    ASSERT_FALSE(lines.field(QStringLiteral("Heel")).readOnly);
+    lines.edit();
+    lines.setValue(QStringLiteral("Heel"), QStringLiteral("6cm"));
+    lines.post();
+    EXPECT_EQ(column(QStringLiteral("SELECT Heel FROM Sale_Item ORDER BY ID")), (QStringList{ "6cm", "5cm", "5cm", "5cm" }));
+
+    // The statement's product: number, materials, the text columns, colour.
+    f->RzPageControl1Change(4);
+    db::Dataset& days = f->AdoItem5;
+    ASSERT_TRUE(days.hasField(QStringLiteral("Col2")));
+    QStringList texts;
+    for (days.first(); !days.eof(); days.next())
+        texts << days.value(QStringLiteral("ProductText")).toString();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{ "A100 牛皮 6cm 春 黑", "B200 牛皮 5cm 春 黑", "C300 牛皮 5cm 春 黑" }));
+}
+
 } // namespace

@@ -252,4 +252,29 @@ TEST_F(ReceiveCheckTest, CrossTableCarriesDayAndProductText)
     EXPECT_EQ(f->AdoItem5.field(QStringLiteral("Price")).displayLabel, QStringLiteral("单价"));
 }
 
+TEST_F(ReceiveCheckTest, UserColumnsOfTheLinesAreTypedAndNameTheStatementProduct)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    fiveBills();
+    conn().exec(QStringLiteral("INSERT INTO FieldDefine (ID, NO, FieldName, DisplayLabel, FieldType, TableName, isUsed) VALUES "
+                               "(1, 1, 'Heel', '跟高', 3, '', 1), (2, 2, 'Gone', '停用', 3, '', 0)"));
+    conn().exec(QStringLiteral("ALTER TABLE Sale_Item ADD Heel varchar(50)"));
+    auto f = openWindow();
+    f->RzPageControl1Change(1);
+    db::Dataset& lines = f->AdoItem;
+    EXPECT_EQ(lines.field(QStringLiteral("Heel")).displayLabel, QStringLiteral("跟高"));
+    EXPECT_FALSE(lines.hasField(QStringLiteral("Gone")));
+    lines.setRecNo(1);
+    ASSERT_FALSE(lines.field(QStringLiteral("Heel")).readOnly);
+    lines.setValue(QStringLiteral("Heel"), QStringLiteral("5cm"));
+    lines.post();
+    EXPECT_EQ(column(QStringLiteral("SELECT Heel FROM Sale_Item WHERE Heel IS NOT NULL")), QStringList{ "5cm" });
+
+    f->RzPageControl1Change(4);
+    QStringList texts;
+    for (f->AdoItem5.first(); !f->AdoItem5.eof(); f->AdoItem5.next())
+        texts << f->AdoItem5.value(QStringLiteral("ProductText")).toString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("A100 5cm"))) << texts.join(QLatin1Char(';')).toStdString();
+}
+
 } // namespace
