@@ -8,7 +8,7 @@ namespace production {
 
 void AllocateBillLines(core::TDM& dm, db::Dataset& items, db::Dataset& detail, const QString& detailTable, const QString& listNO,
                        bool sizes, decltype(sales::OrderAllocation::candidates) candidates,
-                       const std::function<void(int, int)>& progress)
+                       const std::function<void(int, int)>& progress, const QString& groupField)
 {
     sales::OrderAllocation a;
     a.detailTable = detailTable;
@@ -16,6 +16,7 @@ void AllocateBillLines(core::TDM& dm, db::Dataset& items, db::Dataset& detail, c
     a.sizes = sizes;
     a.candidates = std::move(candidates);
     a.progress = progress;
+    a.groupField = groupField;
     sales::AllocateOrderLines(dm, items, detail, a);
 }
 

@@ -707,7 +707,8 @@ void TfrmOutput::allocate()
         d, AdoItem, ADODetail, QStringLiteral("Output_Detail"), currentListNO(), billUsesSizes(),
         [this, &d](const QString& where, const QString& used, const QString& listNO) {
             // Open for output of the line's process: ordered less what other
-            // output bills of that process took, less this save's takes.
+            // output bills of that process took, less this save's takes in
+            // that process (each process books its takes apart).
             const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
             return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open)
                 + core::SizeDiff3List(d, {}, QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("u"))
@@ -717,7 +718,7 @@ void TfrmOutput::allocate()
                       .arg(core::SizeSumList(d, QStringLiteral("y.")), db::quoted(AdoItem.asString(kProcessName)), db::quoted(listNO))
                 + sales::UsedJoin(d, used, listNO) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
         },
-        [this](int done, int total) { setProgress(done, total); });
+        [this](int done, int total) { setProgress(done, total); }, kProcessName);
 }
 
 void TfrmOutput::bbSaveClick()

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <map>
 
 namespace sales {
 
@@ -94,10 +95,16 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
     int n = highestNumber(dm, lines, a) + 1;
     QSet<int> taken;
 
-    auto used = core::CreateSizeTempTable(dm, QStringLiteral("Tmp_Used") + core::MakeTimeStampId(dm), a.keyColumn);
+    const QString usedName = QStringLiteral("Tmp_Used") + core::MakeTimeStampId(dm);
+    std::map<QString, std::unique_ptr<db::TempTable>> books;
     const int total = lines.recordCount();
     for (int row = 1; row <= total; ++row) {
         lines.setRecNo(row);
+        const QString group = a.groupField.isEmpty() ? QString() : lines.asString(a.groupField);
+        std::unique_ptr<db::TempTable>& used = books[group];
+        if (!used)
+            used = core::CreateSizeTempTable(dm, books.size() == 1 ? usedName : usedName + QStringLiteral("_%1").arg(books.size()),
+                                             a.keyColumn);
         const QString where = lines.asString(kWhereSQL).trimmed();
         if (!where.isEmpty()) {
             int number = lines.asInt(kDetailNO1);

@@ -36,6 +36,10 @@ struct OrderAllocation {
     QString keyColumn = QStringLiteral("ProductID"); // source key of lines and detail rows
     QString keyExpr = QStringLiteral("a.ProductID"); // the same in the candidate query's WhereSQL
     bool sizes = false;                           // the document's size box is ticked
+    // A line column (e.g. the output's process) whose values take from the
+    // source lines independently: each value books its takes apart, so one
+    // value's lines never subtract another's. Empty: one book for all lines.
+    QString groupField;
     // The candidate query of one summary line: key column, open Qty and open
     // quantity per size, ordered oldest first, restricted by `where` (the
     // id-list condition) and less the rows of `usedTable` under `listNO`.

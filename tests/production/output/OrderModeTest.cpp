@@ -14,24 +14,31 @@ using production::TfrmOutputPicker;
 
 class OrderMode : public outputtest::OutputTest {
 public:
-    // Picks the order summary of A100 for 压机 and sets the new line's quantity.
-    void pickSummary(double qty)
+    // Picks the order summary of A100 for the process and sets the new line's
+    // quantity; false when the picker offered no A100 row.
+    bool pickSummary(double qty, const QString& process = QStringLiteral("压机"))
     {
-        prompter.expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& dlg) {
+        int offered = 0;
+        prompter.expectDialog(QStringLiteral("GetBase1"), [process, &offered](core::DialogForm& dlg) {
             auto& p = dynamic_cast<TfrmGetOrder10&>(dlg);
-            p.setFilterText(QLatin1String(TfrmOutputPicker::ProcessFilter), QStringLiteral("压机"));
+            p.setFilterText(QLatin1String(TfrmOutputPicker::ProcessFilter), process);
             p.setFilterText(QLatin1String(TfrmOutputPicker::ProductNOFilter), QStringLiteral("A100"));
             p.find();
-            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
-            p.DBGridEh1DblClick();
+            offered = p.AdoGetData.recordCount();
+            if (offered > 0)
+                p.DBGridEh1DblClick();
             return true;
         });
-        ASSERT_TRUE(form->runTool(QStringLiteral("bbGetHZ")));
+        const int before = form->AdoItem.recordCount();
+        EXPECT_TRUE(form->runTool(QStringLiteral("bbGetHZ")));
+        if (offered == 0 || form->AdoItem.recordCount() == before)
+            return false;
         form->AdoItem.last();
         form->AdoItem.edit();
         form->AdoItem.setValue(QStringLiteral("Qty"), qty);
         form->AdoItem.setValue(QStringLiteral("EmployeeName"), QStringLiteral("王一"));
         form->AdoItem.post();
+        return true;
     }
 
     QMap<int, double> detail()
@@ -62,7 +69,7 @@ TEST_F(OrderMode, SummaryLinesShareTheOpenQuantityOfTheirProcess)
     TfrmOutput& f = openForm<TfrmOutput>();
     EXPECT_FALSE(f.toolState(QStringLiteral("bbGet")).visible);
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
-    pickSummary(30);
+    ASSERT_TRUE(pickSummary(30));
     EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProcessID")), QStringLiteral("A100-01"));
     EXPECT_EQ(f.AdoItem.asString(QStringLiteral("WhereSQL")), QStringLiteral(" WHERE a.ProductID IN (%1,%2)").arg(L1).arg(L2));
     ASSERT_TRUE(save());
@@ -70,7 +77,7 @@ TEST_F(OrderMode, SummaryLinesShareTheOpenQuantityOfTheirProcess)
 
     // The second summary line gets only what the first left: L1 10, then L2.
     ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
-    pickSummary(15);
+    ASSERT_TRUE(pickSummary(15));
     ASSERT_TRUE(save());
     EXPECT_EQ(detail(), (QMap<int, double>{ { L1, 40 }, { L2, 5 } }));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Output_Detail")), 3);
@@ -78,6 +85,34 @@ TEST_F(OrderMode, SummaryLinesShareTheOpenQuantityOfTheirProcess)
     // Pressing took L1 whole; sheet output still has all of it open.
     EXPECT_EQ(openLines(QStringLiteral("压机")), (QMap<int, double>{ { L2, 5 } }));
     EXPECT_EQ(openLines(QStringLiteral("出片")), (QMap<int, double>{ { L1, 40 }, { L2, 10 } }));
+}
+
+TEST_F(OrderMode, PressAndSheetSummariesOfOneBillTakeIndependently)
+{
+    dm().sys.isUseOrderForOutput = true;
+    TfrmOutput& f = openForm<TfrmOutput>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    ASSERT_TRUE(pickSummary(30));
+    // The order lines of a summary not yet saved are held by it: a second
+    // pick of the bill offers none of them, whatever it left open.
+    EXPECT_FALSE(pickSummary(10));
+    EXPECT_EQ(f.AdoItem.recordCount(), 1);
+    ASSERT_TRUE(save());
+
+    // Saved, the bill takes a sheet-output summary over the same lines; the
+    // save spreads both lines again, each process on its own.
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+    ASSERT_TRUE(pickSummary(30, QStringLiteral("出片")));
+    ASSERT_TRUE(save());
+    QMap<QString, QMap<int, double>> taken;
+    for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT x.ProcessName AS n, y.ProductID AS p, SUM(y.Qty) AS q FROM Output_Detail y"
+                                                           " INNER JOIN Output_Item x ON x.ListNO = y.ListNO AND x.DetailNO1 = y.DetailNO1"
+                                                           " GROUP BY x.ProcessName, y.ProductID")))
+        taken[r.value(QStringLiteral("n")).toString()][r.value(QStringLiteral("p")).toInt()] = r.value(QStringLiteral("q")).toDouble();
+    EXPECT_EQ(taken.value(QStringLiteral("压机")), (QMap<int, double>{ { L1, 30 } }));
+    EXPECT_EQ(taken.value(QStringLiteral("出片")), (QMap<int, double>{ { L1, 30 } }));
+    EXPECT_EQ(openLines(QStringLiteral("压机")), (QMap<int, double>{ { L1, 10 }, { L2, 10 } }));
+    EXPECT_EQ(openLines(QStringLiteral("出片")), openLines(QStringLiteral("压机")));
 }
 
 } // namespace
