@@ -217,8 +217,8 @@ QVariant RowValues::at(int i) const
 void RowValues::set(int i, const QVariant& v)
 {
     // A cell of the same length (numbers, dates, text of the same length)
-    // is written in place; otherwise the row is built again, which keeps
-    // the reading side simple and the buffer tight.
+    // is written in place; otherwise the cells are put together again,
+    // which keeps the reading side simple and the buffer tight.
     QByteArray cell;
     QVariantList noExtras;
     encode(cell, noExtras, v);
@@ -236,6 +236,29 @@ void RowValues::set(int i, const QVariant& v)
             std::memcpy(m_buf.data() + base + from, cell.constData(), size_t(cell.size()));
             return;
         }
+    }
+    if (noExtras.isEmpty() && m_extras.isEmpty()) {
+        // A cell of another length (an identity written back, a longer
+        // text): the cells after it move, the offsets after it shift.
+        const char* b = m_buf.constData();
+        const int n = get<quint16>(b);
+        const quint8 width = quint8(b[2]);
+        std::vector<quint32> offsets(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            offsets[size_t(k)] = width == 2 ? quint32(get<quint16>(b + kHeader + k * 2)) : get<quint32>(b + kHeader + k * 4);
+        const qsizetype base = kHeader + n * width;
+        const quint32 from = offsets[size_t(i)];
+        const quint32 to = i + 1 < n ? offsets[size_t(i) + 1] : quint32(m_buf.size() - base);
+        QByteArray cells;
+        cells.reserve(m_buf.size() - base - (to - from) + cell.size());
+        cells.append(b + base, from);
+        cells.append(cell);
+        cells.append(b + base + to, m_buf.size() - base - to);
+        const qint64 shift = qint64(cell.size()) - qint64(to - from);
+        for (int k = i + 1; k < n; ++k)
+            offsets[size_t(k)] = quint32(qint64(offsets[size_t(k)]) + shift);
+        m_buf = assemble(cells, offsets);
+        return;
     }
     QVariantList all = toList();
     all[i] = v;

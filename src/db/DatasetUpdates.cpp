@@ -249,12 +249,19 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             }
             inserts.push_back(std::move(in));
         }
+        // SQLite's identity is the row number, which the statement just run
+        // tells without the extra result RETURNING builds for every row.
+        const bool sqlite = d->conn->dialect().isSQLite();
         for (size_t first = 0; first < inserts.size();) {
             const QByteArray& shape = inserts[first].shape;
             const qsizetype perRow = inserts[first].params.size();
-            // Bound values per statement stay under the smallest limit of
-            // the back ends (999 on older SQLite).
-            const size_t most = perRow == 0 ? 1 : size_t(std::max<qsizetype>(1, std::min<qsizetype>(kBatchRows, kMaxBound / perRow)));
+            // SQLite runs in the process: there is no round trip to save, and
+            // one row's statement, prepared once and run again per row, costs
+            // less than parsing a statement of hundreds of marks every save.
+            // Elsewhere bound values per statement stay under the smallest
+            // limit of the back ends (999 on older SQLite).
+            const qsizetype batch = sqlite ? 1 : kBatchRows;
+            const size_t most = perRow == 0 ? 1 : size_t(std::max<qsizetype>(1, std::min<qsizetype>(batch, kMaxBound / perRow)));
             size_t n = 1;
             while (n < most && first + n < inserts.size() && inserts[first + n].shape == shape)
                 ++n;
@@ -278,7 +285,7 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                     sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(tableName, cols.join(QStringLiteral(", ")),
                                                                               QStringList(qsizetype(n), tuple).join(QStringLiteral(", ")));
                 }
-                if (identityField >= 0)
+                if (identityField >= 0 && !sqlite)
                     sql += QStringLiteral(" RETURNING ") + identity;
                 return sql;
             });
@@ -287,8 +294,14 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                 // Identities are handed out in the order the rows are
                 // written, whatever order RETURNING lists them in.
                 std::vector<qint64> ids;
-                while (st.query().next())
-                    ids.push_back(st.query().value(0).toLongLong());
+                if (sqlite) {
+                    const QVariant id = st.query().lastInsertId();
+                    if (id.isValid())
+                        ids.push_back(id.toLongLong());
+                } else {
+                    while (st.query().next())
+                        ids.push_back(st.query().value(0).toLongLong());
+                }
                 if (ids.size() != n)
                     throw DbError(QStringLiteral("表“%1”没有返回新记录的编号，保存没有完成。").arg(tableName), st.sql());
                 std::sort(ids.begin(), ids.end());

@@ -90,6 +90,33 @@ TEST(RowValues, ChangesKeepTheOtherCellsAndCopiesApart)
         expectSame(expected[i], row.at(i), i);
 }
 
+TEST(RowValues, CellsOfAnotherLengthMoveTheCellsAfterThem)
+{
+    // Only values with a packed form: the cells are spliced, not rebuilt.
+    const QVariantList values{ QVariant(), QVariant(QStringLiteral("P001")), QVariant(12.5), QVariant(QStringLiteral("黑色")),
+                               QVariant(QDateTime(QDate(2026, 3, 1), QTime(9, 30))), QVariant(7) };
+    RowValues row = RowValues::fromList(values);
+    const RowValues stored = row;
+    const QString longText(70000, QChar(0x978B)); // past the short offsets and back
+    const QList<QPair<int, QVariant>> changes{
+        { 0, QVariant(123) },                        // identity written back into a null
+        { 3, QVariant(QStringLiteral("深咖啡色")) },
+        { 5, QVariant() },
+        { 2, QVariant(longText) },
+        { 2, QVariant(QStringLiteral("")) },
+        { 1, QVariant(qlonglong(1) << 40) },
+    };
+    QVariantList expected = values;
+    for (const auto& c : changes) {
+        row.set(c.first, c.second);
+        expected[c.first] = c.second;
+        for (int i = 0; i < expected.size(); ++i)
+            expectSame(expected[i], row.at(i), i);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        expectSame(values[i], stored.at(i), i);
+}
+
 TEST(RowValues, LongTextBeyondShortOffsets)
 {
     const QString memo(70000, QChar(0x9774));
