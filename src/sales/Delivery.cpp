@@ -35,7 +35,6 @@ const QString kQty = QStringLiteral("Qty");
 const QString kPrice = QStringLiteral("Price");
 
 const char* const* const kListColumns = ProductListColumns;
-const char* const* const kListTypes = ProductListTypes;
 
 const char* const kPickItems[4] = { "bbGetMX", "bbGetHZ", "bbGetWGIn", "bbGetMake" };
 
@@ -79,7 +78,7 @@ const DeliveryTables& saleOutTables()
 TfrmSale::TfrmSale(core::TDM& dm, QObject* parent) : TfrmSale(dm, saleTables(), parent) {}
 
 TfrmSale::TfrmSale(core::TDM& dm, const DeliveryTables& tables, QObject* parent)
-    : framework::TfrmBase2(dm, tables.caption, tables.module, parent), m_tables(tables)
+    : TfrmDeliveryBill(dm, tables.caption, tables.module, parent), m_tables(tables)
 {
     m_stockOut = tables.book == DeliveryBook::SaleOut;
     if (!m_stockOut)
@@ -198,9 +197,7 @@ void TfrmSale::UpdateBillButtons(bool editingNow)
 void TfrmSale::buildHeader()
 {
     core::TDM& d = dm();
-    LoadDeliveryLists(d, SaleTypes, PayTypes, Shippers, SizeTypes, Depots);
-    for (int i = 0; i < 5; ++i)
-        m_pickLists[i] = SystemList(d, QString::fromUtf8(kListTypes[i]));
+    loadLists();
 
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
         return AddEditor(headerEditors, field, caption, kind, row, col);
@@ -241,11 +238,10 @@ void TfrmSale::FormShow()
     if (!name.isEmpty())
         setCaption(name);
     Picking = false;
-    WorkstationSaleType = core::ReadUserSettings(d.AppPath).SaleType.trimmed();
+    d.form.ListTailSQL = readWorkstationSaleType();
     for (HeaderEditor& e : headerEditors)
         if (e.field == QLatin1String("SaleType"))
             e.readOnly = !WorkstationSaleType.isEmpty();
-    d.form.ListTailSQL = saleTypeCondition() + QStringLiteral("ORDER BY State, BillNO DESC");
     if (!m_stockOut) {
         ReportMenu.clear();
         core::ListFilesByExt(d.AppPath + d.print.PrintSetFolder + QString::number(m_tables.module), ReportMenu,
@@ -280,12 +276,7 @@ void TfrmSale::FormActivate()
     f.MasterTable = m_tables.master;
     f.FindView = m_tables.findView;
     f.BillKeyField = QStringLiteral("BillNO");
-    f.ListTailSQL = saleTypeCondition() + QStringLiteral("ORDER BY State, BillNO DESC");
-}
-
-QString TfrmSale::saleTypeCondition() const
-{
-    return WorkstationSaleType.isEmpty() ? QString() : QStringLiteral("AND SaleType=%1 ").arg(db::quoted(WorkstationSaleType));
+    f.ListTailSQL = listTail();
 }
 
 void TfrmSale::AdoItemAfterOpen()
@@ -627,36 +618,6 @@ QString TfrmSale::BuildOpenLineFilter(const QString& condition)
 }
 
 // ---- new, save, audit, delete, refresh, print -----------------------------------------------
-
-void TfrmSale::bbAddListClick()
-{
-    framework::TfrmBase2::bbAddListClick();
-    core::TDM& d = dm();
-    Quietly(m_inFieldChange, [&] {
-        if (!WorkstationSaleType.isEmpty()) {
-            AdoMaster.setValue(QStringLiteral("SaleType"), WorkstationSaleType);
-            BillFilter = QStringLiteral("AND SaleType=%1").arg(db::quoted(WorkstationSaleType));
-        } else {
-            AdoMaster.setValue(QStringLiteral("SaleType"), SaleTypes.isEmpty() ? QVariant() : QVariant(SaleTypes.first()));
-        }
-        const QString number = d.sys.isAutoAddBillNoByDate
-            ? core::NextBillNO(d, {}, QStringLiteral("yyyymmdd"), {}, {})
-            : core::NextBillNO(d, {}, {}, saleTypeCondition().trimmed(), {});
-        AdoMaster.setValue(QStringLiteral("BillNO"), number);
-        AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));
-        AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
-        AdoMaster.setValue(QStringLiteral("SizeTypeNO"), SizeTypes.isEmpty() ? QVariant() : QVariant(SizeTypes.first().first));
-        AdoMaster.setValue(QStringLiteral("DepotNO"), Depots.isEmpty() ? QVariant() : QVariant(Depots.first().first));
-    });
-    applySizeColumns();
-    Q_EMIT linesReloaded();
-}
-
-void TfrmSale::Add_2Click()
-{
-    bbAddListClick();
-    framework::TfrmBase2::Add_2Click();
-}
 
 bool TfrmSale::checkNote()
 {

@@ -10,11 +10,8 @@
 // TfrmSaleOut (销售出库单, module 721): the same note on the tables SaleOut_*,
 // a separate book: its pickers, limits and allocation count only stock-out
 // notes.
-//
-// A workstation may be bound to one sale type (Setting.INI, USER SETTING,
-// SaleType): its list, bill-number series and uniqueness are that type's.
 
-#include "framework/Base2.h"
+#include "sales/DeliveryBill.h"
 #include "sales/OrderOpenQty.h"
 
 #include <QStringList>
@@ -41,7 +38,7 @@ enum class DeliveryPick {
     Produced,   // bbGetMake: produced, undelivered order lines
 };
 
-class TfrmSale : public framework::TfrmBase2 {
+class TfrmSale : public TfrmDeliveryBill {
     Q_OBJECT
 public:
     static constexpr int ModuleNo = 702;
@@ -51,16 +48,8 @@ public:
     void open();
     // Shows only the note of this ListNO (the delivery queries' double-click).
     QString OnlyListNO;
-    // The sale type this workstation is bound to; empty: all.
-    QString WorkstationSaleType;
     // Set while a picker's rows are copied into the lines.
     bool Picking = false;
-
-    // Lists offered on the header.
-    QStringList SaleTypes, PayTypes, Shippers;
-    QList<QPair<QString, QString>> SizeTypes, Depots;
-    // The layouts of the print menu (file names without extension).
-    QStringList ReportMenu;
 
     // The shares of the summary lines, filled by AllocateOrderLines and
     // written by the save.
@@ -73,8 +62,6 @@ public:
     void FormActivate() override;
     void AdoItemAfterOpen() override;
     void UpdateBillButtons(bool editing) override;
-    void bbAddListClick() override;
-    void Add_2Click() override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
     void bbAlldelClick() override;
@@ -112,7 +99,7 @@ protected:
     bool checkNote();
     bool checkLine(int row);
     bool withinLimits(int row);
-    void applySizeColumns();
+    void applySizeColumns() override;
     bool m_stockOut = false;
 
 private:
@@ -123,10 +110,7 @@ private:
     void findCustomer(bool place);
     void takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere);
     QString groupCondition(const db::Dataset& picked) const;
-    QString saleTypeCondition() const;
     DeliveryTables m_tables;
-    bool m_inFieldChange = false;
-    QStringList m_pickLists[5];
 };
 
 class TfrmSaleOut : public TfrmSale {

@@ -69,7 +69,7 @@ double DirectLineFactMoney(const QVariant& qty, const QVariant& weight, const QV
 }
 
 TfrmSaleCK::TfrmSaleCK(core::TDM& dm, QObject* parent)
-    : framework::TfrmBase2(dm, QStringLiteral("销售发货管理"), ModuleNo, parent), ADOSizeDefine(dm.ADOConnection1)
+    : TfrmDeliveryBill(dm, QStringLiteral("销售发货管理"), ModuleNo, parent), ADOSizeDefine(dm.ADOConnection1)
 {
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Sale_Master"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM Sale_Item"));
@@ -154,9 +154,7 @@ void TfrmSaleCK::UpdateBillButtons(bool editingNow)
 void TfrmSaleCK::buildHeader()
 {
     core::TDM& d = dm();
-    LoadDeliveryLists(d, SaleTypes, PayTypes, Shippers, SizeTypes, Depots);
-    for (int i = 0; i < 5; ++i)
-        m_pickLists[i] = SystemList(d, QString::fromUtf8(ProductListTypes[i]));
+    loadLists();
 
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
         return AddEditor(headerEditors, field, caption, kind, row, col);
@@ -206,11 +204,6 @@ void TfrmSaleCK::buildHeader()
         listColumns << QStringLiteral("SizeTypeNO") << QStringLiteral("SizeTypeName");
 }
 
-QString TfrmSaleCK::saleTypeCondition() const
-{
-    return WorkstationSaleType.isEmpty() ? QString() : QStringLiteral("AND SaleType=%1 ").arg(db::quoted(WorkstationSaleType));
-}
-
 void TfrmSaleCK::FormShow()
 {
     core::TDM& d = dm();
@@ -218,8 +211,7 @@ void TfrmSaleCK::FormShow()
         core::AddUserFields(d, AdoItem, -1, false, QStringLiteral("Sale_Item"), {});
         core::AddSizeFields(d, AdoItem, true);
     }
-    WorkstationSaleType = core::ReadUserSettings(d.AppPath).SaleType.trimmed();
-    d.form.ListTailSQL = saleTypeCondition() + QStringLiteral("ORDER BY State, BillNO DESC");
+    d.form.ListTailSQL = readWorkstationSaleType();
     ReportMenu.clear();
     core::ListFilesByExt(d.AppPath + d.print.PrintSetFolder + QString::number(ModuleNo), ReportMenu, QStringLiteral(".FR3"));
     framework::TfrmBase2::FormShow();
@@ -230,7 +222,7 @@ void TfrmSaleCK::FormShow()
     NoCopyFields[4] = QStringLiteral("WhereSQL");
     const std::pair<const char*, const char*> labels[] = {
         { "BillNO", "销售单号" }, { "CustomerNO", "客户编号" }, { "Customer", "客户名称" }, { "Creator", "业务员" },
-        { "Create_Date", "销售日期" }, { "Memo", "备注" }, { "SizeTypeNO", "尺码编号" },
+        { "Create_Date", "销售日期" }, { "Memo", "备注" }, { "SizeTypeNO", "尺码编号" }, { "State", " " },
     };
     for (const auto& [field, label] : labels)
         if (AdoMaster.hasField(QLatin1String(field)))
@@ -249,13 +241,13 @@ void TfrmSaleCK::FormActivate()
 {
     framework::TfrmBase2::FormActivate();
     core::FormContext& f = dm().form;
-    WorkstationSaleType = core::ReadUserSettings(dm().AppPath).SaleType.trimmed();
+    const QString tail = readWorkstationSaleType();
     f.QtyField = kQty;
     f.ItemTable = QStringLiteral("Sale_Item");
     f.MasterTable = QStringLiteral("Sale_Master");
     f.FindView = QStringLiteral("V_Sale");
     f.BillKeyField = QStringLiteral("BillNO");
-    f.ListTailSQL = saleTypeCondition() + QStringLiteral("ORDER BY State, BillNO DESC");
+    f.ListTailSQL = tail;
 }
 
 void TfrmSaleCK::AdoItemAfterOpen()
@@ -432,35 +424,9 @@ void TfrmSaleCK::ProductNOButtonClick()
 
 // ---- new, save, audit, delete, refresh, print ---------------------------------------------
 
-void TfrmSaleCK::bbAddListClick()
+void TfrmSaleCK::newBillDefaults()
 {
-    framework::TfrmBase2::bbAddListClick();
-    core::TDM& d = dm();
-    Quietly(m_inFieldChange, [&] {
-        if (!WorkstationSaleType.isEmpty()) {
-            AdoMaster.setValue(QStringLiteral("SaleType"), WorkstationSaleType);
-            BillFilter = QStringLiteral("AND SaleType=%1").arg(db::quoted(WorkstationSaleType));
-        } else {
-            AdoMaster.setValue(QStringLiteral("SaleType"), SaleTypes.isEmpty() ? QVariant() : QVariant(SaleTypes.first()));
-        }
-        const QString number = d.sys.isAutoAddBillNoByDate
-            ? core::NextBillNO(d, {}, QStringLiteral("yyyymmdd"), {}, {})
-            : core::NextBillNO(d, {}, {}, saleTypeCondition().trimmed(), {});
-        AdoMaster.setValue(QStringLiteral("BillNO"), number);
-        AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));
-        AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
-        AdoMaster.setValue(QStringLiteral("SizeTypeNO"), SizeTypes.isEmpty() ? QVariant() : QVariant(SizeTypes.first().first));
-        AdoMaster.setValue(QStringLiteral("DepotNO"), Depots.isEmpty() ? QVariant() : QVariant(Depots.first().first));
-        AdoMaster.setValue(QStringLiteral("RebateTax"), 1);
-    });
-    applySizeColumns();
-    Q_EMIT linesReloaded();
-}
-
-void TfrmSaleCK::Add_2Click()
-{
-    bbAddListClick();
-    framework::TfrmBase2::Add_2Click();
+    AdoMaster.setValue(QStringLiteral("RebateTax"), 1);
 }
 
 bool TfrmSaleCK::checkLine()

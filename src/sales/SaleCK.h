@@ -9,7 +9,7 @@
 // It writes Sale_Master / Sale_Item like the delivery note and shares its
 // caption, so its print settings, layouts and bill list.
 
-#include "framework/Base2.h"
+#include "sales/DeliveryBill.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -24,17 +24,13 @@ QVariant DirectLineMoney(const QVariant& qty, const QVariant& weight, const QVar
 // not 0, whatever the switch) less its own discount; empty values count 0.
 double DirectLineFactMoney(const QVariant& qty, const QVariant& weight, const QVariant& price, const QVariant& rebate);
 
-class TfrmSaleCK : public framework::TfrmBase2 {
+class TfrmSaleCK : public TfrmDeliveryBill {
     Q_OBJECT
 public:
     static constexpr int ModuleNo = 702;
     explicit TfrmSaleCK(core::TDM& dm, QObject* parent = nullptr);
 
     void open();
-    QString WorkstationSaleType;
-    QStringList SaleTypes, PayTypes, Shippers;
-    QList<QPair<QString, QString>> SizeTypes, Depots;
-    QStringList ReportMenu;   // layouts of the print menu (file names without extension)
     db::Dataset ADOSizeDefine;   // the size types' names for the bill list
 
     // The bill total: the lines' amounts, rounded to the money decimals.
@@ -48,8 +44,6 @@ public:
     void AdoItemAfterOpen() override;
     void DataSource1DataChange() override;
     void UpdateBillButtons(bool editing) override;
-    void bbAddListClick() override;
-    void Add_2Click() override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
     void bbAlldelClick() override;
@@ -61,15 +55,15 @@ public:
     virtual void CustomerButtonClick();
     virtual void ReportMenuItemClick(const QString& name);
 
+protected:
+    void newBillDefaults() override;
+    void applySizeColumns() override;
+
 private:
     void buildHeader();
     void wireFields();
     bool checkLine();
-    void applySizeColumns();
     void settleAmounts();
-    QString saleTypeCondition() const;
-    bool m_inFieldChange = false;
-    QStringList m_pickLists[5];
 };
 
 } // namespace sales

@@ -1,0 +1,69 @@
+#include "sales/DeliveryBill.h"
+
+#include "core/Keys.h"
+#include "core/Settings.h"
+#include "sales/SalesCommon.h"
+
+namespace sales {
+
+TfrmDeliveryBill::TfrmDeliveryBill(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
+    : framework::TfrmBase2(dm, caption, moduleNo, parent)
+{
+}
+
+void TfrmDeliveryBill::loadLists()
+{
+    core::TDM& d = dm();
+    LoadDeliveryLists(d, SaleTypes, PayTypes, Shippers, SizeTypes, Depots);
+    for (int i = 0; i < 5; ++i)
+        m_pickLists[i] = SystemList(d, QString::fromUtf8(ProductListTypes[i]));
+}
+
+QString TfrmDeliveryBill::readWorkstationSaleType()
+{
+    WorkstationSaleType = core::ReadUserSettings(dm().AppPath).SaleType.trimmed();
+    return listTail();
+}
+
+QString TfrmDeliveryBill::listTail() const
+{
+    return saleTypeCondition() + QStringLiteral("ORDER BY State, BillNO DESC");
+}
+
+QString TfrmDeliveryBill::saleTypeCondition() const
+{
+    return WorkstationSaleType.isEmpty() ? QString() : QStringLiteral("AND SaleType=%1 ").arg(db::quoted(WorkstationSaleType));
+}
+
+void TfrmDeliveryBill::bbAddListClick()
+{
+    framework::TfrmBase2::bbAddListClick();
+    core::TDM& d = dm();
+    Quietly(m_inFieldChange, [&] {
+        if (!WorkstationSaleType.isEmpty()) {
+            AdoMaster.setValue(QStringLiteral("SaleType"), WorkstationSaleType);
+            BillFilter = QStringLiteral("AND SaleType=%1").arg(db::quoted(WorkstationSaleType));
+        } else {
+            AdoMaster.setValue(QStringLiteral("SaleType"), SaleTypes.isEmpty() ? QVariant() : QVariant(SaleTypes.first()));
+        }
+        const QString number = d.sys.isAutoAddBillNoByDate
+            ? core::NextBillNO(d, {}, QStringLiteral("yyyymmdd"), {}, {})
+            : core::NextBillNO(d, {}, {}, saleTypeCondition().trimmed(), {});
+        AdoMaster.setValue(QStringLiteral("BillNO"), number);
+        AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));
+        AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
+        AdoMaster.setValue(QStringLiteral("SizeTypeNO"), SizeTypes.isEmpty() ? QVariant() : QVariant(SizeTypes.first().first));
+        AdoMaster.setValue(QStringLiteral("DepotNO"), Depots.isEmpty() ? QVariant() : QVariant(Depots.first().first));
+        newBillDefaults();
+    });
+    applySizeColumns();
+    Q_EMIT linesReloaded();
+}
+
+void TfrmDeliveryBill::Add_2Click()
+{
+    bbAddListClick();
+    framework::TfrmBase2::Add_2Click();
+}
+
+} // namespace sales
