@@ -17,6 +17,19 @@ QString sizeItems(const QStringList& sizes, const QString& expr)
     return out;
 }
 
+// The size movement of an audited stock-taking line: counted minus book per
+// size. A line counted in total only (no size counted, a quantity counted)
+// leaves the book's sizes as they are: it says nothing of them.
+QString countedSizes(const QStringList& sizes)
+{
+    QStringList counted;
+    for (const QString& s : sizes)
+        counted << QStringLiteral("COALESCE(a.%1, 0) <> 0").arg(s);
+    const QString anyCounted = counted.isEmpty() ? QStringLiteral("1 = 1") : counted.join(QStringLiteral(" OR "));
+    return QStringLiteral("CASE WHEN %1 OR COALESCE(a.FactQty, 0) = 0 THEN COALESCE(a.%2, 0) - COALESCE(d.%2, 0) ELSE 0 END")
+        .arg(anyCounted, QStringLiteral("%1"));
+}
+
 QString movementBranch(const QString& select, const QStringList& sizes, const QString& sizeExpr, const QString& from)
 {
     return QStringLiteral("SELECT ") + select + sizeItems(sizes, sizeExpr) + QStringLiteral(" FROM ") + from;
@@ -38,7 +51,7 @@ QString movementView(const QStringList& sizes)
     // counted sizes minus the book it recorded at audit.
     branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("1"), QStringLiteral("a.PLQty"),
                                         QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), QStringLiteral("5")),
-                               sizes, QStringLiteral("COALESCE(a.%1, 0) - COALESCE(d.%1, 0)"),
+                               sizes, countedSizes(sizes),
                                QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
                                               " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
                                               " WHERE b.State = 1"));
@@ -93,7 +106,7 @@ QString batchView(const QStringList& sizes)
               + sizeItems(sizes, QStringLiteral("a.%1")) + tail.arg(QStringLiteral("ToDepotNO"))
               + QStringLiteral("GoodsMove_Item a INNER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO");
     br << QStringLiteral("SELECT ") + head.arg(QString::number(kGoodsCheckBatchOffset), QStringLiteral("'盘点盈亏'"), QStringLiteral("a.PLQty"))
-              + sizeItems(sizes, QStringLiteral("COALESCE(a.%1, 0) - COALESCE(d.%1, 0)")) + tail.arg(QStringLiteral("DepotNO"))
+              + sizeItems(sizes, countedSizes(sizes)) + tail.arg(QStringLiteral("DepotNO"))
               + QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
                                " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
                                " WHERE b.State = 1");

@@ -299,3 +299,39 @@ TEST(StockTakingFlow, ReceiptIssueReturnTransferAndACountedSheetAddUpPerDepotBat
     EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCMoney")), -2);   // at the counted price, the material's cost price
     EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("EQty")), 5);
 }
+
+TEST(StockTakingFlow, ALineCountedInTotalOnlyKeepsTheBookSizes)
+{
+    // Soles received by size; one sheet counts them in total only (as many
+    // as booked, then one short), another counts none left.
+    struct Case {
+        const char* what;
+        QVariant counted;
+        double qty, s38, s39;   // the stock after the audit
+    };
+    const Case cases[] = {
+        { "as booked", 10.0, 10, 4, 6 },
+        { "one short", 9.0, 9, 4, 6 },   // which size is short is not known: the sizes stay
+        { "none left", 0.0, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        Outside o(true);   // sizes S38 and S39
+        o.l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, { { "S38", 4 }, { "S39", 6 } }, 2.0 } });
+        auto f = o.newBill<TfrmGoodsCheck>(QDate(2024, 3, 7));
+        f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        Outside::countLine(*f, 1, c.counted);
+        ASSERT_TRUE(o.saved(*f)) << c.what;
+        o.audit(*f);
+        ASSERT_EQ(o.count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Master WHERE State = 1")), 1) << c.what;
+        const auto stock = [&](const char* column, const char* view) {
+            return o.scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE State = 1")
+                                .arg(QLatin1String(column), QLatin1String(view)));
+        };
+        EXPECT_DOUBLE_EQ(stock("Sign * Qty", "V_GoodsStockMX"), c.qty) << c.what;
+        EXPECT_DOUBLE_EQ(stock("Sign * S38", "V_GoodsStockMX"), c.s38) << c.what;
+        EXPECT_DOUBLE_EQ(stock("Sign * S39", "V_GoodsStockMX"), c.s39) << c.what;
+        // The batches (the receipt and the sheet's own) hold the same sizes.
+        EXPECT_DOUBLE_EQ(stock("S38", "V_GoodsInAll"), c.s38) << c.what;
+        EXPECT_DOUBLE_EQ(stock("S39", "V_GoodsInAll"), c.s39) << c.what;
+    }
+}
