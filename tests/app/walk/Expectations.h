@@ -9,6 +9,13 @@
 //
 // Lines 1 and 2 go into production on one production order.
 //
+// The outsole M003 goes by size (one sole of the shoe's size a pair), so
+// its requirement, order and receipt are, by size 35..40, A100's + B200's:
+//   10 30 50 40 20 10   (160)
+// The lasting room takes A100's soles, 10 20 30 20 10 10 (100), leaving
+//    0 10 20 20 10  0   (60)
+// against a quota still of 160 (the issue names no quota line).
+//
 // A window that leaves out rows of nothing (可用库存查询 lists only what is not
 // 0) shows 0 for a model or material it does not list.
 //
@@ -34,6 +41,12 @@
 //   in stock at 01, at 03   物料库存查询 with one depot chosen
 //   batches at 01, at 03    物料库存明细's 库存数 of the depot, summed by material
 //   available          可用库存查询's 可用库存: in hand + on order - quota to issue
+//   in stock 35 .. 40  物料库存查询's size columns of 橡胶大底 M003, the one
+//                      material stocked by size (the batch lines of
+//                      物料库存明细, summed, agree size by size)
+//   available 35 .. 40 可用库存查询's size columns of M003: in hand + on order
+//                      - quota to issue, size by size
+//   batch lines        物料库存明细's lines of M003 over the material depots
 //   quota to issue     定额领用跟踪's 待领数 of the 未完成 lines, by material code
 //   quota done         定额领用跟踪's 定额数 of the 已完成 lines
 //   into the store, out of the store   产品出入库明细's 数量 on 入库明细账 and 出库明细账
@@ -109,6 +122,9 @@ inline const Figure Expected[] = {
     { "purchase",     "in transit",     "M001", 430 },
     { "purchase",     "in transit",     "M005",   8 },
     { "purchase",     "available",      "M001",   0 },   // 0 in hand + 430 on order - 430 quota
+    { "purchase",     "in stock 37",    "M003",   0 },
+    { "purchase",     "available 37",   "M003",   0 },   // 0 in hand + 50 on order - 50 quota
+    { "purchase",     "batch lines",    "M003",   0 },
 
     // All delivered but 30 of the hide.
     { "receipt",      "received",       "M001", 400 },
@@ -122,12 +138,36 @@ inline const Figure Expected[] = {
     { "receipt",      "in stock",       "M005",   8 },
     { "receipt",      "available",      "M001",   0 },   // 400 in hand + 30 on order - 430 quota
     { "receipt",      "available",      "M004",   0 },
+    { "receipt",      "in stock 35",    "M003",  10 },
+    { "receipt",      "in stock 36",    "M003",  30 },
+    { "receipt",      "in stock 37",    "M003",  50 },
+    { "receipt",      "in stock 38",    "M003",  40 },
+    { "receipt",      "in stock 39",    "M003",  20 },
+    { "receipt",      "in stock 40",    "M003",  10 },
+    { "receipt",      "available 37",   "M003",   0 },   // 50 in hand - 50 quota
+    { "receipt",      "batch lines",    "M003",   1 },   // one receipt, one batch
 
-    // The cutting room takes every hide and all the lining in stock.
+    // The cutting room takes every hide and all the lining in stock; the
+    // lasting room A100's soles. What is available of the soles: 60 in hand
+    // - 160 quota, size by size 0-10, 10-30, 20-50, 20-40, 10-20, 0-10.
     { "issue",        "in stock",       "M001",   0 },
     { "issue",        "in stock",       "M002",   0 },
-    { "issue",        "in stock",       "M003", 160 },
+    { "issue",        "in stock",       "M003",  60 },
     { "issue",        "in stock",       "M005",   8 },
+    { "issue",        "in stock 35",    "M003",   0 },
+    { "issue",        "in stock 36",    "M003",  10 },
+    { "issue",        "in stock 37",    "M003",  20 },
+    { "issue",        "in stock 38",    "M003",  20 },
+    { "issue",        "in stock 39",    "M003",  10 },
+    { "issue",        "in stock 40",    "M003",   0 },
+    { "issue",        "batch lines",    "M003",   1 },
+    { "issue",        "available",      "M003", -100 },
+    { "issue",        "available 35",   "M003", -10 },
+    { "issue",        "available 36",   "M003", -20 },
+    { "issue",        "available 37",   "M003", -30 },
+    { "issue",        "available 38",   "M003", -20 },
+    { "issue",        "available 39",   "M003", -10 },
+    { "issue",        "available 40",   "M003", -10 },
 
     // Every section plans and finishes both lines whole: 100 A100, 60 B200.
     { "workshops",    "cut",            "A100", 100 },
@@ -239,7 +279,7 @@ inline const Figure Expected[] = {
 
     // The material store holds what came in and was not issued; the
     // sundries store nothing yet.
-    { "before the transfer", "in stock at 01", "M003", 160 },
+    { "before the transfer", "in stock at 01", "M003",  60 },
     { "before the transfer", "in stock at 01", "M004", 100 },
     { "before the transfer", "in stock at 01", "M005",   8 },
     { "before the transfer", "in stock at 03", "M004",   0 },
@@ -252,17 +292,19 @@ inline const Figure Expected[] = {
     // factory still holds 100, and what is available does not change.
     { "transfer",     "in stock at 01", "M004",  60 },
     { "transfer",     "in stock at 03", "M004",  40 },
-    { "transfer",     "in stock at 01", "M003", 160 },
+    { "transfer",     "in stock at 01", "M003",  60 },
     { "transfer",     "in stock at 03", "M003",   0 },
     { "transfer",     "batches at 01",  "M004",  60 },
     { "transfer",     "batches at 03",  "M004",  40 },
     { "transfer",     "in stock",       "M004", 100 },
     { "transfer",     "available",      "M004",   0 },
+    { "transfer",     "in stock 36",    "M003",  10 },   // the soles stay where they are
+    { "transfer",     "in stock 37",    "M003",  20 },
 
     // Stock-taking of the material store: 0.5 kg of glue short, the rest as
     // booked. The glue still owed to the quota, 8, is more than is left:
-    // 7.5 + 0 - 8.
-    { "stock-taking", "in stock",       "M003", 160 },
+    // 7.5 + 0 - 8. The soles, counted in total, keep their sizes.
+    { "stock-taking", "in stock",       "M003",  60 },
     { "stock-taking", "in stock",       "M004", 100 },
     { "stock-taking", "in stock",       "M005", 7.5 },
     { "stock-taking", "in stock",       "M001",   0 },
@@ -274,6 +316,14 @@ inline const Figure Expected[] = {
     { "stock-taking", "quota to issue", "M004", 100 },
     { "stock-taking", "quota to issue", "M005",   8 },
     { "stock-taking", "quota done",     "M005",   0 },
+    { "stock-taking", "in stock 35",    "M003",   0 },
+    { "stock-taking", "in stock 36",    "M003",  10 },
+    { "stock-taking", "in stock 37",    "M003",  20 },
+    { "stock-taking", "in stock 38",    "M003",  20 },
+    { "stock-taking", "in stock 39",    "M003",  10 },
+    { "stock-taking", "in stock 40",    "M003",   0 },
+    { "stock-taking", "available 37",   "M003", -30 },
+    { "stock-taking", "batch lines",    "M003",   1 },   // the sheet's line moves nothing
 
     // The glue quota closed (A100's 5 and B200's 3): nothing of it counts as
     // still to issue, the tracking lists it as done.
@@ -282,7 +332,7 @@ inline const Figure Expected[] = {
     { "closing",      "quota to issue", "M003", 160 },
     { "closing",      "available",      "M005", 7.5 },
     { "closing",      "available",      "M004",   0 },
-    { "closing",      "available",      "M003",   0 },
+    { "closing",      "available",      "M003", -100 },  // 60 in hand - 160 quota
     { "closing",      "in stock",       "M005", 7.5 },
 
     // At the end: 华南鞋业 owes 18000 - 600 - 10000; 东方贸易 nothing; the

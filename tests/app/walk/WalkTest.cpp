@@ -89,6 +89,7 @@ const double ReceivedMoney = 10000;
 const double PaidToTannery = 3000;
 const double HideReceived = 400;
 const double HideSettledPrice = 11.5;
+const double SolesToLasting = 100;   // 橡胶大底 of A100's sizes issued to the lasting room
 const double MovedLaces = 40;   // 鞋带 moved from the material store to the sundries store
 
 // The cells of the first worksheet of a workbook the program wrote, by
@@ -291,6 +292,59 @@ protected:
         EXPECT_EQ(nonZero(batches), nonZero(out.value(QStringLiteral("in stock"))))
             << "the batches of 物料库存明细 add up to 物料库存查询";
         out[QStringLiteral("available")] = available.value(QStringLiteral("SQty"));
+
+        // The outsole by size: 物料库存查询's size columns, the batch lines
+        // of 物料库存明细 (summed over the material depots; they must agree)
+        // and 可用库存查询's size columns, which show what is available.
+        const QString sole = walkdata::SizedMaterial;
+        QMap<QString, double> batchSizes;
+        double batchLines = 0;
+        for (const auto& [depot, name] : MaterialDepots) {
+            const auto lines = rowsOf(QStringLiteral("TfrmGoodsStockItem"), sole, onDepot(depot));
+            batchLines += lines.size();
+            for (const QVariantMap& l : lines)
+                for (const auto& [column, label] : walkdata::sizes())
+                    batchSizes[label] += l.value(column).toDouble();
+        }
+        const auto stockLines = rowsOf(QStringLiteral("TfrmGoodsStock"), sole, onDepot({}));
+        const auto availableLines = rowsOf(QStringLiteral("TfrmGoodsStockKY"), sole);
+        out[QStringLiteral("batch lines")][sole] = batchLines;
+        for (const auto& [column, label] : walkdata::sizes()) {
+            double inStock = 0, free = 0;
+            for (const QVariantMap& l : stockLines)
+                inStock += l.value(column).toDouble();
+            for (const QVariantMap& l : availableLines)
+                free += l.value(column).toDouble();
+            out[QStringLiteral("in stock ") + label][sole] = inStock;
+            out[QStringLiteral("available ") + label][sole] = free;
+            EXPECT_DOUBLE_EQ(batchSizes.value(label), inStock) << "the batches of 物料库存明细 in size " << label.toStdString();
+        }
+        return out;
+    }
+
+    // The rows a query window shows of one material code (every row: date
+    // boxes off, every state), each as column -> value.
+    static QList<QVariantMap> rowsOf(const QString& className, const QString& code,
+                                     const std::function<void(QList<framework::FilterControl>&)>& choose = {})
+    {
+        Window w(dm(), className);
+        auto& f = w.form<framework::TfrmFBase1>();
+        allRows(f.filters);
+        if (choose)
+            choose(f.filters);
+        EXPECT_TRUE(f.runTool(QStringLiteral("bbFind"))) << className.toStdString();
+        f.AdoItem.fetchAll();
+        QList<QVariantMap> out;
+        for (int r = 0; r < f.AdoItem.recordCount(); ++r) {
+            if (f.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString() != code)
+                continue;
+            QVariantMap row;
+            for (const auto& [column, label] : walkdata::sizes()) {
+                EXPECT_TRUE(f.AdoItem.hasField(column)) << className.toStdString() << " shows no size " << label.toStdString();
+                row[column] = f.AdoItem.valueAt(r, column);
+            }
+            out << row;
+        }
         return out;
     }
 
@@ -700,7 +754,7 @@ TEST_F(Walk, S07_MaterialReceipts)
     expectStage("receipt");
 }
 
-TEST_F(Walk, S08_IssueToTheCuttingRoom)
+TEST_F(Walk, S08_IssueToTheCuttingAndLastingRooms)
 {
     // The cutting room takes all the hide and lining in stock, batch by batch.
     Window w(dm(), QStringLiteral("TfrmGoodsOut"));
@@ -728,6 +782,40 @@ TEST_F(Walk, S08_IssueToTheCuttingRoom)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
     ASSERT_FALSE(f.editing()) << prompter->messageTexts().join(QLatin1Char('|')).toStdString();
     audit(f);
+
+    // The lasting room takes the soles of A100, size by size, from the
+    // one batch of soles received.
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::MaterialDepot);
+    f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("成型车间"));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    f.AdoMaster.setValue(QStringLiteral("SizeTypeNO"), walkdata::SizeType);
+    prompter->expectDialog(QStringLiteral("GetDataStockPD"), [](core::DialogForm& d) {
+        auto& p = dynamic_cast<materials::TfrmGetDataStockPD&>(d);
+        allRows(p.filters);
+        p.bbFindExecute();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+            if (p.AdoGetData.asString(QStringLiteral("GoodsNO_BM")) == walkdata::SizedMaterial) {
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+        p.bbOKExecute();
+        return true;
+    });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    const QList<QPair<QString, QString>> sizes = walkdata::sizes();
+    QList<double> offered;
+    for (const auto& size : sizes)
+        offered << f.AdoItem.asFloat(size.first);
+    EXPECT_EQ(offered, (QList<double>{ 10, 30, 50, 40, 20, 10 })) << "the stock of each size offered";
+    f.AdoItem.edit();
+    for (int i = 0; i < sizes.size(); ++i)
+        f.AdoItem.setValue(sizes[i].first, OrderLines[0].sizes[i]);
+    f.AdoItem.post();
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Qty")), SolesToLasting) << "the sizes add up to the quantity";
+    saveAndAudit(f, "soles to the lasting room");
     expectStage("issue");
 }
 
@@ -1143,7 +1231,7 @@ TEST_F(Walk, S21_StockTakingOfTheSundries)
                                                           : f.AdoItem.asFloat(QStringLiteral("OriginalQty")));
         f.AdoItem.post();
     }
-    EXPECT_EQ(book, (QMap<QString, double>{ { QStringLiteral("M003"), 160 }, { QStringLiteral("M004"), 100 - MovedLaces },
+    EXPECT_EQ(book, (QMap<QString, double>{ { QStringLiteral("M003"), 160 - SolesToLasting }, { QStringLiteral("M004"), 100 - MovedLaces },
                                             { QStringLiteral("M005"), 8 } }))
         << "the book stock of what is in the store";
     saveAndAudit(f);
