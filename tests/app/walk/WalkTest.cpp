@@ -208,10 +208,11 @@ protected:
         }
     }
 
-    // A query window run with every row; its rows as column -> key (model
-    // or material code) -> value, summed over rows of one key.
-    static Figures query(const QString& className, const QStringList& columns, const QString& key = QStringLiteral("ProductNO"),
-                         const std::function<void(QList<framework::FilterControl>&)>& choose = {})
+    using Choice = std::function<void(QList<framework::FilterControl>&)>;
+
+    // A query window run with every row (date boxes off, every state) after
+    // choose; read gets the rows it shows.
+    static void runQuery(const QString& className, const Choice& choose, const std::function<void(db::Dataset&)>& read)
     {
         Window w(dm(), className);
         auto& f = w.form<framework::TfrmFBase1>();
@@ -220,12 +221,22 @@ protected:
             choose(f.filters);
         EXPECT_TRUE(f.runTool(QStringLiteral("bbFind"))) << className.toStdString();
         f.AdoItem.fetchAll();
+        read(f.AdoItem);
+    }
+
+    // A query window run with every row; its rows as column -> key (model
+    // or material code) -> value, summed over rows of one key.
+    static Figures query(const QString& className, const QStringList& columns, const QString& key = QStringLiteral("ProductNO"),
+                         const Choice& choose = {})
+    {
         Figures out;
-        for (int r = 0; r < f.AdoItem.recordCount(); ++r) {
-            const QString model = f.AdoItem.valueAt(r, key).toString();
-            for (const QString& c : columns)
-                out[c][model] += f.AdoItem.valueAt(r, c).toDouble();
-        }
+        runQuery(className, choose, [&](db::Dataset& rows) {
+            for (int r = 0; r < rows.recordCount(); ++r) {
+                const QString model = rows.valueAt(r, key).toString();
+                for (const QString& c : columns)
+                    out[c][model] += rows.valueAt(r, c).toDouble();
+            }
+        });
         return out;
     }
 
@@ -322,29 +333,23 @@ protected:
         return out;
     }
 
-    // The rows a query window shows of one material code (every row: date
-    // boxes off, every state), each as column -> value.
-    static QList<QVariantMap> rowsOf(const QString& className, const QString& code,
-                                     const std::function<void(QList<framework::FilterControl>&)>& choose = {})
+    // The size columns of the rows a query window shows of one material
+    // code (every row), each row as column -> value.
+    static QList<QVariantMap> rowsOf(const QString& className, const QString& code, const Choice& choose = {})
     {
-        Window w(dm(), className);
-        auto& f = w.form<framework::TfrmFBase1>();
-        allRows(f.filters);
-        if (choose)
-            choose(f.filters);
-        EXPECT_TRUE(f.runTool(QStringLiteral("bbFind"))) << className.toStdString();
-        f.AdoItem.fetchAll();
         QList<QVariantMap> out;
-        for (int r = 0; r < f.AdoItem.recordCount(); ++r) {
-            if (f.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString() != code)
-                continue;
-            QVariantMap row;
-            for (const auto& [column, label] : walkdata::sizes()) {
-                EXPECT_TRUE(f.AdoItem.hasField(column)) << className.toStdString() << " shows no size " << label.toStdString();
-                row[column] = f.AdoItem.valueAt(r, column);
+        runQuery(className, choose, [&](db::Dataset& rows) {
+            for (int r = 0; r < rows.recordCount(); ++r) {
+                if (rows.valueAt(r, QStringLiteral("GoodsNO_BM")).toString() != code)
+                    continue;
+                QVariantMap row;
+                for (const auto& [column, label] : walkdata::sizes()) {
+                    EXPECT_TRUE(rows.hasField(column)) << className.toStdString() << " shows no size " << label.toStdString();
+                    row[column] = rows.valueAt(r, column);
+                }
+                out << row;
             }
-            out << row;
-        }
+        });
         return out;
     }
 
