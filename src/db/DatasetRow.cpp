@@ -293,32 +293,37 @@ void RowValues::Builder::addNull()
     put<quint8>(m_cells, Null);
 }
 
+namespace {
+
+// Appends a cell of a tag and fixed-size parts in one growth of the buffer.
+template <typename... Parts>
+void appendCell(QByteArray& cells, quint8 tag, Parts... parts)
+{
+    char cell[1 + (sizeof(Parts) + ... + 0)];
+    cell[0] = char(tag);
+    size_t at = 1;
+    ((std::memcpy(cell + at, &parts, sizeof parts), at += sizeof parts), ...);
+    cells.append(cell, qsizetype(sizeof cell));
+}
+
+} // namespace
+
 void RowValues::Builder::addInt(qint32 v)
 {
     m_offsets.push_back(quint32(m_cells.size()));
-    char cell[1 + sizeof v];
-    cell[0] = char(Int);
-    std::memcpy(cell + 1, &v, sizeof v);
-    m_cells.append(cell, sizeof cell);
+    appendCell(m_cells, Int, v);
 }
 
 void RowValues::Builder::addDouble(double v)
 {
     m_offsets.push_back(quint32(m_cells.size()));
-    char cell[1 + sizeof v];
-    cell[0] = char(Double);
-    std::memcpy(cell + 1, &v, sizeof v);
-    m_cells.append(cell, sizeof cell);
+    appendCell(m_cells, Double, v);
 }
 
 void RowValues::Builder::addLocalStamp(qint64 julianDay, qint32 msecsOfDay)
 {
     m_offsets.push_back(quint32(m_cells.size()));
-    char cell[1 + sizeof julianDay + sizeof msecsOfDay];
-    cell[0] = char(LocalStamp);
-    std::memcpy(cell + 1, &julianDay, sizeof julianDay);
-    std::memcpy(cell + 1 + sizeof julianDay, &msecsOfDay, sizeof msecsOfDay);
-    m_cells.append(cell, sizeof cell);
+    appendCell(m_cells, LocalStamp, julianDay, msecsOfDay);
 }
 
 RowValues RowValues::Builder::take()

@@ -44,6 +44,23 @@ QVariantList samples()
     };
 }
 
+// Sets each change in turn, checking every cell after each; the copy
+// taken before keeps the values it had. Returns the values now held.
+QVariantList applyChanges(RowValues& row, const RowValues& stored, const QVariantList& values,
+                          const QList<QPair<int, QVariant>>& changes)
+{
+    QVariantList expected = values;
+    for (const auto& c : changes) {
+        row.set(c.first, c.second);
+        expected[c.first] = c.second;
+        for (int i = 0; i < expected.size(); ++i)
+            expectSame(expected[i], row.at(i), i);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        expectSame(values[i], stored.at(i), i);
+    return expected;
+}
+
 } // namespace
 
 TEST(RowValues, EveryKindOfValueReadsBackAsStored)
@@ -71,15 +88,7 @@ TEST(RowValues, ChangesKeepTheOtherCellsAndCopiesApart)
         { 15, QVariant(7) },
         { 11, QVariant(QDateTime(QDate(2027, 1, 1), QTime(8, 0))) },
     };
-    QVariantList expected = values;
-    for (const auto& c : changes) {
-        row.set(c.first, c.second);
-        expected[c.first] = c.second;
-        for (int i = 0; i < expected.size(); ++i)
-            expectSame(expected[i], row.at(i), i);
-    }
-    for (int i = 0; i < values.size(); ++i)
-        expectSame(values[i], stored.at(i), i);
+    QVariantList expected = applyChanges(row, stored, values, changes);
 
     row.append(QVariant(5));
     row.removeAt(0);
@@ -106,15 +115,7 @@ TEST(RowValues, CellsOfAnotherLengthMoveTheCellsAfterThem)
         { 2, QVariant(QStringLiteral("")) },
         { 1, QVariant(qlonglong(1) << 40) },
     };
-    QVariantList expected = values;
-    for (const auto& c : changes) {
-        row.set(c.first, c.second);
-        expected[c.first] = c.second;
-        for (int i = 0; i < expected.size(); ++i)
-            expectSame(expected[i], row.at(i), i);
-    }
-    for (int i = 0; i < values.size(); ++i)
-        expectSame(values[i], stored.at(i), i);
+    applyChanges(row, stored, values, changes);
 }
 
 TEST(RowValues, LongTextBeyondShortOffsets)
