@@ -43,6 +43,7 @@ void registerFinanceTables(db::SchemaRegistry& reg)
     // Money received from customers.
     {
         db::TableBuilder t(reg, "Receive", kArea);
+        t.index("IX_Receive_BillNO", {"BillNO"});
         t.identity("ID").key()
             .dateTime("Create_Date")
             .text("BillNO", 20)
@@ -60,6 +61,7 @@ void registerFinanceTables(db::SchemaRegistry& reg)
     // Money paid to suppliers.
     {
         db::TableBuilder t(reg, "Payment", kArea);
+        t.index("IX_Payment_BillNO", {"BillNO"});
         t.identity("ID").key()
             .dateTime("Create_Date")
             .text("BillNO", 20)
@@ -77,6 +79,7 @@ void registerFinanceTables(db::SchemaRegistry& reg)
     // Other amounts owed by customers, each of a kind from a lookup list.
     {
         db::TableBuilder t(reg, "Receive_Else", kArea);
+        t.index("IX_Receive_Else_BillNO", {"BillNO"});
         t.identity("ID").key()
             .dateTime("Create_Date")
             .integer("CustomerNO")

@@ -111,6 +111,7 @@ void productionOrderTables(db::SchemaRegistry& reg)
         // Shared by the production order, the production-stock adjustment, the
         // product purchase plan and the order covered from stock (BillType A-D).
         db::TableBuilder t(reg, QStringLiteral("Make_Master"), kArea);
+        addIndex(t, QStringLiteral("Make_Master"), QStringLiteral("BillNO"));
         sizedHead(t).text(QStringLiteral("BillType"), 1);
         sizeChoice(t)
             .text(QStringLiteral("MakeType"), 10)
@@ -127,6 +128,7 @@ void productionOrderTables(db::SchemaRegistry& reg)
 
     {
         db::TableBuilder t(reg, QStringLiteral("MakePlan_Master"), kArea);
+        addIndex(t, QStringLiteral("MakePlan_Master"), QStringLiteral("BillNO"));
         sizedHead(t).text(QStringLiteral("BillType"), 1);
         sizeChoice(t).text(QStringLiteral("MakeType"), 10);
         creatorColumns(t);
@@ -172,6 +174,7 @@ void outputTables(db::SchemaRegistry& reg)
 {
     {
         db::TableBuilder t(reg, QStringLiteral("Output_Master"), kArea);
+        addIndex(t, QStringLiteral("Output_Master"), QStringLiteral("BillNO"));
         t.text(QStringLiteral("ListNO"), 16)
             .notNull()
             .key()
@@ -285,6 +288,7 @@ void workshopTables(db::SchemaRegistry& reg)
 {
     {
         db::TableBuilder t(reg, QStringLiteral("MakeWs_Master"), kArea);
+        addIndex(t, QStringLiteral("MakeWs_Master"), QStringLiteral("BillNO"));
         workshopMaster(t, true);
     }
     {
@@ -295,6 +299,7 @@ void workshopTables(db::SchemaRegistry& reg)
 
     {
         db::TableBuilder t(reg, QStringLiteral("MakeWsIn_Master"), kArea);
+        addIndex(t, QStringLiteral("MakeWsIn_Master"), QStringLiteral("BillNO"));
         workshopMaster(t, false);
     }
     {
@@ -305,6 +310,7 @@ void workshopTables(db::SchemaRegistry& reg)
 
     {
         db::TableBuilder t(reg, QStringLiteral("MakeTransPlan_Master"), kArea);
+        addIndex(t, QStringLiteral("MakeTransPlan_Master"), QStringLiteral("BillNO"));
         workshopMaster(t, false);
     }
     {
@@ -333,6 +339,7 @@ void receiptTables(db::SchemaRegistry& reg)
 {
     {
         db::TableBuilder t(reg, QStringLiteral("ProductWGIn_Master"), kArea);
+        addIndex(t, QStringLiteral("ProductWGIn_Master"), QStringLiteral("BillNO"));
         t.text(QStringLiteral("ListNO"), 16)
             .notNull()
             .key()

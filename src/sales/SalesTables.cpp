@@ -41,6 +41,13 @@ db::TableBuilder& listIndex(db::TableBuilder& t, const QString& table)
     return t.index(QStringLiteral("IX_%1_ListNO").arg(table), {QStringLiteral("ListNO")});
 }
 
+// Every save looks its document number up for uniqueness and the bill lists
+// are ordered by it; the index keeps both from reading the whole history.
+db::TableBuilder& billIndex(db::TableBuilder& t, const QString& table)
+{
+    return t.index(QStringLiteral("IX_%1_BillNO").arg(table), {QStringLiteral("BillNO")});
+}
+
 // What each delivery line delivered of which order line. Every open-quantity
 // query sums these rows per order line, hence the second index.
 void allocationTable(db::SchemaRegistry& reg, const QString& name)
@@ -77,6 +84,7 @@ void orderTables(db::SchemaRegistry& reg)
 {
     {
         db::TableBuilder t(reg, QStringLiteral("Order_Master"), kArea);
+        billIndex(t, QStringLiteral("Order_Master"));
         masterKey(t)
             .flag(QStringLiteral("State"))
             .text(QStringLiteral("BillNO"), 20)
@@ -124,6 +132,7 @@ void quotationTables(db::SchemaRegistry& reg)
 {
     {
         db::TableBuilder t(reg, QStringLiteral("QuotedPrice_Master"), kArea);
+        billIndex(t, QStringLiteral("QuotedPrice_Master"));
         masterKey(t)
             .flag(QStringLiteral("State"))
             .text(QStringLiteral("BillNO"), 20)
@@ -239,6 +248,7 @@ void deliveryTables(db::SchemaRegistry& reg)
 {
     {
         db::TableBuilder t(reg, QStringLiteral("Sale_Master"), kArea);
+        billIndex(t, QStringLiteral("Sale_Master"));
         deliveryMaster(t)
             // Print counter of the bill list; starts at 0 so that counting up works.
             .integer(QStringLiteral("PrintTimes"))
@@ -272,6 +282,7 @@ void deliveryTables(db::SchemaRegistry& reg)
 
     {
         db::TableBuilder t(reg, QStringLiteral("SaleOut_Master"), kArea);
+        billIndex(t, QStringLiteral("SaleOut_Master"));
         deliveryMaster(t);
     }
     {
