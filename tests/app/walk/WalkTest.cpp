@@ -210,6 +210,25 @@ protected:
 
     using Choice = std::function<void(QList<framework::FilterControl>&)>;
 
+    // The stock picker of a material bill answers with every row of the given
+    // material codes ticked.
+    static void pickStockOf(const QStringList& codes)
+    {
+        prompter->expectDialog(QStringLiteral("GetDataStockPD"), [codes](core::DialogForm& d) {
+            auto& p = dynamic_cast<materials::TfrmGetDataStockPD&>(d);
+            allRows(p.filters);
+            p.bbFindExecute();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (codes.contains(p.AdoGetData.asString(QStringLiteral("GoodsNO_BM")))) {
+                    p.AdoGetData.edit();
+                    p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                    p.AdoGetData.post();
+                }
+            p.bbOKExecute();
+            return true;
+        });
+    }
+
     // A query window run with every row (date boxes off, every state) after
     // choose; read gets the rows it shows.
     static void runQuery(const QString& className, const Choice& choose, const std::function<void(db::Dataset&)>& read)
@@ -767,21 +786,7 @@ TEST_F(Walk, S08_IssueToTheCuttingAndLastingRooms)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
     f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::MaterialDepot);
     f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
-    prompter->expectDialog(QStringLiteral("GetDataStockPD"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<materials::TfrmGetDataStockPD&>(d);
-        allRows(p.filters);
-        p.bbFindExecute();
-        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
-            const QString code = p.AdoGetData.asString(QStringLiteral("GoodsNO_BM"));
-            if (code == QLatin1String("M001") || code == QLatin1String("M002")) {
-                p.AdoGetData.edit();
-                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                p.AdoGetData.post();
-            }
-        }
-        p.bbOKExecute();
-        return true;
-    });
+    pickStockOf({ QStringLiteral("M001"), QStringLiteral("M002") });
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
     ASSERT_EQ(f.AdoItem.recordCount(), 2);
     ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
@@ -795,19 +800,7 @@ TEST_F(Walk, S08_IssueToTheCuttingAndLastingRooms)
     f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("成型车间"));
     f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
     f.AdoMaster.setValue(QStringLiteral("SizeTypeNO"), walkdata::SizeType);
-    prompter->expectDialog(QStringLiteral("GetDataStockPD"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<materials::TfrmGetDataStockPD&>(d);
-        allRows(p.filters);
-        p.bbFindExecute();
-        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
-            if (p.AdoGetData.asString(QStringLiteral("GoodsNO_BM")) == walkdata::SizedMaterial) {
-                p.AdoGetData.edit();
-                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                p.AdoGetData.post();
-            }
-        p.bbOKExecute();
-        return true;
-    });
+    pickStockOf({ walkdata::SizedMaterial });
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
     ASSERT_EQ(f.AdoItem.recordCount(), 1);
     const QList<QPair<QString, QString>> sizes = walkdata::sizes();
@@ -1181,19 +1174,7 @@ TEST_F(Walk, S20_TransferToTheSundriesStore)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
     f.AdoMaster.setValue(QStringLiteral("FromDepotNO"), walkdata::MaterialDepot);
     f.AdoMaster.setValue(QStringLiteral("ToDepotNO"), walkdata::SundriesDepot);
-    prompter->expectDialog(QStringLiteral("GetDataStockPD"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<materials::TfrmGetDataStockPD&>(d);
-        allRows(p.filters);
-        p.bbFindExecute();
-        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
-            if (p.AdoGetData.asString(QStringLiteral("GoodsNO_BM")) == QLatin1String("M004")) {
-                p.AdoGetData.edit();
-                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                p.AdoGetData.post();
-            }
-        p.bbOKExecute();
-        return true;
-    });
+    pickStockOf({ QStringLiteral("M004") });
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
     ASSERT_EQ(f.AdoItem.recordCount(), 1);
     EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Qty")), 100) << "the whole stock proposed";
