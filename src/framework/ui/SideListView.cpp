@@ -1,6 +1,7 @@
 #include "framework/ui/SideListView.h"
 
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetChangeObserver.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/HeaderBinding.h"
 
@@ -21,21 +22,6 @@
 #include <QVBoxLayout>
 
 namespace framework {
-
-// Keeps the record page on the current row.
-class RecordObserver : public db::DatasetObserver {
-public:
-    explicit RecordObserver(std::function<void()> changed) : m_changed(std::move(changed)) {}
-    void datasetReset() override { m_changed(); }
-    void datasetRowChanged(int) override { m_changed(); }
-    void datasetRowInserted(int) override { m_changed(); }
-    void datasetRowRemoved(int) override { m_changed(); }
-    void datasetCursorMoved(int) override { m_changed(); }
-    void datasetStateChanged() override { m_changed(); }
-
-private:
-    std::function<void()> m_changed;
-};
 
 namespace {
 
@@ -89,7 +75,7 @@ SideListView::SideListView(ToolForm* form, SidePanels* panels, db::Dataset* rows
 {
     build();
     if (m_panels->recordDataset) {
-        m_observer = std::make_unique<RecordObserver>([this] { refreshRecord(); });
+        m_observer = std::make_unique<DatasetChangeObserver>([this] { refreshRecord(); });
         m_panels->recordDataset->addObserver(m_observer.get());
     }
     m_panels->sidePanelsChanged = [this] { refreshPanels(); };

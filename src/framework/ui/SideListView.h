@@ -70,7 +70,7 @@ private:
     QTabWidget* m_pages = nullptr;
     QWidget* m_record = nullptr;
     QList<HeaderBinding*> m_bindings;
-    std::unique_ptr<class RecordObserver> m_observer;
+    std::unique_ptr<class DatasetChangeObserver> m_observer;
     QString m_treeSignature;
     bool m_syncing = false;
 };

@@ -8,6 +8,7 @@
 
 #include "framework/PicturePreview.h"
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetChangeObserver.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/SideListView.h"
 #include "masterdata/Products.h"
@@ -304,21 +305,6 @@ void showThumbnails(framework::DBGrid* grid, int rowHeight)
     grid->view()->verticalHeader()->setDefaultSectionSize(qMax(17, rowHeight));
 }
 
-// Keeps a window's widgets on its datasets.
-class ChangeObserver : public db::DatasetObserver {
-public:
-    explicit ChangeObserver(std::function<void()> changed) : m_changed(std::move(changed)) {}
-    void datasetReset() override { m_changed(); }
-    void datasetRowChanged(int) override { m_changed(); }
-    void datasetRowInserted(int) override { m_changed(); }
-    void datasetRowRemoved(int) override { m_changed(); }
-    void datasetCursorMoved(int) override { m_changed(); }
-    void datasetStateChanged() override { m_changed(); }
-
-private:
-    std::function<void()> m_changed;
-};
-
 // A grid's own popup: 保存用户设置(&S), 恢复默认设置(&R), then one tick per
 // column (prefix + position) that shows or hides it and opens the menu again.
 class LayoutMenu : public QMenu {
@@ -583,7 +569,7 @@ private:
     }
 
     TfrmProduct_Pic* m_form;
-    ChangeObserver m_observer;
+    framework::DatasetChangeObserver m_observer;
     framework::DBGrid* m_types = nullptr;
     QHash<QString, QLineEdit*> m_typeEdits;
     SinglePicture* m_productBox = nullptr;
