@@ -187,9 +187,11 @@ void TfrmOrder::FormShow()
                                                                                   : QStringLiteral("订货日期"))
                                : site;
         }
-    // The audit tick is titled blank, as on the delivery notes.
+    // The audit tick is titled blank, as on the delivery notes; the size
+    // columns are listed by the order with process flags.
     const std::pair<const char*, const char*> labels[] = {
-        { "Customer", "客户名称" }, { "Complete_Date", "交货日期" }, { "SaleType", "销售类型" }, { "State", " " } };
+        { "Customer", "客户名称" }, { "Complete_Date", "交货日期" }, { "SaleType", "销售类型" }, { "State", " " },
+        { "IsUseSize", "尺码编号" }, { "SizeTypeNO", "尺码类型" } };
     for (const auto& [field, label] : labels)
         if (AdoMaster.hasField(QLatin1String(field)))
             AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);

@@ -243,6 +243,42 @@ TEST_F(MenuWalk, EveryMenuItemOpensItsWindowWithTheSitesData)
     walkTheMenus(mainWindow(), dm(), prompter, QString());
 }
 
+// A site switch makes some items open another window; each must be reachable
+// from its item with the switch on, as plain as the walk's windows.
+TEST_F(MenuWalk, SwitchedItemsOpenTheirOtherWindow)
+{
+    logIn(core::SystemUserId);
+    core::TfrmMain& w = mainWindow();
+    const QString dir = screenshotDir();
+    const struct {
+        const char* menu;
+        const char* item;
+        const char* cls;
+        bool core::SysParams::*on;
+    } cases[] = {
+        { "产品管理(&P)", "产品资料", "TfrmProduct_Pic", &core::SysParams::isProductUsePic },
+        { "销售管理(&S)", "销售订单管理", "TfrmOrder_LaL", &core::SysParams::isLaL },
+        { "财务管理(&F)", "客户对账管理", "TfrmReceiveCheck_FP", &core::SysParams::isUseFPJS },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        dm().sys.*c.on = true;
+        QAction* item = qtwalk::menuItem(w, QString::fromUtf8(c.menu), QString::fromUtf8(c.item));
+        ASSERT_NE(item, nullptr);
+        QMdiSubWindow* sub = qtwalk::openFromMenu(w, item);
+        ASSERT_NE(sub, nullptr) << "no window opened";
+        EXPECT_EQ(sub->objectName().toStdString(), c.cls);
+        sub->showMaximized();
+        QApplication::processEvents();
+        EXPECT_EQ(rawTitles(*sub).join(QLatin1Char(',')).toStdString(), "") << "columns titled by their field names";
+        EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/switched-%1.png").arg(QString::fromUtf8(c.cls))));
+        EXPECT_TRUE(sub->close());
+        QApplication::processEvents();
+        dm().sys.*c.on = false;
+    }
+    EXPECT_EQ(prompter.messages().size(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+}
+
 // The same over the factory's master data as a site types it in.
 TEST(MenuWalkOverTheFactory, EveryMenuItemOpensItsWindowWithTheMasterDataTypedIn)
 {
