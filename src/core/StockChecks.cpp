@@ -3,6 +3,7 @@
 #include "core/Keys.h"
 #include "core/ServiceUtil.h"
 #include "db/Dataset.h"
+#include "db/NumberList.h"
 
 namespace core {
 
@@ -15,14 +16,6 @@ QString dateText(const QDate& d)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-M-d")) : QString();
 }
 
-QString numbersText(const QList<int>& numbers)
-{
-    QStringList out;
-    for (int n : numbers)
-        out << QString::number(n);
-    return out.join(QLatin1Char(','));
-}
-
 db::ProcParams viewParams(const QString& depotNO, const QDate& startDate, const QDate& endDate, const QString& viewName,
                           const MaterialSelection& materials)
 {
@@ -30,7 +23,7 @@ db::ProcParams viewParams(const QString& depotNO, const QDate& startDate, const 
              { QStringLiteral("@sStartDate"), dateText(startDate) },
              { QStringLiteral("@sEndDate"), dateText(endDate) },
              { QStringLiteral("@sVieName"), viewName },
-             { QStringLiteral("@strGoodsNO"), numbersText(materials.goodsNos) },
+             { QStringLiteral("@strGoodsNO"), db::NumberList(materials.goodsNos) },
              { QStringLiteral("@GoodsCode"), materials.codeContains },
              { QStringLiteral("@TypeName"), materials.typeContains } };
 }

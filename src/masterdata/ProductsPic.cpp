@@ -10,6 +10,7 @@
 #include "masterdata/Declarations.h"
 
 #include "db/IniFile.h"
+#include "db/NumberList.h"
 
 #include <QFile>
 
@@ -27,14 +28,6 @@ const QString kProductOrder =
 bool editingState(const db::Dataset& ds)
 {
     return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
-}
-
-QString joined(const QList<int>& ids)
-{
-    QStringList out;
-    for (int id : ids)
-        out << QString::number(id);
-    return out.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -218,7 +211,7 @@ void TfrmProduct_Pic::TreeView1Change()
         return;
     }
     CurrentTypeID = QString::number(node->typeId);
-    CurrentTypeIDs = joined(tree.subtreeIds(node->typeId));
+    CurrentTypeIDs = db::NumberList(tree.subtreeIds(node->typeId));
     openTypes(QStringLiteral("WHERE TypeID IN (%1)").arg(CurrentTypeIDs));
 }
 
@@ -231,7 +224,7 @@ void TfrmProduct_Pic::RefreshList()
         QList<int> ids = tree.subtreeIds(typeId);
         if (ids.isEmpty())
             ids << typeId;
-        AdoItem.setSql(QStringLiteral("SELECT * FROM Product WHERE TypeID IN (%1)").arg(joined(ids)) + kProductOrder);
+        AdoItem.setSql(QStringLiteral("SELECT * FROM Product WHERE TypeID IN (%1)").arg(db::NumberList(ids)) + kProductOrder);
     } else {
         AdoItem.setSql(QStringLiteral("SELECT * FROM Product WHERE 1 = 0") + kProductOrder);
     }

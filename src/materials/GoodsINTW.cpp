@@ -6,6 +6,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "db/NumberList.h"
 #include "framework/FindProviders.h"
 #include "framework/ToolForm.h"
 #include "materials/GoodsStock.h"
@@ -50,14 +51,6 @@ QVariant product(const db::Dataset& ds, const QString& a, const QString& b)
     const QVariant x = ds.value(a);
     const QVariant y = ds.value(b);
     return x.isNull() || y.isNull() ? QVariant() : QVariant(x.toDouble() * y.toDouble());
-}
-
-QString idList(const QList<qint64>& ids)
-{
-    QStringList out;
-    for (qint64 id : ids)
-        out << QString::number(id);
-    return out.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -407,7 +400,7 @@ void TfrmGoodsINTW::loadOutLines(const QList<qint64>& extraIds)
         " LEFT OUTER JOIN (SELECT outID, SUM(Qty) AS Qty FROM GoodsINTW_Detail WHERE ListNO <> :l GROUP BY outID) c ON a.ID = c.outID"
         " WHERE (a.ID IN (SELECT outID FROM GoodsINTW_Detail WHERE ListNO = :l))");
     if (!extraIds.isEmpty())
-        sql += QStringLiteral(" OR (a.ID IN (") + idList(extraIds) + QStringLiteral("))");
+        sql += QStringLiteral(" OR (a.ID IN (") + db::NumberList(extraIds) + QStringLiteral("))");
     for (const QVariantMap& r : dm().conn().rows(sql, { { QStringLiteral("l"), currentListNO() } })) {
         OutLine o;
         o.code = ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString();

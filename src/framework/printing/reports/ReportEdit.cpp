@@ -1,6 +1,7 @@
 #include "framework/printing/reports/ReportEdit.h"
 
 #include "core/ServiceUtil.h"
+#include "db/NumberList.h"
 #include "framework/printing/PrintSettings.h"
 #include "framework/printing/reports/ReportExchange.h"
 
@@ -21,13 +22,6 @@ QString kindPrefix(int kind)
     }
 }
 
-QString idList(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
-}
 } // namespace
 
 QStringList TfrmCType::kindCaptions()
@@ -495,7 +489,7 @@ void TfrmReportEdit::DelRExecute()
     QList<int> ids{ Nodes[SelectedIndex].id };
     for (int i = SelectedIndex + 1; i < Nodes.size() && Nodes[i].depth > Nodes[SelectedIndex].depth; ++i)
         ids << Nodes[i].id;
-    const QString list = idList(ids);
+    const QString list = db::NumberList(ids);
     db::Transaction t(dm().conn());
     dm().conn().exec(QStringLiteral("DELETE FROM ReportConfig WHERE GroupID IN (%1)").arg(list));
     dm().conn().exec(QStringLiteral("DELETE FROM RolePopedomSet WHERE MainID = 88 AND ModuleNO IN (%1)").arg(list));
