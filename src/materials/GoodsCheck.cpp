@@ -4,6 +4,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "db/NullMath.h"
 #include "framework/ToolForm.h"
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
@@ -77,7 +78,7 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     AdoItem.onCalcFields = [](db::Dataset& ds) {
         const QVariant q = ds.value(kFactQty);
         const QVariant p = ds.value(kPrice);
-        const QVariant money = q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble());
+        const QVariant money = db::TimesOrNull(q, p);
         ds.setValue(QStringLiteral("Money"), money, true);
         ds.setValue(QStringLiteral("PLMoney"), difference(money, ds.value(kOriginalMoney)), true);
     };

@@ -6,6 +6,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "db/NullMath.h"
 #include "db/NumberList.h"
 #include "framework/FindProviders.h"
 #include "framework/ToolForm.h"
@@ -50,7 +51,7 @@ QVariant product(const db::Dataset& ds, const QString& a, const QString& b)
 {
     const QVariant x = ds.value(a);
     const QVariant y = ds.value(b);
-    return x.isNull() || y.isNull() ? QVariant() : QVariant(x.toDouble() * y.toDouble());
+    return db::TimesOrNull(x, y);
 }
 
 } // namespace

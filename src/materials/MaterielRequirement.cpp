@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/Routines.h"
+#include "db/NullMath.h"
 #include "framework/FindProviders.h"
 #include "framework/StepError.h"
 #include "core/SizeSql.h"
@@ -376,7 +377,7 @@ TfrmMaterielRequirement::TfrmMaterielRequirement(core::TDM& dm, QObject* parent)
         AdoItem.addField(f);
         AdoItem.onCalcFields = [](db::Dataset& ds) {
             const QVariant q = ds.value(QStringLiteral("Qty")), p = ds.value(QStringLiteral("Price"));
-            ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
+            ds.setValue(QStringLiteral("Money"), db::TimesOrNull(q, p), true);
         };
     }
     const auto lookup = AdoItem.onFieldChange;

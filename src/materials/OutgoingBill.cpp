@@ -6,6 +6,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
+#include "db/NullMath.h"
 #include "framework/ToolForm.h"
 #include "materials/StockPickers.h"
 
@@ -99,7 +100,7 @@ void TfrmOutgoingBill::AddMoneyField()
     AdoItem.onCalcFields = [](db::Dataset& ds) {
         const QVariant q = ds.value(QStringLiteral("Qty"));
         const QVariant p = ds.value(QStringLiteral("Price"));
-        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
+        ds.setValue(QStringLiteral("Money"), db::TimesOrNull(q, p), true);
     };
 }
 

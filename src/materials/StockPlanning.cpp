@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "db/NullMath.h"
 #include "framework/FindProviders.h"
 #include "materials/GoodsStock.h"
 #include "materials/MaterielRequirement.h"
@@ -181,7 +182,7 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
         }
         AdoItem.onCalcFields = [issuePlan](db::Dataset& ds) {
             const QVariant q = ds.value(kQty), p = ds.value(QStringLiteral("Price"));
-            ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()), true);
+            ds.setValue(QStringLiteral("Money"), db::TimesOrNull(q, p), true);
             if (issuePlan) {
                 const double pairs = ds.asFloat(QStringLiteral("P_Qty"));
                 ds.setValue(QStringLiteral("PerQty"), pairs != 0 ? QVariant(q.toDouble() / pairs) : QVariant(), true);

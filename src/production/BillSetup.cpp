@@ -3,6 +3,7 @@
 #include "core/Captions.h"
 #include "core/InputMethod.h"
 #include "db/Dialect.h"
+#include "db/NullMath.h"
 #include "framework/Base2.h"
 #include "framework/FindProviders.h"
 #include "framework/ToolForm.h"
@@ -31,7 +32,7 @@ void AddPriceMoneyField(db::Dataset& lines)
     AddMoneyField(lines, QStringLiteral("金额"), [](const db::Dataset& ds) {
         const QVariant q = ds.value(kQty);
         const QVariant p = ds.value(QStringLiteral("Price"));
-        return q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble());
+        return db::TimesOrNull(q, p);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "db/NullMath.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
@@ -101,7 +102,7 @@ void TfrmSale::init()
     AdoItem.onCalcFields = [](db::Dataset& ds) {
         const QVariant q = ds.value(kQty);
         const QVariant p = ds.value(kPrice);
-        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()),
+        ds.setValue(QStringLiteral("Money"), db::TimesOrNull(q, p),
                     true);
     };
     AdoItem.beforeDelete = [this](db::Dataset& ds) {

@@ -7,6 +7,7 @@
 #include "core/Routines.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "db/NullMath.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
@@ -55,7 +56,7 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent) : framework::TfrmBase2(dm, 
     AdoItem.onCalcFields = [](db::Dataset& ds) {
         const QVariant q = ds.value(kQty);
         const QVariant p = ds.value(kPrice);
-        ds.setValue(QStringLiteral("Money"), q.isNull() || p.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble()),
+        ds.setValue(QStringLiteral("Money"), db::TimesOrNull(q, p),
                     true);
     };
     AdoItem.beforeDelete = [this](db::Dataset&) {

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "db/NullMath.h"
 #include "framework/FindProviders.h"
 #include "framework/GetCustomer.h"
 #include "framework/GetProduct.h"
@@ -93,7 +94,7 @@ TfrmSaleCK::TfrmSaleCK(core::TDM& dm, QObject* parent)
     AdoItem.onCalcFields = [this](db::Dataset& ds) {
         const QVariant q = ds.value(kQty);
         const QVariant w = ds.value(kWeight);
-        ds.setValue(QStringLiteral("Weights"), q.isNull() || w.isNull() ? QVariant() : QVariant(q.toDouble() * w.toDouble()), true);
+        ds.setValue(QStringLiteral("Weights"), db::TimesOrNull(q, w), true);
         ds.setValue(kMoney, DirectLineMoney(q, w, ds.value(kPrice), this->dm().sys.isUseWeight), true);
     };
     // Settlement rows pin a line: its delete would leave them pointing nowhere.
