@@ -85,19 +85,14 @@ QString TfrmGoodsMove::ListTail() const
 QList<framework::ToolItem> TfrmGoodsMove::toolItems() const
 {
     QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
-    items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
-    items.back().shortcut = QStringLiteral("Ctrl+H");
-    items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
-    items.back().shortcut = QStringLiteral("Ctrl+M");
+    AddStockPickItems(items);
     return items;
 }
 
 bool TfrmGoodsMove::runTool(const QString& itemName)
 {
-    if (itemName == QLatin1String("bbGetHZ"))
-        return runOwnTool(itemName, [this] { bbGetHZExecute(); });
-    if (itemName == QLatin1String("bbGetMX"))
-        return runOwnTool(itemName, [this] { bbGetMXExecute(); });
+    if (isStockPick(itemName))
+        return runStockPick(itemName);
     return TfrmOutgoingBill::runTool(itemName);
 }
 

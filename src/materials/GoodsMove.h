@@ -44,8 +44,8 @@ public:
     void bbAlldelClick() override;
     QString ListTail() const override;
 
-    virtual void bbGetHZExecute();
-    virtual void bbGetMXExecute();
+    void bbGetHZExecute() override;
+    void bbGetMXExecute() override;
 
     // Every material depot (the to-depot combo), (code, name).
     QList<QPair<QString, QString>> ToDepots;

@@ -87,10 +87,7 @@ QList<framework::ToolItem> TfrmGoodsOut::toolItems() const
     QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
     items << framework::ToolForm::item("bbSelect", QStringLiteral("选取定额单..."), QStringLiteral("Ctrl+O"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
-    items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
-    items.back().shortcut = QStringLiteral("Ctrl+H");
-    items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
-    items.back().shortcut = QStringLiteral("Ctrl+M");
+    AddStockPickItems(items);
     items << framework::ToolForm::item("bbTheSame", QStringLiteral("区域复制"),
                                        QStringLiteral("快捷功能：[指令单号]或货号]列选中区域的自动复制[Ctrl+G]."));
     items.back().shortcut = QStringLiteral("Ctrl+G");
@@ -101,10 +98,8 @@ bool TfrmGoodsOut::runTool(const QString& itemName)
 {
     if (itemName == QLatin1String("bbSelect"))
         return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    if (itemName == QLatin1String("bbGetHZ"))
-        return runOwnTool(itemName, [this] { bbGetHZExecute(); });
-    if (itemName == QLatin1String("bbGetMX"))
-        return runOwnTool(itemName, [this] { bbGetMXExecute(); });
+    if (isStockPick(itemName))
+        return runStockPick(itemName);
     if (itemName == QLatin1String("bbTheSame"))
         return runOwnTool(itemName, [this] { bbTheSameExecute(); });
     return TfrmOutgoingBill::runTool(itemName);
@@ -357,19 +352,7 @@ void TfrmGoodsOut::bbAlldelClick()
     TfrmOutgoingBill::bbAlldelClick();
 }
 
-// ---- pickers --------------------------------------------------------------------------
-
-void TfrmGoodsOut::bbGetHZExecute()
-{
-    if (editing())
-        PickStock(false, false);
-}
-
-void TfrmGoodsOut::bbGetMXExecute()
-{
-    if (editing() && dm().sys.isGetGInID)
-        PickStock(true, true);
-}
+// ---- range copy ----------------------------------------------------------------------
 
 void TfrmGoodsOut::bbTheSameExecute()
 {

@@ -36,8 +36,6 @@ public:
 
     // "选取定额单..." (Ctrl+O, with isUseGoodsRation): quota groups.
     virtual void bbSelectExecute();
-    virtual void bbGetHZExecute();
-    virtual void bbGetMXExecute();
     // Ctrl+G over the rows between selStart and selEnd (1-based, either order)
     // in the current column field.
     virtual void bbTheSameExecute();

@@ -87,19 +87,14 @@ void TfrmGoodsOutTW::buildHeader()
 QList<framework::ToolItem> TfrmGoodsOutTW::toolItems() const
 {
     QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
-    items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
-    items.back().shortcut = QStringLiteral("Ctrl+H");
-    items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
-    items.back().shortcut = QStringLiteral("Ctrl+M");
+    AddStockPickItems(items);
     return items;
 }
 
 bool TfrmGoodsOutTW::runTool(const QString& itemName)
 {
-    if (itemName == QLatin1String("bbGetHZ"))
-        return runOwnTool(itemName, [this] { bbGetHZExecute(); });
-    if (itemName == QLatin1String("bbGetMX"))
-        return runOwnTool(itemName, [this] { bbGetMXExecute(); });
+    if (isStockPick(itemName))
+        return runStockPick(itemName);
     return TfrmOutgoingBill::runTool(itemName);
 }
 
@@ -217,21 +212,6 @@ bool TfrmGoodsOutTW::CheckBill()
 QString TfrmGoodsOutTW::StockRefusal() const
 {
     return ShortStockMessage(QStringLiteral("出库"));
-}
-
-// ---- pickers ------------------------------------------------------------------------------
-
-void TfrmGoodsOutTW::bbGetHZExecute()
-{
-    if (editing())
-        PickStock(false, false);
-}
-
-void TfrmGoodsOutTW::bbGetMXExecute()
-{
-    // Lines entered but not saved are dropped: the batches offered were read without them.
-    if (editing() && dm().sys.isGetGInID)
-        PickStock(true, true);
 }
 
 } // namespace materials

@@ -27,8 +27,6 @@ public:
     void FormActivate() override;
     void AdoItemAfterOpen() override;
 
-    virtual void bbGetHZExecute();
-    virtual void bbGetMXExecute();
     // The button of 加工厂商: the supplier finder.
     virtual void ProviderButtonClick();
 

@@ -238,6 +238,39 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
         [](const db::Dataset& row) { return row.asFloat(QStringLiteral("SQty")) > 0; });
 }
 
+void TfrmOutgoingBill::AddStockPickItems(QList<framework::ToolItem>& items)
+{
+    items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
+    items.back().shortcut = QStringLiteral("Ctrl+H");
+    items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
+    items.back().shortcut = QStringLiteral("Ctrl+M");
+}
+
+bool TfrmOutgoingBill::isStockPick(const QString& itemName)
+{
+    return itemName == QLatin1String("bbGetHZ") || itemName == QLatin1String("bbGetMX");
+}
+
+bool TfrmOutgoingBill::runStockPick(const QString& itemName)
+{
+    if (itemName == QLatin1String("bbGetHZ"))
+        return runOwnTool(itemName, [this] { bbGetHZExecute(); });
+    return runOwnTool(itemName, [this] { bbGetMXExecute(); });
+}
+
+void TfrmOutgoingBill::bbGetHZExecute()
+{
+    if (editing())
+        PickStock(false, false);
+}
+
+void TfrmOutgoingBill::bbGetMXExecute()
+{
+    // Lines entered but not saved are dropped: the batches offered were read without them.
+    if (editing() && dm().sys.isGetGInID)
+        PickStock(true, true);
+}
+
 bool TfrmOutgoingBill::ReloadLinesForPick()
 {
     try {

@@ -51,6 +51,11 @@ public:
     // only while the bill has no lines.
     bool depotEditable() const;
 
+    // The two stock pickers on the issuing depot: stock totals (bbGetHZ) and
+    // single batches (bbGetMX, only with isGetGInID), both while editing.
+    virtual void bbGetHZExecute();
+    virtual void bbGetMXExecute();
+
 protected:
     // Set by the constructor of a window that keeps its depot once the bill
     // has lines (the depot editor is made read-only).
@@ -84,6 +89,12 @@ protected:
     // the lines are first read again from the database (unsaved line edits
     // are dropped, as the stock offered was read without them).
     void PickStock(bool batches, bool reloadLines);
+    // The pickers' toolbar items, 选取库存... (Ctrl+H) and 选取库存明细...
+    // (Ctrl+M), for a window that offers them; runTool hands them to
+    // runStockPick, which runs the matching Execute.
+    static void AddStockPickItems(QList<framework::ToolItem>& items);
+    static bool isStockPick(const QString& itemName);
+    bool runStockPick(const QString& itemName);
     // The lines read again from the database before picked lines are added;
     // false after the network message.
     bool ReloadLinesForPick();
