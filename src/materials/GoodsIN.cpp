@@ -59,13 +59,6 @@ void calculated(db::Dataset& ds, const char* name, const QString& label)
     ds.addField(f);
 }
 
-QVariant product(const db::Dataset& ds, const QString& a, const QString& b)
-{
-    const QVariant x = ds.value(a);
-    const QVariant y = ds.value(b);
-    return db::TimesOrNull(x, y);
-}
-
 } // namespace
 
 // ---- 计量单位转换 ------------------------------------------------------------------
@@ -210,12 +203,12 @@ void TfrmGoodsIN::declareLines()
         calculated(AdoItem, "CostMoney", QStringLiteral("成本金额"));
         calculated(AdoItem, "Money", QStringLiteral("加工费"));
         AdoItem.onCalcFields = [](db::Dataset& ds) {
-            ds.setValue(QStringLiteral("CostMoney"), product(ds, kQty1, kPrice), true);
-            ds.setValue(QStringLiteral("Money"), product(ds, kQty, QStringLiteral("JGPrice")), true);
+            ds.setValue(QStringLiteral("CostMoney"), db::TimesOrNull(ds.value(kQty1), ds.value(kPrice)), true);
+            ds.setValue(QStringLiteral("Money"), db::TimesOrNull(ds.value(kQty), ds.value(QStringLiteral("JGPrice"))), true);
         };
     } else {
         calculated(AdoItem, "Money", QStringLiteral("金额"));
-        AdoItem.onCalcFields = [](db::Dataset& ds) { ds.setValue(QStringLiteral("Money"), product(ds, kQty, kPrice), true); };
+        AdoItem.onCalcFields = [](db::Dataset& ds) { ds.setValue(QStringLiteral("Money"), db::TimesOrNull(ds.value(kQty), ds.value(kPrice)), true); };
     }
 }
 

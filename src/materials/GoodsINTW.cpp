@@ -47,13 +47,6 @@ void addCalculated(db::Dataset& ds, const char* name, const QString& label, db::
     ds.addField(f);
 }
 
-QVariant product(const db::Dataset& ds, const QString& a, const QString& b)
-{
-    const QVariant x = ds.value(a);
-    const QVariant y = ds.value(b);
-    return db::TimesOrNull(x, y);
-}
-
 } // namespace
 
 // ---- 选取托外出库单 -------------------------------------------------------------------------
@@ -184,7 +177,7 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
     ADODetail.setSql(QStringLiteral("SELECT *\nFROM GoodsINTW_Detail"));
     AdoItem.setName(QStringLiteral("AdoItem"));
     addCalculated(AdoItem, "Money", QStringLiteral("加工费用"));
-    AdoItem.onCalcFields = [](db::Dataset& ds) { ds.setValue(QStringLiteral("Money"), product(ds, kQty, kPrice), true); };
+    AdoItem.onCalcFields = [](db::Dataset& ds) { ds.setValue(QStringLiteral("Money"), db::TimesOrNull(ds.value(kQty), ds.value(kPrice)), true); };
 
     // The receiving depot's name in the bill list.
     m_depotLookup.setConnection(&dm.conn());
@@ -215,7 +208,7 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
         ds.setValue(QStringLiteral("Unit"), known ? QVariant(it->unit) : QVariant(), true);
         ds.setValue(QStringLiteral("sQty"), known ? QVariant(it->left) : QVariant(), true);
         ds.setValue(QStringLiteral("Price"), known ? QVariant(it->price) : QVariant(), true);
-        ds.setValue(QStringLiteral("Money"), known ? product(ds, kQty, QStringLiteral("Price")) : QVariant(), true);
+        ds.setValue(QStringLiteral("Money"), known ? db::TimesOrNull(ds.value(kQty), ds.value(QStringLiteral("Price"))) : QVariant(), true);
     };
     // 本次耗用 never exceeds what the other receipts left of the issue line.
     ADODetail.onFieldChange = [this](db::Dataset& ds, const QString& field) {
