@@ -254,15 +254,18 @@ TEST_F(MenuWalk, SwitchedItemsOpenTheirOtherWindow)
         const char* menu;
         const char* item;
         const char* cls;
-        bool core::SysParams::*on;
+        void (*set)(core::SysParams&, bool on);
     } cases[] = {
-        { "产品管理(&P)", "产品资料", "TfrmProduct_Pic", &core::SysParams::isProductUsePic },
-        { "销售管理(&S)", "销售订单管理", "TfrmOrder_LaL", &core::SysParams::isLaL },
-        { "财务管理(&F)", "客户对账管理", "TfrmReceiveCheck_FP", &core::SysParams::isUseFPJS },
+        { "产品管理(&P)", "产品资料", "TfrmProduct_Pic", [](core::SysParams& s, bool on) { s.isProductUsePic = on; } },
+        { "销售管理(&S)", "销售订单管理", "TfrmOrder_LaL", [](core::SysParams& s, bool on) { s.isLaL = on; } },
+        { "财务管理(&F)", "客户对账管理", "TfrmReceiveCheck_FP", [](core::SysParams& s, bool on) { s.isUseFPJS = on; } },
+        // The delivery-note edition.
+        { "系统(&S)", "用户权限", "TfrmPopedom_Acc", [](core::SysParams& s, bool on) { s.iSoftType = on ? 1 : 0; } },
+        { "销售管理(&S)", "销售发货管理", "TfrmSaleCK", [](core::SysParams& s, bool on) { s.iSoftType = on ? 1 : 0; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cls);
-        dm().sys.*c.on = true;
+        c.set(dm().sys, true);
         QAction* item = qtwalk::menuItem(w, QString::fromUtf8(c.menu), QString::fromUtf8(c.item));
         ASSERT_NE(item, nullptr);
         QMdiSubWindow* sub = qtwalk::openFromMenu(w, item);
@@ -274,7 +277,7 @@ TEST_F(MenuWalk, SwitchedItemsOpenTheirOtherWindow)
         EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/switched-%1.png").arg(QString::fromUtf8(c.cls))));
         EXPECT_TRUE(sub->close());
         QApplication::processEvents();
-        dm().sys.*c.on = false;
+        c.set(dm().sys, false);
     }
     EXPECT_EQ(prompter.messages().size(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
 }
