@@ -152,6 +152,13 @@ int main(int argc, char** argv)
             db::Dataset lines(&c);
             lines.setSql(sql);
             lines.open();
+            // Widths as a window's list gives its columns (in characters):
+            // with none, every column prints zero wide and its texts are
+            // clipped away.
+            const std::pair<const char*, int> widths[] = { { "ProductNO", 10 }, { "Name", 16 }, { "Color", 8 }, { "Qty", 8 },
+                                                           { "Price", 8 }, { "Amount", 10 }, { "Memo", 8 } };
+            for (const auto& [name, chars] : widths)
+                lines.field(QLatin1String(name)).displayWidth = chars;
             dm.print.dsMaster = &master;
             dm.print.dsPrintItem = &lines;
             printing::PrintGridReport(dm, true);

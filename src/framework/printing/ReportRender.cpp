@@ -1,11 +1,17 @@
 #include "framework/printing/ReportRender.h"
 
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <vector>
 
 namespace printing {
 
@@ -45,57 +51,229 @@ QPen linePen(double width)
     return pen;
 }
 
+// A text laid out once on one line, as the painter lays out a text drawn
+// into a rectangle: its glyphs (each run in the font that has them, so
+// Chinese falls back to a CJK face as before), the line's box and the ink
+// of its glyphs, all relative to the layout's origin.
+struct ShapedText {
+    QList<QGlyphRun> runs;
+    double width = 0;     // natural width, what alignment centres
+    double advance = 0;   // with trailing spaces, what right alignment uses
+    double height = 0;
+    QRectF ink;
+    bool oneLine = false;
+};
+
+// What the painter's own rectangle text does differently from one laid out
+// line: line breaks, tabs, carriage returns and length variants.
+bool plainLine(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9c || u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+// Draws a page's items. A report repeats the same texts (names, colours,
+// quantities) row after row, and laying a text out (shaping it) is most of
+// what drawing it costs, so each distinct text of a font is shaped once per
+// renderer. The painter clips a text whose line box is taller or wider than
+// its rectangle, and in a PDF every clip writes the whole graphics state out
+// twice; a clip that cuts no ink changes nothing on paper, so one is set only
+// where the glyphs really reach past the rectangle. Lines and frames, all
+// black, are stroked together at the end of the page (before a picture or a
+// coloured text, which may cover them or be covered), one path per pen
+// width instead of a pen change and a stroke per segment.
+class Renderer {
+public:
+    explicit Renderer(QPainter& p) : m_p(p) {}
+
+    void draw(const PreparedPage& page, double scale)
+    {
+        m_p.save();
+        m_p.scale(scale, scale);
+        m_p.setRenderHint(QPainter::Antialiasing, false);
+        m_p.setRenderHint(QPainter::TextAntialiasing, true);
+        m_penColor = QColor();
+        m_fontIndex = -1;
+        for (const PreparedItem& it : page.items) {
+            const QRectF r = it.rect;
+            if (it.kind == PreparedItem::Line) {
+                if (r.height() <= 0.5)
+                    addLine(it.frame.width, r.topLeft(), r.topRight());
+                else if (r.width() <= 0.5)
+                    addLine(it.frame.width, r.topLeft(), r.bottomLeft());
+                else
+                    addLine(it.frame.width, r.topLeft(), r.bottomRight());
+                continue;
+            }
+            if (it.kind == PreparedItem::Picture) {
+                flushLines();
+                QImage img;
+                if (img.loadFromData(it.picture))
+                    m_p.drawImage(r, img);
+            } else if (!it.text.isEmpty()) {
+                drawText(it);
+            }
+            if (it.frame.any()) {
+                const double w = it.frame.width;
+                if (it.frame.top) addLine(w, r.topLeft(), r.topRight());
+                if (it.frame.bottom) addLine(w, r.bottomLeft(), r.bottomRight());
+                if (it.frame.left) addLine(w, r.topLeft(), r.bottomLeft());
+                if (it.frame.right) addLine(w, r.topRight(), r.bottomRight());
+            }
+        }
+        flushLines();
+        m_p.restore();
+    }
+
+private:
+    struct FontSlot {
+        Font font;
+        QFont qfont;
+        QHash<QString, ShapedText> shaped;
+    };
+
+    void addLine(double width, QPointF a, QPointF b)
+    {
+        for (auto& [w, lines] : m_lines)
+            if (w == width) {
+                lines.append(QLineF(a, b));
+                return;
+            }
+        m_lines.push_back({ width, { QLineF(a, b) } });
+    }
+
+    void flushLines()
+    {
+        for (auto& [w, lines] : m_lines) {
+            if (lines.isEmpty())
+                continue;
+            m_p.setPen(linePen(w));
+            m_penColor = QColor();
+            m_p.drawLines(lines);
+            lines.clear();
+        }
+    }
+
+    int fontIndex(const Font& f)
+    {
+        if (m_fontIndex >= 0 && m_fonts[size_t(m_fontIndex)].font == f)
+            return m_fontIndex;
+        for (size_t i = 0; i < m_fonts.size(); ++i)
+            if (m_fonts[i].font == f)
+                return int(i);
+        m_fonts.push_back({ f, qtFont(f), {} });
+        return int(m_fonts.size() - 1);
+    }
+
+    const ShapedText& shaped(FontSlot& slot, const QString& text)
+    {
+        auto found = slot.shaped.find(text);
+        if (found != slot.shaped.end())
+            return *found;
+        ShapedText s;
+        if (plainLine(text)) {
+            QTextLayout layout(text, slot.qfont, m_p.device());
+            QTextOption option;
+            option.setTextDirection(m_p.layoutDirection());
+            option.setAlignment(Qt::AlignLeft);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            const bool more = layout.createLine().isValid();
+            layout.endLayout();
+            if (!more && layout.lineCount() == 1) {
+                s.oneLine = true;
+                s.width = line.naturalTextWidth();
+                s.advance = line.horizontalAdvance();
+                // The painter aligns the line's exact box, not its height
+                // rounded up to a whole unit.
+                s.height = line.ascent() + line.descent();
+                s.runs = line.glyphRuns();
+                for (const QGlyphRun& run : std::as_const(s.runs)) {
+                    const QRawFont font = run.rawFont();
+                    const QList<quint32> glyphs = run.glyphIndexes();
+                    const QList<QPointF> at = run.positions();
+                    for (qsizetype g = 0; g < glyphs.size() && g < at.size(); ++g) {
+                        const QRectF box = font.boundingRect(glyphs[g]).translated(at[g]);
+                        if (!box.isEmpty())
+                            s.ink = s.ink.isNull() ? box : s.ink.united(box);
+                    }
+                }
+            }
+        }
+        return *slot.shaped.insert(text, std::move(s));
+    }
+
+    void drawText(const PreparedItem& it)
+    {
+        const int fi = fontIndex(it.font);
+        if (fi != m_fontIndex) {
+            m_p.setFont(m_fonts[size_t(fi)].qfont);
+            m_fontIndex = fi;
+        }
+        if (it.font.color != Qt::black)
+            flushLines();
+        if (it.font.color != m_penColor) {
+            m_p.setPen(it.font.color);
+            m_penColor = it.font.color;
+        }
+        int flags = it.hAlign == HAlign::Center ? Qt::AlignHCenter : it.hAlign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+        flags |= it.vAlign == VAlign::Center ? Qt::AlignVCenter : it.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
+        if (it.wordWrap)
+            flags |= Qt::TextWordWrap;
+        const QRectF r = it.rect.adjusted(2, 1, -2, -1);
+        const ShapedText& s = it.font.underline ? m_none : shaped(m_fonts[size_t(fi)], it.text);
+        // A text that wraps, or that the painter would lay out otherwise,
+        // goes through the painter's own routine.
+        if (!s.oneLine || (it.wordWrap && s.width > std::max(0.0, r.width()))) {
+            m_p.drawText(r, flags, it.text);
+            return;
+        }
+        double yoff = 0;
+        if (flags & Qt::AlignBottom)
+            yoff = r.height() - s.height;
+        else if (flags & Qt::AlignVCenter)
+            yoff = (r.height() - s.height) / 2;
+        double boxX = 0, drawX = 0;
+        if (flags & Qt::AlignRight) {
+            boxX = r.width() - s.width;
+            drawX = r.width() - s.advance;
+        } else if (flags & Qt::AlignHCenter) {
+            boxX = (r.width() - s.width) / 2;
+            drawX = (r.width() - s.advance) / 2;
+        }
+        const QPointF origin(r.x() + drawX, r.y() + yoff);
+        const bool clip = !r.contains(QRectF(r.x() + boxX, r.y() + yoff, s.width, s.height))
+            && !r.contains(s.ink.translated(origin));
+        if (clip) {
+            m_p.save();
+            m_p.setClipRect(r, Qt::IntersectClip);
+        }
+        for (const QGlyphRun& run : s.runs)
+            m_p.drawGlyphRun(origin, run);
+        if (clip)
+            m_p.restore();
+    }
+
+    QPainter& m_p;
+    std::vector<FontSlot> m_fonts;
+    int m_fontIndex = -1;
+    QColor m_penColor;
+    std::vector<std::pair<double, QList<QLineF>>> m_lines;
+    const ShapedText m_none;
+};
+
 } // namespace
 
 void renderPage(QPainter& p, const PreparedPage& page, double scale)
 {
-    p.save();
-    p.scale(scale, scale);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    // Text objects share their font: a page's texts use a handful of fonts,
-    // and each change of the painter's font costs a font lookup (and, in a
-    // PDF, work to match it to the embedded one).
-    const PreparedItem* fontOf = nullptr;
-    auto sameFont = [](const Font& a, const Font& b) {
-        return a.name == b.name && a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline;
-    };
-    for (const PreparedItem& it : page.items) {
-        const QRectF r = it.rect;
-        if (it.kind == PreparedItem::Line) {
-            p.setPen(linePen(it.frame.width));
-            if (r.height() <= 0.5)
-                p.drawLine(r.topLeft(), r.topRight());
-            else if (r.width() <= 0.5)
-                p.drawLine(r.topLeft(), r.bottomLeft());
-            else
-                p.drawLine(r.topLeft(), r.bottomRight());
-            continue;
-        }
-        if (it.kind == PreparedItem::Picture) {
-            QImage img;
-            if (img.loadFromData(it.picture))
-                p.drawImage(r, img);
-        } else {
-            if (!fontOf || !sameFont(fontOf->font, it.font))
-                p.setFont(qtFont(it.font));
-            fontOf = &it;
-            p.setPen(it.font.color);
-            int flags = it.hAlign == HAlign::Center ? Qt::AlignHCenter : it.hAlign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
-            flags |= it.vAlign == VAlign::Center ? Qt::AlignVCenter : it.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
-            if (it.wordWrap)
-                flags |= Qt::TextWordWrap;
-            p.drawText(r.adjusted(2, 1, -2, -1), flags, it.text);
-        }
-        if (it.frame.any()) {
-            p.setPen(linePen(it.frame.width));
-            if (it.frame.top) p.drawLine(r.topLeft(), r.topRight());
-            if (it.frame.bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-            if (it.frame.left) p.drawLine(r.topLeft(), r.bottomLeft());
-            if (it.frame.right) p.drawLine(r.topRight(), r.bottomRight());
-        }
-    }
-    p.restore();
+    Renderer(p).draw(page, scale);
 }
 
 bool renderToDevice(QPagedPaintDevice& device, const PreparedReport& report)
@@ -111,13 +289,14 @@ bool renderToDevice(QPagedPaintDevice& device, const PreparedReport& report)
     QPainter p;
     if (!p.begin(&device))
         return false;
+    Renderer renderer(p);
     for (size_t i = 0; i < report.pages.size(); ++i) {
         if (i > 0) {
             device.setPageLayout(layoutOf(report.pages[i]));
             device.newPage();
         }
         const double scale = device.logicalDpiX() / 96.0;
-        renderPage(p, report.pages[i], scale);
+        renderer.draw(report.pages[i], scale);
     }
     return p.end();
 }
