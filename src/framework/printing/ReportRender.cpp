@@ -11,6 +11,8 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace printing {
@@ -85,7 +87,9 @@ bool plainLine(const QString& text)
 // where the glyphs really reach past the rectangle. Lines and frames, all
 // black, are stroked together at the end of the page (before a picture or a
 // coloured text, which may cover them or be covered), one path per pen
-// width instead of a pen change and a stroke per segment.
+// width instead of a pen change and a stroke per segment (black texts are
+// gathered the same way); neighbouring cells
+// share their edges, so what lies on one line is stroked once.
 class Renderer {
 public:
     explicit Renderer(QPainter& p) : m_p(p) {}
@@ -110,7 +114,7 @@ public:
                 continue;
             }
             if (it.kind == PreparedItem::Picture) {
-                flushLines();
+                flush();
                 QImage img;
                 if (img.loadFromData(it.picture))
                     m_p.drawImage(r, img);
@@ -125,7 +129,7 @@ public:
                 if (it.frame.right) addLine(w, r.topRight(), r.bottomRight());
             }
         }
-        flushLines();
+        flush();
         m_p.restore();
     }
 
@@ -153,9 +157,49 @@ private:
                 continue;
             m_p.setPen(linePen(w));
             m_penColor = QColor();
-            m_p.drawLines(lines);
+            m_p.drawLines(joined(lines));
             lines.clear();
         }
+    }
+
+    // Horizontal and vertical segments of one pen merged where they lie on
+    // the same line and touch or overlap. With the pen's square caps a
+    // merged segment covers exactly what the pieces covered together; a
+    // table's cell frames become one stroke per grid line.
+    static QList<QLineF> joined(QList<QLineF>& lines)
+    {
+        constexpr double eps = 1e-6;
+        QList<QLineF> out, flat, upright;
+        for (const QLineF& l : std::as_const(lines)) {
+            if (std::abs(l.y1() - l.y2()) < eps)
+                flat.append(l.x1() <= l.x2() ? l : QLineF(l.p2(), l.p1()));
+            else if (std::abs(l.x1() - l.x2()) < eps)
+                upright.append(l.y1() <= l.y2() ? l : QLineF(l.p2(), l.p1()));
+            else
+                out.append(l);
+        }
+        // Along: the coordinate a segment runs in; across: the line it is on.
+        auto merge = [&](QList<QLineF>& segs, auto across, auto from, auto to, auto make) {
+            std::sort(segs.begin(), segs.end(), [&](const QLineF& a, const QLineF& b) {
+                return across(a) != across(b) ? across(a) < across(b) : from(a) < from(b);
+            });
+            for (qsizetype i = 0; i < segs.size();) {
+                const double at = across(segs[i]);
+                double start = from(segs[i]), end = to(segs[i]);
+                qsizetype j = i + 1;
+                while (j < segs.size() && std::abs(across(segs[j]) - at) < eps && from(segs[j]) <= end + eps) {
+                    end = std::max(end, to(segs[j]));
+                    ++j;
+                }
+                out.append(make(at, start, end));
+                i = j;
+            }
+        };
+        merge(flat, [](const QLineF& l) { return l.y1(); }, [](const QLineF& l) { return l.x1(); },
+              [](const QLineF& l) { return l.x2(); }, [](double y, double a, double b) { return QLineF(a, y, b, y); });
+        merge(upright, [](const QLineF& l) { return l.x1(); }, [](const QLineF& l) { return l.y1(); },
+              [](const QLineF& l) { return l.y2(); }, [](double x, double a, double b) { return QLineF(x, a, x, b); });
+        return out;
     }
 
     int fontIndex(const Font& f)
@@ -210,19 +254,58 @@ private:
         return *slot.shaped.insert(text, std::move(s));
     }
 
+    void usePen(const QColor& color)
+    {
+        if (color != m_penColor) {
+            m_p.setPen(color);
+            m_penColor = color;
+        }
+    }
+
+    // Black texts that need no clip are gathered into one glyph run per
+    // font face and drawn together: the PDF writer opens a text object and
+    // sets the colour and font once for all of them instead of per text.
+    void gather(const QGlyphRun& run, QPointF origin)
+    {
+        const QRawFont font = run.rawFont();
+        auto batch = std::find_if(m_texts.begin(), m_texts.end(), [&](const TextBatch& b) { return b.font == font; });
+        if (batch == m_texts.end()) {
+            m_texts.push_back({ font, {}, {} });
+            batch = m_texts.end() - 1;
+        }
+        batch->glyphs.append(run.glyphIndexes());
+        for (const QPointF& at : run.positions())
+            batch->positions.append(at + origin);
+    }
+
+    void flushTexts()
+    {
+        for (TextBatch& batch : m_texts) {
+            if (batch.glyphs.isEmpty())
+                continue;
+            usePen(Qt::black);
+            QGlyphRun run;
+            run.setRawFont(batch.font);
+            run.setGlyphIndexes(batch.glyphs);
+            run.setPositions(batch.positions);
+            m_p.drawGlyphRun(QPointF(0, 0), run);
+            batch.glyphs.clear();
+            batch.positions.clear();
+        }
+    }
+
+    void flush()
+    {
+        flushTexts();
+        flushLines();
+    }
+
     void drawText(const PreparedItem& it)
     {
         const int fi = fontIndex(it.font);
-        if (fi != m_fontIndex) {
-            m_p.setFont(m_fonts[size_t(fi)].qfont);
-            m_fontIndex = fi;
-        }
-        if (it.font.color != Qt::black)
-            flushLines();
-        if (it.font.color != m_penColor) {
-            m_p.setPen(it.font.color);
-            m_penColor = it.font.color;
-        }
+        const bool black = it.font.color == Qt::black;
+        if (!black)
+            flush();
         int flags = it.hAlign == HAlign::Center ? Qt::AlignHCenter : it.hAlign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
         flags |= it.vAlign == VAlign::Center ? Qt::AlignVCenter : it.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
         if (it.wordWrap)
@@ -232,6 +315,11 @@ private:
         // A text that wraps, or that the painter would lay out otherwise,
         // goes through the painter's own routine.
         if (!s.oneLine || (it.wordWrap && s.width > std::max(0.0, r.width()))) {
+            if (fi != m_fontIndex) {
+                m_p.setFont(m_fonts[size_t(fi)].qfont);
+                m_fontIndex = fi;
+            }
+            usePen(it.font.color);
             m_p.drawText(r, flags, it.text);
             return;
         }
@@ -251,6 +339,13 @@ private:
         const QPointF origin(r.x() + drawX, r.y() + yoff);
         const bool clip = !r.contains(QRectF(r.x() + boxX, r.y() + yoff, s.width, s.height))
             && !r.contains(s.ink.translated(origin));
+        const bool leftToRight = std::none_of(s.runs.begin(), s.runs.end(), [](const QGlyphRun& run) { return run.isRightToLeft(); });
+        if (black && !clip && leftToRight) {
+            for (const QGlyphRun& run : s.runs)
+                gather(run, origin);
+            return;
+        }
+        usePen(it.font.color);
         if (clip) {
             m_p.save();
             m_p.setClipRect(r, Qt::IntersectClip);
@@ -266,6 +361,12 @@ private:
     int m_fontIndex = -1;
     QColor m_penColor;
     std::vector<std::pair<double, QList<QLineF>>> m_lines;
+    struct TextBatch {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<TextBatch> m_texts;
     const ShapedText m_none;
 };
 
