@@ -314,18 +314,21 @@ QVariant fieldValue(const Node& n, const EvalState& st)
     const DataSources& s = *st.src;
     try {
         if (n.text.compare(QLatin1String("frxDBDetail"), Qt::CaseInsensitive) == 0 && s.detail && s.detail->active()) {
-            if (!s.detail->hasField(n.field))
+            // One name lookup per cell: a data band reads every field of every row.
+            const int fi = s.detail->fieldIndex(n.field);
+            if (fi < 0)
                 return {};
             if (st.row >= 0 && st.row < s.detail->recordCount())
-                return s.detail->valueAt(st.row, n.field);
-            return s.detail->isEmpty() ? QVariant() : s.detail->value(n.field);
+                return s.detail->valueAt(st.row, fi);
+            return s.detail->isEmpty() ? QVariant() : s.detail->value(fi);
         }
         if (n.text.compare(QLatin1String("frxDBSubDetail"), Qt::CaseInsensitive) == 0)
             return st.sub ? st.sub->value(n.field.toLower()) : QVariant();
         if (n.text.compare(QLatin1String("frxDBMaster"), Qt::CaseInsensitive) == 0 && s.master && s.master->active()) {
-            if (!s.master->hasField(n.field) || s.master->isEmpty())
+            const int fi = s.master->fieldIndex(n.field);
+            if (fi < 0 || s.master->isEmpty())
                 return {};
-            return s.master->value(n.field);
+            return s.master->value(fi);
         }
     } catch (const std::exception&) {
     }
