@@ -361,7 +361,7 @@ public:
             const db::FieldDef& f = ds->fieldAt(i);
             if (!f.visible)
                 continue;
-            const int w = f.displayWidth * 7;
+            const int w = fieldPrintWidth(f);
             const QString align = fieldAlign(int(f.type), w);
             const int kind = fieldKind(int(f.type));
             const QString formula = f.type == db::FieldType::Bool ? QStringLiteral("/×,√") : QString();

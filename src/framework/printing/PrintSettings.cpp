@@ -5,6 +5,7 @@
 #include "db/IniFile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 
 namespace printing {
@@ -283,6 +284,17 @@ int fieldKind(int fieldType)
     case db::FieldType::Float: return 1;
     default: return 0;
     }
+}
+
+int fieldPrintWidth(const db::FieldDef& f)
+{
+    if (f.displayWidth > 0)
+        return f.displayWidth * 7;
+    int title = 0;
+    for (const QChar c : f.label().trimmed())
+        title += c.unicode() < 0x80 ? 1 : 2;
+    const int least = f.type == db::FieldType::DateTime ? 10 : 8;
+    return std::max(title + 2, least) * 7;
 }
 
 QString fieldAlign(int fieldType, int width)

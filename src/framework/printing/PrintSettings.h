@@ -14,6 +14,9 @@
 namespace core {
 class TDM;
 }
+namespace db {
+struct FieldDef;
+}
 
 namespace printing {
 
@@ -85,6 +88,11 @@ QString colorToText(const QColor& c);
 // column taken from a print dataset field of that type (width in units).
 int fieldKind(int fieldType);
 QString fieldAlign(int fieldType, int width);
+// The printed width (units, 7 a character) of a field: its display width, or
+// for a field left at the default width the width the grid gives it on
+// screen (its title, at least 8 characters; a date at least 10), so no column
+// prints zero wide.
+int fieldPrintWidth(const db::FieldDef& f);
 
 // The folder of the report files: AppPath + PrintSetFolder, with '/'.
 QString printSetDir(const core::TDM& dm);

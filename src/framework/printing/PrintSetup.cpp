@@ -51,7 +51,7 @@ void PrintSetupModel::columnsFromDataset()
         ColumnEntry c;
         c.FieldName = f.name;
         c.DispName = f.label().trimmed();
-        c.Width = f.displayWidth * 7;
+        c.Width = fieldPrintWidth(f);
         c.IsPrint = f.visible;
         c.Kind = fieldKind(int(f.type));
         c.Align = fieldAlign(int(f.type), c.Width);

@@ -110,7 +110,7 @@ void PreparePrintByField(TDM& dm, const GridModel& grid)
             if (!c.visible || !ds || !ds->hasField(c.fieldName))
                 continue;
             const db::FieldDef& f = ds->field(c.fieldName);
-            const int width = f.displayWidth * 7;
+            const int width = printing::fieldPrintWidth(f);
             QString expr = f.type == db::FieldType::Bool ? QStringLiteral("/,√") : QString();
             if (c.sumFooter)
                 expr = QStringLiteral("Sum");

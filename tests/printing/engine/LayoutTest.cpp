@@ -93,6 +93,42 @@ TEST_F(PrintFixture, APictureColumnIsLeftOutOfThePrintedTableWhereverTheColumnsC
     }
 }
 
+TEST_F(PrintFixture, AFieldLeftAtTheDefaultWidthPrintsAsWideAsTheGridShowsIt)
+{
+    // Fields read from a query keep display width 0 ("default"): they print as
+    // the grid shows them, never zero wide.
+    db::Dataset lines;
+    const struct {
+        const char* name;
+        db::FieldType type;
+        const char* label;
+        int displayWidth;
+        int printed; // units
+    } cases[] = {
+        { "GoodsNO", db::FieldType::String, "货号", 0, 8 * 7 },              // title shorter than 8 characters
+        { "BillDate", db::FieldType::DateTime, "日期", 0, 10 * 7 },          // a date at least 10
+        { "CustomerOrder", db::FieldType::String, "客户订单编号", 0, 14 * 7 }, // the title, 2 a Chinese character, and 2 more
+        { "Qty", db::FieldType::Float, "数量", 6, 6 * 7 },                   // a width given is kept
+    };
+    for (const auto& c : cases) {
+        db::FieldDef& f = lines.addField(QLatin1String(c.name), c.type);
+        f.displayLabel = QString::fromUtf8(c.label);
+        f.displayWidth = c.displayWidth;
+    }
+    lines.createDataset();
+    lines.append();
+    lines.setValue(QStringLiteral("GoodsNO"), QStringLiteral("G1"));
+    lines.post();
+    dm.print.dsPrintItem = &lines;
+
+    const auto header = print().texts(0, BandType::ColumnHeader);
+    ASSERT_EQ(header.size(), std::size(cases));
+    for (size_t i = 0; i < header.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_NEAR(header[i]->rect.width(), cases[i].printed, 0.01);
+    }
+}
+
 TEST_F(PrintFixture, TitleLanguage)
 {
     addLines(1);
