@@ -4,6 +4,7 @@
 #include "BenchCommon.h"
 
 #include "db/Dataset.h"
+#include "db/DatasetRow.h"
 #include "db/Schema.h"
 #include "fixtures/TestDb.h"
 
@@ -96,12 +97,14 @@ int main(int argc, char** argv)
         const double ratio = bench::medianRatio(5, bare, load, &b, &s);
         bench::report(QStringLiteral("dataset_load"), ratio, 1.5, b, s);
 
-        const qint64 before = bench::heapInUse();
+        // The heap and the blocks a Dataset maps for large results.
+        auto inUse = [] { return bench::heapInUse() + db::RowArena::mappedBytes(); };
+        const qint64 before = inUse();
         {
             db::Dataset ds(&tdb.conn());
             ds.setSql(sql);
             ds.open();
-            const qint64 after = bench::heapInUse();
+            const qint64 after = inUse();
             std::printf("dataset_memory/%s: %.1f MB for %d x %d\n", qPrintable(bench::backend()),
                         double(after - before) / 1048576.0, ds.recordCount(), ds.fieldCount());
         }

@@ -334,7 +334,7 @@ QVariant readValue(const FieldDef& f, const QVariant& v)
     return coerceLenient(f, v);
 }
 
-bool parseIsoParts(const QString& t, QDate& date, QTime& time);
+bool isoStampParts(const QChar* c, qsizetype n, qint64& julianDay, int& msecsOfDay);
 
 // Adds the cell of a value read from the database to the row being built:
 // the cell builder.add(readValue(f, v)) makes, without a converted QVariant
@@ -342,17 +342,23 @@ bool parseIsoParts(const QString& t, QDate& date, QTime& time);
 // field and value types the drivers hand out for every row.
 void addRead(RowValues::Builder& builder, const FieldDef& f, const QVariant& v)
 {
-    if (isNullValue(v)) {
+    // The null flag and the type straight from the variant: isNull() and
+    // metaType() are calls, and this runs for every value read.
+    const QVariant::Private& p = v.data_ptr();
+    if (p.is_null || !p.packedType) {
         builder.addNull();
         return;
     }
-    const int id = v.metaType().id();
+    const int id = p.typeId();
     switch (f.type) {
     case FieldType::String:
     case FieldType::Memo:
         if (id == QMetaType::QString) {
-            builder.add(v);
-            return;
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (!s.isNull()) {
+                builder.addText(s);
+                return;
+            }
         }
         break;
     case FieldType::Integer:
@@ -378,10 +384,11 @@ void addRead(RowValues::Builder& builder, const FieldDef& f, const QVariant& v)
         if (id == QMetaType::QString) {
             // The stored day and time read back as the same local date-time
             // the general parser makes.
-            QDate date;
-            QTime time;
-            if (parseIsoParts(*static_cast<const QString*>(v.constData()), date, time)) {
-                builder.addLocalStamp(date.toJulianDay(), time.msecsSinceStartOfDay());
+            const QString& t = *static_cast<const QString*>(v.constData());
+            qint64 day;
+            int msecs;
+            if (isoStampParts(t.constData(), t.size(), day, msecs)) {
+                builder.addLocalStamp(day, msecs);
                 return;
             }
         } else if (id == QMetaType::QDateTime) {
@@ -428,20 +435,21 @@ void pinLocalZone()
 }
 
 // "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or with "T" and ".zzz": what both
-// databases hand out, read without the general parser.
-bool parseIsoParts(const QString& t, QDate& date, QTime& time)
+// databases hand out, read without the general parser, as the day of the
+// Gregorian calendar QDate counts and the milliseconds of the day QTime does.
+// False for text that is no such date or time, and for a date QDate does not
+// have (year 0, February 30th).
+bool isoStampParts(const QChar* c, qsizetype n, qint64& julianDay, int& msecsOfDay)
 {
-    const qsizetype n = t.size();
-    if (n != 10 && n < 19)
+    if (n != 10 && (n < 19 || n > 29))
         return false;
-    const QChar* c = t.constData();
     auto num = [&](int at, int len, int& out) {
         out = 0;
         for (int i = at; i < at + len; ++i) {
-            const ushort u = c[i].unicode();
-            if (u < '0' || u > '9')
+            const unsigned digit = unsigned(c[i].unicode()) - '0';
+            if (digit > 9)
                 return false;
-            out = out * 10 + (u - '0');
+            out = out * 10 + int(digit);
         }
         return true;
     };
@@ -453,7 +461,7 @@ bool parseIsoParts(const QString& t, QDate& date, QTime& time)
             || !num(14, 2, mi) || c[16] != QLatin1Char(':') || !num(17, 2, sec))
             return false;
         if (n > 19) {
-            if (c[19] != QLatin1Char('.') || n == 20 || n > 29)
+            if (c[19] != QLatin1Char('.') || n == 20)
                 return false;
             int frac = 0;
             if (!num(20, int(n - 20), frac))
@@ -465,9 +473,29 @@ bool parseIsoParts(const QString& t, QDate& date, QTime& time)
             ms = frac;
         }
     }
-    date = QDate(y, mo, d);
-    time = QTime(h, mi, sec, ms);
-    return date.isValid() && time.isValid();
+    static constexpr int monthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y == 0 || mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] + (mo == 2 && leap ? 1 : 0) || h > 23 || mi > 59
+        || sec > 59)
+        return false;
+    // Days since the Julian epoch of a Gregorian date (years from 1 on).
+    const int a = mo < 3 ? 1 : 0;
+    const qint64 yy = qint64(y) + 4800 - a;
+    const int mm = mo + 12 * a - 3;
+    julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    msecsOfDay = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    return true;
+}
+
+bool parseIsoParts(const QString& t, QDate& date, QTime& time)
+{
+    qint64 day;
+    int msecs;
+    if (!isoStampParts(t.constData(), t.size(), day, msecs))
+        return false;
+    date = QDate::fromJulianDay(day);
+    time = QTime::fromMSecsSinceStartOfDay(msecs);
+    return true;
 }
 
 QDateTime parseIsoStamp(const QString& t)
@@ -890,6 +918,7 @@ void Dataset::Impl::clearRows()
     pager.reset();
     view.clear();
     rows.clear();
+    arena.reset();
     cur = -1;
     bof = eof = true;
 }
@@ -1206,7 +1235,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
     bool anyInferred = false;
     for (int i = 0; i < ncol; ++i)
         anyInferred = anyInferred || (colField[size_t(i)] >= 0 && inferType[size_t(i)]);
-    RowValues::Builder builder(nf);
+    RowValues::Builder builder(nf, &d.arena);
     bool more = false;
     auto readRows = [&](QSqlQuery& from, int limit) {
         int read = 0;
@@ -1218,7 +1247,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
             for (int k = 0; k < nf; ++k) {
                 const int i = colOfField[size_t(k)];
                 if (i < 0)
-                    builder.add(QVariant());
+                    builder.addNull();
                 else if (inferType[size_t(i)])
                     builder.add(from.value(i));
                 else
@@ -1337,7 +1366,7 @@ void Dataset::Impl::fetch(int n)
         if (fi >= 0 && fields[size_t(fi)]->kind == FieldKind::Data && colOfField[size_t(fi)] < 0)
             colOfField[size_t(fi)] = i;
     }
-    RowValues::Builder builder(nf);
+    RowValues::Builder builder(nf, &arena);
     std::vector<std::unique_ptr<DsRow>> fresh;
     int read = 0;
     bool more = false;
@@ -1552,7 +1581,7 @@ void Dataset::copyFrom(const Dataset& other, bool withFieldDefs)
     openWith(*d, *this, [&] {
         d->clearRows();
         const int nf = int(d->fields.size());
-        RowValues::Builder b(nf);
+        RowValues::Builder b(nf, &d->arena);
         for (const auto& values : src) {
             DsRow* r = d->newRow();
             for (int i = 0; i < nf; ++i) {

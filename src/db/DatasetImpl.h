@@ -64,6 +64,7 @@ struct Dataset::Impl {
     DatasetState state = DatasetState::Inactive;
     std::vector<std::unique_ptr<DsRow>> rows;      // stored order (query order, inserts in place)
     std::vector<DsRow*> view;                      // visible rows: not deleted, filtered, sorted
+    RowArena arena;                                // blocks the values of rows read are packed into
     int cur = -1;
     bool bof = true;
     bool eof = true;

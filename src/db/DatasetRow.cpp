@@ -1,23 +1,23 @@
 #include "db/DatasetRow.h"
 
 #include <QDateTime>
-#include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace db {
 
 namespace {
 
-// Buffer: quint16 count, quint8 offset width (2 or 4), offsets (from the start
-// of the cells), cells.
-enum Tag : quint8 { Null, Int, LongLong, Double, Bool, Latin1, Utf16, Bytes, LocalStamp, UtcStamp, EmptyText, Extra };
-
+// Packed row: quint16 count, quint8 offset width (2 or 4), offsets (from the
+// start of the cells), cells.
 constexpr int kHeader = 3;
-
-template <typename T>
-void put(QByteArray& b, T v)
-{
-    b.append(reinterpret_cast<const char*>(&v), sizeof(T));
-}
 
 template <typename T>
 T get(const char* p)
@@ -27,106 +27,42 @@ T get(const char* p)
     return v;
 }
 
-bool fitsLatin1(const QString& s)
+quint32 offsetAt(const char* row, int k)
 {
-    for (QChar c : s)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+    return quint8(row[2]) == 2 ? quint32(get<quint16>(row + kHeader + k * 2)) : get<quint32>(row + kHeader + k * 4);
 }
 
-// Appends the cell of v; values without a packed form go to extras.
-void encode(QByteArray& cells, QVariantList& extras, const QVariant& v)
+// Bytes of the cell at p, its tag included.
+qsizetype cellSize(const char* p)
 {
-    if (!v.isValid()) {
-        put<quint8>(cells, Null);
-        return;
+    switch (RowValues::Tag(quint8(*p))) {
+    case RowValues::Null:
+    case RowValues::EmptyText:
+        return 1;
+    case RowValues::Bool:
+        return 2;
+    case RowValues::Int:
+    case RowValues::Extra:
+        return 5;
+    case RowValues::LongLong:
+    case RowValues::Double:
+        return 9;
+    case RowValues::LocalStamp:
+    case RowValues::UtcStamp:
+        return 13;
+    case RowValues::Latin1:
+    case RowValues::Bytes:
+        return 5 + qsizetype(get<quint32>(p + 1));
+    case RowValues::Utf16:
+        return 5 + 2 * qsizetype(get<quint32>(p + 1));
     }
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-        if (v.isNull())
-            break;
-        put<quint8>(cells, Int);
-        put<qint32>(cells, *static_cast<const int*>(v.constData()));
-        return;
-    case QMetaType::LongLong:
-        if (v.isNull())
-            break;
-        put<quint8>(cells, LongLong);
-        put<qint64>(cells, *static_cast<const qlonglong*>(v.constData()));
-        return;
-    case QMetaType::Double:
-        if (v.isNull())
-            break;
-        put<quint8>(cells, Double);
-        put<double>(cells, *static_cast<const double*>(v.constData()));
-        return;
-    case QMetaType::Bool:
-        if (v.isNull())
-            break;
-        put<quint8>(cells, Bool);
-        put<quint8>(cells, *static_cast<const bool*>(v.constData()) ? 1 : 0);
-        return;
-    case QMetaType::QString: {
-        const QString& s = *static_cast<const QString*>(v.constData());
-        if (v.isNull() || s.isNull())
-            break;
-        const qsizetype n = s.size();
-        if (n == 0) {
-            put<quint8>(cells, EmptyText);
-        } else {
-            // Tag, length and the characters in one growth of the buffer.
-            const bool narrow = fitsLatin1(s);
-            const qsizetype at = cells.size();
-            cells.resize(at + 5 + (narrow ? n : n * 2));
-            char* out = cells.data() + at;
-            *out = char(narrow ? Latin1 : Utf16);
-            const quint32 len = quint32(n);
-            std::memcpy(out + 1, &len, sizeof len);
-            out += 5;
-            if (narrow) {
-                const QChar* in = s.constData();
-                for (qsizetype i = 0; i < n; ++i)
-                    out[i] = char(in[i].unicode());
-            } else {
-                std::memcpy(out, s.utf16(), size_t(n) * 2);
-            }
-        }
-        return;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray& a = *static_cast<const QByteArray*>(v.constData());
-        if (v.isNull() || a.isNull())
-            break;
-        put<quint8>(cells, Bytes);
-        put<quint32>(cells, quint32(a.size()));
-        cells.append(a);
-        return;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime& t = *static_cast<const QDateTime*>(v.constData());
-        if (v.isNull() || !t.isValid() || (t.timeSpec() != Qt::LocalTime && t.timeSpec() != Qt::UTC))
-            break;
-        put<quint8>(cells, t.timeSpec() == Qt::UTC ? UtcStamp : LocalStamp);
-        put<qint64>(cells, t.date().toJulianDay());
-        put<qint32>(cells, t.time().msecsSinceStartOfDay());
-        return;
-    }
-    default:
-        break;
-    }
-    put<quint8>(cells, Extra);
-    put<quint32>(cells, quint32(extras.size()));
-    extras.append(v);
+    return 1;
 }
 
-QByteArray assemble(const QByteArray& cells, const std::vector<quint32>& offsets)
+// Writes the packed row (header, offsets, cells) to out.
+void writeRow(char* out, const char* cells, qsizetype size, const std::vector<quint32>& offsets, quint8 width)
 {
-    const int n = int(offsets.size());
-    const quint8 width = cells.size() <= 0xFFFF ? 2 : 4;
-    QByteArray b(kHeader + n * width + cells.size(), Qt::Uninitialized);
-    char* out = b.data();
-    const quint16 count = quint16(n);
+    const quint16 count = quint16(offsets.size());
     std::memcpy(out, &count, sizeof count);
     out[2] = char(width);
     out += kHeader;
@@ -139,17 +75,181 @@ QByteArray assemble(const QByteArray& cells, const std::vector<quint32>& offsets
         }
         out += width;
     }
-    std::memcpy(out, cells.constData(), size_t(cells.size()));
+    std::memcpy(out, cells, size_t(size));
+}
+
+// Blocks up to this size come from the heap, doubling from the first; from
+// it on they are mapped on their own, aligned so that the system can back
+// them with huge pages.
+constexpr qsizetype kFirstBlock = 4096;
+constexpr qsizetype kLargeBlock = qsizetype(2) << 20;
+
+std::atomic<qint64> g_mappedBytes{ 0 };
+
+} // namespace
+
+// ---- arena -------------------------------------------------------------------
+
+struct RowArena::Block {
+    QAtomicInt ref;     // rows in it, and the arena while it fills it
+    bool mapped = false;
+    qsizetype size = 0; // this header included
+};
+
+void RowArena::reset()
+{
+    if (m_block)
+        dropBlock(m_block);
+    m_block = nullptr;
+    m_used = 0;
+    m_nextSize = 0;
+}
+
+qint64 RowArena::mappedBytes() { return g_mappedBytes.load(std::memory_order_relaxed); }
+
+void* RowArena::allocate(qsizetype bytes, quint32* back)
+{
+    static_assert(sizeof(Block) % 8 == 0 && sizeof(RowValues::Buf) % 8 == 0, "rows are packed 8-aligned");
+    bytes = (bytes + 7) & ~qsizetype(7);
+    if (!m_block || m_used + bytes > m_block->size) {
+        // A row much larger than a block gets a heap block of its own.
+        qsizetype size = m_nextSize ? m_nextSize : kFirstBlock;
+        while (size < kLargeBlock && bytes > size / 4)
+            size *= 2;
+        if (bytes > size / 4)
+            return nullptr;
+        void* mem = nullptr;
+        bool mapped = false;
+#ifdef Q_OS_LINUX
+        if (size >= kLargeBlock) {
+            void* raw = mmap(nullptr, size_t(size + kLargeBlock), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw != MAP_FAILED) {
+                const auto first = reinterpret_cast<std::uintptr_t>(raw);
+                const std::uintptr_t start = (first + std::uintptr_t(kLargeBlock) - 1) & ~std::uintptr_t(kLargeBlock - 1);
+                if (start > first)
+                    munmap(raw, start - first);
+                if (const std::uintptr_t tail = first + std::uintptr_t(size + kLargeBlock) - (start + std::uintptr_t(size)))
+                    munmap(reinterpret_cast<void*>(start + std::uintptr_t(size)), tail);
+                mem = reinterpret_cast<void*>(start);
+                madvise(mem, size_t(size), MADV_HUGEPAGE); // a hint: without huge pages the block still works
+                mapped = true;
+            }
+        }
+#endif
+        if (!mem) {
+            mem = std::malloc(size_t(size));
+            if (!mem)
+                throw std::bad_alloc();
+        }
+        auto* b = new (mem) Block;
+        b->ref.storeRelaxed(1);
+        b->mapped = mapped;
+        b->size = size;
+        if (mapped)
+            g_mappedBytes.fetch_add(size, std::memory_order_relaxed);
+        if (m_block)
+            dropBlock(m_block);
+        m_block = b;
+        m_used = sizeof(Block);
+        m_nextSize = std::min(size * 2, kLargeBlock);
+    }
+    char* p = reinterpret_cast<char*>(m_block) + m_used;
+    *back = quint32(m_used);
+    m_used += bytes;
+    m_block->ref.ref();
+    return p;
+}
+
+void RowArena::dropBlock(Block* b)
+{
+    if (b->ref.deref())
+        return;
+    const qsizetype size = b->size;
+    const bool mapped = b->mapped;
+    b->~Block();
+#ifdef Q_OS_LINUX
+    if (mapped) {
+        g_mappedBytes.fetch_sub(size, std::memory_order_relaxed);
+        munmap(b, size_t(size));
+        return;
+    }
+#endif
+    Q_UNUSED(size);
+    Q_UNUSED(mapped);
+    std::free(b);
+}
+
+// ---- buffers -------------------------------------------------------------------
+
+RowValues::Buf* RowValues::makeBuf(const char* cells, qsizetype size, const std::vector<quint32>& offsets, RowArena* arena)
+{
+    const quint8 width = size <= 0xFFFF ? 2 : 4;
+    const qsizetype bytes = qsizetype(sizeof(Buf)) + kHeader + qsizetype(offsets.size()) * width + size;
+    quint32 back = 0;
+    void* mem = arena ? arena->allocate(bytes, &back) : nullptr;
+    if (!mem) {
+        mem = std::malloc(size_t(bytes));
+        if (!mem)
+            throw std::bad_alloc();
+        back = 0;
+    }
+    Buf* b = new (mem) Buf;
+    b->ref.storeRelaxed(1);
+    b->block = back;
+    b->extras = nullptr;
+    writeRow(b->row(), cells, size, offsets, width);
     return b;
 }
 
-} // namespace
+void RowValues::freeBuf(Buf* b)
+{
+    delete b->extras;
+    const quint32 back = b->block;
+    b->~Buf();
+    if (back)
+        RowArena::dropBlock(reinterpret_cast<RowArena::Block*>(reinterpret_cast<char*>(b) - back));
+    else
+        std::free(b);
+}
+
+RowValues& RowValues::operator=(const RowValues& other) noexcept
+{
+    if (m_buf != other.m_buf) {
+        other.retain();
+        release();
+        m_buf = other.m_buf;
+    }
+    return *this;
+}
+
+RowValues& RowValues::operator=(RowValues&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_buf = other.m_buf;
+        other.m_buf = nullptr;
+    }
+    return *this;
+}
+
+qsizetype RowValues::rowBytes() const
+{
+    const char* b = m_buf->row();
+    const int n = get<quint16>(b);
+    const qsizetype base = kHeader + n * quint8(b[2]);
+    if (n == 0)
+        return base;
+    const quint32 last = offsetAt(b, n - 1);
+    return base + last + cellSize(b + base + last);
+}
+
+// ---- values --------------------------------------------------------------------
 
 RowValues::RowValues(int count)
 {
     Builder b(count);
     for (int i = 0; i < count; ++i)
-        b.add(QVariant());
+        b.addNull();
     *this = b.take();
 }
 
@@ -171,15 +271,13 @@ QVariantList RowValues::toList() const
     return out;
 }
 
-int RowValues::size() const { return m_buf.isEmpty() ? 0 : get<quint16>(m_buf.constData()); }
+int RowValues::size() const { return m_buf ? get<quint16>(m_buf->row()) : 0; }
 
 QVariant RowValues::at(int i) const
 {
-    const char* b = m_buf.constData();
+    const char* b = m_buf->row();
     const int n = get<quint16>(b);
-    const quint8 width = quint8(b[2]);
-    const quint32 off = width == 2 ? get<quint16>(b + kHeader + i * 2) : get<quint32>(b + kHeader + i * 4);
-    const char* p = b + kHeader + n * width + off;
+    const char* p = b + kHeader + n * quint8(b[2]) + offsetAt(b, i);
     const char* d = p + 1;
     switch (Tag(quint8(*p))) {
     case Null:
@@ -209,7 +307,7 @@ QVariant RowValues::at(int i) const
         return QVariant(QDateTime(QDate::fromJulianDay(get<qint64>(d)), QTime::fromMSecsSinceStartOfDay(get<qint32>(d + 8)),
                                   Tag(quint8(*p)) == UtcStamp ? Qt::UTC : Qt::LocalTime));
     case Extra:
-        return m_extras.at(qsizetype(get<quint32>(d)));
+        return m_buf->extras->at(qsizetype(get<quint32>(d)));
     }
     return {};
 }
@@ -219,45 +317,51 @@ void RowValues::set(int i, const QVariant& v)
     // A cell of the same length (numbers, dates, text of the same length)
     // is written in place; otherwise the cells are put together again,
     // which keeps the reading side simple and the buffer tight.
-    QByteArray cell;
-    QVariantList noExtras;
-    encode(cell, noExtras, v);
-    if (noExtras.isEmpty()) {
-        const char* b = m_buf.constData();
-        const int n = get<quint16>(b);
-        const quint8 width = quint8(b[2]);
-        auto offsetOf = [&](int k) {
-            return width == 2 ? quint32(get<quint16>(b + kHeader + k * 2)) : get<quint32>(b + kHeader + k * 4);
-        };
-        const qsizetype base = kHeader + n * width;
-        const quint32 from = offsetOf(i);
-        const quint32 to = i + 1 < n ? offsetOf(i + 1) : quint32(m_buf.size() - base);
-        if (to - from == quint32(cell.size()) && quint8(b[base + from]) != Extra) {
-            std::memcpy(m_buf.data() + base + from, cell.constData(), size_t(cell.size()));
-            return;
+    Builder one(1);
+    one.add(v);
+    const char* cell = one.m_cells;
+    const qsizetype cellBytes = one.m_size;
+    const bool noExtras = one.m_extras.isEmpty();
+    const char* b = m_buf->row();
+    const int n = get<quint16>(b);
+    const qsizetype base = kHeader + n * quint8(b[2]);
+    const qsizetype total = rowBytes();
+    const quint32 from = offsetAt(b, i);
+    const quint32 to = i + 1 < n ? offsetAt(b, i + 1) : quint32(total - base);
+    if (noExtras && to - from == quint32(cellBytes) && quint8(b[base + from]) != Extra) {
+        if (m_buf->ref.loadRelaxed() != 1) {
+            // Shared with a copy (the stored values): this one gets its own.
+            Buf* own = static_cast<Buf*>(std::malloc(sizeof(Buf) + size_t(total)));
+            if (!own)
+                throw std::bad_alloc();
+            new (own) Buf;
+            own->ref.storeRelaxed(1);
+            own->block = 0;
+            own->extras = m_buf->extras ? new QVariantList(*m_buf->extras) : nullptr;
+            std::memcpy(own->row(), b, size_t(total));
+            release();
+            m_buf = own;
         }
+        std::memcpy(m_buf->row() + base + from, cell, size_t(cellBytes));
+        return;
     }
-    if (noExtras.isEmpty() && m_extras.isEmpty()) {
+    if (noExtras && !m_buf->extras) {
         // A cell of another length (an identity written back, a longer
         // text): the cells after it move, the offsets after it shift.
-        const char* b = m_buf.constData();
-        const int n = get<quint16>(b);
-        const quint8 width = quint8(b[2]);
         std::vector<quint32> offsets(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
-            offsets[size_t(k)] = width == 2 ? quint32(get<quint16>(b + kHeader + k * 2)) : get<quint32>(b + kHeader + k * 4);
-        const qsizetype base = kHeader + n * width;
-        const quint32 from = offsets[size_t(i)];
-        const quint32 to = i + 1 < n ? offsets[size_t(i) + 1] : quint32(m_buf.size() - base);
-        QByteArray cells;
-        cells.reserve(m_buf.size() - base - (to - from) + cell.size());
-        cells.append(b + base, from);
-        cells.append(cell);
-        cells.append(b + base + to, m_buf.size() - base - to);
-        const qint64 shift = qint64(cell.size()) - qint64(to - from);
+            offsets[size_t(k)] = offsetAt(b, k);
+        std::vector<char> cells;
+        cells.reserve(size_t(total - base - (to - from) + cellBytes));
+        cells.insert(cells.end(), b + base, b + base + from);
+        cells.insert(cells.end(), cell, cell + cellBytes);
+        cells.insert(cells.end(), b + base + to, b + total);
+        const qint64 shift = qint64(cellBytes) - qint64(to - from);
         for (int k = i + 1; k < n; ++k)
             offsets[size_t(k)] = quint32(qint64(offsets[size_t(k)]) + shift);
-        m_buf = assemble(cells, offsets);
+        Buf* spliced = makeBuf(cells.data(), qsizetype(cells.size()), offsets, nullptr);
+        release();
+        m_buf = spliced;
         return;
     }
     QVariantList all = toList();
@@ -279,62 +383,122 @@ void RowValues::removeAt(int i)
     *this = fromList(all);
 }
 
-RowValues::Builder::Builder(int count) : m_count(count) { m_offsets.reserve(size_t(count)); }
+RowValues::Builder::Builder(int count, RowArena* arena) : m_count(count), m_arena(arena), m_offsets(size_t(count)) {}
 
+RowValues::Builder::~Builder() { std::free(m_cells); }
+
+void RowValues::Builder::grow(qsizetype bytes)
+{
+    const qsizetype want = std::max(m_size + bytes, std::max<qsizetype>(m_capacity * 2, 256));
+    char* p = static_cast<char*>(std::realloc(m_cells, size_t(want)));
+    if (!p)
+        throw std::bad_alloc();
+    m_cells = p;
+    m_capacity = want;
+}
+
+void RowValues::Builder::addText(const QString& s)
+{
+    const qsizetype n = s.size();
+    if (n == 0) {
+        *cell(1) = char(EmptyText);
+        return;
+    }
+    const char16_t* in = reinterpret_cast<const char16_t*>(s.constData());
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        all |= in[i];
+    const bool narrow = all < 0x80;
+    char* out = cell(5 + (narrow ? n : n * 2));
+    *out = char(narrow ? Latin1 : Utf16);
+    const quint32 len = quint32(n);
+    std::memcpy(out + 1, &len, sizeof len);
+    out += 5;
+    if (narrow) {
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char(in[i]);
+    } else {
+        std::memcpy(out, in, size_t(n) * 2);
+    }
+}
+
+// Values without a packed form, and typed nulls inside a valid QVariant
+// (a null text is not an empty one), go to the extras as they are.
 void RowValues::Builder::add(const QVariant& v)
 {
-    m_offsets.push_back(quint32(m_cells.size()));
-    encode(m_cells, m_extras, v);
-}
-
-void RowValues::Builder::addNull()
-{
-    m_offsets.push_back(quint32(m_cells.size()));
-    put<quint8>(m_cells, Null);
-}
-
-namespace {
-
-// Appends a cell of a tag and fixed-size parts in one growth of the buffer.
-template <typename... Parts>
-void appendCell(QByteArray& cells, quint8 tag, Parts... parts)
-{
-    char cell[1 + (sizeof(Parts) + ... + 0)];
-    cell[0] = char(tag);
-    size_t at = 1;
-    ((std::memcpy(cell + at, &parts, sizeof parts), at += sizeof parts), ...);
-    cells.append(cell, qsizetype(sizeof cell));
-}
-
-} // namespace
-
-void RowValues::Builder::addInt(qint32 v)
-{
-    m_offsets.push_back(quint32(m_cells.size()));
-    appendCell(m_cells, Int, v);
-}
-
-void RowValues::Builder::addDouble(double v)
-{
-    m_offsets.push_back(quint32(m_cells.size()));
-    appendCell(m_cells, Double, v);
-}
-
-void RowValues::Builder::addLocalStamp(qint64 julianDay, qint32 msecsOfDay)
-{
-    m_offsets.push_back(quint32(m_cells.size()));
-    appendCell(m_cells, LocalStamp, julianDay, msecsOfDay);
+    if (!v.isValid()) {
+        addNull();
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        if (v.isNull())
+            break;
+        addInt(*static_cast<const int*>(v.constData()));
+        return;
+    case QMetaType::LongLong:
+        if (v.isNull())
+            break;
+        fixedCell(LongLong, qint64(*static_cast<const qlonglong*>(v.constData())));
+        return;
+    case QMetaType::Double:
+        if (v.isNull())
+            break;
+        addDouble(*static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::Bool:
+        if (v.isNull())
+            break;
+        fixedCell(Bool, quint8(*static_cast<const bool*>(v.constData()) ? 1 : 0));
+        return;
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (v.isNull() || s.isNull())
+            break;
+        addText(s);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& a = *static_cast<const QByteArray*>(v.constData());
+        if (v.isNull() || a.isNull())
+            break;
+        char* out = cell(5 + a.size());
+        *out = char(Bytes);
+        const quint32 len = quint32(a.size());
+        std::memcpy(out + 1, &len, sizeof len);
+        std::memcpy(out + 5, a.constData(), size_t(a.size()));
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime& t = *static_cast<const QDateTime*>(v.constData());
+        if (v.isNull() || !t.isValid() || (t.timeSpec() != Qt::LocalTime && t.timeSpec() != Qt::UTC))
+            break;
+        char* out = cell(13);
+        *out = char(t.timeSpec() == Qt::UTC ? UtcStamp : LocalStamp);
+        const qint64 day = t.date().toJulianDay();
+        const qint32 ms = t.time().msecsSinceStartOfDay();
+        std::memcpy(out + 1, &day, 8);
+        std::memcpy(out + 9, &ms, 4);
+        return;
+    }
+    default:
+        break;
+    }
+    fixedCell(Extra, quint32(m_extras.size()));
+    m_extras.append(v);
 }
 
 RowValues RowValues::Builder::take()
 {
-    Q_ASSERT(int(m_offsets.size()) == m_count);
+    Q_ASSERT(m_at == m_count);
     RowValues r;
-    r.m_buf = assemble(m_cells, m_offsets);
-    r.m_extras = std::move(m_extras);
-    m_cells.truncate(0);
-    m_offsets.clear();
-    m_extras = QVariantList();
+    r.m_buf = makeBuf(m_cells, m_size, m_offsets, m_arena);
+    if (!m_extras.isEmpty()) {
+        r.m_buf->extras = new QVariantList(std::move(m_extras));
+        m_extras = QVariantList();
+    }
+    m_size = 0;
+    m_at = 0;
     return r;
 }
 

@@ -244,6 +244,44 @@ TEST(DatasetClient, CancelUpdatesRestoresStoredValues)
     EXPECT_DOUBLE_EQ(ds.valueAt(0, "Qty").toDouble(), 5.0);
 }
 
+TEST(DatasetClient, DateTextsBecomeTheDayAndTimeTheyName)
+{
+    Dataset ds;
+    ds.addField("D", FieldType::DateTime);
+    ds.createDataset();
+    ds.append();
+    auto stamp = [&](const QString& text) {
+        ds.setValue("D", text);
+        return ds.value("D").toDateTime();
+    };
+    // Every day of years where the calendar turns (leap rules, the
+    // Gregorian reform, the ends of the four-digit range).
+    for (int year : { 1, 4, 100, 1582, 1600, 1900, 1970, 2000, 2023, 2024, 2100, 9999 }) {
+        for (QDate day(year, 1, 1); day.isValid() && day.year() == year; day = day.addDays(1)) {
+            const QString text = day.toString(QStringLiteral("yyyy-MM-dd"));
+            ASSERT_EQ(stamp(text), QDateTime(day, QTime(0, 0))) << qPrintable(text);
+        }
+    }
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } good[] = {
+        { "2024-02-29 23:59:58", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)) },
+        { "2024-02-29T00:00:01", QDateTime(QDate(2024, 2, 29), QTime(0, 0, 1)) },
+        { "2026-12-14 09:30:15.5", QDateTime(QDate(2026, 12, 14), QTime(9, 30, 15, 500)) },
+        { "2026-12-14 09:30:15.25", QDateTime(QDate(2026, 12, 14), QTime(9, 30, 15, 250)) },
+        { "2026-12-14 09:30:15.123456789", QDateTime(QDate(2026, 12, 14), QTime(9, 30, 15, 123)) },
+        { "9999-12-31 23:59:59.999", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)) },
+    };
+    for (const auto& c : good)
+        EXPECT_EQ(stamp(QString::fromLatin1(c.text)), c.expected) << c.text;
+    // Days the calendar does not have and times past the day are refused.
+    for (const char* bad : { "2023-02-29", "1900-02-29", "2024-04-31", "2024-13-01", "2024-00-10", "0000-01-01",
+                             "2024-01-01 23:60:00", "2024-01-01 23:59:60" }) {
+        EXPECT_THROW(stamp(QString::fromLatin1(bad)), DbError) << bad;
+    }
+}
+
 struct FilterCase {
     const char* filter;
     QStringList expected;
