@@ -1,0 +1,136 @@
+// Every test database with the whole schema starts as a new installation,
+// whatever the tests before it wrote, added or left half done (on PostgreSQL
+// the program's copies of the schema are reset and lent again).
+
+#include "fixtures/FullSchema.h"
+#include "fixtures/TestDb.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+QStringList tablesAndViews(db::Connection& c)
+{
+    const QString sql = c.dialect().isPostgres()
+        ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()")
+        : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%'");
+    QStringList names;
+    for (const QVariantMap& r : c.rows(sql))
+        names << r.first().toString().toLower();
+    names.sort();
+    return names;
+}
+
+// Each table and view with its columns and every row.
+QMap<QString, QString> contents(db::Connection& c)
+{
+    QMap<QString, QString> out;
+    for (const QString& t : tablesAndViews(c)) {
+        QSqlQuery q = c.query(QStringLiteral("SELECT * FROM ") + t);
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        out.insert(t, c.columnsOf(t).join(QLatin1Char(',')) + QLatin1Char('\n') + rows.join(QLatin1Char('\n')));
+    }
+    return out;
+}
+
+// The number the next row of a list gets.
+int nextListId(db::Connection& c)
+{
+    db::Transaction t(c);
+    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemName) VALUES ('probe', 'probe')"));
+    const int id = c.scalar(QStringLiteral("SELECT max(ID) FROM T_System")).toInt();
+    t.rollback();
+    return id;
+}
+
+// PostgreSQL: which copy of the schema the test database is (another one
+// has other table numbers); empty on SQLite.
+QString copyOf(db::Connection& c)
+{
+    return c.dialect().isPostgres() ? c.scalar(QStringLiteral("SELECT 'userinfo'::regclass::oid")).toString() : QString();
+}
+
+struct Step {
+    const char* what;
+    bool changesDefinitions;
+    std::function<void(testsupport::TestDatabase&)> run;
+};
+
+} // namespace
+
+TEST(FreshSchema, WritesAddedColumnsNewTablesAndHalfDoneWorkOfOneTestDoNotReachTheNext)
+{
+    const std::vector<Step> steps = {
+        { "rows written, changed and deleted, numbers drawn", false,
+          [](testsupport::TestDatabase& tdb) {
+              db::Connection& c = tdb.conn();
+              c.exec(QStringLiteral("UPDATE UserInfo SET UserName = 'changed'"));
+              c.exec(QStringLiteral("DELETE FROM T_System WHERE SystemName = '颜色'"));
+              c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemName) VALUES ('基础类型', 'extra')"));
+              c.exec(QStringLiteral("INSERT INTO OperationLog (UserName, Operation) VALUES ('u', 'op')"));
+              c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName) VALUES (1, 'G1', 'g')"));
+              // Another workstation's committed row.
+              tdb.openAnother()->exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer) VALUES (1, 'c')"));
+          } },
+        { "a column, a table and an index added", true,
+          [](testsupport::TestDatabase& tdb) {
+              db::Connection& c = tdb.conn();
+              c.exec(QStringLiteral("ALTER TABLE Goods ADD Extra varchar(10)"));
+              c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Extra) VALUES (2, 'G2', 'g', 'x')"));
+              c.exec(QStringLiteral("CREATE TABLE Scratch (A integer)"));
+              c.exec(QStringLiteral("INSERT INTO Scratch (A) VALUES (1)"));
+              c.exec(QStringLiteral("CREATE INDEX IX_Scratch ON Scratch (A)"));
+          } },
+        { "a test that fails with a transaction open on a second workstation", false,
+          [](testsupport::TestDatabase& tdb) {
+              tdb.conn().exec(QStringLiteral("UPDATE T_System SET Memo = 'committed'"));
+              auto other = tdb.openAnother();
+              other->exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemName) VALUES ('committed', 'x')"));
+              other->exec(QStringLiteral("BEGIN"));
+              other->exec(QStringLiteral("UPDATE UserInfo SET UserName = 'open'"));
+              other->exec(QStringLiteral("INSERT INTO OperationLog (UserName, Operation) VALUES ('open', 'op')"));
+              throw std::runtime_error("the test failed here");
+          } },
+        { "nothing", false, [](testsupport::TestDatabase&) {} },
+    };
+
+    QMap<QString, QString> fresh;
+    int freshId = 0;
+    QString previousCopy;
+    bool previousChangedDefinitions = true;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        testsupport::TestDatabase tdb;
+        db::Connection& c = tdb.conn();
+        testsupport::installFullSchema(c);
+        if (fresh.isEmpty()) {
+            fresh = contents(c);
+            freshId = nextListId(c);
+            ASSERT_TRUE(fresh.contains(QStringLiteral("t_system")));
+        } else {
+            EXPECT_EQ(contents(c), fresh);
+            EXPECT_EQ(nextListId(c), freshId);
+            // A copy only written to is reset and lent again rather than made anew.
+            if (!previousChangedDefinitions && c.dialect().isPostgres())
+                EXPECT_EQ(copyOf(c), previousCopy);
+        }
+        previousCopy = copyOf(c);
+        previousChangedDefinitions = step.changesDefinitions;
+        try {
+            step.run(tdb);
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
