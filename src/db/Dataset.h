@@ -279,7 +279,13 @@ public:
     // as soon as the statements succeed; a later rollback of the surrounding
     // transaction restores it exactly. Tables without a key use all stored
     // values of the row as its key.
-    void applyUpdates(const QString& table, const QStringList& keyFields = {});
+    // Returns true when the rows now hold exactly what reading them again
+    // would show (every field a column of the table, written as it stands,
+    // identities and constant defaults filled in); false when the database
+    // may have made a value of its own (a computed default, rounding by the
+    // column's type, a field that is not a written column) or when nothing
+    // was written, so a caller that shows the rows reads them again.
+    bool applyUpdates(const QString& table, const QStringList& keyFields = {});
     // Restores every row to its stored values and drops inserted rows.
     void cancelUpdates();
     // Marks the cache as written without writing it (rows become unmodified).

@@ -123,6 +123,54 @@ void mergeRows(Dataset::Impl& d)
     }
 }
 
+// The type a column keeps its values in: the table's declaration, or for a
+// column added at run time (sizes, user fields) the field's own type, which
+// the dataset took from the column when it read it.
+ColType columnType(const ColumnDef* c, const FieldDef& f)
+{
+    if (c)
+        return c->type;
+    switch (f.type) {
+    case FieldType::String:
+    case FieldType::Memo: return ColType::Text;
+    case FieldType::Integer: return ColType::BigInt;
+    case FieldType::Float: return ColType::Float;
+    case FieldType::Bool: return ColType::Bool;
+    case FieldType::DateTime: return ColType::DateTime;
+    case FieldType::Blob: return ColType::Blob;
+    }
+    return ColType::Text;
+}
+
+// Whether a value written to a column reads back as the same value: the
+// column neither rounds it nor turns it into another kind of value.
+bool readsBackAsWritten(ColType type, int scale, const QVariant& v)
+{
+    const int id = v.metaType().id();
+    const bool integral = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong;
+    switch (type) {
+    case ColType::Text:
+    case ColType::Memo:
+        return id == QMetaType::QString;
+    case ColType::Int:
+    case ColType::BigInt:
+    case ColType::Bool:
+        return integral || id == QMetaType::Bool;
+    case ColType::Float:
+        return integral || id == QMetaType::Double;
+    case ColType::Real:
+        return integral || (id == QMetaType::Double && double(float(v.toDouble())) == v.toDouble());
+    case ColType::Numeric:
+        return integral || (id == QMetaType::Double && QString::number(v.toDouble(), 'f', scale).toDouble() == v.toDouble());
+    case ColType::DateTime:
+        // SQLite keeps whole seconds.
+        return id == QMetaType::QDateTime && v.toDateTime().time().msec() == 0;
+    case ColType::Blob:
+        return id == QMetaType::QByteArray;
+    }
+    return false;
+}
+
 void expectOneRow(int affected, const QString& sql)
 {
     if (affected != 1)
@@ -131,7 +179,7 @@ void expectOneRow(int affected, const QString& sql)
 
 } // namespace
 
-void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
+bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
 {
     d->requireActive();
     if (!d->conn)
@@ -142,7 +190,7 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     for (const auto& r : d->rows)
         pending = pending || r->status != UpdateStatus::Unmodified;
     if (!pending)
-        return;
+        return false;
 
     // The target table: its name is checked before it reaches any statement,
     // its real columns decide which fields are written.
@@ -167,6 +215,26 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         if (f.kind != FieldKind::Data || !f.inUpdate || !columnSet.contains(ciKey(f.name)) || !safeName(f.name))
             continue;
         writable.push_back({ int(i), f.name });
+    }
+
+    // Whether the rows will hold what the table holds once written: every
+    // field a column written as it stands, of a declared table. Set false as
+    // soon as a value the database may store otherwise turns up.
+    const auto dataFields = std::count_if(d->fields.begin(), d->fields.end(), [](const auto& f) { return f->kind == FieldKind::Data; });
+    bool asWritten = def != nullptr && size_t(dataFields) == writable.size();
+    struct Kept {
+        ColType type;
+        int scale;
+        bool defaulted; // the database fills it when left out
+    };
+    std::vector<Kept> kept;
+    if (asWritten) {
+        kept.reserve(writable.size());
+        for (const Column& c : writable) {
+            const ColumnDef* cd = def->column(c.name);
+            kept.push_back({ columnType(cd, *d->fields[size_t(c.field)]), cd ? cd->scale : 0,
+                             cd && (cd->defaultValue.isValid() || !cd->defaultSql.isEmpty()) });
+        }
     }
 
     std::vector<Column> keys;
@@ -209,7 +277,8 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             QStringList sets;
             PositionalParams params;
             QByteArray shape("U");
-            for (const Column& c : writable) {
+            for (size_t k = 0; k < writable.size(); ++k) {
+                const Column& c = writable[k];
                 const QVariant v = r->values[c.field];
                 const bool changed = c.field != identityField && !sameValue(v, r->old.value(c.field));
                 shape += changed ? '1' : '0';
@@ -217,6 +286,7 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                     continue;
                 sets << c.name + QStringLiteral(" = ?");
                 params << v;
+                asWritten = asWritten && (isNullValue(v) || readsBackAsWritten(kept[k].type, kept[k].scale, v));
             }
             if (sets.isEmpty())
                 continue;
@@ -240,12 +310,16 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                 continue;
             Insert in{ r.get(), QByteArray("I"), {} };
             // Null columns are left out so the table's defaults apply.
-            for (const Column& c : writable) {
-                const QVariant v = c.field == identityField ? QVariant() : r->values[c.field];
+            for (size_t k = 0; k < writable.size(); ++k) {
+                const Column& c = writable[k];
+                const bool identityColumn = c.field == identityField;
+                const QVariant v = identityColumn ? QVariant() : r->values[c.field];
                 const bool written = !isNullValue(v);
                 in.shape += written ? '1' : '0';
                 if (written)
                     in.params << v;
+                if (asWritten && !identityColumn)
+                    asWritten = written ? readsBackAsWritten(kept[k].type, kept[k].scale, v) : !kept[k].defaulted;
             }
             inserts.push_back(std::move(in));
         }
@@ -333,6 +407,7 @@ void Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         throw;
     }
     d->notifyReset();
+    return asWritten;
 }
 
 void Dataset::cancelUpdates()

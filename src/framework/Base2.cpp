@@ -17,8 +17,10 @@
 #include "framework/printing/ReportServices.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <functional>
+#include <utility>
 
 namespace framework {
 
@@ -61,6 +63,20 @@ QString TfrmBase2::tableOfSql(const db::Dataset& ds)
 }
 
 namespace {
+
+// "SELECT *" or a plain list of columns over "FROM <table>" alone: rows of
+// that query show nothing but the table's own columns.
+bool readsOneTable(const db::Dataset& ds, const QString& table)
+{
+    const QStringList& sql = ds.sql();
+    if (sql.size() < 2)
+        return false;
+    static const QRegularExpression select(QStringLiteral("^SELECT\\s+(\\*|\\w+(\\s*,\\s*\\w+)*)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString from = sql.at(1).trimmed();
+    return select.match(sql.at(0).trimmed()).hasMatch() && from.startsWith(QLatin1String("FROM "), Qt::CaseInsensitive)
+        && from.mid(5).trimmed().compare(table, Qt::CaseInsensitive) == 0;
+}
 
 void keepFirstTwoLines(db::Dataset& ds)
 {
@@ -461,6 +477,11 @@ void TfrmBase2::LoadBillDetail()
     if (!ReloadLines || m_holdReload > 0)
         return;
     reopenForBill(AdoItem);
+    showLoadedLines();
+}
+
+void TfrmBase2::showLoadedLines()
+{
     setStatus(0, QStringLiteral("  单据数：%1").arg(rowsShownText(AdoMaster)));
     LoadGridLayout();
 }
@@ -576,7 +597,15 @@ void TfrmBase2::bbAddListClick()
 
 void TfrmBase2::writeBill()
 {
-    AdoItem.applyUpdates(itemTableName());
+    const QString lines = itemTableName();
+    // Only lines this save inserted are sure to be what the table holds: a
+    // line read earlier may have been changed since by another workstation
+    // in a column this save did not write.
+    bool allNew = AdoItem.active() && !AdoItem.canFetchMore() && !AdoItem.filtered() && !AdoItem.hasGridFilter();
+    for (int r = 0; allNew && r < AdoItem.recordCount(); ++r)
+        allNew = AdoItem.updateStatusAt(r) == db::UpdateStatus::Inserted;
+    const bool asWritten = AdoItem.applyUpdates(lines);
+    m_linesAsWritten = allNew && asWritten && readsOneTable(AdoItem, lines);
     AdoMaster.applyUpdates(masterTableName(), { kListNO });
 }
 
@@ -618,9 +647,17 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
 void TfrmBase2::bbSaveClick()
 {
     Q_EMIT focusLines();
+    m_linesAsWritten = false;
     if (!saveUnique([this] { writeBill(); }))
         return;
-    LoadBillDetail();
+    if (std::exchange(m_linesAsWritten, false) && ReloadLines && m_holdReload == 0) {
+        // The lines hold what the table now holds: reading them again would
+        // bring nothing new, so they are shown as a fresh read shows them.
+        AdoItem.first();
+        showLoadedLines();
+    } else {
+        LoadBillDetail();
+    }
     UpdateBillButtons(editing());
 }
 

@@ -250,8 +250,12 @@ protected:
     // dm.form.ItemTable when set, else the line dataset's table (checked).
     QString contextItemTable() const;
     // Writes the cached bill inside the caller's transaction: lines, then the
-    // header. TfrmBase3 writes its sub-lines first.
+    // header. TfrmBase3 writes its sub-lines first. The lines written are
+    // kept as the save shows them when nothing in the database differs from
+    // them; an override that changes them in the table after writing calls
+    // linesChangedByWrite() so the save reads them again.
     virtual void writeBill();
+    void linesChangedByWrite() { m_linesAsWritten = false; }
     // Drops the cached changes of the lines (and sub-lines).
     virtual void discardLines();
     // Inside the delete transaction, before the log row and the header.
@@ -283,9 +287,13 @@ private:
     // visibility for the current bill. sizeTypeChanged: the bill's use of
     // sizes or its size type differ from what the lines were given.
     void addLineSizeFields();
+    // The status and layout of lines just read (or kept as saved).
+    void showLoadedLines();
     void applyLineSizeType();
     bool sizeTypeChanged() const;
     bool m_sizesUsed = false;
+    // The last writeBill left the lines holding what the table holds.
+    bool m_linesAsWritten = false;
     QString m_sizeType;
     bool m_sizesAllShown = false;
     bool billIsAudited() const;

@@ -669,6 +669,7 @@ void TfrmMakeAllot::writeBill()
                                  " FROM Make_Item WHERE ListNO = %2 AND COALESCE(ProductID, 0) <> 0")
                       .arg(sizes, key));
     d.conn().exec(QStringLiteral("UPDATE Make_Item SET DetailNO1 = ID WHERE ListNO = %1 AND COALESCE(ProductID, 0) <> 0").arg(key));
+    linesChangedByWrite();
     d.conn().exec(QStringLiteral("DELETE FROM MakeAllot_Detail WHERE ListNO = %1").arg(key));
     if (ADODetail1.active())
         ADODetail1.applyUpdates(QStringLiteral("MakeAllot_Detail"));

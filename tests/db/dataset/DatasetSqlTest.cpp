@@ -4,6 +4,8 @@
 #include "db/Schema.h"
 #include "fixtures/TestDb.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -292,6 +294,96 @@ TEST_F(DatasetSql, ManyInsertedRowsKeepTheirOrderAndIdentities)
         ASSERT_TRUE(ds.locate("ListNO", stored.asString("ListNO")));
         ASSERT_EQ(ds.asInt("ID"), stored.asInt("ID")) << "line " << i;
         ASSERT_EQ(ds.asString("Memo"), stored.asString("Memo")) << "line " << i;
+    }
+}
+
+// A save tells whether its rows now hold what the table holds. When it says
+// so they must equal a fresh read field by field; whenever the database may
+// have stored a value of its own it must say it does not know.
+TEST_F(DatasetSql, ApplyTellsWhetherTheRowsHoldWhatATableReadWouldShow)
+{
+    const QDateTime whole(QDate(2024, 3, 1), QTime(10, 20, 30));
+    auto typeRow = [&](Dataset& ds, const QString& listNO) {
+        ds.append();
+        ds.setValue("ListNO", listNO);
+        ds.setValue("Qty", 3.25);
+        ds.setValue("Price", 1.1);
+        ds.setValue("Bill_Date", whole);
+        ds.setValue("State", 1);
+        ds.setValue("Memo", "typed");
+        ds.setValue("Size01", 4);
+        ds.setValue("Size02", 0.5);
+        ds.post();
+    };
+    struct Case {
+        const char* what;
+        const char* sql;
+        std::function<void(Dataset&)> change;
+        bool asWritten;
+    };
+    const char* plain = "SELECT *\nFROM DsOrder";
+    const Case cases[] = {
+        { "new rows of plain values", plain, [&](Dataset& ds) { typeRow(ds, "N1"); typeRow(ds, "N2"); }, true },
+        { "changes, a value cleared, a deletion", plain,
+          [&](Dataset& ds) {
+              ASSERT_TRUE(ds.locate("ListNO", "240105001"));
+              ds.setValue("Memo", "changed");
+              ds.setValue("Qty", 7.5);
+              ds.setValue("Size02", QVariant());
+              ds.post();
+              ASSERT_TRUE(ds.locate("ListNO", "240105002"));
+              ds.remove();
+          },
+          true },
+        { "a flag left to the table's default", plain,
+          [&](Dataset& ds) {
+              typeRow(ds, "N3");
+              ds.edit();
+              ds.setValue("State", QVariant());
+              ds.post();
+          },
+          false },
+        { "more decimals than the column keeps", plain,
+          [&](Dataset& ds) {
+              typeRow(ds, "N4");
+              ds.edit();
+              ds.setValue("Qty", 1.23456);
+              ds.post();
+          },
+          false },
+        { "a time with milliseconds", plain,
+          [&](Dataset& ds) {
+              typeRow(ds, "N5");
+              ds.edit();
+              ds.setValue("Bill_Date", whole.addMSecs(250));
+              ds.post();
+          },
+          false },
+        { "a column the query computes", "SELECT DsOrder.*, Qty * 2 AS Twice\nFROM DsOrder",
+          [&](Dataset& ds) { typeRow(ds, "N6"); }, false },
+        { "nothing to write", plain, [](Dataset&) {}, false },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Dataset ds(&c());
+        ds.setSql(k.sql);
+        ds.open();
+        k.change(ds);
+        EXPECT_EQ(ds.applyUpdates("DsOrder"), k.asWritten);
+        if (!k.asWritten)
+            continue;
+        Dataset fresh(&c());
+        fresh.setSql(k.sql);
+        fresh.open();
+        fresh.fetchAll();
+        ds.fetchAll();
+        ASSERT_EQ(ds.recordCount(), fresh.recordCount());
+        for (int i = 1; i <= fresh.recordCount(); ++i) {
+            fresh.setRecNo(i);
+            ASSERT_TRUE(ds.locate("ID", fresh.value("ID")));
+            for (const QString& f : fresh.fieldNames())
+                EXPECT_EQ(ds.value(f), fresh.value(f)) << qPrintable(f) << " of " << qPrintable(fresh.asString("ListNO"));
+        }
     }
 }
 
