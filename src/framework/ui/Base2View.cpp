@@ -4,6 +4,7 @@
 #include "framework/Base3.h"
 #include "core/GridModel.h"
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetChangeObserver.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/HeaderBinding.h"
 #include "framework/ui/ListViews.h"
@@ -31,20 +32,6 @@
 #include <QVBoxLayout>
 
 namespace framework {
-
-// Keeps the header editors on the current bill.
-class MasterObserver : public db::DatasetObserver {
-public:
-    explicit MasterObserver(std::function<void()> changed) : m_changed(std::move(changed)) {}
-    void datasetReset() override { m_changed(); }
-    void datasetRowChanged(int) override { m_changed(); }
-    void datasetRowInserted(int) override { m_changed(); }
-    void datasetRowRemoved(int) override { m_changed(); }
-    void datasetCursorMoved(int) override { m_changed(); }
-
-private:
-    std::function<void()> m_changed;
-};
 
 Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form(form)
 {
@@ -121,7 +108,8 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
 
     buildToolBar();
 
-    m_masterObserver = std::make_unique<MasterObserver>([this] { refreshHeader(); });
+    // Keeps the header editors on the current bill.
+    m_masterObserver = std::make_unique<DatasetChangeObserver>([this] { refreshHeader(); }, false);
     m_form->AdoMaster.addObserver(m_masterObserver.get());
 
     connect(m_form, &TfrmBase2::buttonsChanged, this, &Base2View::refreshTools);

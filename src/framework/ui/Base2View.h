@@ -94,7 +94,7 @@ private:
     QList<HeaderBinding*> m_bindings;
     QLabel* m_status[4] = {};
     QProgressBar* m_progress = nullptr;
-    std::unique_ptr<class MasterObserver> m_masterObserver;
+    std::unique_ptr<class DatasetChangeObserver> m_masterObserver;
     bool m_shown = false;
     bool m_activatePending = false;
     bool m_closed = false;
