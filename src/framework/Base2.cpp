@@ -69,13 +69,10 @@ namespace {
 bool readsOneTable(const db::Dataset& ds, const QString& table)
 {
     const QStringList& sql = ds.sql();
-    if (sql.size() < 2)
-        return false;
     static const QRegularExpression select(QStringLiteral("^SELECT\\s+(\\*|\\w+(\\s*,\\s*\\w+)*)$"),
                                            QRegularExpression::CaseInsensitiveOption);
-    const QString from = sql.at(1).trimmed();
-    return select.match(sql.at(0).trimmed()).hasMatch() && from.startsWith(QLatin1String("FROM "), Qt::CaseInsensitive)
-        && from.mid(5).trimmed().compare(table, Qt::CaseInsensitive) == 0;
+    return sql.size() >= 2 && select.match(sql.at(0).trimmed()).hasMatch()
+        && sql.at(1).simplified().compare(QStringLiteral("FROM ") + table, Qt::CaseInsensitive) == 0;
 }
 
 void keepFirstTwoLines(db::Dataset& ds)
