@@ -318,8 +318,17 @@ bool Connection::tableExists(const QString& table)
         name = table.section(QLatin1Char('.'), 1);
     }
     if (schema.isEmpty()) {
-        return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE lower(table_name) = lower(:t) "
-                                     "AND (table_schema = ANY (current_schemas(true)))"),
+        // The catalog's name index finds a table named as given or in lower
+        // case (as every unquoted name is kept) at once; only when it finds
+        // none does the full scan of every schema's tables run, for a name
+        // spelt in another case.
+        return scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                     "WHERE c.relname IN (lower(:t), :t) AND n.nspname = ANY (current_schemas(true)) "
+                                     "AND c.relkind IN ('r', 'v', 'f', 'p') AND (pg_has_role(c.relowner, 'USAGE') "
+                                     "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+                                     "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))) THEN 1 "
+                                     "WHEN EXISTS (SELECT 1 FROM information_schema.tables WHERE lower(table_name) = lower(:t) "
+                                     "AND (table_schema = ANY (current_schemas(true)))) THEN 1 ELSE 0 END"),
                       { { QStringLiteral("t"), name } })
                    .toInt()
             > 0;

@@ -561,7 +561,7 @@ void SchemaInstaller::install()
     tx.commit();
 }
 
-void SchemaInstaller::recreateViews(bool onlySizeDependent, const QString& newSize)
+void SchemaInstaller::recreateViews(bool onlySizeDependent, const QStringList& newSizes)
 {
     const QList<const ViewDef*> views = m_reg.views();
     // A view may read the views declared before it: drop from the last one
@@ -581,32 +581,46 @@ void SchemaInstaller::recreateViews(bool onlySizeDependent, const QString& newSi
         m_c.exec(d.dropView(views[i]->name));
     QStringList sizes = first < views.size() ? currentSizeColumns() : QStringList();
     // A size being added may not have its [Size] row yet.
-    if (!newSize.isEmpty() && !sizes.contains(newSize, Qt::CaseInsensitive))
-        sizes << newSize;
+    for (const QString& s : newSizes) {
+        if (!sizes.contains(s, Qt::CaseInsensitive))
+            sizes << s;
+    }
     for (int i = first; i < views.size(); ++i)
         m_c.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(views[i]->name, views[i]->sqlFor(m_c.backend(), sizes)));
 }
 
-void SchemaInstaller::addSizeColumn(const QString& sizeNo)
+void SchemaInstaller::addSizeColumn(const QString& sizeNo) { addSizeColumns({ sizeNo }); }
+
+void SchemaInstaller::addSizeColumns(const QStringList& sizeNos)
 {
-    const QString name = sizeNo.trimmed();
-    if (!isSafeIdentifier(name))
-        throw DbError(QStringLiteral("尺码编号“%1”不能用作列名，只能由字母、数字和下划线组成，并以字母开头！").arg(name));
-    for (const TableDef* t : m_reg.tables()) {
-        if (t->column(name))
-            throw DbError(QStringLiteral("尺码编号“%1”与表 %2 的列重名，请换一个编号！").arg(name, t->name));
+    QStringList names;
+    for (const QString& sizeNo : sizeNos) {
+        const QString name = sizeNo.trimmed();
+        if (!isSafeIdentifier(name))
+            throw DbError(QStringLiteral("尺码编号“%1”不能用作列名，只能由字母、数字和下划线组成，并以字母开头！").arg(name));
+        for (const TableDef* t : m_reg.tables()) {
+            if (t->column(name))
+                throw DbError(QStringLiteral("尺码编号“%1”与表 %2 的列重名，请换一个编号！").arg(name, t->name));
+        }
+        names << name;
     }
     const Dialect& d = m_c.dialect();
     Transaction tx(m_c);
     for (const TableDef* t : m_reg.sizeTables()) {
         if (!m_c.tableExists(t->name))
             continue;
-        if (!contains(m_c.columnsOf(t->name), name))
+        QStringList have = m_c.columnsOf(t->name);
+        for (const QString& name : names) {
+            if (contains(have, name))
+                continue;
             m_c.exec(addColumnStatement(*this, d, t->name, sizeColumn(name, t->sizeColumns)));
+            have << name.toLower();
+        }
     }
-    recreateViews(true, name);
+    recreateViews(true, names);
     tx.commit();
-    m_reg.noteDynamicName(name);
+    for (const QString& name : names)
+        m_reg.noteDynamicName(name);
 }
 
 void SchemaInstaller::addColumnIfMissing(const QString& table, const ColumnDef& col)

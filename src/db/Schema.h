@@ -164,6 +164,9 @@ public:
     // Adds the column of one size (e.g. "Size13") to every size-carrying table
     // and re-creates the views that depend on sizes. The name is checked.
     void addSizeColumn(const QString& sizeNo);
+    // The same for several sizes at once, in their order: every name is
+    // checked before anything changes, and the views are made once.
+    void addSizeColumns(const QStringList& sizeNos);
     // Adds one text/numeric column to a table when missing (user fields, patches).
     void addColumnIfMissing(const QString& table, const ColumnDef& col);
     // The size column names currently defined by the [Size] table (empty if none).
@@ -176,8 +179,8 @@ public:
 private:
     // Drops and creates the registered views (only those from the first one
     // that depends on sizes onwards when onlySizeDependent).
-    // newSize: a size column being added, counted even before its [Size] row exists.
-    void recreateViews(bool onlySizeDependent, const QString& newSize = {});
+    // newSizes: size columns being added, counted even before their [Size] rows exist.
+    void recreateViews(bool onlySizeDependent, const QStringList& newSizes = {});
     // PostgreSQL: text columns of existing tables narrower than declared get
     // their declared width (the views are dropped first, as PostgreSQL will
     // not retype a column a view reads; install creates them again). SQLite
