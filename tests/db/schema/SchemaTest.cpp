@@ -91,7 +91,11 @@ TEST_F(Schema, InstallOnOlderDatabaseAddsMissingTablesAndColumnsKeepingRows)
     const QStringList cols = c.columnsOf("Demo_Master");
     for (const char* col : { "memo", "money", "state", "bill_date" })
         EXPECT_TRUE(cols.contains(QString::fromLatin1(col))) << col;
-    EXPECT_TRUE(c.tableExists("Demo_Item"));
+    // Any spelling finds a table, also one whose name was kept in mixed case.
+    c.exec("CREATE TABLE \"Demo_Quoted\" (ID integer)");
+    for (const char* name : { "Demo_Item", "DEMO_ITEM", "demo_item", "Demo_Quoted", "demo_quoted", "DEMO_QUOTED", "V_Demo" })
+        EXPECT_TRUE(c.tableExists(name)) << name;
+    EXPECT_FALSE(c.tableExists("Demo_None"));
     auto row = c.rows("SELECT ID, ListNO, State, Memo FROM Demo_Master");
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(c.scalar("SELECT ListNO FROM Demo_Master WHERE ID = 7").toString(), QStringLiteral("old"));
@@ -147,6 +151,14 @@ TEST_F(Schema, SizeColumnsFollowTheSizeTable)
     EXPECT_EQ(reg.canonicalName("SIZE03"), QStringLiteral("Size03"));
     inst.addSizeColumn("Size03"); // already there: nothing happens
     EXPECT_EQ(count(c, "SELECT count(*) FROM V_DemoSizes"), 1);
+
+    // Several at once, one already there and one named twice: each added once, in order.
+    inst.addSizeColumns({ "Size05", "Size03", "Size04", "Size05" });
+    const QStringList cols = c.columnsOf("Demo_Item");
+    EXPECT_EQ(cols.count("size05"), 1);
+    EXPECT_EQ(cols.indexOf("size03") + 1, cols.indexOf("size05"));
+    EXPECT_EQ(cols.indexOf("size05") + 1, cols.indexOf("size04"));
+    EXPECT_EQ(c.rows("SELECT * FROM V_DemoSizes")[0].count(), viewRow[0].count() + 2);
 }
 
 TEST_F(Schema, UnsafeOrClashingSizeNamesAreRefused)
@@ -156,6 +168,9 @@ TEST_F(Schema, UnsafeOrClashingSizeNamesAreRefused)
     for (const char* bad : { "", "3x", "a b", "x;DROP TABLE Demo_Item", "Size'1", "select", "ListNO", "qty" }) {
         EXPECT_THROW(inst.addSizeColumn(QString::fromUtf8(bad)), DbError) << bad;
     }
+    EXPECT_EQ(c.columnsOf("Demo_Item"), before);
+    // Several sizes at once: one bad name anywhere in the list and none is added.
+    EXPECT_THROW(inst.addSizeColumns({ "Size07", "a b" }), DbError);
     EXPECT_EQ(c.columnsOf("Demo_Item"), before);
     EXPECT_TRUE(SchemaInstaller::isSafeIdentifier("Size_01"));
     EXPECT_TRUE(SchemaInstaller::isSafeIdentifier(QStringLiteral("鞋码")));
