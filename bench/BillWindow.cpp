@@ -60,10 +60,18 @@ int main(int argc, char** argv)
 
         // ---- open ----------------------------------------------------------------
         qint64 sink = 0;
+        // The first screen as the window lists it: its columns, its filter
+        // (open bills and the audited ones of the last BillDays days) and its
+        // order.
+        const QDate since = mdb.dm.clk().today().addDays(-mdb.dm.sys.BillDays);
+        const QString firstScreen =
+            QStringLiteral("SELECT * FROM TestBill_Master WHERE ((State = 0) OR (State is Null) OR (State = 1 And "
+                           "Create_Date >=%1)) ORDER BY BillNO LIMIT 50")
+                .arg(c.dialect().dateTimeLiteral(QDateTime(since, QTime(0, 0, 1))));
         auto bareOpen = [&] {
             QSqlQuery q(c.database());
             q.setForwardOnly(true);
-            q.exec(QStringLiteral("SELECT * FROM TestBill_Master WHERE ((State = 0) OR (State is Null)) ORDER BY BillNO LIMIT 50"));
+            q.exec(firstScreen);
             const int n = q.record().count();
             while (q.next())
                 for (int i = 0; i < n; ++i)

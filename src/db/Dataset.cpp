@@ -3,6 +3,7 @@
 // files in DatasetIO.cpp.
 #include "db/DatasetImpl.h"
 #include "db/Schema.h"
+#include "db/SchemaColumns.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -13,7 +14,31 @@
 
 namespace db {
 
-QString ciKey(const QString& s) { return s.trimmed().toLower(); }
+QString ciKey(const QString& s)
+{
+    // Names are nearly always plain ASCII without spaces around them: those
+    // are lowered in one pass, and an already lower-case name is shared.
+    const qsizetype n = s.size();
+    const QChar* p = s.constData();
+    if (n == 0 || p[0].unicode() <= ' ' || p[n - 1].unicode() <= ' ')
+        return s.trimmed().toLower();
+    qsizetype upper = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= 0x80)
+            return s.trimmed().toLower();
+        if (upper < 0 && u >= 'A' && u <= 'Z')
+            upper = i;
+    }
+    if (upper < 0)
+        return s;
+    QString out = s;
+    QChar* o = out.data();
+    for (qsizetype i = upper; i < n; ++i)
+        if (o[i].unicode() >= 'A' && o[i].unicode() <= 'Z')
+            o[i] = QChar(char16_t(o[i].unicode() + ('a' - 'A')));
+    return out;
+}
 
 namespace {
 
@@ -161,7 +186,7 @@ struct PagedStatement {
     QStringList key;
 };
 
-std::optional<PagedStatement> pagedStatement(const QString& text, const SqlScan& scan)
+std::optional<PagedStatement> pagedStatement(const QString& text, const SqlScan& scan, bool sqlite)
 {
     const auto& w = scan.top;
     if (w.empty() || w.front().word != QLatin1String("SELECT"))
@@ -199,11 +224,18 @@ std::optional<PagedStatement> pagedStatement(const QString& text, const SqlScan&
         ordered.insert(w[k].word);
     PagedStatement out;
     out.text = text.trimmed();
-    for (const QString& col : t->primaryKey) {
-        out.key << col;
+    out.key = t->primaryKey;
+    QStringList unordered;
+    for (const QString& col : t->primaryKey)
         if (!ordered.contains(col.toUpper()))
-            out.text += QStringLiteral("\n, ") + col;   // on its own line: the text may end in a comment
-    }
+            unordered << col;
+    // Ties of the order are broken by the key; on SQLite by the row id
+    // instead, which every index holds after its columns, so an index on the
+    // ordered columns still gives the rows in order without a sort of them.
+    if (sqlite && !unordered.isEmpty())
+        unordered = QStringList{ QStringLiteral("rowid") };
+    for (const QString& col : std::as_const(unordered))
+        out.text += QStringLiteral("\n, ") + col;   // on its own line: the text may end in a comment
     return out;
 }
 
@@ -274,26 +306,24 @@ FieldType fromMetaType(int id)
 // column of that name in every table that has one, when they agree on the type.
 const ColumnDef* registryColumn(const QString& fromTable, const QString& column, bool* fromMain)
 {
-    const SchemaRegistry& reg = SchemaRegistry::instance();
     *fromMain = false;
+    const std::vector<DeclaredColumn>& declared = declaredColumns(column);
+    if (declared.empty())
+        return nullptr;
     if (!fromTable.isEmpty()) {
-        if (const TableDef* t = reg.table(fromTable)) {
-            if (const ColumnDef* c = t->column(column)) {
-                *fromMain = true;
-                return c;
+        if (const TableDef* t = SchemaRegistry::instance().table(fromTable)) {
+            for (const DeclaredColumn& d : declared) {
+                if (d.table == t) {
+                    *fromMain = true;
+                    return d.column;
+                }
             }
         }
     }
-    const ColumnDef* found = nullptr;
-    for (const TableDef* t : reg.tables()) {
-        const ColumnDef* c = t->column(column);
-        if (!c)
-            continue;
-        if (found && fromColType(found->type) != fromColType(c->type))
+    const ColumnDef* found = declared.front().column;
+    for (const DeclaredColumn& d : declared)
+        if (fromColType(found->type) != fromColType(d.column->type))
             return nullptr;
-        if (!found)
-            found = c;
-    }
     return found;
 }
 
@@ -1117,7 +1147,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
     int firstPage = 0;
     const bool viewShaped = (d.filtered && (d.filterTree || d.predicate)) || d.gridPredicate || !d.sortText.trimmed().isEmpty();
     if (d.pageSize > 0 && !viewShaped) {
-        paged = pagedStatement(text, scan);
+        paged = pagedStatement(text, scan, d.conn->dialect().isSQLite());
         firstPage = keepFields ? std::max(d.pageSize, int(d.rows.size())) : d.pageSize;
     }
     // One row beyond the page tells whether there is more.

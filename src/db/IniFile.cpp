@@ -183,6 +183,8 @@ QString IniFile::Impl::serialize() const
 IniFile::IniFile(const QString& path) : d(std::make_unique<Impl>())
 {
     d->path = resolveCaseInsensitive(path);
+    if (d->path.isEmpty())
+        return;   // no settings file given: nothing to read (nor a folder to search)
     QFile f(d->path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return;
@@ -365,6 +367,8 @@ void IniFile::save() const
 
 QString IniFile::resolveCaseInsensitive(const QString& path)
 {
+    if (path.isEmpty())
+        return path;
     const QFileInfo fi(path);
     if (fi.exists())
         return path;

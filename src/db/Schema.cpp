@@ -1,4 +1,5 @@
 #include "db/Schema.h"
+#include "db/SchemaColumns.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -163,6 +164,40 @@ TableBuilder& TableBuilder::sizes(SizeColumns kind)
 
 // ---- SchemaRegistry ---------------------------------------------------------
 
+namespace {
+
+// Bumped by every change of any registry: the column index below is then
+// built again before its next use.
+quint64 g_registryChanges = 0;
+
+struct ColumnIndex {
+    quint64 builtAt = ~quint64(0);
+    QHash<QString, std::vector<DeclaredColumn>> byName;   // case-folded name
+};
+
+ColumnIndex& columnIndex()
+{
+    static ColumnIndex index;
+    return index;
+}
+
+} // namespace
+
+const std::vector<DeclaredColumn>& declaredColumns(const QString& name)
+{
+    ColumnIndex& index = columnIndex();
+    if (index.builtAt != g_registryChanges) {
+        index.byName.clear();
+        for (const TableDef* t : SchemaRegistry::instance().tables())
+            for (const ColumnDef& c : t->columns)
+                index.byName[c.name.toCaseFolded()].push_back({ t, &c });
+        index.builtAt = g_registryChanges;
+    }
+    static const std::vector<DeclaredColumn> none;
+    const auto it = index.byName.constFind(name.toCaseFolded());
+    return it == index.byName.cend() ? none : it.value();
+}
+
 SchemaRegistry& SchemaRegistry::instance()
 {
     static SchemaRegistry reg;
@@ -171,6 +206,7 @@ SchemaRegistry& SchemaRegistry::instance()
 
 void SchemaRegistry::rebuildIndex()
 {
+    ++g_registryChanges;
     m_tableIndex.clear();
     m_viewIndex.clear();
     m_canonical.clear();

@@ -505,9 +505,9 @@ void TfrmBase2::UpdateBillButtons(bool editing)
     in.audited = billIsAudited();
     const BillButtonStates s = ComputeBillButtons(in);
     for (auto it = s.tools.cbegin(); it != s.tools.cend(); ++it) {
-        ToolState t = it.value();
-        t.checked = m_toolStates.value(it.key()).checked;
-        m_toolStates.insert(it.key(), t);
+        ToolState& t = m_toolStates[it.key()];   // its check state stays
+        t.enabled = it.value().enabled;
+        t.visible = it.value().visible;
     }
     m_headerEnabled = s.headerEnabled;
     m_listEnabled = s.listEnabled;

@@ -1,6 +1,7 @@
 #include "framework/BillButtons.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace framework {
 
@@ -19,7 +20,34 @@ void setEnabled(BillButtonStates& s, std::initializer_list<const char*> items, b
 
 } // namespace
 
+namespace {
+
+BillButtonStates computeStates(const BillButtonInput& in);
+
+} // namespace
+
 BillButtonStates ComputeBillButtons(const BillButtonInput& in)
+{
+    // A window asks again on every move and state change, nearly always with
+    // one of a few inputs: the answers are kept (they depend on nothing else).
+    struct Kept {
+        BillButtonInput in;
+        BillButtonStates out;
+    };
+    static std::vector<Kept> kept;
+    for (const Kept& k : kept)
+        if (k.in.rights == in.rights && k.in.editing == in.editing && k.in.inserting == in.inserting
+            && k.in.empty == in.empty && k.in.audited == in.audited)
+            return k.out;
+    if (kept.size() >= 32)
+        kept.erase(kept.begin());
+    kept.push_back({ in, computeStates(in) });
+    return kept.back().out;
+}
+
+namespace {
+
+BillButtonStates computeStates(const BillButtonInput& in)
 {
     BillButtonStates s;
     const bool E = in.editing;
@@ -100,5 +128,7 @@ BillButtonStates ComputeBillButtons(const BillButtonInput& in)
     setEnabled(s, { "Add_1", "Add_2" }, s.enabled(QStringLiteral("bbAddList")));
     return s;
 }
+
+} // namespace
 
 } // namespace framework
