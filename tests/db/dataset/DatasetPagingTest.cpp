@@ -188,6 +188,43 @@ TEST_F(DatasetPaging, RowsWrittenBetweenPagesAreNeitherLostNorRepeated)
     EXPECT_EQ(keys, expected);
 }
 
+TEST_F(DatasetPaging, AListOpenedAgainReadsTheTableAsItIsNow)
+{
+    // Every window opens its list with the same text again: what changed in
+    // between must show - another workstation's row, a column added to the
+    // table, and the type the registry declares for that column later.
+    const QString sql = QStringLiteral("SELECT *\nFROM DsPaged\nORDER BY ListNO");
+    {
+        Dataset first(&c());
+        openPaged(first, sql);
+        EXPECT_EQ(first.asString("ListNO"), listNO(0));
+        EXPECT_LT(first.fieldIndex("Extra"), 0);
+    }
+    std::unique_ptr<Connection> other = tdb.openAnother();
+    other->exec("INSERT INTO DsPaged (ListNO, Qty) VALUES ('P', 5)");
+    c().exec("ALTER TABLE DsPaged ADD Extra varchar(20)");
+    c().exec("UPDATE DsPaged SET Extra = '1.5' WHERE ListNO = 'P'");
+    {
+        Dataset again(&c());
+        openPaged(again, sql);
+        EXPECT_EQ(again.asString("ListNO"), "P");
+        ASSERT_GE(again.fieldIndex("Extra"), 0);
+        EXPECT_EQ(again.field("Extra").type, FieldType::String);
+        EXPECT_EQ(again.asString("Extra"), "1.5");
+        EXPECT_EQ(walk(again).size(), kRows + 1);
+    }
+    TableDef declared = *SchemaRegistry::instance().table("DsPaged");
+    ColumnDef extra;
+    extra.name = "Extra";
+    extra.type = ColType::Float;
+    declared.columns << extra;
+    SchemaRegistry::instance().addTable(declared);
+    Dataset typed(&c());
+    openPaged(typed, sql);
+    EXPECT_EQ(typed.field("Extra").type, FieldType::Float);
+    EXPECT_DOUBLE_EQ(typed.asFloat("Extra"), 1.5);
+}
+
 TEST_F(DatasetPaging, RefreshKeepsTheRowsReadAndTheCursor)
 {
     Dataset ds(&c());
