@@ -147,7 +147,8 @@ int main(int argc, char** argv)
                 for (int i = 0; i < n; ++i)
                     sink += q.value(i).isValid();
         };
-        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        // BENCH_REPORT_PDF keeps the written file (to compare renderings of two builds).
+        const QString pdf = qEnvironmentVariable("BENCH_REPORT_PDF", dir.filePath(QStringLiteral("out.pdf")));
         auto report = [&] {
             db::Dataset lines(&c);
             lines.setSql(sql);

@@ -26,6 +26,10 @@ struct Node {
     QString text;       // Str value, Field data set, Var name, Bin operator, Call name
     QString field;
     std::vector<std::unique_ptr<Node>> args;
+    // A field's column as last found: a data band reads the same fields of
+    // the same data set row after row.
+    mutable const db::Dataset* fieldSet = nullptr;
+    mutable int fieldColumn = -1;
 };
 using NodePtr = std::unique_ptr<Node>;
 
@@ -309,13 +313,25 @@ QVariant aggregate(const Node& n, EvalState& st)
     return count ? best : 0.0;
 }
 
+// The column of a field node in a data set, looked up by name only when the
+// column last found no longer carries that name.
+int columnOf(const Node& n, const db::Dataset& set)
+{
+    if (n.fieldSet == &set && n.fieldColumn >= 0 && n.fieldColumn < set.fieldCount()
+        && set.fieldAt(n.fieldColumn).name == n.field)
+        return n.fieldColumn;
+    const int fi = set.fieldIndex(n.field);
+    n.fieldSet = &set;
+    n.fieldColumn = fi;
+    return fi;
+}
+
 QVariant fieldValue(const Node& n, const EvalState& st)
 {
     const DataSources& s = *st.src;
     try {
         if (n.text.compare(QLatin1String("frxDBDetail"), Qt::CaseInsensitive) == 0 && s.detail && s.detail->active()) {
-            // One name lookup per cell: a data band reads every field of every row.
-            const int fi = s.detail->fieldIndex(n.field);
+            const int fi = columnOf(n, *s.detail);
             if (fi < 0)
                 return {};
             if (st.row >= 0 && st.row < s.detail->recordCount())
@@ -325,7 +341,7 @@ QVariant fieldValue(const Node& n, const EvalState& st)
         if (n.text.compare(QLatin1String("frxDBSubDetail"), Qt::CaseInsensitive) == 0)
             return st.sub ? st.sub->value(n.field.toLower()) : QVariant();
         if (n.text.compare(QLatin1String("frxDBMaster"), Qt::CaseInsensitive) == 0 && s.master && s.master->active()) {
-            const int fi = s.master->fieldIndex(n.field);
+            const int fi = columnOf(n, *s.master);
             if (fi < 0 || s.master->isEmpty())
                 return {};
             return s.master->value(fi);
@@ -439,6 +455,53 @@ QString withThousands(const QString& fixed)
     return (neg ? QStringLiteral("-") : QString()) + intPart + rest;
 }
 
+// A number as fifteen significant digits with trailing zeros dropped, the
+// text QString::number(v, 'g', 15) gives, without its arbitrary-precision
+// digit generation for the values reports hold (amounts, prices,
+// quantities). When v times 10^k rounds to an integer n below 10^15, v lies
+// within 2^-53 of n / 10^k relative to it, far inside half a step of the
+// fifteen-digit grid n / 10^k is on, so n / 10^k is v rounded to fifteen
+// digits. Zero, tiny, huge and unending values go the long way.
+QString fifteenDigits(double v)
+{
+    static constexpr double kPow10[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    const double a = std::fabs(v);
+    if (a >= 1e-3 && a < 1e15) {
+        for (int k = 0; k < 16; ++k) {
+            const double m = a * kPow10[k];
+            if (m >= 1e15)
+                break;
+            if (m != std::floor(m))
+                continue;
+            auto n = quint64(m);
+            int decimals = k;
+            while (decimals > 0 && n % 10 == 0) {
+                n /= 10;
+                --decimals;
+            }
+            char digits[24];
+            int len = 0;
+            do {
+                digits[len++] = char('0' + n % 10);
+                n /= 10;
+            } while (n);
+            while (len <= decimals)
+                digits[len++] = '0';
+            char16_t out[28];
+            int o = 0;
+            if (v < 0)
+                out[o++] = u'-';
+            for (int i = len - 1; i >= 0; --i) {
+                out[o++] = char16_t(digits[i]);
+                if (i == decimals && i > 0)
+                    out[o++] = u'.';
+            }
+            return QString(reinterpret_cast<const QChar*>(out), o);
+        }
+    }
+    return QString::number(v, 'g', 15);
+}
+
 QString defaultText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -446,7 +509,7 @@ QString defaultText(const QVariant& v)
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 15);
+        return fifteenDigits(v.toDouble());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
@@ -603,22 +666,38 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
     return defaultText(value);
 }
 
-double textWidth(const QString& text, const Font& font)
-{
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QFontMetricsF fm(qtFont(font));
+namespace {
+
+// Text widths for one prepared report. Metrics made for a font look its
+// engines up afresh, so each font of the report gets its metrics once.
+class TextMeasure {
+public:
+    double width(const QString& text, const Font& font)
+    {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            // Without a GUI: CJK characters are square, others about half as wide.
+            const double px = font.size * 96.0 / 72.0;
+            double w = 0;
+            for (const QChar c : text)
+                w += c.unicode() >= 0x2E80 ? px : px * 0.55;
+            return w;
+        }
+        auto known = std::find_if(m_metrics.begin(), m_metrics.end(), [&](const auto& m) { return m.first == font; });
+        if (known == m_metrics.end())
+            known = m_metrics.insert(m_metrics.end(), { font, QFontMetricsF(qtFont(font)) });
         double w = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
-            w = std::max(w, fm.horizontalAdvance(line));
+            w = std::max(w, known->second.horizontalAdvance(line));
         return w;
     }
-    // Without a GUI: CJK characters are square, others about half as wide.
-    const double px = font.size * 96.0 / 72.0;
-    double w = 0;
-    for (const QChar c : text)
-        w += c.unicode() >= 0x2E80 ? px : px * 0.55;
-    return w;
-}
+
+private:
+    std::vector<std::pair<Font, QFontMetricsF>> m_metrics;
+};
+
+} // namespace
+
+double textWidth(const QString& text, const Font& font) { return TextMeasure().width(text, font); }
 
 namespace {
 
@@ -829,6 +908,7 @@ PreparedReport prepareReport(const Report& report, const DataSources& sources)
     }
     out.pages.resize(pages);
     std::unordered_map<const ReportObject*, ParsedText> parsed;
+    TextMeasure measure;
     for (const auto& s : sections) {
         const ReportPage& p = *s.page;
         const double w = (p.landscape ? std::max(p.paperWidth, p.paperHeight) : p.paperWidth) * kUnitsPerMM;
@@ -871,7 +951,7 @@ PreparedReport prepareReport(const Report& report, const DataSources& sources)
                     it.vAlign = o.vAlign;
                     it.wordWrap = o.wordWrap;
                     if (o.autoWidth)
-                        it.rect.setWidth(std::max(o.width, textWidth(it.text, o.font) + 4));
+                        it.rect.setWidth(std::max(o.width, measure.width(it.text, o.font) + 4));
                 }
                 out.pages[pl.page].items.push_back(std::move(it));
             }

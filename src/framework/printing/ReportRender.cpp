@@ -209,7 +209,9 @@ private:
         for (size_t i = 0; i < m_fonts.size(); ++i)
             if (m_fonts[i].font == f)
                 return int(i);
-        m_fonts.push_back({ f, qtFont(f), {} });
+        // Resolved for the device once: a font made for another resolution
+        // would look its engines up again for every text laid out in it.
+        m_fonts.push_back({ f, QFont(qtFont(f), m_p.device()), {} });
         return int(m_fonts.size() - 1);
     }
 
@@ -225,6 +227,9 @@ private:
             option.setTextDirection(m_p.layoutDirection());
             option.setAlignment(Qt::AlignLeft);
             layout.setTextOption(option);
+            // Keeps the glyphs shaped for the line: without it, ending the
+            // layout drops them and reading the glyph runs shapes again.
+            layout.setCacheEnabled(true);
             layout.beginLayout();
             QTextLine line = layout.createLine();
             line.setLineWidth(0x01000000);

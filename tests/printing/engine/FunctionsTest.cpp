@@ -1,7 +1,12 @@
 // Chinese capital amounts and single digits for pre-printed forms.
+#include "framework/printing/ReportEngine.h"
 #include "framework/printing/ReportFunctions.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
 
 using namespace core;
 
@@ -67,4 +72,39 @@ TEST(ReportFunctions, TemplatesCallThemByNameInAnyCase)
     EXPECT_EQ(frxReport1UserFunction(QStringLiteral("GetNum"), { 1234.5, 4 }).toString(), QStringLiteral("1"));
     EXPECT_EQ(frxReport1UserFunction(QStringLiteral("GetNumDX"), { 1234.5, 1 }).toString(), QStringLiteral("肆"));
     EXPECT_FALSE(frxReport1UserFunction(QStringLiteral("Other"), { 1 }).isValid());
+}
+
+// A number printed without a display format reads as fifteen significant
+// digits, exactly the text Qt's own 'g' formatting gives, whatever the value.
+TEST(ReportFunctions, UnformattedNumbersPrintAsFifteenSignificantDigits)
+{
+    const double hard[] = {
+        0.0, -0.0, 1, -1, 88.5, -88.5, 0.1, 0.2, 0.3, 0.35, 1.005, 2.675, 1234.56, -1234.56, 0.001, 0.0015, 0.000999,
+        0.0001, 0.00012345, 1e-5, 1e-300, 5e-324, 1e14, 99999999999999.9, 999999999999999, 1e15, 1e15 + 1, 1e16,
+        123456789012345, 12345678901234.5, 1234567890123.45, 0.123456789012345, 0.1234567890123456,
+        0.99999999999999994, 9.99999999999999, 9.999999999999995, 0.5, 2.5, 0.125, 1.0000000000000002,
+        4503599627370495.5, 9007199254740993.0, 1.7976931348623157e308, std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1.0 / 3, 2.0 / 3, 100.0 / 7,
+    };
+    auto expectSame = [](double d) {
+        EXPECT_EQ(printing::formatValue(QVariant(d), {}), QString::number(d, 'g', 15)) << std::hexfloat << d;
+    };
+    for (double d : hard) {
+        expectSame(d);
+        expectSame(-d);
+        // Neighbours of a value lie just over or under its rounding edge.
+        expectSame(std::nextafter(d, 0.0));
+        expectSame(std::nextafter(d, 1e300));
+    }
+    std::mt19937_64 random(20261214);
+    std::uniform_int_distribution<long long> cents(-10'000'000'000, 10'000'000'000);
+    std::uniform_int_distribution<int> places(0, 6);
+    std::uniform_real_distribution<double> mantissa(1, 10);
+    std::uniform_int_distribution<int> exponent(-6, 17);
+    for (int i = 0; i < 20000; ++i) {
+        // Amounts and quantities as typed (a few decimals) and arbitrary doubles.
+        expectSame(double(cents(random)) / std::pow(10.0, places(random)));
+        expectSame(mantissa(random) * std::pow(10.0, exponent(random)));
+    }
+    EXPECT_EQ(printing::formatValue(QVariant(1.5f), {}), QStringLiteral("1.5"));
 }
