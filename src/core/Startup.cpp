@@ -154,13 +154,17 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
         //    data; then the update script and the schema upgrade.
         //    The upgrade runs when the database's schema stamp is not the
         //    program's (a new program, a new database, a patch that ran).
-        if (needsInstall(dm.conn()) && hooks.installDatabase)
+        //    A database installed just now holds the program's schema, so
+        //    the upgrade skips the installer's second pass over every table
+        //    (unless a patch ran in between).
+        const bool installed = needsInstall(dm.conn()) && hooks.installDatabase;
+        if (installed)
             hooks.installDatabase(dm.conn());
         const bool patched = QFileInfo::exists(db::IniFile::resolveCaseInsensitive(dm.AppPath + QStringLiteral("Run.txt")));
         ApplyUpdateScript(dm);
         const QString stamp = programSchemaStamp(dm.conn());
         if (patched || storedSchemaStamp(dm.conn()) != stamp) {
-            UpgradeSchema(dm);
+            UpgradeSchema(dm, installed && !patched);
             storeSchemaStamp(dm.conn(), stamp);
         }
 

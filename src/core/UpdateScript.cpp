@@ -229,10 +229,11 @@ QStringList UserFieldLineTables()
 }
 } // namespace
 
-void UpgradeSchema(TDM& dm)
+void UpgradeSchema(TDM& dm, bool justInstalled)
 {
     db::Connection& c = dm.conn();
-    db::SchemaInstaller(c).install();
+    if (!justInstalled)
+        db::SchemaInstaller(c).install();
 
     auto text = [](const char* name, int width) {
         db::ColumnDef d;

@@ -35,7 +35,8 @@ void RunDataPatch(TDM& dm, const QString& archive);
 void AddMissingColumn(TDM& dm, const QString& table, const db::ColumnDef& column);
 
 // The installer's missing tables and columns, the delivery header's contact
-// columns and one Product column "Col" + ID per FieldDefine row.
-void UpgradeSchema(TDM& dm);
+// columns and one Product column "Col" + ID per FieldDefine row. A database
+// the installer has just made needs no installer pass (justInstalled).
+void UpgradeSchema(TDM& dm, bool justInstalled = false);
 
 } // namespace core

@@ -1,7 +1,11 @@
 #include "db/Schema.h"
 #include "db/SchemaColumns.h"
 
+#include "db/StatementError.h"
+
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <QDateTime>
@@ -447,6 +451,51 @@ QStringList sizeColumnsFor(const TableDef& t, const QStringList& sizeColumns)
     }
     return out;
 }
+
+// The tables and views this connection sees (lower-case names), read in one
+// query where asking table by table would cost a round trip each.
+QSet<QString> existingTables(Connection& c)
+{
+    QSet<QString> names;
+    QSqlQuery q = c.query(c.dialect().isSQLite()
+                              ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                               "UNION ALL SELECT name FROM sqlite_temp_master WHERE type IN ('table','view')")
+                              : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                               "WHERE table_schema = ANY (current_schemas(true))"));
+    while (q.next())
+        names.insert(q.value(0).toString().toLower());
+    return names;
+}
+
+// Runs statements in order. PostgreSQL takes many statements in one round
+// trip; it stops at the first that fails, whose error is then among the
+// results after the first, so every result is looked at. SQLite runs one
+// statement per call.
+void execAll(Connection& c, const QStringList& statements)
+{
+    if (!c.dialect().isPostgres()) {
+        for (const QString& sql : statements)
+            c.exec(sql);
+        return;
+    }
+    constexpr qsizetype kBatchChars = 256 * 1024;
+    for (qsizetype i = 0; i < statements.size();) {
+        QString batch;
+        qsizetype n = 0;
+        while (i + n < statements.size() && (n == 0 || batch.size() + statements.at(i + n).size() < kBatchChars))
+            batch += statements.at(i + n++) + QStringLiteral(";\n");
+        QSqlQuery q(c.database());
+        bool ok = q.exec(batch);
+        while (ok && q.nextResult())
+            ;
+        if (!ok || q.lastError().isValid()) {
+            const QSqlError err = q.lastError();
+            q.clear();
+            throw statementError(c.database(), err, batch);
+        }
+        i += n;
+    }
+}
 } // namespace
 
 QStringList SchemaInstaller::createStatements(const TableDef& t, const QStringList& sizeColumns) const
@@ -536,7 +585,10 @@ void SchemaInstaller::widenTextColumns()
     if (!m_c.dialect().isPostgres())
         return;
     QStringList statements;
+    const QSet<QString> existing = existingTables(m_c);
     for (const TableDef* t : m_reg.tables()) {
+        if (!existing.contains(t->name.toLower()))
+            continue;
         const QSqlRecord stored = m_c.database().record(t->name.toLower());
         if (stored.isEmpty())
             continue;
@@ -565,10 +617,11 @@ void SchemaInstaller::install()
     Transaction tx(m_c);
     widenTextColumns();
     const QStringList sizes = currentSizeColumns();
+    const QSet<QString> existing = existingTables(m_c);
+    QStringList creates;
     for (const TableDef* t : m_reg.tables()) {
-        if (!m_c.tableExists(t->name)) {
-            for (const QString& sql : createStatements(*t, sizes))
-                m_c.exec(sql);
+        if (!existing.contains(t->name.toLower())) {
+            creates << createStatements(*t, sizes);
             continue;
         }
         const QStringList have = m_c.columnsOf(t->name);
@@ -593,6 +646,7 @@ void SchemaInstaller::install()
             }
         }
     }
+    execAll(m_c, creates);
     recreateViews(false);
     tx.commit();
 }
@@ -613,16 +667,18 @@ void SchemaInstaller::recreateViews(bool onlySizeDependent, const QStringList& n
         }
     }
     const Dialect& d = m_c.dialect();
-    for (int i = int(views.size()) - 1; i >= first; --i)
-        m_c.exec(d.dropView(views[i]->name));
     QStringList sizes = first < views.size() ? currentSizeColumns() : QStringList();
     // A size being added may not have its [Size] row yet.
     for (const QString& s : newSizes) {
         if (!sizes.contains(s, Qt::CaseInsensitive))
             sizes << s;
     }
+    QStringList statements;
+    for (int i = int(views.size()) - 1; i >= first; --i)
+        statements << d.dropView(views[i]->name);
     for (int i = first; i < views.size(); ++i)
-        m_c.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(views[i]->name, views[i]->sqlFor(m_c.backend(), sizes)));
+        statements << QStringLiteral("CREATE VIEW %1 AS %2").arg(views[i]->name, views[i]->sqlFor(m_c.backend(), sizes));
+    execAll(m_c, statements);
 }
 
 void SchemaInstaller::addSizeColumn(const QString& sizeNo) { addSizeColumns({ sizeNo }); }

@@ -193,3 +193,13 @@ TEST_F(Schema, AddColumnIfMissing)
     col.name = "Other";
     EXPECT_THROW(inst.addColumnIfMissing("NoSuchTable", col), DbError);
 }
+
+TEST_F(Schema, AFailingStatementLateInTheInstallFailsItAndLeavesNothingBehind)
+{
+    // Tables and views go to the server together where it takes several
+    // statements at once: the failure of the last one must still be seen.
+    reg.addView({ "V_Broken", "SELECT Nothing FROM No_Such_Table", {}, {}, "test", false });
+    EXPECT_THROW(inst.install(), DbError);
+    EXPECT_FALSE(c.tableExists("Demo_Master"));
+    EXPECT_FALSE(c.tableExists("V_Demo"));
+}
