@@ -54,8 +54,10 @@ int main(int argc, char** argv)
         db::Connection& c = mdb.conn();
         testsupport::installTestBillTables(c);
         testsupport::grantModuleRights(c, mdb.dm.CurrentUserId, testsupport::TestBillForm::ModuleNo, QStringLiteral("1111111111"));
+        // Size columns of the type the schema gives them, so that the lines
+        // hold numbers as in the program's own tables.
         for (int i = 1; i <= kSizes; ++i)
-            c.exec(QStringLiteral("ALTER TABLE TestBill_Item ADD %1 double precision").arg(sizeName(i)));
+            c.exec(QStringLiteral("ALTER TABLE TestBill_Item ADD %1 %2").arg(sizeName(i), c.dialect().floatType()));
         fillBills(c);
 
         // ---- open ----------------------------------------------------------------

@@ -312,6 +312,14 @@ QVariant RowValues::at(int i) const
     return {};
 }
 
+RowValues::Tag RowValues::cellAt(int i, const char** data) const
+{
+    const char* b = m_buf->row();
+    const char* p = b + kHeader + get<quint16>(b) * quint8(b[2]) + offsetAt(b, i);
+    *data = p + 1;
+    return Tag(quint8(*p));
+}
+
 void RowValues::set(int i, const QVariant& v)
 {
     // A cell of the same length (numbers, dates, text of the same length)

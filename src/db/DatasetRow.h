@@ -49,6 +49,11 @@ public:
 
     // Cell tags: a type byte before each cell's bytes.
     enum Tag : quint8 { Null, Int, LongLong, Double, Bool, Latin1, Utf16, Bytes, LocalStamp, UtcStamp, EmptyText, Extra };
+    // The tag of cell i (in range) and where the bytes after it start: a
+    // writer takes numbers and text from there without making a QVariant.
+    // Latin1 cells hold ASCII only; text and byte cells start with a
+    // quint32 length (UTF-16 units for Utf16), then the unaligned bytes.
+    Tag cellAt(int i, const char** data) const;
 
     // Builds a row cell by cell, in order, without a copy per cell. The
     // fixed-size cells are written inline: a load calls them for every value.

@@ -2,6 +2,7 @@
 // caller's transaction, cancelling it, merging it.
 #include "db/DatasetImpl.h"
 #include "db/Schema.h"
+#include "db/SqliteStatement.h"
 #include "db/Statement.h"
 
 #include <QSet>
@@ -89,22 +90,85 @@ QString whereKeys(const std::vector<Column>& keys, const DsRow& r, PositionalPar
     return parts.join(QStringLiteral(" AND "));
 }
 
+// One prepared statement of an apply: on SQLite through its own interface
+// where the connection allows it, else (and for a value only Qt SQL knows
+// how to bind) through Qt SQL.
+class Prepared {
+public:
+    Prepared(Connection& c, const QString& sql) : m_c(c), m_sql(sql), m_native(SqliteStatement::prepare(c, sql)) {}
+
+    // Runs with these values; the number of rows changed.
+    int exec(const PositionalParams& params)
+    {
+        if (m_native) {
+            bool bound = true;
+            for (qsizetype i = 0; bound && i < params.size(); ++i)
+                bound = m_native->bind(int(i), m_c.bindValue(params.at(i)));
+            if (bound)
+                return m_native->exec();
+            m_native->clearBindings();
+        }
+        return qt().exec(params);
+    }
+    // Runs with the given fields of row as its values.
+    int exec(const RowValues& row, const std::vector<int>& fields)
+    {
+        if (m_native) {
+            bool bound = true;
+            for (size_t i = 0; bound && i < fields.size(); ++i)
+                bound = m_native->bind(int(i), row, fields[i]);
+            if (bound)
+                return m_native->exec();
+            m_native->clearBindings();
+        }
+        PositionalParams params;
+        params.reserve(qsizetype(fields.size()));
+        for (int f : fields)
+            params << row.at(f);
+        return qt().exec(params);
+    }
+    // SQLite: the identity of the row just inserted; 0 when there is none.
+    qint64 insertedId()
+    {
+        if (m_native)
+            return m_native->lastInsertId();
+        const QVariant id = qt().query().lastInsertId();
+        return id.isValid() ? id.toLongLong() : 0;
+    }
+    // The result of the last exec through Qt SQL (RETURNING).
+    QSqlQuery& query() { return qt().query(); }
+    const QString& sql() const { return m_sql; }
+
+private:
+    Statement& qt()
+    {
+        if (!m_qt)
+            m_qt = std::make_unique<Statement>(m_c, m_sql);
+        return *m_qt;
+    }
+
+    Connection& m_c;
+    QString m_sql;
+    std::unique_ptr<SqliteStatement> m_native;
+    std::unique_ptr<Statement> m_qt;
+};
+
 // Prepared statements of one apply, by kind and shape (which columns).
 class StatementCache {
 public:
     explicit StatementCache(Connection& c) : m_c(c) {}
     // The statement for shape, made by sql() the first time it is asked for.
-    Statement& get(const QByteArray& shape, const std::function<QString()>& sql)
+    Prepared& get(const QByteArray& shape, const std::function<QString()>& sql)
     {
         auto it = m_statements.find(shape);
         if (it == m_statements.end())
-            it = m_statements.emplace(shape, std::make_unique<Statement>(m_c, sql())).first;
+            it = m_statements.emplace(shape, std::make_unique<Prepared>(m_c, sql())).first;
         return *it->second;
     }
 
 private:
     Connection& m_c;
-    std::map<QByteArray, std::unique_ptr<Statement>> m_statements;
+    std::map<QByteArray, std::unique_ptr<Prepared>> m_statements;
 };
 
 // The change log is done with: deleted rows go, the rest become stored values.
@@ -169,6 +233,28 @@ bool readsBackAsWritten(ColType type, int scale, const QVariant& v)
         return id == QMetaType::QByteArray;
     }
     return false;
+}
+
+// Whether cell i holds what reads as a null value.
+bool cellIsNull(const RowValues& values, int i)
+{
+    const char* data = nullptr;
+    const RowValues::Tag tag = values.cellAt(i, &data);
+    return tag == RowValues::Null || (tag == RowValues::Extra && isNullValue(values.at(i)));
+}
+
+// readsBackAsWritten of cell i, without making a text of a text cell.
+bool readsBackAsWritten(ColType type, int scale, const RowValues& values, int i)
+{
+    const char* data = nullptr;
+    switch (values.cellAt(i, &data)) {
+    case RowValues::Latin1:
+    case RowValues::Utf16:
+    case RowValues::EmptyText:
+        return type == ColType::Text || type == ColType::Memo;
+    default:
+        return readsBackAsWritten(type, scale, values.at(i));
+    }
 }
 
 void expectOneRow(int affected, const QString& sql)
@@ -268,7 +354,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             PositionalParams params;
             QByteArray shape("D");
             const QString where = whereKeys(keys, *r, params, shape);
-            Statement& st = statements.get(shape, [&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, where); });
+            Prepared& st = statements.get(shape, [&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, where); });
             expectOneRow(st.exec(params), st.sql());
         }
         for (const auto& r : d->rows) {
@@ -291,7 +377,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             if (sets.isEmpty())
                 continue;
             const QString where = whereKeys(keys, *r, params, shape);
-            Statement& st = statements.get(shape, [&] {
+            Prepared& st = statements.get(shape, [&] {
                 return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableName, sets.join(QStringLiteral(", ")), where);
             });
             expectOneRow(st.exec(params), st.sql());
@@ -302,33 +388,39 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         struct Insert {
             DsRow* row;
             QByteArray shape;
-            PositionalParams params;
         };
         std::vector<Insert> inserts;
         for (const auto& r : d->rows) {
             if (r->status != UpdateStatus::Inserted)
                 continue;
-            Insert in{ r.get(), QByteArray("I"), {} };
+            Insert in{ r.get(), QByteArray("I") };
+            in.shape.reserve(qsizetype(writable.size()) + 1);
             // Null columns are left out so the table's defaults apply.
             for (size_t k = 0; k < writable.size(); ++k) {
                 const Column& c = writable[k];
                 const bool identityColumn = c.field == identityField;
-                const QVariant v = identityColumn ? QVariant() : r->values[c.field];
-                const bool written = !isNullValue(v);
+                const bool written = !identityColumn && !cellIsNull(r->values, c.field);
                 in.shape += written ? '1' : '0';
-                if (written)
-                    in.params << v;
                 if (asWritten && !identityColumn)
-                    asWritten = written ? readsBackAsWritten(kept[k].type, kept[k].scale, v) : !kept[k].defaulted;
+                    asWritten = written ? readsBackAsWritten(kept[k].type, kept[k].scale, r->values, c.field) : !kept[k].defaulted;
             }
             inserts.push_back(std::move(in));
         }
         // SQLite's identity is the row number, which the statement just run
         // tells without the extra result RETURNING builds for every row.
         const bool sqlite = d->conn->dialect().isSQLite();
+        std::vector<int> fields; // the fields a shape writes, in order
+        QByteArray fieldsShape;
         for (size_t first = 0; first < inserts.size();) {
             const QByteArray& shape = inserts[first].shape;
-            const qsizetype perRow = inserts[first].params.size();
+            if (shape != fieldsShape) {
+                fields.clear();
+                for (size_t k = 0; k < writable.size(); ++k)
+                    if (shape.at(qsizetype(k) + 1) == '1')
+                        fields.push_back(writable[k].field);
+                fieldsShape = shape;
+            }
+            const qsizetype perRow = qsizetype(fields.size());
             // SQLite runs in the process: there is no round trip to save, and
             // one row's statement, prepared once and run again per row, costs
             // less than parsing a statement of hundreds of marks every save.
@@ -339,11 +431,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             size_t n = 1;
             while (n < most && first + n < inserts.size() && inserts[first + n].shape == shape)
                 ++n;
-            PositionalParams params;
-            params.reserve(perRow * qsizetype(n));
-            for (size_t k = 0; k < n; ++k)
-                params += inserts[first + k].params;
-            Statement& st = statements.get(shape + '*' + QByteArray::number(qulonglong(n)), [&] {
+            Prepared& st = statements.get(shape + '*' + QByteArray::number(qulonglong(n)), [&] {
                 QStringList cols, marks;
                 for (size_t k = 0; k < writable.size(); ++k) {
                     if (shape.at(qsizetype(k) + 1) == '1') {
@@ -363,15 +451,23 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                     sql += QStringLiteral(" RETURNING ") + identity;
                 return sql;
             });
-            st.exec(params);
+            if (n == 1) {
+                st.exec(inserts[first].row->values, fields);
+            } else {
+                PositionalParams params;
+                params.reserve(perRow * qsizetype(n));
+                for (size_t k = 0; k < n; ++k)
+                    for (int f : fields)
+                        params << inserts[first + k].row->values.at(f);
+                st.exec(params);
+            }
             if (identityField >= 0) {
                 // Identities are handed out in the order the rows are
                 // written, whatever order RETURNING lists them in.
                 std::vector<qint64> ids;
                 if (sqlite) {
-                    const QVariant id = st.query().lastInsertId();
-                    if (id.isValid())
-                        ids.push_back(id.toLongLong());
+                    if (const qint64 id = st.insertedId())
+                        ids.push_back(id);
                 } else {
                     while (st.query().next())
                         ids.push_back(st.query().value(0).toLongLong());
