@@ -393,14 +393,16 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         for (const auto& r : d->rows) {
             if (r->status != UpdateStatus::Inserted)
                 continue;
-            Insert in{ r.get(), QByteArray("I") };
-            in.shape.reserve(qsizetype(writable.size()) + 1);
+            Insert in{ r.get(), QByteArray(qsizetype(writable.size()) + 1, '0') };
+            char* marks = in.shape.data();
+            marks[0] = 'I';
             // Null columns are left out so the table's defaults apply.
             for (size_t k = 0; k < writable.size(); ++k) {
                 const Column& c = writable[k];
                 const bool identityColumn = c.field == identityField;
                 const bool written = !identityColumn && !cellIsNull(r->values, c.field);
-                in.shape += written ? '1' : '0';
+                if (written)
+                    marks[k + 1] = '1';
                 if (asWritten && !identityColumn)
                     asWritten = written ? readsBackAsWritten(kept[k].type, kept[k].scale, r->values, c.field) : !kept[k].defaulted;
             }
@@ -411,6 +413,8 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         const bool sqlite = d->conn->dialect().isSQLite();
         std::vector<int> fields; // the fields a shape writes, in order
         QByteArray fieldsShape;
+        Prepared* last = nullptr; // the one-row statement of lastShape
+        QByteArray lastShape;
         for (size_t first = 0; first < inserts.size();) {
             const QByteArray& shape = inserts[first].shape;
             if (shape != fieldsShape) {
@@ -431,7 +435,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             size_t n = 1;
             while (n < most && first + n < inserts.size() && inserts[first + n].shape == shape)
                 ++n;
-            Prepared& st = statements.get(shape + '*' + QByteArray::number(qulonglong(n)), [&] {
+            Prepared& st = n == 1 && shape == lastShape ? *last : statements.get(shape + '*' + QByteArray::number(qulonglong(n)), [&] {
                 QStringList cols, marks;
                 for (size_t k = 0; k < writable.size(); ++k) {
                     if (shape.at(qsizetype(k) + 1) == '1') {
@@ -452,6 +456,8 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                 return sql;
             });
             if (n == 1) {
+                last = &st;
+                lastShape = shape;
                 st.exec(inserts[first].row->values, fields);
             } else {
                 PositionalParams params;

@@ -2,6 +2,7 @@
 // database reports them, cached updates written in the caller's transaction.
 #include "db/Dataset.h"
 #include "db/Schema.h"
+#include "db/SqliteStatement.h"
 #include "fixtures/TestDb.h"
 
 #include <functional>
@@ -27,6 +28,12 @@ void declareTables(SchemaRegistry& reg)
         .index("IX_DsOrder_ListNO", { "ListNO" }, true)
         .sizes(SizeColumns::Numeric);
     TableBuilder(reg, "DsNote", "test").text("Name", 20).integer("Qty");
+    // One column of every kind a window saves.
+    TableBuilder(reg, "DsCell", "test")
+        .identity("ID").key()
+        .text("Src", 8)
+        .integer("I").bigint("B").flt("F").num("N", 19, 4)
+        .text("T", 40).memo("M").dateTime("D").flag("Flag").blob("Bl");
 }
 
 class DatasetSql : public ::testing::Test {
@@ -384,6 +391,62 @@ TEST_F(DatasetSql, ApplyTellsWhetherTheRowsHoldWhatATableReadWouldShow)
             for (const QString& f : fresh.fieldNames())
                 EXPECT_EQ(ds.value(f), fresh.value(f)) << qPrintable(f) << " of " << qPrintable(fresh.asString("ListNO"));
         }
+    }
+}
+
+// On SQLite a save binds its rows through SQLite's own interface: every kind
+// of value must land in the table as Qt SQL puts it there (the same value
+// and, on SQLite, the same storage class), the identity included.
+TEST_F(DatasetSql, SavedValuesLandAsQtSqlWritesThem)
+{
+    if (c().dialect().isSQLite())
+        EXPECT_NE(SqliteStatement::prepare(c(), "SELECT 1"), nullptr) << "saves would go through Qt SQL only";
+    const QStringList columns{ "I", "B", "F", "N", "T", "M", "D", "Flag", "Bl" };
+    const QList<QVariantList> cases{
+        { 7, 5000000000LL, 2.5, 3.25, "plain", "memo text", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)), true,
+          QByteArray("\0\x01z\xff", 4) },
+        { -2147483647 - 1, -9007199254740993LL, 0.1, -1e-4, QString("张三 O'Brien"), QString("第二行\n备注 ü"),
+          QDateTime(QDate(1999, 12, 31), QTime(0, 0, 1, 250)), false, QByteArray("") },
+        { 0, 0, -0.0, 0, "", "", QVariant(), QVariant(), QVariant() },
+        { QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant() },
+    };
+    Dataset ds(&c());
+    ds.setSql("SELECT *\nFROM DsCell");
+    ds.open();
+    for (qsizetype k = 0; k < cases.size(); ++k) {
+        ds.append();
+        ds.setValue("Src", QString("ds%1").arg(k));
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (cases[k][i].isValid())
+                ds.setValue(columns[i], cases[k][i]);
+        ds.post();
+        // The same values, as the dataset holds them, written through Qt SQL
+        // the way a save writes them: null columns left to their defaults.
+        QStringList cols{ "Src" };
+        PositionalParams params{ QString("qt%1").arg(k) };
+        for (const QString& col : columns) {
+            const QVariant v = ds.value(col);
+            if (v.isValid() && !v.isNull()) {
+                cols << col;
+                params << v;
+            }
+        }
+        c().execPositional(QString("INSERT INTO DsCell (%1) VALUES (%2)").arg(cols.join(", "), QStringList(cols.size(), "?").join(", ")),
+                           params);
+    }
+    ds.applyUpdates("DsCell");
+
+    const QString same = c().dialect().isSQLite() ? "a.%1 IS b.%1 AND typeof(a.%1) = typeof(b.%1)" : "a.%1 IS NOT DISTINCT FROM b.%1";
+    for (qsizetype k = 0; k < cases.size(); ++k) {
+        for (const QString& col : columns) {
+            EXPECT_EQ(db(QString("SELECT count(*) FROM DsCell a JOIN DsCell b ON a.Src = 'ds%1' AND b.Src = 'qt%1' WHERE ")
+                             .arg(k) + same.arg(col))
+                          .toInt(),
+                      1)
+                << "case " << k << ", column " << col.toStdString();
+        }
+        ASSERT_TRUE(ds.locate("Src", QString("ds%1").arg(k)));
+        EXPECT_EQ(ds.asInt("ID"), db(QString("SELECT ID FROM DsCell WHERE Src = 'ds%1'").arg(k)).toInt()) << "case " << k;
     }
 }
 
