@@ -6,7 +6,7 @@ packages=(cmake ninja-build ccache g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libgtest-dev libgmock-dev libxlsxwriter-dev libzip-dev libssl-dev
   7zip fonts-noto-cjk unicode-data
-  postgresql postgresql-client sqlite3
+  postgresql postgresql-client sqlite3 libsqlite3-dev
   xvfb xauth poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
