@@ -1,6 +1,6 @@
 // The first start of the program on an empty database, from the splash to
 // the login dialog, against running the schema statements of the same
-// tables and views bare in one transaction.
+// tables and views bare in one transaction (on PostgreSQL in one round trip).
 #include "BenchCommon.h"
 
 #include "app/AllTables.h"
@@ -62,9 +62,20 @@ void bareSchema()
     QSqlDatabase db = c.database();
     db.transaction();
     QSqlQuery q(db);
-    for (const QString& s : statements)
-        if (!q.exec(s))
-            throw db::DbError(q.lastError().text(), s);
+    if (c.dialect().isPostgres()) {
+        // PostgreSQL takes all of them in one round trip, as the installer
+        // sends new tables and views.
+        const QString all = statements.join(QStringLiteral(";\n"));
+        bool ok = q.exec(all);
+        while (ok && q.nextResult())
+            ;
+        if (!ok || q.lastError().isValid())
+            throw db::DbError(q.lastError().text(), all.left(200));
+    } else {
+        for (const QString& s : statements)
+            if (!q.exec(s))
+                throw db::DbError(q.lastError().text(), s);
+    }
     db.commit();
 }
 
