@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/KeptQuery.h"
 #include "db/StatementError.h"
 
 #include <QAtomicInt>
@@ -139,6 +140,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
 
 Connection::~Connection()
 {
+    dropKeptQueries(m_name);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) {

@@ -2,6 +2,7 @@
 // DatasetUpdates.cpp, filter and sort in DatasetFilter.cpp, display texts and
 // files in DatasetIO.cpp.
 #include "db/DatasetImpl.h"
+#include "db/KeptQuery.h"
 #include "db/Schema.h"
 #include "db/SchemaColumns.h"
 
@@ -1151,7 +1152,8 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         firstPage = keepFields ? std::max(d.pageSize, int(d.rows.size())) : d.pageSize;
     }
     // One row beyond the page tells whether there is more.
-    QSqlQuery qry = d.conn->query(paged ? paged->text + pageClause(d.conn->dialect(), firstPage + 1, 0) : text, bound);
+    KeptQuery kept(*d.conn, paged ? paged->text + pageClause(d.conn->dialect(), firstPage + 1, 0) : text, bound);
+    QSqlQuery& qry = kept.query();
     const QSqlRecord rec = qry.record();
     const int ncol = rec.count();
     std::vector<int> colField(size_t(ncol), -1);
@@ -1384,7 +1386,8 @@ void Dataset::Impl::fetch(int n)
         offset = 0;
     }
     // One row beyond the page tells whether there is more.
-    QSqlQuery qry = conn->query(p.text + pageClause(conn->dialect(), limit < 0 ? -1 : limit + 1, offset), p.bound);
+    KeptQuery kept(*conn, p.text + pageClause(conn->dialect(), limit < 0 ? -1 : limit + 1, offset), p.bound);
+    QSqlQuery& qry = kept.query();
     const QSqlRecord rec = qry.record();
     const SqlScan scan = scanSql(p.text);
     const int nf = int(fields.size());

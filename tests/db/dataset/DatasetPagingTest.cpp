@@ -191,8 +191,10 @@ TEST_F(DatasetPaging, RowsWrittenBetweenPagesAreNeitherLostNorRepeated)
 TEST_F(DatasetPaging, AListOpenedAgainReadsTheTableAsItIsNow)
 {
     // Every window opens its list with the same text again: what changed in
-    // between must show - another workstation's row, a column added to the
-    // table, and the type the registry declares for that column later.
+    // between must show - another workstation's row, a column another
+    // workstation added to the table (read without a crash: this
+    // connection's copy of the schema is older), and the type the registry
+    // declares for that column later.
     const QString sql = QStringLiteral("SELECT *\nFROM DsPaged\nORDER BY ListNO");
     {
         Dataset first(&c());
@@ -202,8 +204,8 @@ TEST_F(DatasetPaging, AListOpenedAgainReadsTheTableAsItIsNow)
     }
     std::unique_ptr<Connection> other = tdb.openAnother();
     other->exec("INSERT INTO DsPaged (ListNO, Qty) VALUES ('P', 5)");
-    c().exec("ALTER TABLE DsPaged ADD Extra varchar(20)");
-    c().exec("UPDATE DsPaged SET Extra = '1.5' WHERE ListNO = 'P'");
+    other->exec("ALTER TABLE DsPaged ADD Extra varchar(20)");
+    other->exec("UPDATE DsPaged SET Extra = '1.5' WHERE ListNO = 'P'");
     {
         Dataset again(&c());
         openPaged(again, sql);

@@ -1,0 +1,151 @@
+#include "db/KeptQuery.h"
+
+#include "db/StatementError.h"
+
+#include <QSqlError>
+#include <list>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace db {
+
+namespace {
+
+constexpr size_t kKeptPerConnection = 16;
+
+QSqlQuery compiled(Connection& c, const QString& sql)
+{
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.prepare(sql))
+        throw statementError(c.database(), q.lastError(), sql);
+    return q;
+}
+
+void run(Connection& c, QSqlQuery& q, const QString& sql)
+{
+    if (!q.exec())
+        throw statementError(c.database(), q.lastError(), sql);
+}
+
+// What one connection keeps: its statements, the last used first, and the
+// schema versions they were compiled under. A statement compiled under
+// another schema must not be run again: the driver sizes its row buffer by
+// the columns of the statement as compiled, SQLite by the schema of the
+// moment.
+struct ConnectionKept {
+    std::list<std::pair<QString, QSqlQuery>> statements;
+    QStringList schemas;
+    QList<qint64> versions;
+    std::unique_ptr<QSqlQuery> databaseList;
+    std::map<QString, QSqlQuery> versionOf;   // schema name -> its version query (stays in place)
+};
+
+std::map<QString, ConnectionKept>& keptStatements()
+{
+    static std::map<QString, ConnectionKept> kept;
+    return kept;
+}
+
+} // namespace
+
+KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : m_q(static_cast<QSqlResult*>(nullptr))
+{
+    if (!c.dialect().isSQLite()) {
+        m_q = c.query(sql, params);
+        return;
+    }
+    ConnectionKept& kept = keptStatements()[c.connectionName()];
+    // The version of every schema of the connection, read in statements
+    // left open until this one has started: they hold the read transaction,
+    // so another workstation cannot change the schema in between.
+    static const QString listSql = QStringLiteral("PRAGMA database_list");
+    if (!kept.databaseList)
+        kept.databaseList = std::make_unique<QSqlQuery>(compiled(c, listSql));
+    run(c, *kept.databaseList, listSql);
+    QStringList schemas;
+    while (kept.databaseList->next())
+        schemas << kept.databaseList->value(1).toString();
+    kept.databaseList->finish();
+    std::vector<QSqlQuery*> holding;
+    struct Release {
+        std::vector<QSqlQuery*>& queries;
+        ~Release()
+        {
+            for (QSqlQuery* q : queries)
+                q->finish();
+        }
+    } release{ holding };
+    if (schemas != kept.schemas) {
+        kept.statements.clear();
+        kept.versionOf.clear();
+        kept.schemas = schemas;
+    }
+    QList<qint64> versions;
+    for (const QString& schema : std::as_const(schemas)) {
+        auto v = kept.versionOf.find(schema);
+        if (v == kept.versionOf.end()) {
+            QString quotedName = schema;
+            quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            v = kept.versionOf.emplace(schema, compiled(c, QStringLiteral("PRAGMA \"%1\".schema_version").arg(quotedName))).first;
+        }
+        QSqlQuery& q = v->second;
+        run(c, q, q.lastQuery());
+        holding.push_back(&q);
+        versions << (q.next() ? q.value(0).toLongLong() : -1);
+    }
+    if (versions != kept.versions) {
+        kept.statements.clear();
+        // The connection's own copy of a schema may be older than the
+        // database's (another workstation added a column): a statement
+        // compiled from it changes its columns at its first step, which
+        // overruns the driver's row buffer. Reading each catalog makes
+        // SQLite load the current schema before anything is compiled.
+        for (const QString& schema : std::as_const(schemas)) {
+            QString quotedName = schema;
+            quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            const QString catalog = QStringLiteral("SELECT 1 FROM \"%1\".sqlite_master LIMIT 1").arg(quotedName);
+            QSqlQuery q = compiled(c, catalog);
+            run(c, q, catalog);
+        }
+        kept.versions = versions;
+    }
+    if (!params.isEmpty()) {
+        m_q = c.query(sql, params);
+        return;
+    }
+    auto it = kept.statements.begin();
+    while (it != kept.statements.end() && it->first != sql)
+        ++it;
+    if (it != kept.statements.end()) {
+        m_q = std::move(it->second);
+        kept.statements.erase(it);
+    } else {
+        m_q = compiled(c, sql);
+    }
+    run(c, m_q, sql);
+    m_connection = c.connectionName();
+    m_sql = sql;
+}
+
+KeptQuery::~KeptQuery()
+{
+    if (m_connection.isEmpty())
+        return;
+    m_q.finish();
+    auto kept = keptStatements().find(m_connection);
+    if (kept == keptStatements().end())
+        return;   // the connection closed meanwhile
+    kept->second.statements.emplace_front(std::move(m_sql), std::move(m_q));
+    if (kept->second.statements.size() > kKeptPerConnection)
+        kept->second.statements.pop_back();
+}
+
+void dropKeptQueries(const QString& connectionName)
+{
+    keptStatements().erase(connectionName);
+}
+
+} // namespace db

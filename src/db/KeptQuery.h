@@ -1,0 +1,37 @@
+#pragma once
+// A read query of a Dataset without bound values, run through a statement
+// its connection keeps compiled (SQLite): a list or a bill's lines opened
+// again with the same text skip compiling it. The statement is reset when it
+// is given back, so it holds no lock between runs; the statements of a
+// connection are dropped, and the connection reads the current schema, when
+// the version of one of its schemas changed (another workstation or this one
+// altered a table). A query with bound values is compiled each time, after
+// the same check. On PostgreSQL it is an ordinary Connection::query.
+
+#include "db/Connection.h"
+
+#include <QSqlQuery>
+
+namespace db {
+
+class KeptQuery {
+public:
+    // Runs sql; throws DbError.
+    KeptQuery(Connection& c, const QString& sql, const Params& params = {});
+    ~KeptQuery();   // gives the statement back for the next run of its text
+    KeptQuery(const KeptQuery&) = delete;
+    KeptQuery& operator=(const KeptQuery&) = delete;
+
+    QSqlQuery& query() { return m_q; }
+
+private:
+    QString m_connection;   // empty: not kept
+    QString m_sql;
+    QSqlQuery m_q;
+};
+
+// Drops the statements kept for the connection of that name; its
+// destructor calls this before the database closes.
+void dropKeptQueries(const QString& connectionName);
+
+} // namespace db
