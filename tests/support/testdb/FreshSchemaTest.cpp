@@ -1,7 +1,8 @@
 // Every test database with the whole schema starts as a new installation,
-// whatever the tests before it wrote, added or left half done (on PostgreSQL
-// the program's copies of the schema are reset and lent again).
+// whatever the tests before it wrote, added, changed or left half done (on
+// PostgreSQL the program's copies of the schema are reset and lent again).
 
+#include "db/Schema.h"
 #include "fixtures/FullSchema.h"
 #include "fixtures/TestDb.h"
 
@@ -45,6 +46,23 @@ QMap<QString, QString> contents(db::Connection& c)
     return out;
 }
 
+// Every column's type, default and nullability, every index and every view's
+// text: a column, index or view a test added and left behind shows here.
+QStringList definitions(db::Connection& c)
+{
+    const QString sql = c.dialect().isPostgres()
+        ? QStringLiteral("SELECT table_name || '.' || column_name || ' ' || data_type || ' ' || coalesce(column_default, '') "
+                         "|| ' ' || is_nullable FROM information_schema.columns WHERE table_schema = current_schema() "
+                         "UNION ALL SELECT replace(indexdef, current_schema() || '.', '') FROM pg_indexes WHERE schemaname = current_schema() "
+                         "UNION ALL SELECT table_name || ' ' || view_definition FROM information_schema.views WHERE table_schema = current_schema()")
+        : QStringLiteral("SELECT coalesce(sql, name) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
+    QStringList out;
+    for (const QVariantMap& r : c.rows(sql))
+        out << r.first().toString();
+    out.sort();
+    return out;
+}
+
 // The number the next row of a list gets.
 int nextListId(db::Connection& c)
 {
@@ -64,16 +82,16 @@ QString copyOf(db::Connection& c)
 
 struct Step {
     const char* what;
-    bool changesDefinitions;
+    bool copyKept;   // PostgreSQL: the copy is reset and lent to the next test
     std::function<void(testsupport::TestDatabase&)> run;
 };
 
 } // namespace
 
-TEST(FreshSchema, WritesAddedColumnsNewTablesAndHalfDoneWorkOfOneTestDoNotReachTheNext)
+TEST(FreshSchema, WritesAddedOrChangedDefinitionsAndHalfDoneWorkOfOneTestDoNotReachTheNext)
 {
     const std::vector<Step> steps = {
-        { "rows written, changed and deleted, numbers drawn", false,
+        { "rows written, changed and deleted, numbers drawn", true,
           [](testsupport::TestDatabase& tdb) {
               db::Connection& c = tdb.conn();
               c.exec(QStringLiteral("UPDATE UserInfo SET UserName = 'changed'"));
@@ -84,16 +102,29 @@ TEST(FreshSchema, WritesAddedColumnsNewTablesAndHalfDoneWorkOfOneTestDoNotReachT
               // Another workstation's committed row.
               tdb.openAnother()->exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer) VALUES (1, 'c')"));
           } },
-        { "a column, a table and an index added", true,
+        { "a column, a table and indexes added", true,
           [](testsupport::TestDatabase& tdb) {
               db::Connection& c = tdb.conn();
-              c.exec(QStringLiteral("ALTER TABLE Goods ADD Extra varchar(10)"));
+              c.exec(QStringLiteral("ALTER TABLE Goods ADD Extra varchar(10) DEFAULT 'e' NOT NULL"));
               c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Extra) VALUES (2, 'G2', 'g', 'x')"));
-              c.exec(QStringLiteral("CREATE TABLE Scratch (A integer)"));
+              c.exec(QStringLiteral("CREATE INDEX IX_GoodsExtra ON Goods (GoodsName)"));
+              c.exec(QStringLiteral("CREATE TABLE Scratch (A integer PRIMARY KEY)"));
               c.exec(QStringLiteral("INSERT INTO Scratch (A) VALUES (1)"));
               c.exec(QStringLiteral("CREATE INDEX IX_Scratch ON Scratch (A)"));
           } },
-        { "a test that fails with a transaction open on a second workstation", false,
+        { "sizes added, with the views that show them made again", true,
+          [](testsupport::TestDatabase& tdb) {
+              db::Connection& c = tdb.conn();
+              c.exec(QStringLiteral("INSERT INTO Size (NO, SizeNO, Size) VALUES (1, 'Size01', '35'), (2, 'Size02', '36')"));
+              db::SchemaInstaller(c).addSizeColumns({ QStringLiteral("Size01"), QStringLiteral("Size02") });
+          } },
+        { "a column of the schema dropped, its type changed elsewhere", false,
+          [](testsupport::TestDatabase& tdb) {
+              db::Connection& c = tdb.conn();
+              c.exec(QStringLiteral("ALTER TABLE Customers DROP COLUMN Memo"));
+              c.exec(QStringLiteral("ALTER TABLE OperationLog ALTER COLUMN Operation TYPE text"));
+          } },
+        { "a test that fails with a transaction open on a second workstation", true,
           [](testsupport::TestDatabase& tdb) {
               tdb.conn().exec(QStringLiteral("UPDATE T_System SET Memo = 'committed'"));
               auto other = tdb.openAnother();
@@ -103,13 +134,14 @@ TEST(FreshSchema, WritesAddedColumnsNewTablesAndHalfDoneWorkOfOneTestDoNotReachT
               other->exec(QStringLiteral("INSERT INTO OperationLog (UserName, Operation) VALUES ('open', 'op')"));
               throw std::runtime_error("the test failed here");
           } },
-        { "nothing", false, [](testsupport::TestDatabase&) {} },
+        { "nothing", true, [](testsupport::TestDatabase&) {} },
     };
 
     QMap<QString, QString> fresh;
+    QStringList freshDefinitions;
     int freshId = 0;
     QString previousCopy;
-    bool previousChangedDefinitions = true;
+    bool previousCopyKept = false;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         testsupport::TestDatabase tdb;
@@ -117,17 +149,20 @@ TEST(FreshSchema, WritesAddedColumnsNewTablesAndHalfDoneWorkOfOneTestDoNotReachT
         testsupport::installFullSchema(c);
         if (fresh.isEmpty()) {
             fresh = contents(c);
+            freshDefinitions = definitions(c);
             freshId = nextListId(c);
             ASSERT_TRUE(fresh.contains(QStringLiteral("t_system")));
         } else {
             EXPECT_EQ(contents(c), fresh);
+            EXPECT_EQ(definitions(c), freshDefinitions);
             EXPECT_EQ(nextListId(c), freshId);
-            // A copy only written to is reset and lent again rather than made anew.
-            if (!previousChangedDefinitions && c.dialect().isPostgres())
-                EXPECT_EQ(copyOf(c), previousCopy);
+            // A copy whose changes can be taken back is reset and lent again
+            // rather than made anew.
+            if (c.dialect().isPostgres())
+                EXPECT_EQ(copyOf(c) == previousCopy, previousCopyKept);
         }
         previousCopy = copyOf(c);
-        previousChangedDefinitions = step.changesDefinitions;
+        previousCopyKept = step.copyKept;
         try {
             step.run(tdb);
         } catch (const std::runtime_error&) {
