@@ -4,6 +4,7 @@
 #include "core/Login.h"
 #include "core/OperationLog.h"
 #include "core/Startup.h"
+#include "db/KeptQuery.h"
 #include "db/ProcedureRegistry.h"
 #include "db/Schema.h"
 
@@ -207,6 +208,9 @@ bool RestoreDatabase(TDM& dm, const QString& file, QString* error)
     QFile::remove(part);
     if (!QFile::copy(file, part))
         return fail(error, QStringLiteral("不能复制备份文件。"));
+    // The statements the connection keeps compiled belong to the file that
+    // goes; they are dropped before it closes.
+    db::dropKeptQueries(c.connectionName());
     QSqlDatabase db = c.database();
     db.close();
     removeJournals(target);

@@ -3,6 +3,7 @@
 #include "db/StatementError.h"
 
 #include <QAtomicInt>
+#include <optional>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
@@ -179,6 +180,9 @@ void Connection::prepareAndExec(QSqlQuery& q, const QString& sql, const Params* 
 {
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    std::optional<CurrentSchema> current;
+    if (CurrentSchema::needed(m_dialect, sql))
+        current.emplace(*this);
     const bool hasParams = (named && !named->isEmpty()) || (positional && !positional->isEmpty());
     bool ok;
     if (!hasParams) {

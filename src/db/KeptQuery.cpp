@@ -51,16 +51,14 @@ std::map<QString, ConnectionKept>& keptStatements()
 
 } // namespace
 
-KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : m_q(static_cast<QSqlResult*>(nullptr))
+CurrentSchema::CurrentSchema(Connection& c)
 {
-    if (!c.dialect().isSQLite()) {
-        m_q = c.query(sql, params);
+    if (!c.dialect().isSQLite())
         return;
-    }
     ConnectionKept& kept = keptStatements()[c.connectionName()];
     // The version of every schema of the connection, read in statements
-    // left open until this one has started: they hold the read transaction,
-    // so another workstation cannot change the schema in between.
+    // left open until the caller's statement has started: they hold the read
+    // transaction, so another workstation cannot change the schema in between.
     static const QString listSql = QStringLiteral("PRAGMA database_list");
     if (!kept.databaseList)
         kept.databaseList = std::make_unique<QSqlQuery>(compiled(c, listSql));
@@ -69,53 +67,74 @@ KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : 
     while (kept.databaseList->next())
         schemas << kept.databaseList->value(1).toString();
     kept.databaseList->finish();
-    std::vector<QSqlQuery*> holding;
-    struct Release {
-        std::vector<QSqlQuery*>& queries;
-        ~Release()
-        {
-            for (QSqlQuery* q : queries)
-                q->finish();
+    try {
+        if (schemas != kept.schemas) {
+            kept.statements.clear();
+            kept.versionOf.clear();
+            kept.schemas = schemas;
         }
-    } release{ holding };
-    if (schemas != kept.schemas) {
-        kept.statements.clear();
-        kept.versionOf.clear();
-        kept.schemas = schemas;
-    }
-    QList<qint64> versions;
-    for (const QString& schema : std::as_const(schemas)) {
-        auto v = kept.versionOf.find(schema);
-        if (v == kept.versionOf.end()) {
-            QString quotedName = schema;
-            quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            v = kept.versionOf.emplace(schema, compiled(c, QStringLiteral("PRAGMA \"%1\".schema_version").arg(quotedName))).first;
-        }
-        QSqlQuery& q = v->second;
-        run(c, q, q.lastQuery());
-        holding.push_back(&q);
-        versions << (q.next() ? q.value(0).toLongLong() : -1);
-    }
-    if (versions != kept.versions) {
-        kept.statements.clear();
-        // The connection's own copy of a schema may be older than the
-        // database's (another workstation added a column): a statement
-        // compiled from it changes its columns at its first step, which
-        // overruns the driver's row buffer. Reading each catalog makes
-        // SQLite load the current schema before anything is compiled.
+        QList<qint64> versions;
         for (const QString& schema : std::as_const(schemas)) {
-            QString quotedName = schema;
-            quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            const QString catalog = QStringLiteral("SELECT 1 FROM \"%1\".sqlite_master LIMIT 1").arg(quotedName);
-            QSqlQuery q = compiled(c, catalog);
-            run(c, q, catalog);
+            auto v = kept.versionOf.find(schema);
+            if (v == kept.versionOf.end()) {
+                QString quotedName = schema;
+                quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
+                v = kept.versionOf.emplace(schema, compiled(c, QStringLiteral("PRAGMA \"%1\".schema_version").arg(quotedName))).first;
+            }
+            QSqlQuery& q = v->second;
+            run(c, q, q.lastQuery());
+            m_holding.push_back(&q);
+            versions << (q.next() ? q.value(0).toLongLong() : -1);
         }
-        kept.versions = versions;
+        if (versions != kept.versions) {
+            kept.statements.clear();
+            // The connection's own copy of a schema may be older than the
+            // database's (another workstation added a column): a statement
+            // compiled from it changes its columns at its first step, which
+            // overruns the driver's row buffer. Reading each catalog makes
+            // SQLite load the current schema before anything is compiled.
+            for (const QString& schema : std::as_const(schemas)) {
+                QString quotedName = schema;
+                quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
+                const QString catalog = QStringLiteral("SELECT 1 FROM \"%1\".sqlite_master LIMIT 1").arg(quotedName);
+                QSqlQuery q = compiled(c, catalog);
+                run(c, q, catalog);
+            }
+            kept.versions = versions;
+        }
+    } catch (...) {
+        release();
+        throw;
     }
-    if (!params.isEmpty()) {
+}
+
+CurrentSchema::~CurrentSchema() { release(); }
+
+void CurrentSchema::release()
+{
+    for (QSqlQuery* q : m_holding)
+        q->finish();
+    m_holding.clear();
+}
+
+bool CurrentSchema::needed(const Dialect& dialect, const QString& sql)
+{
+    if (!dialect.isSQLite() || !sql.contains(QLatin1Char('*')))
+        return false;
+    const QString head = sql.trimmed().left(6);
+    return head.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+        || head.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
+
+KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : m_q(static_cast<QSqlResult*>(nullptr))
+{
+    if (!c.dialect().isSQLite() || !params.isEmpty()) {
+        // Compiled each time; the connection sees to the current schema.
         m_q = c.query(sql, params);
         return;
     }
+    CurrentSchema current(c);
+    ConnectionKept& kept = keptStatements()[c.connectionName()];
     auto it = kept.statements.begin();
     while (it != kept.statements.end() && it->first != sql)
         ++it;

@@ -5,14 +5,38 @@
 // is given back, so it holds no lock between runs; the statements of a
 // connection are dropped, and the connection reads the current schema, when
 // the version of one of its schemas changed (another workstation or this one
-// altered a table). A query with bound values is compiled each time, after
-// the same check. On PostgreSQL it is an ordinary Connection::query.
+// altered a table). A query with bound values is compiled each time, as
+// Connection::query does. On PostgreSQL it is an ordinary Connection::query.
 
 #include "db/Connection.h"
 
 #include <QSqlQuery>
+#include <vector>
 
 namespace db {
+
+// SQLite: lets the connection compile the next statement from the schema as
+// it is now. Its own copy may be older than the database's when another
+// workstation altered a table, and a "SELECT *" compiled from it changes its
+// columns at its first step, which overruns Qt's driver's row buffer. Holds
+// the schema-version reads (and so the read transaction) until it goes; make
+// it just before the statement and keep it until the statement has run.
+// Nothing on PostgreSQL.
+class CurrentSchema {
+public:
+    explicit CurrentSchema(Connection& c);   // throws DbError
+    ~CurrentSchema();
+    CurrentSchema(const CurrentSchema&) = delete;
+    CurrentSchema& operator=(const CurrentSchema&) = delete;
+
+    // Whether a statement's result columns can follow a table's shape: a
+    // SELECT with a star on SQLite.
+    static bool needed(const Dialect& dialect, const QString& sql);
+
+private:
+    void release();
+    std::vector<QSqlQuery*> m_holding;
+};
 
 class KeptQuery {
 public:

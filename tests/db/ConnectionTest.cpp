@@ -119,3 +119,29 @@ TEST(Connection, PreparedStatementsReportALostSession)
         EXPECT_TRUE(e.connectionLost());
     }
 }
+
+TEST(Connection, ReadsATableAnotherWorkstationWidened)
+{
+    // This connection has read the table before; another workstation then
+    // adds a column (a new size does so). The next "SELECT *" here must give
+    // the table as it is now, new column included.
+    testsupport::TestDatabase tdb;
+    db::Connection& c = tdb.conn();
+    c.exec(QStringLiteral("CREATE TABLE Widened (ID integer, Name varchar(10))"));
+    c.exec(QStringLiteral("INSERT INTO Widened (ID, Name) VALUES (1, 'a')"));
+    ASSERT_EQ(c.rows(QStringLiteral("SELECT * FROM Widened")).front().size(), 2);
+    std::unique_ptr<db::Connection> other = tdb.openAnother();
+    for (int i = 1; i <= 12; ++i)
+        other->exec(QStringLiteral("ALTER TABLE Widened ADD S%1 varchar(10)").arg(i));
+    other->exec(QStringLiteral("UPDATE Widened SET S12 = 'x'"));
+    for (int round = 0; round < 3; ++round) {
+        const auto rows = c.rows(QStringLiteral("SELECT * FROM Widened"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().size(), 14);
+        QString s12;   // PostgreSQL names the column in lower case
+        for (auto it = rows.front().cbegin(); it != rows.front().cend(); ++it)
+            if (it.key().compare(QLatin1String("S12"), Qt::CaseInsensitive) == 0)
+                s12 = it.value().toString();
+        EXPECT_EQ(s12, QStringLiteral("x"));
+    }
+}
