@@ -24,6 +24,14 @@ QSqlQuery compiled(Connection& c, const QString& sql)
     return q;
 }
 
+// A schema name as SQLite reads it in a statement: attached databases are
+// named by whoever attached them.
+QString quotedSchema(QString name)
+{
+    name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 void run(Connection& c, QSqlQuery& q, const QString& sql)
 {
     if (!q.exec())
@@ -77,9 +85,7 @@ CurrentSchema::CurrentSchema(Connection& c)
         for (const QString& schema : std::as_const(schemas)) {
             auto v = kept.versionOf.find(schema);
             if (v == kept.versionOf.end()) {
-                QString quotedName = schema;
-                quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
-                v = kept.versionOf.emplace(schema, compiled(c, QStringLiteral("PRAGMA \"%1\".schema_version").arg(quotedName))).first;
+                v = kept.versionOf.emplace(schema, compiled(c, QStringLiteral("PRAGMA %1.schema_version").arg(quotedSchema(schema)))).first;
             }
             QSqlQuery& q = v->second;
             run(c, q, q.lastQuery());
@@ -94,9 +100,7 @@ CurrentSchema::CurrentSchema(Connection& c)
             // overruns the driver's row buffer. Reading each catalog makes
             // SQLite load the current schema before anything is compiled.
             for (const QString& schema : std::as_const(schemas)) {
-                QString quotedName = schema;
-                quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
-                const QString catalog = QStringLiteral("SELECT 1 FROM \"%1\".sqlite_master LIMIT 1").arg(quotedName);
+                const QString catalog = QStringLiteral("SELECT 1 FROM %1.sqlite_master LIMIT 1").arg(quotedSchema(schema));
                 QSqlQuery q = compiled(c, catalog);
                 run(c, q, catalog);
             }
