@@ -179,6 +179,21 @@ SqlScan scanSql(const QString& s)
     return out;
 }
 
+// The scan of a statement text, kept: a window opens the same few texts
+// again and again, and the scan depends on nothing but the text.
+std::shared_ptr<const SqlScan> keptScan(const QString& text)
+{
+    static QHash<QString, std::shared_ptr<const SqlScan>> kept;
+    auto it = kept.constFind(text);
+    if (it != kept.cend())
+        return it.value();
+    if (kept.size() >= 64)
+        kept.clear();
+    auto scan = std::make_shared<const SqlScan>(scanSql(text));
+    kept.insert(text, scan);
+    return scan;
+}
+
 // The statement in a total order for reading in pages, and the key columns
 // added to its order; nullopt when it cannot be read in pages (see
 // Dataset::setPageSize).
@@ -326,6 +341,94 @@ const ColumnDef* registryColumn(const QString& fromTable, const QString& column,
         if (fromColType(found->type) != fromColType(d.column->type))
             return nullptr;
     return found;
+}
+
+// What a result column makes of its field, before the dataset's declared
+// fields and remembered display settings have their say.
+struct ResultColumn {
+    QString reportedKey;   // ciKey of the name the driver reports
+    QString name;          // the field's spelling
+    QString nameKey;       // ciKey(name)
+    FieldType type = FieldType::String;
+    int size = 0;
+    bool readOnly = false;
+    bool required = false;
+    bool inferType = false;   // SQLite reports no type: the values decide
+};
+
+// The type of a result column's field named name: the registry's, else the
+// driver's.
+void describeColumn(ResultColumn& c, const QString& fromTable, const QSqlField& sf, bool sqlite)
+{
+    c.type = FieldType::String;
+    c.size = 0;
+    c.readOnly = false;
+    c.required = false;
+    c.inferType = false;
+    bool fromMain = false;
+    if (const ColumnDef* col = registryColumn(fromTable, c.name, &fromMain)) {
+        c.type = fromColType(col->type);
+        if (col->type == ColType::Text)
+            c.size = col->width;
+        if (fromMain) {
+            c.readOnly = col->identity;
+            c.required = col->notNull && !col->identity && !col->defaultValue.isValid() && col->defaultSql.isEmpty();
+        }
+    } else {
+        c.type = fromMetaType(sf.metaType().id());
+        if (c.type == FieldType::String && sf.length() > 0)
+            c.size = sf.length();
+        // SQLite reports no types for expressions and unknown declarations:
+        // look at the values instead.
+        c.inferType = sqlite && c.type == FieldType::String;
+    }
+}
+
+// The result columns of a statement, kept per text: a window opened again
+// reads the same text into the same columns. What they were worked out from
+// is checked at every use - the columns and types the driver reports (another
+// workstation may have added a column), the registry and the back end - and
+// they are worked out again when any of it changed.
+const std::vector<ResultColumn>& resultColumns(const QString& text, const SqlScan& scan, const QSqlRecord& rec, bool sqlite)
+{
+    struct Shape {
+        quint64 registry = 0;
+        bool sqlite = false;
+        QSqlRecord rec;
+        std::vector<ResultColumn> columns;
+    };
+    static QHash<QString, Shape> kept;
+    const quint64 registry = registryChanges();
+    auto it = kept.find(text);
+    if (it != kept.end() && it->registry == registry && it->sqlite == sqlite && it->rec == rec)
+        return it->columns;
+    if (it == kept.end()) {
+        if (kept.size() >= 64)
+            kept.clear();
+        it = kept.insert(text, Shape());
+    }
+    Shape& shape = it.value();
+    shape.registry = registry;
+    shape.sqlite = sqlite;
+    shape.rec = rec;
+    shape.columns.clear();
+    const int ncol = rec.count();
+    shape.columns.reserve(size_t(ncol));
+    for (int i = 0; i < ncol; ++i) {
+        const QSqlField sf = rec.field(i);
+        ResultColumn c;
+        const QString reported = sf.name();
+        c.reportedKey = ciKey(reported);
+        c.name = scan.spelling.value(c.reportedKey);
+        if (c.name.isEmpty())
+            c.name = SchemaRegistry::instance().canonicalName(reported);
+        if (c.name.isEmpty())
+            c.name = reported;
+        c.nameKey = ciKey(c.name);
+        describeColumn(c, scan.fromTable, sf, sqlite);
+        shape.columns.push_back(std::move(c));
+    }
+    return shape.columns;
 }
 
 bool isNumberType(int id)
@@ -1138,7 +1241,8 @@ namespace {
 void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
 {
     const QString text = ds.sqlText();
-    const SqlScan scan = scanSql(text);
+    const std::shared_ptr<const SqlScan> scanned = keptScan(text);
+    const SqlScan& scan = *scanned;
     Params bound;
     for (const QString& p : scan.params)
         bound.insert(p, ds.param(p));
@@ -1160,92 +1264,98 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
     std::vector<bool> inferType(size_t(ncol), false);
 
     if (!keepFields) {
+        const bool sqlite = d.conn->dialect().isSQLite();
+        const std::vector<ResultColumn>& columns = resultColumns(text, scan, rec, sqlite);
         std::vector<std::unique_ptr<FieldDef>> declared = std::move(d.fields);
+        std::vector<QString> declaredKey(declared.size());   // data fields only; empty for the others
+        for (size_t k = 0; k < declared.size(); ++k)
+            if (declared[k]->kind == FieldKind::Data)
+                declaredKey[k] = ciKey(declared[k]->name);
         std::vector<bool> used(declared.size(), false);
         std::vector<std::unique_ptr<FieldDef>> out;
         std::vector<bool> outAuto;
-        QSet<QString> taken;
+        out.reserve(size_t(ncol) + declared.size());
+        outAuto.reserve(size_t(ncol) + declared.size());
+        // The names taken: the fields placed so far (the field index is
+        // built as they are placed) and the declared fields that are not
+        // data fields.
+        QHash<QString, int>& index = d.fieldIndexByKey;
+        index.clear();
+        index.reserve(qsizetype(ncol + declared.size()));
+        QSet<QString> notData;
         for (const auto& f : declared)
             if (f->kind != FieldKind::Data)
-                taken.insert(ciKey(f->name));
+                notData.insert(ciKey(f->name));
+        auto taken = [&](const QString& key) { return index.contains(key) || (!notData.isEmpty() && notData.contains(key)); };
         for (int i = 0; i < ncol; ++i) {
-            const QSqlField sf = rec.field(i);
-            const QString reported = sf.name();
-            const QString key = ciKey(reported);
+            const ResultColumn& col = columns[size_t(i)];
+            const QString& key = col.reportedKey;
             int decl = -1;
             for (size_t k = 0; k < declared.size(); ++k) {
-                if (!used[k] && declared[k]->kind == FieldKind::Data && ciKey(declared[k]->name) == key) {
+                if (!used[k] && !declaredKey[k].isNull() && declaredKey[k] == key) {
                     decl = int(k);
                     break;
                 }
             }
             if (decl >= 0) {
                 used[size_t(decl)] = true;
-                taken.insert(key);
                 colField[size_t(i)] = int(out.size());
+                index.insert(key, int(out.size()));
                 out.push_back(std::move(declared[size_t(decl)]));
                 outAuto.push_back(false);
                 continue;
             }
-            QString name = scan.spelling.value(key);
-            if (name.isEmpty())
-                name = SchemaRegistry::instance().canonicalName(reported);
-            if (name.isEmpty())
-                name = reported;
-            if (taken.contains(ciKey(name)) || std::any_of(declared.begin(), declared.end(), [&](const auto& f) {
-                    return f && f->kind == FieldKind::Data && ciKey(f->name) == ciKey(name);
-                })) {
-                int n = 1;
-                while (taken.contains(ciKey(name + QStringLiteral("_%1").arg(n))))
-                    ++n;
-                name += QStringLiteral("_%1").arg(n);
-            }
-            taken.insert(ciKey(name));
             auto f = std::make_unique<FieldDef>();
-            f->name = name;
-            bool fromMain = false;
-            if (const ColumnDef* c = registryColumn(scan.fromTable, name, &fromMain)) {
-                f->type = fromColType(c->type);
-                if (c->type == ColType::Text)
-                    f->size = c->width;
-                if (fromMain) {
-                    f->readOnly = c->identity;
-                    f->required = c->notNull && !c->identity && !c->defaultValue.isValid() && c->defaultSql.isEmpty();
-                }
-            } else {
-                f->type = fromMetaType(sf.metaType().id());
-                if (f->type == FieldType::String && sf.length() > 0)
-                    f->size = sf.length();
-                // SQLite reports no types for expressions and unknown
-                // declarations: look at the values instead.
-                inferType[size_t(i)] = d.conn->dialect().isSQLite() && f->type == FieldType::String;
+            const ResultColumn* described = &col;
+            ResultColumn renamed;
+            if (taken(col.nameKey) || std::any_of(declaredKey.begin(), declaredKey.end(), [&](const QString& k) {
+                    return !k.isNull() && k == col.nameKey;
+                })) {
+                // A declared field or an earlier column has the name: this
+                // one takes the first free "_n" after it.
+                int n = 1;
+                while (taken(ciKey(col.name + QStringLiteral("_%1").arg(n))))
+                    ++n;
+                renamed.name = col.name + QStringLiteral("_%1").arg(n);
+                renamed.nameKey = ciKey(renamed.name);
+                describeColumn(renamed, scan.fromTable, rec.field(i), sqlite);
+                described = &renamed;
             }
-            auto mem = d.rememberedAuto.constFind(ciKey(name));
-            if (mem != d.rememberedAuto.cend()) {
-                f->displayLabel = mem->displayLabel;
-                f->displayWidth = mem->displayWidth;
-                f->displayFormat = mem->displayFormat;
-                f->visible = mem->visible;
-                f->readOnly = mem->readOnly;
-                f->required = mem->required;
-                f->tag = mem->tag;
-                f->pickList = mem->pickList;
-                f->inUpdate = mem->inUpdate;
-                f->onChange = mem->onChange;
+            f->name = described->name;
+            f->type = described->type;
+            f->size = described->size;
+            f->readOnly = described->readOnly;
+            f->required = described->required;
+            inferType[size_t(i)] = described->inferType;
+            if (!d.rememberedAuto.isEmpty()) {
+                auto mem = d.rememberedAuto.constFind(described->nameKey);
+                if (mem != d.rememberedAuto.cend()) {
+                    f->displayLabel = mem->displayLabel;
+                    f->displayWidth = mem->displayWidth;
+                    f->displayFormat = mem->displayFormat;
+                    f->visible = mem->visible;
+                    f->readOnly = mem->readOnly;
+                    f->required = mem->required;
+                    f->tag = mem->tag;
+                    f->pickList = mem->pickList;
+                    f->inUpdate = mem->inUpdate;
+                    f->onChange = mem->onChange;
+                }
             }
             colField[size_t(i)] = int(out.size());
+            index.insert(described->nameKey, int(out.size()));
             out.push_back(std::move(f));
             outAuto.push_back(true);
         }
         for (size_t k = 0; k < declared.size(); ++k) {
             if (!used[k] && declared[k]) {
+                index.insert(declaredKey[k].isNull() ? ciKey(declared[k]->name) : declaredKey[k], int(out.size()));
                 out.push_back(std::move(declared[k]));
                 outAuto.push_back(false);
             }
         }
         d.fields = std::move(out);
         d.autoField = std::move(outAuto);
-        d.rebuildFieldIndex();
     } else {
         for (int i = 0; i < ncol; ++i) {
             int fi = ds.fieldIndex(rec.fieldName(i));
@@ -1389,7 +1499,8 @@ void Dataset::Impl::fetch(int n)
     KeptQuery kept(*conn, p.text + pageClause(conn->dialect(), limit < 0 ? -1 : limit + 1, offset), p.bound);
     QSqlQuery& qry = kept.query();
     const QSqlRecord rec = qry.record();
-    const SqlScan scan = scanSql(p.text);
+    const std::shared_ptr<const SqlScan> scanned = keptScan(p.text);
+    const SqlScan& scan = *scanned;
     const int nf = int(fields.size());
     std::vector<int> colOfField(size_t(nf), -1);
     for (int i = 0; i < rec.count(); ++i) {

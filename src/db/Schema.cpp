@@ -173,6 +173,9 @@ namespace {
 // Bumped by every change of any registry: the column index below is then
 // built again before its next use.
 quint64 g_registryChanges = 0;
+// Bumped when the spelling of a run-time column is noted: canonicalName()
+// may answer otherwise from then on.
+quint64 g_dynamicNameChanges = 0;
 
 struct ColumnIndex {
     quint64 builtAt = ~quint64(0);
@@ -201,6 +204,8 @@ const std::vector<DeclaredColumn>& declaredColumns(const QString& name)
     const auto it = index.byName.constFind(name.toCaseFolded());
     return it == index.byName.cend() ? none : it.value();
 }
+
+quint64 registryChanges() { return g_registryChanges + g_dynamicNameChanges; }
 
 SchemaRegistry& SchemaRegistry::instance()
 {
@@ -306,8 +311,13 @@ bool SchemaRegistry::hasColumn(const QString& table, const QString& column) cons
 
 void SchemaRegistry::noteDynamicName(const QString& spelling) const
 {
-    if (!spelling.isEmpty() && !m_canonical.contains(spelling.toLower()))
-        m_dynamic.insert(spelling.toLower(), spelling);
+    if (spelling.isEmpty() || m_canonical.contains(spelling.toLower()))
+        return;
+    const auto known = m_dynamic.constFind(spelling.toLower());
+    if (known != m_dynamic.cend() && known.value() == spelling)
+        return;
+    m_dynamic.insert(spelling.toLower(), spelling);
+    ++g_dynamicNameChanges;
 }
 
 void SchemaRegistry::clear()

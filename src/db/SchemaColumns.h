@@ -19,4 +19,9 @@ struct DeclaredColumn {
 // until the next change of a registry.
 const std::vector<DeclaredColumn>& declaredColumns(const QString& name);
 
+// A number that changes with every change of a registry, including the
+// spellings of run-time columns it learns (what canonicalName() answers):
+// what was worked out from the registry is stale once it moved.
+quint64 registryChanges();
+
 } // namespace db

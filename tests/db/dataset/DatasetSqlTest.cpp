@@ -118,6 +118,35 @@ TEST_F(DatasetSql, FieldsAreCanonicalAndTypedOnBothBackEnds)
     EXPECT_EQ(sum.valueAt(1, "LastDate").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(8, 30, 0)));
 }
 
+TEST_F(DatasetSql, FieldsOfAStatementOpenedAgainFollowTheSchemaAndTheRegistry)
+{
+    // A window opens the same statement again and again; what its fields
+    // were made from may change in between.
+    const QString sql = "SELECT *\nFROM DsNote";
+    Dataset ds(&c());
+    ds.setSql(sql);
+    ds.open();
+    EXPECT_EQ(ds.fieldNames(), QStringList({ "Name", "Qty" }));
+    EXPECT_EQ(ds.field("Name").size, 20);
+    ds.close();
+
+    // Another workstation adds a column the registry does not know.
+    c().exec("ALTER TABLE DsNote ADD late_col " + c().dialect().intType());
+    ds.open();
+    EXPECT_EQ(ds.fieldNames(), QStringList({ "Name", "Qty", "late_col" }));
+    ds.close();
+    // The installer learns its spelling.
+    SchemaRegistry::instance().noteDynamicName("Late_Col");
+    ds.open();
+    EXPECT_EQ(ds.fieldNames(), QStringList({ "Name", "Qty", "Late_Col" }));
+    ds.close();
+    // The registry declares the table anew.
+    TableBuilder(SchemaRegistry::instance(), "DsNote", "test").text("Name", 30).integer("Qty");
+    ds.open();
+    EXPECT_EQ(ds.field("Name").size, 30);
+    EXPECT_EQ(ds.fieldNames(), QStringList({ "Name", "Qty", "Late_Col" }));
+}
+
 TEST_F(DatasetSql, StoredValuesReadBackExactlyWhateverTheirForm)
 {
     // Dates, text in and beyond Latin-1, empty text, nulls and integers at
