@@ -1423,8 +1423,9 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
             p->bound = bound;
             p->keyFields = std::move(keyFields);
             p->offset = read;
+            p->unkeyed.reserve(d.rows.size());
             for (const auto& r : d.rows)
-                p->keys.insert(rowKey(r->values, p->keyFields));
+                p->unkeyed.push_back(r->values);
             d.pager = std::move(p);
         }
     }
@@ -1485,6 +1486,12 @@ void Dataset::Impl::fetch(int n)
     Pager& p = *pager;
     int offset = p.offset;
     int limit = n;
+    if (!p.unkeyed.empty()) {
+        if (!p.rescan)
+            for (const RowValues& values : p.unkeyed)
+                p.keys.insert(rowKey(values, p.keyFields));
+        std::vector<RowValues>().swap(p.unkeyed);
+    }
     if (p.rescan) {
         // Rows this dataset wrote may have moved within the order: read from
         // the start again and keep only the rows not held.

@@ -93,6 +93,10 @@ struct Dataset::Impl {
         Params bound;
         std::vector<int> keyFields; // the table's key, which tells a row read twice
         QSet<QString> keys;         // keys of the rows held
+        // Rows held whose keys are not in keys yet: most lists are never
+        // scrolled past their first page, so those keys are made when the
+        // next page is read.
+        std::vector<RowValues> unkeyed;
         int offset = 0;             // rows of the statement read so far
         bool rescan = false;        // the table was written through this dataset: read from the start
     };
