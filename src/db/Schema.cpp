@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 
 #include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtDebug>
 
@@ -661,34 +663,71 @@ void SchemaInstaller::install()
     tx.commit();
 }
 
-void SchemaInstaller::recreateViews(bool onlySizeDependent, const QStringList& newSizes)
+namespace {
+// The statements that drop and create the views again: all of them, or
+// those that follow the sizes (their text is written from the sizes, or
+// PostgreSQL fixed the columns of a "*" over a table with size columns when
+// the view was made) and every view that reads one of them (PostgreSQL will
+// not drop a view another one reads). The others stay: every view made
+// again costs the server catalog work in every session.
+QStringList viewStatements(SchemaInstaller& inst, const SchemaRegistry& reg, Connection& c, bool onlySizeDependent,
+                           const QStringList& newSizes)
 {
-    const QList<const ViewDef*> views = m_reg.views();
-    // A view may read the views declared before it: drop from the last one
-    // back, then create in declaration order.
-    int first = 0;
-    if (onlySizeDependent) {
-        first = int(views.size());
-        for (int i = 0; i < views.size(); ++i) {
-            if (views[i]->dependsOnSizes || views[i]->build) {
-                first = i;
-                break;
-            }
-        }
+    const Backend b = c.backend();
+    QList<const ViewDef*> chosen;
+    for (const ViewDef* v : reg.views()) {
+        bool redo = !onlySizeDependent || v->dependsOnSizes || v->build;
+        const QString text = redo ? QString() : v->sqlFor(b);
+        for (int i = 0; !redo && i < chosen.size(); ++i)
+            redo = text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(chosen[i]->name), QRegularExpression::CaseInsensitiveOption));
+        if (redo)
+            chosen << v;
     }
-    const Dialect& d = m_c.dialect();
-    QStringList sizes = first < views.size() ? currentSizeColumns() : QStringList();
+    QStringList sizes = !chosen.isEmpty() ? inst.currentSizeColumns() : QStringList();
     // A size being added may not have its [Size] row yet.
     for (const QString& s : newSizes) {
         if (!sizes.contains(s, Qt::CaseInsensitive))
             sizes << s;
     }
+    // A view may read the views declared before it: drop from the last one
+    // back, then create in declaration order.
     QStringList statements;
-    for (int i = int(views.size()) - 1; i >= first; --i)
-        statements << d.dropView(views[i]->name);
-    for (int i = first; i < views.size(); ++i)
-        statements << QStringLiteral("CREATE VIEW %1 AS %2").arg(views[i]->name, views[i]->sqlFor(m_c.backend(), sizes));
-    execAll(m_c, statements);
+    for (int i = int(chosen.size()) - 1; i >= 0; --i)
+        statements << c.dialect().dropView(chosen[i]->name);
+    for (const ViewDef* v : chosen)
+        statements << QStringLiteral("CREATE VIEW %1 AS %2").arg(v->name, v->sqlFor(b, sizes));
+    return statements;
+}
+
+// The lower-case columns of each of the tables that exists, by lower-case
+// name. PostgreSQL reads them all in one query, where asking table by table
+// costs two catalog queries each.
+QHash<QString, QStringList> columnsOfTables(Connection& c, const QList<const TableDef*>& tables)
+{
+    QHash<QString, QStringList> out;
+    if (!c.dialect().isPostgres()) {
+        for (const TableDef* t : tables) {
+            if (c.tableExists(t->name))
+                out.insert(t->name.toLower(), c.columnsOf(t->name));
+        }
+        return out;
+    }
+    QStringList names;
+    for (const TableDef* t : tables)
+        names << t->name.toLower();
+    QSqlQuery q = c.query(QStringLiteral("SELECT t.name, a.attname FROM unnest(string_to_array(:names, ',')) AS t(name) "
+                                         "JOIN pg_attribute a ON a.attrelid = to_regclass(t.name) AND a.attnum > 0 "
+                                         "AND NOT a.attisdropped ORDER BY t.name, a.attnum"),
+                          { { QStringLiteral("names"), names.join(QLatin1Char(',')) } });
+    while (q.next())
+        out[q.value(0).toString()] << q.value(1).toString().toLower();
+    return out;
+}
+} // namespace
+
+void SchemaInstaller::recreateViews(bool onlySizeDependent, const QStringList& newSizes)
+{
+    execAll(m_c, viewStatements(*this, m_reg, m_c, onlySizeDependent, newSizes));
 }
 
 void SchemaInstaller::addSizeColumn(const QString& sizeNo) { addSizeColumns({ sizeNo }); }
@@ -708,18 +747,33 @@ void SchemaInstaller::addSizeColumns(const QStringList& sizeNos)
     }
     const Dialect& d = m_c.dialect();
     Transaction tx(m_c);
-    for (const TableDef* t : m_reg.sizeTables()) {
-        if (!m_c.tableExists(t->name))
+    const QList<const TableDef*> tables = m_reg.sizeTables();
+    const QHash<QString, QStringList> columns = columnsOfTables(m_c, tables);
+    QStringList statements;
+    for (const TableDef* t : tables) {
+        const auto it = columns.constFind(t->name.toLower());
+        if (it == columns.constEnd())
             continue;
-        QStringList have = m_c.columnsOf(t->name);
+        QStringList have = it.value();
+        // PostgreSQL adds a table's columns in one statement (one change
+        // of the table for every session to see); SQLite one at a time.
+        QStringList adds;
         for (const QString& name : names) {
             if (contains(have, name))
                 continue;
-            m_c.exec(addColumnStatement(*this, d, t->name, sizeColumn(name, t->sizeColumns)));
+            adds << addColumnStatement(*this, d, t->name, sizeColumn(name, t->sizeColumns));
             have << name.toLower();
         }
+        if (d.isPostgres() && adds.size() > 1) {
+            const QString head = QStringLiteral("ALTER TABLE %1 ").arg(t->name);
+            for (QString& a : adds)
+                a.remove(0, head.size());
+            adds = QStringList{ head + adds.join(QStringLiteral(", ")) };
+        }
+        statements << adds;
     }
-    recreateViews(true, names);
+    statements << viewStatements(*this, m_reg, m_c, true, names);
+    execAll(m_c, statements);
     tx.commit();
     for (const QString& name : names)
         m_reg.noteDynamicName(name);

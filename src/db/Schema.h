@@ -177,8 +177,8 @@ public:
     QString columnType(const ColumnDef& c) const;
 
 private:
-    // Drops and creates the registered views (only those from the first one
-    // that depends on sizes onwards when onlySizeDependent).
+    // Drops and creates the registered views (only those that follow the
+    // sizes, and the views that read them, when onlySizeDependent).
     // newSizes: size columns being added, counted even before their [Size] rows exist.
     void recreateViews(bool onlySizeDependent, const QStringList& newSizes = {});
     // PostgreSQL: text columns of existing tables narrower than declared get
