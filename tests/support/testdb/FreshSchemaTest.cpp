@@ -118,6 +118,14 @@ TEST(FreshSchema, WritesAddedOrChangedDefinitionsAndHalfDoneWorkOfOneTestDoNotRe
               c.exec(QStringLiteral("INSERT INTO Size (NO, SizeNO, Size) VALUES (1, 'Size01', '35'), (2, 'Size02', '36')"));
               db::SchemaInstaller(c).addSizeColumns({ QStringLiteral("Size01"), QStringLiteral("Size02") });
           } },
+        { "views replaced, dropped and added", true,
+          [](testsupport::TestDatabase& tdb) {
+              db::Connection& c = tdb.conn();
+              c.exec(QStringLiteral("DROP VIEW V_GoodsCheck"));
+              c.exec(QStringLiteral("CREATE VIEW V_GoodsCheck AS SELECT GoodsNO FROM Goods"));
+              c.exec(QStringLiteral("DROP VIEW V_GoodsIn"));
+              c.exec(QStringLiteral("CREATE VIEW V_Scratch AS SELECT * FROM V_Product"));
+          } },
         { "a column of the schema dropped, its type changed elsewhere", false,
           [](testsupport::TestDatabase& tdb) {
               db::Connection& c = tdb.conn();
