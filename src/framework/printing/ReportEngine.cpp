@@ -30,6 +30,10 @@ struct Node {
     // the same data set row after row.
     mutable const db::Dataset* fieldSet = nullptr;
     mutable int fieldColumn = -1;
+    // Which source a field node reads, from its data set name (compared
+    // without case once, not for every row printed).
+    enum Source : signed char { Unknown, Detail, SubDetail, Master, Other };
+    mutable Source source = Unknown;
 };
 using NodePtr = std::unique_ptr<Node>;
 
@@ -329,8 +333,14 @@ int columnOf(const Node& n, const db::Dataset& set)
 QVariant fieldValue(const Node& n, const EvalState& st)
 {
     const DataSources& s = *st.src;
+    if (n.source == Node::Unknown) {
+        n.source = n.text.compare(QLatin1String("frxDBDetail"), Qt::CaseInsensitive) == 0      ? Node::Detail
+            : n.text.compare(QLatin1String("frxDBSubDetail"), Qt::CaseInsensitive) == 0        ? Node::SubDetail
+            : n.text.compare(QLatin1String("frxDBMaster"), Qt::CaseInsensitive) == 0           ? Node::Master
+                                                                                                 : Node::Other;
+    }
     try {
-        if (n.text.compare(QLatin1String("frxDBDetail"), Qt::CaseInsensitive) == 0 && s.detail && s.detail->active()) {
+        if (n.source == Node::Detail && s.detail && s.detail->active()) {
             const int fi = columnOf(n, *s.detail);
             if (fi < 0)
                 return {};
@@ -338,9 +348,9 @@ QVariant fieldValue(const Node& n, const EvalState& st)
                 return s.detail->valueAt(st.row, fi);
             return s.detail->isEmpty() ? QVariant() : s.detail->value(fi);
         }
-        if (n.text.compare(QLatin1String("frxDBSubDetail"), Qt::CaseInsensitive) == 0)
+        if (n.source == Node::SubDetail)
             return st.sub ? st.sub->value(n.field.toLower()) : QVariant();
-        if (n.text.compare(QLatin1String("frxDBMaster"), Qt::CaseInsensitive) == 0 && s.master && s.master->active()) {
+        if (n.source == Node::Master && s.master && s.master->active()) {
             const int fi = columnOf(n, *s.master);
             if (fi < 0 || s.master->isEmpty())
                 return {};
@@ -682,17 +692,28 @@ public:
                 w += c.unicode() >= 0x2E80 ? px : px * 0.55;
             return w;
         }
-        auto known = std::find_if(m_metrics.begin(), m_metrics.end(), [&](const auto& m) { return m.first == font; });
+        auto known = std::find_if(m_metrics.begin(), m_metrics.end(), [&](const Metrics& m) { return m.font == font; });
         if (known == m_metrics.end())
-            known = m_metrics.insert(m_metrics.end(), { font, QFontMetricsF(qtFont(font)) });
+            known = m_metrics.insert(m_metrics.end(), { font, QFontMetricsF(qtFont(font)), {} });
+        // Page headers and footers print the same texts on every page:
+        // each is measured (laid out) once.
+        const auto seen = known->widths.constFind(text);
+        if (seen != known->widths.cend())
+            return *seen;
         double w = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
-            w = std::max(w, known->second.horizontalAdvance(line));
+            w = std::max(w, known->metrics.horizontalAdvance(line));
+        known->widths.insert(text, w);
         return w;
     }
 
 private:
-    std::vector<std::pair<Font, QFontMetricsF>> m_metrics;
+    struct Metrics {
+        Font font;
+        QFontMetricsF metrics;
+        QHash<QString, double> widths;
+    };
+    std::vector<Metrics> m_metrics;
 };
 
 } // namespace
