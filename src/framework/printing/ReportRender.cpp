@@ -169,36 +169,42 @@ private:
     static QList<QLineF> joined(QList<QLineF>& lines)
     {
         constexpr double eps = 1e-6;
-        QList<QLineF> out, flat, upright;
+        // A segment by the line it is on (across) and the stretch of it
+        // covered (from, to), kept flat for sorting: a page has thousands.
+        struct Span {
+            double across, from, to;
+        };
+        QList<QLineF> out;
+        std::vector<Span> flat, upright;
+        flat.reserve(size_t(lines.size()));
+        upright.reserve(size_t(lines.size()));
         for (const QLineF& l : std::as_const(lines)) {
             if (std::abs(l.y1() - l.y2()) < eps)
-                flat.append(l.x1() <= l.x2() ? l : QLineF(l.p2(), l.p1()));
+                flat.push_back(l.x1() <= l.x2() ? Span{ l.y1(), l.x1(), l.x2() } : Span{ l.y2(), l.x2(), l.x1() });
             else if (std::abs(l.x1() - l.x2()) < eps)
-                upright.append(l.y1() <= l.y2() ? l : QLineF(l.p2(), l.p1()));
+                upright.push_back(l.y1() <= l.y2() ? Span{ l.x1(), l.y1(), l.y2() } : Span{ l.x2(), l.y2(), l.y1() });
             else
                 out.append(l);
         }
-        // Along: the coordinate a segment runs in; across: the line it is on.
-        auto merge = [&](QList<QLineF>& segs, auto across, auto from, auto to, auto make) {
-            std::sort(segs.begin(), segs.end(), [&](const QLineF& a, const QLineF& b) {
-                return across(a) != across(b) ? across(a) < across(b) : from(a) < from(b);
+        auto merge = [&](std::vector<Span>& spans, auto make) {
+            std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+                return a.across != b.across ? a.across < b.across : a.from < b.from;
             });
-            for (qsizetype i = 0; i < segs.size();) {
-                const double at = across(segs[i]);
-                double start = from(segs[i]), end = to(segs[i]);
-                qsizetype j = i + 1;
-                while (j < segs.size() && std::abs(across(segs[j]) - at) < eps && from(segs[j]) <= end + eps) {
-                    end = std::max(end, to(segs[j]));
+            for (size_t i = 0; i < spans.size();) {
+                const double at = spans[i].across;
+                const double start = spans[i].from;
+                double end = spans[i].to;
+                size_t j = i + 1;
+                while (j < spans.size() && std::abs(spans[j].across - at) < eps && spans[j].from <= end + eps) {
+                    end = std::max(end, spans[j].to);
                     ++j;
                 }
                 out.append(make(at, start, end));
                 i = j;
             }
         };
-        merge(flat, [](const QLineF& l) { return l.y1(); }, [](const QLineF& l) { return l.x1(); },
-              [](const QLineF& l) { return l.x2(); }, [](double y, double a, double b) { return QLineF(a, y, b, y); });
-        merge(upright, [](const QLineF& l) { return l.x1(); }, [](const QLineF& l) { return l.y1(); },
-              [](const QLineF& l) { return l.y2(); }, [](double x, double a, double b) { return QLineF(x, a, x, b); });
+        merge(flat, [](double y, double a, double b) { return QLineF(a, y, b, y); });
+        merge(upright, [](double x, double a, double b) { return QLineF(x, a, x, b); });
         return out;
     }
 
