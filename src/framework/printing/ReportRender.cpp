@@ -285,7 +285,10 @@ private:
             batch = m_texts.end() - 1;
         }
         batch->glyphs.append(run.glyphIndexes());
-        for (const QPointF& at : run.positions())
+        // Read through a const list: looping over the one positions()
+        // returns would copy the run's shared positions for every text.
+        const QList<QPointF> positions = run.positions();
+        for (const QPointF& at : positions)
             batch->positions.append(at + origin);
     }
 
