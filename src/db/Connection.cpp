@@ -3,6 +3,7 @@
 #include "db/StatementError.h"
 
 #include <QAtomicInt>
+#include <map>
 #include <optional>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -88,6 +89,56 @@ QString withSessionSetting(const QString& connectOptions, const QString& setting
     return parts.join(QLatin1Char(';'));
 }
 
+// The catalog questions a connection asks again and again on PostgreSQL
+// (does a table exist, which columns has it), each kept prepared for the
+// life of the connection: a later ask is one EXECUTE, where a statement
+// prepared anew is a PREPARE to parse and plan, the EXECUTE and a
+// DEALLOCATE. They read the system catalogs only, whose result columns no
+// DDL changes, and every run reads the catalogs as they are then: tables
+// another workstation created, dropped or altered meanwhile included.
+std::map<QString, std::map<QString, QSqlQuery>>& catalogQueries()
+{
+    static std::map<QString, std::map<QString, QSqlQuery>> kept;
+    return kept;
+}
+
+// Runs a kept catalog query with these values and returns it positioned
+// before its first row; the caller reads it and then calls finish().
+QSqlQuery& runCatalogQuery(Connection& c, const QString& sql, const PositionalParams& values)
+{
+    auto& mine = catalogQueries()[c.connectionName()];
+    auto it = mine.find(sql);
+    if (it == mine.end()) {
+        QSqlQuery q(c.database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            const QSqlError err = q.lastError();
+            q.clear();
+            throw statementError(c.database(), err, sql);
+        }
+        it = mine.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery& q = it->second;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
+        q.finish();
+        throw statementError(c.database(), err, sql);
+    }
+    return q;
+}
+
+// A table or view (in a schema of the search path, or in the given schema)
+// that the session's role may use, as information_schema.tables lists them.
+const QString& relationFilter()
+{
+    static const QString filter = QStringLiteral(
+        "c.relkind IN ('r', 'v', 'f', 'p') AND (pg_catalog.pg_has_role(c.relowner, 'USAGE') "
+        "OR pg_catalog.has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+        "OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))");
+    return filter;
+}
 } // namespace
 
 Connection::Connection(const ConnectionParams& params, const QString& name)
@@ -142,6 +193,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
 Connection::~Connection()
 {
     dropKeptQueries(m_name);
+    catalogQueries().erase(m_name);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) {
@@ -323,34 +375,52 @@ bool Connection::tableExists(const QString& table)
         schema = table.section(QLatin1Char('.'), 0, 0).toLower();
         name = table.section(QLatin1Char('.'), 1);
     }
-    if (schema.isEmpty()) {
-        // The catalog's name index finds a table named as given or in lower
-        // case (as every unquoted name is kept) at once; only when it finds
-        // none does the full scan of every schema's tables run, for a name
-        // spelt in another case.
-        return scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                     "WHERE c.relname IN (lower(:t), :t) AND n.nspname = ANY (current_schemas(true)) "
-                                     "AND c.relkind IN ('r', 'v', 'f', 'p') AND (pg_has_role(c.relowner, 'USAGE') "
-                                     "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
-                                     "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))) THEN 1 "
-                                     "WHEN EXISTS (SELECT 1 FROM information_schema.tables WHERE lower(table_name) = lower(:t) "
-                                     "AND (table_schema = ANY (current_schemas(true)))) THEN 1 ELSE 0 END"),
-                      { { QStringLiteral("t"), name } })
-                   .toInt()
-            > 0;
-    }
-    return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE lower(table_name) = lower(:t) AND lower(table_schema) = :s"),
-                  { { QStringLiteral("t"), name }, { QStringLiteral("s"), schema } })
-               .toInt()
-        > 0;
+    // The catalog's name index finds a table named as given or in lower case
+    // (as every unquoted name is kept) at once; only when it finds none does
+    // the scan of the catalog run, for a name spelt in another case.
+    static const QString inSearchPath = QStringLiteral(
+        "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relname IN (lower(?), ?) AND n.nspname = ANY (pg_catalog.current_schemas(true)) AND %1) THEN 1 "
+        "WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE lower(c.relname) = lower(?) AND n.nspname = ANY (pg_catalog.current_schemas(true)) AND %1) THEN 1 "
+        "ELSE 0 END").arg(relationFilter());
+    static const QString inSchema = QStringLiteral(
+        "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE lower(c.relname) = lower(?) AND lower(n.nspname) = ? AND NOT pg_catalog.pg_is_other_temp_schema(n.oid) "
+        "AND %1) THEN 1 ELSE 0 END").arg(relationFilter());
+    QSqlQuery& q = schema.isEmpty() ? runCatalogQuery(*this, inSearchPath, { name, name, name })
+                                    : runCatalogQuery(*this, inSchema, { name, schema });
+    const bool found = q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    return found;
 }
 
 QStringList Connection::columnsOf(const QString& table)
 {
     QStringList cols;
-    const QSqlRecord rec = database().record(m_dialect.isPostgres() ? table.toLower() : table);
-    for (int i = 0; i < rec.count(); ++i)
-        cols << rec.fieldName(i).toLower();
+    if (m_dialect.isPostgres()) {
+        // The columns of the table (or view) the name finds, as the driver's
+        // record() of the name in lower case lists them, in table order.
+        static const QString visible = QStringLiteral(
+            "SELECT a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+            "WHERE c.relname = ? AND pg_catalog.pg_table_is_visible(c.oid) AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY a.attnum");
+        static const QString inSchema = QStringLiteral(
+            "SELECT a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+            "WHERE c.relname = ? AND c.relnamespace = (SELECT n.oid FROM pg_catalog.pg_namespace n WHERE n.nspname = ?) "
+            "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
+        const QString lower = table.toLower();
+        QSqlQuery& q = lower.contains(QLatin1Char('.'))
+            ? runCatalogQuery(*this, inSchema, { lower.section(QLatin1Char('.'), 1), lower.section(QLatin1Char('.'), 0, 0) })
+            : runCatalogQuery(*this, visible, { lower });
+        while (q.next())
+            cols << q.value(0).toString().toLower();
+        q.finish();
+    } else {
+        const QSqlRecord rec = database().record(table);
+        for (int i = 0; i < rec.count(); ++i)
+            cols << rec.fieldName(i).toLower();
+    }
     if (cols.isEmpty()) {
         // Temporary tables and attached schemas: ask for an empty result.
         try {

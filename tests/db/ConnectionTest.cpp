@@ -145,3 +145,54 @@ TEST(Connection, ReadsATableAnotherWorkstationWidened)
         EXPECT_EQ(s12, QStringLiteral("x"));
     }
 }
+
+TEST(Connection, CatalogAnswersFollowEveryChangeOfTheTables)
+{
+    // The connection asks the same questions about its tables again and
+    // again; each answer must be the catalog as it is at that moment, after
+    // another workstation or this connection itself created, altered or
+    // dropped a table, inside a transaction too.
+    testsupport::TestDatabase tdb;
+    Connection& c = tdb.conn();
+    std::unique_ptr<Connection> other = tdb.openAnother();
+    const QStringList spellings{ "Later", "later", "LATER" };
+    for (const QString& name : spellings)
+        EXPECT_FALSE(c.tableExists(name)) << name.toStdString();
+    EXPECT_TRUE(c.columnsOf("Later").isEmpty());
+
+    other->exec("CREATE TABLE Later (ID integer)");
+    for (const QString& name : spellings)
+        EXPECT_TRUE(c.tableExists(name)) << name.toStdString();
+    EXPECT_EQ(c.columnsOf("Later"), QStringList({ "id" }));
+
+    other->exec("ALTER TABLE Later ADD Name varchar(10)");
+    EXPECT_EQ(c.columnsOf("LATER"), QStringList({ "id", "name" }));
+    {
+        Transaction t(c);
+        c.exec("ALTER TABLE Later ADD Extra integer");
+        EXPECT_EQ(c.columnsOf("Later"), QStringList({ "id", "name", "extra" }));
+        EXPECT_FALSE(c.tableExists("Missing"));
+        c.exec("CREATE TABLE Missing (ID integer)");
+        EXPECT_TRUE(c.tableExists("Missing"));
+        EXPECT_EQ(c.columnsOf("Missing"), QStringList({ "id" }));
+    } // rolled back
+    EXPECT_EQ(c.columnsOf("Later"), QStringList({ "id", "name" }));
+    EXPECT_FALSE(c.tableExists("Missing"));
+
+    // A name kept in mixed case (created quoted) is found in any spelling.
+    other->exec("CREATE TABLE \"MixedCase\" (ID integer)");
+    EXPECT_TRUE(c.tableExists("mixedcase"));
+
+    other->exec("DROP TABLE Later");
+    EXPECT_FALSE(c.tableExists("Later"));
+    EXPECT_TRUE(c.columnsOf("Later").isEmpty());
+    if (c.dialect().isPostgres()) {
+        // Named with its schema: the schema the connection works in.
+        const QString schema = c.scalar("SELECT current_schema()").toString();
+        EXPECT_TRUE(c.tableExists(schema + ".MixedCase"));
+        EXPECT_FALSE(c.tableExists(schema + ".Later"));
+        other->exec("CREATE TABLE Later (Code varchar(5))");
+        EXPECT_TRUE(c.tableExists(schema + ".Later"));
+        EXPECT_EQ(c.columnsOf(schema + ".Later"), QStringList({ "code" }));
+    }
+}
