@@ -306,17 +306,17 @@ QSqlQuery Connection::queryPositional(const QString& sql, const PositionalParams
     return q;
 }
 
-QVariant Connection::scalar(const QString& sql, const Params& params)
+namespace {
+// A SELECT whose rows the caller reads in full before it returns: on SQLite
+// it runs through a statement the connection keeps compiled, as the lookups
+// of a window (its rights, its settings) come again at each open.
+bool keptOnSQLite(const Dialect& dialect, const QString& sql)
 {
-    QSqlQuery q = query(sql, params);
-    if (q.next())
-        return q.value(0);
-    return {};
+    return dialect.isSQLite() && sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
 }
 
-std::vector<QVariantMap> Connection::rows(const QString& sql, const Params& params)
+std::vector<QVariantMap> allRows(QSqlQuery& q)
 {
-    QSqlQuery q = query(sql, params);
     std::vector<QVariantMap> out;
     while (q.next()) {
         const QSqlRecord r = q.record();
@@ -326,6 +326,29 @@ std::vector<QVariantMap> Connection::rows(const QString& sql, const Params& para
         out.push_back(std::move(m));
     }
     return out;
+}
+} // namespace
+
+QVariant Connection::scalar(const QString& sql, const Params& params)
+{
+    if (keptOnSQLite(m_dialect, sql)) {
+        KeptQuery kept(*this, sql, params);
+        return kept.query().next() ? kept.query().value(0) : QVariant();
+    }
+    QSqlQuery q = query(sql, params);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+std::vector<QVariantMap> Connection::rows(const QString& sql, const Params& params)
+{
+    if (keptOnSQLite(m_dialect, sql)) {
+        KeptQuery kept(*this, sql, params);
+        return allRows(kept.query());
+    }
+    QSqlQuery q = query(sql, params);
+    return allRows(q);
 }
 
 void Connection::execScript(const QString& script)

@@ -132,15 +132,20 @@ bool CurrentSchema::needed(const Dialect& dialect, const QString& sql)
 
 KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : m_q(static_cast<QSqlResult*>(nullptr))
 {
-    if (!c.dialect().isSQLite() || !params.isEmpty()) {
-        // Compiled each time; the connection sees to the current schema.
+    if (!c.dialect().isSQLite()) {
         m_q = c.query(sql, params);
         return;
     }
     CurrentSchema current(c);
     ConnectionKept& kept = keptStatements()[c.connectionName()];
+    // Kept under its text and the names of the values bound to it: a run
+    // binds again every value the last one bound, so none of them outlives
+    // its run (a value left out stays NULL, as in a statement compiled anew).
+    QString key = sql;
+    for (auto p = params.cbegin(); p != params.cend(); ++p)
+        key += QChar(0) + p.key();
     auto it = kept.statements.begin();
-    while (it != kept.statements.end() && it->first != sql)
+    while (it != kept.statements.end() && it->first != key)
         ++it;
     if (it != kept.statements.end()) {
         m_q = std::move(it->second);
@@ -148,9 +153,11 @@ KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : 
     } else {
         m_q = compiled(c, sql);
     }
+    for (auto p = params.cbegin(); p != params.cend(); ++p)
+        m_q.bindValue(p.key().startsWith(QLatin1Char(':')) ? p.key() : QLatin1Char(':') + p.key(), c.bindValue(p.value()));
     run(c, m_q, sql);
     m_connection = c.connectionName();
-    m_sql = sql;
+    m_sql = key;
 }
 
 KeptQuery::~KeptQuery()

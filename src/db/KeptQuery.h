@@ -1,12 +1,12 @@
 #pragma once
-// A read query of a Dataset without bound values, run through a statement
-// its connection keeps compiled (SQLite): a list or a bill's lines opened
-// again with the same text skip compiling it. The statement is reset when it
-// is given back, so it holds no lock between runs; the statements of a
-// connection are dropped, and the connection reads the current schema, when
-// the version of one of its schemas changed (another workstation or this one
-// altered a table). A query with bound values is compiled each time, as
-// Connection::query does. On PostgreSQL it is an ordinary Connection::query.
+// A read query run through a statement its connection keeps compiled
+// (SQLite): a list, a bill's lines or a lookup run again with the same text
+// skip compiling it; bound values are bound afresh at each run. The statement
+// is reset when it is given back, so it holds no lock between runs; the
+// statements of a connection are dropped, and the connection reads the
+// current schema, when the version of one of its schemas changed (another
+// workstation or this one altered a table). On PostgreSQL it is an ordinary
+// Connection::query.
 
 #include "db/Connection.h"
 

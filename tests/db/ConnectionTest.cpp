@@ -130,12 +130,17 @@ TEST(Connection, ReadsATableAnotherWorkstationWidened)
     c.exec(QStringLiteral("CREATE TABLE Widened (ID integer, Name varchar(10))"));
     c.exec(QStringLiteral("INSERT INTO Widened (ID, Name) VALUES (1, 'a')"));
     ASSERT_EQ(c.rows(QStringLiteral("SELECT * FROM Widened")).front().size(), 2);
+    ASSERT_EQ(c.rows(QStringLiteral("SELECT * FROM Widened WHERE ID = :id"), { { QStringLiteral("id"), 1 } }).front().size(), 2);
     std::unique_ptr<db::Connection> other = tdb.openAnother();
     for (int i = 1; i <= 12; ++i)
         other->exec(QStringLiteral("ALTER TABLE Widened ADD S%1 varchar(10)").arg(i));
     other->exec(QStringLiteral("UPDATE Widened SET S12 = 'x'"));
-    for (int round = 0; round < 3; ++round) {
-        const auto rows = c.rows(QStringLiteral("SELECT * FROM Widened"));
+    // Read again and again, with a bound value as well: whatever this
+    // connection kept of the statement must not outlive the table's shape.
+    for (int round = 0; round < 6; ++round) {
+        const auto rows = round % 2 == 0
+            ? c.rows(QStringLiteral("SELECT * FROM Widened"))
+            : c.rows(QStringLiteral("SELECT * FROM Widened WHERE ID = :id"), { { QStringLiteral("id"), 1 } });
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows.front().size(), 14);
         QString s12;   // PostgreSQL names the column in lower case
