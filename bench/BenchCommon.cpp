@@ -61,8 +61,12 @@ QString backend() { return testsupport::backendName(); }
 
 void report(const QString& name, double ratio, double goal, double bareMs, double subjectMs)
 {
-    std::printf("%s/%s: %.2f (bare %.1f ms, program %.1f ms, goal <= %g)\n", qPrintable(name), qPrintable(backend()), ratio,
-                bareMs, subjectMs, goal);
+    if (goal > 0)
+        std::printf("%s/%s: %.2f (bare %.1f ms, program %.1f ms, goal <= %g)\n", qPrintable(name), qPrintable(backend()), ratio,
+                    bareMs, subjectMs, goal);
+    else   // a comparison shown for information, not one of the goals
+        std::printf("%s/%s: %.2f (bare %.1f ms, program %.1f ms)\n", qPrintable(name), qPrintable(backend()), ratio, bareMs,
+                    subjectMs);
     std::fflush(stdout);
 }
 

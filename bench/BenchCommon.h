@@ -17,7 +17,8 @@ double medianMs(int runs, const std::function<void()>& fn);
 double medianRatio(int runs, const std::function<void()>& bare, const std::function<void()>& subject,
                    double* bareMs = nullptr, double* subjectMs = nullptr);
 
-// Prints "name/backend: ratio (bare x ms, program y ms, goal <= g)".
+// Prints "name/backend: ratio (bare x ms, program y ms, goal <= g)"; a goal of
+// 0 marks a comparison shown for information only.
 void report(const QString& name, double ratio, double goal, double bareMs, double subjectMs);
 
 // The back end being measured ("sqlite" / "pgsql").

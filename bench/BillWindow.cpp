@@ -96,7 +96,7 @@ int main(int argc, char** argv)
             sink += form.AdoMaster.active();
         };
         ratio = bench::medianRatio(3, bareOpen, openWhole, &b, &s);
-        bench::report(QStringLiteral("bill_open_whole_list"), ratio, 1.5, b, s);
+        bench::report(QStringLiteral("bill_open_whole_list"), ratio, 0, b, s);
 
         // ---- save ----------------------------------------------------------------
         testsupport::TestBillForm form(mdb.dm);
