@@ -3,7 +3,6 @@
 #include "db/StatementError.h"
 
 #include <QAtomicInt>
-#include <map>
 #include <optional>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -90,35 +89,17 @@ QString withSessionSetting(const QString& connectOptions, const QString& setting
 }
 
 // The catalog questions a connection asks again and again on PostgreSQL
-// (does a table exist, which columns has it), each kept prepared for the
-// life of the connection: a later ask is one EXECUTE, where a statement
-// prepared anew is a PREPARE to parse and plan, the EXECUTE and a
-// DEALLOCATE. They read the system catalogs only, whose result columns no
+// (does a table exist, which columns has it) run through statements kept
+// prepared for the life of the connection: a later ask is one EXECUTE, where
+// a statement prepared anew is a PREPARE to parse and plan, the EXECUTE and
+// a DEALLOCATE. They read the system catalogs only, whose result columns no
 // DDL changes, and every run reads the catalogs as they are then: tables
 // another workstation created, dropped or altered meanwhile included.
-std::map<QString, std::map<QString, QSqlQuery>>& catalogQueries()
-{
-    static std::map<QString, std::map<QString, QSqlQuery>> kept;
-    return kept;
-}
-
-// Runs a kept catalog query with these values and returns it positioned
-// before its first row; the caller reads it and then calls finish().
+// Returns the statement positioned before its first row; the caller reads it
+// and then calls finish().
 QSqlQuery& runCatalogQuery(Connection& c, const QString& sql, const PositionalParams& values)
 {
-    auto& mine = catalogQueries()[c.connectionName()];
-    auto it = mine.find(sql);
-    if (it == mine.end()) {
-        QSqlQuery q(c.database());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            const QSqlError err = q.lastError();
-            q.clear();
-            throw statementError(c.database(), err, sql);
-        }
-        it = mine.emplace(sql, std::move(q)).first;
-    }
-    QSqlQuery& q = it->second;
+    QSqlQuery& q = preparedForLife(c, sql);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec()) {
@@ -193,7 +174,6 @@ std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
 Connection::~Connection()
 {
     dropKeptQueries(m_name);
-    catalogQueries().erase(m_name);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) {

@@ -45,6 +45,8 @@ void run(Connection& c, QSqlQuery& q, const QString& sql)
 // moment.
 struct ConnectionKept {
     std::list<std::pair<QString, QSqlQuery>> statements;
+    // Prepared for the life of the connection (see preparedForLife).
+    std::map<QString, QSqlQuery> forLife;
     QStringList schemas;
     QList<qint64> versions;
     std::unique_ptr<QSqlQuery> databaseList;
@@ -171,6 +173,15 @@ KeptQuery::~KeptQuery()
     kept->second.statements.emplace_front(std::move(m_sql), std::move(m_q));
     if (kept->second.statements.size() > kKeptPerConnection)
         kept->second.statements.pop_back();
+}
+
+QSqlQuery& preparedForLife(Connection& c, const QString& sql)
+{
+    std::map<QString, QSqlQuery>& mine = keptStatements()[c.connectionName()].forLife;
+    auto it = mine.find(sql);
+    if (it == mine.end())
+        it = mine.emplace(sql, compiled(c, sql)).first;
+    return it->second;
 }
 
 void dropKeptQueries(const QString& connectionName)

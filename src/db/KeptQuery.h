@@ -54,6 +54,11 @@ private:
     QSqlQuery m_q;
 };
 
+// A statement prepared once per connection and kept for its life, for
+// questions whose result columns no DDL can change (the system catalogs on
+// PostgreSQL): the caller binds, runs, reads and finish()es it.
+QSqlQuery& preparedForLife(Connection& c, const QString& sql);
+
 // Drops the statements kept for the connection of that name; its
 // destructor calls this before the database closes.
 void dropKeptQueries(const QString& connectionName);
