@@ -1665,8 +1665,7 @@ void Dataset::refresh()
     QVariant keyValue;
     const int oldRecNo = recNo();
     if (d->conn && !sqlText().trimmed().isEmpty()) {
-        const SqlScan scan = scanSql(sqlText());
-        if (const TableDef* t = SchemaRegistry::instance().table(scan.fromTable)) {
+        if (const TableDef* t = SchemaRegistry::instance().table(keptScan(sqlText())->fromTable)) {
             if (!t->primaryKey.isEmpty() && hasField(t->primaryKey.first()) && d->current()) {
                 keyField = t->primaryKey.first();
                 keyValue = value(keyField);
