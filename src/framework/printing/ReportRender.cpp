@@ -140,25 +140,66 @@ private:
         QHash<QString, ShapedText> shaped;
     };
 
-    void addLine(double width, QPointF a, QPointF b)
+    // A segment by the line it is on (across: y of a flat one, x of an
+    // upright one) and the stretch of it covered (from <= to).
+    struct Span {
+        double across, from, to;
+    };
+    // The segments of one pen width on a page. A table's cells add each
+    // edge once per cell, most of them continuing the edge the cell before
+    // added on the same line: those are joined as they come, so the page's
+    // end sorts a few grid lines rather than four spans per cell.
+    struct PenLines {
+        double width = 0;
+        std::vector<Span> flat, upright;
+        QList<QLineF> slanted;
+    };
+    static constexpr double kSameLine = 1e-6;
+
+    // Joins s to a span on exactly its line that it starts within (one
+    // of those added last, where a row's neighbouring cells are); otherwise
+    // it waits for the sort at the end of the page. A span joined here is
+    // one the sort would have joined too: it starts inside the other.
+    static void extend(std::vector<Span>& spans, const Span& s)
     {
-        for (auto& [w, lines] : m_lines)
-            if (w == width) {
-                lines.append(QLineF(a, b));
+        const size_t look = std::min<size_t>(spans.size(), 32);
+        for (size_t n = 1; n <= look; ++n) {
+            Span& o = spans[spans.size() - n];
+            if (o.across == s.across && o.from <= s.from && s.from <= o.to + kSameLine) {
+                o.to = std::max(o.to, s.to);
                 return;
             }
-        m_lines.push_back({ width, { QLineF(a, b) } });
+        }
+        spans.push_back(s);
+    }
+
+    void addLine(double width, QPointF a, QPointF b)
+    {
+        auto pen = std::find_if(m_lines.begin(), m_lines.end(), [&](const PenLines& l) { return l.width == width; });
+        if (pen == m_lines.end()) {
+            m_lines.push_back({});
+            pen = m_lines.end() - 1;
+            pen->width = width;
+        }
+        if (std::abs(a.y() - b.y()) < kSameLine)
+            extend(pen->flat, a.x() <= b.x() ? Span{ a.y(), a.x(), b.x() } : Span{ b.y(), b.x(), a.x() });
+        else if (std::abs(a.x() - b.x()) < kSameLine)
+            extend(pen->upright, a.y() <= b.y() ? Span{ a.x(), a.y(), b.y() } : Span{ b.x(), b.y(), a.y() });
+        else
+            pen->slanted.append(QLineF(a, b));
     }
 
     void flushLines()
     {
-        for (auto& [w, lines] : m_lines) {
-            if (lines.isEmpty())
+        for (PenLines& pen : m_lines) {
+            if (pen.flat.empty() && pen.upright.empty() && pen.slanted.isEmpty())
                 continue;
-            m_p.setPen(linePen(w));
+            m_p.setPen(linePen(pen.width));
             m_penColor = QColor();
-            m_p.drawLines(joined(lines));
-            lines.clear();
+            m_p.drawLines(joined(pen));
+            pen.flat.clear();
+            pen.upright.clear();
+            pen.slanted.clear();
         }
     }
 
@@ -166,26 +207,9 @@ private:
     // the same line and touch or overlap. With the pen's square caps a
     // merged segment covers exactly what the pieces covered together; a
     // table's cell frames become one stroke per grid line.
-    static QList<QLineF> joined(QList<QLineF>& lines)
+    static QList<QLineF> joined(PenLines& pen)
     {
-        constexpr double eps = 1e-6;
-        // A segment by the line it is on (across) and the stretch of it
-        // covered (from, to), kept flat for sorting: a page has thousands.
-        struct Span {
-            double across, from, to;
-        };
-        QList<QLineF> out;
-        std::vector<Span> flat, upright;
-        flat.reserve(size_t(lines.size()));
-        upright.reserve(size_t(lines.size()));
-        for (const QLineF& l : std::as_const(lines)) {
-            if (std::abs(l.y1() - l.y2()) < eps)
-                flat.push_back(l.x1() <= l.x2() ? Span{ l.y1(), l.x1(), l.x2() } : Span{ l.y2(), l.x2(), l.x1() });
-            else if (std::abs(l.x1() - l.x2()) < eps)
-                upright.push_back(l.y1() <= l.y2() ? Span{ l.x1(), l.y1(), l.y2() } : Span{ l.x2(), l.y2(), l.y1() });
-            else
-                out.append(l);
-        }
+        QList<QLineF> out = pen.slanted;
         auto merge = [&](std::vector<Span>& spans, auto make) {
             std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
                 return a.across != b.across ? a.across < b.across : a.from < b.from;
@@ -195,7 +219,7 @@ private:
                 const double start = spans[i].from;
                 double end = spans[i].to;
                 size_t j = i + 1;
-                while (j < spans.size() && std::abs(spans[j].across - at) < eps && spans[j].from <= end + eps) {
+                while (j < spans.size() && std::abs(spans[j].across - at) < kSameLine && spans[j].from <= end + kSameLine) {
                     end = std::max(end, spans[j].to);
                     ++j;
                 }
@@ -203,8 +227,8 @@ private:
                 i = j;
             }
         };
-        merge(flat, [](double y, double a, double b) { return QLineF(a, y, b, y); });
-        merge(upright, [](double x, double a, double b) { return QLineF(x, a, x, b); });
+        merge(pen.flat, [](double y, double a, double b) { return QLineF(a, y, b, y); });
+        merge(pen.upright, [](double x, double a, double b) { return QLineF(x, a, x, b); });
         return out;
     }
 
@@ -374,7 +398,7 @@ private:
     std::vector<FontSlot> m_fonts;
     int m_fontIndex = -1;
     QColor m_penColor;
-    std::vector<std::pair<double, QList<QLineF>>> m_lines;
+    std::vector<PenLines> m_lines;
     struct TextBatch {
         QRawFont font;
         QList<quint32> glyphs;

@@ -124,6 +124,16 @@ PreparedPage samplePage()
         line.rect = QRectF(540 - w * 10, y + 70, 0, 40);
         page.items.push_back(line);
     }
+    // Free lines on one line: drawn backwards over another, a gap of a few
+    // units, one that starts where another ends, one inside another.
+    PreparedItem line;
+    line.kind = PreparedItem::Line;
+    const double by = y + 100;
+    for (const QRectF& r : { QRectF(20, by, 100, 0), QRectF(160, by, -80, 0), QRectF(165, by, 60, 0), QRectF(225, by, 40, 0),
+                             QRectF(30, by, 20, 0), QRectF(300, by, 0, 10), QRectF(300, by + 14, 0, -4), QRectF(300, by + 16, 0, 4) }) {
+        line.rect = r;
+        page.items.push_back(line);
+    }
     return page;
 }
 
