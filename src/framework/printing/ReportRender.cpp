@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace printing {
@@ -64,6 +66,15 @@ struct ShapedText {
     double height = 0;
     QRectF ink;
     bool oneLine = false;
+    bool leftToRight = true;
+    // Each run's glyphs and positions with the batch its face is gathered
+    // into, read out of the runs the first time the text is gathered.
+    struct Piece {
+        size_t batch;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Piece> pieces;
 };
 
 // What the painter's own rectangle text does differently from one laid out
@@ -138,6 +149,8 @@ private:
         Font font;
         QFont qfont;
         QHash<QString, ShapedText> shaped;
+        std::unique_ptr<QTextLayout> layout;
+        std::optional<Qt::LayoutDirection> direction;   // of the layout's text option
     };
 
     // A segment by the line it is on (across: y of a flat one, x of an
@@ -241,25 +254,35 @@ private:
                 return int(i);
         // Resolved for the device once: a font made for another resolution
         // would look its engines up again for every text laid out in it.
-        m_fonts.push_back({ f, QFont(qtFont(f), m_p.device()), {} });
+        m_fonts.push_back({ f, QFont(qtFont(f), m_p.device()), {}, nullptr, std::nullopt });
         return int(m_fonts.size() - 1);
     }
 
-    const ShapedText& shaped(FontSlot& slot, const QString& text)
+    ShapedText& shaped(FontSlot& slot, const QString& text)
     {
         auto found = slot.shaped.find(text);
         if (found != slot.shaped.end())
             return *found;
         ShapedText s;
         if (plainLine(text)) {
-            QTextLayout layout(text, slot.qfont, m_p.device());
-            QTextOption option;
-            option.setTextDirection(m_p.layoutDirection());
-            option.setAlignment(Qt::AlignLeft);
-            layout.setTextOption(option);
-            // Keeps the glyphs shaped for the line: without it, ending the
-            // layout drops them and reading the glyph runs shapes again.
-            layout.setCacheEnabled(true);
+            // One layout per font takes each text in turn, cheaper than
+            // making and dropping a layout for every text.
+            if (!slot.layout) {
+                slot.layout = std::make_unique<QTextLayout>(QString(), slot.qfont, m_p.device());
+                // Keeps the glyphs shaped for the line: without it, ending
+                // the layout drops them and reading the glyph runs shapes
+                // again.
+                slot.layout->setCacheEnabled(true);
+            }
+            QTextLayout& layout = *slot.layout;
+            if (!slot.direction || *slot.direction != m_p.layoutDirection()) {
+                QTextOption option;
+                option.setTextDirection(m_p.layoutDirection());
+                option.setAlignment(Qt::AlignLeft);
+                layout.setTextOption(option);
+                slot.direction = m_p.layoutDirection();
+            }
+            layout.setText(text);
             layout.beginLayout();
             QTextLine line = layout.createLine();
             line.setLineWidth(0x01000000);
@@ -274,6 +297,7 @@ private:
                 // rounded up to a whole unit.
                 s.height = line.ascent() + line.descent();
                 s.runs = line.glyphRuns();
+                s.leftToRight = std::none_of(s.runs.begin(), s.runs.end(), [](const QGlyphRun& run) { return run.isRightToLeft(); });
                 for (const QGlyphRun& run : std::as_const(s.runs)) {
                     const QRawFont font = run.rawFont();
                     const QList<quint32> glyphs = run.glyphIndexes();
@@ -300,20 +324,26 @@ private:
     // Black texts that need no clip are gathered into one glyph run per
     // font face and drawn together: the PDF writer opens a text object and
     // sets the colour and font once for all of them instead of per text.
-    void gather(const QGlyphRun& run, QPointF origin)
+    void gather(ShapedText& s, QPointF origin)
     {
-        const QRawFont font = run.rawFont();
-        auto batch = std::find_if(m_texts.begin(), m_texts.end(), [&](const TextBatch& b) { return b.font == font; });
-        if (batch == m_texts.end()) {
-            m_texts.push_back({ font, {}, {} });
-            batch = m_texts.end() - 1;
+        if (s.pieces.size() != size_t(s.runs.size())) {
+            s.pieces.clear();
+            for (const QGlyphRun& run : std::as_const(s.runs)) {
+                const QRawFont font = run.rawFont();
+                auto batch = std::find_if(m_texts.begin(), m_texts.end(), [&](const TextBatch& b) { return b.font == font; });
+                if (batch == m_texts.end()) {
+                    m_texts.push_back({ font, {}, {} });
+                    batch = m_texts.end() - 1;
+                }
+                s.pieces.push_back({ size_t(batch - m_texts.begin()), run.glyphIndexes(), run.positions() });
+            }
         }
-        batch->glyphs.append(run.glyphIndexes());
-        // Read through a const list: looping over the one positions()
-        // returns would copy the run's shared positions for every text.
-        const QList<QPointF> positions = run.positions();
-        for (const QPointF& at : positions)
-            batch->positions.append(at + origin);
+        for (const ShapedText::Piece& piece : s.pieces) {
+            TextBatch& batch = m_texts[piece.batch];
+            batch.glyphs.append(piece.glyphs);
+            for (const QPointF& at : piece.positions)
+                batch.positions.append(at + origin);
+        }
     }
 
     void flushTexts()
@@ -321,7 +351,7 @@ private:
         for (TextBatch& batch : m_texts) {
             if (batch.glyphs.isEmpty())
                 continue;
-            usePen(Qt::black);
+            usePen(m_black);
             QGlyphRun run;
             run.setRawFont(batch.font);
             run.setGlyphIndexes(batch.glyphs);
@@ -341,7 +371,7 @@ private:
     void drawText(const PreparedItem& it)
     {
         const int fi = fontIndex(it.font);
-        const bool black = it.font.color == Qt::black;
+        const bool black = it.font.color == m_black;
         if (!black)
             flush();
         int flags = it.hAlign == HAlign::Center ? Qt::AlignHCenter : it.hAlign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
@@ -349,7 +379,7 @@ private:
         if (it.wordWrap)
             flags |= Qt::TextWordWrap;
         const QRectF r = it.rect.adjusted(2, 1, -2, -1);
-        const ShapedText& s = it.font.underline ? m_none : shaped(m_fonts[size_t(fi)], it.text);
+        ShapedText& s = it.font.underline ? m_none : shaped(m_fonts[size_t(fi)], it.text);
         // A text that wraps, or that the painter would lay out otherwise,
         // goes through the painter's own routine.
         if (!s.oneLine || (it.wordWrap && s.width > std::max(0.0, r.width()))) {
@@ -377,10 +407,8 @@ private:
         const QPointF origin(r.x() + drawX, r.y() + yoff);
         const bool clip = !r.contains(QRectF(r.x() + boxX, r.y() + yoff, s.width, s.height))
             && !r.contains(s.ink.translated(origin));
-        const bool leftToRight = std::none_of(s.runs.begin(), s.runs.end(), [](const QGlyphRun& run) { return run.isRightToLeft(); });
-        if (black && !clip && leftToRight) {
-            for (const QGlyphRun& run : s.runs)
-                gather(run, origin);
+        if (black && !clip && s.leftToRight) {
+            gather(s, origin);
             return;
         }
         usePen(it.font.color);
@@ -405,7 +433,8 @@ private:
         QList<QPointF> positions;
     };
     std::vector<TextBatch> m_texts;
-    const ShapedText m_none;
+    ShapedText m_none;   // an underlined text: the painter draws it
+    const QColor m_black{ Qt::black };
 };
 
 } // namespace
