@@ -928,6 +928,14 @@ PreparedReport prepareReport(const Report& report, const DataSources& sources)
         sections.push_back(std::move(s));
     }
     out.pages.resize(pages);
+    // Each page's items in place from the start: a page of a long list
+    // holds hundreds, moved again at every growth otherwise.
+    std::vector<size_t> itemsOnPage(size_t(pages), 0);
+    for (const auto& s : sections)
+        for (const Placement& pl : s.placements)
+            itemsOnPage[size_t(pl.page)] += pl.band->objects.size();
+    for (int i = 0; i < pages; ++i)
+        out.pages[size_t(i)].items.reserve(itemsOnPage[size_t(i)]);
     std::unordered_map<const ReportObject*, ParsedText> parsed;
     TextMeasure measure;
     for (const auto& s : sections) {
