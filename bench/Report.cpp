@@ -21,14 +21,23 @@ namespace {
 
 constexpr int kLines = 2000;
 
-class KeepOutput : public printing::ReportOutput {
+// Stands in for the preview window and its export button: the report it is
+// shown is written to PDF from the reference it is handed, as the window
+// writes it.
+class ExportOutput : public printing::ReportOutput {
 public:
-    printing::PreparedReport last;
-    void preview(const printing::PreparedReport& r, const std::function<void()>&) override { last = r; }
-    bool print(const printing::PreparedReport& r) override
+    QString path;
+    bool written = false;
+    size_t pages = 0;
+    void preview(const printing::PreparedReport& r, const std::function<void()>&) override { write(r); }
+    bool print(const printing::PreparedReport& r) override { return write(r); }
+
+private:
+    bool write(const printing::PreparedReport& r)
     {
-        last = r;
-        return true;
+        pages = r.pages.size();
+        written = printing::exportPdf(r, path);
+        return written;
     }
 };
 
@@ -128,7 +137,7 @@ int main(int argc, char** argv)
         dm.CompanyName = QStringLiteral("青石鞋业有限公司");
         dm.form.ReportName = QStringLiteral("出货明细");
         QDir().mkpath(dm.AppPath + QStringLiteral("PrintSet"));
-        KeepOutput output;
+        ExportOutput output;
         printing::setReportOutput(&output);
         db::Dataset master;
         master.addField(QStringLiteral("BillNO"), db::FieldType::String, 20);
@@ -149,6 +158,7 @@ int main(int argc, char** argv)
         };
         // BENCH_REPORT_PDF keeps the written file (to compare renderings of two builds).
         const QString pdf = qEnvironmentVariable("BENCH_REPORT_PDF", dir.filePath(QStringLiteral("out.pdf")));
+        output.path = pdf;
         auto report = [&] {
             db::Dataset lines(&c);
             lines.setSql(sql);
@@ -162,8 +172,9 @@ int main(int argc, char** argv)
                 lines.field(QLatin1String(name)).displayWidth = chars;
             dm.print.dsMaster = &master;
             dm.print.dsPrintItem = &lines;
+            output.written = false;
             printing::PrintGridReport(dm, true);
-            if (!printing::exportPdf(output.last, pdf))
+            if (!output.written)
                 throw db::DbError(QStringLiteral("no PDF written"));
             dm.print.dsPrintItem = nullptr;
         };
@@ -171,7 +182,7 @@ int main(int argc, char** argv)
         const double ratio = bench::medianRatio(5, bare, report, &b, &s);
         bench::report(QStringLiteral("report_pdf"), ratio, 30, b, s);
         std::printf("report_pdf_size/%s: %lld kB, %zu pages\n", qPrintable(bench::backend()), QFileInfo(pdf).size() / 1024,
-                    output.last.pages.size());
+                    output.pages);
         QFile written(pdf);
         if (written.open(QIODevice::ReadOnly)) {
             const CompressionTrade t = measureCompression(written.readAll());
