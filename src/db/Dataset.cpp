@@ -5,6 +5,7 @@
 #include "db/KeptQuery.h"
 #include "db/Schema.h"
 #include "db/SchemaColumns.h"
+#include "db/SqliteStatement.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -538,6 +539,108 @@ void addRead(RowValues::Builder& builder, const FieldDef& f, const QVariant& v)
     }
     builder.add(readValue(f, v));
 }
+
+// The cell addRead makes of the value Qt SQL gives for column col of st's
+// row, taken from SQLite's row itself for the pairs of field and cell types
+// every read meets (ASCII text needs no UTF-16 copy to be packed); the rest
+// goes through the value as Qt SQL gives it.
+void addNative(RowValues::Builder& builder, const FieldDef& f, const SqliteStatement& st, int col)
+{
+    switch (st.cellType(col)) {
+    case SqliteStatement::Cell::Null:
+        builder.addNull();
+        return;
+    case SqliteStatement::Cell::Integer:
+        if (f.type == FieldType::Integer) {
+            const qint64 n = st.integer(col);
+            if (n >= INT_MIN && n <= INT_MAX) {
+                builder.addInt(int(n));
+                return;
+            }
+        } else if (f.type == FieldType::Bool) {   // flags: 0/1
+            builder.addInt(st.integer(col) != 0 ? 1 : 0);
+            return;
+        } else if (f.type == FieldType::Float) {
+            builder.addDouble(double(st.integer(col)));
+            return;
+        }
+        break;
+    case SqliteStatement::Cell::Float:
+        if (f.type == FieldType::Float) {
+            builder.addDouble(st.real(col));
+            return;
+        }
+        break;
+    case SqliteStatement::Cell::Text:
+        if (f.type == FieldType::String || f.type == FieldType::Memo || f.type == FieldType::DateTime) {
+            qsizetype n = 0;
+            const char* p = st.utf8(col, &n);
+            if (!p)
+                break;
+            unsigned char all = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                all |= static_cast<unsigned char>(p[i]);
+            if (all >= 0x80) {
+                if (f.type == FieldType::DateTime)
+                    break;
+                // Other text as the UTF-16 Qt SQL would make its QString of.
+                const char16_t* wide = st.utf16(col, &n);
+                if (!wide)
+                    break;
+                builder.addUtf16(wide, n);
+                return;
+            }
+            if (f.type != FieldType::DateTime) {
+                builder.addAscii(p, n);
+                return;
+            }
+            QChar wide[40];
+            if (n > qsizetype(std::size(wide)))
+                break;
+            for (qsizetype i = 0; i < n; ++i)
+                wide[i] = QLatin1Char(p[i]);
+            qint64 day;
+            int msecs;
+            if (isoStampParts(wide, n, day, msecs)) {
+                builder.addLocalStamp(day, msecs);
+                return;
+            }
+        }
+        break;
+    case SqliteStatement::Cell::Blob:
+        break;
+    }
+    addRead(builder, f, st.value(col));
+}
+
+// One run of a statement's rows: through SQLite's own interface where it
+// can be used (KeptRead), else through Qt SQL (KeptQuery). Either way the
+// rows, the record and every cell are the same.
+class RowSource {
+public:
+    RowSource(Connection& c, const QString& sql, const Params& bound) : m_native(c, sql, bound), m_st(m_native.statement())
+    {
+        if (!m_st)
+            m_qt.emplace(c, sql, bound);
+    }
+    QSqlRecord record() { return m_st ? m_st->record() : m_qt->query().record(); }
+    bool next() { return m_st ? m_st->next() : m_qt->query().next(); }
+    // The cell addRead makes of column col for field f.
+    void add(RowValues::Builder& builder, const FieldDef& f, int col)
+    {
+        if (m_st)
+            addNative(builder, f, *m_st, col);
+        else
+            addRead(builder, f, m_qt->query().value(col));
+    }
+    // The column's value as it comes (types the values decide).
+    void addAsIs(RowValues::Builder& builder, int col) { builder.add(m_st ? m_st->value(col) : m_qt->query().value(col)); }
+
+private:
+    KeptRead m_native;
+    SqliteStatement* m_st;
+    std::optional<KeptQuery> m_qt;
+};
 
 // Restores a member on leaving a scope (handlers may throw).
 template <typename T>
@@ -1256,8 +1359,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         firstPage = keepFields ? std::max(d.pageSize, int(d.rows.size())) : d.pageSize;
     }
     // One row beyond the page tells whether there is more.
-    KeptQuery kept(*d.conn, paged ? paged->text + pageClause(d.conn->dialect(), firstPage + 1, 0) : text, bound);
-    QSqlQuery& qry = kept.query();
+    RowSource qry(*d.conn, paged ? paged->text + pageClause(d.conn->dialect(), firstPage + 1, 0) : text, bound);
     const QSqlRecord rec = qry.record();
     const int ncol = rec.count();
     std::vector<int> colField(size_t(ncol), -1);
@@ -1379,7 +1481,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         anyInferred = anyInferred || (colField[size_t(i)] >= 0 && inferType[size_t(i)]);
     RowValues::Builder builder(nf, &d.arena);
     bool more = false;
-    auto readRows = [&](QSqlQuery& from, int limit) {
+    auto readRows = [&](auto& from, int limit) {
         int read = 0;
         while (from.next()) {
             if (limit >= 0 && read == limit) {
@@ -1391,9 +1493,9 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
                 if (i < 0)
                     builder.addNull();
                 else if (inferType[size_t(i)])
-                    builder.add(from.value(i));
+                    from.addAsIs(builder, i);
                 else
-                    addRead(builder, *d.fields[size_t(k)], from.value(i));
+                    from.add(builder, *d.fields[size_t(k)], i);
             }
             auto r = std::make_unique<DsRow>();
             r->id = d.nextId++;
@@ -1415,7 +1517,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         if (anyInferred || keyFields.size() != size_t(paged->key.size())) {
             // Types decided by the values, or rows that cannot tell
             // themselves apart: every row is read now after all.
-            QSqlQuery rest = d.conn->query(paged->text + pageClause(d.conn->dialect(), -1, read), bound);
+            RowSource rest(*d.conn, paged->text + pageClause(d.conn->dialect(), -1, read), bound);
             readRows(rest, -1);
         } else {
             auto p = std::make_unique<Dataset::Impl::Pager>();
@@ -1503,8 +1605,7 @@ void Dataset::Impl::fetch(int n)
         offset = 0;
     }
     // One row beyond the page tells whether there is more.
-    KeptQuery kept(*conn, p.text + pageClause(conn->dialect(), limit < 0 ? -1 : limit + 1, offset), p.bound);
-    QSqlQuery& qry = kept.query();
+    RowSource qry(*conn, p.text + pageClause(conn->dialect(), limit < 0 ? -1 : limit + 1, offset), p.bound);
     const QSqlRecord rec = qry.record();
     const std::shared_ptr<const SqlScan> scanned = keptScan(p.text);
     const SqlScan& scan = *scanned;
@@ -1532,7 +1633,7 @@ void Dataset::Impl::fetch(int n)
             if (i < 0)
                 builder.addNull();
             else
-                addRead(builder, *fields[size_t(k)], qry.value(i));
+                qry.add(builder, *fields[size_t(k)], i);
         }
         RowValues values = builder.take();
         const QString key = rowKey(values, p.keyFields);

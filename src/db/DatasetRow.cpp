@@ -405,14 +405,12 @@ void RowValues::Builder::grow(qsizetype bytes)
     m_capacity = want;
 }
 
-void RowValues::Builder::addText(const QString& s)
+void RowValues::Builder::addUtf16(const char16_t* in, qsizetype n)
 {
-    const qsizetype n = s.size();
     if (n == 0) {
         *cell(1) = char(EmptyText);
         return;
     }
-    const char16_t* in = reinterpret_cast<const char16_t*>(s.constData());
     char16_t all = 0;
     for (qsizetype i = 0; i < n; ++i)
         all |= in[i];

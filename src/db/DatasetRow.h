@@ -76,7 +76,22 @@ public:
             std::memcpy(p + 1, &julianDay, 8);
             std::memcpy(p + 9, &msecsOfDay, 4);
         }
-        void addText(const QString& s); // a text that is not null
+        void addText(const QString& s) { addUtf16(reinterpret_cast<const char16_t*>(s.constData()), s.size()); } // not null
+        // The cell addText makes of the text of these n UTF-16 units.
+        void addUtf16(const char16_t* s, qsizetype n);
+        // The cell addText makes of the text of these n ASCII bytes.
+        void addAscii(const char* s, qsizetype n)
+        {
+            if (n == 0) {
+                *cell(1) = char(EmptyText);
+                return;
+            }
+            char* out = cell(5 + n);
+            *out = char(Latin1);
+            const quint32 len = quint32(n);
+            std::memcpy(out + 1, &len, sizeof len);
+            std::memcpy(out + 5, s, size_t(n));
+        }
         RowValues take();               // the row; the builder starts again
 
     private:

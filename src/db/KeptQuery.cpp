@@ -1,5 +1,6 @@
 #include "db/KeptQuery.h"
 
+#include "db/SqliteStatement.h"
 #include "db/StatementError.h"
 
 #include <QSqlError>
@@ -51,7 +52,11 @@ struct ConnectionKept {
     QList<qint64> versions;
     std::unique_ptr<QSqlQuery> databaseList;
     std::map<QString, QSqlQuery> versionOf;   // schema name -> its version query (stays in place)
+    // Read through SQLite's own interface (see KeptRead), the last used first.
+    std::list<std::pair<QString, std::unique_ptr<SqliteStatement>>> reads;
 };
+
+bool g_nativeReads = true;
 
 std::map<QString, ConnectionKept>& keptStatements()
 {
@@ -174,6 +179,70 @@ KeptQuery::~KeptQuery()
     if (kept->second.statements.size() > kKeptPerConnection)
         kept->second.statements.pop_back();
 }
+
+namespace {
+
+// Resets st and keeps it for the next run of its text.
+void giveBack(const QString& connection, QString sql, std::unique_ptr<SqliteStatement> st)
+{
+    st->reset();
+    auto kept = keptStatements().find(connection);
+    if (kept == keptStatements().end())
+        return;   // the connection closed meanwhile
+    kept->second.reads.emplace_front(std::move(sql), std::move(st));
+    if (kept->second.reads.size() > kKeptPerConnection)
+        kept->second.reads.pop_back();
+}
+
+} // namespace
+
+KeptRead::KeptRead(Connection& c, const QString& sql, const Params& params)
+{
+    if (!g_nativeReads || !c.dialect().isSQLite())
+        return;
+    ConnectionKept& kept = keptStatements()[c.connectionName()];
+    std::unique_ptr<SqliteStatement> st;
+    for (auto it = kept.reads.begin(); it != kept.reads.end(); ++it) {
+        if (it->first == sql) {
+            st = std::move(it->second);
+            kept.reads.erase(it);
+            break;
+        }
+    }
+    // A statement of a handle Qt closed or replaced is dropped; the run
+    // through Qt SQL reports the closed connection as it always did.
+    if (st && !st->usable())
+        return;
+    if (!st)
+        st = SqliteStatement::prepareRead(c, sql);
+    if (!st)
+        return;
+    bool bound = st->parameterCount() == int(params.size());
+    for (auto p = params.cbegin(); bound && p != params.cend(); ++p)
+        bound = st->bindNamed(p.key(), c.bindValue(p.value()));
+    if (!bound) {
+        // Left to Qt SQL, which binds (or refuses) as it always did.
+        giveBack(c.connectionName(), sql, std::move(st));
+        return;
+    }
+    try {
+        st->start();
+    } catch (...) {
+        giveBack(c.connectionName(), sql, std::move(st));
+        throw;
+    }
+    m_connection = c.connectionName();
+    m_sql = sql;
+    m_st = std::move(st);
+}
+
+KeptRead::~KeptRead()
+{
+    if (m_st)
+        giveBack(m_connection, std::move(m_sql), std::move(m_st));
+}
+
+void KeptRead::setEnabled(bool on) { g_nativeReads = on; }
 
 QSqlQuery& preparedForLife(Connection& c, const QString& sql)
 {

@@ -11,9 +11,12 @@
 #include "db/Connection.h"
 
 #include <QSqlQuery>
+#include <memory>
 #include <vector>
 
 namespace db {
+
+class SqliteStatement;
 
 // SQLite: lets the connection compile the next statement from the schema as
 // it is now. Its own copy may be older than the database's when another
@@ -52,6 +55,35 @@ private:
     QString m_connection;   // empty: not kept
     QString m_sql;
     QSqlQuery m_q;
+};
+
+// SQLite: a read run through a statement its connection keeps compiled in
+// SQLite's own interface (SqliteStatement), which a Dataset reads its rows
+// from cell by cell. Such a statement needs no schema-version check: SQLite
+// compiles it again by itself when the schema changed, and its columns are
+// read after its first step. statement() is null when that interface cannot
+// be used (PostgreSQL, a driver with its own SQLite, a text SQLite refuses,
+// parameters that do not match): the caller then runs a KeptQuery, which
+// behaves, and fails, as before. The statement is reset and given back when
+// this goes.
+class KeptRead {
+public:
+    // Binds params (as KeptQuery does) and runs sql up to its first row;
+    // throws DbError when that fails.
+    KeptRead(Connection& c, const QString& sql, const Params& params = {});
+    ~KeptRead();
+    KeptRead(const KeptRead&) = delete;
+    KeptRead& operator=(const KeptRead&) = delete;
+
+    SqliteStatement* statement() const { return m_st.get(); }
+
+    // Off: every read goes through Qt SQL (tests compare the two ways).
+    static void setEnabled(bool on);
+
+private:
+    QString m_connection;
+    QString m_sql;
+    std::unique_ptr<SqliteStatement> m_st;
 };
 
 // A statement prepared once per connection and kept for its life, for

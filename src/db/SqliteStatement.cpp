@@ -3,9 +3,11 @@
 #include "db/DatasetRow.h"
 #include "db/StatementError.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 
 #ifdef ERP_SQLITE_NATIVE
 #include <dlfcn.h>
@@ -53,9 +55,9 @@ bool driverSharesLibrary(const QSqlDriver* driver)
     return shared;
 }
 
-} // namespace
-
-std::unique_ptr<SqliteStatement> SqliteStatement::prepare(Connection& c, const QString& sql)
+// The SQLite handle under c's driver; null when c is not SQLite, not open,
+// or its driver does not call the SQLite library this program calls.
+sqlite3* sharedHandle(Connection& c, QSqlDriver** driverOut)
 {
     if (!c.dialect().isSQLite())
         return nullptr;
@@ -66,7 +68,34 @@ std::unique_ptr<SqliteStatement> SqliteStatement::prepare(Connection& c, const Q
     const QVariant handle = driver->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
-    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    *driverOut = driver;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The type Qt's driver gives a column declared so.
+int qtColumnType(const QString& declared)
+{
+    const QString t = declared.toLower();
+    if (t == QLatin1String("integer") || t == QLatin1String("int"))
+        return QMetaType::Int;
+    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real")
+        || t.startsWith(QLatin1String("numeric")))
+        return QMetaType::Double;
+    if (t == QLatin1String("blob"))
+        return QMetaType::QByteArray;
+    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
+        return QMetaType::Bool;
+    return QMetaType::QString;
+}
+
+QString text16(const void* p) { return QString(static_cast<const QChar*>(p)); }
+
+} // namespace
+
+std::unique_ptr<SqliteStatement> SqliteStatement::prepare(Connection& c, const QString& sql)
+{
+    QSqlDriver* driver = nullptr;
+    sqlite3* db = sharedHandle(c, &driver);
     if (!db)
         return nullptr;
     std::unique_ptr<SqliteStatement> st(new SqliteStatement(c, sql, driver, db));
@@ -77,12 +106,38 @@ std::unique_ptr<SqliteStatement> SqliteStatement::prepare(Connection& c, const Q
     return st;
 }
 
+std::unique_ptr<SqliteStatement> SqliteStatement::prepareRead(Connection& c, const QString& sql)
+{
+    QSqlDriver* driver = nullptr;
+    sqlite3* db = sharedHandle(c, &driver);
+    if (!db)
+        return nullptr;
+    std::unique_ptr<SqliteStatement> st(new SqliteStatement(c, sql, driver, db));
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st->m_stmt, &tail) != SQLITE_OK || !st->m_stmt)
+        return nullptr;
+    // Qt's driver refuses a second statement after the first; so does this.
+    for (const char* p = tail; p && p < text.constData() + text.size(); ++p)
+        if (!std::strchr(" \t\n\r\f\v", *p) || !*p)
+            return nullptr;
+    return st;
+}
+
 SqliteStatement::SqliteStatement(Connection& c, const QString& sql, QSqlDriver* driver, sqlite3* db)
     : m_c(c), m_sql(sql), m_driver(driver), m_db(db)
 {
 }
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+
+bool SqliteStatement::usable() const
+{
+    if (!m_driver->isOpen())
+        return false;
+    const QVariant handle = m_driver->handle();
+    return handle.isValid() && *static_cast<sqlite3* const*>(handle.constData()) == m_db;
+}
 
 void SqliteStatement::fail(int code)
 {
@@ -200,16 +255,184 @@ int SqliteStatement::exec()
 
 qint64 SqliteStatement::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
+// ---- reading ------------------------------------------------------------------
+// Each step below is what Qt's SQLite driver does for QSqlQuery::exec(),
+// next(), record() and value(), so that a Dataset reads the same either way.
+
+int SqliteStatement::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
+
+bool SqliteStatement::bindNamed(const QString& name, const QVariant& v)
+{
+    const QByteArray key = (name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name).toUtf8();
+    const int i = sqlite3_bind_parameter_index(m_stmt, key.constData());
+    return i > 0 && bind(i - 1, v);
+}
+
+void SqliteStatement::start()
+{
+    m_first = 0;
+    int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        QString text;
+        if (rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT) {
+            rc = sqlite3_reset(m_stmt);
+            text = text16(sqlite3_errmsg16(m_db));
+        } else {
+            text = text16(sqlite3_errmsg16(m_db));
+            sqlite3_reset(m_stmt);
+        }
+        sqlite3_clear_bindings(m_stmt);
+        throw statementError(m_c.database(),
+                             QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), text,
+                                       QSqlError::ConnectionError, QString::number(rc)),
+                             m_sql);
+    }
+    m_first = rc == SQLITE_ROW ? 1 : 3;
+    const int n = sqlite3_column_count(m_stmt);
+    m_types.resize(size_t(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        m_types[size_t(i)] = m_first == 1 ? sqlite3_column_type(m_stmt, i) : -1;
+}
+
+bool SqliteStatement::next()
+{
+    if (m_first == 1) {
+        m_first = 2;
+        return true;
+    }
+    if (m_first != 2)
+        return false;
+    if (sqlite3_step(m_stmt) == SQLITE_ROW)
+        return true;
+    m_first = 3;
+    return false;
+}
+
+void SqliteStatement::reset()
+{
+    m_first = 0;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+const QSqlRecord& SqliteStatement::record()
+{
+    // Described again only when SQLite compiled the statement again (another
+    // workstation changed a table) or the first row's types differ.
+    const int prepares = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (prepares == m_recordPrepares && m_types == m_recordTypes)
+        return m_record;
+    m_record = QSqlRecord();
+    for (int i = 0; i < int(m_types.size()); ++i) {
+        const QString name = text16(sqlite3_column_name16(m_stmt, i)).remove(QLatin1Char('"'));
+        const QString table = text16(sqlite3_column_table_name16(m_stmt, i)).remove(QLatin1Char('"'));
+        const QString declared = text16(sqlite3_column_decltype16(m_stmt, i));
+        const int stp = m_types[size_t(i)];
+        int type;
+        if (!declared.isEmpty()) {
+            type = qtColumnType(declared);
+        } else {
+            switch (stp) {
+            case SQLITE_INTEGER: type = QMetaType::Int; break;
+            case SQLITE_FLOAT: type = QMetaType::Double; break;
+            case SQLITE_BLOB: type = QMetaType::QByteArray; break;
+            case SQLITE_TEXT: type = QMetaType::QString; break;
+            default: type = QMetaType::UnknownType; break;
+            }
+        }
+        QSqlField field(name, QMetaType(type), table);
+        field.setSqlType(stp);
+        m_record.append(field);
+    }
+    m_recordPrepares = prepares;
+    m_recordTypes = m_types;
+    return m_record;
+}
+
+int SqliteStatement::columnCount() const { return int(m_types.size()); }
+
+SqliteStatement::Cell SqliteStatement::cellType(int col) const
+{
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_NULL: return Cell::Null;
+    case SQLITE_INTEGER: return Cell::Integer;
+    case SQLITE_FLOAT: return Cell::Float;
+    case SQLITE_BLOB: return Cell::Blob;
+    default: return Cell::Text;
+    }
+}
+
+qint64 SqliteStatement::integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+
+double SqliteStatement::real(int col) const { return sqlite3_column_double(m_stmt, col); }
+
+const char* SqliteStatement::utf8(int col, qsizetype* size) const
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    *size = sqlite3_column_bytes(m_stmt, col);
+    return p;
+}
+
+const char16_t* SqliteStatement::utf16(int col, qsizetype* size) const
+{
+    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, col));
+    *size = sqlite3_column_bytes16(m_stmt, col) / qsizetype(sizeof(char16_t));
+    return p;
+}
+
+QVariant SqliteStatement::value(int col) const
+{
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_BLOB: {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, col));
+        return QByteArray(p, sqlite3_column_bytes(m_stmt, col));
+    }
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, col));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const QChar* p = static_cast<const QChar*>(sqlite3_column_text16(m_stmt, col));
+        return QString(p, sqlite3_column_bytes16(m_stmt, col) / qsizetype(sizeof(QChar)));
+    }
+    }
+}
+
 #else
 
 // Built without SQLite's own interface: every statement goes through Qt SQL.
 std::unique_ptr<SqliteStatement> SqliteStatement::prepare(Connection&, const QString&) { return nullptr; }
+std::unique_ptr<SqliteStatement> SqliteStatement::prepareRead(Connection&, const QString&) { return nullptr; }
 SqliteStatement::~SqliteStatement() = default;
 bool SqliteStatement::bind(int, const RowValues&, int) { return false; }
 bool SqliteStatement::bind(int, const QVariant&) { return false; }
 void SqliteStatement::clearBindings() {}
 int SqliteStatement::exec() { return 0; }
 qint64 SqliteStatement::lastInsertId() const { return 0; }
+bool SqliteStatement::usable() const { return false; }
+int SqliteStatement::parameterCount() const { return 0; }
+bool SqliteStatement::bindNamed(const QString&, const QVariant&) { return false; }
+void SqliteStatement::start() {}
+bool SqliteStatement::next() { return false; }
+void SqliteStatement::reset() {}
+const QSqlRecord& SqliteStatement::record() { return m_record; }
+int SqliteStatement::columnCount() const { return 0; }
+SqliteStatement::Cell SqliteStatement::cellType(int) const { return Cell::Null; }
+qint64 SqliteStatement::integer(int) const { return 0; }
+double SqliteStatement::real(int) const { return 0; }
+const char* SqliteStatement::utf8(int, qsizetype* size) const
+{
+    *size = 0;
+    return nullptr;
+}
+const char16_t* SqliteStatement::utf16(int, qsizetype* size) const
+{
+    *size = 0;
+    return nullptr;
+}
+QVariant SqliteStatement::value(int) const { return {}; }
 
 #endif
 

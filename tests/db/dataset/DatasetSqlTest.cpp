@@ -1,6 +1,7 @@
 // The Dataset over a real table on both back ends: names and types as the
 // database reports them, cached updates written in the caller's transaction.
 #include "db/Dataset.h"
+#include "db/KeptQuery.h"
 #include "db/Schema.h"
 #include "db/SqliteStatement.h"
 #include "fixtures/TestDb.h"
@@ -186,6 +187,85 @@ TEST_F(DatasetSql, StoredValuesReadBackExactlyWhateverTheirForm)
         EXPECT_EQ(ds.valueAt(1, "Bill_Date"), QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 500))));
         EXPECT_EQ(ds.valueAt(2, "Bill_Date"), QVariant(QString("not a date")));
     }
+}
+
+// On SQLite a Dataset reads its rows through SQLite's own interface: fields,
+// rows and every value must be what reading through Qt SQL gives, whatever
+// the storage class a column holds (SQLite keeps what it is given), in a
+// whole read, in pages, after a bound value and for columns whose type the
+// values decide.
+TEST_F(DatasetSql, RowsReadThroughSqliteAreThoseQtSqlReads)
+{
+    if (c().dialect().isSQLite())
+        EXPECT_NE(SqliteStatement::prepareRead(c(), "SELECT 1"), nullptr) << "reads would go through Qt SQL only";
+    const bool sqlite = c().dialect().isSQLite();
+    const QString bytes = sqlite ? "X'00017AFF'" : "'\\x00017aff'::bytea";
+    const QString none = sqlite ? "X''" : "''::bytea";
+    c().exec("INSERT INTO DsCell (Src, I, B, F, N, T, M, D, Flag, Bl) VALUES "
+             "('a', 7, 5000000000, 2.5, 3.25, 'plain', '第二行\n备注 ü', '2024-02-29 23:59:58', 1, " + bytes + "), "
+             "('b', -2147483648, -9007199254740993, -0.0, 0, '', '', '1999-12-31T00:00:01.250', 0, " + none + "), "
+             "('c', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL)");
+    if (sqlite) {
+        // Values of another storage class than the column's, as old data or
+        // another program may have left them.
+        c().exec("INSERT INTO DsCell (Src, I, B, F, N, T, M, D, Flag, Bl) VALUES "
+                 "('d', '12', 2.75, 3, 'x', 42, 1.5, 'not a date', 2, 'text'), "
+                 "('e', 9000000000, '', '1e3', X'41', X'4142', 7, '二〇二四', '1', 5), "
+                 "('f', 1.5, 'abc', 'no', 12, '张三 O''Brien', X'E4B8AD', '2024-01-05 08:30:00.5x', -1, NULL)");
+    }
+    const QStringList texts{
+        "SELECT *\nFROM DsCell\nORDER BY Src",
+        "SELECT Src, I + 1 AS I1, T || '!' AS T1, MAX(D) AS LastD, NULL AS NoValue, Bl\nFROM DsCell\nWHERE Src <> :Skip\nGROUP BY Src, I, T, Bl\nORDER BY Src",
+    };
+    auto read = [&](const QString& sql, bool native, int pageSize) {
+        KeptRead::setEnabled(native);
+        auto ds = std::make_unique<Dataset>(&c());
+        ds->setSql(sql);
+        ds->setParam("Skip", "c");
+        ds->setPageSize(pageSize);
+        ds->open();
+        ds->fetchAll();
+        KeptRead::setEnabled(true);
+        return ds;
+    };
+    for (const QString& sql : texts) {
+        for (int pageSize : { 0, 2 }) {
+            SCOPED_TRACE(sql.toStdString() + ", page size " + std::to_string(pageSize));
+            const auto qt = read(sql, false, pageSize);
+            const auto mine = read(sql, true, pageSize);
+            ASSERT_EQ(mine->fieldNames(), qt->fieldNames());
+            ASSERT_EQ(mine->recordCount(), qt->recordCount());
+            for (int f = 0; f < qt->fieldCount(); ++f) {
+                EXPECT_EQ(mine->fieldAt(f).type, qt->fieldAt(f).type) << qt->fieldAt(f).name.toStdString();
+                EXPECT_EQ(mine->fieldAt(f).size, qt->fieldAt(f).size) << qt->fieldAt(f).name.toStdString();
+                for (int r = 0; r < qt->recordCount(); ++r) {
+                    const QVariant a = mine->valueAt(r, f);
+                    const QVariant b = qt->valueAt(r, f);
+                    const std::string where = "row " + std::to_string(r) + ", " + qt->fieldAt(f).name.toStdString();
+                    EXPECT_EQ(a.metaType().id(), b.metaType().id()) << where;
+                    EXPECT_EQ(a.isNull(), b.isNull()) << where;
+                    EXPECT_EQ(a, b) << where << ": " << a.toString().toStdString() << " / " << b.toString().toStdString();
+                    EXPECT_EQ(mine->displayText(r, f), qt->displayText(r, f)) << where;
+                }
+            }
+        }
+    }
+    // A failing statement fails the same way.
+    auto failure = [&](bool native) {
+        KeptRead::setEnabled(native);
+        Dataset ds(&c());
+        ds.setSql("SELECT NoSuchColumn FROM DsCell");
+        QString text;
+        try {
+            ds.open();
+        } catch (const DbError& e) {
+            text = e.message();
+        }
+        KeptRead::setEnabled(true);
+        return text;
+    };
+    EXPECT_FALSE(failure(true).isEmpty());
+    EXPECT_EQ(failure(true), failure(false));
 }
 
 TEST_F(DatasetSql, RunTimeFieldsJoinTheResult)
