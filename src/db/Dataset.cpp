@@ -13,6 +13,7 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <string>
 
 namespace db {
 
@@ -540,6 +541,61 @@ void addRead(RowValues::Builder& builder, const FieldDef& f, const QVariant& v)
     builder.add(readValue(f, v));
 }
 
+// The UTF-16 of n bytes of plainly valid UTF-8: what SQLite makes of them
+// too. False for anything SQLite might convert otherwise (malformed or
+// overlong sequences, surrogates, code points beyond U+10FFFF, and U+FFFE
+// and U+FFFF, which it replaces).
+bool decodeUtf8(const char* bytes, qsizetype n, std::u16string& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    out.clear();
+    qsizetype i = 0;
+    while (i < n) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            out.push_back(char16_t(c));
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t least;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            c &= 0x1F;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            c &= 0x0F;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            c &= 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char b = p[i + k];
+            if ((b & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(char16_t(0xD800 + (c >> 10)));
+            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(char16_t(c));
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
 // The cell addRead makes of the value Qt SQL gives for column col of st's
 // row, taken from SQLite's row itself for the pairs of field and cell types
 // every read meets (ASCII text needs no UTF-16 copy to be packed); the rest
@@ -584,6 +640,11 @@ void addNative(RowValues::Builder& builder, const FieldDef& f, const SqliteState
                 if (f.type == FieldType::DateTime)
                     break;
                 // Other text as the UTF-16 Qt SQL would make its QString of.
+                thread_local std::u16string decoded;
+                if (st.utf8Database() && decodeUtf8(p, n, decoded)) {
+                    builder.addUtf16(decoded.data(), qsizetype(decoded.size()));
+                    return;
+                }
                 const char16_t* wide = st.utf16(col, &n);
                 if (!wide)
                     break;

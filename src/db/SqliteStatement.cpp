@@ -121,6 +121,10 @@ std::unique_ptr<SqliteStatement> SqliteStatement::prepareRead(Connection& c, con
     for (const char* p = tail; p && p < text.constData() + text.size(); ++p)
         if (!std::strchr(" \t\n\r\f\v", *p) || !*p)
             return nullptr;
+    sqlite3_stmt* encoding = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding, nullptr) == SQLITE_OK && sqlite3_step(encoding) == SQLITE_ROW)
+        st->m_utf8Database = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding, 0)), "UTF-8") == 0;
+    sqlite3_finalize(encoding);
     return st;
 }
 

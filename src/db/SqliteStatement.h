@@ -92,6 +92,9 @@ public:
     const char* utf8(int col, qsizetype* size) const;
     // The text as the UTF-16 units Qt's driver makes its QString of.
     const char16_t* utf16(int col, qsizetype* size) const;
+    // Whether the database keeps its text as UTF-8: SQLite's UTF-16 of a
+    // text is then the plain decoding of its UTF-8 when that is valid.
+    bool utf8Database() const { return m_utf8Database; }
     // The value as Qt's driver gives it (text from SQLite's UTF-16 form).
     QVariant value(int col) const;
 
@@ -106,6 +109,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     // Reading: the state of the current run, and the record described last
     // with what it was described from.
+    bool m_utf8Database = false;
     int m_first = 0;            // 0: before start(); 1: first row pending; 2: rows under way; 3: at end
     QSqlRecord m_record;
     int m_recordPrepares = -1;

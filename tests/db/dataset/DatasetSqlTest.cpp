@@ -212,6 +212,11 @@ TEST_F(DatasetSql, RowsReadThroughSqliteAreThoseQtSqlReads)
                  "('d', '12', 2.75, 3, 'x', 42, 1.5, 'not a date', 2, 'text'), "
                  "('e', 9000000000, '', '1e3', X'41', X'4142', 7, '二〇二四', '1', 5), "
                  "('f', 1.5, 'abc', 'no', 12, '张三 O''Brien', X'E4B8AD', '2024-01-05 08:30:00.5x', -1, NULL)");
+        // Text beyond the plane of most text, and bytes that are no valid
+        // UTF-8 (overlong, cut short, a surrogate, U+FFFF) as SQLite keeps them.
+        c().exec("INSERT INTO DsCell (Src, T, M, D, Flag) VALUES "
+                 "('g', 'a😀b', CAST(X'C0AF41' AS TEXT), CAST(X'E4B8' AS TEXT), 0), "
+                 "('h', CAST(X'EDA0807A' AS TEXT), CAST(X'EFBFBF' AS TEXT), CAST(X'F4908080' AS TEXT), 0)");
     }
     const QStringList texts{
         "SELECT *\nFROM DsCell\nORDER BY Src",
