@@ -379,20 +379,42 @@ bool Connection::tableExists(const QString& table)
         name = table.section(QLatin1Char('.'), 1);
     }
     // The catalog's name index finds a table named as given or in lower case
-    // (as every unquoted name is kept) at once; only when it finds none does
-    // the scan of the catalog run, for a name spelt in another case.
+    // (as every unquoted name is kept) at once. Only when it finds none is a
+    // name spelt in another case looked for: among the names that begin with
+    // the first letter in either case, a range of the same index, where a
+    // scan of the whole catalog would read every relation of every schema of
+    // the database. (A name whose first character is not plain ASCII, where
+    // the server's lower() may fold it otherwise, is looked for everywhere.)
     static const QString inSearchPath = QStringLiteral(
-        "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE c.relname IN (lower(?), ?) AND n.nspname = ANY (pg_catalog.current_schemas(true)) AND %1) THEN 1 "
-        "WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE lower(c.relname) = lower(?) AND n.nspname = ANY (pg_catalog.current_schemas(true)) AND %1) THEN 1 "
-        "ELSE 0 END").arg(relationFilter());
+        "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relname IN (lower(?), ?) AND n.nspname = ANY (pg_catalog.current_schemas(true)) AND %1 LIMIT 1")
+                                            .arg(relationFilter());
+    static const QString anyCaseInSearchPath = QStringLiteral(
+        "SELECT CASE WHEN ascii(k.l) BETWEEN 1 AND 126 THEN EXISTS (SELECT 1 FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE (c.relname >= left(k.l, 1)::name COLLATE \"C\" AND c.relname < chr(ascii(k.l) + 1)::name COLLATE \"C\" "
+        "OR c.relname >= upper(left(k.l, 1) COLLATE \"C\")::name COLLATE \"C\" "
+        "AND c.relname < chr(ascii(upper(left(k.l, 1) COLLATE \"C\")) + 1)::name COLLATE \"C\") "
+        "AND lower(c.relname) = k.l AND n.nspname = ANY (pg_catalog.current_schemas(true)) AND %1) "
+        "ELSE EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE lower(c.relname) = k.l AND n.nspname = ANY (pg_catalog.current_schemas(true)) AND %1) END "
+        "FROM (SELECT lower(?) AS l) AS k").arg(relationFilter());
     static const QString inSchema = QStringLiteral(
         "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
         "WHERE lower(c.relname) = lower(?) AND lower(n.nspname) = ? AND NOT pg_catalog.pg_is_other_temp_schema(n.oid) "
         "AND %1) THEN 1 ELSE 0 END").arg(relationFilter());
-    QSqlQuery& q = schema.isEmpty() ? runCatalogQuery(*this, inSearchPath, { name, name, name })
-                                    : runCatalogQuery(*this, inSchema, { name, schema });
+    if (schema.isEmpty()) {
+        QSqlQuery& q = runCatalogQuery(*this, inSearchPath, { name, name });
+        bool found = q.next();
+        q.finish();
+        if (!found) {
+            QSqlQuery& anyCase = runCatalogQuery(*this, anyCaseInSearchPath, { name });
+            found = anyCase.next() && anyCase.value(0).toBool();
+            anyCase.finish();
+        }
+        return found;
+    }
+    QSqlQuery& q = runCatalogQuery(*this, inSchema, { name, schema });
     const bool found = q.next() && q.value(0).toInt() > 0;
     q.finish();
     return found;

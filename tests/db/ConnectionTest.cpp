@@ -186,7 +186,12 @@ TEST(Connection, CatalogAnswersFollowEveryChangeOfTheTables)
 
     // A name kept in mixed case (created quoted) is found in any spelling.
     other->exec("CREATE TABLE \"MixedCase\" (ID integer)");
-    EXPECT_TRUE(c.tableExists("mixedcase"));
+    other->exec("CREATE TABLE \"_Under\" (ID integer)");
+    other->exec(QString::fromUtf8("CREATE TABLE \"鞋Tab\" (ID integer)"));
+    for (const char* name : { "mixedcase", "MIXEDCASE", "mIXEDcASE", "MixedCase", "_under", "_UNDER", "鞋tab", "鞋TAB" })
+        EXPECT_TRUE(c.tableExists(QString::fromUtf8(name))) << name;
+    for (const char* name : { "mixedcas", "MIXEDCASEX", "nixedcase", "_unde", "鞋", "" })
+        EXPECT_FALSE(c.tableExists(QString::fromUtf8(name))) << name;
 
     other->exec("DROP TABLE Later");
     EXPECT_FALSE(c.tableExists("Later"));
