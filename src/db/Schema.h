@@ -181,11 +181,6 @@ private:
     // sizes, and the views that read them, when onlySizeDependent).
     // newSizes: size columns being added, counted even before their [Size] rows exist.
     void recreateViews(bool onlySizeDependent, const QStringList& newSizes = {});
-    // PostgreSQL: text columns of existing tables narrower than declared get
-    // their declared width (the views are dropped first, as PostgreSQL will
-    // not retype a column a view reads; install creates them again). SQLite
-    // does not hold text to a width.
-    void widenTextColumns();
 
     Connection& m_c;
     const SchemaRegistry& m_reg;

@@ -150,6 +150,7 @@ TEST_F(Schema, SizeColumnsFollowTheSizeTable)
     EXPECT_TRUE(seen);
     EXPECT_EQ(reg.canonicalName("SIZE03"), QStringLiteral("Size03"));
     inst.addSizeColumn("Size03"); // already there: nothing happens
+    inst.addSizeColumns({});      // no size at all: nothing either
     EXPECT_EQ(count(c, "SELECT count(*) FROM V_DemoSizes"), 1);
 
     // Several at once, one already there and one named twice: each added once, in order.
@@ -159,6 +160,12 @@ TEST_F(Schema, SizeColumnsFollowTheSizeTable)
     EXPECT_EQ(cols.indexOf("size03") + 1, cols.indexOf("size05"));
     EXPECT_EQ(cols.indexOf("size05") + 1, cols.indexOf("size04"));
     EXPECT_EQ(c.rows("SELECT * FROM V_DemoSizes")[0].count(), viewRow[0].count() + 2);
+
+    // A size table the database lacks is left out; the others get the size.
+    c.exec("DROP TABLE Demo_Label");
+    inst.addSizeColumn("Size06");
+    EXPECT_TRUE(c.columnsOf("Demo_Item").contains("size06"));
+    EXPECT_FALSE(c.tableExists("Demo_Label"));
 }
 
 TEST_F(Schema, UnsafeOrClashingSizeNamesAreRefused)
