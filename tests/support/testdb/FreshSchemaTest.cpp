@@ -1,9 +1,11 @@
 // Every test database with the whole schema starts as a new installation,
 // whatever the tests before it wrote, added, changed or left half done (on
-// PostgreSQL the program's copies of the schema are reset and lent again).
+// PostgreSQL the copies of the schema are reset and lent again, within the
+// program and, in a ctest run, through the run's shared pool to others).
 
 #include "db/Schema.h"
 #include "fixtures/FullSchema.h"
+#include "fixtures/SchemaPool.h"
 #include "fixtures/TestDb.h"
 
 #include <QMap>
@@ -175,5 +177,50 @@ TEST(FreshSchema, WritesAddedOrChangedDefinitionsAndHalfDoneWorkOfOneTestDoNotRe
             step.run(tdb);
         } catch (const std::runtime_error&) {
         }
+    }
+}
+
+// In a ctest run a program's clean copies go to the run's shared pool, and
+// the copy a program takes from there may come from any other: what a copy
+// brings through that pool (its fingerprint and first shape) must let the
+// next program see a new installation and take back its tests' changes.
+TEST(FreshSchema, CopiesHandedToTheRunsSharedPoolComeBackAsANewInstallation)
+{
+    const std::vector<std::function<void(db::Connection&)>> tests = {
+        [](db::Connection& c) {
+            c.exec(QStringLiteral("UPDATE UserInfo SET UserName = 'changed'"));
+            c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemName) VALUES ('基础类型', 'extra')"));
+            c.exec(QStringLiteral("ALTER TABLE Goods ADD Extra varchar(10)"));
+            c.exec(QStringLiteral("CREATE TABLE Scratch (A integer PRIMARY KEY)"));
+        },
+        [](db::Connection& c) {
+            c.exec(QStringLiteral("DROP VIEW V_GoodsCheck"));
+            c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName) VALUES (1, 'G1', 'g')"));
+        },
+        [](db::Connection&) {},
+    };
+    QMap<QString, QString> fresh;
+    QStringList freshDefinitions;
+    int freshId = 0;
+    for (size_t i = 0; i <= tests.size(); ++i) {
+        SCOPED_TRACE(i);
+        {
+            testsupport::TestDatabase tdb;
+            db::Connection& c = tdb.conn();
+            testsupport::installFullSchema(c);
+            if (i == 0) {
+                fresh = contents(c);
+                freshDefinitions = definitions(c);
+                freshId = nextListId(c);
+            } else {
+                EXPECT_EQ(contents(c), fresh);
+                EXPECT_EQ(definitions(c), freshDefinitions);
+                EXPECT_EQ(nextListId(c), freshId);
+            }
+            if (i < tests.size())
+                tests[i](c);
+        }
+        // The copy just given back leaves this program, as at its end.
+        testsupport::schemapool::shareFreeCopies();
     }
 }
