@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace db {
@@ -57,6 +58,30 @@ struct ConnectionKept {
 };
 
 bool g_nativeReads = true;
+
+// The statement kept under key, taken out of list (none when none is kept).
+template <typename T>
+std::optional<T> takeKept(std::list<std::pair<QString, T>>& list, const QString& key)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->first == key) {
+            std::optional<T> st(std::move(it->second));
+            list.erase(it);
+            return st;
+        }
+    }
+    return std::nullopt;
+}
+
+// Keeps st under key as the last used, dropping the least recently used
+// beyond the connection's allowance.
+template <typename T>
+void keepKept(std::list<std::pair<QString, T>>& list, QString key, T st)
+{
+    list.emplace_front(std::move(key), std::move(st));
+    if (list.size() > kKeptPerConnection)
+        list.pop_back();
+}
 
 std::map<QString, ConnectionKept>& keptStatements()
 {
@@ -151,15 +176,10 @@ KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : 
     QString key = sql;
     for (auto p = params.cbegin(); p != params.cend(); ++p)
         key += QChar(0) + p.key();
-    auto it = kept.statements.begin();
-    while (it != kept.statements.end() && it->first != key)
-        ++it;
-    if (it != kept.statements.end()) {
-        m_q = std::move(it->second);
-        kept.statements.erase(it);
-    } else {
+    if (std::optional<QSqlQuery> q = takeKept(kept.statements, key))
+        m_q = std::move(*q);
+    else
         m_q = compiled(c, sql);
-    }
     for (auto p = params.cbegin(); p != params.cend(); ++p)
         m_q.bindValue(p.key().startsWith(QLatin1Char(':')) ? p.key() : QLatin1Char(':') + p.key(), c.bindValue(p.value()));
     run(c, m_q, sql);
@@ -175,9 +195,7 @@ KeptQuery::~KeptQuery()
     auto kept = keptStatements().find(m_connection);
     if (kept == keptStatements().end())
         return;   // the connection closed meanwhile
-    kept->second.statements.emplace_front(std::move(m_sql), std::move(m_q));
-    if (kept->second.statements.size() > kKeptPerConnection)
-        kept->second.statements.pop_back();
+    keepKept(kept->second.statements, std::move(m_sql), std::move(m_q));
 }
 
 namespace {
@@ -189,9 +207,7 @@ void giveBack(const QString& connection, QString sql, std::unique_ptr<SqliteStat
     auto kept = keptStatements().find(connection);
     if (kept == keptStatements().end())
         return;   // the connection closed meanwhile
-    kept->second.reads.emplace_front(std::move(sql), std::move(st));
-    if (kept->second.reads.size() > kKeptPerConnection)
-        kept->second.reads.pop_back();
+    keepKept(kept->second.reads, std::move(sql), std::move(st));
 }
 
 } // namespace
@@ -201,14 +217,7 @@ KeptRead::KeptRead(Connection& c, const QString& sql, const Params& params)
     if (!g_nativeReads || !c.dialect().isSQLite())
         return;
     ConnectionKept& kept = keptStatements()[c.connectionName()];
-    std::unique_ptr<SqliteStatement> st;
-    for (auto it = kept.reads.begin(); it != kept.reads.end(); ++it) {
-        if (it->first == sql) {
-            st = std::move(it->second);
-            kept.reads.erase(it);
-            break;
-        }
-    }
+    std::unique_ptr<SqliteStatement> st = takeKept(kept.reads, sql).value_or(nullptr);
     // A statement of a handle Qt closed or replaced is dropped; the run
     // through Qt SQL reports the closed connection as it always did.
     if (st && !st->usable())
