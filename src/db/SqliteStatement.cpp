@@ -92,37 +92,41 @@ QString text16(const void* p) { return QString(static_cast<const QChar*>(p)); }
 
 } // namespace
 
-std::unique_ptr<SqliteStatement> SqliteStatement::prepare(Connection& c, const QString& sql)
+std::unique_ptr<SqliteStatement> SqliteStatement::compile(Connection& c, const QString& sql, const QByteArray& text, int* rc,
+                                                          const char** tail)
 {
     QSqlDriver* driver = nullptr;
     sqlite3* db = sharedHandle(c, &driver);
     if (!db)
         return nullptr;
     std::unique_ptr<SqliteStatement> st(new SqliteStatement(c, sql, driver, db));
-    const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st->m_stmt, nullptr);
-    if (rc != SQLITE_OK)
+    *rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st->m_stmt, tail);
+    return st;
+}
+
+std::unique_ptr<SqliteStatement> SqliteStatement::prepare(Connection& c, const QString& sql)
+{
+    int rc = SQLITE_OK;
+    std::unique_ptr<SqliteStatement> st = compile(c, sql, sql.toUtf8(), &rc, nullptr);
+    if (st && rc != SQLITE_OK)
         st->fail(rc);
     return st;
 }
 
 std::unique_ptr<SqliteStatement> SqliteStatement::prepareRead(Connection& c, const QString& sql)
 {
-    QSqlDriver* driver = nullptr;
-    sqlite3* db = sharedHandle(c, &driver);
-    if (!db)
-        return nullptr;
-    std::unique_ptr<SqliteStatement> st(new SqliteStatement(c, sql, driver, db));
     const QByteArray text = sql.toUtf8();
+    int rc = SQLITE_OK;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st->m_stmt, &tail) != SQLITE_OK || !st->m_stmt)
+    std::unique_ptr<SqliteStatement> st = compile(c, sql, text, &rc, &tail);
+    if (!st || rc != SQLITE_OK || !st->m_stmt)
         return nullptr;
     // Qt's driver refuses a second statement after the first; so does this.
     for (const char* p = tail; p && p < text.constData() + text.size(); ++p)
         if (!std::strchr(" \t\n\r\f\v", *p) || !*p)
             return nullptr;
     sqlite3_stmt* encoding = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding, nullptr) == SQLITE_OK && sqlite3_step(encoding) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(st->m_db, "PRAGMA encoding", -1, &encoding, nullptr) == SQLITE_OK && sqlite3_step(encoding) == SQLITE_ROW)
         st->m_utf8Database = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding, 0)), "UTF-8") == 0;
     sqlite3_finalize(encoding);
     return st;

@@ -99,6 +99,11 @@ public:
     QVariant value(int col) const;
 
 private:
+    // sql compiled on c's handle (null when c's driver does not call this
+    // program's SQLite library); *rc is SQLite's answer, *tail where the
+    // first statement of the text ends.
+    static std::unique_ptr<SqliteStatement> compile(Connection& c, const QString& sql, const QByteArray& text, int* rc,
+                                                    const char** tail);
     SqliteStatement(Connection& c, const QString& sql, QSqlDriver* driver, sqlite3* db);
     [[noreturn]] void fail(int code);
 
