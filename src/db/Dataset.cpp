@@ -1604,15 +1604,40 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         inferred.push_back(fi);
         bool any = false, allInt = true, allNum = true, allStamp = true;
         for (const auto& r : d.rows) {
-            const QVariant v = r->values[fi];
-            if (isNullValue(v))
+            // The type of each value from its cell; a value is made only
+            // where the cell does not tell, and a text only while the
+            // column may still be date-times.
+            const char* data = nullptr;
+            int id = 0;
+            switch (r->values.cellAt(fi, &data)) {
+            case RowValues::Null:
                 continue;
+            case RowValues::Int:
+                id = QMetaType::Int;
+                break;
+            case RowValues::LongLong:
+                id = QMetaType::LongLong;
+                break;
+            case RowValues::Double:
+                id = QMetaType::Double;
+                break;
+            case RowValues::Latin1:
+            case RowValues::Utf16:
+            case RowValues::EmptyText:
+                id = QMetaType::QString;
+                break;
+            default: {
+                const QVariant v = r->values[fi];
+                if (isNullValue(v))
+                    continue;
+                id = v.metaType().id();
+            }
+            }
             any = true;
-            const int id = v.metaType().id();
             const bool isInt = id == QMetaType::LongLong || id == QMetaType::Int;
             allInt = allInt && isInt;
             allNum = allNum && (isInt || id == QMetaType::Double);
-            allStamp = allStamp && id == QMetaType::QString && isoStamp.match(v.toString()).hasMatch();
+            allStamp = allStamp && id == QMetaType::QString && isoStamp.match(r->values[fi].toString()).hasMatch();
         }
         if (!any)
             continue;
@@ -1624,10 +1649,24 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         else if (allStamp)
             f.type = FieldType::DateTime;
     }
+    // A value its field's type reads back unchanged keeps its cell: nulls,
+    // texts of a text column, doubles of a number column (most often every
+    // value). The others are converted and the row's stored copy follows.
     for (auto& r : d.rows) {
-        for (int fi : inferred)
+        bool changed = false;
+        for (int fi : inferred) {
+            const char* data = nullptr;
+            const RowValues::Tag tag = r->values.cellAt(fi, &data);
+            const FieldType type = d.fields[size_t(fi)]->type;
+            const bool text = tag == RowValues::Latin1 || tag == RowValues::Utf16 || tag == RowValues::EmptyText;
+            if (tag == RowValues::Null || (text && (type == FieldType::String || type == FieldType::Memo))
+                || (tag == RowValues::Double && type == FieldType::Float))
+                continue;
             r->values.set(fi, readValue(*d.fields[size_t(fi)], r->values[fi]));
-        r->old = r->values;
+            changed = true;
+        }
+        if (changed)
+            r->old = r->values;
     }
 }
 

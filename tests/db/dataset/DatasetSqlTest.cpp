@@ -273,6 +273,55 @@ TEST_F(DatasetSql, RowsReadThroughSqliteAreThoseQtSqlReads)
     EXPECT_EQ(failure(true), failure(false));
 }
 
+// SQLite reports no type for an expression: its values decide the field's
+// type, and each value is read back as that type gives it (texts, numbers,
+// nulls and values of another kind in one column). The values as stored
+// before an edit are the converted ones too.
+TEST_F(DatasetSql, ColumnsTypedByTheirValuesReadBackAsTheirType)
+{
+    if (!c().dialect().isSQLite())
+        GTEST_SKIP() << "PostgreSQL reports the type of every result column";
+    Dataset ds(&c());
+    ds.setSql("SELECT K, Txt, Num, Whole, Stamp, NoValue, Mixed FROM ("
+              "SELECT 1 AS K, 'abc' AS Txt, 2.5 AS Num, 7 AS Whole, '2024-01-05 08:30:00' AS Stamp, NULL AS NoValue, 'x' AS Mixed "
+              "UNION ALL SELECT 2, '', 3, 9000000000, '2024-02-29 23:59:58', NULL, 4.5 "
+              "UNION ALL SELECT 3, NULL, NULL, NULL, NULL, NULL, 12)\nORDER BY K");
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 3);
+    const QDateTime t1(QDate(2024, 1, 5), QTime(8, 30, 0)), t2(QDate(2024, 2, 29), QTime(23, 59, 58));
+    const struct {
+        const char* field;
+        FieldType type;
+        QVariantList values;
+    } columns[] = {
+        { "Txt", FieldType::String, { QString("abc"), QString(""), QVariant() } },
+        { "Num", FieldType::Float, { 2.5, 3.0, QVariant() } },
+        { "Whole", FieldType::Integer, { 7, qlonglong(9000000000), QVariant() } },
+        { "Stamp", FieldType::DateTime, { t1, t2, QVariant() } },
+        { "NoValue", FieldType::String, { QVariant(), QVariant(), QVariant() } },
+        { "Mixed", FieldType::String, { QString("x"), QString("4.5"), QString("12") } },
+    };
+    for (const auto& col : columns) {
+        SCOPED_TRACE(col.field);
+        EXPECT_EQ(ds.field(col.field).type, col.type);
+        for (int r = 0; r < 3; ++r) {
+            const QVariant v = ds.valueAt(r, col.field);
+            EXPECT_EQ(v.metaType().id(), col.values[r].metaType().id()) << "row " << r;
+            EXPECT_EQ(v, col.values[r]) << "row " << r;
+        }
+    }
+    ds.setRecNo(2);
+    ds.edit();
+    ds.setValue("Txt", "changed");
+    ds.post();
+    for (const auto& col : columns) {
+        SCOPED_TRACE(col.field);
+        const QVariant old = ds.oldValue(col.field);
+        EXPECT_EQ(old.metaType().id(), col.values[1].metaType().id());
+        EXPECT_EQ(old, col.values[1]);
+    }
+}
+
 TEST_F(DatasetSql, RunTimeFieldsJoinTheResult)
 {
     Dataset ds(&c());
