@@ -17,6 +17,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace printing {
 
 QFont qtFont(const Font& f)
@@ -444,10 +448,38 @@ void renderPage(QPainter& p, const PreparedPage& page, double scale)
     Renderer(p).draw(page, scale);
 }
 
+namespace {
+
+// Qt's PDF writer (a print job on Linux is written as PDF too) compresses
+// each page through a read buffer and an output buffer of 10 MB each, which
+// Qt rounds up to 16 MB. The C library hands out blocks that large as fresh
+// mappings, or grows the heap for them and gives the memory back to the
+// system as soon as they are freed: every page of a report then maps,
+// faults in and unmaps memory again, a large part of the time a report
+// takes (more than drawing its pages where changing page tables is dear, as
+// on virtual machines). Blocks below 32 MB come from the heap and up to
+// 64 MB freed at its top is kept, so the pages of a report reuse the same
+// buffers. Set once, for the whole program, the first time a report goes to
+// a paged device.
+void keepPageBuffers()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
+
+} // namespace
+
 bool renderToDevice(QPagedPaintDevice& device, const PreparedReport& report)
 {
     if (report.pages.empty())
         return false;
+    keepPageBuffers();
     auto layoutOf = [](const PreparedPage& pg) {
         const double w = pg.width / kUnitsPerMM, h = pg.height / kUnitsPerMM;
         return QPageLayout(QPageSize(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter),
