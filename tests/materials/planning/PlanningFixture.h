@@ -18,12 +18,11 @@ using stocktest::Ledger;
 using Sizes = QMap<QString, double>;
 
 struct Plan {
-    Ledger l;
+    Ledger l { { { QStringLiteral("S38"), QStringLiteral("38") },
+                 { QStringLiteral("S39"), QStringLiteral("39") },
+                 { QStringLiteral("SL"), QStringLiteral("左脚") } } };
     Plan()
     {
-        l.mdb.setSizes({ { QStringLiteral("S38"), QStringLiteral("38") },
-                         { QStringLiteral("S39"), QStringLiteral("39") },
-                         { QStringLiteral("SL"), QStringLiteral("左脚") } });
         l.dm().sys.QtyPoint_G = 2;
         l.dm().sys.OrderDays = 10;
         l.depot(QStringLiteral("A"));

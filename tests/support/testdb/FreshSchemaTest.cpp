@@ -5,6 +5,7 @@
 
 #include "db/Schema.h"
 #include "fixtures/FullSchema.h"
+#include "fixtures/ModuleDb.h"
 #include "fixtures/SchemaPool.h"
 #include "fixtures/TestDb.h"
 
@@ -222,5 +223,92 @@ TEST(FreshSchema, CopiesHandedToTheRunsSharedPoolComeBackAsANewInstallation)
         }
         // The copy just given back leaves this program, as at its end.
         testsupport::schemapool::shareFreeCopies();
+    }
+}
+
+// A test that sets sizes on a copy nothing has touched gets a copy that
+// holds them already; given back, whatever the test did to it, that copy is
+// lent again as a new installation with those sizes added, as the installer
+// adds them. A statement the session prepared before the swap reaches the
+// copy the test has. A copy already written, or whose definitions changed,
+// is kept and gets the sizes added.
+TEST(FreshSchema, CopiesThatHoldSizesStartAsANewInstallationWithThoseSizesAdded)
+{
+    const QList<QPair<QString, QString>> sizes = { { "Size01", "35" }, { "Size02", "36" } };
+    QMap<QString, QString> expected;
+    QStringList expectedDefinitions;
+    int expectedId = 0;
+    {
+        testsupport::TestDatabase ref;
+        db::Connection& c = ref.conn();
+        testsupport::installFullSchema(c);
+        c.exec(QStringLiteral("INSERT INTO Size (NO, SizeNO, Size) VALUES (1, 'Size01', '35'), (2, 'Size02', '36')"));
+        db::SchemaInstaller(c).addSizeColumns({ QStringLiteral("Size01"), QStringLiteral("Size02") });
+        expected = contents(c);
+        expectedDefinitions = definitions(c);
+        expectedId = nextListId(c);
+        ASSERT_TRUE(expected.value(QStringLiteral("sizedefine")).contains(QStringLiteral("size02")));
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(db::Connection&)> before;   // between installing and setting sizes
+        bool swapped;                                  // PostgreSQL
+    };
+    const std::vector<Case> cases = {
+        { "nothing done first", [](db::Connection&) {}, true },
+        { "nothing done first, after a test wrote rows and added a column to the copy", [](db::Connection&) {}, true },
+        { "a row written first",
+          [](db::Connection& c) { c.exec(QStringLiteral("INSERT INTO OperationLog (UserName, Operation) VALUES ('u', 'op')")); }, false },
+        { "a row written and rolled back first (a number drawn)",
+          [](db::Connection& c) {
+              db::Transaction t(c);
+              c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemName) VALUES ('probe', 'probe')"));
+          },
+          false },
+        { "a column added first", [](db::Connection& c) { c.exec(QStringLiteral("ALTER TABLE Goods ADD Added varchar(10)")); }, false },
+    };
+    QString sizedCopy;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testsupport::ModuleDb m;
+        db::Connection& c = m.conn();
+        k.before(c);
+        const QString lent = copyOf(c);
+        QSqlQuery prepared(c.database());
+        ASSERT_TRUE(prepared.prepare(QStringLiteral("INSERT INTO OperationLog (UserName, Operation) VALUES (?, 'prepared')")));
+        m.setSizes(sizes);
+        if (c.dialect().isPostgres()) {
+            EXPECT_EQ(copyOf(c) != lent, k.swapped);
+            // The copy given back by the test before is lent again.
+            if (k.swapped && !sizedCopy.isEmpty())
+                EXPECT_EQ(copyOf(c), sizedCopy);
+        }
+        if (k.swapped) {
+            EXPECT_EQ(contents(c), expected);
+            EXPECT_EQ(definitions(c), expectedDefinitions);
+            EXPECT_EQ(nextListId(c), expectedId);
+        } else {
+            EXPECT_EQ(contents(c).value(QStringLiteral("size")), expected.value(QStringLiteral("size")));
+            EXPECT_EQ(definitions(c).filter(QStringLiteral("size0")), expectedDefinitions.filter(QStringLiteral("size0")));
+        }
+
+        prepared.addBindValue(QStringLiteral("u"));
+        ASSERT_TRUE(prepared.exec());
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM OperationLog WHERE Operation = 'prepared'")).toInt(), 1);
+        if (c.dialect().isPostgres() && copyOf(c) != lent) {
+            // Nothing reached the copy the test had before.
+            const QString before = c.scalar(QStringLiteral("SELECT relnamespace::regnamespace::text FROM pg_class WHERE oid = :o"),
+                                            { { QStringLiteral("o"), lent.toLongLong() } })
+                                       .toString();
+            ASSERT_FALSE(before.isEmpty());
+            EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM %1.OperationLog").arg(before)).toInt(), 0);
+            sizedCopy = copyOf(c);
+        }
+        prepared.clear();
+        // What the next test must not see.
+        c.exec(QStringLiteral("ALTER TABLE Goods ADD Extra varchar(10) DEFAULT 'e'"));
+        c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Extra) VALUES (1, 'G1', 'g', 'x')"));
+        c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, Size01) VALUES ('01', 'x', '35')"));
     }
 }
