@@ -50,14 +50,19 @@ QMap<QString, QString> contents(db::Connection& c)
 }
 
 // Every column's type, default and nullability, every index and every view's
-// text: a column, index or view a test added and left behind shows here.
+// text (on PostgreSQL also the comments and privileges): a column, index or
+// view a test added and left behind shows here.
 QStringList definitions(db::Connection& c)
 {
     const QString sql = c.dialect().isPostgres()
         ? QStringLiteral("SELECT table_name || '.' || column_name || ' ' || data_type || ' ' || coalesce(column_default, '') "
                          "|| ' ' || is_nullable FROM information_schema.columns WHERE table_schema = current_schema() "
                          "UNION ALL SELECT replace(indexdef, current_schema() || '.', '') FROM pg_indexes WHERE schemaname = current_schema() "
-                         "UNION ALL SELECT table_name || ' ' || view_definition FROM information_schema.views WHERE table_schema = current_schema()")
+                         "UNION ALL SELECT table_name || ' ' || view_definition FROM information_schema.views WHERE table_schema = current_schema() "
+                         "UNION ALL SELECT 'comment ' || pg_describe_object(classoid, objoid, objsubid) || ' ' || description FROM pg_description "
+                         "WHERE objoid IN (SELECT oid FROM pg_class WHERE relnamespace = current_schema()::regnamespace) "
+                         "UNION ALL SELECT relname || ' ' || relacl::text FROM pg_class "
+                         "WHERE relnamespace = current_schema()::regnamespace AND relacl IS NOT NULL")
         : QStringLiteral("SELECT coalesce(sql, name) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
     QStringList out;
     for (const QVariantMap& r : c.rows(sql))
@@ -310,5 +315,54 @@ TEST(FreshSchema, CopiesThatHoldSizesStartAsANewInstallationWithThoseSizesAdded)
         c.exec(QStringLiteral("ALTER TABLE Goods ADD Extra varchar(10) DEFAULT 'e'"));
         c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Extra) VALUES (1, 'G1', 'g', 'x')"));
         c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, Size01) VALUES ('01', 'x', '35')"));
+    }
+}
+
+// On PostgreSQL a copy whose definitions a test changed is taken back or
+// dropped, also where the change added and dropped nothing: a name, a
+// comment or a privilege changed, a default set from inside a function, a
+// table moved out to another schema.
+TEST(FreshSchema, DefinitionsRenamedCommentedGrantedOrMovedDoNotReachTheNextTest)
+{
+    if (testsupport::testBackend() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "the copies of the schema are PostgreSQL's";
+    const std::vector<Step> steps = {
+        { "a view renamed", true,
+          [](testsupport::TestDatabase& tdb) { tdb.conn().exec(QStringLiteral("ALTER VIEW V_GoodsCheck RENAME TO V_Renamed")); } },
+        { "a column commented", false,
+          [](testsupport::TestDatabase& tdb) { tdb.conn().exec(QStringLiteral("COMMENT ON COLUMN Goods.GoodsName IS 'note'")); } },
+        { "a default set inside a function", false,
+          [](testsupport::TestDatabase& tdb) {
+              tdb.conn().exec(QStringLiteral("DO $$ BEGIN EXECUTE 'ALTER TABLE Goods ALTER COLUMN GoodsName SET DEFAULT ''x'''; END $$"));
+          } },
+        { "a table moved out to another schema", false,
+          [](testsupport::TestDatabase& tdb) {
+              tdb.createHrDatabase();
+              tdb.conn().exec(QStringLiteral("ALTER TABLE Customers SET SCHEMA %1").arg(tdb.hrDatabase()));
+          } },
+        { "a privilege granted", false,
+          [](testsupport::TestDatabase& tdb) { tdb.conn().exec(QStringLiteral("GRANT SELECT ON Goods TO PUBLIC")); } },
+        { "nothing", true, [](testsupport::TestDatabase&) {} },
+    };
+    QMap<QString, QString> fresh;
+    QStringList freshDefinitions;
+    QString previousCopy;
+    bool previousCopyKept = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        testsupport::TestDatabase tdb;
+        db::Connection& c = tdb.conn();
+        testsupport::installFullSchema(c);
+        if (fresh.isEmpty()) {
+            fresh = contents(c);
+            freshDefinitions = definitions(c);
+        } else {
+            EXPECT_EQ(contents(c), fresh);
+            EXPECT_EQ(definitions(c), freshDefinitions);
+            EXPECT_EQ(copyOf(c) == previousCopy, previousCopyKept);
+        }
+        previousCopy = copyOf(c);
+        previousCopyKept = step.copyKept;
+        step.run(tdb);
     }
 }
