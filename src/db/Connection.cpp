@@ -425,22 +425,27 @@ QStringList Connection::columnsOf(const QString& table)
     QStringList cols;
     if (m_dialect.isPostgres()) {
         // The columns of the table (or view) the name finds, as the driver's
-        // record() of the name in lower case lists them, in table order.
+        // record() of the name in lower case lists them, in table order. The
+        // server looks the name up along the search path itself, rather
+        // than every relation of that name in every schema of the database
+        // being tested for visibility.
         static const QString visible = QStringLiteral(
-            "SELECT a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
-            "WHERE c.relname = ? AND pg_catalog.pg_table_is_visible(c.oid) AND a.attnum > 0 AND NOT a.attisdropped "
+            "SELECT a.attname FROM pg_catalog.pg_attribute a "
+            "WHERE a.attrelid = pg_catalog.to_regclass(pg_catalog.quote_ident(?)) AND a.attnum > 0 AND NOT a.attisdropped "
             "ORDER BY a.attnum");
         static const QString inSchema = QStringLiteral(
             "SELECT a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
             "WHERE c.relname = ? AND c.relnamespace = (SELECT n.oid FROM pg_catalog.pg_namespace n WHERE n.nspname = ?) "
             "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
         const QString lower = table.toLower();
-        QSqlQuery& q = lower.contains(QLatin1Char('.'))
-            ? runCatalogQuery(*this, inSchema, { lower.section(QLatin1Char('.'), 1), lower.section(QLatin1Char('.'), 0, 0) })
-            : runCatalogQuery(*this, visible, { lower });
-        while (q.next())
-            cols << q.value(0).toString().toLower();
-        q.finish();
+        if (!lower.isEmpty()) {   // an empty name is no identifier the lookup takes
+            QSqlQuery& q = lower.contains(QLatin1Char('.'))
+                ? runCatalogQuery(*this, inSchema, { lower.section(QLatin1Char('.'), 1), lower.section(QLatin1Char('.'), 0, 0) })
+                : runCatalogQuery(*this, visible, { lower });
+            while (q.next())
+                cols << q.value(0).toString().toLower();
+            q.finish();
+        }
     } else {
         const QSqlRecord rec = database().record(table);
         for (int i = 0; i < rec.count(); ++i)

@@ -196,6 +196,14 @@ TEST(Connection, CatalogAnswersFollowEveryChangeOfTheTables)
     other->exec("DROP TABLE Later");
     EXPECT_FALSE(c.tableExists("Later"));
     EXPECT_TRUE(c.columnsOf("Later").isEmpty());
+    EXPECT_TRUE(c.columnsOf("").isEmpty());
+
+    // A session's temporary table hides the table of its name from that
+    // session only.
+    other->exec("CREATE TABLE Shadowed (ID integer)");
+    c.exec("CREATE TEMPORARY TABLE Shadowed (Code varchar(5), Qty integer)");
+    EXPECT_EQ(c.columnsOf("Shadowed"), QStringList({ "code", "qty" }));
+    EXPECT_EQ(other->columnsOf("SHADOWED"), QStringList({ "id" }));
     if (c.dialect().isPostgres()) {
         // Named with its schema: the schema the connection works in.
         const QString schema = c.scalar("SELECT current_schema()").toString();
