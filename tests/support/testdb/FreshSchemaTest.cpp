@@ -94,6 +94,46 @@ struct Step {
     std::function<void(testsupport::TestDatabase&)> run;
 };
 
+
+// Runs each step in a new test database with the whole schema, and expects
+// each to find a new installation whatever the steps before it did (a step
+// may fail with an exception as a test does); on PostgreSQL the copy of the
+// step before is lent again exactly where that step says it is kept.
+void expectEachStepLeavesANewInstallation(const std::vector<Step>& steps)
+{
+    QMap<QString, QString> fresh;
+    QStringList freshDefinitions;
+    int freshId = 0;
+    QString previousCopy;
+    bool previousCopyKept = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        testsupport::TestDatabase tdb;
+        db::Connection& c = tdb.conn();
+        testsupport::installFullSchema(c);
+        if (fresh.isEmpty()) {
+            fresh = contents(c);
+            freshDefinitions = definitions(c);
+            freshId = nextListId(c);
+            ASSERT_TRUE(fresh.contains(QStringLiteral("t_system")));
+        } else {
+            EXPECT_EQ(contents(c), fresh);
+            EXPECT_EQ(definitions(c), freshDefinitions);
+            EXPECT_EQ(nextListId(c), freshId);
+            // A copy whose changes can be taken back is reset and lent again
+            // rather than made anew.
+            if (c.dialect().isPostgres())
+                EXPECT_EQ(copyOf(c) == previousCopy, previousCopyKept);
+        }
+        previousCopy = copyOf(c);
+        previousCopyKept = step.copyKept;
+        try {
+            step.run(tdb);
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+
 } // namespace
 
 TEST(FreshSchema, WritesAddedOrChangedDefinitionsAndHalfDoneWorkOfOneTestDoNotReachTheNext)
@@ -153,37 +193,7 @@ TEST(FreshSchema, WritesAddedOrChangedDefinitionsAndHalfDoneWorkOfOneTestDoNotRe
         { "nothing", true, [](testsupport::TestDatabase&) {} },
     };
 
-    QMap<QString, QString> fresh;
-    QStringList freshDefinitions;
-    int freshId = 0;
-    QString previousCopy;
-    bool previousCopyKept = false;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        testsupport::TestDatabase tdb;
-        db::Connection& c = tdb.conn();
-        testsupport::installFullSchema(c);
-        if (fresh.isEmpty()) {
-            fresh = contents(c);
-            freshDefinitions = definitions(c);
-            freshId = nextListId(c);
-            ASSERT_TRUE(fresh.contains(QStringLiteral("t_system")));
-        } else {
-            EXPECT_EQ(contents(c), fresh);
-            EXPECT_EQ(definitions(c), freshDefinitions);
-            EXPECT_EQ(nextListId(c), freshId);
-            // A copy whose changes can be taken back is reset and lent again
-            // rather than made anew.
-            if (c.dialect().isPostgres())
-                EXPECT_EQ(copyOf(c) == previousCopy, previousCopyKept);
-        }
-        previousCopy = copyOf(c);
-        previousCopyKept = step.copyKept;
-        try {
-            step.run(tdb);
-        } catch (const std::runtime_error&) {
-        }
-    }
+    expectEachStepLeavesANewInstallation(steps);
 }
 
 // In a ctest run a program's clean copies go to the run's shared pool, and
@@ -344,25 +354,5 @@ TEST(FreshSchema, DefinitionsRenamedCommentedGrantedOrMovedDoNotReachTheNextTest
           [](testsupport::TestDatabase& tdb) { tdb.conn().exec(QStringLiteral("GRANT SELECT ON Goods TO PUBLIC")); } },
         { "nothing", true, [](testsupport::TestDatabase&) {} },
     };
-    QMap<QString, QString> fresh;
-    QStringList freshDefinitions;
-    QString previousCopy;
-    bool previousCopyKept = false;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        testsupport::TestDatabase tdb;
-        db::Connection& c = tdb.conn();
-        testsupport::installFullSchema(c);
-        if (fresh.isEmpty()) {
-            fresh = contents(c);
-            freshDefinitions = definitions(c);
-        } else {
-            EXPECT_EQ(contents(c), fresh);
-            EXPECT_EQ(definitions(c), freshDefinitions);
-            EXPECT_EQ(copyOf(c) == previousCopy, previousCopyKept);
-        }
-        previousCopy = copyOf(c);
-        previousCopyKept = step.copyKept;
-        step.run(tdb);
-    }
+    expectEachStepLeavesANewInstallation(steps);
 }
