@@ -498,18 +498,19 @@ struct StoredColumn {
 // PostgreSQL: the columns of each of the tables, by lower-case name, read in
 // one query where the driver's record() and columnsOf() cost one each per
 // table. A table is found as the driver finds it: by its name in lower case,
-// the one the search path makes visible. Tables the query does not find are
-// left out (the caller asks for them one by one).
+// the one the server finds along the search path (as Connection::columnsOf
+// looks it up, not by testing every relation of the name in the database).
+// Tables the query does not find are left out (the caller asks for them one
+// by one).
 QHash<QString, QList<StoredColumn>> storedColumns(Connection& c, const QStringList& lowerNames)
 {
     QHash<QString, QList<StoredColumn>> out;
     if (lowerNames.isEmpty())
         return out;
     QSqlQuery q = c.query(QStringLiteral(
-                              "SELECT c.relname, a.attname, a.attlen, a.atttypmod FROM pg_catalog.pg_class c "
-                              "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
-                              "WHERE c.relname = ANY (string_to_array(:names, ',')::name[]) AND pg_catalog.pg_table_is_visible(c.oid) "
-                              "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum"),
+                              "SELECT t.name, a.attname, a.attlen, a.atttypmod FROM unnest(string_to_array(:names, ',')) AS t(name) "
+                              "JOIN pg_catalog.pg_attribute a ON a.attrelid = pg_catalog.to_regclass(pg_catalog.quote_ident(t.name)) "
+                              "WHERE a.attnum > 0 AND NOT a.attisdropped ORDER BY t.name, a.attnum"),
                           { { QStringLiteral("names"), lowerNames.join(QLatin1Char(',')) } });
     while (q.next()) {
         StoredColumn col;
