@@ -357,8 +357,6 @@ const QSqlRecord& SqliteStatement::record()
     return m_record;
 }
 
-int SqliteStatement::columnCount() const { return int(m_types.size()); }
-
 SqliteStatement::Cell SqliteStatement::cellType(int col) const
 {
     switch (sqlite3_column_type(m_stmt, col)) {
@@ -426,7 +424,6 @@ void SqliteStatement::start() {}
 bool SqliteStatement::next() { return false; }
 void SqliteStatement::reset() {}
 const QSqlRecord& SqliteStatement::record() { return m_record; }
-int SqliteStatement::columnCount() const { return 0; }
 SqliteStatement::Cell SqliteStatement::cellType(int) const { return Cell::Null; }
 qint64 SqliteStatement::integer(int) const { return 0; }
 double SqliteStatement::real(int) const { return 0; }

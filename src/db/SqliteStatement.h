@@ -82,7 +82,6 @@ public:
     // and tables without quotes, types by declaration or else by the first
     // row's values.
     const QSqlRecord& record();
-    int columnCount() const;
     // Cells of the current row.
     enum class Cell { Null, Integer, Float, Text, Blob };
     Cell cellType(int col) const;
