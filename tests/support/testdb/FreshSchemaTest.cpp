@@ -3,6 +3,7 @@
 // PostgreSQL the copies of the schema are reset and lent again, within the
 // program and, in a ctest run, through the run's shared pool to others).
 
+#include "app/Install.h"
 #include "db/Schema.h"
 #include "fixtures/FullSchema.h"
 #include "fixtures/ModuleDb.h"
@@ -194,6 +195,23 @@ TEST(FreshSchema, WritesAddedOrChangedDefinitionsAndHalfDoneWorkOfOneTestDoNotRe
     };
 
     expectEachStepLeavesANewInstallation(steps);
+}
+
+// A test database given the whole schema (on PostgreSQL a copy of the
+// program's template) holds what installing into an empty database leaves:
+// the same tables, columns, keys, indexes, views and rows, and the lists
+// number their next rows alike.
+TEST(FreshSchema, TheWholeSchemaGivenToATestIsWhatInstallingLeaves)
+{
+    testsupport::TestDatabase installed;
+    app::installDatabase(installed.conn());
+    testsupport::TestDatabase given;
+    testsupport::installFullSchema(given.conn());
+
+    EXPECT_EQ(contents(given.conn()), contents(installed.conn()));
+    EXPECT_EQ(definitions(given.conn()), definitions(installed.conn()));
+    EXPECT_EQ(nextListId(given.conn()), nextListId(installed.conn()));
+    EXPECT_TRUE(contents(given.conn()).value(QStringLiteral("t_system")).contains(QStringLiteral("颜色")));
 }
 
 // In a ctest run a program's clean copies go to the run's shared pool, and
