@@ -151,6 +151,19 @@ TEST(FreshSchema, WritesAddedOrChangedDefinitionsAndHalfDoneWorkOfOneTestDoNotRe
               // Another workstation's committed row.
               tdb.openAnother()->exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer) VALUES (1, 'c')"));
           } },
+        { "statements that matched no row, then rows written and taken out again in one transaction", true,
+          [](testsupport::TestDatabase& tdb) {
+              db::Connection& c = tdb.conn();
+              c.exec(QStringLiteral("DELETE FROM Goods"));
+              c.exec(QStringLiteral("UPDATE Customers SET Customer = 'none'"));
+              db::Transaction t(c);
+              c.exec(QStringLiteral("DELETE FROM OperationLog"));
+              c.exec(QStringLiteral("INSERT INTO OperationLog (UserName, Operation) VALUES ('u', 'after none')"));
+              c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemName) VALUES ('基础类型', 'gone')"));
+              c.exec(QStringLiteral("DELETE FROM T_System WHERE SystemName = 'gone'"));
+              c.exec(QStringLiteral("UPDATE UserInfo SET UserName = 'changed' WHERE UserName IS NULL"));
+              t.commit();
+          } },
         { "a column, a table and indexes added", true,
           [](testsupport::TestDatabase& tdb) {
               db::Connection& c = tdb.conn();
