@@ -51,8 +51,8 @@ QMap<QString, QString> contents(db::Connection& c)
 }
 
 // Every column's type, default and nullability, every index and every view's
-// text (on PostgreSQL also the comments and privileges): a column, index or
-// view a test added and left behind shows here.
+// text (on PostgreSQL also the comments, privileges and sequences): a column,
+// index or view a test added and left behind shows here.
 QStringList definitions(db::Connection& c)
 {
     const QString sql = c.dialect().isPostgres()
@@ -63,7 +63,9 @@ QStringList definitions(db::Connection& c)
                          "UNION ALL SELECT 'comment ' || pg_describe_object(classoid, objoid, objsubid) || ' ' || description FROM pg_description "
                          "WHERE objoid IN (SELECT oid FROM pg_class WHERE relnamespace = current_schema()::regnamespace) "
                          "UNION ALL SELECT relname || ' ' || relacl::text FROM pg_class "
-                         "WHERE relnamespace = current_schema()::regnamespace AND relacl IS NOT NULL")
+                         "WHERE relnamespace = current_schema()::regnamespace AND relacl IS NOT NULL "
+                         "UNION ALL SELECT concat_ws(' ', 'sequence', sequencename, data_type, start_value, min_value, max_value, "
+                         "increment_by, cycle, cache_size) FROM pg_sequences WHERE schemaname = current_schema()")
         : QStringLiteral("SELECT coalesce(sql, name) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
     QStringList out;
     for (const QVariantMap& r : c.rows(sql))
