@@ -97,7 +97,6 @@ struct Step {
     std::function<void(testsupport::TestDatabase&)> run;
 };
 
-
 // Runs each step in a new test database with the whole schema, and expects
 // each to find a new installation whatever the steps before it did (a step
 // may fail with an exception as a test does); on PostgreSQL the copy of the
