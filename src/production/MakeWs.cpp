@@ -262,9 +262,8 @@ void TfrmMakeWsBill::AdoItemAfterOpen()
 void TfrmMakeWsBill::DataSource1DataChange()
 {
     framework::TfrmBase2::DataSource1DataChange();
-    if (!m_kind.plan)
-        return;
-    // A plan's lines were offered for its workshop's section: the workshop stays while it has lines.
+    // A plan's or a receipt's lines were offered for its workshop's section:
+    // the workshop stays while it has lines, or they would count for another.
     const bool locked = AdoItem.active() && !AdoItem.isEmpty();
     for (framework::HeaderEditor& e : headerEditors)
         if (e.field == kWShopNO && e.readOnly != locked) {

@@ -298,7 +298,7 @@ TEST_F(WorkshopTest, WorkshopRightsLimitCombosAndLists)
     EXPECT_FALSE(save());
 }
 
-TEST_F(WorkshopTest, APlansWorkshopIsFixedWhileItHasLines)
+TEST_F(WorkshopTest, ABillsWorkshopIsFixedWhileItHasLines)
 {
     auto workshopLocked = [this] {
         for (const framework::HeaderEditor& e : form->headerEditors)
@@ -306,24 +306,36 @@ TEST_F(WorkshopTest, APlansWorkshopIsFixedWhileItHasLines)
                 return e.readOnly;
         return false;
     };
+    // What section 2 may take: W1's audited completions (for a plan), W2's plan (for a receipt).
     conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State) VALUES ('R0', 'MR0', 'W1', 1)"));
     conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductNO, Type, Unit, Qty) VALUES ('R0', :m, 'A100', '男鞋', '双', 45)"),
                 { { QStringLiteral("m"), line } });
-    openBill<production::TfrmMakeWs>();
-    newBillPickingAll(QStringLiteral("W2"));
-    ASSERT_EQ(form->AdoItem.recordCount(), 1);
-    EXPECT_TRUE(workshopLocked());
-    form->AdoItem.remove();
-    EXPECT_FALSE(workshopLocked());
-    ASSERT_TRUE(form->runTool(QStringLiteral("bbCancel")));
-    // A completion receipt's workshop stays free.
     conn().exec(QStringLiteral("INSERT INTO MakeWs_Master (ListNO, BillNO, WShopNO, State) VALUES ('P0', 'MR0', 'W2', 1)"));
     conn().exec(QStringLiteral("INSERT INTO MakeWs_Item (ListNO, MakeID, ProductNO, Type, Unit, Qty) VALUES ('P0', :m, 'A100', '男鞋', '双', 45)"),
                 { { QStringLiteral("m"), line } });
-    openBill<production::TfrmMakeWsIn>();
-    newBillPickingAll(QStringLiteral("W2"));
-    ASSERT_EQ(form->AdoItem.recordCount(), 1);
-    EXPECT_FALSE(workshopLocked());
+    const struct {
+        const char* bill;
+        std::function<void(WorkshopTest&)> open;
+    } cases[] = {
+        { "plan", [](WorkshopTest& t) { t.openBill<production::TfrmMakeWs>(); } },
+        { "completion receipt", [](WorkshopTest& t) { t.openBill<production::TfrmMakeWsIn>(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bill);
+        c.open(*this);
+        newBillPickingAll(QStringLiteral("W2"));
+        ASSERT_EQ(form->AdoItem.recordCount(), 1);
+        EXPECT_TRUE(workshopLocked());
+        ASSERT_TRUE(save());
+        // Opened again, the stored lines keep it fixed.
+        c.open(*this);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+        EXPECT_TRUE(workshopLocked());
+        // Without lines the workshop may be chosen again.
+        form->AdoItem.remove();
+        EXPECT_FALSE(workshopLocked());
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbCancel")));
+    }
 }
 
 } // namespace
