@@ -408,6 +408,28 @@ void TfrmMakeBill::AdoItemAfterOpen()
     lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
     if (m_kind.priced && !d.isCantViewPrice)
         lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
+    SetLineColumnsReadOnly(true);
+}
+
+void TfrmMakeBill::SetLineColumnsReadOnly(bool flag)
+{
+    // Unlocking frees only what the lock took, whatever was shown since.
+    for (const QString& name : std::as_const(m_lockedColumns))
+        if (AdoItem.hasField(name))
+            AdoItem.field(name).readOnly = false;
+    m_lockedColumns.clear();
+    if (!flag || !m_kind.press || !dm().sys.isLaL || !AdoItem.active())
+        return;
+    static const QStringList open{ QStringLiteral("ColorNO"), QStringLiteral("MakeNO"), kQty, QStringLiteral("Memo1") };
+    for (int i = 0; i < AdoItem.fieldCount(); ++i) {
+        db::FieldDef& f = AdoItem.fieldAt(i);
+        // Size columns are locked shown or not: editing shows every size of the type.
+        const bool shown = f.visible || f.tag == 8;
+        if (f.kind != db::FieldKind::Data || f.readOnly || f.tag == 1 || !shown || open.contains(f.name, Qt::CaseInsensitive))
+            continue;
+        f.readOnly = true;
+        m_lockedColumns << f.name;
+    }
 }
 
 // ---- typing ------------------------------------------------------------------------------
@@ -534,7 +556,9 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
     const auto& sizes = core::SizeList(d);
     m_quiet = true;
     AdoItem.disableControls();
+    SetLineColumnsReadOnly(false);
     framework::ScopeExit done([this] {
+        SetLineColumnsReadOnly(true);
         m_quiet = false;
         AdoItem.enableControls();
         setProgress(0, 0);
@@ -616,7 +640,11 @@ void TfrmMakeBill::bbRedoExecute()
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
     m_quiet = true;
-    framework::ScopeExit back([this] { m_quiet = false; });
+    SetLineColumnsReadOnly(false);
+    framework::ScopeExit back([this] {
+        SetLineColumnsReadOnly(true);
+        m_quiet = false;
+    });
     AdoItem.insert();
     for (const auto& [f, v] : values)
         AdoItem.setValue(f, v);

@@ -123,6 +123,12 @@ public:
     // The group condition of a picked group row, before the open lines are fixed.
     QString GroupCondition(const db::Dataset& row, const QString& summaryWhere) const;
 
+    // With isLaL (production orders and plans) lines come from order lines
+    // only: every shown line column, and every size column, is read-only but
+    // the colour number, serial number, quantity and remark. Picks and the
+    // line copy lift the lock while they fill lines; false lifts it.
+    void SetLineColumnsReadOnly(bool flag);
+
 protected:
     // The first production-line use of the current line found, with its refusal; empty when none.
     QString lineUseRefusal(const QString& lineIdCondition);
@@ -147,6 +153,7 @@ private:
     bool m_quiet = false;
     bool m_saving = false;
     QString m_processType;   // the type whose processes ADOProcessName holds
+    QStringList m_lockedColumns;   // what SetLineColumnsReadOnly made read-only
 };
 
 class TfrmMake : public TfrmMakeBill {

@@ -485,7 +485,7 @@ TEST_F(MakeTest, WithLaLEachLinePrintsUpToSixProcessesOfItsType)
     EXPECT_EQ(f.ADOProcessName.asString(QStringLiteral("ProcessName")), QStringLiteral("工序1"));
     // A type without processes prints one empty row.
     f.AdoItem.edit();
-    f.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("女鞋"));
+    f.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("女鞋"), true);   // a locked column with isLaL
     f.AdoItem.post();
     f.LoadProcesses();
     ASSERT_EQ(f.ADOProcessName.recordCount(), 1);
@@ -495,6 +495,66 @@ TEST_F(MakeTest, WithLaLEachLinePrintsUpToSixProcessesOfItsType)
 } // namespace
 
 namespace {
+
+TEST_F(MakeTest, WithLaLStoredLinesChangeOnlyColourSerialQuantityAndRemark)
+{
+    orders();
+    dm().sys.isLaL = true;
+    dm().sys.isUseMakeNO = true;
+    const struct {
+        const char* bill;
+        std::function<production::TfrmMakeBill&(MakeTest&)> open;
+        const char* items;
+    } cases[] = {
+        { "production order", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMake>(); }, "Make_Item" },
+        { "production plan", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMakePlan>(); }, "MakePlan_Item" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bill);
+        production::TfrmMakeBill& f = c.open(*this);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        // The pick fills the locked columns.
+        tick({ L1 });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("A100"));
+        EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Size39")), 20);
+        ASSERT_TRUE(save());
+
+        production::TfrmMakeBill& g = c.open(*this);
+        ASSERT_TRUE(g.runTool(QStringLiteral("bbEdit")));
+        g.AdoItem.first();
+        for (const char* locked : { "ProductNO", "Type", "Unit", "Customer", "Order_BillNO", "Size38", "Size39", "Size40" }) {
+            EXPECT_TRUE(g.AdoItem.field(QLatin1String(locked)).readOnly) << locked;
+            EXPECT_THROW(g.AdoItem.setValue(QLatin1String(locked), QStringLiteral("1")), db::DbError) << locked;
+        }
+        if (g.AdoItem.hasField(QStringLiteral("Price")))
+            EXPECT_TRUE(g.AdoItem.field(QStringLiteral("Price")).readOnly);
+        g.AdoItem.edit();
+        g.AdoItem.setValue(QStringLiteral("ColorNO"), QStringLiteral("C-9"));
+        g.AdoItem.setValue(QStringLiteral("MakeNO"), QStringLiteral("0001"));
+        g.AdoItem.setValue(QStringLiteral("Qty"), 40);
+        g.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("加急"));
+        g.AdoItem.post();
+        // Ctrl+R copies the line into a new one, locked like it.
+        ASSERT_TRUE(g.runTool(QStringLiteral("bbRedo")));
+        ASSERT_EQ(g.AdoItem.recordCount(), 2);
+        EXPECT_EQ(g.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("A100"));
+        EXPECT_TRUE(g.AdoItem.field(QStringLiteral("ProductNO")).readOnly);
+        g.AdoItem.remove();
+        ASSERT_TRUE(save());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ColorNO = 'C-9' AND MakeNO = '0001' AND Qty = 40"
+                                       " AND Memo1 = '加急' AND ProductNO = 'A100'")
+                            .arg(QLatin1String(c.items))),
+                  1);
+    }
+    // Without isLaL the lines are typed freely.
+    dm().sys.isLaL = false;
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+    EXPECT_FALSE(f.AdoItem.field(QStringLiteral("ProductNO")).readOnly);
+}
 
 TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)
 {
