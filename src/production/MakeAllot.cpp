@@ -482,6 +482,20 @@ void TfrmMakeAllot::dropOrphanDecreases()
 {
     // A decrease line whose increase line was removed goes with it; lines
     // picked for no increase line (no DetailNO) are write-downs and stay.
+    // With every increase line removed the bill is a write-down: its
+    // decrease lines stay, belonging to no increase line from now on, so
+    // that a line picked later does not take them over by its number.
+    if (AdoItem.isEmpty()) {
+        for (int row = 1; row <= ADODetail.recordCount(); ++row) {
+            ADODetail.setRecNo(row);
+            if (emptyNumber(ADODetail.value(kDetailNO)))
+                continue;
+            ADODetail.edit();
+            ADODetail.setValue(kDetailNO, QVariant());
+            ADODetail.post();
+        }
+        return;
+    }
     QSet<qint64> receivers;
     for (int row = 1; row <= AdoItem.recordCount(); ++row) {
         const QVariant v = AdoItem.valueAt(row - 1, kDetailNO);

@@ -192,6 +192,37 @@ TEST_F(AdjustmentTest, RemovingAnIncreaseLineTakesItsDecreasesAlong)
     EXPECT_EQ(stock(), (QMap<int, QList<double>>{ { L1, { 30, 0, 0, 0, 30 } } }));
 }
 
+TEST_F(AdjustmentTest, RemovingEveryIncreaseLineLeavesAWriteDown)
+{
+    const int made = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 30 } }).first();
+    openBill();
+    newBill();
+    pickOrders({ L2 });
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    setDecrease(1, 8);
+    ASSERT_TRUE(save());
+
+    // The bill's only increase line goes: its decrease stays as a write-down.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    form->AdoItem.first();
+    form->AdoItem.remove();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ListNO <> 'M1'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO IS NULL AND Qty = 8")), 1);
+    EXPECT_EQ(spread(), (QMap<int, double>{ { made, 8 } }));
+    EXPECT_EQ(stock(), (QMap<int, QList<double>>{ { L1, { 22, 0, 8, 0, 22 } } }));
+
+    // An order line picked later is a new increase line: the write-down stays its own.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    pickOrders({ L3 });
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("DetailNO")), 1);
+    prompter.expectMessage(QStringLiteral("[数量]不能为零，请先输入！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO IS NULL")), 1);
+}
+
 TEST_F(AdjustmentTest, SaveChecksStopWithNothingWritten)
 {
     insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 30 } });
