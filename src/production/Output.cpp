@@ -143,13 +143,10 @@ void TfrmOutputBase::bbCheckupClick()
 
 void TfrmOutputBase::bbReCheckupClick()
 {
-    if (!AdoMaster.active() || AdoMaster.isEmpty())
-        return;
-    // Output no longer audited is paid for no longer: its rows go with the audit.
-    const QString hr = wageDatabase();
-    if (hr.isEmpty())
-        return;
-    qryShare << RemovePieceWork(dm(), hr, currentListNO());
+    // The bill's piece-work rows stay until it is audited again, which
+    // replaces them (or until an export covering its date rebuilds them): a
+    // bill opened to be corrected takes no wages away from work done, needs
+    // no wage database, and the next audit never adds a second set.
     framework::TfrmBase2::bbReCheckupClick();
 }
 

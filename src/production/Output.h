@@ -11,7 +11,8 @@
 //                   process (OutputCard.h)
 //
 // The audit writes the bill's piece-work rows into the wage database in its
-// own transaction, the un-audit takes them out again (production/PieceWork.h).
+// own transaction, replacing those of its earlier audit; the un-audit leaves
+// them until then (production/PieceWork.h).
 
 #include "framework/Base2.h"
 #include "framework/GetBase1.h"
@@ -43,7 +44,7 @@ public:
 
 protected:
     TfrmOutputBase(core::TDM& dm, const QString& connectionName, QObject* parent);
-    // The wage database of the audit and un-audit; empty after the refusal.
+    // The wage database of the audit; empty after the refusal.
     QString wageDatabase();
     // The order of the first bill list.
     QString m_firstOrder = QStringLiteral("ORDER BY State, BillNO DESC");

@@ -1,8 +1,9 @@
 #pragma once
 // Piece-work rows of the wage database (the sister wage product pays piece
 // wages from its table PieceWorkData): what an output bill or an output card
-// puts there when it is audited, takes away when it is un-audited, and what
-// the export rebuilds for a range of bill dates.
+// puts there when it is audited (replacing what an earlier audit put there;
+// un-auditing leaves the rows), and what the export rebuilds for a range of
+// bill dates.
 //
 // Two kinds of output share Output_Master / Output_Item and are told apart by
 // the header: an output card names its production line (MakeID set), an
@@ -50,7 +51,7 @@ struct PieceWorkSteps {
 // employee number named from Employee and the rows of output lines that no
 // longer exist removed.
 PieceWorkSteps AuditPieceWork(core::TDM& dm, const QString& hr, const QString& listNO);
-// The rows of one output bill or card removed (un-audit).
+// The rows of one output bill or card removed (before its audit writes them again).
 QString RemovePieceWork(core::TDM& dm, const QString& hr, const QString& listNO);
 
 // Rebuilds the rows of every output bill and card dated from `from` to `to`

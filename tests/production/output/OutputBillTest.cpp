@@ -152,7 +152,7 @@ TEST_F(OutputBill, PickedPricedSavedAndAudited)
     EXPECT_EQ(col("SourceType").toInt(), 1);
 
     audit(false);
-    EXPECT_TRUE(pieces().isEmpty());   // un-audited output earns nothing
+    EXPECT_TRUE(same(pieces(), expected));   // kept until the bill is audited again
     audit(true);
     EXPECT_TRUE(same(pieces(), expected));   // replaced, never doubled
     EXPECT_TRUE(ownRowUntouched());
@@ -185,6 +185,48 @@ TEST_F(OutputBill, AuditNeedsAUsableWageDatabase)
     ASSERT_TRUE(form->runTool(QStringLiteral("bbCheckup")));
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(wage(QStringLiteral("PieceWorkData")))), 0);
+}
+
+TEST_F(OutputBill, UnAuditKeepsThePieceWorkUntilTheNextAuditReplacesIt)
+{
+    openForm<TfrmOutput>();
+    newBillPickingAll();
+    editLine(1, "EmployeeName", QStringLiteral("王一"));
+    ASSERT_TRUE(save());
+    audit(true);
+    const int outputLine = conn().scalar(QStringLiteral("SELECT ID FROM Output_Item")).toInt();
+    auto paid = [this] {
+        QList<QPair<int, double>> out;
+        for (const PieceRow& r : pieces())
+            out << qMakePair(r.makeID, r.qty);
+        return out;
+    };
+    const struct {
+        const char* wageDatabase;
+        QString name;   // the wage database the un-audit meets
+        double corrected;
+    } cases[] = {
+        { "reachable", hr, 40 },
+        { "unreachable", QStringLiteral("QZHR_GONE"), 30 },
+    };
+    double qty = 45;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wageDatabase);
+        dm().HRDatabase = c.name;
+        audit(false);
+        EXPECT_EQ(count(QStringLiteral("SELECT COALESCE(State, 0) FROM Output_Master")), 0);
+        // The workers keep what they were paid for until the bill is audited again.
+        EXPECT_EQ(paid(), (QList<QPair<int, double>>{ { outputLine, qty } }));
+        dm().HRDatabase = hr;
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+        editLine(1, "Qty", c.corrected);
+        ASSERT_TRUE(save());
+        audit(true);
+        qty = c.corrected;
+        // The corrected figure takes the place of the old one, never beside it.
+        EXPECT_EQ(paid(), (QList<QPair<int, double>>{ { outputLine, qty } }));
+    }
+    EXPECT_TRUE(ownRowUntouched());
 }
 
 TEST_F(OutputBill, SaveRefusesIncompleteLines)
