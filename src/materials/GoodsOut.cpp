@@ -11,6 +11,7 @@
 #include "sales/SalesCommon.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -165,8 +166,54 @@ QString TfrmGoodsOut::StockRefusal() const
     return ShortStockMessage(QStringLiteral("出库"));
 }
 
+void TfrmGoodsOut::SetLineProductionLines()
+{
+    QMap<int, QList<qint64>> lineIds;   // row -> requirement lines
+    QSet<qint64> all;
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        QList<qint64> ids = QuotaLineIds(AdoItem.valueAt(row - 1, QStringLiteral("WhereSQL")).toString());
+        const qint64 single = AdoItem.valueAt(row - 1, QStringLiteral("spID")).toLongLong();
+        if (ids.isEmpty() && single != 0)
+            ids << single;
+        lineIds.insert(row, ids);
+        for (qint64 id : std::as_const(ids))
+            all.insert(id);
+    }
+    QMap<qint64, QVariant> makeOf;
+    if (!all.isEmpty()) {
+        QStringList text;
+        for (qint64 id : std::as_const(all))
+            text << QString::number(id);
+        for (const QVariantMap& r : dm().conn().rows(QStringLiteral("SELECT ID, MakeID FROM MaterielRequirement_Item WHERE ID IN (%1)")
+                                                         .arg(text.join(QLatin1Char(',')))))
+            makeOf.insert(ColumnValue(r, QStringLiteral("ID")).toLongLong(), ColumnValue(r, QStringLiteral("MakeID")));
+    }
+    const db::Bookmark current = AdoItem.bookmark();
+    for (auto it = lineIds.cbegin(); it != lineIds.cend(); ++it) {
+        QVariant make;
+        for (qint64 id : it.value()) {
+            const QVariant m = makeOf.value(id);
+            if (m.isNull() || m.toLongLong() == 0 || (!make.isNull() && make.toLongLong() != m.toLongLong())) {
+                make = QVariant();
+                break;
+            }
+            make = m.toLongLong();
+        }
+        AdoItem.setRecNo(it.key());
+        const QVariant stored = AdoItem.value(QStringLiteral("MakeID"));
+        if (stored.isNull() == make.isNull() && stored.toLongLong() == make.toLongLong())
+            continue;
+        AdoItem.edit();
+        AdoItem.setValue(QStringLiteral("MakeID"), make, true);
+        AdoItem.post();
+    }
+    if (current >= 0 && AdoItem.bookmarkValid(current))
+        AdoItem.gotoBookmark(current);
+}
+
 void TfrmGoodsOut::writeBill()
 {
+    SetLineProductionLines();
     TfrmOutgoingBill::writeBill();
     // The quota rows of lines that name one requirement line.
     const QString l = db::quoted(currentListNO());

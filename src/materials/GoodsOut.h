@@ -62,6 +62,11 @@ public:
     // The requirement-line ids of a WhereSQL; empty for anything but
     // " WHERE a.ID IN (<integers>)".
     static QList<qint64> QuotaLineIds(const QString& whereSQL);
+    // Each line's MakeID: the production line its requirement lines (its
+    // quota selection, or its one spID) all belong to; empty when they
+    // belong to several or to none. The production cost analysis costs the
+    // line to it.
+    void SetLineProductionLines();
 
 protected:
     bool CheckBill() override;

@@ -510,6 +510,10 @@ QString TfrmProductCost::BuildQuery(int page)
         return QStringLiteral("SELECT *, 0 AS FQty, Qty * Price AS Money FROM MaterielRequirement_Item WHERE (MakeID = %1) ORDER BY B_ID").arg(id);
     }
     // A line of quantity 0 shows no unit cost rather than failing the query.
+    // The actual cost is what the issues cost to the line: issue lines of its
+    // requirement alone, and the shares of quota lines spread over the
+    // requirement lines of several production lines. Every production line a
+    // requirement bill took is listed, however many the bill took.
     QString sql = QStringLiteral(
         "SELECT a.ID, a.ProductID, a.Order_Date, a.Customer, b.BillNO, b.Create_Date, a.ProductNO, a.Type, a.Spec, a.Materials,"
         " a.CaiJiao, a.Unit, a.Qty, p.AllCost_P, p.AllCost_P / NULLIF(a.Qty, 0) AS Cost_P, f.AllCost_F,"
@@ -517,8 +521,15 @@ QString TfrmProductCost::BuildQuery(int page)
         " FROM Make_Item a LEFT OUTER JOIN Make_Master b ON a.ListNO = b.ListNO"
         " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty * Price) AS AllCost_P FROM MaterielRequirement_Item GROUP BY MakeID) p"
         " ON a.ID = p.MakeID"
-        " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty * Price) AS AllCost_F FROM GoodsOut_Item GROUP BY MakeID) f ON a.ID = f.MakeID"
-        " WHERE (a.ID IN (SELECT MakeID FROM MaterielRequirement_Master WHERE MakeID IS NOT NULL))");
+        " LEFT OUTER JOIN (SELECT x.MakeID, SUM(x.Qty * x.Price) AS AllCost_F FROM"
+        " (SELECT MakeID, Qty, Price FROM GoodsOut_Item WHERE MakeID IS NOT NULL"
+        " UNION ALL SELECT r.MakeID, d.Qty, i.Price FROM GoodsOut_Detail d"
+        " INNER JOIN GoodsOut_Item i ON i.ListNO = d.ListNO AND i.DetailNO1 = d.DetailNO1"
+        " INNER JOIN MaterielRequirement_Item r ON r.ID = d.spID WHERE i.MakeID IS NULL) x"
+        " GROUP BY x.MakeID) f ON a.ID = f.MakeID"
+        " WHERE (a.ID IN (SELECT MakeID FROM MaterielRequirement_Master WHERE MakeID IS NOT NULL)"
+        " OR a.ID IN (SELECT d.MakeID FROM MaterielRequirement_Detail d"
+        " INNER JOIN MaterielRequirement_Master m ON m.ListNO = d.ListNO))");
     QDate from, to;
     sales::FilterDateRange(filters, DateFrom, DateTo, from, to);
     sql += QStringLiteral(" AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to);

@@ -282,6 +282,65 @@ TEST_F(MenuWalk, SwitchedItemsOpenTheirOtherWindow)
     EXPECT_EQ(prompter.messages().size(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// 产品成本分析 opened from its menu shows, per production line of a
+// requirement, the budget and what the issued material cost per pair.
+TEST_F(MenuWalk, ProductCostShowsWhatTheIssuedMaterialCost)
+{
+    db::Connection& c = conn();
+    QList<qint64> lines;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT ID AS id FROM Make_Item WHERE ListNO = 'M1' ORDER BY ID")))
+        lines << r.value(QStringLiteral("id")).toLongLong();
+    ASSERT_EQ(lines.size(), 2);   // 40 and 20 pairs
+    // One requirement bill took both lines: leather 120 for the first, 40 for the second, at 2.
+    c.exec(QStringLiteral("INSERT INTO MaterielRequirement_Master (ListNO, BillNO, State) VALUES ('Q1', 'MR240305-01', 1)"));
+    c.exec(QStringLiteral("INSERT INTO MaterielRequirement_Detail (ListNO, MakeID) VALUES ('Q1', :a), ('Q1', :b)"),
+           { { QStringLiteral("a"), lines[0] }, { QStringLiteral("b"), lines[1] } });
+    c.exec(QStringLiteral("INSERT INTO MaterielRequirement_Item (ListNO, MakeID, GoodsNO, Qty, Price) VALUES ('Q1', :a, 1, 120, 2), ('Q1', :b, 1, 40, 2)"),
+           { { QStringLiteral("a"), lines[0] }, { QStringLiteral("b"), lines[1] } });
+    const QVariant firstNeed = c.scalar(QStringLiteral("SELECT MIN(ID) FROM MaterielRequirement_Item"));
+    const QVariant secondNeed = c.scalar(QStringLiteral("SELECT MAX(ID) FROM MaterielRequirement_Item"));
+    // Issued as the issue stores it: 100 at 2 for the first line alone, and a
+    // quota line of 30 at 4 spread 20 / 10 over both lines' requirement.
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) VALUES ('G1', 'CK240305-01', 4, 1, 'M1', :d)"),
+           { { QStringLiteral("d"), db.clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, DetailNO1, GoodsNO, Qty, Price, spID, MakeID) VALUES ('G1', 1, 1, 100, 2, :s, :m)"),
+           { { QStringLiteral("s"), firstNeed }, { QStringLiteral("m"), lines[0] } });
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, DetailNO1, GoodsNO, Qty, Price, WhereSQL) VALUES ('G1', 2, 2, 30, 4, :w)"),
+           { { QStringLiteral("w"), QStringLiteral(" WHERE a.ID IN (%1,%2)").arg(firstNeed.toLongLong()).arg(secondNeed.toLongLong()) } });
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Detail (ListNO, DetailNO1, spID, Qty) VALUES ('G1', 1, :a, 100), ('G1', 2, :a, 20), ('G1', 2, :b, 10)"),
+           { { QStringLiteral("a"), firstNeed }, { QStringLiteral("b"), secondNeed } });
+
+    logIn(core::SystemUserId);
+    core::TfrmMain& w = mainWindow();
+    QAction* item = qtwalk::menuItem(w, QStringLiteral("报表(&R)"), QStringLiteral("产品成本分析"));
+    ASSERT_NE(item, nullptr);
+    QMdiSubWindow* sub = qtwalk::openFromMenu(w, item);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->objectName(), QStringLiteral("TfrmProductCost"));
+    sub->showMaximized();
+    QApplication::processEvents();
+    // The columns as drawn: 预算成本 and 实际成本 per production line.
+    QStringList budget, actual;
+    for (QTableView* view : sub->findChildren<QTableView*>()) {
+        if (!view->isVisibleTo(sub) || !view->model())
+            continue;
+        const QAbstractItemModel* m = view->model();
+        for (int col = 0; col < m->columnCount(); ++col) {
+            const QString title = m->headerData(col, Qt::Horizontal).toString();
+            if (title != QLatin1String("预算成本") && title != QLatin1String("实际成本"))
+                continue;
+            EXPECT_FALSE(view->isColumnHidden(col)) << title.toStdString();
+            for (int row = 0; row < m->rowCount(); ++row)
+                (title == QLatin1String("实际成本") ? actual : budget) << m->index(row, col).data().toString();
+        }
+    }
+    EXPECT_EQ(budget, (QStringList{ QStringLiteral("6"), QStringLiteral("4") }));
+    EXPECT_EQ(actual, (QStringList{ QStringLiteral("7"), QStringLiteral("2") }));   // (200 + 80) / 40, 40 / 20
+    EXPECT_TRUE(w.grab().save(screenshotDir() + QStringLiteral("/product-cost-%1.png").arg(qEnvironmentVariable("ERP_TEST_DB"))));
+    EXPECT_TRUE(sub->close());
+    EXPECT_EQ(prompter.messages().size(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+}
+
 // The same over the factory's master data as a site types it in.
 TEST(MenuWalkOverTheFactory, EveryMenuItemOpensItsWindowWithTheMasterDataTypedIn)
 {

@@ -5,6 +5,7 @@
 
 #include "materials/QuotaPicker.h"
 #include "materials/StockModel.h"
+#include "production/MakeQueries.h"
 
 using namespace doctest;
 using materials::TfrmGoodsOut;
@@ -116,6 +117,84 @@ TEST_F(Issues, QuotaGroupsAreSpreadOverTheirRequirementLinesLowestFirst)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Detail")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Item")), 0);
+}
+
+TEST_F(Issues, AnIssueIsCostedToTheProductionLinesOfItsQuotas)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
+    l.dm().sys.isUseGoodsRation = true;
+    // Production lines a (10 pairs), b (20) and c (5) of one production order.
+    conn().exec(QStringLiteral("INSERT INTO Make_Master (ListNO, BillNO, BillType, State, Create_Date) VALUES ('M1', 'S240320-01', 'A', 1, :d)"),
+                { { QStringLiteral("d"), at(QDate(2024, 3, 20)) } });
+    QList<qint64> made;
+    for (double qty : { 10.0, 20.0, 5.0 }) {
+        conn().exec(QStringLiteral("INSERT INTO Make_Item (ListNO, ProductNO, Type, Unit, Qty) VALUES ('M1', 'P1', '男鞋', '双', :q)"),
+                    { { QStringLiteral("q"), qty } });
+        made << conn().scalar(QStringLiteral("SELECT MAX(ID) FROM Make_Item")).toLongLong();
+    }
+    const qint64 a = made[0], b = made[1], c = made[2];
+    // One requirement bill took a and b (so it names no single line), another c alone.
+    conn().exec(QStringLiteral("INSERT INTO MaterielRequirement_Master (ListNO, BillNO, State) VALUES ('MR1', 'MR1', 1)"));
+    conn().exec(QStringLiteral("INSERT INTO MaterielRequirement_Detail (ListNO, MakeID) VALUES ('MR1', :a), ('MR1', :b)"),
+                { { QStringLiteral("a"), a }, { QStringLiteral("b"), b } });
+    conn().exec(QStringLiteral("INSERT INTO MaterielRequirement_Master (ListNO, BillNO, State, MakeID) VALUES ('MR2', 'MR2', 1, :c)"),
+                { { QStringLiteral("c"), c } });
+    // Leather for a only (4 + 6), cloth for a and b (5 each).
+    const struct {
+        int goods;
+        double qty;
+        const char* product;
+        qint64 make;
+    } quotas[] = { { 1, 4, "P1", a }, { 1, 6, "P1", a }, { 2, 5, "P2", a }, { 2, 5, "P2", b } };
+    for (const auto& q : quotas)
+        conn().exec(QStringLiteral("UPDATE MaterielRequirement_Item SET MakeID = :m WHERE ID = :i"),
+                    { { QStringLiteral("m"), q.make },
+                      { QStringLiteral("i"), quota(q.goods, q.qty, QStringLiteral("SO1"), QString::fromLatin1(q.product)) } });
+
+    auto f = newBill<TfrmGoodsOut>();
+    prompter().expectDialog(QStringLiteral("GetData7"), [](core::DialogForm& form) {
+        auto& p = dynamic_cast<materials::TfrmGetData7&>(form);
+        p.bbFindExecute();
+        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+            p.AdoGetData.edit();
+            p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+            p.AdoGetData.post();
+        }
+        p.bbOKExecute();
+        return true;
+    });
+    f->bbSelectExecute();
+    ASSERT_EQ(f->AdoItem.recordCount(), 2);
+    for (int row = 1; row <= 2; ++row) {
+        f->AdoItem.setRecNo(row);
+        const bool leather = f->AdoItem.asInt(QStringLiteral("GoodsNO")) == 1;
+        f->AdoItem.edit();
+        f->AdoItem.setValue(QStringLiteral("Qty"), leather ? 7.0 : 8.0);   // cloth: 5 for a, 3 for b
+        f->AdoItem.post();
+    }
+    ASSERT_TRUE(saved(*f));
+    // The leather line is a's alone; the cloth line stands for two production lines.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT MakeID FROM GoodsOut_Item WHERE GoodsNO = 1")).toLongLong(), a);
+    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT MakeID FROM GoodsOut_Item WHERE GoodsNO = 2")).isNull());
+
+    testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, production::TfrmProductCost::ModuleNo, QStringLiteral("1111"));
+    production::TfrmProductCost cost(l.dm());
+    cost.open();
+    QMap<qint64, QVariant> actual;
+    for (cost.AdoItem.first(); !cost.AdoItem.eof(); cost.AdoItem.next())
+        actual.insert(cost.AdoItem.value(QStringLiteral("ID")).toLongLong(), cost.AdoItem.value(QStringLiteral("Cost_F")));
+    ASSERT_EQ(actual.keys(), (QList<qint64> { a, b, c }));
+    EXPECT_DOUBLE_EQ(actual.value(a).toDouble(), (7 * 2.0 + 5 * 3.0) / 10);
+    EXPECT_DOUBLE_EQ(actual.value(b).toDouble(), 3 * 3.0 / 20);
+    EXPECT_TRUE(actual.value(c).isNull());   // nothing issued for it yet
+
+    // Saved again, the issue is costed once.
+    f->bbEditClick();
+    ASSERT_TRUE(saved(*f));
+    cost.bbFindClick();
+    for (cost.AdoItem.first(); !cost.AdoItem.eof(); cost.AdoItem.next())
+        if (cost.AdoItem.value(QStringLiteral("ID")).toLongLong() == a)
+            EXPECT_DOUBLE_EQ(cost.AdoItem.asFloat(QStringLiteral("Cost_F")), 2.9);
 }
 
 TEST_F(Issues, CtrlGCopiesTheFirstSelectedCellDownTheRange)
