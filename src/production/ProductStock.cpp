@@ -28,7 +28,36 @@ QString sizeColumns(const QStringList& sizes, const QString& alias)
     return s;
 }
 
-// One signed movement row per receipt line and per delivery-note line.
+// Quantity per size of a movement without sizes.
+QString noSizes(const QStringList& sizes)
+{
+    QString s;
+    for (int i = 0; i < sizes.size(); ++i)
+        s += QStringLiteral(", 0");
+    return s;
+}
+
+// The product a return names: the register keeps its model only.
+const QString kReturnProduct = QStringLiteral("(SELECT MIN(x.ID) FROM Product x WHERE x.ProductNO = r.ProductNO)");
+// What of a return comes back into the store: the pairs not scrapped.
+const QString kReturnQty = QStringLiteral("COALESCE(r.Qty, 0) - COALESCE(r.bfQty, 0) - COALESCE(r.bfQty1, 0)");
+
+// Out of the store: a delivery-note (or direct delivery) or stock-out line.
+QString deliveryMovements(const QString& items, const QString& master, const QStringList& sizes)
+{
+    return QStringLiteral(" SELECT a.P_ID,"
+                          " CASE WHEN EXISTS (SELECT 1 FROM SysParam WHERE isUseDepotOfSale = 1) THEN b.DepotNO ELSE NULL END,"
+                          " b.Create_Date, b.State, -1, a.Qty, COALESCE(p.CostPrice, 0)%1"
+                          " FROM %2 a INNER JOIN %3 b ON a.ListNO = b.ListNO"
+                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
+                          " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0")
+        .arg(sizeColumns(sizes, QStringLiteral("a")), items, master);
+}
+
+// One signed movement row per document line that moves finished goods:
+// receipts from production and bought-in receipts in; delivery notes,
+// direct deliveries and stock-out notes out; returns in, less what was
+// scrapped. Production-stock adjustments and stock covers move no goods.
 QString stockMovements(const QStringList& sizes)
 {
     return QStringLiteral("SELECT a.P_ID, b.DepotNO, b.Create_Date, b.State, 1 AS Sign, a.Qty,"
@@ -36,14 +65,13 @@ QString stockMovements(const QStringList& sizes)
                           " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO"
                           " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
                           " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0"
-                          " UNION ALL"
-                          " SELECT a.P_ID,"
-                          " CASE WHEN EXISTS (SELECT 1 FROM SysParam WHERE isUseDepotOfSale = 1) THEN b.DepotNO ELSE NULL END,"
-                          " b.Create_Date, b.State, -1, a.Qty, COALESCE(p.CostPrice, 0)%1"
-                          " FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO"
-                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
-                          " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0")
-        .arg(sizeColumns(sizes, QStringLiteral("a")));
+                          " UNION ALL")
+               .arg(sizeColumns(sizes, QStringLiteral("a")))
+        + deliveryMovements(QStringLiteral("Sale_Item"), QStringLiteral("Sale_Master"), sizes) + QStringLiteral(" UNION ALL")
+        + deliveryMovements(QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Master"), sizes)
+        + QStringLiteral(" UNION ALL SELECT p.ID, NULL, r.Create_Date, r.State, 1, %1, COALESCE(p.CostPrice, 0)%2"
+                         " FROM ReSale r INNER JOIN Product p ON p.ID = %3 WHERE %1 <> 0")
+              .arg(kReturnQty, noSizes(sizes), kReturnProduct);
 }
 
 QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
@@ -380,17 +408,17 @@ QString TfrmProductStockMX::BuildFilter() const
     QString g;
     const QString state = filterText(QLatin1String(StateBox));
     if (state == QStringLiteral("未审核"))
-        g += QStringLiteral(" AND (b.State = 0 OR b.State IS NULL)");
+        g += QStringLiteral(" AND (a.State = 0 OR a.State IS NULL)");
     else if (state == QStringLiteral("已审核"))
-        g += QStringLiteral(" AND (b.State = 1)");
+        g += QStringLiteral(" AND (a.State = 1)");
     const QString depot = filterText(QLatin1String(DepotBox));
     if (!depot.isEmpty())
-        g += QStringLiteral(" AND (b.DepotNO = %1)").arg(db::quoted(depot));
+        g += QStringLiteral(" AND (a.DepotNO = %1)").arg(db::quoted(depot));
     const bool fuzzy = filterText(QLatin1String(FuzzyBox)) == QLatin1String("1");
     g += productCondition(d, QStringLiteral("ProductNO"), filterText(QLatin1String(ProductNOFilter)), fuzzy, true);
     if (d.sys.isUsePMaterials)
         g += productCondition(d, QStringLiteral("Materials"), filterText(QLatin1String(MaterialsFilter)), fuzzy, false);
-    g += sales::LikeFilter(d, filters, BillNOFilter, QStringLiteral("b.BillNO"));
+    g += sales::LikeFilter(d, filters, BillNOFilter, QStringLiteral("a.BillNO"));
     g += typeCondition(filterText(QLatin1String(TypeFilter)));
     return g;
 }
@@ -401,23 +429,47 @@ QString TfrmProductStockMX::pageStatement(int index) const
     QDate from, to;
     sales::FilterDateRange(filters, DateFrom, DateTo, from, to);
     const bool deliveries = index == 1;
-    QString sql = QStringLiteral("SELECT b.DepotNO, d.Depot, b.Create_Date, b.BillNO, ");
-    sql += deliveries ? QStringLiteral("b.CustomerNO, b.Customer, ") : QStringLiteral("b.ProviderNO, b.ProviderName, ");
+    QString sizes, none;
+    for (const auto& size : core::SizeList(d)) {
+        sizes += QStringLiteral(", a.") + size.first;
+        none += QStringLiteral(", 0");
+    }
+    const QString memo = QStringLiteral("COALESCE(b.Memo, '') || CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"
+                                        " || COALESCE(a.Memo1, '')");
+    // Every document that moves finished goods in (receipts of both kinds,
+    // returns less what was scrapped) or out (delivery notes, direct
+    // deliveries and stock-out notes), as the stock query counts them.
+    QString moves;
+    if (deliveries) {
+        const QString out = QStringLiteral("SELECT b.DepotNO, b.Create_Date, b.BillNO, b.State, %1 AS Kind, b.CustomerNO, b.Customer,"
+                                           " a.P_ID, a.Price, a.Qty, %2 AS Memo1%3 FROM %4 a INNER JOIN %5 b ON a.ListNO = b.ListNO");
+        moves = out.arg(db::quoted(QStringLiteral("发货单")), memo, sizes, QStringLiteral("Sale_Item"), QStringLiteral("Sale_Master"))
+            + QStringLiteral(" UNION ALL ")
+            + out.arg(db::quoted(QStringLiteral("销售出库单")), memo, sizes, QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Master"));
+    } else {
+        moves = QStringLiteral("SELECT b.DepotNO, b.Create_Date, b.BillNO, b.State,"
+                               " CASE WHEN b.BillType = 'B' THEN %1 ELSE %2 END AS Kind, b.ProviderNO, b.ProviderName,"
+                               " %3 AS Customer, a.P_ID, a.Price, a.Qty, %4 AS Memo1%5"
+                               " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO")
+                    .arg(db::quoted(QStringLiteral("外购入库")), db::quoted(QStringLiteral("生产入库")),
+                         d.conn().dialect().castText(QStringLiteral("NULL")), memo, sizes)
+            + QStringLiteral(" UNION ALL SELECT NULL, r.Create_Date, NULL, r.State, %1, NULL, NULL, r.Customer, %2, r.Price, %3,"
+                             " r.Memo1%4 FROM ReSale r WHERE %2 IS NOT NULL")
+                  .arg(db::quoted(QStringLiteral("销售退货")), kReturnProduct, kReturnQty, none);
+    }
+    QString sql = QStringLiteral("SELECT a.DepotNO, d.Depot, a.Create_Date, a.BillNO, a.Kind, ");
+    sql += deliveries ? QStringLiteral("a.CustomerNO, a.Customer, ") : QStringLiteral("a.ProviderNO, a.ProviderName, a.Customer, ");
     sql += QStringLiteral("a.P_ID, p.ProductNO, p.TypeID, pt.TypeName AS Type, p.Spec, p.Materials, p.CaiJiao, p.Unit, a.Price,"
-                          " a.Qty, a.Price * a.Qty AS Money,"
-                          " COALESCE(b.Memo, '') || CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"
-                          " || COALESCE(a.Memo1, '') AS Memo1")
-        + core::SizeFieldList(d, QStringLiteral("a"));
-    sql += QStringLiteral(" FROM %1 a INNER JOIN %2 b ON a.ListNO = b.ListNO"
-                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID LEFT OUTER JOIN ProductType pt ON p.TypeID = pt.TypeID"
-                          " LEFT OUTER JOIN Depot d ON d.DepotNO = b.DepotNO")
-               .arg(deliveries ? QStringLiteral("Sale_Item") : QStringLiteral("ProductWGIn_Item"),
-                    deliveries ? QStringLiteral("Sale_Master") : QStringLiteral("ProductWGIn_Master"));
+                          " a.Qty, a.Price * a.Qty AS Money, a.Memo1")
+        + sizes;
+    sql += QStringLiteral(" FROM (%1) a LEFT OUTER JOIN Product p ON p.ID = a.P_ID LEFT OUTER JOIN ProductType pt ON p.TypeID = pt.TypeID"
+                          " LEFT OUTER JOIN Depot d ON d.DepotNO = a.DepotNO")
+               .arg(moves);
     sql += QStringLiteral(" WHERE ");
     if (deliveries)
         sql += QStringLiteral("(a.P_ID IS NOT NULL) AND ");
-    sql += QStringLiteral("a.Qty <> 0 AND ") + sales::DateBetween(d, QStringLiteral("b.Create_Date"), from, to) + BuildFilter();
-    return sql + QStringLiteral(" ORDER BY b.DepotNO, b.BillNO, pt.TypeName, p.ProductNO");
+    sql += QStringLiteral("a.Qty <> 0 AND ") + sales::DateBetween(d, QStringLiteral("a.Create_Date"), from, to) + BuildFilter();
+    return sql + QStringLiteral(" ORDER BY a.DepotNO, a.BillNO, pt.TypeName, p.ProductNO");
 }
 
 void TfrmProductStockMX::RunReport()
@@ -449,6 +501,7 @@ void TfrmProductStockMX::AdoItemAfterOpen()
         if (ds.hasField(QStringLiteral("Create_Date")))
             ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-MM-dd");
         Label(ds, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
+        Label(ds, QStringLiteral("Kind"), QStringLiteral("单据类型"));
         Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("供应商编号"));
         Label(ds, QStringLiteral("ProviderName"), QStringLiteral("供应商名称"));
         Label(ds, QStringLiteral("CustomerNO"), QStringLiteral("客户编号"));

@@ -4,19 +4,25 @@
 //   TfrmProductStock   产品库存查询 (351): stock quantity, average price and
 //     value per product up to a cut-off date, for one finished-goods depot or
 //     all, optionally with one quantity column per depot ("QTY" + n).
-//   TfrmProductStockMX 产品出入库明细 (353): the receipt lines of both kinds
-//     (page 0 "入库明细账") and the delivery-note lines (page 1 "出库明细账")
-//     of a period. Rights: 1 查询, 2 另存为, 3 打印设置, 4 打印.
+//   TfrmProductStockMX 产品出入库明细 (353): what came in (page 0 "入库明细账":
+//     receipt lines of both kinds and returns) and what went out (page 1
+//     "出库明细账": delivery-note, direct-delivery and stock-out lines) in a
+//     period, each row with its document kind (单据类型). Rights: 1 查询,
+//     2 另存为, 3 打印设置, 4 打印.
 //
 // Both open on the first finished-goods depot while deliveries choose their
 // depot (isUseDepotOfSale), else on every depot.
 //
 // Stock is never stored: V_ProductStockMX gives one signed movement row per
-// receipt line (in, at its price or else the product's cost price) and per
-// delivery-note line (out, at the product's cost price), with the document's
+// receipt line (in, at its price or else the product's cost price), per
+// delivery-note, direct-delivery and stock-out line (out) and per return
+// (in, the pairs returned less those scrapped; the product found by its
+// model), the last two at the product's cost price, with the document's
 // date, audit state and depot. A delivery has a depot only while deliveries
-// choose one (isUseDepotOfSale). The view carries one column per size and
-// is written anew from the size list whenever it is (re)created.
+// choose one (isUseDepotOfSale); a return has none. Production-stock
+// adjustments and stock covers book production to order lines and move no
+// goods. The view carries one column per size and is written anew from the
+// size list whenever it is (re)created.
 
 #include "framework/FBase1.h"
 

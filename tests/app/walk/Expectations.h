@@ -207,23 +207,25 @@ inline const Figure Expected[] = {
     { "delivery",     "ordered",        "B200",  60 },
 
     // 5 pairs of A100 come back at 120; the register keeps them apart from
-    // the delivery trackers, which stay as they were.
+    // the delivery trackers, which stay as they were, and the pairs (none
+    // scrapped) are back in the finished-goods store.
     { "return",       "returned",       "A100",   5 },
     { "return",       "returned money", "A100", 600 },
     { "return",       "returned",       "B200",   0 },
     { "return",       "delivered",      "A100", 100 },
     { "return",       "to deliver",     "B200",  20 },
+    { "return",       "finished stock", "A100",   5 },
 
     // The finished-goods store's ledger: 100 A100 and 60 B200 in, the
-    // delivery out; the return does not come back into the store.
-    { "ledger",       "into the store",   "A100", 100 },
+    // delivery out, the return's 5 A100 in again.
+    { "ledger",       "into the store",   "A100", 105 },
     { "ledger",       "into the store",   "B200",  60 },
     { "ledger",       "into the store",   "C300",   0 },
     { "ledger",       "out of the store", "A100", 100 },
     { "ledger",       "out of the store", "B200",  40 },
-    { "ledger",       "store balance",    "A100",   0 },
+    { "ledger",       "store balance",    "A100",   5 },
     { "ledger",       "store balance",    "B200",  20 },
-    { "ledger",       "finished stock",   "A100",   0 },
+    { "ledger",       "finished stock",   "A100",   5 },
     { "ledger",       "finished stock",   "B200",  20 },
 
     // 10000 received from 华南鞋业 (by customer, not model). Nothing is

@@ -658,6 +658,70 @@ TEST_F(ProductStockTest, LedgerListsReceiptsThenDeliveriesUnderTheirOwnReportNam
     EXPECT_FALSE(limited.toolState(QStringLiteral("bbPrint")).enabled);
 }
 
+TEST_F(ProductStockTest, EveryDocumentThatMovesGoodsCountsInStockAndLedger)
+{
+    using production::TfrmProductStock;
+    using production::TfrmProductStockMX;
+    receipt(QStringLiteral("R1"), "A", "1", "2024-03-01 08:00:00", 1, 35, 20);
+    receipt(QStringLiteral("R2"), "B", "1", "2024-03-04 08:00:00", 1, 5, 26);
+    delivery(QStringLiteral("S1"), 12, 1, QStringLiteral("1"));
+    conn().exec(QStringLiteral("INSERT INTO SaleOut_Master (ListNO, BillNO, State, CustomerNO, Customer, DepotNO, Create_Date)"
+                               " VALUES ('O1', 'O1', 1, 1, '华南鞋业', '1', '2024-03-05 11:00:00')"));
+    conn().exec(QStringLiteral("INSERT INTO SaleOut_Item (ListNO, P_ID, ProductNO, Qty, Price) VALUES ('O1', :i, 'A100', 7, 30)"),
+                { { QStringLiteral("i"), productId("A100") } });
+    // Returns: 4 pairs of which 1 scrapped come back as 3; an open return of 2 only with the unaudited.
+    for (const auto& [state, qty, scrapped] : { std::tuple{ 1, 4.0, 1.0 }, std::tuple{ 0, 2.0, 0.0 } })
+        conn().exec(QStringLiteral("INSERT INTO ReSale (State, Create_Date, CustomerNO, Customer, ProductNO, Type, Qty, bfQty, Price)"
+                                   " VALUES (:s, '2024-03-05 10:00:00', 1, '华南鞋业', 'A100', '男鞋', :q, :b, 30)"),
+                    { { QStringLiteral("s"), state }, { QStringLiteral("q"), qty }, { QStringLiteral("b"), scrapped } });
+    // A production-stock increase books production to an order line; no pair enters the store.
+    insertMake(QStringLiteral("B1"), QStringLiteral("240305-01"), QStringLiteral("B"), { { L1, 10 } });
+    conn().exec(QStringLiteral("UPDATE Make_Item SET P_ID = :i WHERE ListNO = 'B1'"), { { QStringLiteral("i"), productId("A100") } });
+
+    const struct {
+        const char* name;
+        bool depotOfSale;
+        QMap<const char*, QString> filters;
+        double qty;
+    } cases[] = {
+        { "audited", false, { { TfrmProductStock::DepotBox, {} } }, 35 + 5 - 12 - 7 + 3 },
+        { "with unaudited", false, { { TfrmProductStock::DepotBox, {} }, { TfrmProductStock::UnauditedBox, QStringLiteral("1") } }, 26 },
+        // Deliveries of either kind leave their depot; a return names none.
+        { "depot 1", true, { { TfrmProductStock::DepotBox, QStringLiteral("1") } }, 35 + 5 - 12 - 7 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm().sys.isUseDepotOfSale = c.depotOfSale;
+        conn().exec(QStringLiteral("UPDATE SysParam SET isUseDepotOfSale = :d"), { { QStringLiteral("d"), c.depotOfSale ? 1 : 0 } });
+        EXPECT_DOUBLE_EQ(stock(c.filters).value(QStringLiteral("A100")).qty, c.qty);
+    }
+
+    // The ledger lists the same movements, each with its kind of document.
+    dm().sys.isUseDepotOfSale = false;
+    conn().exec(QStringLiteral("UPDATE SysParam SET isUseDepotOfSale = 0"));
+    TfrmProductStockMX mx(dm());
+    mx.open();
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DateFrom), QStringLiteral("2024-03-01"));
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::StateBox), QStringLiteral("已审核"));
+    auto moved = [&mx](int page) {
+        mx.RzPageControl1Change(page);
+        mx.bbFindClick();
+        QMap<QString, double> out;
+        db::Dataset& ds = mx.page(page);
+        for (ds.first(); !ds.eof(); ds.next())
+            out[ds.asString(QStringLiteral("Kind"))] += ds.asFloat(QStringLiteral("Qty"));
+        return out;
+    };
+    const QMap<QString, double> in = moved(0);
+    const QMap<QString, double> out = moved(1);
+    EXPECT_EQ(in, (QMap<QString, double>{ { QStringLiteral("生产入库"), 35 }, { QStringLiteral("外购入库"), 5 }, { QStringLiteral("销售退货"), 3 } }));
+    EXPECT_EQ(out, (QMap<QString, double>{ { QStringLiteral("发货单"), 12 }, { QStringLiteral("销售出库单"), 7 } }));
+    mx.AdoItem.first();
+    mx.AdoItem.locate(QStringLiteral("Kind"), QStringLiteral("销售退货"));
+    EXPECT_EQ(mx.AdoItem.asString(QStringLiteral("Customer")), QStringLiteral("华南鞋业"));
+    EXPECT_EQ(mx.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("A100"));
+}
+
 TEST_F(ProductStockTest, BothWindowsOpenOnEveryDepotWhileDeliveriesChooseNone)
 {
     using production::TfrmProductStock;
