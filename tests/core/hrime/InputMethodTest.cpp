@@ -48,7 +48,7 @@ protected:
     void fcitx5(const char* state)
     {
         tool(QStringLiteral("fcitx5-remote"), QStringLiteral("[ \"$1\" = -s ]"),
-             QStringLiteral("case \"$1\" in -s) printf '%s' \"$2\" > '%2/current';; -n) cat '%2/current' 2>/dev/null;;"
+             QStringLiteral("case \"$1\" in -s) printf '%s' \"$2\" > '%2/current';; -n) { read -r x < '%2/current'; } 2>/dev/null; printf '%s' \"$x\";;"
                             " '') printf '%1\\n';; esac; exit 0")
                  .arg(QLatin1String(state), tmp.path()));
     }
@@ -58,7 +58,7 @@ protected:
              engines.isEmpty()
                  ? QStringLiteral("echo \"Can't connect to IBus.\" >&2; exit 1")
                  : QStringLiteral("case \"$1\" in list-engine) printf '%1';; engine) if [ $# -gt 1 ]; then printf '%s' \"$2\" > "
-                                  "'%2/current'; else cat '%2/current' 2>/dev/null; fi;; esac; exit 0")
+                                  "'%2/current'; else { read -r x < '%2/current'; } 2>/dev/null; printf '%s' \"$x\"; fi;; esac; exit 0")
                        .arg(engines, tmp.path()));
     }
     // The method the user has in use, switched outside the program.

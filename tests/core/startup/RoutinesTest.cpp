@@ -227,6 +227,7 @@ TEST_F(StartupTest, LoginAndAdministratorCheckAgreeOnTheCaseOfIds)
     testsupport::installFullSchema(tdb.conn());
     dm.ADOConnection1 = &tdb.conn();
     dm.AppPath = app;
+    tdb.conn().exec(QStringLiteral("DELETE FROM UserInfo"));
     for (const auto& [id, pw] : { std::pair{ "system", "" }, std::pair{ "Li", "abc" }, std::pair{ "ab", "x" }, std::pair{ "AB", "y" } })
         tdb.conn().exec(QStringLiteral("INSERT INTO UserInfo (UserId, UserName, UserPassword) VALUES (:id, :id2, :pw)"),
                         { { QStringLiteral("id"), QLatin1String(id) }, { QStringLiteral("id2"), QLatin1String(id) },
