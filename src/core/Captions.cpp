@@ -16,42 +16,59 @@ const QString kProductGroup = QStringLiteral("FieldDL");
 
 struct ConfigRow {
     bool found = false;
+    bool ownGroup = false;   // the row belongs to the group asked for
     QVariant value;
 };
 
-// The first FieldConfig row of the field (and group, by table): the value of column.
+// The rows of a group: the product captions have no table name, every other
+// group carries its name.
+QString groupCondition(const QString& group, const QString& placeholder = QStringLiteral(":g"))
+{
+    return group == kProductGroup ? QStringLiteral("COALESCE(TableName, '') = ''") : QStringLiteral("TableName = ") + placeholder;
+}
+
+// The first FieldConfig row of the field (and group, by table): the value of
+// column. Looked up by the field alone, a row of the group itself comes first.
 ConfigRow readConfig(TDM& dm, const QString& group, const QString& fieldName, bool byTable, const QString& column)
 {
     db::Connection& c = dm.conn();
-    QString sql = QStringLiteral("SELECT %1 FROM FieldConfig WHERE FieldName = :f").arg(column);
+    QString sql = QStringLiteral("SELECT %1, CASE WHEN %2 THEN 1 ELSE 0 END AS OwnGroup FROM FieldConfig WHERE FieldName = :f")
+                      .arg(column, groupCondition(group, QStringLiteral(":g1")));
     db::Params p { { QStringLiteral("f"), fieldName } };
+    if (group != kProductGroup)
+        p.insert(QStringLiteral("g1"), group);
     if (byTable) {
-        sql += QStringLiteral(" AND TableName = :g");
-        p.insert(QStringLiteral("g"), group);
+        sql += QStringLiteral(" AND ") + groupCondition(group, QStringLiteral(":g2"));
+        if (group != kProductGroup)
+            p.insert(QStringLiteral("g2"), group);
     }
+    // A row holding the value before one that lacks it.
+    sql += QStringLiteral(" ORDER BY OwnGroup DESC, CASE WHEN %1 IS NULL THEN 1 ELSE 0 END").arg(column);
     const auto rows = c.rows(sql + c.dialect().limit(1), p);
     if (rows.empty())
         return {};
-    return { true, detail::column(rows.front(), column) };
+    return { true, detail::column(rows.front(), QStringLiteral("OwnGroup")).toInt() == 1, detail::column(rows.front(), column) };
 }
 
-// Stores a value found in Setting.INI into FieldConfig: into the row that
-// lacks it, or a new row.
-void storeConfig(TDM& dm, const QString& group, const QString& fieldName, bool byTable, const QString& column,
-                 const QVariant& value, bool rowExists)
+// Stores a value found in Setting.INI into FieldConfig, in the group it was
+// read from only: into that group's row that lacks it, or a new row of the
+// group (a row of another group with the same field name is not touched).
+void storeConfig(TDM& dm, const QString& group, const QString& fieldName, const QString& column, const QVariant& value,
+                 bool ownRowExists)
 {
     db::Connection& c = dm.conn();
     db::Params p { { QStringLiteral("f"), fieldName }, { QStringLiteral("v"), value } };
-    if (byTable)
+    const bool product = group == kProductGroup;
+    if (!product)
         p.insert(QStringLiteral("g"), group);
-    if (rowExists) {
-        c.exec(QStringLiteral("UPDATE FieldConfig SET %1 = :v WHERE FieldName = :f AND %1 IS NULL").arg(column)
-                   + (byTable ? QStringLiteral(" AND TableName = :g") : QString()),
+    if (ownRowExists) {
+        c.exec(QStringLiteral("UPDATE FieldConfig SET %1 = :v WHERE FieldName = :f AND %1 IS NULL AND %2")
+                   .arg(column, groupCondition(group)),
                p);
-    } else if (byTable) {
-        c.exec(QStringLiteral("INSERT INTO FieldConfig (FieldName, TableName, %1) VALUES (:f, :g, :v)").arg(column), p);
-    } else {
+    } else if (product) {
         c.exec(QStringLiteral("INSERT INTO FieldConfig (FieldName, %1) VALUES (:f, :v)").arg(column), p);
+    } else {
+        c.exec(QStringLiteral("INSERT INTO FieldConfig (FieldName, TableName, %1) VALUES (:f, :g, :v)").arg(column), p);
     }
 }
 
@@ -114,7 +131,7 @@ QString ReadFieldConfigLabel(TDM& dm, const QString& group, const QString& field
     const QString value = db::IniFile(SettingFile(dm.AppPath)).readString(group, fieldName);
     if (value.isEmpty())
         return defaultText;
-    storeConfig(dm, group, fieldName, byTable, QStringLiteral("DisplayLable"), value, row.found);
+    storeConfig(dm, group, fieldName, QStringLiteral("DisplayLable"), value, row.ownGroup);
     return value;
 }
 
@@ -130,7 +147,7 @@ bool ReadFieldConfigVisible(TDM& dm, const QString& group, const QString& fieldN
     if (value.isEmpty())
         return false;
     const bool visible = value.trimmed().toInt() != 0;
-    storeConfig(dm, group, fieldName, byTable, QStringLiteral("Visible"), visible ? 1 : 0, row.found);
+    storeConfig(dm, group, fieldName, QStringLiteral("Visible"), visible ? 1 : 0, row.ownGroup);
     return visible;
 }
 

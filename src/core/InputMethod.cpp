@@ -18,6 +18,11 @@ struct ImeState {
     Framework framework = Framework::None;
     QList<InputMethodInfo> list;
     bool loaded = false;
+    // The method in use as last seen (after the program's own switch, or as
+    // the framework reported it), and the one in use before that: where an
+    // unknown name sends the keyboard back to.
+    QString lastSeen;
+    QString previous;
 };
 
 ImeState& state()
@@ -88,6 +93,8 @@ void load()
     s.loaded = true;
     s.list.clear();
     s.framework = Framework::None;
+    s.lastSeen.clear();
+    s.previous.clear();
     int code = -1;
     // fcitx5-remote prints 0 when fcitx5 is not running.
     const QString fcitx = runTool(QStringLiteral("fcitx5-remote"), {}, &code).trimmed();
@@ -103,6 +110,24 @@ void load()
     }
 }
 
+// The framework's method in use now; empty when it does not say.
+QString currentMethod(const ImeState& s)
+{
+    if (s.framework == Framework::Fcitx5)
+        return runTool(QStringLiteral("fcitx5-remote"), { QStringLiteral("-n") }).trimmed();
+    if (s.framework == Framework::IBus)
+        return runTool(QStringLiteral("ibus"), { QStringLiteral("engine") }).trimmed();
+    return {};
+}
+
+void switchTo(const ImeState& s, const QString& id)
+{
+    if (s.framework == Framework::Fcitx5)
+        runTool(QStringLiteral("fcitx5-remote"), { QStringLiteral("-s"), id });
+    else if (s.framework == Framework::IBus)
+        runTool(QStringLiteral("ibus"), { QStringLiteral("engine"), id });
+}
+
 } // namespace
 
 QList<InputMethodInfo> InstalledInputMethods()
@@ -114,19 +139,38 @@ QList<InputMethodInfo> InstalledInputMethods()
 void ActivateIme(TDM& dm, const QString& name)
 {
     (void)dm;
-    if (name.trimmed().isEmpty())
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
         return;
     if (!state().loaded)
         load();
-    const ImeState& s = state();
-    for (const InputMethodInfo& m : s.list) {
-        if (m.name.compare(name.trimmed(), Qt::CaseInsensitive) != 0 && m.id.compare(name.trimmed(), Qt::CaseInsensitive) != 0)
-            continue;
-        if (s.framework == Framework::Fcitx5)
-            runTool(QStringLiteral("fcitx5-remote"), { QStringLiteral("-s"), m.id });
-        else if (s.framework == Framework::IBus)
-            runTool(QStringLiteral("ibus"), { QStringLiteral("engine"), m.id });
+    ImeState& s = state();
+    if (s.list.isEmpty())
         return;
+    // A change the user made since the last look makes the method left the
+    // previous one.
+    QString now = currentMethod(s);
+    if (now.isEmpty())
+        now = s.lastSeen;
+    if (now != s.lastSeen) {
+        if (!s.lastSeen.isEmpty())
+            s.previous = s.lastSeen;
+        s.lastSeen = now;
+    }
+    for (const InputMethodInfo& m : s.list) {
+        if (m.name.compare(wanted, Qt::CaseInsensitive) != 0 && m.id.compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!now.isEmpty() && now != m.id)
+            s.previous = now;
+        switchTo(s, m.id);
+        s.lastSeen = m.id;
+        return;
+    }
+    // A name that is not installed: back to the method used before the
+    // current one, as the system's own "previous layout" does.
+    if (!s.previous.isEmpty() && s.previous != now) {
+        switchTo(s, s.previous);
+        s.lastSeen = s.previous;
     }
 }
 

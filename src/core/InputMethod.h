@@ -23,7 +23,10 @@ struct InputMethodInfo {
 QList<InputMethodInfo> InstalledInputMethods();
 
 // Switches to the named input method (looked up without regard to case).
-// Nothing happens for an empty name, an empty list or an unknown name.
+// Nothing happens for an empty name or an empty list. A name that is not
+// installed switches back to the method used before the current one (the
+// one the program last switched away from, or that the user left since);
+// when there is none, the keyboard stays as it is.
 void ActivateIme(TDM& dm, const QString& name);
 
 // The dialog "设置输入法", headless.

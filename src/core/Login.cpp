@@ -15,14 +15,26 @@ QString EncryptPassword(const TDM& dm, const QString& plain)
     return DESCrypt::DesEncryptToHex(plain, dm.secrets.TextKey);
 }
 
-bool CheckLogin(TDM& dm, const QString& userId, const QString& encPassword)
+QVariantMap UserRow(TDM& dm, const QString& userId)
 {
-    const auto rows = dm.conn().rows(QStringLiteral("SELECT * FROM UserInfo WHERE UserId = :UserId"),
+    if (userId.isEmpty())
+        return {};
+    const auto rows = dm.conn().rows(QStringLiteral("SELECT * FROM UserInfo WHERE LOWER(UserId) = LOWER(:UserId)"),
                                      { { QStringLiteral("UserId"), userId } });
-    const QVariantMap row = rows.empty() ? QVariantMap() : rows.front();
+    for (const QVariantMap& r : rows)
+        if (detail::column(r, QStringLiteral("UserId")).toString() == userId)
+            return r;
+    return rows.size() == 1 ? rows.front() : QVariantMap();
+}
+
+bool CheckLogin(TDM& dm, const QString& userId, const QString& encPassword, QString* storedId)
+{
+    const QVariantMap row = UserRow(dm, userId);
     auto text = [&](const char* col) { return detail::column(row, QString::fromLatin1(col)).toString(); };
     auto flag = [&](const char* col) { return detail::toFlag(detail::column(row, QString::fromLatin1(col))); };
-    const bool ok = !rows.empty() && text("UserPassword") == encPassword;
+    const bool ok = !row.isEmpty() && text("UserPassword") == encPassword;
+    if (storedId)
+        *storedId = ok ? text("UserId") : QString();
     dm.AutoOpenForm = text("AutoOpenForm");
     dm.ViewCustomers = text("ViewCustomers");
     dm.isCantViewPrice = flag("isCantViewPrice");
@@ -108,7 +120,11 @@ void TfrmLogin::BitBtnloginClick()
 {
     m_dm.CurrentUserId = txtUserId.trimmed();
     const QString enc = EncryptPassword(m_dm, txtUserPW.trimmed());
-    if (CheckLogin(m_dm, m_dm.CurrentUserId, enc)) {
+    QString storedId;
+    if (CheckLogin(m_dm, m_dm.CurrentUserId, enc, &storedId)) {
+        // From here on the id is spelled as stored: rights, the user's name
+        // and settings file are found by it whatever case was typed.
+        m_dm.CurrentUserId = storedId;
         db::IniFile ini(SettingFile(m_dm.AppPath));
         try {
             ini.writeString(UserSettingSection, QStringLiteral("UserID"), m_dm.CurrentUserId);

@@ -12,10 +12,17 @@ namespace core {
 // Encipher a typed password under the program's text key.
 QString EncryptPassword(const TDM& dm, const QString& plain);
 
-// True when the user's stored password equals encPassword exactly. Whatever
-// the result, the user's flags (empty for an unknown id) and CreatorFilter
-// are loaded into the login state. Database errors propagate.
-bool CheckLogin(TDM& dm, const QString& userId, const QString& encPassword);
+// The UserInfo row of a typed id, empty when none. Ids are matched without
+// regard to case, as the log-in and the administrator check both do; where
+// several ids differ only in case, the one spelled as typed is taken, and
+// without it none (the id does not say which user is meant).
+QVariantMap UserRow(TDM& dm, const QString& userId);
+// True when the user's stored password equals encPassword exactly (the user
+// found by UserRow). Whatever the result, the user's flags (empty for an
+// unknown id) and CreatorFilter are loaded into the login state; storedId,
+// when given, receives the id as stored (empty on failure). Database errors
+// propagate.
+bool CheckLogin(TDM& dm, const QString& userId, const QString& encPassword, QString* storedId = nullptr);
 QString LoadUserName(TDM& dm, const QString& userId);
 // False on any database error; shows nothing.
 bool ChangePassword(TDM& dm, const QString& userId, const QString& encNewPassword);

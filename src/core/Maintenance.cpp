@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/OperationLog.h"
+#include "core/ServiceUtil.h"
 #include "core/Startup.h"
 #include "db/KeptQuery.h"
 #include "db/ProcedureRegistry.h"
@@ -235,11 +236,9 @@ bool CompactDatabase(TDM& dm)
 
 bool CheckAdministratorPassword(TDM& dm, const QString& typed)
 {
-    const QString cipher = EncryptPassword(dm, typed.trimmed());
-    for (const QVariantMap& r : dm.conn().rows(QStringLiteral("SELECT UserPassword FROM UserInfo WHERE LOWER(UserId) = 'system'")))
-        if (!r.isEmpty() && r.first().toString() == cipher)
-            return true;
-    return false;
+    // The administrator's row is found as the log-in finds a user.
+    const QVariantMap row = UserRow(dm, QStringLiteral("System"));
+    return !row.isEmpty() && detail::column(row, QStringLiteral("UserPassword")).toString() == EncryptPassword(dm, typed.trimmed());
 }
 
 void RegisterMaintenanceProcedures()

@@ -30,8 +30,8 @@ bool RestoreDatabase(TDM& dm, const QString& file, QString* error = nullptr);
 // Compacts the file database; false leaves it as it was.
 bool CompactDatabase(TDM& dm);
 
-// The password of the user "System" (any case of the id), compared as the
-// login compares; no login-state value changes.
+// The password of the user "System", found and compared as the log-in finds
+// and compares a user (UserRow); no login-state value changes.
 bool CheckAdministratorPassword(TDM& dm, const QString& typed);
 // p_InitializeDB and the log row, in one transaction. Errors propagate.
 void InitializeDatabase(TDM& dm, bool initBaseInfo);

@@ -68,14 +68,24 @@ bool DownloadFile(const QString& address, const QString& file, int timeoutMs)
     return out.commit();
 }
 
-QString ResolveUpdateAddress(TDM& dm)
+namespace {
+
+// The update host the workstation is set up for: Setting.INI's http first.
+QString configuredUpdateHost(const TDM& dm)
 {
     QString http;
     try {
         http = db::IniFile(SettingFile(dm.AppPath)).readString(UserSettingSection, QStringLiteral("http"));
     } catch (const std::exception&) {
     }
-    const QString host = UpdateHost(http, dm.ServerName, dm.sys.sUpdatePort);
+    return UpdateHost(http, dm.ServerName, dm.sys.sUpdatePort);
+}
+
+} // namespace
+
+QString ResolveUpdateAddress(TDM& dm)
+{
+    const QString host = configuredUpdateHost(dm);
     QString address = UpdateAddress(host);
     const QString local = dm.TempPath + QStringLiteral("Ver.inf");
     if (DownloadFile(address, local)) {
@@ -85,6 +95,12 @@ QString ResolveUpdateAddress(TDM& dm)
     }
     QFile::remove(local);
     return address;
+}
+
+bool AutomaticUpdateCheck(TDM& dm)
+{
+    return CheckForUpdate(dm, UpdateAddress(configuredUpdateHost(dm)),
+                          { UpdateMessage::AskUpgrade, UpdateMessage::PasswordRequest });
 }
 
 bool CheckForUpdate(TDM& dm, const QString& address, const QList<UpdateMessage>& messages)

@@ -32,4 +32,9 @@ enum class UpdateMessage { AskUpgrade, ConnLost, HostUnreachable, NoInfoFile, No
 // what the message set allows. True when it was found.
 bool CheckForUpdate(TDM& dm, const QString& address, const QList<UpdateMessage>& messages);
 
+// The one automatic check after start: Ver.inf of the same host as the menu
+// command (Setting.INI's http when set), speaking only when an update is
+// found (or a password is asked for).
+bool AutomaticUpdateCheck(TDM& dm);
+
 } // namespace core

@@ -161,7 +161,11 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
         if (installed)
             hooks.installDatabase(dm.conn());
         const bool patched = QFileInfo::exists(db::IniFile::resolveCaseInsensitive(dm.AppPath + QStringLiteral("Run.txt")));
-        ApplyUpdateScript(dm);
+        const QStringList refused = ApplyUpdateScript(dm);
+        if (!refused.isEmpty())
+            dm.prompt().message(QStringLiteral("更新脚本 Run.txt 中的以下项目没有执行：\n") + refused.join(QLatin1Char('\n'))
+                                    + QStringLiteral("\n这些项目仍保留在 Run.txt 中，修正后下次启动时执行。"),
+                                kSystemCaption, Icon::Warning, Ok, Ok);
         const QString stamp = programSchemaStamp(dm.conn());
         if (patched || storedSchemaStamp(dm.conn()) != stamp) {
             UpgradeSchema(dm, installed && !patched);

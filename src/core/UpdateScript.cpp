@@ -43,30 +43,76 @@ QString canonicalPath(const QString& cleanAbsolute)
 
 // The path made absolute and checked to lie inside the program folder, as
 // the file system resolves it: a link inside the folder that leads out of it
-// is outside. Returns the resolved path.
+// is outside. Returns the resolved path, empty when it lies outside.
 QString insideProgramFolder(const TDM& dm, const QString& path)
 {
     const QString p = canonicalPath(QDir::cleanPath(QFileInfo(path).isRelative() ? dm.AppPath + path : path));
     const QString root = canonicalPath(cleanFolder(QFileInfo(dm.AppPath).absoluteFilePath()));
     if (p.isEmpty() || root.isEmpty() || (p != root && !p.startsWith(root + QLatin1Char('/'))))
-        throw db::DbError(QStringLiteral("更新脚本中的路径不在程序文件夹内：") + path);
+        return {};
     return p;
+}
+
+// What one entry of Run.txt does, every path checked before any is used.
+struct EntryPlan {
+    QString file;         // the entry's file, resolved
+    bool dataPatch = false;
+    bool unpack = false;
+    QString unpackInto;   // folder, ending in "/"
+    QString password;
+    QString copyTo;       // empty: no copy
+    bool remove = false;
+};
+
+// Plans the entry; false with the reason when one of its paths leads out
+// of the program folder (nothing of it may then be done).
+bool planEntry(const TDM& dm, const db::IniFile& ini, const QString& entry, EntryPlan& plan, QString& why)
+{
+    auto inside = [&](const QString& path, QString& resolved) {
+        resolved = insideProgramFolder(dm, path);
+        if (resolved.isEmpty())
+            why = QStringLiteral("路径不在程序文件夹内：") + path;
+        return !resolved.isEmpty();
+    };
+    if (!inside(QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/')), plan.file))
+        return false;
+    plan.dataPatch = ini.readInteger(entry, QStringLiteral("isSQL"), 0) != 0;
+    plan.unpack = ini.readInteger(entry, QStringLiteral("isZip"), 0) != 0;
+    plan.remove = ini.readInteger(entry, QStringLiteral("isDel"), 0) != 0;
+    if (plan.unpack) {
+        QString into = ReplaceAppPath(ini.readString(entry, QStringLiteral("ZipParth")).trimmed(), dm.AppPath);
+        if (into.isEmpty())
+            into = dm.AppPath;
+        if (!inside(into, plan.unpackInto))
+            return false;
+        plan.unpackInto += QLatin1Char('/');
+        plan.password = ini.readString(entry, QStringLiteral("ZipPassword"));
+    }
+    const QString address = ini.readString(entry, QStringLiteral("FileAddress")).trimmed();
+    if (!address.isEmpty()) {
+        QString dest = ReplaceAppPath(address, dm.AppPath);
+        // Only the last part of the destination tells a file (it has a
+        // ".") from a folder, so a dot in the program folder's own path
+        // does not turn a folder into a file name.
+        QString last = dest;
+        while (last.endsWith(QLatin1Char('/')))
+            last.chop(1);
+        last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!last.contains(QLatin1Char('.'))) {
+            if (!dest.endsWith(QLatin1Char('/')))
+                dest += QLatin1Char('/');
+            dest += QFileInfo(plan.file).fileName();
+        }
+        if (!inside(dest, plan.copyTo))
+            return false;
+    }
+    return true;
 }
 
 void removeOrThrow(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw db::DbError(QStringLiteral("无法删除文件：") + path);
-}
-
-// Whole names of a "A,B," list, compared without regard to case.
-bool listed(const QString& readOnlyFields, const QString& column)
-{
-    const QStringList names = readOnlyFields.split(QLatin1Char(','));
-    for (const QString& n : names)
-        if (n.trimmed().compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 QString targetTable(const QString& selectSql)
@@ -94,7 +140,7 @@ void runDataStep(TDM& dm, const QString& rowsFile, const QString& execSql, const
     QList<int> sourceIndex;
     for (int i = 0; i < source.fieldCount(); ++i) {
         const QString name = source.fieldAt(i).name;
-        if (listed(readOnlyFields, name) || !target.hasField(name))
+        if (ReadOnlyFieldListed(readOnlyFields, name) || !target.hasField(name))
             continue;
         const QString col = target.fieldAt(target.fieldIndex(name)).name;
         if (!db::SchemaInstaller::isSafeIdentifier(col))
@@ -117,6 +163,19 @@ void runDataStep(TDM& dm, const QString& rowsFile, const QString& execSql, const
 }
 
 } // namespace
+
+bool ReadOnlyFieldListed(const QString& readOnlyFields, const QString& column)
+{
+    // The name must be followed by ",", as the list is written; it must also
+    // be a whole name of the list, or "GoodsID," would keep a column ID out.
+    // Blanks around a name and letter case do not count: column names are
+    // the same whatever their case.
+    const QStringList names = readOnlyFields.split(QLatin1Char(','));
+    for (qsizetype i = 0; i + 1 < names.size(); ++i)
+        if (names.at(i).trimmed().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 QStringList SplitText(const QString& text, const QString& separator)
 {
@@ -151,62 +210,98 @@ void RunDataPatch(TDM& dm, const QString& archive)
     }
 }
 
-void ApplyUpdateScript(TDM& dm)
+namespace {
+
+// A step of the entry may have made a link on a path planned before it (an
+// archive can hold one): each path is checked again right before its use.
+void stillInside(const TDM& dm, const QString& resolved)
+{
+    QString again = insideProgramFolder(dm, resolved);
+    if (resolved.endsWith(QLatin1Char('/')) && !again.isEmpty())
+        again += QLatin1Char('/');
+    if (again != resolved)
+        throw db::DbError(QStringLiteral("更新脚本中的路径不在程序文件夹内：") + resolved);
+}
+
+void applyEntry(TDM& dm, const EntryPlan& plan)
+{
+    const QString& file = plan.file;
+    if (plan.dataPatch && QFileInfo::exists(file)) {
+        RunDataPatch(dm, file);
+        removeOrThrow(file);
+    }
+    // An archive that cannot be unpacked stays where it is.
+    if (plan.unpack && QFileInfo::exists(file)) {
+        stillInside(dm, plan.unpackInto);
+        UnpackFile(file, plan.unpackInto, plan.password);
+    }
+    if (!plan.copyTo.isEmpty() && QFileInfo::exists(file)) {
+        stillInside(dm, plan.copyTo);
+        QDir().mkpath(QFileInfo(plan.copyTo).absolutePath());
+        if (QFileInfo::exists(plan.copyTo))
+            removeOrThrow(plan.copyTo);
+        if (!QFile::copy(file, plan.copyTo))
+            throw db::DbError(QStringLiteral("无法复制文件 %1 到 %2").arg(file, plan.copyTo));
+        removeOrThrow(file);
+    }
+    if (plan.remove && QFileInfo::exists(file))
+        removeOrThrow(file);
+}
+
+// Run.txt keeps the entries not applied, for a later start; without any it
+// goes. Should the list not be written, the script stays as it was: the
+// entries applied have used up their files and find nothing to do again.
+void finishScript(const QString& script, const QStringList& unapplied)
+{
+    if (unapplied.isEmpty()) {
+        QFile::remove(script);
+        return;
+    }
+    try {
+        db::IniFile(script).writeString(QStringLiteral("Setup"), QStringLiteral("FileList"), unapplied.join(QLatin1Char(',')));
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+QStringList ApplyUpdateScript(TDM& dm)
 {
     const QString script = db::IniFile::resolveCaseInsensitive(dm.AppPath + QStringLiteral("Run.txt"));
     if (!QFileInfo::exists(script))
-        return;
-    struct DeleteScript {
-        QString path;
-        ~DeleteScript() { QFile::remove(path); }
-    } deleteScript{ script };
-
-    db::IniFile ini(script);
-    const QStringList entries = SplitText(ini.readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","));
-    for (const QString& rawEntry : entries) {
-        const QString entry = rawEntry.trimmed();
-        if (entry.isEmpty())
-            continue;
-        const QString file = insideProgramFolder(dm, QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/')));
-
-        if (ini.readInteger(entry, QStringLiteral("isSQL"), 0) != 0 && QFileInfo::exists(file)) {
-            RunDataPatch(dm, file);
-            removeOrThrow(file);
-        }
-        if (ini.readInteger(entry, QStringLiteral("isZip"), 0) != 0 && QFileInfo::exists(file)) {
-            QString into = ReplaceAppPath(ini.readString(entry, QStringLiteral("ZipParth")).trimmed(), dm.AppPath);
-            if (into.isEmpty())
-                into = dm.AppPath;
-            into = insideProgramFolder(dm, into) + QLatin1Char('/');
-            // An archive that cannot be unpacked stays where it is.
-            UnpackFile(file, into, ini.readString(entry, QStringLiteral("ZipPassword")));
-        }
-        const QString address = ini.readString(entry, QStringLiteral("FileAddress")).trimmed();
-        if (!address.isEmpty() && QFileInfo::exists(file)) {
-            QString dest = ReplaceAppPath(address, dm.AppPath);
-            // Only the last part of the destination tells a file (it has a
-            // ".") from a folder, so a dot in the program folder's own path
-            // does not turn a folder into a file name.
-            QString last = dest;
-            while (last.endsWith(QLatin1Char('/')))
-                last.chop(1);
-            last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
-            if (!last.contains(QLatin1Char('.'))) {
-                if (!dest.endsWith(QLatin1Char('/')))
-                    dest += QLatin1Char('/');
-                dest += QFileInfo(file).fileName();
+        return {};
+    QStringList entries;
+    QStringList unapplied;
+    QStringList refusals;
+    qsizetype at = 0;
+    try {
+        const db::IniFile ini(script);
+        entries = SplitText(ini.readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","));
+        for (; at < entries.size(); ++at) {
+            const QString entry = entries.at(at).trimmed();
+            if (entry.isEmpty())
+                continue;
+            EntryPlan plan;
+            QString why;
+            if (!planEntry(dm, ini, entry, plan, why)) {
+                // Refused whole; the entries after it still run.
+                refusals << QStringLiteral("%1：%2").arg(entry, why);
+                unapplied << entry;
+                continue;
             }
-            dest = insideProgramFolder(dm, dest);
-            QDir().mkpath(QFileInfo(dest).absolutePath());
-            if (QFileInfo::exists(dest))
-                removeOrThrow(dest);
-            if (!QFile::copy(file, dest))
-                throw db::DbError(QStringLiteral("无法复制文件 %1 到 %2").arg(file, dest));
-            removeOrThrow(file);
+            applyEntry(dm, plan);
         }
-        if (ini.readInteger(entry, QStringLiteral("isDel"), 0) != 0 && QFileInfo::exists(file))
-            removeOrThrow(file);
+    } catch (...) {
+        // The failing entry may be half done (a data patch has no
+        // transaction) and is not tried again; those not reached are kept.
+        for (qsizetype i = at + 1; i < entries.size(); ++i)
+            if (!entries.at(i).trimmed().isEmpty())
+                unapplied << entries.at(i).trimmed();
+        finishScript(script, unapplied);
+        throw;
     }
+    finishScript(script, unapplied);
+    return refusals;
 }
 
 void AddMissingColumn(TDM& dm, const QString& table, const db::ColumnDef& column)

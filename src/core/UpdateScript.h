@@ -22,10 +22,19 @@ class TDM;
 // empty ("a,b," gives a, b and ""); empty for an empty text or separator.
 QStringList SplitText(const QString& text, const QString& separator);
 
-// Applies AppPath + "Run.txt" and deletes it (also after an error, which then
-// propagates). Nothing happens without the file. Every file it names must lie
-// inside the program folder; a path leading out of it is an error.
-void ApplyUpdateScript(TDM& dm);
+// Applies AppPath + "Run.txt" and deletes it. Nothing happens without the
+// file. Every path an entry names (its file, where it is unpacked or copied
+// to) must lie inside the program folder: an entry with a path leading out
+// of it is refused whole and the entries after it still run. The result
+// holds one line per refused entry, "entry：why"; Run.txt then stays with
+// just those entries in its FileList. An error ends the script and
+// propagates; the failing entry is dropped (it may be half done), the
+// entries not reached stay in Run.txt, and without any it is deleted.
+QStringList ApplyUpdateScript(TDM& dm);
+
+// Whether a data step's ReadOnlyField ("ID,Memo,") keeps column out: the
+// column's name, followed by ",", as a whole name of the list, in any case.
+bool ReadOnlyFieldListed(const QString& readOnlyFields, const QString& column);
 
 // Applies one data patch archive. Steps run in ascending RecNO without a
 // surrounding transaction; a failing step ends the patch with its error.

@@ -2,6 +2,8 @@
 
 #include "framework/printing/PrintService.h"
 
+#include <QScopeGuard>
+
 namespace framework {
 
 TfrmBase2_Page::TfrmBase2_Page(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
@@ -60,8 +62,18 @@ void TfrmBase2_Page::bbPrintClick()
 {
     // Under the report name standing when the button is pressed; no variants
     // and no print by grid columns.
-    if (toolState(QStringLiteral("bbPrint")).enabled)
-        printRows(&AdoItem, nullptr);
+    if (!toolState(QStringLiteral("bbPrint")).enabled)
+        return;
+    // The report walks the lines: the grid must not follow it, and the
+    // user's line is current again afterwards.
+    const db::Bookmark line = AdoItem.active() ? AdoItem.bookmark() : -1;
+    AdoItem.disableControls();
+    const auto restore = qScopeGuard([this, line] {
+        if (line >= 0 && AdoItem.active() && AdoItem.bookmarkValid(line))
+            AdoItem.gotoBookmark(line);
+        AdoItem.enableControls();
+    });
+    printRows(&AdoItem, nullptr);
 }
 
 void TfrmBase2_Page::bbPrintSetupClick()

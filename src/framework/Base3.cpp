@@ -4,6 +4,8 @@
 
 #include "framework/printing/PrintService.h"
 
+#include <QScopeGuard>
+
 namespace framework {
 
 namespace {
@@ -144,12 +146,27 @@ void TfrmBase3::writeBill()
     // transaction fail, the user's sub-lines are still there to save again.
     // Sub-lines whose line is gone go too; a line without a number (typed)
     // must not make the NOT IN unknown and keep every orphan.
-    ADODetail.applyUpdates(subItemTableName());
+    bool allNew = ADODetail.active() && !ADODetail.canFetchMore() && !ADODetail.filtered() && !ADODetail.hasGridFilter();
+    for (int r = 0; allNew && r < ADODetail.recordCount(); ++r)
+        allNew = ADODetail.updateStatusAt(r) == db::UpdateStatus::Inserted;
+    const bool subLinesAsWritten = ADODetail.applyUpdates(subItemTableName()) && allNew;
     TfrmBase2::writeBill();
     const QString key = db::quoted(AdoMaster.asString(QStringLiteral("ListNO")));
-    dm().conn().exec(QStringLiteral("DELETE FROM %1\nWHERE ListNO = %3\nAND DetailNO NOT IN (SELECT DetailNO FROM %2\n"
-                                    "WHERE ListNO = %3 AND DetailNO IS NOT NULL)")
-                         .arg(subItemTableName(), contextItemTable(), key));
+    const int orphans =
+        dm().conn().exec(QStringLiteral("DELETE FROM %1\nWHERE ListNO = %3\nAND DetailNO NOT IN (SELECT DetailNO FROM %2\n"
+                                        "WHERE ListNO = %3 AND DetailNO IS NOT NULL)")
+                             .arg(subItemTableName(), contextItemTable(), key));
+    // The sub-lines shown after the save must be those stored: when rows
+    // were removed behind the cache, or the cache may differ from the table,
+    // the bill is read again instead of keeping what was written.
+    if (orphans > 0 || !subLinesAsWritten)
+        linesChangedByWrite();
+}
+
+void TfrmBase3::bbSaveClick()
+{
+    RzPageControl1Change(0);
+    TfrmBase2::bbSaveClick();
 }
 
 void TfrmBase3::discardLines()
@@ -176,7 +193,17 @@ void TfrmBase3::bbPrintClick()
         fillLineGrid(lines);
         listPrintedSizes(lines);
     }
-    printRows(m_page == 1 ? &ADODetail : &AdoItem, nullptr);
+    // The report walks the rows of the page: its grid must not follow, and
+    // the user's row is current again afterwards.
+    db::Dataset& rows = m_page == 1 ? ADODetail : AdoItem;
+    const db::Bookmark row = rows.active() ? rows.bookmark() : -1;
+    rows.disableControls();
+    const auto restore = qScopeGuard([&rows, row] {
+        if (row >= 0 && rows.active() && rows.bookmarkValid(row))
+            rows.gotoBookmark(row);
+        rows.enableControls();
+    });
+    printRows(&rows, nullptr);
 }
 
 void TfrmBase3::bbPrintSetupClick()

@@ -38,6 +38,8 @@ public:
     void bbAddClick() override;
     void bbEditClick() override;
     void bbDelClick() override;
+    // 保存 shows the lines first, as the save works on them.
+    void bbSaveClick() override;
     void bbPrintClick() override;
     void bbPrintSetupClick() override;
     void bbSaveAsClick() override;

@@ -35,8 +35,7 @@ void TfrmFindPartners::openOwnQuery()
     ownQuery.close();
     ownQuery.setFilterPredicate({});
     ownQuery.setFiltered(false);
-    // Only usable rows (State 0) are offered, as the lookups do.
-    ownQuery.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE (State = 0)").arg(m_table.ownColumns, m_table.table));
+    ownQuery.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_table.ownColumns, m_table.table, m_table.ownCondition));
     ownQuery.open();
     labelColumns(ownQuery);
     DataSource1 = &ownQuery;
@@ -109,7 +108,11 @@ TfrmFindCustomers::TfrmFindCustomers(core::TDM& dm, QObject* parent)
                                      QStringLiteral("CustomerNO, Recoll, Area, Customer, Addr, Manager, Linkman, "
                                                     "MovePhone, Phone1,  Phone2, Fax"),
                                      partnerGridColumns(QStringLiteral("CustomerNO"), QStringLiteral("客户编号"),
-                                                        QStringLiteral("Customer"), QStringLiteral("客户名称")) },
+                                                        QStringLiteral("Customer"), QStringLiteral("客户名称")),
+                                     // Every customer: the customer window never sets State, so
+                                     // a customer it shows must be reachable here whatever an
+                                     // older database or an import left in that column.
+                                     QStringLiteral("1=1") },
                        parent)
 {
 }

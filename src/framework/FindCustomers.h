@@ -3,8 +3,9 @@
 // is in FindProviders.h). FindCustomer resolves a typed customer number,
 // name or search code: one usable customer is taken without a dialog,
 // several open the finder listing them, none returns 0 and an empty name.
-// Opened directly, the finder lists the usable customers and filters them as
-// the user types (search code and name, case ignored).
+// Opened directly, the finder lists every customer, whatever its State (the
+// supplier finder only the usable suppliers), and filters them as the user
+// types (search code and name, case ignored).
 
 #include "framework/GetBase1.h"
 
@@ -18,6 +19,8 @@ struct PartnerTable {
     QString ownColumns;     // the finder's own query columns
     QString lookupColumns;  // the columns FindCustomer / FindProvider read
     QList<QPair<QString, QString>> gridColumns;   // field, title
+    // The rows the finder lists when a window opens it directly.
+    QString ownCondition = QStringLiteral("(State = 0)");
 };
 
 // The grid columns of a partner finder: its number and name, then the

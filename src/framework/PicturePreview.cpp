@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+#include <QSaveFile>
+
 namespace framework {
 
 int PictureFormatOf(const QByteArray& bytes)
@@ -19,7 +21,7 @@ QImage DecodePicture(const QByteArray& bytes)
 }
 
 TfrmPicPreview::TfrmPicPreview(const QByteArray& bytes, int formatMarker)
-    : m_image(DecodePicture(bytes)), m_format(formatMarker)
+    : m_bytes(bytes), m_image(DecodePicture(bytes)), m_format(formatMarker)
 {
 }
 
@@ -44,13 +46,20 @@ QString TfrmPicPreview::fileNameFor(const QString& chosen) const
 
 void TfrmPicPreview::save(const QString& path) const
 {
-    if (!m_image.save(path, m_format == 1 ? "JPEG" : "BMP"))
+    bool saved = false;
+    if (m_bytes.isEmpty()) {
+        saved = m_image.save(path, m_format == 1 ? "JPEG" : "BMP");
+    } else {
+        QSaveFile out(path);
+        saved = out.open(QIODevice::WriteOnly) && out.write(m_bytes) == m_bytes.size() && out.commit();
+    }
+    if (!saved)
         throw db::DbError(QStringLiteral("图片不能保存到文件 %1。").arg(path));
 }
 
 QString TfrmPicPreview::N4Click(core::Prompter& prompter)
 {
-    if (m_image.isNull())
+    if (!hasPicture())
         return {};
     const QString filter =
         m_format == 1 ? QStringLiteral("JPEG Image File (*.jpg)") : QStringLiteral("Bitmaps (*.bmp)");

@@ -1,8 +1,10 @@
 #pragma once
 // TfrmPicPreview (Preview): a product, material or process-sheet picture at
 // full size, with "另存为..." writing it in its own format. Pictures are the
-// stored bytes of the chosen file; the format marker is 0 for a bitmap and 1
-// for a JPEG, as the picture boxes of the calling windows keep it.
+// stored bytes of the chosen file, and 另存为 writes those bytes as they are
+// (a JPEG is not encoded again and loses nothing); the format marker is 0 for
+// a bitmap and 1 for a JPEG, as the picture boxes of the calling windows keep
+// it, and chooses the file name's extension.
 
 #include "core/Prompter.h"
 
@@ -20,6 +22,7 @@ QImage DecodePicture(const QByteArray& bytes);
 class TfrmPicPreview : public core::DialogForm {
 public:
     TfrmPicPreview(const QByteArray& bytes, int formatMarker);
+    // A picture that has no stored bytes: saved encoded in its format.
     TfrmPicPreview(const QImage& image, int formatMarker);
 
     QString dialogKind() const override { return QStringLiteral("PicPreview"); }
@@ -31,14 +34,17 @@ public:
     // The window size: the picture plus its frame, cut to the screen less 60.
     QSize windowSize(const QSize& screen) const;
     // "另存为...": asks for a file, adds the format's extension unless the
-    // name has it, writes the picture in its format. The path written, or
-    // empty when cancelled or there is no picture. Throws on a write failure.
+    // name has it, writes the picture (its stored bytes unchanged). The path
+    // written, or empty when cancelled or there is no picture. Throws on a
+    // write failure.
     QString N4Click(core::Prompter& prompter);
     // The file name the save uses for a chosen name.
     QString fileNameFor(const QString& chosen) const;
     void save(const QString& path) const;
 
 private:
+    bool hasPicture() const { return !m_bytes.isEmpty() || !m_image.isNull(); }
+    QByteArray m_bytes;
     QImage m_image;
     int m_format;
 };

@@ -278,6 +278,11 @@ void LookupDialogView::find()
 {
     readFilters();
     m_grid->model()->guard([this] { m_form.find(); });
+    // A picker's columns are made anew by each run (its size columns, the
+    // first run's user fields): the layout the user saved is laid on them
+    // every time, not only on the rows shown with the dialog.
+    if (m_picker && m_form.gridDataset() && m_form.gridDataset()->active())
+        m_grid->loadLayout(m_form.dm().UserConfigFile, m_form.caption());
     m_grid->view()->setFocus();
     refresh();
 }

@@ -185,10 +185,8 @@ void registerMaintenance(core::WindowRegistry& registry)
         core::CheckForUpdate(dm, address, AllButLostFile);
     });
     // Timer2's one automatic check: it only speaks when there is something to install.
-    core::TfrmMain::setCommand(core::CmdOnlineUpdate + QStringLiteral("Auto"), [](core::TDM& dm, core::TfrmMain&) {
-        const QString host = core::UpdateHost(QString(), dm.ServerName, dm.sys.sUpdatePort);
-        core::CheckForUpdate(dm, core::UpdateAddress(host), { core::UpdateMessage::AskUpgrade, core::UpdateMessage::PasswordRequest });
-    });
+    core::TfrmMain::setCommand(core::CmdOnlineUpdate + QStringLiteral("Auto"),
+                               [](core::TDM& dm, core::TfrmMain&) { core::AutomaticUpdateCheck(dm); });
 }
 
 } // namespace admin::ui

@@ -74,6 +74,60 @@ TEST(Captions, CaptionsMigrateOnceFromSettingIni)
     EXPECT_EQ(products.field("ProductNO").displayLabel, QString());
 }
 
+// A caption or visibility taken from Setting.INI is stored in the group it
+// was read from only: a row of the same field in another group keeps what it
+// had, and the group's own value is found again without a second copy.
+TEST(Captions, AValueFromSettingIniIsStoredInItsOwnGroupOnly)
+{
+    ModuleDb m;
+    db::Connection& c = m.conn();
+    writeIni(m.dm, "FieldDL", "Type", QStringLiteral("款式"));
+    writeIni(m.dm, "Sale_Item", "Memo", QStringLiteral("备注说明"));
+    writeIni(m.dm, "ReSale", "Qty", "1");
+    c.exec(QStringLiteral("INSERT INTO FieldConfig (FieldName, TableName) VALUES ('Type', 'Sale_Item')"));
+    c.exec(QStringLiteral("INSERT INTO FieldConfig (FieldName, TableName) VALUES ('Memo', 'Receivable')"));
+    c.exec(QStringLiteral("INSERT INTO FieldConfig (FieldName, TableName) VALUES ('Qty', NULL)"));
+
+    const struct {
+        const char *group, *field;
+        bool byTable, visibility;
+        const char *value, *otherTable;
+        bool otherHasTable;
+    } cases[] = {
+        { "FieldDL", "Type", false, false, "款式", "Sale_Item", true },
+        { "Sale_Item", "Memo", false, false, "备注说明", "Receivable", true },
+        { "ReSale", "Qty", true, true, "1", nullptr, false },
+    };
+    auto column = [](bool visibility) { return visibility ? QStringLiteral("Visible") : QStringLiteral("DisplayLable"); };
+    auto own = [&](const char* group, const char* field, bool visibility) {
+        const QString g = QLatin1String(group);
+        return c.rows(QStringLiteral("SELECT %1 FROM FieldConfig WHERE FieldName = :f AND %2").arg(column(visibility),
+                          g == QLatin1String("FieldDL") ? QStringLiteral("COALESCE(TableName, '') = ''") : QStringLiteral("TableName = :g")),
+                      g == QLatin1String("FieldDL") ? db::Params{ { QStringLiteral("f"), QLatin1String(field) } }
+                                                    : db::Params{ { QStringLiteral("f"), QLatin1String(field) }, { QStringLiteral("g"), g } });
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.group) + "/" + k.field);
+            if (k.visibility)
+                EXPECT_TRUE(core::ReadFieldConfigVisible(m.dm, QLatin1String(k.group), QLatin1String(k.field), k.byTable));
+            else
+                EXPECT_EQ(core::ReadFieldConfigLabel(m.dm, QLatin1String(k.group), QLatin1String(k.field), k.byTable, "默认"),
+                          QString::fromUtf8(k.value));
+            const auto rows = own(k.group, k.field, k.visibility);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows.front().first().toString(), QString::fromUtf8(k.value));
+            // The other group's row of that field is left as it was.
+            const QString other = k.otherHasTable ? QStringLiteral("TableName = '%1'").arg(QLatin1String(k.otherTable))
+                                                  : QStringLiteral("TableName IS NULL");
+            EXPECT_TRUE(c.scalar(QStringLiteral("SELECT %1 FROM FieldConfig WHERE FieldName = :f AND %2").arg(column(k.visibility), other),
+                                 { { QStringLiteral("f"), QLatin1String(k.field) } })
+                            .isNull());
+        }
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM FieldConfig")).toInt(), 6);
+}
+
 TEST(Captions, VisibilityAndSiteTexts)
 {
     ModuleDb m;

@@ -43,16 +43,30 @@ protected:
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
+    // Both keep the method in use in the file "current" (-s / engine with a
+    // name switch, -n / engine alone tell it); only switches are logged.
     void fcitx5(const char* state)
     {
-        tool(QStringLiteral("fcitx5-remote"), QStringLiteral("[ $# -gt 0 ]"),
-             QStringLiteral("[ $# -eq 0 ] && printf '%1\\n'; exit 0").arg(QLatin1String(state)));
+        tool(QStringLiteral("fcitx5-remote"), QStringLiteral("[ \"$1\" = -s ]"),
+             QStringLiteral("case \"$1\" in -s) printf '%s' \"$2\" > '%2/current';; -n) { read -r x < '%2/current'; } 2>/dev/null; printf '%s' \"$x\";;"
+                            " '') printf '%1\\n';; esac; exit 0")
+                 .arg(QLatin1String(state), tmp.path()));
     }
     void ibus(const QString& engines)
     {
-        tool(QStringLiteral("ibus"), QStringLiteral("[ \"$1\" = engine ]"),
-             engines.isEmpty() ? QStringLiteral("echo \"Can't connect to IBus.\" >&2; exit 1")
-                               : QStringLiteral("[ \"$1\" = list-engine ] && printf '%1'; exit 0").arg(engines));
+        tool(QStringLiteral("ibus"), QStringLiteral("[ \"$1\" = engine ] && [ $# -gt 1 ]"),
+             engines.isEmpty()
+                 ? QStringLiteral("echo \"Can't connect to IBus.\" >&2; exit 1")
+                 : QStringLiteral("case \"$1\" in list-engine) printf '%1';; engine) if [ $# -gt 1 ]; then printf '%s' \"$2\" > "
+                                  "'%2/current'; else { read -r x < '%2/current'; } 2>/dev/null; printf '%s' \"$x\"; fi;; esac; exit 0")
+                       .arg(engines, tmp.path()));
+    }
+    // The method the user has in use, switched outside the program.
+    void useMethod(const QString& id)
+    {
+        QFile f(tmp.path() + QStringLiteral("/current"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(id.toUtf8());
     }
     void profile(const QString& text)
     {
@@ -113,9 +127,49 @@ TEST_F(InputMethodTest, Fcitx5ListsProfileMethodsOnceAndSwitches)
     ibus(QStringLiteral("language: x\\n  libpinyin - 智能拼音\\n"));   // fcitx5 wins when both run
     EXPECT_EQ(names(), (QStringList { QStringLiteral("keyboard-us"), QStringLiteral("pinyin") }));
 
-    // An empty name and an unknown one leave the keyboard as it is.
+    // An empty name leaves the keyboard as it is, and so does an unknown one
+    // while no other method was in use before.
     activateAll({ QString(), QStringLiteral("   "), QStringLiteral("wubi"), QStringLiteral("PinYin") });
     EXPECT_EQ(calls(), QStringList { QStringLiteral("fcitx5-remote -s pinyin") });
+}
+
+// A name that is not installed (typed into the dialog) sends the keyboard back
+// to the method used before the current one: the one the program switched
+// away from, or the one the user left by hand since.
+TEST_F(InputMethodTest, AnUnknownNameSwitchesBackToThePreviousMethod)
+{
+    const struct {
+        const char* tool;
+        const char* wanted;
+        const char* start;
+        const char* other;
+        const char* switchCall;
+    } cases[] = {
+        { "fcitx5", "PINYIN", "keyboard-us", "pinyin", "fcitx5-remote -s " },
+        { "ibus", "智能拼音", "xkb:us::eng", "libpinyin", "ibus engine " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        QFile::remove(tmp.path() + QStringLiteral("/calls"));
+        profile(Profile);
+        const bool onFcitx = QLatin1String(c.tool) == QLatin1String("fcitx5");
+        fcitx5(onFcitx ? "2" : "0");
+        ibus(QStringLiteral("language: x\\n  libpinyin - 智能拼音\\n  xkb:us::eng - English (US)\\n"));
+        useMethod(QLatin1String(c.start));
+        ASSERT_FALSE(names().isEmpty());   // fresh: nothing switched yet
+
+        const QString start = QLatin1String(c.switchCall) + QLatin1String(c.start);
+        const QString other = QLatin1String(c.switchCall) + QLatin1String(c.other);
+        core::ActivateIme(dm, QString::fromUtf8(c.wanted));
+        core::ActivateIme(dm, QStringLiteral("五笔"));   // not installed: back to where it was
+        EXPECT_EQ(calls(), (QStringList { other, start }));
+        core::ActivateIme(dm, QStringLiteral("五笔"));   // already there
+        EXPECT_EQ(calls().size(), 2);
+
+        useMethod(QLatin1String(c.other));               // the user switches by hand
+        core::ActivateIme(dm, QStringLiteral("五笔"));
+        EXPECT_EQ(calls(), (QStringList { other, start, start }));
+    }
 }
 
 TEST_F(InputMethodTest, IBusListsDescriptionsAndSwitchesByEitherName)
@@ -123,8 +177,10 @@ TEST_F(InputMethodTest, IBusListsDescriptionsAndSwitchesByEitherName)
     ibus(QStringLiteral("language: 中文（中国）\\n  libpinyin - 智能拼音\\n  table:wubi-jidian86 - 五笔86\\n"
                         "language: English\\n  xkb:us::eng - English (US)\\n"));
     EXPECT_EQ(names(), (QStringList { QStringLiteral("智能拼音"), QStringLiteral("五笔86"), QStringLiteral("English (US)") }));
+    // "拼音" is not installed: back to the method used before.
     activateAll({ QStringLiteral("english (us)"), QStringLiteral("LIBPINYIN"), QStringLiteral("拼音") });
-    EXPECT_EQ(calls(), (QStringList { QStringLiteral("ibus engine xkb:us::eng"), QStringLiteral("ibus engine libpinyin") }));
+    EXPECT_EQ(calls(), (QStringList { QStringLiteral("ibus engine xkb:us::eng"), QStringLiteral("ibus engine libpinyin"),
+                                      QStringLiteral("ibus engine xkb:us::eng") }));
 }
 
 // The dialog shows the stored name with the installed list and stores the

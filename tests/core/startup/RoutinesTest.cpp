@@ -1,12 +1,14 @@
 // Settings, login, system parameters, operation log and the update script.
 #include "StartupFixture.h"
 
+#include "core/Maintenance.h"
 #include "core/OBRARCompress.h"
 #include "core/OperationLog.h"
 #include "core/Settings.h"
 #include "core/SysParam.h"
 #include "core/UpdateScript.h"
 #include "db/Dataset.h"
+#include "db/IniFile.h"
 #include "db/Schema.h"
 
 #include <QDir>
@@ -216,6 +218,46 @@ TEST_F(StartupTest, OperationLogRowsAndFailuresThatStopNothing)
     EXPECT_FALSE(core::WriteOperationLog(dm, QStringLiteral("m"), QStringLiteral("op")));
 }
 
+// A user id is found whatever case it is typed in, by the log-in and by the
+// initialisation's administrator check alike; once logged in, the id is
+// spelled as stored. Of two ids that differ only in case, the one typed is
+// meant; a third spelling of them finds neither.
+TEST_F(StartupTest, LoginAndAdministratorCheckAgreeOnTheCaseOfIds)
+{
+    testsupport::installFullSchema(tdb.conn());
+    dm.ADOConnection1 = &tdb.conn();
+    dm.AppPath = app;
+    tdb.conn().exec(QStringLiteral("DELETE FROM UserInfo"));
+    for (const auto& [id, pw] : { std::pair{ "system", "" }, std::pair{ "Li", "abc" }, std::pair{ "ab", "x" }, std::pair{ "AB", "y" } })
+        tdb.conn().exec(QStringLiteral("INSERT INTO UserInfo (UserId, UserName, UserPassword) VALUES (:id, :id2, :pw)"),
+                        { { QStringLiteral("id"), QLatin1String(id) }, { QStringLiteral("id2"), QLatin1String(id) },
+                          { QStringLiteral("pw"), core::EncryptPassword(dm, QLatin1String(pw)) } });
+    const struct {
+        const char *typed, *password, *stored;
+    } cases[] = {
+        { "system", "", "system" }, { " SYSTEM ", "", "system" }, { "li", "abc", "Li" }, { "LI", "ABC", nullptr },
+        { "ab", "x", "ab" },        { "AB", "y", "AB" },         { "AB", "x", nullptr }, { "Ab", "x", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        core::TfrmLogin login(dm);
+        login.txtUserId = QLatin1String(c.typed);
+        login.txtUserPW = QLatin1String(c.password);
+        if (!c.stored)
+            prompter.expectMessage(QStringLiteral("请重新输入密码"));
+        login.BitBtnloginClick();
+        EXPECT_EQ(login.ModalResult == core::TfrmLogin::Result::Ok, c.stored != nullptr);
+        if (c.stored) {
+            EXPECT_EQ(dm.CurrentUserId, QLatin1String(c.stored));
+            EXPECT_EQ(core::LoadUserName(dm, dm.CurrentUserId), QLatin1String(c.stored));
+        }
+    }
+    EXPECT_TRUE(core::CheckAdministratorPassword(dm, QString()));
+    EXPECT_FALSE(core::CheckAdministratorPassword(dm, QStringLiteral("abc")));
+    tdb.conn().exec(QStringLiteral("UPDATE UserInfo SET UserId = 'SYSTEM' WHERE UserId = 'system'"));
+    EXPECT_TRUE(core::CheckAdministratorPassword(dm, QString()));
+}
+
 TEST(UpdateScript, SplitText)
 {
     EXPECT_EQ(core::SplitText(QStringLiteral("a,b,"), QStringLiteral(",")), (QStringList{ "a", "b", "" }));
@@ -255,7 +297,9 @@ TEST_F(StartupTest, RunTxtUnpacksCopiesAndIsDeletedOnce)
 
 // Paths are checked as the file system resolves them: a link inside the
 // program folder that leads out of it counts as outside, for the file named
-// in the list and for where it is copied or unpacked to.
+// in the list and for where it is copied or unpacked to. Such an entry is
+// refused whole and said why; the entry after it is applied; Run.txt stays
+// with the refused entry alone.
 TEST_F(StartupTest, RunTxtRefusesLinksLeadingOutOfTheProgramFolder)
 {
     dm.AppPath = app;
@@ -264,26 +308,79 @@ TEST_F(StartupTest, RunTxtRefusesLinksLeadingOutOfTheProgramFolder)
     writeRaw(outside.path() + QStringLiteral("/secret.txt"), "outside");
     ASSERT_TRUE(QFile::link(outside.path(), app + QStringLiteral("out")));
     writeRaw(app + QStringLiteral("b.exe"), "binary");
-    const QList<QPair<const char*, const char*>> scripts = {
-        { "FileList=b.exe\r\n[b.exe]\r\nFileAddress=.\\out\\b.exe", "b.exe copied through the link" },
-        { "FileList=b.exe\r\n[b.exe]\r\nFileAddress=.\\out\\new\\", "into a folder to be made behind the link" },
-        { "FileList=out\\secret.txt\r\n[out\\secret.txt]\r\nisDel=1", "a file behind the link deleted" },
+    ASSERT_TRUE(core::PackFiles(app + QStringLiteral("a.zip"), { app + QStringLiteral("b.exe") }, QStringLiteral("zp")));
+    const struct {
+        const char *entry, *section, *what;
+    } cases[] = {
+        { "b.exe", "FileAddress=.\\out\\b.exe", "b.exe copied through the link" },
+        { "b.exe", "FileAddress=.\\out\\new\\", "into a folder to be made behind the link" },
+        { "out\\secret.txt", "isDel=1", "a file behind the link deleted" },
+        { "a.zip", "isZip=1\r\nZipPassword=zp\r\nZipParth=.\\out\\\r\nisDel=1", "unpacked behind the link" },
     };
-    for (const auto& [script, what] : scripts) {
-        SCOPED_TRACE(what);
-        writeRaw(app + QStringLiteral("Run.txt"), QByteArray("[Setup]\r\n") + script + "\r\n");
-        try {
-            core::ApplyUpdateScript(dm);
-            ADD_FAILURE() << "the script went through";
-        } catch (const db::DbError& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("更新脚本中的路径不在程序文件夹内"))) << e.what();
-        }
-        EXPECT_FALSE(QFile::exists(app + QStringLiteral("Run.txt")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRaw(app + QStringLiteral("c.dll"), "library");
+        QFile::remove(app + QStringLiteral("MSSQL/x.dll"));
+        writeRaw(app + QStringLiteral("Run.txt"), QByteArray("[Setup]\r\nFileList=") + c.entry + ",c.dll\r\n[" + c.entry
+                                                      + "]\r\n" + c.section + "\r\n[c.dll]\r\nFileAddress=.\\MSSQL\\x.dll\r\n");
+        const QStringList refused = core::ApplyUpdateScript(dm);
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused.first().startsWith(QLatin1String(c.entry) + QStringLiteral("：路径不在程序文件夹内："))) << refused.first().toStdString();
+        EXPECT_TRUE(QFile::exists(app + QStringLiteral("MSSQL/x.dll")));
+        EXPECT_FALSE(QFile::exists(app + QStringLiteral("c.dll")));
+        ASSERT_TRUE(QFile::exists(app + QStringLiteral("Run.txt")));
+        EXPECT_EQ(db::IniFile(app + QStringLiteral("Run.txt")).readString(QStringLiteral("Setup"), QStringLiteral("FileList")),
+                  QLatin1String(c.entry));
+        // The next start refuses it again and applies nothing else.
+        EXPECT_EQ(core::ApplyUpdateScript(dm), refused);
     }
     EXPECT_TRUE(QFile::exists(outside.path() + QStringLiteral("/secret.txt")));
     EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/b.exe")));
     EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/new")));
     EXPECT_TRUE(QFile::exists(app + QStringLiteral("b.exe")));
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("a.zip")));
+}
+
+// An error ends the script: the failing entry is not tried again, the
+// refused one before it and the one not reached stay in Run.txt.
+TEST_F(StartupTest, RunTxtKeepsTheEntriesNotAppliedAfterAnError)
+{
+    dm.AppPath = app;
+    dm.TempPath = app + QStringLiteral("Temp/");
+    writeRaw(app + QStringLiteral("c.dll"), "library");
+    writeRaw(app + QStringLiteral("p.dat"), "not an archive");
+    writeRaw(app + QStringLiteral("d.dll"), "later");
+    writeRaw(app + QStringLiteral("Run.txt"),
+             "[Setup]\r\nFileList=c.dll,e.dll,p.dat,d.dll\r\n"
+             "[c.dll]\r\nFileAddress=.\\MSSQL\\x.dll\r\n"
+             "[e.dll]\r\nFileAddress=..\\e.dll\r\n"
+             "[p.dat]\r\nisSQL=1\r\n"
+             "[d.dll]\r\nFileAddress=.\\bin\r\n");
+    EXPECT_THROW(core::ApplyUpdateScript(dm), db::DbError);
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("MSSQL/x.dll")));
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("d.dll")));
+    EXPECT_FALSE(QFile::exists(app + QStringLiteral("bin/d.dll")));
+    ASSERT_TRUE(QFile::exists(app + QStringLiteral("Run.txt")));
+    EXPECT_EQ(db::IniFile(app + QStringLiteral("Run.txt")).readString(QStringLiteral("Setup"), QStringLiteral("FileList")),
+              QStringLiteral("e.dll,d.dll"));
+}
+
+// A data step's ReadOnlyField names the columns not copied, each followed by
+// ",": a whole name of the list in any case; a name that only ends a listed
+// one, or stands last without its ",", is copied.
+TEST(UpdateScript, ReadOnlyFieldNamesWholeColumnsFollowedByAComma)
+{
+    const struct {
+        const char *list, *column;
+        bool kept;
+    } cases[] = {
+        { "ID,", "ID", true },          { "ID,", "GoodsID", false },  { "GoodsID,", "ID", false },
+        { "GoodsID,", "GoodsID", true }, { "ID, Memo,", "Memo", true }, { "ID,Memo", "Memo", false },
+        { "id,", "ID", true },          { "", "ID", false },          { "ID", "ID", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::ReadOnlyFieldListed(QLatin1String(c.list), QLatin1String(c.column)), c.kept)
+            << c.list << " / " << c.column;
 }
 
 TEST_F(StartupTest, DataPatchAndSchemaUpgrade)

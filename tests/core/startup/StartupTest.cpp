@@ -152,19 +152,41 @@ TEST_F(StartupTest, ThreeWrongPasswordsOrCancelEndWithoutMainWindow)
 TEST_F(StartupTest, AnErrorOfAStepEndsTheStartWithItsText)
 {
     writeSettings();
-    // An update script naming a file outside the program folder.
+    // An update script whose data patch is no archive.
+    QFile patch(app + QStringLiteral("p.dat"));
+    ASSERT_TRUE(patch.open(QIODevice::WriteOnly));
+    patch.write("not an archive");
+    patch.close();
     QFile run(app + QStringLiteral("Run.txt"));
     ASSERT_TRUE(run.open(QIODevice::WriteOnly));
-    run.write("[Setup]\r\nFileList=..\\outside.txt\r\n[..\\outside.txt]\r\nisDel=1\r\n");
+    run.write("[Setup]\r\nFileList=p.dat\r\n[p.dat]\r\nisSQL=1\r\n");
     run.close();
-    QFile outside(QFileInfo(prog.path()).absolutePath() + QStringLiteral("/outside.txt"));
-    prompter.expectMessage(QStringLiteral("更新脚本中的路径不在程序文件夹内"));
+    prompter.expectMessage(QStringLiteral("数据补丁中没有找到 config.qdx"));
     EXPECT_FALSE(core::StartProgram(dm, app, hooks));
     EXPECT_EQ(mainShown, 0);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].caption, core::AppTitle);
     EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Error);
     EXPECT_FALSE(QFile::exists(app + QStringLiteral("Run.txt")));   // not retried at the next start
+}
+
+// An update entry naming a file outside the program folder is refused: the
+// start says which and why, and goes on to the login; Run.txt keeps it.
+TEST_F(StartupTest, ARefusedUpdateEntryIsToldAndTheStartGoesOn)
+{
+    writeSettings();
+    QFile run(app + QStringLiteral("Run.txt"));
+    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+    run.write("[Setup]\r\nFileList=..\\outside.txt\r\n[..\\outside.txt]\r\nisDel=1\r\n");
+    run.close();
+    prompter.expectMessage(QStringLiteral("..\\outside.txt：路径不在程序文件夹内"));
+    expectLogin({ { QStringLiteral("system"), QString() } });
+    EXPECT_TRUE(core::StartProgram(dm, app, hooks));
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    EXPECT_EQ(prompter.messages()[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Warning);
+    EXPECT_TRUE(prompter.messages()[0].text.contains(QStringLiteral("仍保留在 Run.txt 中")));
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("Run.txt")));
 }
 
 } // namespace startuptest

@@ -3,7 +3,10 @@
 
 #include "core/DataModule.h"
 #include "core/OnlineUpdate.h"
+#include "core/Settings.h"
 #include "core/Shortcuts.h"
+#include "db/IniFile.h"
+#include "fixtures/ScriptedPrompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,6 +104,36 @@ TEST(OnlineUpdate, AnInformationFileNotNamingTheHostSwitchesToVerW)
     // A file that names the host keeps the address.
     http.setBody(("server=" + host).toUtf8());
     EXPECT_EQ(core::ResolveUpdateAddress(dm), QStringLiteral("http://%1/Korvex/Ver.inf").arg(host));
+}
+
+// The automatic check after start asks the host the workstation is set up
+// for: Setting.INI's http when set (the database server, here another
+// loopback address with nothing listening, is then not asked), else the
+// database server's host.
+TEST(OnlineUpdate, TheAutomaticCheckAsksTheHostOfTheSettingFile)
+{
+    TinyHttp http("version=3.72");
+    const struct {
+        const char *setting, *server;
+    } cases[] = {
+        { "127.0.0.1", "127.0.0.2\\INST,1433" },
+        { "", "127.0.0.1\\INST,1433" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QTemporaryDir dir;
+        core::TDM dm;
+        testsupport::ScriptedPrompter prompter;
+        dm.prompter = &prompter;
+        dm.AppPath = dir.path() + QLatin1Char('/');
+        dm.TempPath = dm.AppPath + QStringLiteral("Temp/");
+        db::IniFile(core::SettingFile(dm.AppPath)).writeString(core::UserSettingSection, QStringLiteral("http"),
+                                                                 QLatin1String(c.setting));
+        dm.ServerName = QLatin1String(c.server);
+        dm.sys.sUpdatePort = QString::number(http.port());
+        prompter.expectMessage(QStringLiteral("已找到升级信息：http://127.0.0.1:%1/Korvex/Ver.inf").arg(http.port()));
+        EXPECT_TRUE(core::AutomaticUpdateCheck(dm));
+    }
 }
 
 TEST(Shortcuts, DesktopEntriesAreWrittenUnderTheHomeAndBadNamesWriteNothing)

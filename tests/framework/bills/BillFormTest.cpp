@@ -9,6 +9,10 @@
 #include "framework/Base3.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
+#include "framework/printing/FastReportPrint.h"
+#include "framework/printing/Fr3.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -675,6 +679,111 @@ TEST_F(BillFormTest, SubLinesFollowTheirLinesInTheSameTransactions)
 } // namespace
 
 namespace {
+
+// A new bill: a line with its sub-line is deleted before the first save,
+// which is pressed on the sub-line page.
+TEST_F(BillFormTest, AfterASaveTheSubLinesShownAreThoseStoredAndTheLinesPageIsShown)
+{
+    testsupport::grantModuleRights(conn(), dm().CurrentUserId, TestBillForm::ModuleNo, QStringLiteral("1111111111"));
+    SubLineForm f(dm());
+    f.FormCreate();
+    f.FormShow();
+    f.FormActivate();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("S-2"));
+    for (int d : { 1, 2 }) {
+        f.runTool(QStringLiteral("bbAdd"));
+        f.AdoItem.setValue(QStringLiteral("DetailNO"), d);
+    }
+    f.RzPageControl1Change(1);
+    for (int d : { 1, 2 }) {
+        f.runTool(QStringLiteral("bbAdd"));
+        f.ADODetail.setValue(QStringLiteral("ListNO"), f.AdoMaster.value(QStringLiteral("ListNO")));
+        f.ADODetail.setValue(QStringLiteral("DetailNO"), d);
+        f.ADODetail.setValue(QStringLiteral("Material"), QStringLiteral("M-%1").arg(d));
+    }
+    f.RzPageControl1Change(0);
+    ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("DetailNO"), 2));
+    f.runTool(QStringLiteral("bbDel"));
+    f.RzPageControl1Change(1);
+
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(f.currentPage(), 0);
+    EXPECT_EQ(dm().form.ReportName, QStringLiteral("测试子单"));
+    EXPECT_EQ(dm().print.dsPrintItem, &f.AdoItem);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Sub")), 1);
+    ASSERT_EQ(f.ADODetail.recordCount(), 1);
+    f.ADODetail.first();
+    EXPECT_EQ(f.ADODetail.asString(QStringLiteral("Material")), QStringLiteral("M-1"));
+    EXPECT_FALSE(f.ADODetail.hasPendingUpdates());
+}
+
+// The report walks the lines; the grid must not follow it, and the user's
+// line is current again afterwards, in every bill base.
+TEST_F(BillFormTest, PrintingHoldsTheLinesAndKeepsTheCurrentLine)
+{
+    struct HeldLines : printing::ReportOutput {
+        db::Dataset* lines = nullptr;
+        int prints = 0;
+        bool frozen = true;
+        void note()
+        {
+            ++prints;
+            frozen = frozen && lines && lines->controlsDisabled();
+        }
+        void preview(const printing::PreparedReport&, const std::function<void()>& printed) override
+        {
+            note();
+            printed();
+        }
+        bool print(const printing::PreparedReport&) override
+        {
+            note();
+            return true;
+        }
+    } output;
+    printing::setReportOutput(&output);
+    struct Reset {
+        ~Reset() { printing::setReportOutput(nullptr); }
+    } reset;
+
+    openForm();
+    const QString no = saveNewBill(QStringLiteral("甲"), { { 1, "G-01", 1 }, { 2, "G-02", 2 }, { 3, "G-03", 3 } });
+    framework::TfrmBase2_Page page(dm(), QStringLiteral("测试分页单"), TestBillForm::ModuleNo);
+    page.AdoMaster.setSql(QStringLiteral("SELECT *\nFROM TestBill_Master"));
+    page.AdoItem.setSql(QStringLiteral("SELECT *\nFROM TestBill_Item"));
+    SubLineForm sub(dm());
+
+    printing::Report layout;
+    printing::ReportPage body;
+    body.addBand(printing::BandType::MasterData, QStringLiteral("MasterData1"), 20).dataSet = QStringLiteral("frxDBDetail");
+    layout.pages.push_back(body);
+    QDir().mkpath(dm().AppPath + QStringLiteral("PrintSet"));
+    const QList<framework::TfrmBase2*> windows = { form.get(), &page, &sub };
+    for (framework::TfrmBase2* w : windows) {
+        SCOPED_TRACE(w->caption().toStdString());
+        ASSERT_TRUE(printing::saveFr3File(dm().AppPath + QStringLiteral("PrintSet/") + w->caption() + QStringLiteral(".fr3"),
+                                          layout));
+        if (w != form.get()) {
+            dm().form.ListTailSQL = QStringLiteral("ORDER BY BillNO");
+            w->FormCreate();
+            w->FormShow();
+            w->FormActivate();
+        }
+        ASSERT_TRUE(w->AdoMaster.locate(QStringLiteral("BillNO"), no));
+        ASSERT_EQ(w->AdoItem.recordCount(), 3);
+        w->AdoItem.setRecNo(2);
+        output.lines = &w->AdoItem;
+        output.prints = 0;
+        output.frozen = true;
+        ASSERT_TRUE(w->runTool(QStringLiteral("bbPrint")));
+        EXPECT_EQ(output.prints, 1);
+        EXPECT_TRUE(output.frozen);
+        EXPECT_FALSE(w->AdoItem.controlsDisabled());
+        EXPECT_EQ(w->AdoItem.recNo(), 2);
+        EXPECT_EQ(w->AdoItem.asString(QStringLiteral("GoodsNO")), QStringLiteral("G-02"));
+    }
+}
 
 TEST_F(BillFormTest, PagedBillReopensItsTaggedQueriesForTheCurrentBill)
 {

@@ -3,6 +3,7 @@
 #include "fixtures/ScriptedPrompter.h"
 #include "framework/FBase1_Page.h"
 #include "framework/GetBase1.h"
+#include "framework/GridLayout.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -205,6 +207,34 @@ TEST_F(ListViews, PickerDialogTicksAMouseRangeAndFiltersTicked)
     view.choice(0)->click();
     EXPECT_TRUE(view.tickAll()->isVisible());
     EXPECT_EQ(view.grid()->model()->rowCount(), 6);
+}
+
+// The layout the user saved for a picker lies on the rows of every 查询:
+// the first one, which comes after the dialog is shown, and one whose
+// columns differ from the run before.
+TEST_F(ListViews, PickerLaysItsSavedLayoutOnEveryQuery)
+{
+    db.dm.UserConfigFile = db.tdb.dir() + QStringLiteral("/u1.qdx");
+    framework::TfrmGetBase1 picker(db.dm);
+    framework::GridLayout saved;
+    saved.columns = { { QStringLiteral("Customer"), {}, 150, true }, { QStringLiteral("CustomerNO"), {}, 60, false } };
+    saved.save(db.dm.UserConfigFile, picker.caption());
+
+    framework::LookupDialogView view(picker);
+    showAndWait(&view);
+    for (const char* sql : { "SELECT CustomerNO, Customer, 0 AS IsGet FROM Customers ORDER BY CustomerNO",
+                             "SELECT CustomerNO, Customer, Recoll, 0 AS IsGet FROM Customers ORDER BY CustomerNO" }) {
+        SCOPED_TRACE(sql);
+        db.dm.form.PickerSQL = QLatin1String(sql);
+        view.find();
+        ASSERT_EQ(view.grid()->model()->rowCount(), 6);
+        QTableView* table = view.grid()->view();
+        const int customer = view.grid()->model()->columnOf(QStringLiteral("Customer"));
+        const int number = view.grid()->model()->columnOf(QStringLiteral("CustomerNO"));
+        EXPECT_EQ(table->horizontalHeader()->visualIndex(customer), 0);
+        EXPECT_EQ(table->columnWidth(customer), 150);
+        EXPECT_TRUE(table->isColumnHidden(number));
+    }
 }
 
 } // namespace

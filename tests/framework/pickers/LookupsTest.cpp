@@ -86,11 +86,14 @@ TEST_F(Finders, SeveralMatchesOpenTheFinderWithJustThose)
     EXPECT_EQ(cancelled.area, QStringLiteral("原区域"));
 }
 
+// Opened directly the customer finder lists every customer, the one whose
+// State is not 0 too; the supplier finder only the usable suppliers.
 TEST_F(Finders, OpenedDirectlyTheFinderFiltersAsOneTypes)
 {
     framework::TfrmFindCustomers dlg(db.dm);
     dlg.openOwnQuery();
-    EXPECT_EQ(dlg.AdoFindCustomers.recordCount(), 3);
+    EXPECT_EQ(dlg.AdoFindCustomers.recordCount(), 4);
+    EXPECT_TRUE(dlg.AdoFindCustomers.locate(QStringLiteral("CustomerNO"), 26));   // State 1
     EXPECT_EQ(dlg.AdoFindCustomers.field(QStringLiteral("CustomerNO")).label(), QStringLiteral("客户编号"));
     EXPECT_FALSE(dlg.AdoFindCustomers.field(QStringLiteral("Recoll")).visible);
     dlg.setFilterText(QLatin1String(framework::TfrmFindPartners::FilterBox), QStringLiteral("zs"));
@@ -98,7 +101,17 @@ TEST_F(Finders, OpenedDirectlyTheFinderFiltersAsOneTypes)
     EXPECT_EQ(dlg.AdoFindCustomers.recordCount(), 1);
     dlg.Action1Execute();   // F5
     EXPECT_TRUE(dlg.filterText(QLatin1String(framework::TfrmFindPartners::FilterBox)).isEmpty());
-    EXPECT_EQ(dlg.AdoFindCustomers.recordCount(), 3);
+    EXPECT_EQ(dlg.AdoFindCustomers.recordCount(), 4);
+    dlg.setFilterText(QLatin1String(framework::TfrmFindPartners::FilterBox), QStringLiteral("hrbh"));
+    dlg.Edit1Change();
+    EXPECT_EQ(dlg.AdoFindCustomers.recordCount(), 1);
+
+    for (const auto& [no, state] : { std::pair{ 1, 0 }, std::pair{ 2, 1 } })
+        db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (:n, 'P', 'P', :s)"),
+                       { { QStringLiteral("n"), no }, { QStringLiteral("s"), state } });
+    framework::TfrmFindProviders providers(db.dm);
+    providers.openOwnQuery();
+    EXPECT_EQ(providers.gridDataset()->recordCount(), 1);
 }
 
 TEST_F(Finders, SupplierTwin)

@@ -7,6 +7,7 @@
 #include "framework/PicturePreview.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 
 using framework::TfrmGetBase1;
@@ -293,6 +294,46 @@ TEST(PicturePreview, SavesInItsOwnFormatAndFitsTheScreen)
     EXPECT_EQ(bmp.N4Click(p), dir.filePath(QStringLiteral("b.BMP")));
     EXPECT_TRUE(back.load(dir.filePath(QStringLiteral("b.BMP")), "BMP"));
     EXPECT_EQ(framework::PictureFormatOf(QByteArray("not a picture")), 1);
+}
+
+// 另存为 writes the picture's stored bytes as they are: a JPEG is not encoded
+// again, and a picture of another kind the file held is kept whole.
+TEST(PicturePreview, SaveAsWritesTheStoredBytesUnchanged)
+{
+    QTemporaryDir dir;
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    auto encoded = [&](const char* format, int quality) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format, quality);
+        return bytes;
+    };
+    const struct {
+        QByteArray stored;
+        int marker;
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        { encoded("JPEG", 97), 1, "a", "a.jpg" },
+        { encoded("BMP", -1), 0, "b.BMP", "b.BMP" },
+        { encoded("PNG", -1), 1, "c", "c.jpg" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        framework::TfrmPicPreview preview(c.stored, c.marker);
+        testsupport::ScriptedPrompter p;
+        p.expectFile(dir.filePath(QLatin1String(c.chosen)));
+        ASSERT_EQ(preview.N4Click(p), dir.filePath(QLatin1String(c.written)));
+        QFile f(dir.filePath(QLatin1String(c.written)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.stored);
+    }
+    // Nothing stored: nothing to save, no file asked for.
+    framework::TfrmPicPreview none(QByteArray(), 1);
+    testsupport::ScriptedPrompter p;
+    EXPECT_TRUE(none.N4Click(p).isEmpty());
 }
 
 } // namespace
