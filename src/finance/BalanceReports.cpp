@@ -40,21 +40,22 @@ QString counted(const Span& s, const QString& alias)
     return s.all ? QStringLiteral("1=1") : QStringLiteral("%1.State = 1").arg(alias);
 }
 
-// The party conditions: a number list (0 or nothing: all) and a name or search code.
-QString partyConditions(core::TDM& dm, const db::ProcParams& p, const QString& alias, const QString& noColumn,
-                        const QString& nameColumn, const QString& noParam, const QString& nameParam)
+// The party conditions on the movements m and their party c: a number list (0 or nothing: all)
+// and a name or search code. A party deleted since keeps its rows under the name its documents carry.
+QString partyConditions(core::TDM& dm, const db::ProcParams& p, const QString& noColumn, const QString& nameColumn,
+                        const QString& noParam, const QString& nameParam)
 {
     QString sql;
     QString list;
     if (!ParseNumberList(db::procParam(p, noParam).toString(), list))
         list = QStringLiteral("-1");
     if (!list.isEmpty() && list != QStringLiteral("0"))
-        sql += QStringLiteral(" AND %1.%2 IN (%3)").arg(alias, noColumn, list);
+        sql += QStringLiteral(" AND m.%1 IN (%2)").arg(noColumn, list);
     const QString name = db::procParam(p, nameParam).toString().trimmed();
     if (!name.isEmpty())
         sql += QStringLiteral(" AND (%1 OR %2)")
-                   .arg(sales::ContainsText(dm, alias + QLatin1Char('.') + nameColumn, name),
-                        sales::ContainsText(dm, alias + QStringLiteral(".Recoll"), name));
+                   .arg(sales::ContainsText(dm, QStringLiteral("COALESCE(c.%1, m.N)").arg(nameColumn), name),
+                        sales::ContainsText(dm, QStringLiteral("c.Recoll"), name));
     return sql;
 }
 
@@ -69,43 +70,43 @@ QString receivableSql(core::TDM& dm, const db::ProcParams& p, bool byQuantity)
 {
     const Span s = spanOf(dm.conn().dialect(), p);
     const QString settled = byQuantity
-        ? QStringLiteral("SELECT b.CustomerNO, j.Create_Date AS D, 'D' AS K, j.Qty * j.FactPrice AS M FROM Sale_JS j "
+        ? QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, j.Create_Date AS D, 'D' AS K, j.Qty * j.FactPrice AS M FROM Sale_JS j "
                          "INNER JOIN Sale_Item a ON a.ID = j.SaleID INNER JOIN Sale_Master b ON a.ListNO = b.ListNO WHERE %1")
               .arg(counted(s, QStringLiteral("b")))
         // A bill settled without a date counts on its delivery date.
-        : QStringLiteral("SELECT b.CustomerNO, COALESCE(b.Payout_Date, b.Create_Date) AS D, 'D' AS K, "
+        : QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, COALESCE(b.Payout_Date, b.Create_Date) AS D, 'D' AS K, "
                          "a.Qty * COALESCE(a.FactPrice, 0) AS M FROM Sale_Item a INNER JOIN Sale_Master b "
                          "ON a.ListNO = b.ListNO WHERE b.IsCheck = 1 AND %1")
               .arg(counted(s, QStringLiteral("b")));
     const QString open = byQuantity
-        ? QStringLiteral("SELECT b.CustomerNO, b.Create_Date AS D, 'W' AS K, (a.Qty - COALESCE((SELECT SUM(j.Qty) FROM Sale_JS j "
+        ? QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, b.Create_Date AS D, 'W' AS K, (a.Qty - COALESCE((SELECT SUM(j.Qty) FROM Sale_JS j "
                          "WHERE j.SaleID = a.ID), 0)) * a.Price AS M FROM Sale_Item a INNER JOIN Sale_Master b "
                          "ON a.ListNO = b.ListNO WHERE %1")
               .arg(counted(s, QStringLiteral("b")))
-        : QStringLiteral("SELECT b.CustomerNO, b.Create_Date AS D, 'W' AS K, a.Qty * a.Price AS M FROM Sale_Item a "
+        : QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, b.Create_Date AS D, 'W' AS K, a.Qty * a.Price AS M FROM Sale_Item a "
                          "INNER JOIN Sale_Master b ON a.ListNO = b.ListNO WHERE (b.IsCheck = 0 OR b.IsCheck IS NULL) AND %1")
               .arg(counted(s, QStringLiteral("b")));
     const QString moves =
         settled + QStringLiteral(" UNION ALL ") + open
-        + QStringLiteral(" UNION ALL SELECT r.CustomerNO, r.Create_Date, 'D', r.Money FROM Receive_Else r WHERE %1"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'R', r.Qty * (COALESCE(r.Price, 0) + "
+        + QStringLiteral(" UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'D', r.Money FROM Receive_Else r WHERE %1"
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'R', r.Qty * (COALESCE(r.Price, 0) + "
                          "COALESCE(r.AddPrice, 0)) FROM ReSale r WHERE %2"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'C', r.Money FROM Receive r WHERE %3"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'J', r.MJCost FROM Receive r WHERE %3"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'T', r.Tax FROM Receive r WHERE %3")
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'C', r.Money FROM Receive r WHERE %3"
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'J', r.MJCost FROM Receive r WHERE %3"
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'T', r.Tax FROM Receive r WHERE %3")
               .arg(counted(s, QStringLiteral("r")), counted(s, QStringLiteral("r")), counted(s, QStringLiteral("r")));
     const QString before = QStringLiteral("SUM(CASE WHEN m.D < %1 AND m.K = 'D' THEN COALESCE(m.M, 0) "
                                           "WHEN m.D < %1 AND m.K IN ('R', 'C') THEN -COALESCE(m.M, 0) ELSE 0 END)")
                                .arg(s.start);
     const QString inner =
-        QStringLiteral("SELECT c.CustomerNO, c.Customer, %1 AS FirstM, %2 AS Debit, "
+        QStringLiteral("SELECT m.CustomerNO, COALESCE(MAX(c.Customer), MAX(m.N)) AS Customer, %1 AS FirstM, %2 AS Debit, "
                        "SUM(CASE WHEN m.K = 'W' AND m.D <= %3 THEN COALESCE(m.M, 0) ELSE 0 END) AS WJMoney, "
                        "%4 AS ReSale, %5 AS MJCost, %6 AS Tax, %7 AS Credit "
-                       "FROM Customers c INNER JOIN (%8) m ON m.CustomerNO = c.CustomerNO WHERE 1=1%9 "
-                       "GROUP BY c.CustomerNO, c.Customer")
+                       "FROM (%8) m LEFT JOIN Customers c ON c.CustomerNO = m.CustomerNO WHERE m.CustomerNO IS NOT NULL%9 "
+                       "GROUP BY m.CustomerNO")
             .arg(before, inSpan(s, QStringLiteral("D")), s.end, inSpan(s, QStringLiteral("R")), inSpan(s, QStringLiteral("J")),
                  inSpan(s, QStringLiteral("T")), inSpan(s, QStringLiteral("C")), moves,
-                 partyConditions(dm, p, QStringLiteral("c"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"),
+                 partyConditions(dm, p, QStringLiteral("CustomerNO"), QStringLiteral("Customer"),
                                  QStringLiteral("@CustomerNO"), QStringLiteral("@Customer")));
     return QStringLiteral("SELECT t.*, t.FirstM + t.Debit - t.ReSale - t.Credit AS LastM FROM (%1) t ORDER BY t.CustomerNO")
         .arg(inner);
@@ -115,23 +116,23 @@ QString payableSql(core::TDM& dm, const db::ProcParams& p)
 {
     const Span s = spanOf(dm.conn().dialect(), p);
     const QString moves =
-        QStringLiteral("SELECT b.ProviderNO, b.Create_Date AS D, 'D' AS K, a.Qty * COALESCE(a.FactPrice, a.Price, 0) AS M "
+        QStringLiteral("SELECT b.ProviderNO, b.ProviderName AS N, b.Create_Date AS D, 'D' AS K, a.Qty * COALESCE(a.FactPrice, a.Price, 0) AS M "
                        "FROM GoodsIN_Item a INNER JOIN GoodsIN_Master b ON a.ListNO = b.ListNO WHERE %1"
-                       " UNION ALL SELECT b.ProviderNO, b.Create_Date, 'R', a.Qty * COALESCE(a.Price, 0) FROM GoodsOut_Item a "
+                       " UNION ALL SELECT b.ProviderNO, b.ProviderName, b.Create_Date, 'R', a.Qty * COALESCE(a.Price, 0) FROM GoodsOut_Item a "
                        "INNER JOIN GoodsOut_Master b ON a.ListNO = b.ListNO WHERE b.BillType = 3 AND %1"
-                       " UNION ALL SELECT r.ProviderNO, r.Create_Date, 'C', r.Money FROM Payment r WHERE %2"
-                       " UNION ALL SELECT r.ProviderNO, r.Create_Date, 'T', r.Tax FROM Payment r WHERE %2")
+                       " UNION ALL SELECT r.ProviderNO, r.ProviderName, r.Create_Date, 'C', r.Money FROM Payment r WHERE %2"
+                       " UNION ALL SELECT r.ProviderNO, r.ProviderName, r.Create_Date, 'T', r.Tax FROM Payment r WHERE %2")
             .arg(counted(s, QStringLiteral("b")), counted(s, QStringLiteral("r")));
     const QString before = QStringLiteral("SUM(CASE WHEN m.D < %1 AND m.K = 'D' THEN COALESCE(m.M, 0) "
                                           "WHEN m.D < %1 AND m.K IN ('R', 'C') THEN -COALESCE(m.M, 0) ELSE 0 END)")
                                .arg(s.start);
     const QString inner =
-        QStringLiteral("SELECT c.ProviderNO, c.ProviderName, %1 AS FirstM, %2 AS Debit, %3 AS ReMoney, %4 AS Tax, "
-                       "%5 AS Credit FROM Providers c INNER JOIN (%6) m ON m.ProviderNO = c.ProviderNO WHERE 1=1%7 "
-                       "GROUP BY c.ProviderNO, c.ProviderName")
+        QStringLiteral("SELECT m.ProviderNO, COALESCE(MAX(c.ProviderName), MAX(m.N)) AS ProviderName, %1 AS FirstM, %2 AS Debit, %3 AS ReMoney, %4 AS Tax, "
+                       "%5 AS Credit FROM (%6) m LEFT JOIN Providers c ON c.ProviderNO = m.ProviderNO "
+                       "WHERE m.ProviderNO IS NOT NULL%7 GROUP BY m.ProviderNO")
             .arg(before, inSpan(s, QStringLiteral("D")), inSpan(s, QStringLiteral("R")), inSpan(s, QStringLiteral("T")),
                  inSpan(s, QStringLiteral("C")), moves,
-                 partyConditions(dm, p, QStringLiteral("c"), QStringLiteral("ProviderNO"), QStringLiteral("ProviderName"),
+                 partyConditions(dm, p, QStringLiteral("ProviderNO"), QStringLiteral("ProviderName"),
                                  QStringLiteral("@ProviderNO"), QStringLiteral("@ProviderName")));
     return QStringLiteral("SELECT t.*, t.FirstM + t.Debit - t.ReMoney - t.Credit AS LastM FROM (%1) t ORDER BY t.ProviderNO")
         .arg(inner);

@@ -121,6 +121,42 @@ TEST_F(BalanceReportsTest, PayablesCountReceiptsReturnsAndPayments)
     EXPECT_DOUBLE_EQ(r.value(QStringLiteral("LastM")).toDouble(), 25 + 30 - 4 - 12);
 }
 
+TEST_F(BalanceReportsTest, APartyDeletedSinceKeepsItsBalanceInTheTotals)
+{
+    money(QStringLiteral("Receive_Else"), 1, QStringLiteral("2024-03-03"), 70);
+    conn().exec(QStringLiteral("UPDATE Receive_Else SET Customer = '旧客户'"));
+    conn().exec(QStringLiteral("INSERT INTO Payment (ProviderNO, ProviderName, Create_Date, Money, Tax, State) VALUES "
+                               "(9, '旧供应商', '2024-03-05 10:00:00', 12, 0, 1)"));
+    conn().exec(QStringLiteral("DELETE FROM Customers WHERE CustomerNO = 1"));
+    struct {
+        bool receivable;
+        const char* numberColumn;
+        const char* nameColumn;
+        int number;
+        const char* name;
+        const char* amountColumn;
+        double amount;
+    } cases[] = { { true, "CustomerNO", "Customer", 1, "旧客户", "Debit", 70 },
+                  { false, "ProviderNO", "ProviderName", 9, "旧供应商", "Credit", 12 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TfrmBalanceReport> f;
+        if (c.receivable)
+            f = openReport<finance::TfrmReceivable>();
+        else
+            f = openReport<finance::TfrmPayable>();
+        const QVariantMap r = rowOf(f->AdoItem, QLatin1String(c.numberColumn), c.number);
+        ASSERT_FALSE(r.isEmpty()) << "the money of a party deleted since still counts";
+        EXPECT_EQ(r.value(QLatin1String(c.nameColumn)).toString(), QString::fromUtf8(c.name));
+        EXPECT_DOUBLE_EQ(r.value(QLatin1String(c.amountColumn)).toDouble(), c.amount);
+        // Its number and the name its documents carry still find it.
+        framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NumberFilter), QString::number(c.number));
+        framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NameFilter), QString::fromUtf8(c.name));
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+        EXPECT_EQ(f->AdoItem.recordCount(), 1);
+    }
+}
+
 TEST_F(BalanceReportsTest, StatementListsLinesAndOtherReceivablesOfTheCustomerFound)
 {
     sale(QStringLiteral("S1"), 1, QStringLiteral("2024-03-02"), 2, 25, 25, false);
