@@ -7,6 +7,7 @@
 #include "db/Dialect.h"
 #include "finance/NumberFilter.h"
 #include "framework/FindCustomers.h"
+#include "framework/printing/ReportServices.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -334,6 +335,71 @@ void TfrmPayable::labelColumns()
 TfrmReceivable_QV::TfrmReceivable_QV(core::TDM& dm, QObject* parent)
     : TfrmBalanceReport(dm, QStringLiteral("客户对账单"), ModuleNo, {}, QStringLiteral("客户名称："), parent)
 {
+    FindRecord.setName(QStringLiteral("AdoFind"));
+    FindRecord.addField(QStringLiteral("StartDate"), db::FieldType::DateTime);
+    FindRecord.addField(QStringLiteral("EndDate"), db::FieldType::DateTime);
+    FindRecord.addField(QStringLiteral("CustomerNO"), db::FieldType::Integer);
+    FindRecord.addField(QStringLiteral("Customer"), db::FieldType::String, 50);
+    FindRecord.createDataset();
+    FindRecord.append();
+    FindRecord.post();
+    PrintMaster = &FindRecord;
+    // The tool bar is laid out from the items before the window is shown.
+    listLayouts();
+}
+
+TfrmReceivable_QV::~TfrmReceivable_QV()
+{
+    if (dm().print.dsMaster == &FindRecord)
+        dm().print.dsMaster = nullptr;
+}
+
+void TfrmReceivable_QV::listLayouts()
+{
+    core::TDM& d = dm();
+    ReportMenu.clear();
+    core::ListFilesByExt(d.AppPath + d.print.PrintSetFolder + QString::number(ModuleNo), ReportMenu, QStringLiteral(".DAT"));
+    ReportMenu.sort();
+}
+
+void TfrmReceivable_QV::FormShow()
+{
+    listLayouts();
+    TfrmBalanceReport::FormShow();
+}
+
+QList<framework::ToolItem> TfrmReceivable_QV::toolItems() const
+{
+    QList<framework::ToolItem> items = TfrmBalanceReport::toolItems();
+    for (const QString& name : ReportMenu) {
+        framework::ToolItem t;
+        t.name = QStringLiteral("Report:") + name;
+        t.caption = name;
+        t.hint = name;
+        t.menuOf = QStringLiteral("bbPrints");
+        items << t;
+    }
+    return items;
+}
+
+std::function<void()> TfrmReceivable_QV::handlerOf(const QString& itemName)
+{
+    if (itemName.startsWith(QLatin1String("Report:")))
+        return [this, itemName] { ReportMenuItemClick(itemName.mid(7)); };
+    return TfrmBalanceReport::handlerOf(itemName);
+}
+
+void TfrmReceivable_QV::ReportMenuItemClick(const QString& name)
+{
+    core::PrintContext& p = dm().print;
+    const QString folder = p.PrintSetFolder;
+    framework::ScopeExit restore([&] {
+        p.PrintSetFolder = folder;
+        PrintKey.clear();
+    });
+    p.PrintSetFolder = folder + QString::number(ModuleNo) + QLatin1Char('/');
+    PrintKey = name;
+    bbPrintClick();
 }
 
 bool TfrmReceivable_QV::fillParameters(bool firstRun)
@@ -343,6 +409,18 @@ bool TfrmReceivable_QV::fillParameters(bool firstRun)
     Parameters.insert(QStringLiteral("@EndDate"), filterText(QLatin1String(DateTo)));
     Parameters.insert(QStringLiteral("@isAll"),
                       filterText(QLatin1String(AllBox)) == QStringLiteral("1") ? QStringLiteral("ALL") : QString());
+    // The filter record prints the span and the customer on the layouts.
+    auto day = [this](const char* box) {
+        const QDate d = QDate::fromString(filterText(QLatin1String(box)), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant();
+    };
+    FindRecord.first();
+    FindRecord.edit();
+    FindRecord.setValue(QStringLiteral("StartDate"), day(DateFrom));
+    FindRecord.setValue(QStringLiteral("EndDate"), day(DateTo));
+    FindRecord.setValue(QStringLiteral("CustomerNO"), 0);
+    FindRecord.setValue(QStringLiteral("Customer"), QString());
+    FindRecord.post();
     QString name = filterText(QLatin1String(NameFilter));
     if (firstRun || name.isEmpty())
         return true;
@@ -350,6 +428,10 @@ bool TfrmReceivable_QV::fillParameters(bool firstRun)
     QString area;
     const int found = framework::FindCustomer(dm(), 0, name, area);
     framework::setFilterValue(filters, QLatin1String(NameFilter), name);
+    FindRecord.edit();
+    FindRecord.setValue(QStringLiteral("CustomerNO"), found);
+    FindRecord.setValue(QStringLiteral("Customer"), found == 0 ? QString() : name);
+    FindRecord.post();
     Parameters.insert(QStringLiteral("@CustomerNO"), found == 0 ? QStringLiteral("-1") : QString::number(found));
     Parameters.insert(QStringLiteral("@Customer"), QString());
     return true;

@@ -18,7 +18,7 @@ void TfrmFBase1_Proc::FormCreate()
 void TfrmFBase1_Proc::FormActivate()
 {
     dm().print.dsPrintItem = &AdoItem;
-    dm().print.dsMaster = nullptr;
+    dm().print.dsMaster = PrintMaster;
     dm().form.ReportName = caption();
     Q_EMIT focusGrid();
 }

@@ -239,6 +239,7 @@ void ToolForm::printGrid(db::Dataset& ds, bool byField)
     printing::PrintJob job;
     job.reportName = m_dm.form.ReportName;
     job.lines = &ds;
+    job.master = printMaster();
     job.grid = byField ? &grid : nullptr;
     job.preview = toolState(QStringLiteral("bbIsPrintPreview")).checked;
     printing::printReport(m_dm, job);
@@ -316,7 +317,7 @@ void ToolForm::bbIsPrintPreviewClick()
 
 void ToolForm::bbPrintSetupClick()
 {
-    printing::showPrintSetup(dm(), dm().form.ReportName, nullptr, &printedDataset());
+    printing::showPrintSetup(dm(), dm().form.ReportName, printMaster(), &printedDataset());
 }
 
 void ToolForm::bbSaveAsClick()
