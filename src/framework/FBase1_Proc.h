@@ -29,9 +29,7 @@ public:
     void FormActivate() override;
     void bbFindClick() override;
     void bbPrintClick() override;
-
-protected:
-    db::Dataset* printMaster() override { return PrintMaster; }
+    void bbPrintSetupClick() override;
 };
 
 } // namespace framework

@@ -239,7 +239,6 @@ void ToolForm::printGrid(db::Dataset& ds, bool byField)
     printing::PrintJob job;
     job.reportName = m_dm.form.ReportName;
     job.lines = &ds;
-    job.master = printMaster();
     job.grid = byField ? &grid : nullptr;
     job.preview = toolState(QStringLiteral("bbIsPrintPreview")).checked;
     printing::printReport(m_dm, job);
@@ -317,7 +316,7 @@ void ToolForm::bbIsPrintPreviewClick()
 
 void ToolForm::bbPrintSetupClick()
 {
-    printing::showPrintSetup(dm(), dm().form.ReportName, printMaster(), &printedDataset());
+    printing::showPrintSetup(dm(), dm().form.ReportName, nullptr, &printedDataset());
 }
 
 void ToolForm::bbSaveAsClick()

@@ -146,8 +146,6 @@ protected:
     virtual db::Dataset& browsedDataset() = 0;
     // The dataset searched, exported and set up for print (the page shown).
     virtual db::Dataset& printedDataset() { return browsedDataset(); }
-    // The master print source of the print and the print setup (a filter record); none for most.
-    virtual db::Dataset* printMaster() { return nullptr; }
     void setEnabled(const QString& itemName, bool on);
     void setVisible(const QString& itemName, bool on);
     void setChecked(const QString& itemName, bool on);
