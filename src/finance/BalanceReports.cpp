@@ -7,6 +7,7 @@
 #include "db/Dialect.h"
 #include "finance/NumberFilter.h"
 #include "framework/FindCustomers.h"
+#include "framework/printing/ReportServices.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -40,21 +41,22 @@ QString counted(const Span& s, const QString& alias)
     return s.all ? QStringLiteral("1=1") : QStringLiteral("%1.State = 1").arg(alias);
 }
 
-// The party conditions: a number list (0 or nothing: all) and a name or search code.
-QString partyConditions(core::TDM& dm, const db::ProcParams& p, const QString& alias, const QString& noColumn,
-                        const QString& nameColumn, const QString& noParam, const QString& nameParam)
+// The party conditions on the movements m and their party c: a number list (0 or nothing: all)
+// and a name or search code. A party deleted since keeps its rows under the name its documents carry.
+QString partyConditions(core::TDM& dm, const db::ProcParams& p, const QString& noColumn, const QString& nameColumn,
+                        const QString& noParam, const QString& nameParam)
 {
     QString sql;
     QString list;
     if (!ParseNumberList(db::procParam(p, noParam).toString(), list))
         list = QStringLiteral("-1");
     if (!list.isEmpty() && list != QStringLiteral("0"))
-        sql += QStringLiteral(" AND %1.%2 IN (%3)").arg(alias, noColumn, list);
+        sql += QStringLiteral(" AND m.%1 IN (%2)").arg(noColumn, list);
     const QString name = db::procParam(p, nameParam).toString().trimmed();
     if (!name.isEmpty())
         sql += QStringLiteral(" AND (%1 OR %2)")
-                   .arg(sales::ContainsText(dm, alias + QLatin1Char('.') + nameColumn, name),
-                        sales::ContainsText(dm, alias + QStringLiteral(".Recoll"), name));
+                   .arg(sales::ContainsText(dm, QStringLiteral("COALESCE(c.%1, m.N)").arg(nameColumn), name),
+                        sales::ContainsText(dm, QStringLiteral("c.Recoll"), name));
     return sql;
 }
 
@@ -69,43 +71,43 @@ QString receivableSql(core::TDM& dm, const db::ProcParams& p, bool byQuantity)
 {
     const Span s = spanOf(dm.conn().dialect(), p);
     const QString settled = byQuantity
-        ? QStringLiteral("SELECT b.CustomerNO, j.Create_Date AS D, 'D' AS K, j.Qty * j.FactPrice AS M FROM Sale_JS j "
+        ? QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, j.Create_Date AS D, 'D' AS K, j.Qty * j.FactPrice AS M FROM Sale_JS j "
                          "INNER JOIN Sale_Item a ON a.ID = j.SaleID INNER JOIN Sale_Master b ON a.ListNO = b.ListNO WHERE %1")
               .arg(counted(s, QStringLiteral("b")))
         // A bill settled without a date counts on its delivery date.
-        : QStringLiteral("SELECT b.CustomerNO, COALESCE(b.Payout_Date, b.Create_Date) AS D, 'D' AS K, "
+        : QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, COALESCE(b.Payout_Date, b.Create_Date) AS D, 'D' AS K, "
                          "a.Qty * COALESCE(a.FactPrice, 0) AS M FROM Sale_Item a INNER JOIN Sale_Master b "
                          "ON a.ListNO = b.ListNO WHERE b.IsCheck = 1 AND %1")
               .arg(counted(s, QStringLiteral("b")));
     const QString open = byQuantity
-        ? QStringLiteral("SELECT b.CustomerNO, b.Create_Date AS D, 'W' AS K, (a.Qty - COALESCE((SELECT SUM(j.Qty) FROM Sale_JS j "
+        ? QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, b.Create_Date AS D, 'W' AS K, (a.Qty - COALESCE((SELECT SUM(j.Qty) FROM Sale_JS j "
                          "WHERE j.SaleID = a.ID), 0)) * a.Price AS M FROM Sale_Item a INNER JOIN Sale_Master b "
                          "ON a.ListNO = b.ListNO WHERE %1")
               .arg(counted(s, QStringLiteral("b")))
-        : QStringLiteral("SELECT b.CustomerNO, b.Create_Date AS D, 'W' AS K, a.Qty * a.Price AS M FROM Sale_Item a "
+        : QStringLiteral("SELECT b.CustomerNO, b.Customer AS N, b.Create_Date AS D, 'W' AS K, a.Qty * a.Price AS M FROM Sale_Item a "
                          "INNER JOIN Sale_Master b ON a.ListNO = b.ListNO WHERE (b.IsCheck = 0 OR b.IsCheck IS NULL) AND %1")
               .arg(counted(s, QStringLiteral("b")));
     const QString moves =
         settled + QStringLiteral(" UNION ALL ") + open
-        + QStringLiteral(" UNION ALL SELECT r.CustomerNO, r.Create_Date, 'D', r.Money FROM Receive_Else r WHERE %1"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'R', r.Qty * (COALESCE(r.Price, 0) + "
+        + QStringLiteral(" UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'D', r.Money FROM Receive_Else r WHERE %1"
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'R', r.Qty * (COALESCE(r.Price, 0) + "
                          "COALESCE(r.AddPrice, 0)) FROM ReSale r WHERE %2"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'C', r.Money FROM Receive r WHERE %3"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'J', r.MJCost FROM Receive r WHERE %3"
-                         " UNION ALL SELECT r.CustomerNO, r.Create_Date, 'T', r.Tax FROM Receive r WHERE %3")
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'C', r.Money FROM Receive r WHERE %3"
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'J', r.MJCost FROM Receive r WHERE %3"
+                         " UNION ALL SELECT r.CustomerNO, r.Customer, r.Create_Date, 'T', r.Tax FROM Receive r WHERE %3")
               .arg(counted(s, QStringLiteral("r")), counted(s, QStringLiteral("r")), counted(s, QStringLiteral("r")));
     const QString before = QStringLiteral("SUM(CASE WHEN m.D < %1 AND m.K = 'D' THEN COALESCE(m.M, 0) "
                                           "WHEN m.D < %1 AND m.K IN ('R', 'C') THEN -COALESCE(m.M, 0) ELSE 0 END)")
                                .arg(s.start);
     const QString inner =
-        QStringLiteral("SELECT c.CustomerNO, c.Customer, %1 AS FirstM, %2 AS Debit, "
+        QStringLiteral("SELECT m.CustomerNO, COALESCE(MAX(c.Customer), MAX(m.N)) AS Customer, %1 AS FirstM, %2 AS Debit, "
                        "SUM(CASE WHEN m.K = 'W' AND m.D <= %3 THEN COALESCE(m.M, 0) ELSE 0 END) AS WJMoney, "
                        "%4 AS ReSale, %5 AS MJCost, %6 AS Tax, %7 AS Credit "
-                       "FROM Customers c INNER JOIN (%8) m ON m.CustomerNO = c.CustomerNO WHERE 1=1%9 "
-                       "GROUP BY c.CustomerNO, c.Customer")
+                       "FROM (%8) m LEFT JOIN Customers c ON c.CustomerNO = m.CustomerNO WHERE m.CustomerNO IS NOT NULL%9 "
+                       "GROUP BY m.CustomerNO")
             .arg(before, inSpan(s, QStringLiteral("D")), s.end, inSpan(s, QStringLiteral("R")), inSpan(s, QStringLiteral("J")),
                  inSpan(s, QStringLiteral("T")), inSpan(s, QStringLiteral("C")), moves,
-                 partyConditions(dm, p, QStringLiteral("c"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"),
+                 partyConditions(dm, p, QStringLiteral("CustomerNO"), QStringLiteral("Customer"),
                                  QStringLiteral("@CustomerNO"), QStringLiteral("@Customer")));
     return QStringLiteral("SELECT t.*, t.FirstM + t.Debit - t.ReSale - t.Credit AS LastM FROM (%1) t ORDER BY t.CustomerNO")
         .arg(inner);
@@ -115,23 +117,23 @@ QString payableSql(core::TDM& dm, const db::ProcParams& p)
 {
     const Span s = spanOf(dm.conn().dialect(), p);
     const QString moves =
-        QStringLiteral("SELECT b.ProviderNO, b.Create_Date AS D, 'D' AS K, a.Qty * COALESCE(a.FactPrice, a.Price, 0) AS M "
+        QStringLiteral("SELECT b.ProviderNO, b.ProviderName AS N, b.Create_Date AS D, 'D' AS K, a.Qty * COALESCE(a.FactPrice, a.Price, 0) AS M "
                        "FROM GoodsIN_Item a INNER JOIN GoodsIN_Master b ON a.ListNO = b.ListNO WHERE %1"
-                       " UNION ALL SELECT b.ProviderNO, b.Create_Date, 'R', a.Qty * COALESCE(a.Price, 0) FROM GoodsOut_Item a "
+                       " UNION ALL SELECT b.ProviderNO, b.ProviderName, b.Create_Date, 'R', a.Qty * COALESCE(a.Price, 0) FROM GoodsOut_Item a "
                        "INNER JOIN GoodsOut_Master b ON a.ListNO = b.ListNO WHERE b.BillType = 3 AND %1"
-                       " UNION ALL SELECT r.ProviderNO, r.Create_Date, 'C', r.Money FROM Payment r WHERE %2"
-                       " UNION ALL SELECT r.ProviderNO, r.Create_Date, 'T', r.Tax FROM Payment r WHERE %2")
+                       " UNION ALL SELECT r.ProviderNO, r.ProviderName, r.Create_Date, 'C', r.Money FROM Payment r WHERE %2"
+                       " UNION ALL SELECT r.ProviderNO, r.ProviderName, r.Create_Date, 'T', r.Tax FROM Payment r WHERE %2")
             .arg(counted(s, QStringLiteral("b")), counted(s, QStringLiteral("r")));
     const QString before = QStringLiteral("SUM(CASE WHEN m.D < %1 AND m.K = 'D' THEN COALESCE(m.M, 0) "
                                           "WHEN m.D < %1 AND m.K IN ('R', 'C') THEN -COALESCE(m.M, 0) ELSE 0 END)")
                                .arg(s.start);
     const QString inner =
-        QStringLiteral("SELECT c.ProviderNO, c.ProviderName, %1 AS FirstM, %2 AS Debit, %3 AS ReMoney, %4 AS Tax, "
-                       "%5 AS Credit FROM Providers c INNER JOIN (%6) m ON m.ProviderNO = c.ProviderNO WHERE 1=1%7 "
-                       "GROUP BY c.ProviderNO, c.ProviderName")
+        QStringLiteral("SELECT m.ProviderNO, COALESCE(MAX(c.ProviderName), MAX(m.N)) AS ProviderName, %1 AS FirstM, %2 AS Debit, %3 AS ReMoney, %4 AS Tax, "
+                       "%5 AS Credit FROM (%6) m LEFT JOIN Providers c ON c.ProviderNO = m.ProviderNO "
+                       "WHERE m.ProviderNO IS NOT NULL%7 GROUP BY m.ProviderNO")
             .arg(before, inSpan(s, QStringLiteral("D")), inSpan(s, QStringLiteral("R")), inSpan(s, QStringLiteral("T")),
                  inSpan(s, QStringLiteral("C")), moves,
-                 partyConditions(dm, p, QStringLiteral("c"), QStringLiteral("ProviderNO"), QStringLiteral("ProviderName"),
+                 partyConditions(dm, p, QStringLiteral("ProviderNO"), QStringLiteral("ProviderName"),
                                  QStringLiteral("@ProviderNO"), QStringLiteral("@ProviderName")));
     return QStringLiteral("SELECT t.*, t.FirstM + t.Debit - t.ReMoney - t.Credit AS LastM FROM (%1) t ORDER BY t.ProviderNO")
         .arg(inner);
@@ -333,6 +335,71 @@ void TfrmPayable::labelColumns()
 TfrmReceivable_QV::TfrmReceivable_QV(core::TDM& dm, QObject* parent)
     : TfrmBalanceReport(dm, QStringLiteral("客户对账单"), ModuleNo, {}, QStringLiteral("客户名称："), parent)
 {
+    FindRecord.setName(QStringLiteral("AdoFind"));
+    FindRecord.addField(QStringLiteral("StartDate"), db::FieldType::DateTime);
+    FindRecord.addField(QStringLiteral("EndDate"), db::FieldType::DateTime);
+    FindRecord.addField(QStringLiteral("CustomerNO"), db::FieldType::Integer);
+    FindRecord.addField(QStringLiteral("Customer"), db::FieldType::String, 50);
+    FindRecord.createDataset();
+    FindRecord.append();
+    FindRecord.post();
+    PrintMaster = &FindRecord;
+    // The tool bar is laid out from the items before the window is shown.
+    listLayouts();
+}
+
+TfrmReceivable_QV::~TfrmReceivable_QV()
+{
+    if (dm().print.dsMaster == &FindRecord)
+        dm().print.dsMaster = nullptr;
+}
+
+void TfrmReceivable_QV::listLayouts()
+{
+    core::TDM& d = dm();
+    ReportMenu.clear();
+    core::ListFilesByExt(d.AppPath + d.print.PrintSetFolder + QString::number(ModuleNo), ReportMenu, QStringLiteral(".DAT"));
+    ReportMenu.sort();
+}
+
+void TfrmReceivable_QV::FormShow()
+{
+    listLayouts();
+    TfrmBalanceReport::FormShow();
+}
+
+QList<framework::ToolItem> TfrmReceivable_QV::toolItems() const
+{
+    QList<framework::ToolItem> items = TfrmBalanceReport::toolItems();
+    for (const QString& name : ReportMenu) {
+        framework::ToolItem t;
+        t.name = QStringLiteral("Report:") + name;
+        t.caption = name;
+        t.hint = name;
+        t.menuOf = QStringLiteral("bbPrints");
+        items << t;
+    }
+    return items;
+}
+
+std::function<void()> TfrmReceivable_QV::handlerOf(const QString& itemName)
+{
+    if (itemName.startsWith(QLatin1String("Report:")))
+        return [this, itemName] { ReportMenuItemClick(itemName.mid(7)); };
+    return TfrmBalanceReport::handlerOf(itemName);
+}
+
+void TfrmReceivable_QV::ReportMenuItemClick(const QString& name)
+{
+    core::PrintContext& p = dm().print;
+    const QString folder = p.PrintSetFolder;
+    framework::ScopeExit restore([&] {
+        p.PrintSetFolder = folder;
+        PrintKey.clear();
+    });
+    p.PrintSetFolder = folder + QString::number(ModuleNo) + QLatin1Char('/');
+    PrintKey = name;
+    bbPrintClick();
 }
 
 bool TfrmReceivable_QV::fillParameters(bool firstRun)
@@ -342,6 +409,18 @@ bool TfrmReceivable_QV::fillParameters(bool firstRun)
     Parameters.insert(QStringLiteral("@EndDate"), filterText(QLatin1String(DateTo)));
     Parameters.insert(QStringLiteral("@isAll"),
                       filterText(QLatin1String(AllBox)) == QStringLiteral("1") ? QStringLiteral("ALL") : QString());
+    // The filter record prints the span and the customer on the layouts.
+    auto day = [this](const char* box) {
+        const QDate d = QDate::fromString(filterText(QLatin1String(box)), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant();
+    };
+    FindRecord.first();
+    FindRecord.edit();
+    FindRecord.setValue(QStringLiteral("StartDate"), day(DateFrom));
+    FindRecord.setValue(QStringLiteral("EndDate"), day(DateTo));
+    FindRecord.setValue(QStringLiteral("CustomerNO"), 0);
+    FindRecord.setValue(QStringLiteral("Customer"), QString());
+    FindRecord.post();
     QString name = filterText(QLatin1String(NameFilter));
     if (firstRun || name.isEmpty())
         return true;
@@ -349,6 +428,10 @@ bool TfrmReceivable_QV::fillParameters(bool firstRun)
     QString area;
     const int found = framework::FindCustomer(dm(), 0, name, area);
     framework::setFilterValue(filters, QLatin1String(NameFilter), name);
+    FindRecord.edit();
+    FindRecord.setValue(QStringLiteral("CustomerNO"), found);
+    FindRecord.setValue(QStringLiteral("Customer"), found == 0 ? QString() : name);
+    FindRecord.post();
     Parameters.insert(QStringLiteral("@CustomerNO"), found == 0 ? QStringLiteral("-1") : QString::number(found));
     Parameters.insert(QStringLiteral("@Customer"), QString());
     return true;

@@ -65,11 +65,25 @@ class TfrmReceivable_QV : public TfrmBalanceReport {
 public:
     static constexpr int ModuleNo = 1116;
     explicit TfrmReceivable_QV(core::TDM& dm, QObject* parent = nullptr);
+    ~TfrmReceivable_QV() override;
     bool fillParameters(bool firstRun) override;
+    void FormShow() override;
+    QList<framework::ToolItem> toolItems() const override;
+    // Prints once with the layout of that name from the module's own print folder.
+    void ReportMenuItemClick(const QString& name);
+
+    // The filter record, the master print source: StartDate, EndDate, CustomerNO, Customer.
+    db::Dataset FindRecord;
+    // The print settings (.DAT) of the module's print folder, offered under 打印.
+    QStringList ReportMenu;
 
 protected:
     QString procedure() const override { return QStringLiteral("GetReceivable_QV"); }
     void labelColumns() override;
+    std::function<void()> handlerOf(const QString& itemName) override;
+
+private:
+    void listLayouts();
 };
 
 void RegisterBalanceProcedures();

@@ -645,7 +645,17 @@ void PrintExcelStatement(core::TDM& dm, db::Dataset& rows, db::Dataset& dayList,
     if (!transposed) {
         path = folder + QString::fromUtf8(kNormalTemplate);
         if (!QFileInfo::exists(path)) {
-            dm.prompt().message(QStringLiteral("Excel模板不存在！\r") + path, QStringLiteral("错误"), core::Icon::Error);
+            // Templates in the old binary format are not read: say which file to save as a template of today's format.
+            QString hint;
+            for (const char* name : { kTransposedTemplate, kNormalTemplate }) {
+                const QString wanted = QString::fromUtf8(name);
+                const QString old = wanted.chopped(1);
+                if (QFileInfo::exists(folder + old)) {
+                    hint = QStringLiteral("\r请先在Excel中把“%1”另存为Excel模板“%2”。").arg(old, wanted);
+                    break;
+                }
+            }
+            dm.prompt().message(QStringLiteral("Excel模板不存在！\r") + path + hint, QStringLiteral("错误"), core::Icon::Error);
             return;
         }
     }

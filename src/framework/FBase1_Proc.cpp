@@ -1,5 +1,8 @@
 #include "framework/FBase1_Proc.h"
 
+#include "core/GridModel.h"
+#include "framework/printing/PrintService.h"
+
 namespace framework {
 
 void TfrmFBase1_Proc::RefreshProc()
@@ -18,7 +21,7 @@ void TfrmFBase1_Proc::FormCreate()
 void TfrmFBase1_Proc::FormActivate()
 {
     dm().print.dsPrintItem = &AdoItem;
-    dm().print.dsMaster = nullptr;
+    dm().print.dsMaster = PrintMaster;
     dm().form.ReportName = caption();
     Q_EMIT focusGrid();
 }
@@ -32,7 +35,38 @@ void TfrmFBase1_Proc::bbPrintClick()
 {
     dm().form.ReportName = PrintKey.isEmpty() ? caption() : PrintKey;
     ScopeExit name([this] { dm().form.ReportName = caption(); });
-    printGrid(AdoItem, true);
+    if (!PrintMaster) {
+        printGrid(AdoItem, true);
+        return;
+    }
+    // The grid print, with the filter record as the master record the layout may print.
+    db::Dataset& ds = AdoItem;
+    const db::Bookmark mark = ds.active() ? ds.bookmark() : -1;
+    ds.disableControls();
+    ScopeExit restore([&ds, mark] {
+        if (mark >= 0 && ds.active() && ds.bookmarkValid(mark))
+            ds.gotoBookmark(mark);
+        ds.enableControls();
+    });
+    const QString print = QStringLiteral("bbPrint");
+    if (!toolState(print).enabled)
+        return;
+    setEnabled(print, false);
+    ScopeExit again([this, print] { setEnabled(print, true); });
+    core::GridModel grid;
+    fillPrintGrid(grid, &ds);
+    printing::PrintJob job;
+    job.reportName = dm().form.ReportName;
+    job.master = PrintMaster;
+    job.lines = &ds;
+    job.grid = &grid;
+    job.preview = toolState(QStringLiteral("bbIsPrintPreview")).checked;
+    printing::printReport(dm(), job);
+}
+
+void TfrmFBase1_Proc::bbPrintSetupClick()
+{
+    printing::showPrintSetup(dm(), dm().form.ReportName, PrintMaster, &AdoItem);
 }
 
 } // namespace framework

@@ -4,7 +4,8 @@
 // derived window names the procedure (ProcedureName) and fills its
 // parameters (Parameters) from its filters, in FormShow and bbFindClick,
 // then runs it with RefreshProc; 刷新 reruns it with the parameters in force.
-// PrintKey, when set, is the report name of the next print.
+// PrintKey, when set, is the report name of the next print; PrintMaster, when
+// set, is the master print source (the window's filter record).
 
 #include "db/ProcedureRegistry.h"
 #include "framework/FBase1.h"
@@ -19,6 +20,7 @@ public:
     QString ProcedureName;
     db::ProcParams Parameters;
     QString PrintKey;
+    db::Dataset* PrintMaster = nullptr;
 
     virtual void RefreshProc();
     void RefreshQuery() override { RefreshProc(); }
@@ -27,6 +29,7 @@ public:
     void FormActivate() override;
     void bbFindClick() override;
     void bbPrintClick() override;
+    void bbPrintSetupClick() override;
 };
 
 } // namespace framework

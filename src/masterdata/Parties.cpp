@@ -222,6 +222,21 @@ TfrmRowList::Problem TfrmParty::rowProblem()
     return {};
 }
 
+bool TfrmParty::mayDelete()
+{
+    const QVariant no = AdoItem.asInt(texts.numberField);
+    for (const PartyUse& u : uses()) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no%3")
+                                .arg(QLatin1String(u.table), texts.numberField, QLatin1String(u.condition));
+        if (dm().conn().scalar(sql, { { QStringLiteral("no"), no } }).toInt() > 0) {
+            dm().prompt().warn(QStringLiteral("%1 %2 在%3中已经使用，不能删除此%1！")
+                                   .arg(texts.noun, quotedName(), QString::fromUtf8(u.kind)));
+            return false;
+        }
+    }
+    return true;
+}
+
 void TfrmParty::showProblem(const Problem& p)
 {
     dm().prompt().info(p.message);
@@ -267,24 +282,11 @@ void TfrmCustomers::fillNewRow()
     AdoItem.setValue(QStringLiteral("isPlace"), 0);
 }
 
-bool TfrmCustomers::mayDelete()
+QList<TfrmParty::PartyUse> TfrmCustomers::uses() const
 {
-    const QVariant no = AdoItem.asInt(QStringLiteral("CustomerNO"));
-    const struct {
-        const char* table;
-        const char* use;
-    } uses[] = { { "Order_Master", "销售订单" }, { "Sale_Master", "销售发货" } };
-    for (const auto& u : uses) {
-        const int n = dm().conn()
-                          .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CustomerNO = :no").arg(QLatin1String(u.table)),
-                                  { { QStringLiteral("no"), no } })
-                          .toInt();
-        if (n > 0) {
-            dm().prompt().warn(QStringLiteral("客户 %1 在%2中已经使用，不能删除此客户！").arg(quotedName(), QString::fromUtf8(u.use)));
-            return false;
-        }
-    }
-    return true;
+    return { { "Order_Master", "", "销售订单" },   { "Sale_Master", "", "销售发货" },
+             { "SaleOut_Master", "", "销售出库单" }, { "ReSale", "", "销售退货" },
+             { "Receive", "", "收款单" },          { "Receive_Else", "", "其他应收款" } };
 }
 
 // ---- suppliers ----------------------------------------------------------------------------
@@ -354,6 +356,17 @@ void TfrmProviders::TreeView1Change()
     ListSQL = QStringLiteral("SELECT * FROM Providers WHERE TypeNO = %1").arg(db::quoted(selectedTypeNO()));
     if (AdoItem.active() || !Rights.isEmpty())
         RefreshList();
+}
+
+QList<TfrmParty::PartyUse> TfrmProviders::uses() const
+{
+    return { { "GoodsIN_Master", "", "物料入库" },
+             { "GoodsOut_Master", " AND BillType = 3", "厂商退货" },
+             { "StockPlanning_Master", "", "采购订单" },
+             { "Payment", "", "付款单" },
+             { "Make_Master", "", "产品采购计划单" },
+             { "ProductWGIn_Master", "", "产品采购入库单" },
+             { "GoodsOutTW_Master", "", "托外出库" } };
 }
 
 void TfrmProviders::fillNewRow()

@@ -55,8 +55,18 @@ public:
 protected:
     Problem rowProblem() override;
     void showProblem(const Problem& p) override;
-    // The delete guard after the question; false keeps the row.
-    virtual bool mayDelete() { return true; }
+    // A kind of document that names the party: its table, the condition besides the party's
+    // number, and the kind as the refusal names it.
+    struct PartyUse {
+        const char* table;
+        const char* condition;
+        const char* kind;
+    };
+    // The documents checked before a delete, in the order asked.
+    virtual QList<PartyUse> uses() const { return {}; }
+    // The delete guard after the question: a party that a document names stays, so that no
+    // money or goods of it lose their owner; false keeps the row.
+    bool mayDelete();
     // Fields of a new row besides its number.
     virtual void fillNewRow() {}
     void declareFields(const QList<db::FieldDef>& fields);
@@ -69,7 +79,7 @@ public:
     explicit TfrmCustomers(core::TDM& dm, QObject* parent = nullptr);
 
 protected:
-    bool mayDelete() override;
+    QList<PartyUse> uses() const override;
     void fillNewRow() override;
 };
 
@@ -88,6 +98,7 @@ public:
     void FillEmptyRecoll();
 
 protected:
+    QList<PartyUse> uses() const override;
     void fillNewRow() override;
 };
 

@@ -644,8 +644,8 @@ void TfrmProduct::bbDelClick()
         // Pictures belong to a product only through a real key.
         if (!listNO.isEmpty() && keepsPictureRows())
             dm().conn().exec(QStringLiteral("DELETE FROM Product_Pic WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
-        if (!core::WriteOperationLog(dm(), caption(), what + QStringLiteral(" 被删除")))
-            throw db::DbError(QStringLiteral("操作日志写入失败！"));
+        // The log row goes with the delete, but a log that cannot be written never holds the delete back.
+        core::WriteOperationLog(dm(), caption(), what + QStringLiteral(" 被删除"));
         AdoItem.remove();
         AdoItem.applyUpdates(QStringLiteral("Product"), UpdateKeys);
         tx.commit();

@@ -36,9 +36,21 @@ void TfrmRequest::FormShow()
 bool TfrmRequest::bbOKExecute()
 {
     const QString name = RzComboBox1.trimmed();
-    if (name.isEmpty() || !UserNames.contains(name)) {
-        m_dm.prompt().warn(name.isEmpty() ? QStringLiteral("姓名不能为空，请先填写！  ")
-                                          : QStringLiteral("请从列表中选择请求对象！"));
+    if (name.isEmpty()) {
+        m_dm.prompt().warn(QStringLiteral("姓名不能为空，请先填写！  "));
+        return false;
+    }
+    // A typed name reaches anyone of the system (a manager outside the department, say), but a
+    // name nobody logs in under would leave the request unanswered for ever.
+    if (name == m_dm.CurrentUserName) {
+        m_dm.prompt().warn(QStringLiteral("不能向自己请求同意，请从列表中选择请求对象！"));
+        return false;
+    }
+    if (!UserNames.contains(name)
+        && m_dm.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserName = :n"), { { QStringLiteral("n"), name } })
+                   .toInt()
+            == 0) {
+        m_dm.prompt().warn(QStringLiteral("“%1”不是本系统的用户，请从列表中选择或重新输入请求对象！").arg(name));
         return false;
     }
     return true;

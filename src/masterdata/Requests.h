@@ -48,7 +48,7 @@ public:
 
     // Offers the department's users (the asker left out).
     void FormShow();
-    // 提交: false (after the message) when no offered addressee is chosen.
+    // 提交: false (after the message) when the addressee is empty, the asker, or no user of the system.
     bool bbOKExecute();
 
 private:

@@ -541,9 +541,7 @@ QStringList TfrmGoodsIN::AuditStatements() const
     // A bill settled with the supplier keeps the settlement prices agreed
     // there; the cost price of each material becomes its last line priced
     // above 0 on this bill, and no other material is touched.
-    return { QStringLiteral("UPDATE GoodsIN_Item SET FactPrice = Price WHERE ListNO = %1"
-                            " AND NOT EXISTS (SELECT 1 FROM GoodsIN_Master m WHERE m.ListNO = %1 AND m.IsCheck = 1)")
-                 .arg(l),
+    return { SettlementPriceStatement(currentListNO()),
              QStringLiteral("UPDATE Goods SET CostPrice = (SELECT b.Price FROM GoodsIN_Item b WHERE b.ID ="
                             " (SELECT MAX(c.ID) FROM GoodsIN_Item c WHERE c.ListNO = %1 AND c.GoodsNO = Goods.GoodsNO AND c.Price > 0))"
                             " WHERE GoodsNO IN (SELECT GoodsNO FROM GoodsIN_Item WHERE ListNO = %1 AND Price > 0)")

@@ -201,13 +201,13 @@ QString TfrmGoodsLineQuery::BuildQuery()
         sql += QStringLiteral(" AND b.Create_Date < ") + dl.dayStartLiteral(to.addDays(1));
     const QString state = filterText(QLatin1String(StateBox));
     if (state == QStringLiteral("未审核"))
-        sql += QStringLiteral(" AND (b.State = 0 OR b.State IS NULL)");
+        sql += QStringLiteral(" AND (b.State = 0)");
     else if (state == QStringLiteral("已审核"))
         sql += QStringLiteral(" AND (b.State = 1)");
     const QString depot = depotCode(filterText(QLatin1String(DepotBox)));
-    if (depot.isEmpty())
-        sql += core::DepotRightsFilter(d, QStringLiteral("b"));
-    else
+    // Another user's depot stays out whether the list or a typed name asks for it.
+    sql += core::DepotRightsFilter(d, QStringLiteral("b"));
+    if (!depot.isEmpty())
         sql += QStringLiteral(" AND (b.DepotNO = ") + db::quoted(depot) + QLatin1Char(')');
     const QString type = filterText(QLatin1String(TypeBox));
     if (!type.isEmpty())

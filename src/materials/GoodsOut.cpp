@@ -299,6 +299,9 @@ void TfrmGoodsOut::AllocateQuotaLines()
             AdoItem.setValue(QStringLiteral("DetailNO1"), ++counter);
             AdoItem.post();
             usedQty[single] += AdoItem.asFloat(kQty);
+            if (sizesOn)
+                for (const auto& s : sizeList)
+                    usedSizes[single][s.first] += AdoItem.asFloat(s.first);
             continue;
         }
         if (ids.isEmpty())
@@ -308,7 +311,12 @@ void TfrmGoodsOut::AllocateQuotaLines()
             idText << QString::number(id);
         const auto openVec = d.conn().rows(QuotaOpenSql(d, listNO, true) + QStringLiteral(" AND a.ID IN (")
                                                       + idText.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY a.ID"));
-        const QList<QVariantMap> open(openVec.begin(), openVec.end());
+        // Only what earlier lines of this save left open takes part, so that the excess lands on a
+        // requirement line still open and never on one those lines filled.
+        QList<QVariantMap> open;
+        for (const QVariantMap& r : openVec)
+            if (ColumnValue(r, kQty).toDouble() - usedQty.value(ColumnValue(r, QStringLiteral("spID")).toLongLong()) > 0.00001)
+                open << r;
         AdoItem.edit();
         if (open.isEmpty()) {
             AdoItem.setValue(QStringLiteral("DetailNO1"), QVariant());

@@ -92,6 +92,11 @@ public:
     static bool StockTakingAllows(core::TDM& dm, const db::Dataset& master, const QString& listNO, bool audit,
                                   const QString& depotNO);
 
+    // The audit's statement giving every line of a material-in bill its price as settlement
+    // price, unless the bill is settled with the supplier: what was agreed there stays until
+    // the settlement is undone, whichever kind of material-in bill it is.
+    static QString SettlementPriceStatement(const QString& listNO);
+
 protected:
     // Reads Depots and SizeTypes (the header's combos need them at once).
     void LoadDepotsAndSizeTypes();

@@ -308,6 +308,26 @@ TEST_F(ExcelStatementTest, PrintOnTheCrossTableFillsThePreferredTemplate)
     prompter.expectMessage(QStringLiteral("Excel模板不存在！\r") + printSet() + QStringLiteral("客户对账单.xltx"));
     ASSERT_TRUE(f->runTool(QStringLiteral("bbPrint")));
     EXPECT_TRUE(opened.isEmpty());
+    // A template still in the old format is named with what to make of it.
+    const struct {
+        const char* old;
+        QString message;
+    } oldFormat[] = {
+        { "客户对账单.xlt", QStringLiteral("Excel模板不存在！\r") + printSet()
+                                + QStringLiteral("客户对账单.xltx\r请先在Excel中把“客户对账单.xlt”另存为Excel模板“客户对账单.xltx”。") },
+        { "客户对账单RF.xlt", QStringLiteral("Excel模板不存在！\r") + printSet()
+                                  + QStringLiteral("客户对账单.xltx\r请先在Excel中把“客户对账单RF.xlt”另存为Excel模板“客户对账单RF.xltx”。") },
+    };
+    for (const auto& c : oldFormat) {
+        SCOPED_TRACE(c.old);
+        const QString file = printSet() + QString::fromUtf8(c.old);
+        writeTemplate(file);
+        prompter.expectMessage(c.message);
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbPrint")));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_TRUE(opened.isEmpty());
+        QFile::remove(file);
+    }
 
     // Both templates: the transposed one is taken.
     writeTemplate(printSet() + QStringLiteral("客户对账单.xltx"));

@@ -2,12 +2,41 @@
 
 #include "finance/BalanceReports.h"
 #include "fixtures/FinanceDb.h"
+#include "framework/printing/FastReportPrint.h"
 
+#include <QDir>
+#include <QFile>
 #include <memory>
 
 namespace {
 
 using finance::TfrmBalanceReport;
+
+// What the print engine was handed when the pages came out.
+class PrintContextSeen : public printing::ReportOutput {
+public:
+    core::TDM* dm = nullptr;
+    struct Seen {
+        QString report, folder;
+        db::Dataset* master;
+        QString customer;
+    };
+    QList<Seen> seen;
+    void preview(const printing::PreparedReport&, const std::function<void()>&) override { note(); }
+    bool print(const printing::PreparedReport&) override
+    {
+        note();
+        return true;
+    }
+
+private:
+    void note()
+    {
+        db::Dataset* m = dm->print.dsMaster;
+        seen << Seen{ dm->form.ReportName, dm->print.PrintSetFolder, m,
+                      m && m->active() ? m->value(QStringLiteral("Customer")).toString() : QString() };
+    }
+};
 
 class BalanceReportsTest : public testsupport::FinanceTest {
 protected:
@@ -121,6 +150,42 @@ TEST_F(BalanceReportsTest, PayablesCountReceiptsReturnsAndPayments)
     EXPECT_DOUBLE_EQ(r.value(QStringLiteral("LastM")).toDouble(), 25 + 30 - 4 - 12);
 }
 
+TEST_F(BalanceReportsTest, APartyDeletedSinceKeepsItsBalanceInTheTotals)
+{
+    money(QStringLiteral("Receive_Else"), 1, QStringLiteral("2024-03-03"), 70);
+    conn().exec(QStringLiteral("UPDATE Receive_Else SET Customer = '旧客户'"));
+    conn().exec(QStringLiteral("INSERT INTO Payment (ProviderNO, ProviderName, Create_Date, Money, Tax, State) VALUES "
+                               "(9, '旧供应商', '2024-03-05 10:00:00', 12, 0, 1)"));
+    conn().exec(QStringLiteral("DELETE FROM Customers WHERE CustomerNO = 1"));
+    struct {
+        bool receivable;
+        const char* numberColumn;
+        const char* nameColumn;
+        int number;
+        const char* name;
+        const char* amountColumn;
+        double amount;
+    } cases[] = { { true, "CustomerNO", "Customer", 1, "旧客户", "Debit", 70 },
+                  { false, "ProviderNO", "ProviderName", 9, "旧供应商", "Credit", 12 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TfrmBalanceReport> f;
+        if (c.receivable)
+            f = openReport<finance::TfrmReceivable>();
+        else
+            f = openReport<finance::TfrmPayable>();
+        const QVariantMap r = rowOf(f->AdoItem, QLatin1String(c.numberColumn), c.number);
+        ASSERT_FALSE(r.isEmpty()) << "the money of a party deleted since still counts";
+        EXPECT_EQ(r.value(QLatin1String(c.nameColumn)).toString(), QString::fromUtf8(c.name));
+        EXPECT_DOUBLE_EQ(r.value(QLatin1String(c.amountColumn)).toDouble(), c.amount);
+        // Its number and the name its documents carry still find it.
+        framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NumberFilter), QString::number(c.number));
+        framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NameFilter), QString::fromUtf8(c.name));
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+        EXPECT_EQ(f->AdoItem.recordCount(), 1);
+    }
+}
+
 TEST_F(BalanceReportsTest, StatementListsLinesAndOtherReceivablesOfTheCustomerFound)
 {
     sale(QStringLiteral("S1"), 1, QStringLiteral("2024-03-02"), 2, 25, 25, false);
@@ -141,6 +206,57 @@ TEST_F(BalanceReportsTest, StatementListsLinesAndOtherReceivablesOfTheCustomerFo
     framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NameFilter), QStringLiteral("无此客户"));
     ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
     EXPECT_EQ(f->AdoItem.recordCount(), 0);
+}
+
+TEST_F(BalanceReportsTest, StatementLayoutsOfItsFolderPrintWithTheFilterRecordAsMaster)
+{
+    sale(QStringLiteral("S1"), 1, QStringLiteral("2024-03-02"), 2, 25, 25, false);
+    const QString folder = dm().AppPath + dm().print.PrintSetFolder + QStringLiteral("1116");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : { "竖版.dat", "横版.DAT", "说明.txt" }) {
+        QFile f(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto layouts = [](const finance::TfrmReceivable_QV& f) {
+        QStringList out;
+        for (const framework::ToolItem& t : f.toolItems())
+            if (t.name.startsWith(QLatin1String("Report:")) && t.menuOf == QLatin1String("bbPrints"))
+                out << t.caption;
+        return out;
+    };
+    auto f = openReport<finance::TfrmReceivable_QV>();
+    EXPECT_EQ(layouts(*f), (QStringList{ QStringLiteral("横版"), QStringLiteral("竖版") }));
+    EXPECT_EQ(dm().print.dsMaster, &f->FindRecord);
+    framework::setFilterValue(f->filters, QLatin1String(TfrmBalanceReport::NameFilter), QStringLiteral("hnxy"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
+    EXPECT_EQ(f->FindRecord.value(QStringLiteral("StartDate")).toDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(f->FindRecord.value(QStringLiteral("EndDate")).toDate(), QDate(2024, 3, 20));
+    EXPECT_EQ(f->FindRecord.value(QStringLiteral("CustomerNO")).toInt(), 1);
+
+    PrintContextSeen output;
+    output.dm = &dm();
+    printing::setReportOutput(&output);
+    const QString printSet = dm().print.PrintSetFolder;
+    ASSERT_TRUE(f->runTool(QStringLiteral("Report:竖版")));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbPrint")));
+    printing::setReportOutput(nullptr);
+    ASSERT_EQ(output.seen.size(), 2);
+    EXPECT_EQ(output.seen[0].report, QStringLiteral("竖版"));
+    EXPECT_EQ(output.seen[0].folder, printSet + QStringLiteral("1116/"));
+    EXPECT_EQ(output.seen[1].report, f->caption());
+    EXPECT_EQ(output.seen[1].folder, printSet);
+    for (const auto& s : output.seen) {
+        EXPECT_EQ(s.master, &f->FindRecord);
+        EXPECT_EQ(s.customer, QStringLiteral("华南鞋业"));
+    }
+    EXPECT_EQ(dm().print.PrintSetFolder, printSet);
+    EXPECT_TRUE(f->PrintKey.isEmpty());
+    EXPECT_EQ(prompter.pending(), 0);
+
+    // A folder without print settings offers nothing more.
+    QDir(folder).removeRecursively();
+    auto g = openReport<finance::TfrmReceivable_QV>();
+    EXPECT_TRUE(layouts(*g).isEmpty());
 }
 
 } // namespace

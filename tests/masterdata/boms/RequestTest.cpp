@@ -1,7 +1,8 @@
 // Un-audit requests between two workstations on one database: the asker's
 // bill window (张三) and the purchasing user's poll (李四). A bill purchasing
 // planned from stays audited until a granted request is spent by exactly one
-// un-audit; declining the confirmation keeps the grant.
+// un-audit; declining the confirmation keeps the grant. The addressee is
+// picked or typed, but must be someone who logs in.
 
 #include "BomFixture.h"
 
@@ -145,6 +146,37 @@ TEST_F(Requests, TheRequestNeedsAnOfferedAddressee)
     r.RzComboBox1 = QStringLiteral("张三");
     prompter.expectMessage(QStringLiteral("请从列表中选择请求对象"));
     EXPECT_FALSE(r.bbOKExecute()) << "nobody grants his own request";
+}
+
+TEST_F(Requests, ATypedAddresseeIsTakenWhenSomeoneLogsInUnderIt)
+{
+    db.dm.sys.isUseRequest = true;
+    plannedByPurchasing();
+    struct Case {
+        const char* typed;
+        bool sent;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        { " 王五 ", true, "" },   // of another department, typed
+        { "赵六", false, "“赵六”不是本系统的用户，请从列表中选择或重新输入请求对象！" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        db.conn().exec(QStringLiteral("DELETE FROM Request"));
+        prompter.expectMessage(QStringLiteral("采购部已使用过此BOM表")).expectMessage(QStringLiteral("是否发出请求"), core::Yes);
+        prompter.expectDialog(QStringLiteral("Request"), [&](core::DialogForm& d) {
+            auto& r = dynamic_cast<masterdata::TfrmRequest&>(d);
+            EXPECT_FALSE(r.UserNames.contains(QStringLiteral("王五")));
+            r.RzComboBox1 = QString::fromUtf8(c.typed);
+            return true;
+        });
+        if (!c.sent)
+            prompter.expectMessage(QString::fromUtf8(c.refusal));
+        bill().runTool(QStringLiteral("bbReCheckup"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Request WHERE UserName = '王五' AND DeptName = '采购部'")), c.sent ? 1 : 0);
+    }
 }
 
 } // namespace

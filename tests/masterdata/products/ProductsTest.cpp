@@ -152,6 +152,24 @@ TEST_F(Products, KeylessProductsGetAKeyWithTheirFirstPictureAndNeverShareOne)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+TEST_F(Products, ALogThatCannotBeWrittenNeverStopsTheDelete)
+{
+    const int t = addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+    addProduct(QStringLiteral("A"), t);
+    auto f = open<TfrmProduct>();
+    f->AdoItem.first();
+    ASSERT_TRUE(f->AddPicture(picture("JPG")));
+    f->runTool(QStringLiteral("bbSave"));
+    ASSERT_EQ(pictures(), 1);
+    failOn(QStringLiteral("OperationLog"), QStringLiteral("INSERT"));
+    prompter.expectMessage(QStringLiteral("将被删除"), core::Ok);
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(prompter.pending(), 0) << "no error shown";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product")), 0);
+    EXPECT_EQ(pictures(), 0);
+    EXPECT_TRUE(logRows().isEmpty());
+}
+
 TEST_F(Products, PictureButtonsTakeAChosenFileAndTabsMoveBetweenPictures)
 {
     const int t = addType(QStringLiteral("01"), QStringLiteral("男鞋"));

@@ -159,6 +159,55 @@ TEST_F(Parties, ACustomerInUseIsNotDeletedOrdersCheckedFirst)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers")), 0) << "taken out at once, without 保存";
 }
 
+struct UseCase {
+    bool customers;
+    const char* document;   // a row naming party 1
+    const char* kind;       // the document kind the refusal names
+};
+
+TEST_F(Parties, APartyThatAnyMoneyOrGoodsDocumentNamesIsNotDeleted)
+{
+    const UseCase cases[] = {
+        { true, "INSERT INTO SaleOut_Master (ListNO, CustomerNO) VALUES ('1', 1)", "销售出库单" },
+        { true, "INSERT INTO ReSale (CustomerNO, Qty) VALUES (1, 2)", "销售退货" },
+        { true, "INSERT INTO Receive (CustomerNO, Customer, Money) VALUES (1, '甲', 5)", "收款单" },
+        { true, "INSERT INTO Receive_Else (CustomerNO, Customer, Money) VALUES (1, '甲', 5)", "其他应收款" },
+        { false, "INSERT INTO GoodsIN_Master (ListNO, BillType, ProviderNO) VALUES ('1', 1, 1)", "物料入库" },
+        { false, "INSERT INTO GoodsOut_Master (ListNO, BillType, ProviderNO) VALUES ('1', 3, 1)", "厂商退货" },
+        { false, "INSERT INTO StockPlanning_Master (ListNO, BillType, ProviderNO) VALUES ('1', '采购订单', 1)", "采购订单" },
+        { false, "INSERT INTO Payment (ProviderNO, ProviderName, Money) VALUES (1, '甲', 5)", "付款单" },
+        { false, "INSERT INTO Make_Master (ListNO, BillType, ProviderNO) VALUES ('1', 'C', 1)", "产品采购计划单" },
+        { false, "INSERT INTO ProductWGIn_Master (ListNO, ProviderNO) VALUES ('1', 1)", "产品采购入库单" },
+        { false, "INSERT INTO GoodsOutTW_Master (ListNO, ProviderNO) VALUES ('1', 1)", "托外出库" },
+    };
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    for (const UseCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.customers ? addCustomer(1, QStringLiteral("甲")) : addProvider(1, QStringLiteral("甲"));
+        db.conn().exec(QString::fromUtf8(c.document));
+        auto f = openParty(c.customers);
+        const QString noun = c.customers ? QStringLiteral("客户") : QStringLiteral("供应商");
+        prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok)
+            .expectMessage(QStringLiteral("%1 \"甲\" 在%2中已经使用，不能删除此%1！").arg(noun, QString::fromUtf8(c.kind)));
+        f->runTool(QStringLiteral("bbDel"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(f->texts.table)), 1);
+        // Without the document the party goes.
+        const QString table = QString::fromUtf8(c.document).section(QLatin1Char(' '), 2, 2);
+        db.conn().exec(QStringLiteral("DELETE FROM %1").arg(table));
+        prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok);
+        f->runTool(QStringLiteral("bbDel"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(f->texts.table)), 0);
+    }
+    // A workshop issue names no supplier in the sense of a debt: it does not hold the delete.
+    addProvider(1, QStringLiteral("甲"));
+    db.conn().exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillType, ProviderNO) VALUES ('1', 4, 1)"));
+    auto f = openParty(false);
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok);
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers")), 0);
+}
+
 TEST_F(Parties, ATypeListsExactlyItsOwnSuppliers)
 {
     addType(QStringLiteral("1"), QStringLiteral("布料"));

@@ -195,6 +195,83 @@ TEST_F(Issues, AnIssueIsCostedToTheProductionLinesOfItsQuotas)
     for (cost.AdoItem.first(); !cost.AdoItem.eof(); cost.AdoItem.next())
         if (cost.AdoItem.value(QStringLiteral("ID")).toLongLong() == a)
             EXPECT_DOUBLE_EQ(cost.AdoItem.asFloat(QStringLiteral("Cost_F")), 2.9);
+struct QuotaLine {
+    QList<int> requirements;   // indexes into the case's requirement lines; one alone with single: the line names it
+    bool single;
+    double qty;
+    double s38;                // sizes of the bill when not 0
+    bool numbered;             // keeps a DetailNO1
+};
+
+struct QuotaCase {
+    const char* what;
+    QList<double> requirements;   // open quantity of each requirement line, all of size 38 with sizes on
+    bool sizes;
+    QList<QuotaLine> lines;
+    QList<double> charged;         // per requirement line, what the issue charged to it
+};
+
+TEST(QuotaSpread, EarlierLinesOfTheSaveAreDeductedAndTheExcessLandsOnAnOpenLine)
+{
+    const QuotaCase cases[] = {
+        { "the excess goes to the last line still open, not to one an earlier line filled", { 4, 6 }, false,
+          { { { 1 }, false, 6, 0, true }, { { 0, 1 }, false, 7, 0, true } }, { 7, 6 } },
+        { "a line finding nothing open gets no quota rows and no number", { 4 }, false,
+          { { { 0 }, false, 4, 0, true }, { { 0 }, false, 2, 0, false } }, { 4 } },
+        { "a line naming one requirement line counts its sizes as taken", { 6, 4 }, true,
+          { { { 0 }, true, 2, 2, true }, { { 0, 1 }, false, 6, 6, true } }, { 6, 2 } },
+    };
+    for (const QuotaCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Docs d(true);
+        d.l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1),
+                    { { 1, 100, { { QStringLiteral("S38"), 100 } }, 2.0 } });
+        d.l.dm().sys.isUseGoodsRation = true;
+        QList<qint64> ids;
+        for (double q : c.requirements) {
+            d.conn().exec(QStringLiteral("INSERT INTO MaterielRequirement_Item (ListNO, GoodsNO, Qty, S38) VALUES ('MR1', 1, :q, :q)"),
+                          { { QStringLiteral("q"), q } });
+            ids << d.conn().scalar(QStringLiteral("SELECT MAX(ID) FROM MaterielRequirement_Item")).toLongLong();
+            d.conn().exec(QStringLiteral("INSERT INTO StockPlanning_Detail (ListNO, DetailNO, MRID) VALUES ('P1', 1, :m)"),
+                          { { QStringLiteral("m"), ids.last() } });
+        }
+        auto f = d.newBill<TfrmGoodsOut>();
+        f->AdoMaster.setValue(QStringLiteral("IsUseSize"), c.sizes ? 1 : 0);
+        for (const QuotaLine& line : c.lines) {
+            Sizes sizes;
+            if (line.s38 != 0)
+                sizes.insert(QStringLiteral("S38"), line.s38);
+            Docs::addLine(*f, 1, line.qty, 2.0, sizes);
+            QStringList picked;
+            for (int r : line.requirements)
+                picked << QString::number(ids[r]);
+            f->AdoItem.edit();
+            if (line.single)
+                f->AdoItem.setValue(QStringLiteral("spID"), ids[line.requirements.first()]);
+            else
+                f->AdoItem.setValue(QStringLiteral("WhereSQL"), QStringLiteral(" WHERE a.ID IN (%1)").arg(picked.join(QLatin1Char(','))));
+            f->AdoItem.post();
+        }
+        f->bbSaveClick();
+        ASSERT_FALSE(f->editing());
+        for (int r = 0; r < ids.size(); ++r) {
+            const db::Params p { { QStringLiteral("s"), ids[r] } };
+            EXPECT_DOUBLE_EQ(d.conn().scalar(QStringLiteral("SELECT COALESCE(SUM(Qty), 0) FROM GoodsOut_Detail WHERE spID = :s"), p).toDouble(),
+                             c.charged[r]) << "requirement line " << r;
+            if (c.sizes)
+                EXPECT_DOUBLE_EQ(d.conn().scalar(QStringLiteral("SELECT COALESCE(SUM(S38), 0) FROM GoodsOut_Detail WHERE spID = :s"), p).toDouble(),
+                                 c.charged[r]) << "size 38 of requirement line " << r;
+        }
+        const auto numbers = d.conn().rows(QStringLiteral("SELECT DetailNO1 FROM GoodsOut_Item ORDER BY ID"));
+        ASSERT_EQ(numbers.size(), c.lines.size());
+        for (int i = 0; i < c.lines.size(); ++i) {
+            const QVariant n = materials::ColumnValue(numbers[i], QStringLiteral("DetailNO1"));
+            EXPECT_EQ(!n.isNull() && n.toInt() != 0, c.lines[i].numbered) << "line " << i;
+        }
+        // Rows of a line without a number would stand for nothing.
+        EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Detail d WHERE NOT EXISTS (SELECT 1 FROM GoodsOut_Item i "
+                                         "WHERE i.ListNO = d.ListNO AND i.DetailNO1 = d.DetailNO1)")), 0);
+    }
 }
 
 TEST_F(Issues, CtrlGCopiesTheFirstSelectedCellDownTheRange)

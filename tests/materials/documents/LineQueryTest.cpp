@@ -122,3 +122,44 @@ TEST_F(LineQueries, ADoubleClickOpensANewDocumentWindowOnThatBill)
     EXPECT_EQ(doc.AdoMaster.asString(QStringLiteral("ListNO")), QStringLiteral("R2"));
     EXPECT_EQ(doc.AdoItem.recordCount(), 1);
 }
+
+TEST_F(LineQueries, RowsStayInTheUsersDepotsAndOpenMeansStateZero)
+{
+    const QDate day(2024, 3, 18);
+    l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), day, { { 1, 5, {}, 2.0 } }, 0);
+    l.receipt(QStringLiteral("R4"), 1, QStringLiteral("A"), day, { { 1, 6, {}, 2.0 } }, 0);
+    conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET State = NULL WHERE ListNO = 'R3'"));
+    l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 19), { { 1, 1 } });
+    l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("B"), QDate(2024, 3, 19), { { 1, 1 } });
+    l.dm().sys.isUseDepotPopedom = true;
+    conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, DepotNO, IsHave) VALUES (:u, 'A', 1)"),
+                { { QStringLiteral("u"), l.dm().CurrentUserId } });
+    struct Case {
+        const char* what;
+        bool issues;
+        QString state, depot;
+        QStringList shown;   // bill numbers of receipts, depots of issues
+    };
+    const QString depotB = materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓"));
+    const QList<Case> cases {
+        { "every state of the user's depots", false, QStringLiteral("全部"), {}, { QStringLiteral("RKR1"), QStringLiteral("RKR3"), QStringLiteral("RKR4") } },
+        { "open is state 0 alone", false, QStringLiteral("未审核"), {}, { QStringLiteral("RKR4") } },
+        { "audited", false, QStringLiteral("已审核"), {}, { QStringLiteral("RKR1") } },
+        { "another's depot named", false, QStringLiteral("全部"), depotB, {} },
+        { "issues of the user's depots", true, QStringLiteral("全部"), {}, { QStringLiteral("A") } },
+        { "issues of another's depot named", true, QStringLiteral("全部"), depotB, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TfrmGoodsLineQuery> q;
+        if (c.issues)
+            q = std::make_unique<materials::TfrmGoodsOutItem>(l.dm());
+        else
+            q = std::make_unique<materials::TfrmGoodsINItem>(l.dm());
+        q->open();
+        framework::setFilterValue(q->filters, QLatin1String(TfrmGoodsLineQuery::StateBox), c.state);
+        framework::setFilterValue(q->filters, QLatin1String(TfrmGoodsLineQuery::DepotBox), c.depot);
+        q->bbFindClick();
+        EXPECT_EQ(column(*q, c.issues ? "DepotNO" : "BillNO"), c.shown);
+    }
+}
