@@ -21,6 +21,7 @@ void TfrmFBase1_Proc::FormActivate()
     dm().print.dsMaster = nullptr;
     dm().form.ReportName = caption();
     Q_EMIT focusGrid();
+    dm().form.Owner = this;
 }
 
 void TfrmFBase1_Proc::bbFindClick()
