@@ -28,6 +28,10 @@ struct FormContext {
     QString TopClause;
     QString PickerSQL;
     bool PickerShowsSizes = false;
+    // The window whose activation filled the context last. A window's own
+    // tools fill it again when another window did (the window system need not
+    // report an activation for the window being worked in).
+    const void* Owner = nullptr;
 
     void clear() { *this = FormContext(); }
 };

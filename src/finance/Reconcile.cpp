@@ -243,6 +243,29 @@ QDate TfrmReconcile::settleBillRange(db::Dataset& bills, const QString& table)
         return {};
     const QDateTime settleDate(dlg.date, QTime(0, 0));
     const QString user = dm().CurrentUserName;
+    // A bill settled before it was made is most likely a slip of the date:
+    // the first such bill of the range is named and the user decides.
+    if (rangeKnown() && bills.hasField(QStringLiteral("Create_Date"))) {
+        const int back = bills.recNo();
+        QString early;
+        QDate made;
+        for (int r = RangeStart; r <= std::min(RangeEnd, bills.recordCount()) && early.isEmpty(); ++r) {
+            bills.setRecNo(r);
+            const QDate d = bills.asDateTime(QStringLiteral("Create_Date")).date();
+            if (!bills.asBool(kIsCheck) && d.isValid() && d > dlg.date) {
+                early = bills.hasField(QStringLiteral("BillNO")) ? bills.asString(QStringLiteral("BillNO")) : QString();
+                made = d;
+            }
+        }
+        bills.setRecNo(back);
+        if (made.isValid()
+            && dm().prompt().message(QStringLiteral("结算日期 %1 早于单据“%2”的日期 %3，真的要按这个日期结算吗？")
+                                         .arg(dlg.date.toString(QStringLiteral("yyyy-MM-dd")), early,
+                                              made.toString(QStringLiteral("yyyy-MM-dd"))),
+                                     QStringLiteral("请确认"), core::Icon::Question, core::Yes | core::No, core::No)
+                   != core::Yes)
+            return {};
+    }
     InRange = true;
     framework::ScopeExit reset([this] { InRange = false; });
     changeRange(bills, table, { QStringLiteral("ListNO") }, [&](db::Dataset& ds) {

@@ -121,6 +121,7 @@ void TfrmBase1::FormCreate()
 
 void TfrmBase1::FormShow()
 {
+    m_formShown = true;
     dm().form.ReportName = caption();
     Rights = core::GetModuleRights(dm(), QString::number(Tag()));
     readPreviewSwitch();
@@ -134,6 +135,13 @@ void TfrmBase1::FormActivate()
     printing::setSubDetail(dm(), nullptr);
     dm().print.dsPrintItem = &AdoItem;
     dm().form.ReportName = caption();
+    dm().form.Owner = this;
+}
+
+void TfrmBase1::takeFormContext()
+{
+    if (m_formShown && dm().form.Owner != this)
+        FormActivate();
 }
 
 bool TfrmBase1::FormCloseQuery()

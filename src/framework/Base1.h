@@ -41,6 +41,7 @@ public:
     virtual void FormCreate();
     virtual void FormShow();
     virtual void FormActivate();
+    void takeFormContext() override;
     bool FormCloseQuery() override;
     void FormClose() override;
     virtual void AdoItemAfterOpen();
@@ -81,6 +82,7 @@ protected:
 
 private:
     void wireDataset();
+    bool m_formShown = false;
 };
 
 } // namespace framework

@@ -192,13 +192,25 @@ void TfrmBase1_Check::bbCheckupClick()
         if (dm().prompt().runDialog(dlg)) {
             auditDate = QDateTime(dlg.date, QTime(0, 0));
             AuditRows();
+            writeAudit();
         }
         return;
     }
     if (dm().prompt().message(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), QStringLiteral("审核数据"),
                               core::Icon::Question, core::Ok | core::Cancel, core::Ok)
-        == core::Ok)
+        == core::Ok) {
         AuditRows();
+        writeAudit();
+    }
+}
+
+void TfrmBase1_Check::writeAudit()
+{
+    // An audit the user confirmed is written at once, with the rows typed
+    // before it: left in the cache, a "否" to the closing question would
+    // drop it after the window had shown the rows as audited.
+    if (AdoItem.active() && AdoItem.hasPendingUpdates())
+        bbSaveClick();
 }
 
 void TfrmBase1_Check::bbReCheckupClick()
@@ -209,6 +221,7 @@ void TfrmBase1_Check::bbReCheckupClick()
         return;
     setEnabled(QStringLiteral("bbReCheckup"), false);
     UnauditRows();
+    writeAudit();
 }
 
 } // namespace framework

@@ -58,6 +58,8 @@ private:
     // The rows an audit or un-audit walks: the marked range, or the current row.
     QList<int> targetRows() const;
     void markRows(bool audit);
+    // Saves the audit (or un-audit) just made, with whatever else was pending.
+    void writeAudit();
 };
 
 } // namespace framework

@@ -245,6 +245,12 @@ bool TfrmBase2::runTool(const QString& itemName)
     ToolState st = toolState(itemName);
     if (!st.enabled || !st.visible)
         return false;
+    try {
+        takeFormContext();
+    } catch (const std::exception& e) {
+        ShowStepError(m_dm.prompt(), e);
+        return true;
+    }
     bool checkable = false;
     for (const ToolItem& t : toolItems())
         if (t.name == itemName)
@@ -268,6 +274,7 @@ bool TfrmBase2::runOwnTool(const QString& itemName, const std::function<void()>&
     if (!st.enabled || !st.visible)
         return false;
     try {
+        takeFormContext();
         handler();
     } catch (const db::Abort&) {
     } catch (const std::exception& e) {
@@ -366,6 +373,7 @@ void TfrmBase2::FormCreate()
 void TfrmBase2::FormShow()
 {
     ReloadLines = true;
+    m_formShown = true;
     m_dm.form.ReportName = m_caption;
     Rights = core::GetModuleRights(m_dm, QString::number(m_tag));
     ToolState preview = toolState(QStringLiteral("bbIsPrintPreview"));
@@ -422,6 +430,40 @@ void TfrmBase2::FormActivate()
     m_dm.print.dsMaster = &AdoMaster;
     printing::setSubDetail(m_dm, nullptr);
     f.ReportName = m_caption;
+    f.Owner = this;
+}
+
+bool TfrmBase2::ReadHeaderLists()
+{
+    bool changed = false;
+    for (HeaderEditor& e : headerEditors) {
+        if (e.listType.isEmpty())
+            continue;
+        QStringList items;
+        for (const QVariantMap& r :
+             m_dm.conn().rows(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = :t ORDER BY SystemNO"),
+                              { { QStringLiteral("t"), e.listType } }))
+            items << r.first().toString();
+        if (items != e.pickList) {
+            e.pickList = items;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+QString TfrmBase2::emptyListHint(const QString& field) const
+{
+    for (const HeaderEditor& e : headerEditors)
+        if (e.field.compare(field, Qt::CaseInsensitive) == 0 && !e.listType.isEmpty() && e.pickList.isEmpty())
+            return QStringLiteral("“%1”的选项还是空的，请先在 基础信息 → 基础资料设定 中增加“%1”。").arg(e.listType);
+    return {};
+}
+
+void TfrmBase2::takeFormContext()
+{
+    if (m_formShown && m_dm.form.Owner != this)
+        FormActivate();
 }
 
 void TfrmBase2::AdoMasterAfterOpen()

@@ -155,6 +155,15 @@ public:
     virtual void FormCreate();
     virtual void FormShow();
     virtual void FormActivate();
+    // Makes the data module's form context this window's (FormActivate) when
+    // another window filled it last; the tools run it first.
+    void takeFormContext();
+    // Reads the header drop-downs tied to a lookup list (HeaderEditor::listType)
+    // again; true when one of them changed.
+    bool ReadHeaderLists();
+    // For a required header field whose drop-down list is empty: where the
+    // list is filled ("请先在 基础信息 → 基础资料设定 中增加“付款方式”。"); empty otherwise.
+    QString emptyListHint(const QString& field) const;
     virtual bool FormCloseQuery();           // false: the window stays open
     virtual void FormClose();
     virtual void AdoMasterAfterOpen();
@@ -308,6 +317,7 @@ private:
     QString m_caption;
     int m_tag;
     QHash<QString, ToolState> m_toolStates;
+    bool m_formShown = false;
     bool m_headerEnabled = true;
     bool m_headerReadOnly = false;
     bool m_listEnabled = true;

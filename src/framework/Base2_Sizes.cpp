@@ -50,6 +50,16 @@ bool TfrmBase2::sizeTypeChanged() const
 void TfrmBase2::fillLineGrid(core::GridModel& grid) const
 {
     FillGridModel(grid, const_cast<db::Dataset*>(&AdoItem), lineLayout, lineFooters);
+    if (!LineSizes && AdoItem.active()) {
+        // A window that shows its size columns itself (ticking 尺码, another
+        // size type, 新建) sets them on the fields after the layout was read:
+        // the fields say which are shown now, not the layout of the load.
+        for (core::GridColumn& c : grid.columns) {
+            const db::FieldDef& f = AdoItem.field(c.fieldName);
+            if (f.tag == core::SizeFieldTag)
+                c.visible = f.visible;
+        }
+    }
     if (!LineSizes || !AdoItem.active())
         return;
     if (billUsesSizes()) {

@@ -32,6 +32,7 @@ public:
     virtual void FormCreate();
     virtual void FormShow();
     virtual void FormActivate();
+    void takeFormContext() override;
     void FormClose() override;
     virtual void AdoItemAfterOpen();
     void bbRefreshClick() override;
@@ -56,6 +57,9 @@ protected:
     void afterRun(const db::Dataset& ds);
     // Report name, rights and preview switch of FormShow.
     void showCommon();
+
+private:
+    bool m_formShown = false;
 };
 
 } // namespace framework

@@ -54,6 +54,7 @@ void TfrmFBase1_Page::FormActivate()
     if (m_page == 0)
         Q_EMIT focusGrid();
     dm().form.PageSQL.clear();
+    dm().form.Owner = this;
 }
 
 void TfrmFBase1_Page::FormClose()

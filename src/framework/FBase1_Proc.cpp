@@ -24,6 +24,7 @@ void TfrmFBase1_Proc::FormActivate()
     dm().print.dsMaster = PrintMaster;
     dm().form.ReportName = caption();
     Q_EMIT focusGrid();
+    dm().form.Owner = this;
 }
 
 void TfrmFBase1_Proc::bbFindClick()

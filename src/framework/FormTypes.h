@@ -69,6 +69,10 @@ struct HeaderEditor {
     int width = 0;               // characters; 0: default
     std::function<void()> onButton;   // Button: opens the finder/picker
     QStringList pickNames;       // CodeName: the name drawn beside each code
+    // Combo / ComboList: pickList is the lookup list of this type (基础资料设定,
+    // T_System.SystemType), read again when the window is activated or the
+    // list is opened, so an entry added meanwhile is there at once.
+    QString listType;
 };
 
 // Makes e a CodeName editor over (code, name) pairs: size types, depots.

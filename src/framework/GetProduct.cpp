@@ -141,7 +141,9 @@ QString TfrmGetPrice::productPart() const
                                  "b.TypeName AS Type, a.Spec, a.Materials, a.CaiJiao, a.Unit")
         + (UseCostPrice ? QStringLiteral(" , a.CostPrice AS Price") : QStringLiteral(" , a.Price"))
         + QStringLiteral(", a.Memo AS Memo1, ") + db::quoted(kProductData) + QStringLiteral(" AS RecType") + UserFieldList
-        + QStringLiteral(" FROM Product a INNER JOIN ProductType b ON a.TypeID = b.TypeID WHERE a.ID<>0");
+        // A product without a category (or of one deleted since) is offered
+        // too: it is a product all the same, and nothing else lets a bill take it.
+        + QStringLiteral(" FROM Product a LEFT OUTER JOIN ProductType b ON a.TypeID = b.TypeID WHERE a.ID<>0");
     const QString spec = filterText(QLatin1String(SpecFilter));
     if (!spec.isEmpty())
         sql += QStringLiteral(" AND (%1)").arg(containsCondition(QStringLiteral("a.Spec"), spec));

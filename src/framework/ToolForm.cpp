@@ -126,6 +126,7 @@ bool ToolForm::runTool(const QString& itemName)
         if (t.name == itemName && t.checkable)
             setChecked(itemName, !st.checked);
     try {
+        takeFormContext();
         handler();
     } catch (const db::Abort&) {
     } catch (const std::exception& e) {

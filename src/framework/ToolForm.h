@@ -102,6 +102,9 @@ public:
     // toggles first. Errors are shown through the prompter. False when the
     // item was not run.
     bool runTool(const QString& itemName);
+    // Makes the data module's form context this window's when another
+    // window filled it last (the bases run their FormActivate); runTool runs it first.
+    virtual void takeFormContext() {}
 
     QString statusText(int panel) const { return panel >= 0 && panel < 2 ? m_status[panel] : QString(); }
 

@@ -126,6 +126,11 @@ void TfrmGoods::UpdateButtons(bool editing)
     // Materials belong to a sub-category, never to a top-level one.
     if (topLevelSelected())
         setEnabled(QStringLiteral("bbAdd"), false);
+    // Nothing listed: nothing to change or delete.
+    if (!editing && (!AdoItem.active() || AdoItem.isEmpty())) {
+        setEnabled(QStringLiteral("bbEdit"), false);
+        setEnabled(QStringLiteral("bbDel"), false);
+    }
     treeEnabled = !editing;
     recordReadOnly = !right(1);
     panelsChanged();

@@ -350,6 +350,36 @@ void TfrmProviders::FormCreate()
     panelsChanged();
 }
 
+void TfrmProviders::FormActivate()
+{
+    TfrmParty::FormActivate();
+    const QStringList before = pickValues.value(QStringLiteral("TypeNO"));
+    const QString selected = selectedTypeNO();
+    BuildTypeList();
+    const QStringList now = pickValues.value(QStringLiteral("TypeNO"));
+    if (now == before)
+        return;
+    const int keep = now.indexOf(selected);
+    treePath = keep >= 0 ? QList<int>{ keep } : now.isEmpty() ? QList<int>() : QList<int>{ 0 };
+    panelsChanged();
+    if (keep < 0 && !treePath.isEmpty() && !rowEditing())
+        TreeView1Change();
+}
+
+TfrmRowList::Problem TfrmProviders::rowProblem()
+{
+    const Problem p = TfrmParty::rowProblem();
+    if (!p.message.isEmpty())
+        return p;
+    if (AdoItem.asString(QStringLiteral("TypeNO")).trimmed().isEmpty()) {
+        if (pickValues.value(QStringLiteral("TypeNO")).isEmpty())
+            return { QStringLiteral("供应商类型不能为空！还没有供应商类型，请先在 基础信息 → 供应商类型 中增加。"),
+                     QStringLiteral("TypeNO") };
+        return { QStringLiteral("供应商类型不能为空！"), QStringLiteral("TypeNO") };
+    }
+    return {};
+}
+
 void TfrmProviders::TreeView1Change()
 {
     // Exactly the suppliers of the type: a code contained in another (1 in 11) is another type.

@@ -93,6 +93,8 @@ public:
     void TreeView1Change() override;
     QString selectedTypeNO() const;
     void FormCreate() override;
+    // The types typed meanwhile in 供应商类型 are offered at once.
+    void FormActivate() override;
     void bbRefreshClick() override;
     // Gives every supplier without a search code the code of its name.
     void FillEmptyRecoll();
@@ -100,6 +102,8 @@ public:
 protected:
     QList<PartyUse> uses() const override;
     void fillNewRow() override;
+    // A supplier needs a type: without one no type node lists it.
+    Problem rowProblem() override;
 };
 
 } // namespace masterdata

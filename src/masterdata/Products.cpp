@@ -176,10 +176,23 @@ void TfrmProduct::FormActivate()
 void TfrmProduct::BuildTypeTree()
 {
     tree = CategoryTree::load(dm().conn(), QStringLiteral("ProductType"));
-    if (tree.isEmpty() && rootCaption().isEmpty())
+    m_looseNode = false;
+    if (tree.isEmpty() && rootCaption().isEmpty()) {
         treeNodes = { framework::SideNode{ QStringLiteral("[00]未命名类别"), {} } };
-    else
+    } else {
         treeNodes = tree.sideNodes(rootCaption());
+        // Products typed before the first category was made keep category 0;
+        // they stay reachable under a node of their own.
+        if (rootCaption().isEmpty()
+            && dm().conn()
+                       .scalar(QStringLiteral("SELECT COUNT(*) FROM Product WHERE TypeID IS NULL OR TypeID NOT IN "
+                                              "(SELECT TypeID FROM ProductType)"))
+                       .toInt()
+                   > 0) {
+            treeNodes.append(framework::SideNode{ QStringLiteral("[00]未命名类别"), {} });
+            m_looseNode = true;
+        }
+    }
     QStringList texts, ids;
     flatten(tree.top, texts, ids);
     for (framework::HeaderEditor& e : recordEditors)
@@ -187,6 +200,11 @@ void TfrmProduct::BuildTypeTree()
             e.pickList = texts;
     pickValues.insert(QStringLiteral("TypeID"), ids);
     panelsChanged();
+}
+
+bool TfrmProduct::looseNodeSelected() const
+{
+    return m_looseNode && treePath.size() == 1 && treePath.first() == treeNodes.size() - 1;
 }
 
 void TfrmProduct::TreeView1Change()
@@ -206,6 +224,9 @@ void TfrmProduct::RefreshList()
     AdoItem.clearParams();
     if (!ProductListSQL.isEmpty()) {
         AdoItem.setSql(ProductListSQL);
+    } else if (looseNodeSelected()) {
+        AdoItem.setSql(QStringLiteral("SELECT * FROM Product WHERE TypeID IS NULL OR TypeID NOT IN (SELECT TypeID FROM ProductType)")
+                       + kOrder);
     } else if (withDescendants() && treePath.size() <= 1 && CurrentTypeID == QLatin1String("0")
                && !rootCaption().isEmpty()) {
         // The root: every product.
@@ -288,6 +309,7 @@ void TfrmProduct::DataSource1DataChange()
 {
     if (!AdoItem.active())
         return;
+    setStatus(0, countText(AdoItem));
     const int id = AdoItem.isEmpty() ? 0 : AdoItem.asInt(QStringLiteral("ID"));
     if (AdoItem.state() == db::DatasetState::Browse && id != loadedId) {
         AdoPicture.close();
@@ -463,12 +485,13 @@ bool TfrmProduct::CheckDuplicateProduct()
 {
     const core::SysParams& s = dm().sys;
     const db::Dialect& d = dm().conn().dialect();
-    // The category the row is saved with.
-    QString sql = QStringLiteral("SELECT ProductNO FROM Product WHERE ProductNO = :no AND TypeID = :t");
-    QVariantMap p{ { QStringLiteral("no"), AdoItem.asString(QStringLiteral("ProductNO")).trimmed() },
-                   { QStringLiteral("t"), AdoItem.asInt(QStringLiteral("TypeID")) } };
+    // A model is one product whatever category it was filed under: the
+    // pickers and documents tell products apart by model, customer and the
+    // variant columns, never by category.
+    QString sql = QStringLiteral("SELECT ProductNO FROM Product WHERE ProductNO = :no");
+    QVariantMap p{ { QStringLiteral("no"), AdoItem.asString(QStringLiteral("ProductNO")).trimmed() } };
     if (!s.isNOCustomerOfProduct) {
-        sql += QStringLiteral(" AND Customer = :c");
+        sql += QStringLiteral(" AND %1 = :c").arg(d.isNull(QStringLiteral("Customer"), QStringLiteral("''")));
         p.insert(QStringLiteral("c"), AdoItem.asString(QStringLiteral("Customer")).trimmed());
     }
     const QList<std::pair<bool, QString>> used = { { s.isUsePSpec, QStringLiteral("Spec") },

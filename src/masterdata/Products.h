@@ -98,8 +98,8 @@ public:
 
     // ---- checks -----------------------------------------------------------------------
     // Whether a product like the current new row exists (model, customer
-    // unless switched off, category, and spec, material, colour when used;
-    // NULL counts as empty).
+    // unless switched off, and spec, material, colour when used; NULL counts
+    // as empty), in whatever category.
     bool CheckDuplicateProduct();
     // The message refusing a unit change or a delete of a product documents
     // use ("不允许修改其[计量单位]" / "不能删除此产品"); empty when allowed.
@@ -123,6 +123,10 @@ protected:
     virtual int listPage() const { return 0; }
     virtual int editorPage() const { return 1; }
     void BuildTypeTree();
+    // The node "[00]未命名类别" stands after the categories: products without a
+    // category (or of one deleted) exist beside categories.
+    bool m_looseNode = false;
+    bool looseNodeSelected() const;
     // The editors of the record page by the switches in force.
     virtual void LayoutDetailPanel();
     // The colour and unit lists, read each time the list opens.

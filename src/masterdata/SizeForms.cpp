@@ -140,6 +140,16 @@ TfrmRowList::Problem TfrmSize::rowProblem()
     QString text = blankProblem(AdoItem, QStringLiteral("NO"), QStringLiteral("序号"));
     if (text.isEmpty())
         text = blankProblem(AdoItem, QStringLiteral("Size"), QStringLiteral("尺码"));
+    // Two columns of one label would take each other's quantities in every
+    // size grid and print: a size is there once.
+    if (text.isEmpty()) {
+        const QString size = AdoItem.asString(QStringLiteral("Size")).trimmed();
+        const QVariant other = dm().conn().scalar(
+            QStringLiteral("SELECT SizeNO FROM Size WHERE TRIM(Size) = :s AND SizeNO <> :no"),
+            { { QStringLiteral("s"), size }, { QStringLiteral("no"), AdoItem.asString(kSizeNO) } });
+        if (other.isValid() && !other.isNull())
+            text = QStringLiteral("尺码[%1]已经存在，不能重复设置！").arg(size);
+    }
     return { text, {} };
 }
 

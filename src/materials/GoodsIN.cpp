@@ -238,8 +238,12 @@ void TfrmGoodsIN::buildHeader()
     if (m_kind == Kind::WorkshopReturn) {
         SetCodeNames(editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1), Depots);
         editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
-        editor("DeptName", QStringLiteral("退料部门："), EditorKind::Combo, 1, 0).pickList = Departments;
-        editor("Consignee", QStringLiteral("退料人："), EditorKind::Combo, 1, 1).pickList = Receivers;
+        HeaderEditor& dept = editor("DeptName", QStringLiteral("退料部门："), EditorKind::Combo, 1, 0);
+        dept.pickList = Departments;
+        dept.listType = QStringLiteral("部门信息");
+        HeaderEditor& receiver = editor("Consignee", QStringLiteral("退料人："), EditorKind::Combo, 1, 1);
+        receiver.pickList = Receivers;
+        receiver.listType = QStringLiteral("领料人");
         editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 2);
         editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
         sizeEditors(2, 2);
@@ -252,7 +256,9 @@ void TfrmGoodsIN::buildHeader()
     const QString firm = m_kind == Kind::Machining ? QStringLiteral("加工厂商：") : QStringLiteral("供应商：");
     editor("ProviderName", firm, EditorKind::Button, 0, 1).onButton = [this] { ProviderButtonClick(false); };
     SetCodeNames(editor("DepotNO", QStringLiteral("收料仓库："), EditorKind::ComboList, 0, 2), Depots);
-    editor("PayType", QStringLiteral("付款方式："), EditorKind::ComboList, 1, 0).pickList = PayTypes;
+    HeaderEditor& payType = editor("PayType", QStringLiteral("付款方式："), EditorKind::ComboList, 1, 0);
+    payType.pickList = PayTypes;
+    payType.listType = QStringLiteral("付款方式");
     if (m_kind == Kind::Receipt) {
         if (d.sys.isUsePenQi)
             editor("ProviderName1", QStringLiteral("喷漆厂："), EditorKind::Button, 1, 1).onButton = [this] { ProviderButtonClick(true); };

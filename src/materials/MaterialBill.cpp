@@ -336,8 +336,12 @@ bool TfrmMaterialBill::requireHeader(const QString& field, const QString& captio
 {
     if (!AdoMaster.asString(field).trimmed().isEmpty())
         return true;
-    dm().prompt().message(QStringLiteral("\"%1\"不能为空，请输入后再保存！").arg(caption), QStringLiteral("提示"),
-                          core::Icon::Information, core::Ok, core::Ok);
+    // A drop-down with nothing to choose from says where its entries are made.
+    ReadHeaderLists();
+    const QString hint = emptyListHint(field);
+    dm().prompt().message(QStringLiteral("\"%1\"不能为空，请输入后再保存！").arg(caption)
+                              + (hint.isEmpty() ? QString() : QLatin1Char('\n') + hint),
+                          QStringLiteral("提示"), core::Icon::Information, core::Ok, core::Ok);
     return false;
 }
 

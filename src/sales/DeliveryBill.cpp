@@ -46,9 +46,13 @@ void TfrmDeliveryBill::bbAddListClick()
         } else {
             AdoMaster.setValue(QStringLiteral("SaleType"), SaleTypes.isEmpty() ? QVariant() : QVariant(SaleTypes.first()));
         }
-        const QString number = d.sys.isAutoAddBillNoByDate
+        QString number = d.sys.isAutoAddBillNoByDate
             ? core::NextBillNO(d, {}, QStringLiteral("yyyymmdd"), {}, {})
             : core::NextBillNO(d, {}, {}, saleTypeCondition().trimmed(), {});
+        // The first note of a series has no number to continue: it opens one
+        // on the day's date, which the later notes then count on from.
+        if (number.isEmpty())
+            number = core::NextBillNO(d, {}, QStringLiteral("yyyymmdd"), {}, {});
         AdoMaster.setValue(QStringLiteral("BillNO"), number);
         AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));
         AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);

@@ -138,7 +138,9 @@ void TfrmOrder::buildHeader()
         editor("Area", QStringLiteral("区域："), EditorKind::Text, 1, 1);
     else
         editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1).onButton = [this] { PlaceButtonClick(); };
-    editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0).pickList = SaleTypes;
+    HeaderEditor& saleType = editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0);
+    saleType.pickList = SaleTypes;
+    saleType.listType = QStringLiteral("销售类型");
     if (sizes) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 1);
         SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::CodeName, 2, 2), SizeTypes);
@@ -208,6 +210,19 @@ void TfrmOrder::FormActivate()
     f.FindView = QStringLiteral("V_Order");
     f.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     f.BillKeyField = QStringLiteral("BillNO");
+    // The lines' lists as 基础资料设定 holds them now: an entry added while
+    // the window was open is offered at once.
+    readLineLists();
+}
+
+void TfrmOrder::readLineLists()
+{
+    core::TDM& d = dm();
+    for (int i = 0; i < 5; ++i) {
+        m_pickLists[i] = SystemList(d, QString::fromUtf8(kListTypes[i]));
+        if (!d.sys.isMustUseProduct && AdoItem.hasField(QLatin1String(kListColumns[i])))
+            AdoItem.field(QLatin1String(kListColumns[i])).pickList = m_pickLists[i];
+    }
 }
 
 void TfrmOrder::AdoItemAfterOpen()
@@ -533,8 +548,12 @@ void TfrmOrder::bbSaveClick()
             failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
         else if (d.sys.isMustUseProduct && (pid.isNull() || pid.toInt() == 0))
             failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
-        else if (!d.sys.isNoUseType && AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
+        else if (!d.sys.isNoUseType && AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty()) {
             failure = QStringLiteral("[类型]不能为空，请先输入！");
+            readLineLists();
+            if (m_pickLists[0].isEmpty())
+                failure += QStringLiteral("\n“产品类型”的选项还是空的，请先在 基础信息 → 基础资料设定 中增加“产品类型”。");
+        }
         else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())
             failure = QStringLiteral("[单位]不能为空，请先输入！");
         else if (AdoItem.asFloat(kQty) == 0)

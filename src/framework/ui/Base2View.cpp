@@ -372,7 +372,10 @@ void Base2View::buildHeader(QFrame* panel)
                 if (!onButton || !m_form->headerEnabled())
                     return;
                 commitHeader();
-                guarded(onButton);
+                guarded([this, onButton] {
+                    m_form->takeFormContext();
+                    onButton();
+                });
                 refreshHeader();
             });
         }
@@ -454,6 +457,13 @@ void Base2View::refreshHeader()
 
 bool Base2View::eventFilter(QObject* watched, QEvent* e)
 {
+    // A drop-down being opened offers what its list holds now.
+    if (qobject_cast<QComboBox*>(watched)) {
+        const auto* key = e->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
+        if (e->type() == QEvent::MouseButtonPress
+            || (key && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))))
+            syncHeaderLists();
+    }
     // Enter moves on like Tab in the header, as in the grids.
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
@@ -475,6 +485,33 @@ void Base2View::activateForm()
         return;
     }
     guarded([this] { m_form->FormActivate(); });
+    syncHeaderLists();
+}
+
+void Base2View::syncHeaderLists()
+{
+    bool changed = false;
+    guarded([&] { changed = m_form->ReadHeaderLists(); });
+    if (!changed)
+        return;
+    for (HeaderBinding* b : m_bindings) {
+        if (b->decl.listType.isEmpty())
+            continue;
+        for (const HeaderEditor& e : m_form->headerEditors) {
+            if (e.field != b->decl.field || e.pickList == b->decl.pickList)
+                continue;
+            b->decl.pickList = e.pickList;
+            if (auto* c = qobject_cast<QComboBox*>(b->widget)) {
+                const QSignalBlocker block(c);
+                const QString text = c->currentText();
+                c->clear();
+                c->addItems(e.pickList);
+                c->setCurrentText(text);
+                if (!c->isEditable())
+                    c->setCurrentIndex(c->findText(text));
+            }
+        }
+    }
 }
 
 void Base2View::showEvent(QShowEvent* e)

@@ -79,6 +79,8 @@ private:
     void applyLineColumns();
     void applyListColumns();
     void activateForm();
+    // The header drop-downs tied to a lookup list, read again and shown.
+    void syncHeaderLists();
     void beginHeaderEdit();
     void syncPage();
     bool guarded(const std::function<void()>& step);

@@ -365,6 +365,18 @@ bool ToolFormView::trigger(const QString& itemName)
     const bool ran = m_form->runTool(itemName);
     writeFilters();
     refreshTools();
+    // A row added in the grid is typed from its first column on, wherever
+    // the cursor stood in the row before.
+    db::Dataset* ds = m_grid ? m_grid->dataset() : nullptr;
+    if (ran && itemName == QLatin1String("bbAdd") && ds && ds->state() == db::DatasetState::Insert) {
+        for (const GridLayoutColumn& c : m_grid->currentLayout().columns) {
+            if (c.visible) {
+                m_grid->setCurrentField(c.field);
+                break;
+            }
+        }
+        m_grid->view()->setFocus();
+    }
     return ran;
 }
 

@@ -278,3 +278,46 @@ TEST_F(ReceiveCheckTest, UserColumnsOfTheLinesAreTypedAndNameTheStatementProduct
 }
 
 } // namespace
+
+namespace {
+
+class SettleDateTest : public ReceiveCheckTest {};
+
+} // namespace
+
+// A settlement date before a bill of the range was made is asked about; "否"
+// settles nothing, "是" settles the range with that date. A date on or after
+// every bill asks nothing.
+TEST_F(SettleDateTest, ADateBeforeABillOfTheRangeIsAskedAbout)
+{
+    struct Case {
+        QDate date;
+        int answer;   // core::NoButton: no question expected
+        QStringList settled;
+    };
+    const Case cases[] = {
+        { QDate(2024, 2, 2), core::No, {} },
+        { QDate(2024, 2, 2), core::Yes, { "S3", "S4" } },
+        { QDate(2024, 2, 29), core::NoButton, { "S3", "S4" } },
+    };
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    insertSale(QStringLiteral("S3"), 1, QStringLiteral("2024-02-03"), { { "B200", 1, 30, 28 } });
+    insertSale(QStringLiteral("S4"), 2, QStringLiteral("2024-02-04"), { { "A100", 2, 25, 25 } });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + " " + std::to_string(c.answer));
+        conn().exec(QStringLiteral("UPDATE Sale_Master SET IsCheck = 0, PayoutPer = NULL, Payout_Date = NULL"));
+        auto f = openWindow();
+        ASSERT_EQ(f->AdoMaster.recordCount(), 2);
+        f->DBGridMouseDown(1);
+        f->DBGridMouseUp(2);
+        prompter.expectDialog(QStringLiteral("ChooseDlg"), [&](core::DialogForm& d) {
+            static_cast<framework::TfrmChooseDlg&>(d).date = c.date;
+            return true;
+        });
+        if (c.answer != core::NoButton)
+            prompter.expectMessage(QStringLiteral("结算日期 2024-02-02 早于单据“FH-S3”的日期 2024-02-03"), c.answer);
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbCheck")));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(column(QStringLiteral("SELECT ListNO FROM Sale_Master WHERE IsCheck = 1 ORDER BY ListNO")), c.settled);
+    }
+}

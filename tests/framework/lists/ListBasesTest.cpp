@@ -228,7 +228,7 @@ TEST_F(CheckList, CurrentRowDecidesAuditPairAndEditing)
     EXPECT_FALSE(f->AdoItem.field(QStringLiteral("Checker")).visible);
 }
 
-TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndOnlySaveWritesThem)
+TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndWritesThemAtOnce)
 {
     auto f = openList(QStringLiteral("11111111"), true);
     // Nothing marked yet: nothing happens.
@@ -246,32 +246,30 @@ TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndOnlySaveWritesThem)
     prompter.expectMessage(QStringLiteral("真的要审核吗"), core::Ok);
     ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
     EXPECT_EQ(prompter.messages().last().caption, QStringLiteral("审核数据"));
-    EXPECT_EQ(f->AdoItem.pendingUpdateCount(), 4);   // row 5 was audited already
-    EXPECT_TRUE(f->editingToolbar());
-    EXPECT_EQ(storedAudited(), (QList<int>{ 5 }));
+    // Written at once (row 5 was audited already): the toolbar leaves
+    // editing, so no closing question can drop the audit.
+    EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+    EXPECT_FALSE(f->editingToolbar());
+    EXPECT_EQ(storedAudited(), (QList<int>{ 3, 4, 5, 6, 7 }));
+    EXPECT_EQ(logRows(), (QStringList{ "保存数据" }));
 
     f->AdoItem.setRecNo(3);
     EXPECT_EQ(f->AdoItem.asString(QStringLiteral("Checker")), QStringLiteral("张三"));
     EXPECT_EQ(f->AdoItem.asDateTime(QStringLiteral("Check_Date")), db.clock.now());
 
-    ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
-    EXPECT_EQ(storedAudited(), (QList<int>{ 3, 4, 5, 6, 7 }));
-    // Audits write no log row.
-    EXPECT_EQ(logRows(), (QStringList{ "保存数据" }));
-
-    // Un-audit of the range, then closing without saving keeps the database.
+    // Un-audit of the range is written at once too; closing asks nothing.
     f->AdoItem.setRecNo(4);
     f->DBGrid1MouseDown(4);
     f->AdoItem.setRecNo(6);
     f->DBGrid1MouseUp(6);
     prompter.expectMessage(QStringLiteral("真的要反审所选数据吗？"), core::Ok);
     ASSERT_TRUE(f->runTool(QStringLiteral("bbReCheckup")));
-    EXPECT_EQ(f->AdoItem.pendingUpdateCount(), 3);
+    EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+    EXPECT_EQ(storedAudited(), (QList<int>{ 3, 7 }));
     f->AdoItem.setRecNo(4);
     EXPECT_TRUE(f->AdoItem.isNull(QStringLiteral("Checker")));
-    prompter.expectMessage(QStringLiteral("是否保存对窗口 [审核列表] 的更改？"), core::No);
     EXPECT_TRUE(f->closeWindow());
-    EXPECT_EQ(storedAudited(), (QList<int>{ 3, 4, 5, 6, 7 }));
+    EXPECT_EQ(storedAudited(), (QList<int>{ 3, 7 }));
 }
 
 TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)

@@ -446,3 +446,31 @@ TEST_F(CustomerPicker, OneMatchIsCopiedDisabledOnesOfferedSeveralOpenTheDialog)
 }
 
 } // namespace
+
+// A product of no category, or of one deleted since, is offered like any
+// other; the category filter still narrows to the named category.
+TEST_F(ProductPicker, ProductsWithoutACategoryAreOffered)
+{
+    db::Connection& c = db.conn();
+    c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Recoll, TypeID, Price, Unit, Customer) VALUES "
+                          "('C300', 'C300', 0, 60, '双', '华联'), ('D400', 'D400', 999, 70, '双', '华联')"));
+    const struct {
+        QString type;
+        QStringList models;
+    } cases[] = {
+        { QString(), { "A100", "B200", "C300", "D400" } },
+        { QStringLiteral("男鞋"), { "A100", "B200" } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.type.toStdString());
+        TfrmGetPrice dlg(db.dm);
+        dlg.setSource(1);
+        dlg.setFilterText(QLatin1String(TfrmGetPrice::TypeFilter), k.type);
+        dlg.bbFindExecute();
+        QStringList models;
+        for (int r = 0; r < dlg.AdoGetData.recordCount(); ++r)
+            models << dlg.AdoGetData.valueAt(r, QStringLiteral("ProductNO")).toString();
+        models.sort();
+        EXPECT_EQ(models, k.models);
+    }
+}

@@ -37,7 +37,7 @@ protected:
     int pictures() { return count(QStringLiteral("SELECT COUNT(*) FROM Product_Pic")); }
 };
 
-TEST_F(Products, DuplicateTestFollowsTheSwitchesAndTheSavedCategory)
+TEST_F(Products, DuplicateTestFollowsTheSwitchesWhateverTheCategory)
 {
     struct Case {
         const char* name;
@@ -55,7 +55,8 @@ TEST_F(Products, DuplicateTestFollowsTheSwitchesAndTheSavedCategory)
         { "other spec, spec off", false, false, false, QStringLiteral("A"), "红", "B", "甲", false, true },
         { "other customer, customers on", false, false, false, {}, "红", "", "乙", false, false },
         { "other customer, customers off", false, false, true, {}, "红", "", "乙", false, true },
-        { "category changed in the editor", false, false, false, {}, "红", "", "甲", true, false },
+        // A model is one product whatever category either was filed under.
+        { "category changed in the editor", false, false, false, {}, "红", "", "甲", true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

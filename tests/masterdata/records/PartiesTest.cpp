@@ -85,6 +85,8 @@ TEST_F(Parties, ChecksRunInOrderAndARefusedRowStaysInEditing)
             SCOPED_TRACE(std::string(customers ? "customers: " : "suppliers: ") + c.what);
             db.conn().exec(QStringLiteral("DELETE FROM Customers"));
             db.conn().exec(QStringLiteral("DELETE FROM Providers"));
+            db.conn().exec(QStringLiteral("DELETE FROM ProvidersType"));
+            addType(QStringLiteral("1"), QStringLiteral("布料"));
             for (int i : { 1, 2 })
                 customers ? addCustomer(i, i == 1 ? QStringLiteral("甲") : QStringLiteral("乙"))
                           : addProvider(i, i == 1 ? QStringLiteral("甲") : QStringLiteral("乙"));
@@ -252,3 +254,27 @@ TEST_F(Parties, WithoutRightOneNothingCanBeTyped)
 }
 
 } // namespace
+
+// A supplier needs a type, or no type node lists it; with no type at all the
+// refusal says where types are made, and a type made meanwhile is offered as
+// soon as the window is activated again.
+TEST_F(Parties, ASupplierNeedsATypeAndTheTypesAreReadAgainOnActivation)
+{
+    auto f = open<TfrmProviders>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    f->AdoItem.setValue(f->texts.nameField, QStringLiteral("丙"));
+    prompter.expectMessage(QStringLiteral("供应商类型不能为空！还没有供应商类型，请先在 基础信息 → 供应商类型 中增加。"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers")), 0);
+    f->runTool(QStringLiteral("bbCancel"));
+
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    f->FormActivate();
+    ASSERT_EQ(f->treeNodes.size(), 1);
+    EXPECT_EQ(f->treeNodes[0].text, QStringLiteral("[1] 布料"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    f->AdoItem.setValue(f->texts.nameField, QStringLiteral("丙"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers WHERE TypeNO = '1'")), 1);
+    EXPECT_EQ(prompter.pending(), 0);
+}

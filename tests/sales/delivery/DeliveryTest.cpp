@@ -161,7 +161,9 @@ TEST_F(DeliveryTest, SaveChecksRunInOrderAndStopWithNothingWritten)
     threeLines();
     openNote();
     ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
-    EXPECT_EQ(form->AdoMaster.asString("BillNO"), QString());   // nothing to continue
+    // Nothing to continue: the first note opens a series on the day's date.
+    EXPECT_TRUE(form->AdoMaster.asString("BillNO").endsWith(QStringLiteral("-001"))) << form->AdoMaster.asString("BillNO").toStdString();
+    form->AdoMaster.setValue("BillNO", QString());
     prompter.expectMessage("[发货单号]不能为空，请先输入！");
     save();
     form->AdoMaster.setValue("BillNO", "F1");

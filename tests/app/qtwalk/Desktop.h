@@ -1,0 +1,168 @@
+#pragma once
+// The program as a user meets it: a new database, the real main window shown
+// offscreen and logged in as the system user, the real message boxes and
+// dialogs. A test opens a window from its menu item by caption and works it
+// through its widgets only - clicks on its toolbar buttons, typing into its
+// header editors and grid cells, choosing from its drop-downs and pickers -
+// and says beforehand which message boxes and dialogs it expects and how it
+// answers them. A box nobody expected fails the test with the step it came
+// up in and is closed the way Esc closes it.
+//
+//   qtwalk::Desktop d;
+//   d.open("销售管理(&S)", "销售订单管理");
+//   d.click("新建");
+//   d.choose("客户名称", "华南鞋业");
+//   d.typeCell(d.lines(), 0, "ProductNO", "A100");
+//   d.expect("保存成功", "OK");     // only when the window asks
+//   d.click("保存");
+//
+// Every step names itself (step()); a failure message says in which step it
+// came, so a test reads as the path the user takes.
+
+#include "fixtures/ModuleDb.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDialog;
+class QMdiSubWindow;
+class QTableView;
+class QWidget;
+
+namespace core {
+class QtPrompter;
+class TfrmMain;
+}
+namespace framework {
+class DBGrid;
+}
+
+namespace qtwalk {
+
+class Desktop {
+public:
+    // sizes: the [Size] rows (SizeNO, Size) the new database starts with;
+    // none by default, as a new installation has none.
+    explicit Desktop(const QList<QPair<QString, QString>>& sizes = {});
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    testsupport::ModuleDb& db() { return *m_db; }
+    core::TDM& dm() { return m_db->dm; }
+    core::TfrmMain& main() { return *m_main; }
+
+    // ---- steps ---------------------------------------------------------------------
+    // Names what the test does next; failures say "in step <what>".
+    void step(const QString& what);
+    QString where() const;
+
+    // ---- windows -------------------------------------------------------------------
+    // Clicks the menu item (captions as drawn: "销售管理(&S)", "销售订单管理")
+    // and makes the MDI child it leaves active the current window; nullptr
+    // (and a failure) when none opened.
+    QMdiSubWindow* open(const QString& menu, const QString& item);
+    QMdiSubWindow* window() const { return m_window; }
+    void setWindow(QMdiSubWindow* w) { m_window = w; }
+    // The headless form of the current window, as its class (nullptr when it is not one).
+    template <class Form>
+    Form* form() const
+    {
+        return m_window ? m_window->findChild<Form*>() : nullptr;
+    }
+    // Closes the current window with its close button; true when it went.
+    bool close();
+    // Another top-level window takes the activation from the main window, as
+    // when the window system reports none for the program's windows.
+    void deactivate();
+
+    // ---- toolbar -------------------------------------------------------------------
+    // The tool action of the current window, by item name ("bbAddList") or caption ("新建").
+    QAction* action(const QString& nameOrCaption) const;
+    // Clicks it: its toolbar button with the mouse, or, for an entry of a
+    // drop-down (打印 → 打印设置), the entry. Fails when it is missing or disabled.
+    void click(const QString& nameOrCaption);
+    bool enabled(const QString& nameOrCaption) const;
+
+    // ---- header ------------------------------------------------------------------------
+    // The editor of the current window whose label reads caption (with or
+    // without its colon), or the check box of that text.
+    QWidget* editor(const QString& caption) const;
+    // Clicks into the editor, selects what it holds and types text, then Tab.
+    void type(const QString& caption, const QString& text);
+    // Opens the drop-down and picks the entry that reads text (or begins
+    // with it, or a code-name entry whose name is text).
+    void choose(const QString& caption, const QString& text);
+    QStringList entries(const QString& caption) const;   // of the drop-down, as drawn
+    void tick(const QString& caption, bool on);
+    // Clicks the "..." button of the editor.
+    void pressButton(const QString& caption);
+
+    // ---- grids -------------------------------------------------------------------------
+    // The bill's line grid (DBGrid1) or, for a list window, its grid.
+    framework::DBGrid* lines() const;
+    framework::DBGrid* grid(const QString& objectName) const;
+    // Column titles of the grid as shown (hidden columns left out).
+    static QStringList titles(framework::DBGrid* g);
+    // Clicks the cell, types text into it and presses Enter.
+    void typeCell(framework::DBGrid* g, int row, const QString& field, const QString& text);
+    // Clicks the button in the cell.
+    void pressCell(framework::DBGrid* g, int row, const QString& field);
+    void clickCell(framework::DBGrid* g, int row, const QString& field);
+    QString cell(framework::DBGrid* g, int row, const QString& field) const;
+
+    // ---- message boxes and dialogs ------------------------------------------------------
+    // The next box shown must contain text; it is answered with the button
+    // captioned button ("是", "Yes", "OK", "确定"...; by standard role when
+    // the box shows English).
+    void expect(const QString& text, const QString& button = QStringLiteral("OK"));
+    // The next dialog shown (not a message box) is handed to answer, which
+    // works it through its widgets and closes it. title: a part of its
+    // caption or its object name.
+    void expectDialog(const QString& title, std::function<void(QDialog&)> answer);
+    // In a picker: clicks the row whose column field reads text (the first
+    // row when text is empty), ticks it when the picker ticks, then OK.
+    static void pickRow(QDialog& picker, const QString& field, const QString& text);
+    // In a picker that ticks its rows: 全部勾取, then OK.
+    static void pickAll(QDialog& picker);
+    // Clicks the tree node of the current window that reads text.
+    void clickNode(const QString& text);
+    // The status bar texts of the current window, joined by "|".
+    QString status() const;
+    // Saves a picture of the main window as name.png into the screenshot
+    // folder (ERP_SCREENSHOT_DIR, or screenshots/ of the folder the tests run in).
+    void screenshot(const QString& name);
+    // Every expected box came; what was not is reported and forgotten.
+    void expectNothingPending();
+    // Texts of the boxes shown so far (expected or not).
+    QStringList shown() const { return m_shown; }
+
+private:
+    struct Answer {
+        QString text;
+        QString button;
+        bool dialog = false;
+        std::function<void(QDialog&)> answer;
+        QString step;
+    };
+    class Watcher;
+    void onDialog(QDialog* d);
+    static void pressButton(QDialog& box, const QString& caption);
+
+    std::unique_ptr<testsupport::ModuleDb> m_db;
+    std::unique_ptr<core::QtPrompter> m_prompter;
+    std::unique_ptr<core::TfrmMain> m_main;
+    std::unique_ptr<Watcher> m_watcher;
+    std::unique_ptr<QWidget> m_other;
+    QPointer<QMdiSubWindow> m_window;
+    QList<Answer> m_answers;
+    QStringList m_shown;
+    QString m_step;
+};
+
+} // namespace qtwalk
