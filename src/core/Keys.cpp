@@ -77,13 +77,32 @@ QString AllocateListNO(TDM& dm)
     return formatKey(day, number);
 }
 
+namespace {
+// Moves the key counter on to today at 0 when it stands on an earlier day
+// (or none); the number of rows moved. A counter is never taken back to an
+// earlier day than it stores, nor restarted on its own day: a workstation
+// whose clock is behind (seconds before midnight while another is past it)
+// would hand out that day's keys a second time.
+int moveListNOCounterToToday(TDM& dm)
+{
+    db::Params p{ { QStringLiteral("t"), kListNO } };
+    const QString today = todayIn(dm, p);
+    return dm.conn().exec(
+        QStringLiteral("UPDATE SysSeting SET NO = 0, SysDate = %1 WHERE Type = :t AND (SysDate IS NULL OR SysDate < %1)").arg(today),
+        p);
+}
+} // namespace
+
 void ResetListNOCounter(TDM& dm)
 {
     db::Connection& c = dm.conn();
-    c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t"), { { QStringLiteral("t"), kListNO } });
+    if (moveListNOCounterToToday(dm) > 0)
+        return;
     db::Params p{ { QStringLiteral("t"), kListNO } };
     const QString today = todayIn(dm, p);
-    c.exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) VALUES (:t, 0, %1)").arg(today), p);
+    c.exec(QStringLiteral("INSERT INTO SysSeting (Type, NO, SysDate) SELECT :t, 0, %1"
+                          " WHERE NOT EXISTS (SELECT 1 FROM SysSeting WHERE Type = :t)").arg(today),
+           p);
 }
 
 bool IsDayBefore(const QDate& first, const QDate& second)
@@ -98,7 +117,12 @@ void resetCounter(TDM& dm, const QString& type, bool beforeToday)
 {
     db::Connection& c = dm.conn();
     int removed;
-    if (beforeToday) {
+    if (beforeToday && type == kListNO) {
+        // The key counter stays in its row and moves on to today: a row
+        // deleted here could be made again with an earlier day by a
+        // workstation whose clock has not reached midnight yet.
+        removed = moveListNOCounterToToday(dm);
+    } else if (beforeToday) {
         db::Params p{ { QStringLiteral("t"), type } };
         const QString today = todayIn(dm, p);
         removed = c.exec(QStringLiteral("DELETE FROM SysSeting WHERE Type = :t AND (SysDate IS NULL OR SysDate < %1)").arg(today), p);

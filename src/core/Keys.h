@@ -28,9 +28,13 @@ namespace core {
 QString AllocateListNO(TDM& dm);
 
 // "Today" for the counters is the server's date (PostgreSQL: current_date
-// inside the statement); on SQLite the one machine's clock is the server's.
+// inside the statement); on SQLite it is the workstation's clock, so the
+// "ListNO" counter only ever moves on to a later day: a clock a few seconds
+// behind another's at midnight never takes it back to a day whose keys were
+// handed out already.
 
-// Re-creates the "ListNO" counter row with NO 0 and today's date.
+// Makes the "ListNO" counter row when there is none, or moves one dated
+// before today on to today at NO 0; a row on today or a later day counts on.
 void ResetListNOCounter(TDM& dm);
 
 // True when the calendar day of first lies before that of second.
@@ -41,7 +45,8 @@ inline bool IsDayBefore(const QDateTime& first, const QDateTime& second) { retur
 void ResetSysSetingCounter(TDM& dm, const QString& type);
 
 // First step of loading the system parameters: every SysSeting counter dated
-// before today (or undated) is reset; for "ListNO" the given-back keys go too.
+// before today (or undated) is reset (the "ListNO" row moved on to today at
+// 0, any other deleted); for "ListNO" the given-back keys go too.
 void ResetCountersBeforeToday(TDM& dm);
 
 // Proposes the next bill number of dm.form.MasterTable. With a date pattern

@@ -182,10 +182,12 @@ SqlScan scanSql(const QString& s)
 }
 
 // The scan of a statement text, kept: a window opens the same few texts
-// again and again, and the scan depends on nothing but the text.
+// again and again, and the scan depends on nothing but the text. Kept per
+// thread: connections used from two threads at once (two workstations in
+// one process) must not change one table under each other.
 std::shared_ptr<const SqlScan> keptScan(const QString& text)
 {
-    static QHash<QString, std::shared_ptr<const SqlScan>> kept;
+    thread_local QHash<QString, std::shared_ptr<const SqlScan>> kept;
     auto it = kept.constFind(text);
     if (it != kept.cend())
         return it.value();
@@ -399,7 +401,9 @@ const std::vector<ResultColumn>& resultColumns(const QString& text, const SqlSca
         QSqlRecord rec;
         std::vector<ResultColumn> columns;
     };
-    static QHash<QString, Shape> kept;
+    // Per thread, as the scans above: the columns handed out are read after
+    // the table is left.
+    thread_local QHash<QString, Shape> kept;
     const quint64 registry = registryChanges();
     auto it = kept.find(text);
     if (it != kept.end() && it->registry == registry && it->sqlite == sqlite && it->rec == rec)

@@ -56,6 +56,9 @@
 
 namespace db {
 
+// "[caption]的内容太长，最多只能输入N个字符，请修正！"
+QString TextTooLongMessage(const QString& caption, int width);
+
 enum class FieldType { String, Integer, Float, Bool, DateTime, Blob, Memo };
 enum class FieldKind { Data, Calculated, Lookup };
 enum class DatasetState { Inactive, Browse, Edit, Insert };
@@ -286,6 +289,13 @@ public:
     // column's type, a field that is not a written column) or when nothing
     // was written, so a caller that shows the rows reads them again.
     bool applyUpdates(const QString& table, const QStringList& keyFields = {});
+    // The first text the user changed or added that is longer than its column
+    // of table allows (as the schema registry declares it): the refusal in
+    // the program's words (TextTooLongMessage), the row (0-based, in the
+    // visible order) in *row; empty when every text fits. applyUpdates refuses
+    // such a text with this message before it writes anything: PostgreSQL
+    // would refuse it in the driver's words, SQLite store it whole.
+    QString textTooLong(const QString& table, int* row = nullptr) const;
     // Restores every row to its stored values and drops inserted rows.
     void cancelUpdates();
     // Marks the cache as written without writing it (rows become unmodified).

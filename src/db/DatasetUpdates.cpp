@@ -265,6 +265,51 @@ void expectOneRow(int affected, const QString& sql)
 
 } // namespace
 
+QString TextTooLongMessage(const QString& caption, int width)
+{
+    return QStringLiteral("[%1]的内容太长，最多只能输入%2个字符，请修正！").arg(caption).arg(width);
+}
+
+QString Dataset::textTooLong(const QString& table, int* row) const
+{
+    const TableDef* def = SchemaRegistry::instance().table(table);
+    if (!def || !d->active)
+        return {};
+    // Rows as they were read are skipped at once, but the one being edited
+    // (its state is told at post).
+    const DsRow* inEdit = d->state == DatasetState::Edit ? d->current() : nullptr;
+    for (const auto& owned : d->rows) {
+        const DsRow& r = *owned;
+        if (r.status == UpdateStatus::Deleted || (r.status == UpdateStatus::Unmodified && &r != inEdit))
+            continue;
+        for (size_t i = 0; i < d->fields.size(); ++i) {
+            const FieldDef& f = *d->fields[i];
+            if (f.kind != FieldKind::Data || !f.inUpdate)
+                continue;
+            const QVariant value = r.values[int(i)];
+            if (value.typeId() != QMetaType::QString)
+                continue;
+            const QString text = value.toString();
+            // Characters as the back ends count them (a CJK character is one).
+            if (text.size() <= 0)
+                continue;
+            const ColumnDef* cd = def->column(f.name);
+            if (!cd || cd->type != ColType::Text || cd->width <= 0 || text.size() <= cd->width
+                || text.toUcs4().size() <= cd->width)
+                continue;
+            // A stored text the user did not touch is left as it is.
+            if (int(i) < r.old.size() && sameValue(value, r.old[int(i)]))
+                continue;
+            if (row) {
+                const auto at = std::find(d->view.begin(), d->view.end(), owned.get());
+                *row = at == d->view.end() ? -1 : int(at - d->view.begin());
+            }
+            return TextTooLongMessage(f.label(), cd->width);
+        }
+    }
+    return {};
+}
+
 bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
 {
     d->requireActive();
@@ -284,6 +329,9 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     const QString tableName = def ? def->name : table.trimmed();
     if (!safeName(tableName))
         throw DbError(QStringLiteral("表名“%1”无效").arg(table));
+    const QString tooLong = textTooLong(tableName);
+    if (!tooLong.isEmpty())
+        throw DbError(tooLong);
     auto known = d->tableColumns.find(ciKey(tableName));
     if (known == d->tableColumns.end()) {
         const QStringList dbColumns = d->conn->columnsOf(tableName);

@@ -3,6 +3,7 @@
 #include "db/SqliteStatement.h"
 #include "db/StatementError.h"
 
+#include <QMutex>
 #include <QSqlError>
 #include <list>
 #include <map>
@@ -83,10 +84,29 @@ void keepKept(std::list<std::pair<QString, T>>& list, QString key, T st)
         list.pop_back();
 }
 
-std::map<QString, ConnectionKept>& keptStatements()
+// The statements kept, per connection. Connections of two threads (two
+// workstations in one process) look their own up at the same moment: the
+// map is only reached under its lock; an entry is used by its connection's
+// thread alone, and stays where it is while others come and go.
+std::map<QString, ConnectionKept>& keptMap()
 {
     static std::map<QString, ConnectionKept> kept;
     return kept;
+}
+QMutex g_keptLock;
+
+ConnectionKept& keptOf(const QString& connection)
+{
+    QMutexLocker guard(&g_keptLock);
+    return keptMap()[connection];
+}
+
+// nullptr when the connection closed meanwhile.
+ConnectionKept* keptIfOpen(const QString& connection)
+{
+    QMutexLocker guard(&g_keptLock);
+    auto it = keptMap().find(connection);
+    return it == keptMap().end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -95,7 +115,7 @@ CurrentSchema::CurrentSchema(Connection& c)
 {
     if (!c.dialect().isSQLite())
         return;
-    ConnectionKept& kept = keptStatements()[c.connectionName()];
+    ConnectionKept& kept = keptOf(c.connectionName());
     // The version of every schema of the connection, read in statements
     // left open until the caller's statement has started: they hold the read
     // transaction, so another workstation cannot change the schema in between.
@@ -169,7 +189,7 @@ KeptQuery::KeptQuery(Connection& c, const QString& sql, const Params& params) : 
         return;
     }
     CurrentSchema current(c);
-    ConnectionKept& kept = keptStatements()[c.connectionName()];
+    ConnectionKept& kept = keptOf(c.connectionName());
     // Kept under its text and the names of the values bound to it: a run
     // binds again every value the last one bound, so none of them outlives
     // its run (a value left out stays NULL, as in a statement compiled anew).
@@ -192,10 +212,10 @@ KeptQuery::~KeptQuery()
     if (m_connection.isEmpty())
         return;
     m_q.finish();
-    auto kept = keptStatements().find(m_connection);
-    if (kept == keptStatements().end())
+    ConnectionKept* kept = keptIfOpen(m_connection);
+    if (!kept)
         return;   // the connection closed meanwhile
-    keepKept(kept->second.statements, std::move(m_sql), std::move(m_q));
+    keepKept(kept->statements, std::move(m_sql), std::move(m_q));
 }
 
 namespace {
@@ -204,10 +224,10 @@ namespace {
 void giveBack(const QString& connection, QString sql, std::unique_ptr<SqliteStatement> st)
 {
     st->reset();
-    auto kept = keptStatements().find(connection);
-    if (kept == keptStatements().end())
+    ConnectionKept* kept = keptIfOpen(connection);
+    if (!kept)
         return;   // the connection closed meanwhile
-    keepKept(kept->second.reads, std::move(sql), std::move(st));
+    keepKept(kept->reads, std::move(sql), std::move(st));
 }
 
 } // namespace
@@ -216,7 +236,7 @@ KeptRead::KeptRead(Connection& c, const QString& sql, const Params& params)
 {
     if (!g_nativeReads || !c.dialect().isSQLite())
         return;
-    ConnectionKept& kept = keptStatements()[c.connectionName()];
+    ConnectionKept& kept = keptOf(c.connectionName());
     std::unique_ptr<SqliteStatement> st = takeKept(kept.reads, sql).value_or(nullptr);
     // A statement of a handle Qt closed or replaced is dropped; the run
     // through Qt SQL reports the closed connection as it always did.
@@ -255,7 +275,7 @@ void KeptRead::setEnabled(bool on) { g_nativeReads = on; }
 
 QSqlQuery& preparedForLife(Connection& c, const QString& sql)
 {
-    std::map<QString, QSqlQuery>& mine = keptStatements()[c.connectionName()].forLife;
+    std::map<QString, QSqlQuery>& mine = keptOf(c.connectionName()).forLife;
     auto it = mine.find(sql);
     if (it == mine.end())
         it = mine.emplace(sql, compiled(c, sql)).first;
@@ -264,7 +284,12 @@ QSqlQuery& preparedForLife(Connection& c, const QString& sql)
 
 void dropKeptQueries(const QString& connectionName)
 {
-    keptStatements().erase(connectionName);
+    // Taken out under the lock, its statements finished outside it.
+    std::map<QString, ConnectionKept>::node_type gone;
+    {
+        QMutexLocker guard(&g_keptLock);
+        gone = keptMap().extract(connectionName);
+    }
 }
 
 } // namespace db

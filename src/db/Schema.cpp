@@ -9,7 +9,9 @@
 #include <QSqlRecord>
 
 #include <QDateTime>
+#include <atomic>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtDebug>
@@ -174,19 +176,24 @@ namespace {
 
 // Bumped by every change of any registry: the column index below is then
 // built again before its next use.
-quint64 g_registryChanges = 0;
+std::atomic<quint64> g_registryChanges = 0;
 // Bumped when the spelling of a run-time column is noted: canonicalName()
 // may answer otherwise from then on.
-quint64 g_dynamicNameChanges = 0;
+std::atomic<quint64> g_dynamicNameChanges = 0;
+// The spellings of run-time columns are noted while statements of other
+// connections (another thread) look names up.
+QMutex g_dynamicNames;
 
 struct ColumnIndex {
     quint64 builtAt = ~quint64(0);
     QHash<QString, std::vector<DeclaredColumn>> byName;   // case-folded name
 };
 
+// One per thread: it is built again on first use after a change, and a
+// caller keeps the columns it was handed.
 ColumnIndex& columnIndex()
 {
-    static ColumnIndex index;
+    thread_local ColumnIndex index;
     return index;
 }
 
@@ -302,7 +309,10 @@ QString SchemaRegistry::canonicalName(const QString& anyCase) const
 {
     const QString k = anyCase.toLower();
     const QString s = m_canonical.value(k);
-    return s.isEmpty() ? m_dynamic.value(k) : s;
+    if (!s.isEmpty())
+        return s;
+    QMutexLocker guard(&g_dynamicNames);
+    return m_dynamic.value(k);
 }
 
 bool SchemaRegistry::hasColumn(const QString& table, const QString& column) const
@@ -315,6 +325,7 @@ void SchemaRegistry::noteDynamicName(const QString& spelling) const
 {
     if (spelling.isEmpty() || m_canonical.contains(spelling.toLower()))
         return;
+    QMutexLocker guard(&g_dynamicNames);
     const auto known = m_dynamic.constFind(spelling.toLower());
     if (known != m_dynamic.cend() && known.value() == spelling)
         return;
@@ -326,7 +337,10 @@ void SchemaRegistry::clear()
 {
     m_tables.clear();
     m_views.clear();
-    m_dynamic.clear();
+    {
+        QMutexLocker guard(&g_dynamicNames);
+        m_dynamic.clear();
+    }
     rebuildIndex();
 }
 

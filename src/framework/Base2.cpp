@@ -655,32 +655,80 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     const QString listNO = currentListNO();
     const QString table = m_dm.form.MasterTable.isEmpty() ? masterTableName() : checkedTable(m_dm.form.MasterTable);
     QString refusal;
+    // A text longer than its column is refused before the save, in the
+    // window's words and with its line current, never by the database.
+    {
+        int row = -1;
+        QString tooLong = AdoItem.active() ? AdoItem.textTooLong(tableOfSql(AdoItem), &row) : QString();
+        if (!tooLong.isEmpty() && row >= 0)
+            AdoItem.setRecNo(row + 1);
+        if (tooLong.isEmpty() && AdoMaster.active())
+            tooLong = AdoMaster.textTooLong(table);
+        if (!tooLong.isEmpty()) {
+            m_dm.prompt().info(tooLong);
+            Q_EMIT focusLines();
+            return false;
+        }
+    }
+    // A save that does not go through leaves the bill in editing with its
+    // edits, whatever the write had posted before it stopped: a stored bill
+    // whose header was not changed would otherwise drop out of editing while
+    // its lines still hold the unsaved change.
+    const bool wasEditing = editing();
+    bool limitRefused = false;
+    auto stayInEditing = [this, wasEditing] {
+        if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.state() == db::DatasetState::Browse
+            && (wasEditing || AdoMaster.hasPendingUpdates() || AdoItem.hasPendingUpdates()))
+            AdoMaster.edit();
+        UpdateBillButtons(editing());
+    };
     ++m_holdReload;
     try {
         refusal = SaveUnderLock(
             m_dm.conn(), table, { number },
             [&] {
-                if (!core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
-                    return furtherTest ? furtherTest() : QString();
-                return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+                if (core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
+                    return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+                const QString limit = takeOpenQuantities();
+                if (!limit.isEmpty()) {
+                    limitRefused = true;
+                    return limit;
+                }
+                return furtherTest ? furtherTest() : QString();
             },
             write);
     } catch (...) {
         --m_holdReload;
         // The rollback put the cached changes back; the bill stays in
         // editing so the user can correct it and save again.
-        if (AdoMaster.active() && AdoMaster.state() == db::DatasetState::Browse && AdoMaster.hasPendingUpdates())
-            AdoMaster.edit();
-        UpdateBillButtons(editing());
+        stayInEditing();
         throw;
     }
     --m_holdReload;
     if (refusal.isEmpty())
         return true;
+    stayInEditing();
     // Shown only now: the lock is gone, the other workstation is not kept
     // waiting behind a message box.
-    m_dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+    if (limitRefused)
+        m_dm.prompt().info(refusal);
+    else
+        m_dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
     return false;
+}
+
+QString TfrmBase2::takeOpenQuantities()
+{
+    return {};
+}
+
+void TfrmBase2::lockSourceLines(const QString& table, const QList<qint64>& ids)
+{
+    QStringList numbers;
+    for (qint64 id : ids)
+        numbers << QString::number(id);
+    if (!numbers.isEmpty())
+        LockForSave(m_dm.conn(), table, numbers);
 }
 
 void TfrmBase2::bbSaveClick()

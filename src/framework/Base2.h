@@ -223,6 +223,19 @@ public:
     // save like a taken number, shown once the lock is released.
     bool saveUnique(const std::function<void()>& write, const QString& extraCondition = {},
                     const std::function<QString()>& furtherTest = {});
+    // The step of every save that takes from open quantities (order lines,
+    // production lines): the limits the site switched on and the allocation
+    // of the lines run here, inside saveUnique's transaction after the
+    // uniqueness test, so that a second workstation saving against the same
+    // source lines waits and then sees what the first one took. A window
+    // locks the source lines it takes from (lockSourceLines) before it reads
+    // them. A text returned refuses the save like a taken number: nothing is
+    // written, it is shown as information once the lock is released, and the
+    // bill stays in editing with its edits. Default: nothing to take.
+    virtual QString takeOpenQuantities();
+    // Takes the save lock of the source lines ids of table for the rest of
+    // the running save transaction (every save against one of them waits).
+    void lockSourceLines(const QString& table, const QList<qint64>& ids);
     bool IsCopyableField(const QString& name) const;
     // FormCloseQuery, then FormClose when it allows; true when closed.
     bool closeWindow();

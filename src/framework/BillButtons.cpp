@@ -29,12 +29,14 @@ BillButtonStates computeStates(const BillButtonInput& in);
 BillButtonStates ComputeBillButtons(const BillButtonInput& in)
 {
     // A window asks again on every move and state change, nearly always with
-    // one of a few inputs: the answers are kept (they depend on nothing else).
+    // one of a few inputs: the answers are kept (they depend on nothing else),
+    // per thread, so that windows of two workstations run from two threads
+    // never change the list under each other.
     struct Kept {
         BillButtonInput in;
         BillButtonStates out;
     };
-    static std::vector<Kept> kept;
+    thread_local std::vector<Kept> kept;
     for (const Kept& k : kept)
         if (k.in.rights == in.rights && k.in.editing == in.editing && k.in.inserting == in.inserting
             && k.in.empty == in.empty && k.in.audited == in.audited)

@@ -267,8 +267,8 @@ void registerBoms(db::SchemaRegistry& reg, const QString& area)
         t.text(QStringLiteral("ListNO"), 16).notNull().key()
             .flag(QStringLiteral("State"))
             .text(QStringLiteral("BillNO"), 20)
-            .text(QStringLiteral("ProductNO"), 20)
-            .text(QStringLiteral("LastNO"), 20);
+            .text(QStringLiteral("ProductNO"), 50)
+            .text(QStringLiteral("LastNO"), 50);
         auditColumns(t);
         t.text(QStringLiteral("Memo"), 200);
     }

@@ -535,7 +535,7 @@ void TfrmGoodsIN::bbSaveClick()
         AdoItem.post();
     if (!CheckBill())
         return;
-    if (!saveUnique([this] { writeBill(); }, {}, [this] { return PurchaseControl(); }))
+    if (!saveUnique([this] { writeBill(); }))
         return;
     LoadBillDetail();
     UpdateBillButtons(editing());

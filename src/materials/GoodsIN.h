@@ -85,6 +85,9 @@ public:
     QString PurchaseControl();
 
 protected:
+    // The purchase control is the step of the save that takes from open
+    // quantities (the purchase lines), inside its lock.
+    QString takeOpenQuantities() override { return PurchaseControl(); }
     enum class Kind { Receipt = 1, WorkshopReturn = 5, Machining = 6 };
     TfrmGoodsIN(core::TDM& dm, Kind kind, const QString& caption, int moduleNo, const QString& prefix,
                 QObject* parent = nullptr);

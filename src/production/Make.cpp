@@ -833,6 +833,13 @@ void TfrmMakeBill::allocate()
                       [this](int done, int total) { setProgress(done, total); });
 }
 
+QString TfrmMakeBill::takeOpenQuantities()
+{
+    lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    allocate();
+    return {};
+}
+
 void TfrmMakeBill::writeAllocation()
 {
     WriteBillAllocation(dm(), ADODetail, detailTable(), itemTable(), currentListNO());
@@ -862,7 +869,6 @@ void TfrmMakeBill::bbSaveClick()
         AdoItem.gotoBookmark(current);
     m_saving = true;
     framework::ScopeExit done([this] { m_saving = false; });
-    allocate();
     Q_EMIT focusLines();
     if (!saveUnique([this] {
             writeBill();

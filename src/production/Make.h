@@ -135,6 +135,9 @@ protected:
     bool lineMayChange();
     void allocate();
     void writeAllocation();
+    // Inside the save's lock: the order lines taken from are locked, then
+    // the lines are allocated.
+    QString takeOpenQuantities() override;
 
 private:
     void buildHeader();

@@ -404,6 +404,14 @@ void TfrmMakeWsBill::allocate()
                       [this](int done, int total) { setProgress(done, total); });
 }
 
+// Inside the save's lock, so a second workstation sees what this one took.
+QString TfrmMakeWsBill::takeOpenQuantities()
+{
+    lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    allocate();
+    return {};
+}
+
 void TfrmMakeWsBill::writeAllocation()
 {
     WriteBillAllocation(dm(), ADODetail, detailTable(), itemTable(), currentListNO());
@@ -441,7 +449,6 @@ void TfrmMakeWsBill::bbSaveClick()
         return;
     if (current >= 0 && AdoItem.bookmarkValid(current))
         AdoItem.gotoBookmark(current);
-    allocate();
     Q_EMIT focusLines();
     if (!m_kind.plan && !renumberIfTaken())
         return;

@@ -82,6 +82,7 @@ private:
     bool renumberIfTaken();
     void allocate();
     void writeAllocation();
+    QString takeOpenQuantities() override;
 
     WorkshopBillKind m_kind;
     QList<QPair<QString, QString>> m_sizeTypes;

@@ -718,6 +718,17 @@ void TfrmOutput::allocate()
         [this](int done, int total) { setProgress(done, total); }, kProcessName);
 }
 
+// In order mode, inside the save's lock, so a second workstation sees what
+// this one took.
+QString TfrmOutput::takeOpenQuantities()
+{
+    if (!OrderMode)
+        return {};
+    lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    allocate();
+    return {};
+}
+
 void TfrmOutput::bbSaveClick()
 {
     core::TDM& d = dm();
@@ -740,7 +751,6 @@ void TfrmOutput::bbSaveClick()
         framework::TfrmBase2::bbSaveClick();
         return;
     }
-    allocate();
     const QString listNO = currentListNO();
     if (!saveUnique([this, &d, listNO] {
             writeBill();

@@ -105,6 +105,7 @@ private:
     QString summaryLines(const db::Dataset& row, const QString& summaryWhere) const;
     bool checkLines();
     void allocate();
+    QString takeOpenQuantities() override;
     void buildHeader();
     void wireFields();
     QStringList m_lists[5];

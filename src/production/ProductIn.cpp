@@ -456,6 +456,14 @@ void TfrmProductInBill::allocate()
                       [this](int done, int total) { setProgress(done, total); });
 }
 
+// Inside the save's lock, so a second workstation sees what this one took.
+QString TfrmProductInBill::takeOpenQuantities()
+{
+    lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    allocate();
+    return {};
+}
+
 void TfrmProductInBill::bbSaveClick()
 {
     core::TDM& d = dm();
@@ -474,7 +482,6 @@ void TfrmProductInBill::bbSaveClick()
         return;
     if (current >= 0 && AdoItem.bookmarkValid(current))
         AdoItem.gotoBookmark(current);
-    allocate();
     Q_EMIT focusLines();
     if (!saveUnique([this] {
             writeBill();

@@ -81,6 +81,7 @@ private:
     void appendPicked(db::Dataset& picked);
     bool checkLines();
     void allocate();
+    QString takeOpenQuantities() override;
 
     ProductInKind m_kind;
     QStringList m_pickLists[5];

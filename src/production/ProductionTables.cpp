@@ -149,7 +149,7 @@ void adjustmentTables(db::SchemaRegistry& reg)
         lineHead(t, QStringLiteral("MakeAllot_Item"))
             .integer(QStringLiteral("DetailNO"))
             .integer(QStringLiteral("DetailNO1"))
-            .text(QStringLiteral("WhereSQL"), 30)
+            .text(QStringLiteral("WhereSQL"), 1000)
             .text(QStringLiteral("Order_BillNO"), 20)
             .text(QStringLiteral("Customer"), 50);
         productColumns(t)

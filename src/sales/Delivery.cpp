@@ -688,20 +688,21 @@ bool TfrmSale::checkLine(int row)
         return false;
     Q_UNUSED(tied);
     Q_UNUSED(summary);
-    return withinLimits(row);
+    // The limits are tested inside the save's lock (takeOpenQuantities).
+    return true;
 }
 
-bool TfrmSale::withinLimits(int row)
+QString TfrmSale::withinLimits(int row)
 {
     Q_UNUSED(row);
     core::TDM& d = dm();
     if (!d.sys.MustMade && !d.sys.ControlSaleQty)
-        return true;
+        return {};
     db::Dataset& ds = AdoItem;
     const qint64 id = ds.value(kProductID).toLongLong();
     const QList<qint64> ids = id != 0 ? QList<qint64>{ id } : PickedLineIds(ds.asString(kWhereSQL));
     if (ids.isEmpty())
-        return true;
+        return {};
     const QString listNO = currentListNO();
     const QString in = IdListCondition(ids);
     // What other notes delivered of these order lines (summary shares
@@ -722,10 +723,8 @@ bool TfrmSale::withinLimits(int row)
         const double made =
             d.conn().scalar(QStringLiteral("SELECT SUM(Qty) AS q FROM Make_Detail WHERE ProductID IN %1").arg(list)).toDouble();
         const double available = made - delivered;
-        if (available - qty < 0) {
-            d.prompt().info(QStringLiteral("该型号投产未发数只有%1，发货不允许超过此数量！").arg(shortest(available)));
-            return false;
-        }
+        if (available - qty < 0)
+            return QStringLiteral("该型号投产未发数只有%1，发货不允许超过此数量！").arg(shortest(available));
     }
     if (d.sys.ControlSaleQty) {
         const double ordered =
@@ -733,12 +732,39 @@ bool TfrmSale::withinLimits(int row)
         const double repealed =
             d.conn().scalar(QStringLiteral("SELECT SUM(Qty) AS q FROM OrderRepeal WHERE ProductID IN %1").arg(list)).toDouble();
         const double open = ordered - repealed - delivered;
-        if (open - qty < 0) {
-            d.prompt().info(QStringLiteral("订单未发数只有%1，不允许超出订单数量进行发货！").arg(shortest(open)));
-            return false;
+        if (open - qty < 0)
+            return QStringLiteral("订单未发数只有%1，不允许超出订单数量进行发货！").arg(shortest(open));
+    }
+    return {};
+}
+
+QString TfrmSale::takeOpenQuantities()
+{
+    // Every save against these order lines waits here for the others, so the
+    // limits and the shares see what another workstation has just saved.
+    lockSourceLines(QStringLiteral("Order_Item"), SourceLineIds(AdoItem));
+    {
+        AdoItem.disableControls();
+        const int recNo = AdoItem.recNo();
+        bool refused = false;
+        framework::ScopeExit back([this, recNo, &refused] {
+            // A refused line stays current, as the line checks leave it.
+            if (!refused && recNo > 0 && recNo <= AdoItem.recordCount())
+                AdoItem.setRecNo(recNo);
+            AdoItem.enableControls();
+        });
+        for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+            AdoItem.setRecNo(row);
+            const QString refusal = withinLimits(row);
+            if (!refusal.isEmpty()) {
+                refused = true;
+                Q_EMIT focusLines();
+                return refusal;
+            }
         }
     }
-    return true;
+    AllocateOrderLines();
+    return {};
 }
 
 void TfrmSale::AllocateOrderLines()
@@ -778,7 +804,6 @@ void TfrmSale::bbSaveClick()
                 return;
         }
     }
-    AllocateOrderLines();
     if (!saveUnique([this] { writeBill(); }, saleTypeCondition().trimmed()))
         return;
     LoadBillDetail();

@@ -98,7 +98,11 @@ protected:
     // The checks of 保存 before the allocation; false after the refusal.
     bool checkNote();
     bool checkLine(int row);
-    bool withinLimits(int row);
+    // The production and order limits of the current line: the refusal's
+    // text, empty when the line is within them.
+    QString withinLimits(int row);
+    // Inside the save's lock: the limits of every line, then the allocation.
+    QString takeOpenQuantities() override;
     void applySizeColumns() override;
     bool m_stockOut = false;
 

@@ -71,6 +71,23 @@ QList<qint64> PickedLineIds(const QString& whereSql, const QString& keyExpr)
     return ids;
 }
 
+QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn, const QString& keyExpr)
+{
+    QList<qint64> ids;
+    if (!lines.active())
+        return ids;
+    const int key = lines.fieldIndex(keyColumn);
+    const int where = lines.fieldIndex(kWhereSQL);
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        const qint64 id = key < 0 ? 0 : lines.valueAt(row, key).toLongLong();
+        if (id != 0)
+            ids << id;
+        else if (where >= 0)
+            ids << PickedLineIds(lines.valueAt(row, where).toString(), keyExpr);
+    }
+    return ids;
+}
+
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr)
 {
     QStringList parts;

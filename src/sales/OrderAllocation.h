@@ -61,6 +61,11 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
 // " WHERE <keyExpr> IN (1,2,3)"; empty for any other text. Only whole
 // numbers are taken, so nothing of the stored text reaches SQL again.
 QList<qint64> PickedLineIds(const QString& whereSql, const QString& keyExpr = QStringLiteral("a.ProductID"));
+// The source lines the lines take from: the key column of every tied line
+// and the ids of every summary line's WhereSQL (in any order, repeats kept);
+// what a save locks before it tests and allocates.
+QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn = QStringLiteral("ProductID"),
+                            const QString& keyExpr = QStringLiteral("a.ProductID"));
 // " WHERE <keyExpr> IN (1,2,3)"
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr = QStringLiteral("a.ProductID"));
 

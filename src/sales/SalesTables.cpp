@@ -69,8 +69,8 @@ db::TableBuilder& deliveryMaster(db::TableBuilder& t)
         .text(QStringLiteral("BillNO"), 20)
         .flag(QStringLiteral("State"))
         .integer(QStringLiteral("CustomerNO"))
-        .text(QStringLiteral("Customer"), 30)
-        .text(QStringLiteral("Place"), 20)
+        .text(QStringLiteral("Customer"), 50)
+        .text(QStringLiteral("Place"), 50)
         .text(QStringLiteral("PayType"), 20)
         .text(QStringLiteral("DepotNO"), 20)
         .text(QStringLiteral("SaleType"), 20)
@@ -89,9 +89,9 @@ void orderTables(db::SchemaRegistry& reg)
             .flag(QStringLiteral("State"))
             .text(QStringLiteral("BillNO"), 20)
             .integer(QStringLiteral("CustomerNO"))
-            .text(QStringLiteral("Customer"), 30)
+            .text(QStringLiteral("Customer"), 50)
             .integer(QStringLiteral("PlaceNO"))
-            .text(QStringLiteral("Place"), 20)
+            .text(QStringLiteral("Place"), 50)
             .text(QStringLiteral("Area"), 20)
             .text(QStringLiteral("SaleType"), 20)
             .flag(QStringLiteral("IsUseSize"))
@@ -137,7 +137,7 @@ void quotationTables(db::SchemaRegistry& reg)
             .flag(QStringLiteral("State"))
             .text(QStringLiteral("BillNO"), 20)
             .text(QStringLiteral("Customer"), 50)
-            .text(QStringLiteral("ProductNO"), 20)
+            .text(QStringLiteral("ProductNO"), 50)
             .text(QStringLiteral("Type"), 20)
             .flt(QStringLiteral("QuotedPrice"));
         creatorColumns(t).text(QStringLiteral("Memo"), 200);
@@ -166,7 +166,7 @@ db::TableBuilder& registerHead(db::TableBuilder& t)
         .text(QStringLiteral("Order_BillNO"), 20)
         .integer(QStringLiteral("CustomerNO"))
         .text(QStringLiteral("Customer"), 50)
-        .text(QStringLiteral("Place"), 20);
+        .text(QStringLiteral("Place"), 50);
     return t;
 }
 
@@ -227,7 +227,7 @@ db::TableBuilder& deliveryItem(db::TableBuilder& t, bool deliveryNote)
         .text(QStringLiteral("Memo1"), 50)
         .text(QStringLiteral("WhereSQL"), 1000)
         .text(QStringLiteral("Customer"), 50)
-        .text(QStringLiteral("Place"), 20)
+        .text(QStringLiteral("Place"), 50)
         .sizes(db::SizeColumns::Numeric);
 }
 
@@ -303,7 +303,7 @@ void returnsTable(db::SchemaRegistry& reg)
         .dateTime(QStringLiteral("Create_Date"))
         .integer(QStringLiteral("CustomerNO"))
         .text(QStringLiteral("Customer"), 50)
-        .text(QStringLiteral("Place"), 20);
+        .text(QStringLiteral("Place"), 50);
     productColumns(t, false)
         .flt(QStringLiteral("Qty"))
         .flt(QStringLiteral("bfQty"))

@@ -260,6 +260,52 @@ TEST(WholeDatabase, OlderDatabaseTakesTheWiderProcessOrderListAndColourColumns)
     app::installDatabase(c);
 }
 
+// Values the windows copy from one column into another: the column they go
+// into is at least as wide as the one they come from, so that a value that
+// fits where it was typed is never refused (PostgreSQL) where it is copied.
+TEST(WholeDatabase, EveryCopyOfAFieldFitsTheColumnItGoesInto)
+{
+    struct Copy {
+        const char* from;   // table.column
+        const char* to;
+    };
+    const Copy copies[] = {
+        // The customer chosen into an order, a delivery note, a return, and
+        // as the delivery place (交货点) when none is given.
+        { "Customers.Customer", "Order_Master.Customer" },   { "Customers.Customer", "Order_Master.Place" },
+        { "Customers.Customer", "Sale_Master.Customer" },    { "Customers.Customer", "Sale_Master.Place" },
+        { "Customers.Customer", "SaleOut_Master.Customer" }, { "Customers.Customer", "SaleOut_Master.Place" },
+        { "Customers.Customer", "ReSale.Place" },            { "Order_Master.Place", "Sale_Master.Place" },
+        { "Order_Master.Place", "Sale_Item.Place" },         { "Order_Master.Place", "SaleOut_Item.Place" },
+        { "Order_Master.Customer", "Sale_Item.Customer" },
+        // The product chosen into a quotation and a process sheet.
+        { "Product.ProductNO", "QuotedPrice_Master.ProductNO" }, { "Product.ProductNO", "Craft_Master.ProductNO" },
+        { "Product.LastNO", "Craft_Master.LastNO" },
+        // A summary line's picking condition, and what the requirement hands on to purchase orders.
+        { "Make_Item.WhereSQL", "MakeAllot_Item.WhereSQL" }, { "BOM_Item.Unit", "MaterielRequirement_Item.Unit" },
+        { "MaterielRequirement_Item.Color", "StockPlanning_Item.Color" },
+    };
+    for (const Copy& c : copies) {
+        const QStringList from = QString::fromLatin1(c.from).split(QLatin1Char('.'));
+        const QStringList to = QString::fromLatin1(c.to).split(QLatin1Char('.'));
+        const db::TableDef* ft = registry().table(from[0]);
+        const db::TableDef* tt = registry().table(to[0]);
+        ASSERT_TRUE(ft && ft->column(from[1])) << c.from;
+        ASSERT_TRUE(tt && tt->column(to[1])) << c.to;
+        EXPECT_GE(tt->column(to[1])->width, ft->column(from[1])->width) << c.from << " -> " << c.to;
+    }
+
+    // An older database takes the wider delivery place at start.
+    testsupport::TestDatabase tdb;
+    Connection& db = tdb.conn();
+    db.exec(QStringLiteral("CREATE TABLE Sale_Master (ListNO varchar(16) NOT NULL PRIMARY KEY, Customer varchar(30), Place varchar(20))"));
+    app::installDatabase(db);
+    const QString name = QStringLiteral("广州市白云区华南鞋业贸易有限公司").leftJustified(50, QLatin1Char('x'));
+    db.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, Customer, Place) VALUES ('L1', :n, :n)"), { { QStringLiteral("n"), name } });
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Place FROM Sale_Master")).toString(), name);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Customer FROM Sale_Master")).toString(), name);
+}
+
 TEST(WholeDatabase, AddingASizeCreatesItsColumnInEverySizeCarryingTable)
 {
     testsupport::TestDatabase tdb;

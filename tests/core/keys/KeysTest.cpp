@@ -108,7 +108,9 @@ TEST(Keys, DailyResetAtLoginDropsOldCountersAndGivenBackKeys)
 
     setCounter(m.conn(), 41, today.addDays(-1));
     core::ResetCountersBeforeToday(m.dm);
-    EXPECT_EQ(count(m.conn(), QStringLiteral("SysSeting")), 0);
+    // The key counter row stays, moved on to today at 0.
+    EXPECT_EQ(count(m.conn(), QStringLiteral("SysSeting")), 1);
+    EXPECT_EQ(counterNO(m.conn()), 0);
     EXPECT_EQ(count(m.conn(), QStringLiteral("UntappedListNO")), 0);
     EXPECT_EQ(core::AllocateListNO(m.dm), yymmdd(today) + QStringLiteral("001"));
     EXPECT_EQ(core::AllocateListNO(m.dm), yymmdd(today) + QStringLiteral("002"));
@@ -124,16 +126,15 @@ TEST(Keys, ResetListNOCounterStartsTodayAtZero)
     EXPECT_EQ(core::AllocateListNO(m.dm), yymmdd(today) + QStringLiteral("001"));
 }
 
-// Around midnight one workstation's clock is a few seconds behind the
-// server, another's already past it; the second logs in (the daily reset)
-// between the first one's keys. The counter follows the server's day, so no
-// key is handed out twice.
+// Around midnight one workstation's clock is a few seconds behind, another's
+// already past midnight; the second logs in (the daily reset) between the
+// first one's keys, then the first logs in too. The counter never goes back
+// to the day before, so no key is handed out twice: on PostgreSQL it follows
+// the server's day, on SQLite (one clock per workstation) it only moves on.
 TEST(Keys, ClocksSecondsApartAtMidnightNeverRepeatAKey)
 {
     ModuleDb m;
-    if (!m.conn().dialect().isPostgres())
-        GTEST_SKIP() << "SQLite: one machine, one clock";
-    const QDate today = counterDay(m, {});
+    const QDate today = counterDay(m, QDate(2024, 6, 1));
     core::FixedClock behind(QDateTime(today.addDays(-1), QTime(23, 59, 58)));
     m.clock.set(QDateTime(today, QTime(0, 0, 3)));
     core::TDM late;
@@ -141,17 +142,26 @@ TEST(Keys, ClocksSecondsApartAtMidnightNeverRepeatAKey)
     late.clock = &behind;
 
     QStringList keys;
+    QStringList afterReset;
     for (int i = 0; i < 5; ++i)
         keys << core::AllocateListNO(late);
     core::ResetCountersBeforeToday(m.dm);
-    for (int i = 0; i < 5; ++i)
-        keys << core::AllocateListNO(late) << core::AllocateListNO(m.dm);
+    for (int i = 0; i < 3; ++i)
+        afterReset << core::AllocateListNO(late) << core::AllocateListNO(m.dm);
+    core::ResetCountersBeforeToday(late);
+    core::ResetListNOCounter(late);
+    for (int i = 0; i < 3; ++i)
+        afterReset << core::AllocateListNO(late) << core::AllocateListNO(m.dm);
     late.ADOConnection1 = nullptr;
     late.clock = nullptr;
+    keys << afterReset;
 
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(QLatin1Char(' ')).toStdString();
-    for (const QString& k : keys)
+    for (const QString& k : afterReset)
         EXPECT_TRUE(k.startsWith(yymmdd(today))) << k.toStdString();
+    EXPECT_EQ(m.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM SysSeting WHERE Type = 'ListNO' AND SysDate < :d"),
+                              { { QStringLiteral("d"), QDateTime(today, QTime(0, 0)) } }).toInt(),
+              0);
 }
 
 // Two workstations (own connections, own threads) draw keys at the same

@@ -172,6 +172,68 @@ TEST_F(BillFormTest, FailingLineWriteRollsBackTheWholeBillAndKeepsTheEdits)
     EXPECT_EQ(masters(), 1);
 }
 
+TEST_F(BillFormTest, FailedSaveOfAStoredBillStaysInEditingWithTheEditsAndSavesAgain)
+{
+    openForm();
+    saveNewBill(QStringLiteral("甲"), { { 1, "G-01", 1 }, { 2, "G-02", 2 } });
+    const QString listNO = form->AdoMaster.asString(QStringLiteral("ListNO"));
+
+    // 修改 one line only (the header untouched) into a clash with the other
+    // line's number: the database refuses the lines.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    ASSERT_TRUE(form->AdoItem.locate(QStringLiteral("GoodsNO"), QStringLiteral("G-02")));
+    form->AdoItem.setValue(QStringLiteral("DetailNO"), 1);
+    form->AdoItem.setValue(QStringLiteral("Qty"), 7);
+    prompter.expectMessage(QString());
+    form->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.messages().last().icon, core::Icon::Error);
+
+    EXPECT_TRUE(form->editing());
+    EXPECT_TRUE(form->toolState(QStringLiteral("bbSave")).enabled);
+    EXPECT_TRUE(form->toolState(QStringLiteral("bbCancel")).enabled);
+    ASSERT_TRUE(form->AdoItem.locate(QStringLiteral("GoodsNO"), QStringLiteral("G-02")));
+    EXPECT_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE ListNO = :l AND Qty = 2"), { { QStringLiteral("l"), listNO } }),
+              1);
+
+    // Corrected, a second 保存 writes the edit.
+    form->AdoItem.setValue(QStringLiteral("DetailNO"), 3);
+    EXPECT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_FALSE(form->editing());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE ListNO = :l AND Qty = 7 AND DetailNO = 3"),
+                    { { QStringLiteral("l"), listNO } }),
+              1);
+}
+
+TEST_F(BillFormTest, TextLongerThanItsColumnIsRefusedBeforeTheSaveInTheWindowsWords)
+{
+    openForm();
+    const QString goods = QStringLiteral("鞋面").leftJustified(21, QLatin1Char('x'));      // the column holds 20
+    const QString customer = QStringLiteral("客户").leftJustified(51, QLatin1Char('y'));   // the column holds 50
+    typeNewBill(customer, { { 1, "G-01", 1 }, { 2, "G-02", 2 } });
+    form->AdoItem.setValue(QStringLiteral("GoodsNO"), goods);
+    form->AdoItem.first();
+
+    // The line first, made current; then the header.
+    prompter.expectMessage(QStringLiteral("[货号]的内容太长，最多只能输入20个字符，请修正！"));
+    EXPECT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(prompter.messages().last().icon, core::Icon::Information);
+    EXPECT_EQ(prompter.messages().last().caption, QStringLiteral("提示"));
+    EXPECT_EQ(form->AdoItem.recNo(), 2);
+    form->AdoItem.setValue(QStringLiteral("GoodsNO"), goods.left(20));
+    prompter.expectMessage(QStringLiteral("[客户]的内容太长，最多只能输入50个字符，请修正！"));
+    EXPECT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(masters(), 0);
+    EXPECT_EQ(items(), 0);
+    EXPECT_TRUE(form->editing());
+
+    form->AdoMaster.setValue(QStringLiteral("Customer"), customer.left(50));
+    EXPECT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_FALSE(form->editing());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Customer FROM TestBill_Master")).toString(), customer.left(50));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE GoodsNO = :g"), { { QStringLiteral("g"), goods.left(20) } }), 1);
+}
+
 TEST_F(BillFormTest, CancelAndCloseGiveTheNewKeyBack)
 {
     openForm();

@@ -207,6 +207,22 @@ TEST_F(DeliveryTest, SaveChecksRunInOrderAndStopWithNothingWritten)
     EXPECT_EQ(detail(listNO()), (QMap<int, double>{ { o[1], 40 } }));
 }
 
+TEST_F(DeliveryTest, ACustomerNameAsLongAsItsColumnIsTheNotesCustomerAndPlace)
+{
+    const QString name = QStringLiteral("广州市白云区华南鞋业贸易有限公司").leftJustified(50, QLatin1Char('x'));
+    conn().exec("INSERT INTO Customers (CustomerNO, Customer, Recoll, Area, State) VALUES (3, :n, 'GZ', '华南', 0)", { { "n", name } });
+    o = insertOrder("L3", "D240305-003", 3, { { "A100", 20, 5 } });
+    openNote();
+    newNote();
+    pick("bbGetMX", "ProductID", { o[0] });
+    EXPECT_EQ(form->AdoMaster.asString("Customer"), name);
+    EXPECT_EQ(form->AdoMaster.asString("Place"), name);
+    save();
+    EXPECT_FALSE(form->editing());
+    EXPECT_EQ(storedRow("Sale_Master", "ListNO", listNO()).value("Place").toString(), name);
+    EXPECT_EQ(storedRow("Sale_Master", "ListNO", listNO()).value("Customer").toString(), name);
+}
+
 TEST_F(DeliveryTest, HandAddedLinesAreRefusedWithMustOrderAndClosingWithYesSaves)
 {
     threeLines();
