@@ -382,9 +382,11 @@ void describeColumn(ResultColumn& c, const QString& fromTable, const QSqlField& 
         c.type = fromMetaType(sf.metaType().id());
         if (c.type == FieldType::String && sf.length() > 0)
             c.size = sf.length();
-        // SQLite reports no types for expressions and unknown declarations:
-        // look at the values instead.
-        c.inferType = sqlite && c.type == FieldType::String;
+        // SQLite reports no types for expressions and unknown declarations;
+        // what its driver reports then is the type of the first row's value,
+        // and a whole number there (a sum that starts at 0) must not make
+        // the later 11.25 an 11: every value has its say.
+        c.inferType = sqlite && (c.type == FieldType::String || c.type == FieldType::Integer);
     }
 }
 
@@ -1523,12 +1525,20 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         }
         d.fields = std::move(out);
         d.autoField = std::move(outAuto);
+        d.valueTyped.clear();
+        for (int i = 0; i < ncol; ++i)
+            if (colField[size_t(i)] >= 0 && inferType[size_t(i)])
+                d.valueTyped.insert(ciKey(d.fields[size_t(colField[size_t(i)])]->name));
     } else {
         for (int i = 0; i < ncol; ++i) {
             int fi = ds.fieldIndex(rec.fieldName(i));
             if (fi < 0)
                 fi = ds.fieldIndex(scan.spelling.value(ciKey(rec.fieldName(i))));
             colField[size_t(i)] = (fi >= 0 && d.fields[size_t(fi)]->kind == FieldKind::Data) ? fi : -1;
+            // A field the values typed at open is typed by the values read
+            // now as well: a fraction that came since is not cut to a whole.
+            inferType[size_t(i)] = colField[size_t(i)] >= 0 && size_t(fi) < d.autoField.size() && d.autoField[size_t(fi)]
+                                   && d.valueTyped.contains(ciKey(d.fields[size_t(fi)]->name));
         }
     }
 
@@ -1646,12 +1656,20 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
         if (!any)
             continue;
         FieldDef& f = *d.fields[size_t(fi)];
-        if (allInt)
+        if (keepFields) {
+            // A refresh keeps the field's type unless whole numbers no
+            // longer hold the values.
+            if (f.type == FieldType::Integer && allNum && !allInt)
+                f.type = FieldType::Float;
+        } else if (allInt) {
             f.type = FieldType::Integer;
-        else if (allNum)
+        } else if (allNum) {
             f.type = FieldType::Float;
-        else if (allStamp)
+        } else if (allStamp) {
             f.type = FieldType::DateTime;
+        } else {
+            f.type = FieldType::String;   // numbers and texts mixed
+        }
     }
     // A value its field's type reads back unchanged keeps its cell: nulls,
     // texts of a text column, doubles of a number column (most often every
@@ -1664,7 +1682,8 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
             const FieldType type = d.fields[size_t(fi)]->type;
             const bool text = tag == RowValues::Latin1 || tag == RowValues::Utf16 || tag == RowValues::EmptyText;
             if (tag == RowValues::Null || (text && (type == FieldType::String || type == FieldType::Memo))
-                || (tag == RowValues::Double && type == FieldType::Float))
+                || (tag == RowValues::Double && type == FieldType::Float)
+                || (tag == RowValues::Int && type == FieldType::Integer))
                 continue;
             r->values.set(fi, readValue(*d.fields[size_t(fi)], r->values[fi]));
             changed = true;

@@ -59,6 +59,7 @@ struct Dataset::Impl {
     std::vector<bool> autoField;                   // made from a result column at open
     QHash<QString, int> fieldIndexByKey;
     QHash<QString, FieldDef> rememberedAuto;       // display settings of result fields across reopen
+    QSet<QString> valueTyped;                      // ciKeys of result fields whose values decided their type
 
     bool active = false;
     DatasetState state = DatasetState::Inactive;

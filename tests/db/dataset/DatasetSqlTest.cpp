@@ -322,6 +322,50 @@ TEST_F(DatasetSql, ColumnsTypedByTheirValuesReadBackAsTheirType)
     }
 }
 
+// A computed column (a CASE, a SUM) whose first row holds a whole number
+// and later rows fractions: SQLite tells the type of the first value only,
+// and no later figure may come back cut to a whole, whichever way the rows
+// are read, at open or at a refresh after the data changed.
+TEST_F(DatasetSql, ComputedColumnsWhoseFirstRowIsWholeKeepLaterFractions)
+{
+    for (bool native : { true, false }) {
+        SCOPED_TRACE(native ? "SQLite's own interface" : "Qt SQL");
+        KeptRead::setEnabled(native);
+        Dataset ds(&c());
+        ds.setSql("SELECT ListNO, SUM(CASE WHEN State = 0 THEN Qty * 1.5 ELSE 0 END) AS MovedIn,"
+                  " CASE WHEN State = 1 THEN 0 ELSE Qty / 4 END AS Part, COUNT(*) AS N\n"
+                  "FROM DsOrder\nGROUP BY ListNO, State, Qty\nORDER BY ListNO");
+        ds.open();
+        KeptRead::setEnabled(true);
+        ASSERT_EQ(ds.recordCount(), 3);
+        const struct {
+            const char* field;
+            FieldType type;
+            double values[3];
+        } columns[] = {
+            { "MovedIn", FieldType::Float, { 0, 5.25, 12 } },
+            { "Part", FieldType::Float, { 0, 0.875, 2 } },
+            { "N", FieldType::Integer, { 1, 1, 1 } },
+        };
+        for (const auto& col : columns) {
+            SCOPED_TRACE(col.field);
+            EXPECT_EQ(ds.field(col.field).type, col.type);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_DOUBLE_EQ(ds.valueAt(r, col.field).toDouble(), col.values[r]) << "row " << r;
+        }
+    }
+
+    // Whole numbers only at open; a fraction that came since survives the refresh.
+    Dataset twice(&c());
+    twice.setSql("SELECT ListNO, CASE WHEN State = 1 THEN 0 ELSE Qty * 2 END AS Twice\nFROM DsOrder\nORDER BY ListNO");
+    twice.open();
+    EXPECT_DOUBLE_EQ(twice.valueAt(2, "Twice").toDouble(), 16);
+    c().exec("UPDATE DsOrder SET Qty = 8.125 WHERE ListNO = '240105003'");
+    twice.refresh();
+    EXPECT_DOUBLE_EQ(twice.valueAt(1, "Twice").toDouble(), 7);
+    EXPECT_DOUBLE_EQ(twice.valueAt(2, "Twice").toDouble(), 16.25);
+}
+
 TEST_F(DatasetSql, RunTimeFieldsJoinTheResult)
 {
     Dataset ds(&c());

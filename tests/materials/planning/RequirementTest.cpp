@@ -69,6 +69,33 @@ TEST_F(Requirement, APickBecomesLinesWithSizeTotalsAndTheSaveTakesTheProductionL
     EXPECT_TRUE(f->PickedMakeIDs.isEmpty());
 }
 
+// A bill whose first line is whole and unsized, then fractions per size and
+// per pair: the figures after the first keep their fractions through the
+// procedure and the pick, on either back end.
+TEST_F(Requirement, FractionsAfterAWholeFirstLineAreKept)
+{
+    bom(QStringLiteral("B2"), QStringLiteral("A200"), 1);
+    bomLine(QStringLiteral("B2"), 1, 1, 2, false, false);
+    bomLine(QStringLiteral("B2"), 2, 1, 0, false, true,
+            { { QStringLiteral("S38"), 0.6 }, { QStringLiteral("S39"), 1.35 }, { QStringLiteral("SL"), 0.5 } });
+    bomLine(QStringLiteral("B2"), 3, 2, 1.57, false, false);
+    const int id = production(QStringLiteral("M1"), { { QStringLiteral("A200"), 10 } }, lineSizes).first();
+    struct Want { double qty, s38, s39, sl; };
+    // Sized: 4 x 0.6, 4 x 1.35, 4 x 0.5 (left feet count half in the line's total).
+    const Want want[] = { { 20, 0, 0, 0 }, { 8.8, 2.4, 5.4, 2 }, { 15.7, 0, 0, 0 } };
+    auto f = newRequirement();
+    pick(*f, { id });
+    ASSERT_EQ(f->AdoItem.recordCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        f->AdoItem.setRecNo(row + 1);
+        EXPECT_NEAR(f->AdoItem.asFloat(QStringLiteral("Qty")), want[row].qty, 1e-9);
+        EXPECT_NEAR(f->AdoItem.asFloat(QStringLiteral("S38")), want[row].s38, 1e-9);
+        EXPECT_NEAR(f->AdoItem.asFloat(QStringLiteral("S39")), want[row].s39, 1e-9);
+        EXPECT_NEAR(f->AdoItem.asFloat(QStringLiteral("SL")), want[row].sl, 1e-9);
+    }
+}
+
 TEST_F(Requirement, PicksAsTheCasesSay)
 {
     struct Case {

@@ -220,6 +220,31 @@ TEST(StockReports, PeriodSummaryWindowFiltersOnTheWorkstation)
     EXPECT_TRUE(w.toolState(QStringLiteral("bbRefresh")).enabled);
 }
 
+// The first row's figures are whole (nothing moved in), the next row's are
+// fractions: every row keeps its own, on either back end.
+TEST(StockReports, PeriodSummaryKeepsFractionsAfterAWholeFirstRow)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.depot(QStringLiteral("B"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"));
+    l.goods(2, QStringLiteral("M002"), QStringLiteral("羊皮"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("B"), d(1), { { 1, 10, {}, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), d(1), { { 2, 4.5, {}, 2.5 } });
+    l.outgoing(OutgoingKind::Transfer, QStringLiteral("A"), d(2), { { 2, 4.5, {}, 2.5 } }, false, QStringLiteral("B"), 1);
+
+    materials::TfrmGoodsJXC w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓")));
+    framework::setFilterValue(w.filters, QStringLiteral("StartDate"), QStringLiteral("2024-03-01"));
+    framework::setFilterValue(w.filters, QStringLiteral("EndDate"), QStringLiteral("2024-03-31"));
+    w.bbFilterClick();
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "MoveInQty"), (QStringList { "M001:0", "M002:4.5" }));
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "MoveInMoney"), (QStringList { "M001:0", "M002:11.25" }));
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "EMoney"), (QStringList { "M001:20", "M002:11.25" }));
+}
+
 TEST(StockReports, MovementPages)
 {
     Ledger l;
