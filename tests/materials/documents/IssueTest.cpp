@@ -192,9 +192,11 @@ TEST_F(Issues, AnIssueIsCostedToTheProductionLinesOfItsQuotas)
     f->bbEditClick();
     ASSERT_TRUE(saved(*f));
     cost.bbFindClick();
-    for (cost.AdoItem.first(); !cost.AdoItem.eof(); cost.AdoItem.next())
-        if (cost.AdoItem.value(QStringLiteral("ID")).toLongLong() == a)
+    for (cost.AdoItem.first(); !cost.AdoItem.eof(); cost.AdoItem.next()) {
+        if (cost.AdoItem.value(QStringLiteral("ID")).toLongLong() == a) {
             EXPECT_DOUBLE_EQ(cost.AdoItem.asFloat(QStringLiteral("Cost_F")), 2.9);
+        }
+    }
 }
 
 TEST_F(Issues, CtrlGCopiesTheFirstSelectedCellDownTheRange)
