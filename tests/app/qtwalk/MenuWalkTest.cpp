@@ -306,11 +306,11 @@ TEST_F(MenuWalk, ProductCostShowsWhatTheIssuedMaterialCost)
         const QAbstractItemModel* m = view->model();
         for (int col = 0; col < m->columnCount(); ++col) {
             const QString title = m->headerData(col, Qt::Horizontal).toString();
-            if (title != QLatin1String("预算成本") && title != QLatin1String("实际成本"))
+            if (title != QStringLiteral("预算成本") && title != QStringLiteral("实际成本"))
                 continue;
             EXPECT_FALSE(view->isColumnHidden(col)) << title.toStdString();
             for (int row = 0; row < m->rowCount(); ++row)
-                (title == QLatin1String("实际成本") ? actual : budget) << m->index(row, col).data().toString();
+                (title == QStringLiteral("实际成本") ? actual : budget) << m->index(row, col).data().toString();
         }
     }
     EXPECT_EQ(budget, (QStringList{ QStringLiteral("6"), QStringLiteral("4") }));

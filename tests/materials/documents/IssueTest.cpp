@@ -192,9 +192,13 @@ TEST_F(Issues, AnIssueIsCostedToTheProductionLinesOfItsQuotas)
     f->bbEditClick();
     ASSERT_TRUE(saved(*f));
     cost.bbFindClick();
-    for (cost.AdoItem.first(); !cost.AdoItem.eof(); cost.AdoItem.next())
-        if (cost.AdoItem.value(QStringLiteral("ID")).toLongLong() == a)
+    for (cost.AdoItem.first(); !cost.AdoItem.eof(); cost.AdoItem.next()) {
+        if (cost.AdoItem.value(QStringLiteral("ID")).toLongLong() == a) {
             EXPECT_DOUBLE_EQ(cost.AdoItem.asFloat(QStringLiteral("Cost_F")), 2.9);
+        }
+    }
+}
+
 struct QuotaLine {
     QList<int> requirements;   // indexes into the case's requirement lines; one alone with single: the line names it
     bool single;

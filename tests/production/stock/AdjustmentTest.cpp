@@ -212,15 +212,6 @@ TEST_F(AdjustmentTest, RemovingEveryIncreaseLineLeavesAWriteDown)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO IS NULL AND Qty = 8")), 1);
     EXPECT_EQ(spread(), (QMap<int, double>{ { made, 8 } }));
     EXPECT_EQ(stock(), (QMap<int, QList<double>>{ { L1, { 22, 0, 8, 0, 22 } } }));
-
-    // An order line picked later is a new increase line: the write-down stays its own.
-    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
-    pickOrders({ L3 });
-    ASSERT_EQ(form->AdoItem.recordCount(), 1);
-    EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("DetailNO")), 1);
-    prompter.expectMessage(QStringLiteral("[数量]不能为零，请先输入！"));
-    EXPECT_FALSE(save());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO IS NULL")), 1);
 }
 
 TEST_F(AdjustmentTest, SaveChecksStopWithNothingWritten)

@@ -306,22 +306,23 @@ TEST_F(WorkshopTest, ABillsWorkshopIsFixedWhileItHasLines)
                 return e.readOnly;
         return false;
     };
-    // What section 2 may take: W1's audited completions (for a plan), W2's plan (for a receipt).
-    conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State) VALUES ('R0', 'MR0', 'W1', 1)"));
-    conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductNO, Type, Unit, Qty) VALUES ('R0', :m, 'A100', '男鞋', '双', 45)"),
-                { { QStringLiteral("m"), line } });
-    conn().exec(QStringLiteral("INSERT INTO MakeWs_Master (ListNO, BillNO, WShopNO, State) VALUES ('P0', 'MR0', 'W2', 1)"));
-    conn().exec(QStringLiteral("INSERT INTO MakeWs_Item (ListNO, MakeID, ProductNO, Type, Unit, Qty) VALUES ('P0', :m, 'A100', '男鞋', '双', 45)"),
-                { { QStringLiteral("m"), line } });
+    // What section 2 may take: W1's audited completions (for a plan), W2's audited plan (for a receipt).
     const struct {
         const char* bill;
+        const char* source;   // the bill tables of what the picker offers
+        const char* shop;
         std::function<void(WorkshopTest&)> open;
     } cases[] = {
-        { "plan", [](WorkshopTest& t) { t.openBill<production::TfrmMakeWs>(); } },
-        { "completion receipt", [](WorkshopTest& t) { t.openBill<production::TfrmMakeWsIn>(); } },
+        { "plan", "MakeWsIn", "W1", [](WorkshopTest& t) { t.openBill<production::TfrmMakeWs>(); } },
+        { "completion receipt", "MakeWs", "W2", [](WorkshopTest& t) { t.openBill<production::TfrmMakeWsIn>(); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bill);
+        conn().exec(QStringLiteral("INSERT INTO %1_Master (ListNO, BillNO, WShopNO, State) VALUES ('S0', 'MR0', :w, 1)").arg(QLatin1String(c.source)),
+                    { { QStringLiteral("w"), QLatin1String(c.shop) } });
+        conn().exec(QStringLiteral("INSERT INTO %1_Item (ListNO, MakeID, ProductNO, Type, Unit, Qty) VALUES ('S0', :m, 'A100', '男鞋', '双', 45)")
+                        .arg(QLatin1String(c.source)),
+                    { { QStringLiteral("m"), line } });
         c.open(*this);
         newBillPickingAll(QStringLiteral("W2"));
         ASSERT_EQ(form->AdoItem.recordCount(), 1);
