@@ -8,7 +8,14 @@ TfrmFBase1_Page::TfrmFBase1_Page(core::TDM& dm, const QString& caption, int modu
     : TfrmFBase1(dm, caption, moduleNo, parent), AdoItem1(dm.ADOConnection1)
 {
     AdoItem1.setName(QStringLiteral("AdoItem1"));
-    AdoItem1.afterOpen = [this](db::Dataset&) { AdoItem1AfterOpen(); };
+    AdoItem1.afterOpen = [this](db::Dataset&) {
+        AdoItem1AfterOpen();
+        if (this->dm().UserConfigFile.isEmpty())
+            grid2Layout = GridLayout::fromDataset(AdoItem1);
+        else
+            grid2Layout = GridLayout::loadForDataset(this->dm().UserConfigFile, pageReportName(1), AdoItem1);
+        Q_EMIT grid2LayoutChanged();
+    };
 }
 
 TfrmFBase1_Page::~TfrmFBase1_Page()
@@ -17,9 +24,9 @@ TfrmFBase1_Page::~TfrmFBase1_Page()
         dm().print.dsPrintItem = nullptr;
 }
 
-QString TfrmFBase1_Page::pageReportName() const
+QString TfrmFBase1_Page::pageReportName(int page) const
 {
-    return m_page == 1 ? caption() + QLatin1Char('_') + TabSheet2Caption : caption();
+    return page == 1 ? caption() + QLatin1Char('_') + TabSheet2Caption : caption();
 }
 
 void TfrmFBase1_Page::RefreshPage()

@@ -18,6 +18,11 @@ public:
     db::Dataset AdoItem1;
     QString TabSheet1Caption;
     QString TabSheet2Caption;
+    // Footer row and layout of the second page's grid (DBGridEh1), as
+    // gridFooters and gridLayout are the first page's: a window sets the
+    // footers in AdoItem1AfterOpen, the layout follows every open of AdoItem1.
+    QList<ColumnFooter> grid2Footers;
+    GridLayout grid2Layout;
     int pageIndex() const { return m_page; }
 
     virtual void RefreshPage();
@@ -33,11 +38,17 @@ public:
     void bbPrintClick() override;
     virtual void DBGridEh1TitleClick(const QList<SortMark>& marks);
 
+    // The report (and stored layout) name of a page.
+    QString pageReportName(int page) const;
+
+Q_SIGNALS:
+    void grid2LayoutChanged();   // AdoItem1 opened: the view applies grid2Layout and grid2Footers
+
 protected:
     db::Dataset& printedDataset() override { return m_page == 1 ? AdoItem1 : AdoItem; }
 
 private:
-    QString pageReportName() const;
+    QString pageReportName() const { return pageReportName(m_page); }
     int m_page = 0;
 };
 

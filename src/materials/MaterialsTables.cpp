@@ -131,7 +131,7 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .integer("DetailNO2")
             .integer("DetailNO1")
             .integer("spID")
-            .text("WhereSQL", 1000);
+            .memo("WhereSQL");
         lineMaterial(t);
         t.flt("StockQty")
             .flt("Qty")
@@ -181,7 +181,7 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .text("SaleOrder", 300)
             .text("ProductNO", 300)
             .text("Memo1", 50)
-            .text("WhereSQL", 1000)
+            .memo("WhereSQL")
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsMove_Item_ListNO", {"ListNO"})
             .index("IX_GoodsMove_Item_GoodsNO", {"GoodsNO"});
@@ -212,7 +212,7 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .text("SaleOrder", 300)
             .text("ProductNO", 300)
             .text("Memo1", 50)
-            .text("WhereSQL", 1000)
+            .memo("WhereSQL")
             // Tick column of the outside-issue picker; never set in stored rows.
             .flag("IsGet")
             .sizes(db::SizeColumns::Numeric)

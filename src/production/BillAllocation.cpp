@@ -8,7 +8,7 @@ namespace production {
 
 void AllocateBillLines(core::TDM& dm, db::Dataset& items, db::Dataset& detail, const QString& detailTable, const QString& listNO,
                        bool sizes, decltype(sales::OrderAllocation::candidates) candidates,
-                       const std::function<void(int, int)>& progress, const QString& groupField)
+                       const std::function<void(int, int)>& progress, const QString& groupField, bool refuseUnallocated)
 {
     sales::OrderAllocation a;
     a.detailTable = detailTable;
@@ -17,6 +17,7 @@ void AllocateBillLines(core::TDM& dm, db::Dataset& items, db::Dataset& detail, c
     a.candidates = std::move(candidates);
     a.progress = progress;
     a.groupField = groupField;
+    a.refuseUnallocated = refuseUnallocated;
     sales::AllocateOrderLines(dm, items, detail, a);
 }
 

@@ -17,10 +17,11 @@ namespace production {
 
 // Spreads items over open order lines into detail; candidates builds the
 // candidate statement, progress (may be empty) is told after every line.
-// groupField as in sales::OrderAllocation.
+// groupField and refuseUnallocated as in sales::OrderAllocation.
 void AllocateBillLines(core::TDM& dm, db::Dataset& items, db::Dataset& detail, const QString& detailTable, const QString& listNO,
                        bool sizes, decltype(sales::OrderAllocation::candidates) candidates,
-                       const std::function<void(int, int)>& progress, const QString& groupField = {});
+                       const std::function<void(int, int)>& progress, const QString& groupField = {},
+                       bool refuseUnallocated = false);
 
 // Rewrites the bill's rows of detailTable: the lines of itemTable that name an
 // order line, then the pending rows of detail.

@@ -556,7 +556,7 @@ QString TfrmOutput::summaryLines(const db::Dataset& row, const QString& summaryW
     QList<qint64> ids;
     for (const QVariantMap& r : d.conn().rows(sql))
         ids << core::detail::column(r, kProductID).toLongLong();
-    return (ids.isEmpty() ? condition : sales::IdListCondition(ids)).left(1000);
+    return ids.isEmpty() ? condition : sales::IdListCondition(ids);
 }
 
 // ---- grid shortcuts -------------------------------------------------------------------------------
@@ -715,7 +715,7 @@ void TfrmOutput::allocate()
                       .arg(core::SizeSumList(d, QStringLiteral("y.")), db::quoted(AdoItem.asString(kProcessName)), db::quoted(listNO))
                 + sales::UsedJoin(d, used, listNO) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
         },
-        [this](int done, int total) { setProgress(done, total); }, kProcessName);
+        [this](int done, int total) { setProgress(done, total); }, kProcessName, true);
 }
 
 void TfrmOutput::bbSaveClick()

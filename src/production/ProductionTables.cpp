@@ -77,7 +77,7 @@ db::TableBuilder& productionLine(db::TableBuilder& t, const QString& table, bool
         t.integer(QStringLiteral("DetailNO"));
     t.integer(QStringLiteral("DetailNO1"))
         .integer(QStringLiteral("ProductID"))
-        .text(QStringLiteral("WhereSQL"), 1000);
+        .memo(QStringLiteral("WhereSQL"));
     if (productionOrder)
         t.flag(QStringLiteral("IsGet"));
     t.text(QStringLiteral("MakeNO"), 20)
@@ -223,7 +223,7 @@ void outputTables(db::SchemaRegistry& reg)
             .flt(QStringLiteral("JJQty"))
             .flt(QStringLiteral("MPrice"))
             .text(QStringLiteral("Memo1"), 50)
-            .text(QStringLiteral("WhereSQL"), 1000)
+            .memo(QStringLiteral("WhereSQL"))
             .sizes(db::SizeColumns::Numeric)
             // Second worker and waste of an output card.
             .text(QStringLiteral("EmployeeNO"), 50)
@@ -280,7 +280,7 @@ db::TableBuilder& workshopLine(db::TableBuilder& t, const QString& table, bool p
     productColumns(t).flt(QStringLiteral("OrderQty")).flt(QStringLiteral("Qty"));
     if (plan)
         t.dateTime(QStringLiteral("BeginDate")).dateTime(QStringLiteral("EndDate"));
-    t.text(QStringLiteral("Memo1"), 50).text(QStringLiteral("WhereSQL"), 1000).sizes(db::SizeColumns::Numeric);
+    t.text(QStringLiteral("Memo1"), 50).memo(QStringLiteral("WhereSQL")).sizes(db::SizeColumns::Numeric);
     return addIndex(t, table, QStringLiteral("MakeID"));
 }
 
@@ -328,7 +328,7 @@ void workshopTables(db::SchemaRegistry& reg)
             .flt(QStringLiteral("Qty"))
             .text(QStringLiteral("Memo1"), 50)
             .integer(QStringLiteral("DetailNO1"))
-            .text(QStringLiteral("WhereSQL"), 1000)
+            .memo(QStringLiteral("WhereSQL"))
             .sizes(db::SizeColumns::Numeric);
     }
     allocationTable(reg, QStringLiteral("MakeTransPlan_Detail"));
@@ -368,7 +368,7 @@ void receiptTables(db::SchemaRegistry& reg)
             .flt(QStringLiteral("Price"))
             .text(QStringLiteral("Customer"), 50)
             .text(QStringLiteral("Memo1"), 50)
-            .text(QStringLiteral("WhereSQL"), 1000)
+            .memo(QStringLiteral("WhereSQL"))
             .sizes(db::SizeColumns::Numeric);
         // Received per production or purchase-plan line is summed by MakeWGID.
         addIndex(t, QStringLiteral("ProductWGIn_Item"), QStringLiteral("MakeWGID"));

@@ -158,6 +158,39 @@ QList<framework::ToolItem> TfrmSale::toolItems() const
     return items;
 }
 
+QList<framework::HeaderButtons::Button> TfrmSale::headerButtons() const
+{
+    // BitBtn1 and BitBtn2 carry the picks isGetPIn chooses, the second of the
+    // order picks only with isGetHZ; the site text getButton names the first.
+    const core::SysParams& s = dm().sys;
+    const QList<framework::ToolItem> items = toolItems();
+    auto captionOf = [&items](const char* name) {
+        for (const framework::ToolItem& it : items)
+            if (it.name == QLatin1String(name))
+                return it.caption;
+        return QString();
+    };
+    const char* first = kPickItems[s.isGetPIn ? int(DeliveryPick::Received) : int(DeliveryPick::Lines)];
+    const char* second = kPickItems[s.isGetPIn ? int(DeliveryPick::Produced) : int(DeliveryPick::Totals)];
+    QList<Button> out;
+    // The stock-out note in depot mode hides the first.
+    if (!(m_stockOut && s.isUseDepotOfSale)) {
+        const QString site = core::ReadSiteText(dm(), QStringLiteral("getButton"));
+        out << Button{ QStringLiteral("BitBtn1"), QLatin1String(first), site.isEmpty() ? captionOf(first) : site };
+    }
+    if (s.isGetPIn || s.isGetHZ)
+        out << Button{ QStringLiteral("BitBtn2"), QLatin1String(second), captionOf(second) };
+    return out;
+}
+
+QStringList TfrmSale::offToolbarItems() const
+{
+    QStringList out;
+    for (const char* name : kPickItems)
+        out << QLatin1String(name);
+    return out;
+}
+
 bool TfrmSale::runTool(const QString& itemName)
 {
     if (itemName.startsWith(QLatin1String("Report:")))
@@ -376,8 +409,18 @@ void TfrmSale::wireFields()
         if (m_inFieldChange || Picking)
             return;
         // The deliveries are the source of a product that must exist.
-        TypeDeliveryLineField(dm(), AdoMaster, ds, field, 2, m_inFieldChange);
+        if (TypeDeliveryLineField(dm(), AdoMaster, ds, field, 2, m_inFieldChange))
+            return;
+        // The stock-out note has no assortment columns.
+        if (!m_stockOut)
+            m_assortment.fieldChanged(dm(), AdoMaster, ds, field, m_inFieldChange);
     };
+}
+
+void TfrmSale::DataSource1DataChange()
+{
+    framework::TfrmBase2::DataSource1DataChange();
+    m_assortment.lineChanged(AdoItem);
 }
 
 void TfrmSale::takeCustomer(bool placeOnly, int number, const QString& name)
@@ -575,10 +618,12 @@ void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const
                 memo = memo.isEmpty() ? remark : memo + QLatin1Char(' ') + remark;
             AdoItem.setValue(QStringLiteral("Memo1"), memo.isEmpty() ? QVariant() : QVariant(memo.left(50)));
         } else {
-            AdoItem.setValue(kWhereSQL, BuildOpenLineFilter(summaryWhere + groupCondition(picked)).left(1000));
+            AdoItem.setValue(kWhereSQL, BuildOpenLineFilter(summaryWhere + groupCondition(picked)));
         }
+        // Only what is still open: a size delivered beyond its order shows
+        // below 0 in the picker and is no return the user asked for.
         for (const auto& s : core::SizeList(d))
-            if (picked.hasField(s.first) && AdoItem.hasField(s.first))
+            if (picked.hasField(s.first) && AdoItem.hasField(s.first) && picked.asFloat(s.first) > 0)
                 AdoItem.setValue(s.first, picked.value(s.first));
         AdoItem.setValue(kQty, picked.value(QStringLiteral("SQty")));
     });
@@ -753,6 +798,7 @@ void TfrmSale::AllocateOrderLines()
         return DeliveryCandidateSql(d, book, where, used, listNO);
     };
     a.progress = [this](int done, int total) { setProgress(done, total); };
+    a.refuseUnallocated = true;
     framework::ScopeExit bar([this] { setProgress(0, 0); });
     sales::AllocateOrderLines(d, AdoItem, ADODetail, a);
 }
@@ -828,8 +874,10 @@ void TfrmSale::bbAlldelClick()
 
 void TfrmSale::bbRefreshClick()
 {
+    // The product columns of the note's lines follow the product records,
+    // audited or not, for a user who may edit notes (as on the order).
     const QString listNO = currentListNO();
-    if (dm().sys.isMustUseProduct && !listNO.isEmpty())
+    if (dm().sys.isMustUseProduct && !listNO.isEmpty() && Rights.mid(1, 1) == QLatin1String("1"))
         core::RefreshProductFields(dm(), listNO, m_tables.item);
     framework::TfrmBase2::bbRefreshClick();
 }

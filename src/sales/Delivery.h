@@ -11,7 +11,9 @@
 // a separate book: its pickers, limits and allocation count only stock-out
 // notes.
 
+#include "framework/HeaderButtons.h"
 #include "sales/DeliveryBill.h"
+#include "sales/LineAssortment.h"
 #include "sales/OrderOpenQty.h"
 
 #include <QStringList>
@@ -38,7 +40,7 @@ enum class DeliveryPick {
     Produced,   // bbGetMake: produced, undelivered order lines
 };
 
-class TfrmSale : public TfrmDeliveryBill {
+class TfrmSale : public TfrmDeliveryBill, public framework::HeaderButtons {
     Q_OBJECT
 public:
     static constexpr int ModuleNo = 702;
@@ -57,10 +59,14 @@ public:
 
     QList<framework::ToolItem> toolItems() const override;
     bool runTool(const QString& itemName) override;
+    // The two pick buttons of the header; the picks are off the toolbar.
+    QList<Button> headerButtons() const override;
+    QStringList offToolbarItems() const override;
 
     void FormShow() override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;
+    void DataSource1DataChange() override;
     void UpdateBillButtons(bool editing) override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
@@ -111,6 +117,7 @@ private:
     void takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere);
     QString groupCondition(const db::Dataset& picked) const;
     DeliveryTables m_tables;
+    LineAssortment m_assortment;
 };
 
 class TfrmSaleOut : public TfrmSale {

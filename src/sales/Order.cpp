@@ -40,9 +40,23 @@ const char* const* const kListTypes = ProductListTypes;
 
 } // namespace
 
-TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent) : framework::TfrmBase2(dm, QStringLiteral("销售订单管理"), ModuleNo, parent)
+TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
+    : framework::TfrmBase2(dm, QStringLiteral("销售订单管理"), ModuleNo, parent), ADOSizeDefine(dm.ADOConnection1)
 {
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Order_Master"));
+    ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
+    ADOSizeDefine.open();
+    db::FieldDef typeName;
+    typeName.name = QStringLiteral("SizeTypeName");
+    typeName.kind = db::FieldKind::Lookup;
+    typeName.lookupDataset = &ADOSizeDefine;
+    typeName.keyFields = QStringLiteral("SizeTypeNO");
+    typeName.lookupKeyFields = QStringLiteral("TypeNO");
+    typeName.lookupResultField = QStringLiteral("TypeName");
+    typeName.displayLabel = QStringLiteral("尺码类型");
+    typeName.inUpdate = false;
+    typeName.readOnly = true;
+    AdoMaster.addField(typeName);
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM Order_Item"));
     AdoItem.setName(QStringLiteral("AdoItem"));
     lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
@@ -189,10 +203,11 @@ void TfrmOrder::FormShow()
                                : site;
         }
     // The audit tick is titled blank, as on the delivery notes; the size
-    // columns are listed by the order with process flags.
+    // columns are listed by the order with process flags: the type's code
+    // and its name.
     const std::pair<const char*, const char*> labels[] = {
         { "Customer", "客户名称" }, { "Complete_Date", "交货日期" }, { "SaleType", "销售类型" }, { "State", " " },
-        { "IsUseSize", "尺码编号" }, { "SizeTypeNO", "尺码类型" } };
+        { "IsUseSize", "尺码" }, { "SizeTypeNO", "尺码编号" }, { "SizeTypeName", "尺码类型" } };
     for (const auto& [field, label] : labels)
         if (AdoMaster.hasField(QLatin1String(field)))
             AdoMaster.field(QLatin1String(field)).displayLabel = QString::fromUtf8(label);
@@ -313,51 +328,14 @@ void TfrmOrder::wireFields()
             Quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
             return;
         }
-        if (field.compare(kSizeSpec, Qt::CaseInsensitive) == 0) {
-            QString digits = ds.asString(kSizeSpec).trimmed();
-            const QVariant previous = m_prevSizeSpec;
-            Quietly(m_inFieldChange, [&] {
-                ds.setValue(kSizeTag, QVariant());
-                if (!core::CheckDigitsOnly(digits)) {
-                    ds.setValue(kSizeSpec, previous);
-                    return;
-                }
-                QString start = core::DefaultSizeSetting(d, {}, false);
-                QString sizeNO;
-                if (d.prompt().input(QString(), QStringLiteral("请输入起始尺码:"), start)) {
-                    const QString type = AdoMaster.asString(QStringLiteral("SizeTypeNO"));
-                    sizeNO = core::FindSizeNOByLabel(d, type, start.trimmed());
-                    if (!sizeNO.isEmpty())
-                        core::DefaultSizeSetting(d, start.trimmed(), true);
-                    else
-                        sizeNO = core::FirstSizeNOOfType(d, type);
-                }
-                ds.setValue(kSizeTag, sizeNO.isEmpty() ? QVariant() : QVariant(sizeNO));
-                applyAssortmentOf(digits, sizeNO);
-                ds.setValue(kSizeSpec, digits);
-                m_prevSizeSpec = digits;
-            });
-            return;
-        }
-        if (field.compare(kPiece, Qt::CaseInsensitive) == 0) {
-            QString digits = ds.asString(kSizeSpec).trimmed();
-            if (core::CheckDigitsOnly(digits))
-                Quietly(m_inFieldChange, [&] { applyAssortmentOf(digits, ds.asString(kSizeTag)); });
-        }
+        m_assortment.fieldChanged(d, AdoMaster, ds, field, m_inFieldChange);
     };
 }
 
 void TfrmOrder::DataSource1DataChange()
 {
     framework::TfrmBase2::DataSource1DataChange();
-    // Another line became current: its assortment is what a refused entry keeps.
-    if (AdoItem.dataChangeField().isEmpty() && AdoItem.active() && !AdoItem.isEmpty())
-        m_prevSizeSpec = AdoItem.value(kSizeSpec);
-}
-
-void TfrmOrder::applyAssortmentOf(const QString& digits, const QString& start)
-{
-    core::ApplyAssortment(dm(), AdoItem, false, digits, start, AdoItem.asFloat(kPiece));
+    m_assortment.lineChanged(AdoItem);
 }
 
 void TfrmOrder::takeCustomer(bool place, int number, const QString& name, const QString& area)
@@ -580,11 +558,10 @@ void TfrmOrder::bbAlldelClick()
 
 void TfrmOrder::bbRefreshClick()
 {
-    // The product columns of an open order's lines follow the product
-    // records, for a user who may edit orders; audited orders stay as audited.
+    // The product columns of the order's lines follow the product records,
+    // audited or not, for a user who may edit orders.
     const QString listNO = currentListNO();
-    if (dm().sys.isMustUseProduct && !listNO.isEmpty() && Rights.mid(1, 1) == QLatin1String("1")
-        && !AdoMaster.asBool(QStringLiteral("State")))
+    if (dm().sys.isMustUseProduct && !listNO.isEmpty() && Rights.mid(1, 1) == QLatin1String("1"))
         core::RefreshProductFields(dm(), listNO, QStringLiteral("Order_Item"));
     framework::TfrmBase2::bbRefreshClick();
 }
@@ -625,7 +602,7 @@ TfrmOrder_LaL::TfrmOrder_LaL(core::TDM& dm, QObject* parent) : TfrmOrder(dm, par
         e.column = col++;
         headerEditors << e;
     }
-    listColumns << QStringLiteral("IsUseSize") << QStringLiteral("SizeTypeNO");
+    listColumns << QStringLiteral("SizeTypeNO") << QStringLiteral("SizeTypeName");
 }
 
 QList<framework::ToolItem> TfrmOrder_LaL::toolItems() const
@@ -662,6 +639,27 @@ void TfrmOrder_LaL::AdoItemAfterOpen()
     for (const char* wide : { "ProductNO", "Spec" })
         if (AdoItem.hasField(QLatin1String(wide)))
             AdoItem.field(QLatin1String(wide)).displayWidth = 16;
+}
+
+void TfrmOrder_LaL::LoadGridLayout()
+{
+    TfrmOrder::LoadGridLayout();
+    if (!AdoItem.active())
+        return;
+    // The colour reads right after the model here, unless the user laid the
+    // columns out otherwise (a stored layout differs from the fields' order).
+    const framework::GridLayout designed = framework::GridLayout::fromDataset(AdoItem);
+    if (designed.columns.size() != lineLayout.columns.size())
+        return;
+    for (int i = 0; i < designed.columns.size(); ++i)
+        if (designed.columns[i].field != lineLayout.columns[i].field)
+            return;
+    const int colour = lineLayout.indexOf(QStringLiteral("CaiJiao"));
+    if (colour < 0 || lineLayout.indexOf(kProductNO) < 0)
+        return;
+    const framework::GridLayoutColumn c = lineLayout.columns.takeAt(colour);
+    lineLayout.columns.insert(lineLayout.indexOf(kProductNO) + 1, c);
+    Q_EMIT linesReloaded();
 }
 
 void TfrmOrder_LaL::bbAddListClick()

@@ -12,6 +12,7 @@
 // hidden at first and no product button.
 
 #include "framework/Base2.h"
+#include "sales/LineAssortment.h"
 
 #include <QStringList>
 
@@ -58,6 +59,8 @@ public:
     // The sale types and size types offered on the header.
     QStringList SaleTypes;
     QList<QPair<QString, QString>> SizeTypes;
+    // The size types, source of the list's 尺码类型 (SizeTypeName).
+    db::Dataset ADOSizeDefine;
 
 protected:
     // The size columns follow the order's size box and size type.
@@ -73,9 +76,8 @@ private:
     void buildHeader();
     void takeCustomer(bool place, int number, const QString& name, const QString& area);
     void findCustomer(bool place);
-    void applyAssortmentOf(const QString& digits, const QString& start);
     bool m_inFieldChange = false;
-    QVariant m_prevSizeSpec;
+    LineAssortment m_assortment;
     QStringList m_pickLists[5];
 };
 
@@ -92,6 +94,7 @@ public:
     void FormShow() override;
     void AdoItemAfterOpen() override;
     void bbAddListClick() override;
+    void LoadGridLayout() override;
     // Prints the order with one template of the subfolder; the report folder
     // and the print key come back afterwards, also when the print fails.
     virtual void PrintTemplate(const QString& name);

@@ -2,6 +2,7 @@
 
 #include "core/Allocation.h"
 #include "core/Keys.h"
+#include "core/Prompter.h"
 #include "core/ServiceUtil.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
@@ -133,6 +134,12 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                     detail.setValue(QStringLiteral("Qty"), core::SumSizeQty(dm, detail));
                     detail.post();
                 }
+            }
+            if (!found && a.refuseUnallocated) {
+                // Saved as it is, the line would count for no source line,
+                // and what it took would stay open for the next document.
+                dm.prompt().info(QStringLiteral("第%1行汇总数据未能分配到订单明细，请重新选取！").arg(row));
+                throw db::Abort();
             }
             core::AppendUsedRows(dm, used->name(), lines, detail, number, true, a.keyColumn, kDetailNO1);
             if (!found) {

@@ -46,6 +46,10 @@ struct OrderAllocation {
     std::function<QString(const QString& where, const QString& usedTable, const QString& listNO)> candidates;
     // Told after every line (done, total), e.g. for a progress bar.
     std::function<void(int done, int total)> progress;
+    // A summary line the save cannot spread (its id list unreadable, or none
+    // of its source lines open any more) stops the save with a message
+    // naming its row, instead of being kept without detail rows.
+    bool refuseUnallocated = false;
 };
 
 // Numbers the lines and fills `detail` (re-opened empty on the detail table)

@@ -254,6 +254,8 @@ void TfrmOrderRepeal::AdoItemAfterOpen()
 {
     TfrmOrderRegister::AdoItemAfterOpen();
     Label(AdoItem, kQty, QStringLiteral("撤消数"));
+    if (AdoItem.hasField(kQty))
+        AdoItem.field(kQty).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint);
     gridFooters << ColumnFooter{ kQty, FooterKind::Sum, {} };
     for (int i = 0; i < AdoItem.fieldCount(); ++i)
         if (AdoItem.fieldAt(i).tag == core::SizeFieldTag && AdoItem.fieldAt(i).visible)

@@ -316,22 +316,29 @@ void TfrmSaleTracker::setupColumns(db::Dataset& ds, bool lines)
 void TfrmSaleTracker::AdoItemAfterOpen()
 {
     framework::TfrmFBase1_Page::AdoItemAfterOpen();
-    core::TDM& d = dm();
     setupColumns(AdoItem, true);
-    gridFooters.clear();
-    gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") };
-    // The site texts leave cancellations and production without sums.
-    const QStringList unsummed = siteMode(d) ? QStringList{ QStringLiteral("RQty"), QStringLiteral("MQty"), QStringLiteral("M1Qty") }
-                                             : QStringList{};
-    for (const char* q : { "Qty", "RQty", "MQty", "M1Qty", "IQty", "AQty", "SQty" })
-        if (AdoItem.hasField(QLatin1String(q)) && !unsummed.contains(QLatin1String(q)))
-            gridFooters << ColumnFooter{ QLatin1String(q), FooterKind::Sum, {} };
-    UsedSizeFooters(d, AdoItem, gridFooters);
+    setFooters(AdoItem, gridFooters);
 }
 
 void TfrmSaleTracker::AdoItem1AfterOpen()
 {
     setupColumns(AdoItem1, false);
+    setFooters(AdoItem1, grid2Footers);
+}
+
+void TfrmSaleTracker::setFooters(db::Dataset& ds, QList<framework::ColumnFooter>& footers)
+{
+    core::TDM& d = dm();
+    footers.clear();
+    footers << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") };
+    // The site texts leave cancellations and production without sums.
+    const QStringList unsummed = siteMode(d) ? QStringList{ QStringLiteral("RQty"), QStringLiteral("MQty"), QStringLiteral("M1Qty") }
+                                             : QStringList{};
+    for (const char* q : { "Qty", "RQty", "MQty", "M1Qty", "IQty", "AQty", "SQty" })
+        if (ds.hasField(QLatin1String(q)) && !unsummed.contains(QLatin1String(q)))
+            footers << ColumnFooter{ QLatin1String(q), FooterKind::Sum, {} };
+    // Only the size columns that hold quantities stay shown.
+    UsedSizeFooters(d, ds, footers);
 }
 
 void TfrmSaleTracker::DBGrid1DblClick()

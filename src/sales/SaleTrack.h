@@ -63,6 +63,8 @@ private:
     bool hasReceived() const;
     bool hasReproduced() const;
     void setupColumns(db::Dataset& ds, bool lines);
+    // "合计", the quantity sums and the sums of the size columns that hold quantities.
+    void setFooters(db::Dataset& ds, QList<framework::ColumnFooter>& footers);
     const DeliveryBook m_book;
     QString m_userFields;
 };

@@ -225,7 +225,7 @@ db::TableBuilder& deliveryItem(db::TableBuilder& t, bool deliveryNote)
         .flt(QStringLiteral("Price"))
         .flt(QStringLiteral("FactPrice"))
         .text(QStringLiteral("Memo1"), 50)
-        .text(QStringLiteral("WhereSQL"), 1000)
+        .memo(QStringLiteral("WhereSQL"))
         .text(QStringLiteral("Customer"), 50)
         .text(QStringLiteral("Place"), 20)
         .sizes(db::SizeColumns::Numeric);

@@ -2,6 +2,7 @@
 
 #include "framework/Base2_Page.h"
 #include "framework/Base3.h"
+#include "framework/HeaderButtons.h"
 #include "core/GridModel.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetChangeObserver.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -264,7 +266,13 @@ void Base2View::buildToolBar()
     const QList<ToolItem> items = m_form->toolItems();
     // Every action first, so that the drop-downs find their entries.
     createToolActions(this, items, m_actions, [this](const QString& name) { return trigger(name); }, true);
-    fillToolBar(m_toolBar, items, m_actions, buildToolMenus(this, items, m_actions));
+    QList<ToolItem> onBar = items;
+    if (const auto* carried = dynamic_cast<const HeaderButtons*>(m_form)) {
+        const QStringList off = carried->offToolbarItems();
+        onBar.erase(std::remove_if(onBar.begin(), onBar.end(), [&off](const ToolItem& it) { return off.contains(it.name); }),
+                    onBar.end());
+    }
+    fillToolBar(m_toolBar, onBar, m_actions, buildToolMenus(this, items, m_actions));
 }
 
 bool Base2View::trigger(const QString& itemName)
@@ -278,6 +286,11 @@ bool Base2View::trigger(const QString& itemName)
 void Base2View::refreshTools()
 {
     applyToolStates(m_actions, [this](const QString& name) { return m_form->toolState(name); });
+    for (auto it = m_itemButtons.cbegin(); it != m_itemButtons.cend(); ++it) {
+        const ToolState s = m_form->toolState(it.key());
+        it.value()->setEnabled(s.enabled);
+        it.value()->setVisible(s.visible);
+    }
     m_header->setEnabled(m_form->headerEnabled());
     const bool ro = m_form->headerReadOnly();
     for (HeaderBinding* b : m_bindings) {
@@ -420,10 +433,33 @@ void Base2View::buildHeader(QFrame* panel)
         }
         grid->addWidget(w, ed.row, col + 1, 1, qMax(1, ed.columnSpan * 2 - 1));
     }
+    // Tool items the window carries on header buttons, one above the other
+    // right of the editors.
+    if (const auto* carried = dynamic_cast<const HeaderButtons*>(m_form)) {
+        const int buttonColumn = grid->columnCount();
+        int buttonRow = 0;
+        for (const HeaderButtons::Button& hb : carried->headerButtons()) {
+            auto* b = new QPushButton(hb.caption, panel);
+            b->setObjectName(hb.name);
+            b->setFocusPolicy(Qt::NoFocus);
+            const QString item = hb.item;
+            connect(b, &QPushButton::clicked, this, [this, item] { trigger(item); });
+            grid->addWidget(b, buttonRow++, buttonColumn);
+            m_itemButtons.insert(item, b);
+        }
+    }
     // Editors keep their size; spare width goes to the right.
     grid->setColumnStretch(grid->columnCount(), 1);
-    if (m_form->headerEditors.isEmpty())
+    if (m_form->headerEditors.isEmpty() && m_itemButtons.isEmpty())
         panel->hide();
+}
+
+QPushButton* Base2View::headerItemButton(const QString& objectName) const
+{
+    for (QPushButton* b : m_itemButtons)
+        if (b->objectName() == objectName)
+            return b;
+    return nullptr;
 }
 
 void Base2View::beginHeaderEdit()

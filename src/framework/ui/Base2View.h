@@ -25,6 +25,8 @@ class QTabWidget;
 class QToolBar;
 class QFrame;
 
+class QPushButton;
+
 namespace framework {
 
 class DBGrid;
@@ -43,6 +45,8 @@ public:
     QAction* toolAction(const QString& name) const { return m_actions.value(name); }
     QWidget* headerPanel() const;                     // Panel1
     QWidget* headerEditor(const QString& field) const;
+    // A button of the header panel that carries a tool item (e.g. "BitBtn1").
+    QPushButton* headerItemButton(const QString& objectName) const;
     QLabel* statusPanel(int panel) const;
     // The tab control of the bases with a second page (nullptr for TfrmBase2).
     QTabWidget* pages() const { return m_pages; }
@@ -92,6 +96,7 @@ private:
     QTabWidget* m_pages = nullptr;
     QFrame* m_header = nullptr;
     QList<HeaderBinding*> m_bindings;
+    QHash<QString, QPushButton*> m_itemButtons;   // tool item -> its header button
     QLabel* m_status[4] = {};
     QProgressBar* m_progress = nullptr;
     std::unique_ptr<class DatasetChangeObserver> m_masterObserver;

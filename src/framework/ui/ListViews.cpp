@@ -80,6 +80,8 @@ void ToolFormView::build()
     connect(m_form, &ToolForm::statusChanged, this, &ToolFormView::refreshStatus);
     connect(m_form, &ToolForm::layoutChanged, this, [this] {
         m_grid->applyLayout(m_form->gridLayout);
+        // A window sets its footers as its rows open, before the layout.
+        m_grid->setFooters(m_form->gridFooters);
         m_grid->setLayoutStore(m_form->dm().UserConfigFile, m_form->dm().form.ReportName.isEmpty()
                                                                  ? m_form->caption()
                                                                  : m_form->dm().form.ReportName);
@@ -483,6 +485,11 @@ QWidget* FBase1View::createGridArea()
     m_grid2->setReadOnly(true);
     m_grid2->setRowSelect(true);
     m_pages->addTab(m_grid2, paged->TabSheet2Caption);
+    connect(paged, &TfrmFBase1_Page::grid2LayoutChanged, this, [this, paged] {
+        m_grid2->applyLayout(paged->grid2Layout);
+        m_grid2->setLayoutStore(paged->dm().UserConfigFile, paged->pageReportName(1));
+        m_grid2->setFooters(paged->grid2Footers);
+    });
     // A window without a second caption shows its first page alone.
     if (paged->TabSheet2Caption.isEmpty())
         m_pages->tabBar()->setVisible(false);

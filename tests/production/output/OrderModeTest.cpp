@@ -115,4 +115,42 @@ TEST_F(OrderMode, PressAndSheetSummariesOfOneBillTakeIndependently)
     EXPECT_EQ(openLines(QStringLiteral("出片")), openLines(QStringLiteral("压机")));
 }
 
+// A summary the save cannot spread - its list of order lines unreadable, or
+// none of them open for the process any more - is refused with its row
+// named, so that no output counts for no order line.
+TEST_F(OrderMode, ASummaryTheSaveCannotSpreadIsRefused)
+{
+    dm().sys.isUseOrderForOutput = true;
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        { "unreadable list",
+          [this] {
+              form->AdoItem.edit();
+              form->AdoItem.setValue(QStringLiteral("WhereSQL"), QStringLiteral(" WHERE a.ProductID IN (%1,").arg(L1), true);
+              form->AdoItem.post();
+          } },
+        { "nothing open",
+          [this] {
+              conn().exec(QStringLiteral("INSERT INTO Output_Item (ListNO, DetailNO1, ProcessName, Qty) VALUES ('X9', 1, '压机', 50)"));
+              conn().exec(QStringLiteral("INSERT INTO Output_Detail (ListNO, DetailNO1, ProductID, Qty) VALUES ('X9', 1, :a, 40), ('X9', 1, :b, 10)"),
+                          { { QStringLiteral("a"), L1 }, { QStringLiteral("b"), L2 } });
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmOutput& f = openForm<TfrmOutput>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        ASSERT_TRUE(pickSummary(30));
+        c.spoil();
+        prompter.expectMessage(QStringLiteral("第1行汇总数据未能分配到订单明细，请重新选取！"));
+        EXPECT_FALSE(save());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Item WHERE ListNO <> 'X9'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Detail WHERE ListNO <> 'X9'")), 0);
+        f.runTool(QStringLiteral("bbCancel"));
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "framework/GetBase1.h"
 #include "sales/Delivery.h"
 #include "sales/GetOrder.h"
+#include "sales/OrderAllocation.h"
 
 #include <memory>
 
@@ -117,11 +118,13 @@ TEST_F(DeliveryTest, TotalsSpreadOverWhatOrderLinesStillHaveOpen)
     save();
     EXPECT_EQ(detail(listNO()), (QMap<int, double>{ { o[0], 90 }, { o[1], 10 }, { o[2], 60 } }));
 
-    // Nothing is open any more when the earlier pick is saved.
-    ASSERT_TRUE(late->runTool("bbSave"));
+    // Nothing is open any more when the earlier pick is saved: the line
+    // would count for no order line, so the save is refused.
+    prompter.expectMessage("第1行汇总数据未能分配到订单明细，请重新选取！");
+    late->runTool("bbSave");
+    EXPECT_TRUE(late->editing());
     EXPECT_TRUE(detail(late->AdoMaster.asString("ListNO")).isEmpty());
-    EXPECT_TRUE(late->AdoItem.isNull("DetailNO1"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item WHERE ListNO = :l", { { "l", late->AdoMaster.asString("ListNO") } }), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item WHERE ListNO = :l", { { "l", late->AdoMaster.asString("ListNO") } }), 0);
 
     // The stock-out book is untouched: its pickers still offer 90, 40, 50.
     sales::TfrmGetOrder_A out(dm());
@@ -131,6 +134,63 @@ TEST_F(DeliveryTest, TotalsSpreadOverWhatOrderLinesStillHaveOpen)
     for (out.AdoGetData.first(); !out.AdoGetData.eof(); out.AdoGetData.next())
         open << out.AdoGetData.asFloat("SQty");
     EXPECT_EQ(open, (QList<double>{ 90, 40, 50 }));
+}
+
+// A size delivered beyond its order line shows below 0 in the pickers; a
+// pick takes only the sizes still open, by line as by total.
+TEST_F(DeliveryTest, PicksTakeOnlyTheSizesStillOpen)
+{
+    o = insertOrder("L1", "D240305-001", 1, { { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+    insertUse("Sale_Detail", o[0], 7, { { "Size38", 7 } }, "S0");
+    for (const char* action : { "bbGetMX", "bbGetHZ" }) {
+        SCOPED_TRACE(action);
+        openNote();
+        newNote();
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        const bool byLine = QLatin1String(action) == QLatin1String("bbGetMX");
+        pick(action, byLine ? QStringLiteral("ProductID") : QStringLiteral("ProductNO"),
+             { byLine ? QVariant(o[0]) : QVariant(QStringLiteral("A100")) });
+        ASSERT_EQ(form->AdoItem.recordCount(), 1);
+        EXPECT_EQ(form->AdoItem.asFloat("Size38"), 0);
+        EXPECT_EQ(form->AdoItem.asFloat("Size39"), 5);
+        EXPECT_EQ(form->AdoItem.asFloat("Qty"), 3);
+        form->runTool("bbCancel");
+    }
+}
+
+// A total over a few hundred order lines keeps the whole list of them, and
+// the save spreads it over every one; a line whose list the save cannot
+// spread is refused instead of being kept for no order line.
+TEST_F(DeliveryTest, ALongPickListIsKeptWholeAndAnUnspreadableOneRefused)
+{
+    QList<testsupport::OrderLineRow> rows;
+    for (int i = 0; i < 300; ++i)
+        rows << testsupport::OrderLineRow{ "A100", 1, 5 };
+    o = insertOrder("L1", "D240305-001", 1, rows);
+    QList<qint64> ids;
+    for (int id : o)
+        ids << id;
+    openNote();
+    newNote();
+    pick("bbGetHZ", "ProductNO", { "A100" });
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat("Qty"), 300);
+    const QString whole = sales::IdListCondition(ids);
+    ASSERT_GT(whole.size(), 1000);
+    EXPECT_EQ(form->AdoItem.asString("WhereSQL"), whole);
+    save();
+    EXPECT_EQ(conn().scalar("SELECT WhereSQL FROM Sale_Item").toString(), whole);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Detail WHERE Qty = 1"), 300);
+    EXPECT_EQ(count("SELECT SUM(Qty) FROM Sale_Detail"), 300);
+
+    // A stored condition that is no list of order lines spreads over nothing.
+    conn().exec("UPDATE Sale_Item SET WhereSQL = ' WHERE a.ProductID IN (1,2'");
+    ASSERT_TRUE(form->runTool("bbRefresh"));
+    ASSERT_TRUE(form->runTool("bbEdit"));
+    prompter.expectMessage("第1行汇总数据未能分配到订单明细，请重新选取！");
+    form->runTool("bbSave");
+    EXPECT_TRUE(form->editing());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Detail"), 300);
 }
 
 TEST_F(DeliveryTest, ASecondSaveRenumbersAndRebuildsTheDetailRows)

@@ -3,6 +3,7 @@
 // queries.
 
 #include "core/WindowHost.h"
+#include "core/SizeSql.h"
 #include "fixtures/SalesDb.h"
 #include "framework/PickerRegistry.h"
 #include "sales/GetOrder.h"
@@ -190,6 +191,19 @@ TEST_F(RegisterTest, CancellationTakesTheOpenQuantityAndLeavesNothingOpen)
     prompter.expectMessage(QStringLiteral("[撤消数]不能为零，请先输入！"));
     reg.runTool(QStringLiteral("bbCheckup"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal WHERE State = 1")), 0);
+}
+
+TEST_F(RegisterTest, CancelledQuantityShowsTheQuantityDecimals)
+{
+    dm().sys.QtyPoint = 2;
+    conn().exec(QStringLiteral("INSERT INTO OrderRepeal (ProductID, CustomerNO, Customer, ProductNO, Qty, Create_Date)"
+                               " VALUES (1, 1, '华南鞋业', 'A100', 12.5, :d)"),
+                { { QStringLiteral("d"), db.clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    sales::TfrmOrderRepeal reg(dm());
+    reg.open();
+    ASSERT_EQ(reg.AdoItem.recordCount(), 1);
+    EXPECT_EQ(reg.AdoItem.field(QStringLiteral("Qty")).displayFormat, core::DecimalFormatMask(2));
+    EXPECT_EQ(reg.AdoItem.displayText(0, reg.AdoItem.fieldIndex(QStringLiteral("Qty"))), QStringLiteral("12.50"));
 }
 
 TEST_F(RegisterTest, CancellationPickerFollowsTheKindSetting)

@@ -5,6 +5,7 @@
 
 #include "core/InitialData.h"
 #include "fixtures/SalesDb.h"
+#include "sales/Delivery.h"
 #include "sales/Order.h"
 #include "sales/QuotedPrice.h"
 
@@ -177,35 +178,65 @@ TEST_F(OrderTest, SizeTotalsCountLeftAndRightFeetAsHalves)
     }
 }
 
+// The order, its variant and the delivery note share one assortment entry.
 TEST_F(OrderTest, AssortmentFillsSizesFromTheStartSizeTimesPieces)
 {
     dm().sys.isUsePiece = true;
-    openOrder();
-    typeOrder();
-    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
-    form->AdoItem.setValue(QStringLiteral("Piece"), 3.0);
-    prompter.expectInput(QStringLiteral("38"), QStringLiteral("请输入起始尺码"));
-    form->AdoItem.setValue(QStringLiteral("SizeSpec"), QStringLiteral("12221"));
-    auto sizes = [&] {
-        QList<double> out;
-        for (int s = 36; s <= 44; ++s)
-            out << form->AdoItem.asFloat(QStringLiteral("Size%1").arg(s));
-        return out;
+    struct Case {
+        const char* window;
+        std::function<std::unique_ptr<framework::TfrmBase2>(core::TDM&)> make;
+        const char* table;
     };
-    EXPECT_EQ(sizes(), (QList<double>{ 0, 0, 3, 6, 6, 6, 3, 0, 0 }));
-    EXPECT_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 24);
-    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("SizeTag")), QStringLiteral("Size38"));
+    const Case cases[] = {
+        { "order", [](core::TDM& d) { return std::make_unique<sales::TfrmOrder>(d); }, "Order_Item" },
+        { "order with process flags", [](core::TDM& d) { return std::make_unique<sales::TfrmOrder_LaL>(d); }, "Order_Item" },
+        { "delivery note", [](core::TDM& d) { return std::make_unique<sales::TfrmSale>(d); }, "Sale_Item" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<framework::TfrmBase2> bill = c.make(dm());
+        if (auto* order = dynamic_cast<sales::TfrmOrder*>(bill.get()))
+            order->open();
+        else
+            static_cast<sales::TfrmSale*>(bill.get())->open();
+        ASSERT_TRUE(bill->runTool(QStringLiteral("bbAddList")));
+        bill->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("T-%1").arg(&c - cases));
+        bill->AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));
+        bill->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        ASSERT_TRUE(bill->runTool(QStringLiteral("bbAdd")));
+        db::Dataset& line = bill->AdoItem;
+        line.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+        line.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+        line.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+        line.setValue(QStringLiteral("Price"), 5.0);
+        line.setValue(QStringLiteral("Piece"), 3.0);
+        prompter.expectInput(QStringLiteral("38"), QStringLiteral("请输入起始尺码"));
+        line.setValue(QStringLiteral("SizeSpec"), QStringLiteral("12221"));
+        auto sizes = [&] {
+            QList<double> out;
+            for (int s = 36; s <= 44; ++s)
+                out << line.asFloat(QStringLiteral("Size%1").arg(s));
+            return out;
+        };
+        EXPECT_EQ(sizes(), (QList<double>{ 0, 0, 3, 6, 6, 6, 3, 0, 0 }));
+        EXPECT_EQ(line.asFloat(QStringLiteral("Qty")), 24);
+        EXPECT_EQ(line.asString(QStringLiteral("SizeTag")), QStringLiteral("Size38"));
 
-    form->AdoItem.setValue(QStringLiteral("Piece"), 2.0);
-    EXPECT_EQ(sizes(), (QList<double>{ 0, 0, 2, 4, 4, 4, 2, 0, 0 }));
-    EXPECT_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 16);
+        line.setValue(QStringLiteral("Piece"), 2.0);
+        EXPECT_EQ(sizes(), (QList<double>{ 0, 0, 2, 4, 4, 4, 2, 0, 0 }));
+        EXPECT_EQ(line.asFloat(QStringLiteral("Qty")), 16);
 
-    // A non-digit entry is not taken.
-    form->AdoItem.setValue(QStringLiteral("SizeSpec"), QStringLiteral("12a"));
-    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("SizeSpec")), QStringLiteral("12221"));
-    EXPECT_EQ(form->AdoItem.asFloat(QStringLiteral("Qty")), 16);
-    ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size40 = 4 AND Qty = 16")), 1);
+        // A non-digit entry is not taken.
+        line.setValue(QStringLiteral("SizeSpec"), QStringLiteral("12a"));
+        EXPECT_EQ(line.asString(QStringLiteral("SizeSpec")), QStringLiteral("12221"));
+        EXPECT_EQ(line.asFloat(QStringLiteral("Qty")), 16);
+        ASSERT_TRUE(bill->runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(bill->editing());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Size40 = 4 AND Qty = 16 AND SizeSpec = '12221'")
+                            .arg(QLatin1String(c.table))),
+                  1);
+        conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
+    }
 }
 
 TEST_F(OrderTest, ListColumnsTakeTheNumberedEntry)
@@ -304,21 +335,83 @@ TEST_F(OrderTest, DuplicateLineGetsItsOwnIdAtSave)
               2);
 }
 
-TEST_F(OrderTest, RefreshRewritesProductColumnsOfOpenOrdersOnlyForEditors)
+// 刷新 takes the product columns from the product records into the bill's
+// lines in the database, audited or not, on the order as on the delivery
+// note; a user who may not edit the bills changes nothing.
+TEST_F(OrderTest, RefreshRewritesProductColumnsOfOpenAndAuditedBillsForEditors)
 {
     dm().sys.isMustUseProduct = true;
     insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "OLD", 10, 5 } });
     insertOrder(QStringLiteral("L2"), QStringLiteral("D240305-002"), 1, { { "OLD", 10, 5 } }, 1);
-    conn().exec(QStringLiteral("UPDATE Order_Item SET P_ID = (SELECT ID FROM Product WHERE ProductNO = 'A100')"));
-    openOrder();
-    for (const char* listNO : { "L1", "L2" }) {
-        ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), QLatin1String(listNO)));
-        form->runTool(QStringLiteral("bbRefresh"));
+    const QString now = db.clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (const auto& [listNO, state] : { std::pair{ "S1", 0 }, std::pair{ "S2", 1 } }) {
+        conn().exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Place, Create_Date)"
+                                   " VALUES (:l, :b, :s, 1, '华南鞋业', '华南鞋业', :d)"),
+                    { { "l", QString::fromLatin1(listNO) }, { "b", QString::fromLatin1(listNO) }, { "s", state }, { "d", now } });
+        conn().exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Unit, Qty) VALUES (:l, 'OLD', '男鞋', '双', 10)"),
+                    { { "l", QString::fromLatin1(listNO) } });
     }
-    EXPECT_EQ(storedRow(QStringLiteral("Order_Item"), QStringLiteral("ListNO"), QStringLiteral("L1")).value(QStringLiteral("ProductNO")),
-              QStringLiteral("A100"));
-    EXPECT_EQ(storedRow(QStringLiteral("Order_Item"), QStringLiteral("ListNO"), QStringLiteral("L2")).value(QStringLiteral("ProductNO")),
-              QStringLiteral("OLD"));
+    const QString product = QStringLiteral("(SELECT ID FROM Product WHERE ProductNO = 'A100')");
+    conn().exec(QStringLiteral("UPDATE Order_Item SET P_ID = ") + product);
+    conn().exec(QStringLiteral("UPDATE Sale_Item SET P_ID = ") + product);
+    struct Case {
+        const char* window;
+        std::function<std::unique_ptr<framework::TfrmBase2>(core::TDM&)> make;
+        const char* table;
+        const char* bills[2];
+    };
+    const Case cases[] = {
+        { "order", [](core::TDM& d) { return std::make_unique<sales::TfrmOrder>(d); }, "Order_Item", { "L1", "L2" } },
+        { "delivery note", [](core::TDM& d) { return std::make_unique<sales::TfrmSale>(d); }, "Sale_Item", { "S1", "S2" } },
+    };
+    for (const bool editor : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.window) + (editor ? " editor" : " reader"));
+            std::unique_ptr<framework::TfrmBase2> bill = c.make(dm());
+            bill->FormCreate();
+            bill->FormShow();
+            bill->FormActivate();
+            if (!editor)
+                bill->Rights = QStringLiteral("10111111111");
+            for (const char* listNO : c.bills) {
+                ASSERT_TRUE(bill->AdoMaster.locate(QStringLiteral("ListNO"), QLatin1String(listNO)));
+                bill->runTool(QStringLiteral("bbRefresh"));
+                EXPECT_EQ(storedRow(QLatin1String(c.table), QStringLiteral("ListNO"), QLatin1String(listNO))
+                              .value(QStringLiteral("ProductNO"))
+                              .toString(),
+                          editor ? QStringLiteral("A100") : QStringLiteral("OLD"))
+                    << listNO;
+            }
+        }
+    }
+}
+
+// The order with process flags shows the colour right after the model, and
+// the bill lists name the size columns by what they hold: the size box 尺码,
+// the type's code 尺码编号 and its name 尺码类型.
+TEST_F(OrderTest, VariantPutsTheColourAfterTheModelAndListsTheSizeType)
+{
+    insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 10, 5 } });
+    for (const bool variant : { false, true }) {
+        SCOPED_TRACE(variant ? "order with process flags" : "order");
+        if (variant)
+            form = std::make_unique<sales::TfrmOrder_LaL>(dm());
+        else
+            form = std::make_unique<sales::TfrmOrder>(dm());
+        form->open();
+        const framework::GridLayout& l = form->lineLayout;
+        const int model = l.indexOf(QStringLiteral("ProductNO"));
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(l.indexOf(QStringLiteral("CaiJiao")) == model + 1, variant);
+        const std::pair<const char*, const char*> labels[] = {
+            { "IsUseSize", "尺码" }, { "SizeTypeNO", "尺码编号" }, { "SizeTypeName", "尺码类型" } };
+        for (const auto& [field, label] : labels)
+            EXPECT_EQ(form->AdoMaster.field(QLatin1String(field)).displayLabel, QString::fromUtf8(label)) << field;
+        EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("SizeTypeName")), QStringLiteral("标准码"));
+        EXPECT_EQ(form->listColumns.contains(QStringLiteral("SizeTypeNO")), variant);
+        EXPECT_EQ(form->listColumns.contains(QStringLiteral("SizeTypeName")), variant);
+        EXPECT_FALSE(form->listColumns.contains(QStringLiteral("IsUseSize")));
+    }
 }
 
 // The variant prints from the templates of its module's subfolder, one print at a time.

@@ -15,6 +15,9 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QTabWidget>
+#include <QTableView>
+#include <functional>
 
 namespace {
 
@@ -111,6 +114,61 @@ TEST_F(SaleWindowsViewTest, TrackingPaintsOverdueOpenLines)
         EXPECT_EQ(m->data(m->index(r, 1), Qt::BackgroundRole), expected[r]) << r;
     shot(*view, "delivery-tracking");
     delete view;
+}
+
+// The summary tab of both trackers sums as the line tab does: "合计" under
+// the model, the quantities and the sizes that hold quantities; the other
+// size columns are out of sight.
+TEST_F(SaleWindowsViewTest, TrackingSummaryTabHasItsTotalsRow)
+{
+    dm().sys.isUseTrackHZ = true;
+    const QList<int> o = insertOrder("L1", "D1", 1,
+                                     { { "A100", 10, 5, { { "Size38", 4 }, { "Size39", 6 } } },
+                                       { "A100", 20, 5, { { "Size38", 10 }, { "Size39", 10 } } },
+                                       { "B200", 6, 5, { { "Size39", 6 } } } });
+    insertUse("Sale_Detail", o[0], 4, { { "Size38", 4 } }, "S1");
+    insertUse("SaleOut_Detail", o[0], 4, { { "Size38", 4 } }, "S2");
+    struct Case {
+        const char* window;
+        std::function<sales::TfrmSaleTracker*(core::TDM&)> make;
+    };
+    const Case cases[] = {
+        { "delivery tracking", [](core::TDM& d) -> sales::TfrmSaleTracker* { return new sales::TfrmSaleTrack(d); } },
+        { "stock-out tracking", [](core::TDM& d) -> sales::TfrmSaleTracker* { return new sales::TfrmSaleOutTrack(d); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        sales::TfrmSaleTracker* form = c.make(dm());
+        auto* view = new framework::FBase1View(form);
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        view->resize(1200, 500);
+        view->show();
+        QApplication::processEvents();
+        ASSERT_NE(view->pages(), nullptr);
+        view->pages()->setCurrentIndex(1);
+        QApplication::processEvents();
+        form->filters[0].text = "0";
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbFind")));
+        QApplication::processEvents();
+        framework::DBGrid* grid = view->secondGrid();
+        ASSERT_EQ(form->AdoItem1.recordCount(), 2);
+        EXPECT_EQ(grid->footerText(QStringLiteral("ProductNO")), QStringLiteral("合计"));
+        const std::pair<const char*, double> sums[] = { { "Qty", 36 }, { "AQty", 4 }, { "SQty", 32 },
+                                                        { "Size38", 10 }, { "Size39", 22 } };
+        for (const auto& [field, sum] : sums)
+            EXPECT_EQ(grid->footerText(QLatin1String(field)).toDouble(), sum) << field;
+        EXPECT_FALSE(grid->footerText(QStringLiteral("RQty")).isEmpty());
+        QAbstractItemModel* m = grid->model();
+        auto shown = [&](const QString& title) {
+            const int col = columnOf(m, title);
+            return col >= 0 && !grid->view()->isColumnHidden(col);
+        };
+        EXPECT_TRUE(shown(QStringLiteral("38")));
+        EXPECT_TRUE(shown(QStringLiteral("39")));
+        EXPECT_FALSE(shown(QStringLiteral("40")));
+        shot(*view, "delivery-tracking-summary");
+        delete view;
+    }
 }
 
 } // namespace
