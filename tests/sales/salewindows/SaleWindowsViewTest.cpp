@@ -128,6 +128,7 @@ TEST_F(SaleWindowsViewTest, TrackingSummaryTabHasItsTotalsRow)
                                        { "B200", 6, 5, { { "Size39", 6 } } } });
     insertUse("Sale_Detail", o[0], 4, { { "Size38", 4 } }, "S1");
     insertUse("SaleOut_Detail", o[0], 4, { { "Size38", 4 } }, "S2");
+    conn().exec("INSERT INTO OrderRepeal (ProductID, CustomerNO, Qty) VALUES (:p, 1, 3)", { { "p", o[1] } });
     struct Case {
         const char* window;
         std::function<sales::TfrmSaleTracker*(core::TDM&)> make;
@@ -153,11 +154,10 @@ TEST_F(SaleWindowsViewTest, TrackingSummaryTabHasItsTotalsRow)
         framework::DBGrid* grid = view->secondGrid();
         ASSERT_EQ(form->AdoItem1.recordCount(), 2);
         EXPECT_EQ(grid->footerText(QStringLiteral("ProductNO")), QStringLiteral("合计"));
-        const std::pair<const char*, double> sums[] = { { "Qty", 36 }, { "AQty", 4 }, { "SQty", 32 },
-                                                        { "Size38", 10 }, { "Size39", 22 } };
+        const std::pair<const char*, double> sums[] = { { "Qty", 36 },    { "RQty", 3 },    { "AQty", 4 },
+                                                        { "SQty", 29 },   { "Size38", 10 }, { "Size39", 22 } };
         for (const auto& [field, sum] : sums)
             EXPECT_EQ(grid->footerText(QLatin1String(field)).toDouble(), sum) << field;
-        EXPECT_FALSE(grid->footerText(QStringLiteral("RQty")).isEmpty());
         QAbstractItemModel* m = grid->model();
         auto shown = [&](const QString& title) {
             const int col = columnOf(m, title);
