@@ -130,6 +130,18 @@ bool isOurSqliteFile(const QString& file, QString* error)
     return ok || fail(error, QStringLiteral("不是本系统的数据库文件，或文件已损坏。"));
 }
 
+// The live database and its -wal and -shm: only SQLite may open them, since
+// any other open and close in this process drops SQLite's locks on them.
+bool isLiveDatabaseFile(db::Connection& c, const QString& file)
+{
+    const QString live = QFileInfo(c.params().file).canonicalFilePath();
+    const QString chosen = QFileInfo(file).canonicalFilePath();
+    if (live.isEmpty() || chosen.isEmpty())
+        return false;
+    return chosen == live || chosen == live + QStringLiteral("-wal") || chosen == live + QStringLiteral("-shm")
+        || chosen == live + QStringLiteral("-journal");
+}
+
 void removeJournals(const QString& file)
 {
     for (const char* suffix : { "-wal", "-shm", "-journal" })
@@ -175,6 +187,8 @@ bool IsRestorableBackup(TDM& dm, const QString& file, QString* error)
         QString list;
         return dumpHoldsOurSchema(c, file, &list, error);
     }
+    if (isLiveDatabaseFile(c, file))
+        return fail(error, QStringLiteral("这是正在使用的数据库文件，不能用它来还原。"));
     return isOurSqliteFile(file, error);
 }
 
@@ -201,6 +215,8 @@ bool RestoreDatabase(TDM& dm, const QString& file, QString* error)
                            file },
                          nullptr, error);
     }
+    if (isLiveDatabaseFile(c, file))
+        return fail(error, QStringLiteral("这是正在使用的数据库文件，不能用它来还原。"));
     if (!isOurSqliteFile(file, error))
         return false;
     const QString target = c.params().file;
@@ -310,7 +326,7 @@ void TfrmDataResume::FormShow()
 void TfrmDataResume::SpeedButton1Click()
 {
     const QString chosen = m_dm.prompt().openFile(QStringLiteral("数据恢复"), edtPath,
-                                                  QStringLiteral("SQL Backup File(*.dat);;All File(*.*)"));
+                                                  QStringLiteral("备份文件(*.dat);;所有文件(*.*)"));
     if (!chosen.isEmpty())
         edtPath = chosen;
 }
@@ -376,7 +392,7 @@ void RestoreCommand(TDM& dm, const MaintenanceHooks& hooks)
         return;
     }
     const QString name = dm.prompt().openFile(QStringLiteral("数据库还原"), QDir::homePath(),
-                                              QStringLiteral("备份文件(*.bak);;All File(*.*)"));
+                                              QStringLiteral("备份文件(*.bak);;所有文件(*.*)"));
     if (name.isEmpty())
         return;
     QString why;

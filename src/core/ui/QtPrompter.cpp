@@ -1,6 +1,7 @@
 #include "core/ui/QtPrompter.h"
 
-#include <QFileDialog>
+#include "core/ui/FileDialogs.h"
+
 #include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -83,17 +84,17 @@ bool QtPrompter::input(const QString& caption, const QString& prompt, QString& v
 
 QString QtPrompter::openFile(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, caption, dir, filter);
+    return askOpenFileName(m_parent, caption, dir, filter);
 }
 
 QString QtPrompter::saveFile(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption, dir, filter);
+    return askSaveFileName(m_parent, caption, dir, filter);
 }
 
 QString QtPrompter::chooseFolder(const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(m_parent, caption, dir);
+    return askExistingDirectory(m_parent, caption, dir);
 }
 
 bool QtPrompter::runDialog(DialogForm& form)

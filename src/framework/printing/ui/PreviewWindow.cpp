@@ -1,14 +1,17 @@
 #include "framework/printing/ui/PreviewWindow.h"
 
+#include "core/ui/FileDialogs.h"
 #include "framework/printing/ReportRender.h"
 
-#include <QFileDialog>
+#include <QDir>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -90,8 +93,15 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, std::function<void()>
 
 void PreviewWindow::printReport()
 {
+    // Printing into a file is 导出PDF: the print dialog's own file chooser
+    // would look inside the files of its folder, the database among them.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("没有可用的打印机，请用“导出PDF”保存为文件。"));
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -105,8 +115,12 @@ void PreviewWindow::printReport()
 
 void PreviewWindow::savePdf()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), m_report.title + QStringLiteral(".pdf"),
-                                                      QStringLiteral("PDF文件(*.pdf)"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString file = core::askSaveFileName(this, QStringLiteral("导出PDF"),
+                                               QDir(folder).filePath(m_report.title + QStringLiteral(".pdf")),
+                                               QStringLiteral("PDF文件(*.pdf)"));
     if (file.isEmpty())
         return;
     if (!exportPdf(m_report, file))
