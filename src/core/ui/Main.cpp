@@ -316,10 +316,32 @@ bool TfrmMain::OpenRequest(const WindowRequest& request, MenuAction action)
     sub->setObjectName(request.className);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(view->windowTitle());
-    sub->resize(m_mdi->viewport()->size() * 0.9);
     sub->show();
+    placeChild(sub);
     m_mdi->setActiveSubWindow(sub);
     return true;
+}
+
+// A new child opens whole inside the work area: the area's own placement
+// puts a large window beside the ones already open, where its toolbar and
+// its right and bottom edges fall outside. Children step down a little from
+// the top left so that the ones below still show their title bars.
+void TfrmMain::placeChild(QMdiSubWindow* sub)
+{
+    if (sub->isMaximized())
+        return;
+    const QSize area = m_mdi->viewport()->size();
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
+    const int open = int(m_mdi->subWindowList().size()) - 1;
+    constexpr int step = 24;
+    const int offset = step * (open % 5);
+    QSize size = (QSizeF(area) * 0.9).toSize();
+    size = size.expandedTo(sub->minimumSizeHint()).expandedTo(sub->minimumSize()).boundedTo(area);
+    QPoint at(offset, offset);
+    at.setX(std::max(0, std::min(at.x(), area.width() - size.width())));
+    at.setY(std::max(0, std::min(at.y(), area.height() - size.height())));
+    sub->setGeometry(QRect(at, size));
 }
 
 void TfrmMain::runCommand(const QString& name)

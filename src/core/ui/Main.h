@@ -75,6 +75,7 @@ private:
     void buildSideBar();
     void refreshItems();
     void runCommand(const QString& name);
+    void placeChild(QMdiSubWindow* sub);
     void loadBackground();
     void paintBackground();
     void aboutBox();

@@ -132,3 +132,39 @@ TEST_F(MainWindowTest, AChildThatStaysOpenStopsTheExit)
     prompter.expectMessage(QStringLiteral("真的要退出"), core::Yes).expectMessage(QStringLiteral("是否保存"), core::No);
     EXPECT_TRUE(w.close());
 }
+
+// Windows opened while others are open stay whole inside the work area, big
+// ones included, however many are open.
+TEST_F(MainWindowTest, NewChildrenOpenWholeInsideTheWorkArea)
+{
+    auto& r = core::WindowRegistry::instance();
+    for (const char* cls : { "TfrmProductType", "TfrmBaseInfo" }) {
+        r.registerChild(QString::fromLatin1(cls), [](core::TDM&, const core::WindowRequest&) {
+            auto* big = new QWidget;
+            big->setMinimumSize(700, 480);
+            return big;
+        });
+    }
+    core::TfrmMain w(m.dm);
+    w.resize(990, 730);
+    w.show();
+    w.FormShow();
+    QApplication::processEvents();
+    const QRect area = w.mdiArea()->viewport()->rect();
+    const char* const items[] = { "dxItem701", "dxItem601", "dxItem521" };
+    for (const char* item : items) {
+        SCOPED_TRACE(item);
+        QAction* a = w.itemAction(QString::fromLatin1(item));
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        QApplication::processEvents();
+        const QList<QMdiSubWindow*> open = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        ASSERT_FALSE(open.isEmpty());
+        QMdiSubWindow* sub = open.last();
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y() << " "
+                                                    << sub->width() << "x" << sub->height();
+    }
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 3);
+    prompter.expectMessage(QStringLiteral("真的要退出"), core::Yes).expectMessage(QStringLiteral("是否保存"), core::No);
+    EXPECT_TRUE(w.close());
+}
