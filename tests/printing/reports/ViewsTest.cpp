@@ -5,10 +5,15 @@
 #include "core/ui/WindowRegistry.h"
 #include "framework/printing/reports/ui/ReportViews.h"
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QTableView>
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -86,4 +91,50 @@ TEST_F(ReportFixture, TheDesignerDragsAControlAndSavesItsPlace)
     std::sort(v.begin(), v.end());
     EXPECT_EQ(v, QList<int>({ 50, 50 }));
     EXPECT_FALSE(view->form().hasPendingChanges());
+}
+
+// A new database has no report group: the empty tree's menu offers the first
+// one, and from there a report is made and opened, its grid titled in Chinese.
+TEST_F(ReportFixture, TheEmptyDesignerTreeOffersTheFirstGroup)
+{
+    core::WindowRegistry registry;
+    printing::ui::registerReportWindows(registry);
+    std::unique_ptr<QWidget> w(registry.createChild(db.dm, { QStringLiteral("TfrmReportEdit"), QStringLiteral("报表设计(&E)"), 302 }));
+    auto* view = dynamic_cast<printing::ui::ReportEditView*>(w.get());
+    ASSERT_NE(view, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(900, 700);
+    w->show();
+    ASSERT_EQ(view->tree()->topLevelItemCount(), 0);
+
+    Q_EMIT view->tree()->customContextMenuRequested(QPoint(20, 20));
+    auto* popup = view->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible()) << "no menu on the empty tree";
+    QAction* addGroup = popup->findChild<QAction*>(QStringLiteral("AddGroup1"));
+    ASSERT_NE(addGroup, nullptr);
+    EXPECT_TRUE(addGroup->isEnabled());
+    for (QAction* a : popup->actions())
+        if (a != addGroup && !a->isSeparator())
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    popup->hide();
+    prompter.expectInput(QStringLiteral("日常报表"), QStringLiteral("请输入组名"));
+    addGroup->trigger();
+    ASSERT_EQ(view->tree()->topLevelItemCount(), 1);
+
+    view->tree()->setCurrentItem(view->tree()->topLevelItem(0));
+    prompter.expectInput(QStringLiteral("发货日报"), QStringLiteral("请输入报表名"));
+    view->toolAction(QStringLiteral("NewR"))->trigger();
+    QTreeWidgetItem* report = view->tree()->topLevelItem(0)->child(0);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->text(0), QStringLiteral("发货日报"));
+    Q_EMIT view->tree()->itemDoubleClicked(report, 0);
+    ASSERT_NE(view->form().CurrentReportID, 0);
+    QStringList titles;
+    for (int c = 0; c < view->grid()->model()->columnCount(); ++c)
+        if (!view->grid()->view()->isColumnHidden(c))
+            titles << view->grid()->model()->headerData(c, Qt::Horizontal).toString();
+    for (const QString& t : titles)
+        EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << t.toStdString();
+    EXPECT_EQ(prompter.messages().size(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
 }

@@ -190,8 +190,8 @@ TfrmReportEdit::TfrmReportEdit(core::TDM& dm, const QString& caption, int module
     const Column columns[] = {
         { "KJName", QStringLiteral("组件名称"), db::FieldType::String, 20 },
         { "CS", QStringLiteral("条件字段/标签名称"), db::FieldType::String, 100 },
-        { "KJLeft", QStringLiteral("Left"), db::FieldType::Integer, 0 },
-        { "KJTop", QStringLiteral("Top"), db::FieldType::Integer, 0 },
+        { "KJLeft", QStringLiteral("左边距"), db::FieldType::Integer, 0 },
+        { "KJTop", QStringLiteral("上边距"), db::FieldType::Integer, 0 },
         { "KJHeight", QStringLiteral("高度"), db::FieldType::Integer, 0 },
         { "KJWidth", QStringLiteral("宽度"), db::FieldType::Integer, 0 },
         { "IsNum", QStringLiteral("数值"), db::FieldType::Bool, 0 },
@@ -328,6 +328,13 @@ void TfrmReportEdit::BuildReportTree()
 
 bool TfrmReportEdit::TreeView1ContextPopup(int nodeIndex)
 {
+    // A new database has no group yet, and a report needs one: the empty
+    // tree offers the first group and nothing else.
+    if (Nodes.isEmpty()) {
+        for (auto it = popupEnabled.begin(); it != popupEnabled.end(); ++it)
+            it.value() = it.key() == QLatin1String("AddGroup1");
+        return true;
+    }
     if (nodeIndex < 0 || nodeIndex >= Nodes.size())
         return false;
     const int level = Nodes[nodeIndex].depth;
@@ -443,7 +450,8 @@ void TfrmReportEdit::NewRExecute()
 {
     // Without a selected node a new report would be a group; ask for one.
     if (SelectedNodeID == 0) {
-        dm().prompt().warn(QStringLiteral("请先选择报表所属的分组！"));
+        dm().prompt().warn(Nodes.isEmpty() ? QStringLiteral("还没有报表分组，请先在左边的报表树上点右键，选“增加分组”！")
+                                           : QStringLiteral("请先选择报表所属的分组！"));
         return;
     }
     AddReportNode(SelectedNodeID, QStringLiteral("请输入报表名："));
