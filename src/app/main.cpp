@@ -22,6 +22,7 @@ int main(int argc, char** argv)
 {
     core::Application app(argc, argv);
     QApplication::setApplicationName(core::AppTitle);
+    core::LoadChineseTranslations();
     app::registerAllTables();
     printing::ui::installPrintUi();
     framework::registerFindViews();

@@ -76,6 +76,9 @@ void installModules(db::Connection& c)
             c.exec(QStringLiteral("UPDATE Module SET Operation = :op WHERE ModuleNO = :no"),
                    { { QStringLiteral("no"), m.moduleNo }, { QStringLiteral("op"), m.operation } });
     }
+    // Items that older versions named in English; a name the site changed stays.
+    c.exec(QStringLiteral("UPDATE Module SET ModuleName = :name WHERE ModuleNO = 204 AND ModuleName = 'FastReport'"),
+           { { QStringLiteral("name"), QStringLiteral("报表模板设计") } });
 }
 
 void installLists(db::Connection& c)
@@ -171,7 +174,7 @@ const QList<ModuleSeed>& moduleSeeds()
         // 工具
         { 201, QStringLiteral("报表设计(&E)"), NoOps },
         { 203, QStringLiteral("设置输入法"), NoOps },
-        { 204, QStringLiteral("FastReport"), NoOps },
+        { 204, QStringLiteral("报表模板设计"), NoOps },
         { 205, QStringLiteral("数据结转"), NoOps },
         { 208, QStringLiteral("系统初始化"), NoOps },
         { 209, QStringLiteral("数据库备份"), NoOps },

@@ -95,7 +95,7 @@ QList<MenuItemDef> buildMenu()
     t.menu(QStringLiteral("工具(&T)"), 2);
     t.add(QStringLiteral("报表设计(&E)"), 201, QStringLiteral("TfrmReportEdit"));
     t.add(QStringLiteral("设置输入法"), 203, QStringLiteral("TfrmSetIME"), D);
-    t.add(QStringLiteral("FastReport"), 204, CmdReportDesigner, C).named("dxBarLargeButton41");
+    t.add(QStringLiteral("报表模板设计"), 204, CmdReportDesigner, C).named("dxBarLargeButton41");
     t.sep().add(QStringLiteral("数据结转"), 205, QStringLiteral("TfrmSettle"), D);
     t.sep().add(QStringLiteral("系统初始化"), 208, CmdInitialize, C).named("dxBarLargeButton14");
     t.add(QStringLiteral("数据库备份"), 209, CmdBackup, C).named("dxBarLargeButton11");

@@ -53,7 +53,7 @@ QString TfrmPicPreview::N4Click(core::Prompter& prompter)
     if (m_image.isNull())
         return {};
     const QString filter =
-        m_format == 1 ? QStringLiteral("JPEG Image File (*.jpg)") : QStringLiteral("Bitmaps (*.bmp)");
+        m_format == 1 ? QStringLiteral("JPEG图片 (*.jpg)") : QStringLiteral("位图 (*.bmp)");
     const QString chosen = prompter.saveFile(QStringLiteral("另存为..."), QString(), filter);
     if (chosen.isEmpty())
         return {};

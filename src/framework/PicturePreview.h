@@ -23,7 +23,7 @@ public:
     TfrmPicPreview(const QImage& image, int formatMarker);
 
     QString dialogKind() const override { return QStringLiteral("PicPreview"); }
-    QString caption() const override { return QStringLiteral("Preview"); }
+    QString caption() const override { return QStringLiteral("图片预览"); }
 
     const QImage& image() const { return m_image; }
     int formatMarker() const { return m_format; }

@@ -222,7 +222,7 @@ void TfrmCraft::bbAddPicClick()
 {
     if (!pictureMenuEnabled())
         return;
-    const QString path = dm().prompt().openFile(QStringLiteral("添加图片"), QString(), QStringLiteral("JPEG Image File (*.jpg)"));
+    const QString path = dm().prompt().openFile(QStringLiteral("添加图片"), QString(), QStringLiteral("JPEG图片 (*.jpg)"));
     if (path.isEmpty())
         return;
     QFile file(path);

@@ -325,7 +325,7 @@ void TfrmProduct::SpeedButton1Click()
         return;
     const QString path = dm().prompt().openFile(
         QStringLiteral("添加图片"), QString(),
-        QStringLiteral("JPEG Image File (*.jpg);;Bitmaps (*.bmp);;All (*.jpg *.jpeg *.bmp)"));
+        QStringLiteral("JPEG图片 (*.jpg);;位图 (*.bmp);;所有图片 (*.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return;
     QFile file(path);

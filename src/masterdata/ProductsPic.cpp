@@ -498,7 +498,7 @@ QByteArray TfrmProduct_Pic::chosenPicture()
 {
     const QString path = dm().prompt().openFile(
         QStringLiteral("贴入图片"), QString(),
-        QStringLiteral("JPEG Image File (*.jpg);;Bitmaps (*.bmp);;All (*.jpg *.jpeg *.bmp)"));
+        QStringLiteral("JPEG图片 (*.jpg);;位图 (*.bmp);;所有图片 (*.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return {};
     QFile file(path);

@@ -77,8 +77,8 @@ TfrmGetRequirementLines::TfrmGetRequirementLines(core::TDM& dm, bool issuePlan, 
     DeclareColumn(AdoGetData, "SaleOrder", QStringLiteral("指令单号"));
     DeclareColumn(AdoGetData, "ProductNO", QStringLiteral("产品货号"));
     DeclareColumn(AdoGetData, "Color", QStringLiteral("颜色"), db::FieldType::String, false);
-    if (issuePlan)
-        DeclareColumn(AdoGetData, "P_Qty", QStringLiteral("产品数量"), db::FieldType::Float, false);
+    // The query reads the product quantity for both kinds; it stays out of sight.
+    DeclareColumn(AdoGetData, "P_Qty", QStringLiteral("产品数量"), db::FieldType::Float, false);
     DeclareColumn(AdoGetData, "Memo1", QStringLiteral("备注"), db::FieldType::String, !issuePlan);
     footers << ColumnFooter { QStringLiteral("GoodsNO_BM"), FooterKind::Static, QStringLiteral("合计") }
             << ColumnFooter { QStringLiteral("BillNO"), FooterKind::Count, {} } << ColumnFooter { kQty, FooterKind::Sum, {} };

@@ -72,6 +72,8 @@ void TfrmOutputPicker::setupRows(const QStringList& qtyLabels)
     for (const char* hidden : { "ListNO", "BillNO", "MakeID", "ProductID", "EmployeeID", "CustomerNO", "P_ID" })
         Label(ds, QLatin1String(hidden), {}, false);
     Label(ds, QStringLiteral("Customer"), QStringLiteral("客户"));
+    // The production order's date; pickers over other bills title it again.
+    Label(ds, QStringLiteral("Create_Date"), QStringLiteral("指令日期"));
     Label(ds, QStringLiteral("MachineNO"), QStringLiteral("机台号"));
     Label(ds, QStringLiteral("EmployeeName"), QStringLiteral("生产人"));
     Label(ds, QStringLiteral("Place"), QStringLiteral("交货点"));

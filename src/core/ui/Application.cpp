@@ -5,6 +5,9 @@
 #include "db/Dataset.h"
 
 #include <QDebug>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace core {
 
@@ -14,6 +17,24 @@ void ShowUnhandled(const QString& message)
         ShowException(*TDM::instance().prompter, message);
     else
         qWarning().noquote() << message;
+}
+
+bool LoadChineseTranslations()
+{
+    static QTranslator* qt = nullptr;
+    if (qt)
+        return true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        delete t;
+        qWarning().noquote() << "Qt's Chinese translations are missing in" << folder;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    qt = t;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    return true;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

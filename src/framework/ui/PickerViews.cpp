@@ -278,8 +278,30 @@ void LookupDialogView::find()
 {
     readFilters();
     m_grid->model()->guard([this] { m_form.find(); });
+    followColumns();
     m_grid->view()->setFocus();
     refresh();
+}
+
+// A form titles and hides its columns in its after-open handler, which runs
+// after the grid took the new columns as the query made them (keys and
+// internal columns shown, titled by their field names). A new set of
+// columns is laid out again from what the form made of them, then from the
+// user's saved layout.
+void LookupDialogView::followColumns()
+{
+    db::Dataset* ds = m_form.gridDataset();
+    if (!ds || !ds->active())
+        return;
+    QStringList names;
+    for (int i = 0; i < ds->fieldCount(); ++i)
+        names << ds->fieldAt(i).name.toLower();
+    if (names == m_columns)
+        return;
+    m_columns = names;
+    m_grid->setDataset(nullptr);
+    m_grid->setDataset(ds);
+    m_grid->loadLayout(m_form.dm().UserConfigFile, m_form.caption());
 }
 
 void LookupDialogView::acceptIfRow()
@@ -300,9 +322,8 @@ void LookupDialogView::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     m_grid->model()->guard([this] { m_form.FormShow(); });
+    followColumns();
     refresh();
-    if (m_form.gridDataset() && m_form.gridDataset()->active())
-        m_grid->loadLayout(m_form.dm().UserConfigFile, m_form.caption());
 }
 
 bool LookupDialogView::eventFilter(QObject* watched, QEvent* e)

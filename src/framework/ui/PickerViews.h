@@ -44,6 +44,7 @@ protected:
 private:
     void readFilters();
     void refresh();
+    void followColumns();
     void buildPickerExtras(class QBoxLayout* bottom);
 
     LookupDialog& m_form;
@@ -56,6 +57,7 @@ private:
     QLabel* m_picture = nullptr;
     QCheckBox* m_pictureSwitch = nullptr;
     bool m_shown = false;
+    QStringList m_columns;   // lower-cased field names of the columns laid out
 };
 
 void registerPickerViews();

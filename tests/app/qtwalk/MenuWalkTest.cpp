@@ -9,10 +9,12 @@
 
 #include "SiteData.h"
 
+#include "core/ui/Application.h"
 #include "core/ui/Main.h"
 #include "core/ui/WindowRegistry.h"
 #include "fixtures/FactoryWalk.h"
 #include "fixtures/ModuleDb.h"
+#include "fixtures/ScreenTexts.h"
 #include "fixtures/ScriptedPrompter.h"
 
 #include <QAction>
@@ -165,7 +167,7 @@ const MenuWindow kMenuWindows[] = {
 
 // Items that run a command or nothing rather than open a window.
 const char* const kNotWindows[] = {
-    "退出(&X)", "FastReport", "系统初始化", "数据库备份", "数据库还原", "压缩和修复数据库",
+    "退出(&X)", "报表模板设计", "系统初始化", "数据库备份", "数据库还原", "压缩和修复数据库",
     "可用库存调整", "在线升级", "用户手册(&H)", "关于(&A)...",
 };
 
@@ -194,6 +196,7 @@ void closeModalWhenShown(const QString& file, QString& title)
         if (!modal)
             return;
         title = modal->windowTitle();
+        EXPECT_EQ(testsupport::englishTexts(*modal).join(QLatin1Char('|')).toStdString(), "") << "texts in English";
         modal->grab().save(file);
         if (auto* d = qobject_cast<QDialog*>(modal))
             d->reject();
@@ -203,30 +206,6 @@ void closeModalWhenShown(const QString& file, QString& title)
         poll->deleteLater();
     });
     poll->start();
-}
-
-// Column titles a grid of the window shows that are still field names
-// ("BillNO", "Check_Date"): a column the user sees is titled in Chinese.
-QStringList rawTitles(QWidget& window)
-{
-    static const QRegularExpression fieldName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    // Titles that are words of their own: the report editor's position
-    // columns, the operation log's MAC address, the parties' EMail.
-    static const QSet<QString> titled = { QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("MAC"),
-                                          QStringLiteral("EMail") };
-    QStringList raw;
-    for (QTableView* view : window.findChildren<QTableView*>()) {
-        if (!view->isVisibleTo(&window) || !view->model())
-            continue;
-        for (int c = 0; c < view->model()->columnCount(); ++c) {
-            if (view->isColumnHidden(c) || view->columnWidth(c) == 0)
-                continue;
-            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
-            if (fieldName.match(title).hasMatch() && !titled.contains(title))
-                raw << title;
-        }
-    }
-    return raw;
 }
 
 class MenuWalk : public qtwalk::SiteTest {};
@@ -273,7 +252,7 @@ TEST_F(MenuWalk, SwitchedItemsOpenTheirOtherWindow)
         EXPECT_EQ(sub->objectName().toStdString(), c.cls);
         sub->showMaximized();
         QApplication::processEvents();
-        EXPECT_EQ(rawTitles(*sub).join(QLatin1Char(',')).toStdString(), "") << "columns titled by their field names";
+        EXPECT_EQ(testsupport::rawTitles(*sub).join(QLatin1Char(',')).toStdString(), "") << "columns titled by their field names";
         EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/switched-%1.png").arg(QString::fromUtf8(c.cls))));
         EXPECT_TRUE(sub->close());
         QApplication::processEvents();
@@ -368,6 +347,9 @@ void walkTheMenus(core::TfrmMain& w, core::TDM& dm, testsupport::ScriptedPrompte
 {
     const core::WindowRegistry& registry = core::WindowRegistry::instance();
     const QString dir = screenshotDir();
+    // Qt's own texts as the program shows them: in Chinese.
+    ASSERT_TRUE(core::LoadChineseTranslations());
+    EXPECT_EQ(testsupport::englishTexts(w).join(QLatin1Char('|')).toStdString(), "") << "the main window's texts in English";
 
     // Every item drawn in the menus is either a window of the table or a command.
     QSet<QString> known;
@@ -421,7 +403,8 @@ void walkTheMenus(core::TfrmMain& w, core::TDM& dm, testsupport::ScriptedPrompte
             EXPECT_FALSE(sub->windowTitle().isEmpty());
             sub->showMaximized();
             QApplication::processEvents();
-            EXPECT_EQ(rawTitles(*sub).join(QLatin1Char(',')).toStdString(), "") << "columns titled by their field names";
+            EXPECT_EQ(testsupport::rawTitles(*sub).join(QLatin1Char(',')).toStdString(), "") << "columns titled by their field names";
+            EXPECT_EQ(testsupport::englishTexts(*sub).join(QLatin1Char('|')).toStdString(), "") << "texts in English";
             EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + prefix + pictureName(index, cls)));
             EXPECT_TRUE(sub->close());
             QApplication::processEvents();
