@@ -12,6 +12,7 @@
 #include "framework/FindList.h"
 #include "framework/LockedSave.h"
 #include "framework/StepError.h"
+#include "framework/printing/PrintHeader.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/PrintSettings.h"
 #include "framework/printing/ReportServices.h"
@@ -1103,6 +1104,33 @@ bool TfrmBase2::billPrinted(int row) const
         && AdoMaster.valueAt(row, times).toInt() > 0;
 }
 
+namespace {
+
+QList<printing::HeaderField> printedHeader(const db::Dataset& master, const QList<HeaderEditor>& editors)
+{
+    // What the header panel shows, as text: ticks and code lists (printed as
+    // bare codes) are left to designed templates.
+    QList<printing::HeaderField> header;
+    if (!master.active())
+        return header;
+    for (const HeaderEditor& e : editors) {
+        if (e.field.isEmpty() || !master.hasField(e.field) || e.kind == EditorKind::Check || e.kind == EditorKind::CodeName)
+            continue;
+        QString caption = e.caption.trimmed();
+        caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+        while (caption.endsWith(QStringLiteral("：")) || caption.endsWith(QLatin1Char(':')))
+            caption.chop(1);
+        if (caption.isEmpty())
+            continue;
+        const db::FieldDef& f = master.field(e.field);
+        header.append({ caption, f.name, e.kind == EditorKind::Date || f.type == db::FieldType::DateTime,
+                        e.kind == EditorKind::Memo || e.columnSpan > 1 });
+    }
+    return header;
+}
+
+} // namespace
+
 void TfrmBase2::printRows(db::Dataset* lines, const core::GridModel* grid)
 {
     printing::PrintJob job;
@@ -1116,6 +1144,7 @@ void TfrmBase2::printRows(db::Dataset* lines, const core::GridModel* grid)
     const bool canWrite = !editing() && AdoMaster.active() && !AdoMaster.isEmpty();
     if (CountPrints && canWrite)
         job.countOn = &AdoMaster;
+    printing::setPrintHeader(m_dm, printedHeader(AdoMaster, headerEditors));
     printing::printReport(m_dm, job);
     if (canWrite && AdoMaster.hasPendingUpdates())
         AdoMaster.applyUpdates(masterTableName(), { kListNO });

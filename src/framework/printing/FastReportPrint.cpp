@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/OBRARCompress.h"
 #include "db/Dataset.h"
+#include "framework/printing/DefaultTemplates.h"
 #include "framework/printing/Fr3.h"
 #include "framework/printing/ReportServices.h"
 
@@ -186,6 +187,12 @@ public:
         Band* data = nullptr;
         Band* pageSum = nullptr;
         Band* total = nullptr;
+        // Row heights of the cells; 0: the band's height (a built report's
+        // bands are one row high, a template's may hold more below the row).
+        double headerH = 0, dataH = 0, sumH = 0, totalH = 0;
+        // Room for the columns from their left edge; 0: no limit.
+        double room = 0;
+        static double cellHeight(const Band* band, double h) { return h > 0 ? std::min(h, band->height) : band->height; }
     };
 
     double AddColumn(const Target& t, double x, double w, const QString& caption, int kind, const QString& formulaText,
@@ -202,7 +209,7 @@ public:
             return o;
         };
         if (t.header) {
-            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, t.header->height, caption));
+            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.header, t.headerH), caption));
             o.hAlign = HAlign::Center;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrap == QStringLiteral("标题换行") || wrap == QStringLiteral("全部换行");
@@ -227,7 +234,7 @@ public:
         const bool wrapData = wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
         const HAlign h = alignOf(align);
         if (t.data) {
-            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, t.data->height, QString()));
+            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.data, t.dataH), QString()));
             if (!field.isEmpty()) {
                 o.dataSet = QStringLiteral("frxDBDetail");
                 o.dataField = field;
@@ -241,7 +248,8 @@ public:
             t.data->objects.push_back(o);
         }
         auto sumCell = [&](Band* band, bool pageSum) {
-            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, band->height, QString()));
+            const double cellH = Target::cellHeight(band, pageSum ? t.sumH : t.totalH);
+            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, cellH, QString()));
             o.hAlign = h;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrapData;
@@ -281,7 +289,8 @@ public:
                 continue;
             bool ok = false;
             const int w = parts.size() > 2 ? parts.at(2).trimmed().toInt(&ok) : 0;
-            items.push_back({ parts.at(0).trimmed(), parts.at(1), double((ok ? w : 30) + m_rules.special.SizeAddWidth + 1) });
+            items.push_back({ parts.at(0).trimmed(), parts.at(1),
+                              std::floor(double((ok ? w : 30) + m_rules.special.SizeAddWidth + 1) * m_scale) });
         }
         return items;
     }
@@ -330,6 +339,22 @@ public:
         return ok ? n : 0;
     }
 
+    // A text column at least as wide as its longest value (up to a limit),
+    // so a bill number or a model is not cut off in print.
+    double fittedWidth(const QString& field, double w) const
+    {
+        const db::Dataset* ds = m_dm.print.dsPrintItem;
+        if (!ds || field.isEmpty() || !ds->active() || !ds->hasField(field) || ds->field(field).type != db::FieldType::String)
+            return w;
+        constexpr double limit = 240;
+        const Font f = fontOf(m_rules.special.DataFontName, m_rules.special.DataFontSize);
+        const int rows = std::min(ds->recordCount(), 500);
+        double widest = 0;
+        for (int r = 0; r < rows && widest < limit; ++r)
+            widest = std::max(widest, textWidth(ds->valueAt(r, field).toString(), f) + 8);
+        return std::max(w, std::min(widest, limit));
+    }
+
     static bool isSizeMarker(const QString& caption, const QString& field)
     {
         return caption.trimmed().compare(QStringLiteral("SIZE"), Qt::CaseInsensitive) == 0 && field.isEmpty();
@@ -338,6 +363,28 @@ public:
     void addFieldListColumns(const Target& t, double x)
     {
         db::Dataset& list = *m_dm.print.cdsPrintField;
+        // The grid's columns are as wide as on screen; wider together than
+        // the page, the last ones would fall off it. They are narrowed alike.
+        m_scale = 1;
+        if (t.room > 0) {
+            double total = 0;
+            for (int r = 0; r < list.recordCount(); ++r) {
+                if (isSizeMarker(list.valueAt(r, QStringLiteral("DispName")).toString(),
+                                 list.valueAt(r, QStringLiteral("FieldName")).toString())) {
+                    for (const auto& it : sizeItems())
+                        total += it.width;
+                } else {
+                    total += fittedWidth(list.valueAt(r, QStringLiteral("FieldName")).toString(),
+                                         list.valueAt(r, QStringLiteral("Width")).toInt());
+                }
+            }
+            if (total > t.room)
+                m_scale = t.room / total;
+        }
+        struct Reset {
+            double& s;
+            ~Reset() { s = 1; }
+        } reset{ m_scale };
         for (int r = 0; r < list.recordCount(); ++r) {
             const QString field = list.valueAt(r, QStringLiteral("FieldName")).toString();
             const QString caption = list.valueAt(r, QStringLiteral("DispName")).toString();
@@ -345,7 +392,7 @@ public:
             if (isSizeMarker(caption, field))
                 x += AddSizeColumns(t, x, leastOf(expr));
             else
-                x += AddColumn(t, x, list.valueAt(r, QStringLiteral("Width")).toInt(), caption,
+                x += AddColumn(t, x, std::floor(fittedWidth(field, list.valueAt(r, QStringLiteral("Width")).toInt()) * m_scale), caption,
                                list.valueAt(r, QStringLiteral("Kind")).toInt(), expr,
                                list.valueAt(r, QStringLiteral("Wrap")).toString(),
                                list.valueAt(r, QStringLiteral("Align")).toString(), field);
@@ -357,12 +404,19 @@ public:
         db::Dataset* ds = m_dm.print.dsPrintItem;
         if (!ds)
             return;
+        // As the grid's columns: narrowed alike to the page's width.
+        double total = 0;
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            if (ds->fieldAt(i).visible && ds->fieldAt(i).type != db::FieldType::Blob)
+                total += fittedWidth(ds->fieldAt(i).name, fieldPrintWidth(ds->fieldAt(i)));
+        const double scale = t.room > 0 && total > t.room ? t.room / total : 1;
         for (int i = 0; i < ds->fieldCount(); ++i) {
             const db::FieldDef& f = ds->fieldAt(i);
             if (!f.visible)
                 continue;
-            const int w = fieldPrintWidth(f);
-            const QString align = fieldAlign(int(f.type), w);
+            const int full = fieldPrintWidth(f);
+            const int w = int(std::floor(fittedWidth(f.name, full) * scale));
+            const QString align = fieldAlign(int(f.type), full);
             const int kind = fieldKind(int(f.type));
             const QString formula = f.type == db::FieldType::Bool ? QStringLiteral("/×,√") : QString();
             x += AddColumn(t, x, w, f.label().trimmed(), kind, formula, QStringLiteral("不换行"), align, f.name);
@@ -373,6 +427,7 @@ private:
     core::TDM& m_dm;
     Report& m_report;
     LayoutRules& m_rules;
+    double m_scale = 1;   // of the field list's columns while they are added
 };
 
 bool fieldListReady(core::TDM& dm, const QString& n)
@@ -426,13 +481,19 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
         b.AddTitleLine(header, y, h, s.BTS_0, font(s.BT));
     }
     y += h;
+    bool headerLines = false;
     for (const QString& line : s.lines1) {
         if (line.isEmpty())
             continue;
         h = s.T1.Height;
         b.AddTitleLine(header, y, h, line, font(s.T1));
         y += h;
+        headerLines = true;
     }
+    // A bill printed by its grid with no header lines of its own set up
+    // still shows what identifies it: its header as the window shows it.
+    if (!headerLines && dm.print.dsMaster && !printHeader(dm).isEmpty())
+        y += addHeaderFields(report, header, y, pg.contentWidth(), printHeader(dm), font(s.T1)) + 4;
     header.height = y;
     Band& footer = *pg.band(BandType::PageFooter);
     y = 0;
@@ -448,6 +509,7 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
     Builder::Target t{ pg.band(BandType::ColumnHeader), pg.band(BandType::MasterData), pg.band(BandType::ColumnFooter),
                        pg.band(BandType::ReportSummary) };
     const double x = 5;
+    t.room = pg.contentWidth() - x;
     const bool byField = s.isPrintByField ? *s.isPrintByField != 0 : s.ColCount == 0;
     if (fieldListReady(dm, n) && byField) {
         b.addFieldListColumns(t, x);
@@ -573,6 +635,14 @@ GridReport buildGridReport(core::TDM& dm)
         if (fromFile && report.findBand(QStringLiteral("MasterDataYM")) && fieldListReady(dm, n)) {
             Builder::Target t{ report.findBand(QStringLiteral("ColumnHeader1")), report.findBand(QStringLiteral("MasterDataYM")),
                                report.findBand(QStringLiteral("ColumnFooter1")), report.findBand(QStringLiteral("ReportSummary1")) };
+            t.headerH = rules.headerH;
+            t.dataH = rules.dataH;
+            t.sumH = rules.sumH;
+            t.totalH = rules.totalH;
+            for (const ReportPage& p : report.pages)
+                for (const Band& band : p.bands)
+                    if (&band == t.data)
+                        t.room = p.contentWidth();
             b.addFieldListColumns(t, 0);
         }
         b.fillTemplateSizes();

@@ -1,7 +1,9 @@
 #include "framework/printing/PrintService.h"
 
 #include "core/DataModule.h"
+#include "framework/printing/DefaultTemplates.h"
 #include "framework/printing/FastReportPrint.h"
+#include "framework/printing/PrintHeader.h"
 #include "framework/printing/ReportServices.h"
 
 #include <QHash>
@@ -12,6 +14,22 @@ namespace {
 PrintWindows g_windows;
 // dsSubDetail per data module (there is one; tests make several).
 QHash<const core::TDM*, db::Dataset*> g_subDetail;
+QHash<const core::TDM*, QList<HeaderField>> g_header;
+}
+
+void setPrintHeader(const core::TDM& dm, const QList<HeaderField>& header)
+{
+    if (header.isEmpty())
+        g_header.remove(&dm);
+    else
+        g_header.insert(&dm, header);
+}
+
+const QList<HeaderField>& printHeader(const core::TDM& dm)
+{
+    static const QList<HeaderField> none;
+    const auto it = g_header.constFind(&dm);
+    return it == g_header.cend() ? none : it.value();
 }
 
 void setSubDetail(core::TDM& dm, db::Dataset* rows)
@@ -43,9 +61,14 @@ void printReport(core::TDM& dm, const PrintJob& job)
         p.PrintRecFilter = job.recordFilter;
     }
     struct Clear {
-        core::PrintContext& p;
-        ~Clear() { p.clearPrintRecord(); }
-    } clear{ p };
+        core::TDM& dm;
+        ~Clear()
+        {
+            dm.print.clearPrintRecord();
+            g_header.remove(&dm);
+        }
+    } clear{ dm };
+    installDefaultTemplate(dm, job.reportName);
     if (job.grid)
         core::PreparePrintByField(dm, *job.grid);
     PrintGridReport(dm, job.preview);

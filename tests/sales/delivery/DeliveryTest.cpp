@@ -4,11 +4,17 @@
 // type, audit, settled lines, and the stock-out note's separate book.
 
 #include "db/IniFile.h"
+#include "framework/printing/DefaultTemplates.h"
+#include "framework/printing/FastReportPrint.h"
+#include "framework/printing/ReportFunctions.h"
+#include "framework/printing/ReportRender.h"
 #include "fixtures/SalesDb.h"
 #include "framework/GetBase1.h"
 #include "sales/Delivery.h"
 #include "sales/GetOrder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <memory>
 
 using testsupport::OrderLineRow;
@@ -289,6 +295,152 @@ TEST_F(DeliveryTest, TheStockOutNoteKeepsItsOwnBook)
     save();
     EXPECT_EQ(detail(listNO(), "SaleOut_Detail"), (QMap<int, double>{ { o[0], 90 } }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Detail"), 1);
+}
+
+// ---- printing on a new site ------------------------------------------------------------
+
+class KeptPages : public printing::ReportOutput {
+public:
+    std::vector<printing::PreparedReport> shown;
+    void preview(const printing::PreparedReport& r, const std::function<void()>&) override { shown.push_back(r); }
+    bool print(const printing::PreparedReport& r) override
+    {
+        shown.push_back(r);
+        return true;
+    }
+};
+
+class DeliveryPrintTest : public DeliveryTest {
+protected:
+    void SetUp() override
+    {
+        DeliveryTest::SetUp();
+        dm().CompanyName = QStringLiteral("青石鞋业有限公司");
+        printing::setReportOutput(&pages);
+    }
+    void TearDown() override
+    {
+        printing::setReportOutput(nullptr);
+        DeliveryTest::TearDown();
+    }
+    // A saved note with sizes: A100 38 x2 and 40 x3 at 25, B200 39 x4 at 30.
+    void sizedNote()
+    {
+        o = insertOrder("L1", "D240305-001", 1,
+                        { { "A100", 5, 25, { { "Size38", 2 }, { "Size40", 3 } } }, { "B200", 4, 30, { { "Size39", 4 } } } });
+        openNote();
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        form->AdoMaster.setValue(QStringLiteral("SizeTypeNO"), QStringLiteral("01"));
+        form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F240305-01"));
+        pick("bbGetMX", "ProductID", { o[0], o[1] });
+        ASSERT_EQ(form->AdoItem.recordCount(), 2);
+        save();
+    }
+    static QString joined(const std::vector<const printing::PreparedItem*>& items)
+    {
+        QStringList t;
+        for (const printing::PreparedItem* i : items)
+            t << i->text;
+        return t.join(QLatin1Char('|'));
+    }
+    QString templateFile() { return dm().AppPath + QStringLiteral("PrintSet/销售发货管理.fr3"); }
+    KeptPages pages;
+};
+
+// Nothing in PrintSet: the note prints on the default template, which stays
+// there for the site to change: who, what and when above the lines, the
+// lines with their sizes inside the page, the totals and the amount in words.
+TEST_F(DeliveryPrintTest, ANewSitePrintsTheNoteOnTheDefaultTemplate)
+{
+    sizedNote();
+    ASSERT_FALSE(QFileInfo::exists(templateFile()));
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
+    EXPECT_TRUE(QFileInfo::exists(templateFile()));
+    ASSERT_EQ(pages.shown.size(), 1u);
+    const printing::PreparedReport& r = pages.shown.front();
+    ASSERT_EQ(r.pages.size(), 1u);
+
+    const QString header = joined(r.texts(0, printing::BandType::PageHeader));
+    for (const QString& want : { QStringLiteral("青石鞋业有限公司"), QStringLiteral("销售发货单"), QStringLiteral("发货单号："),
+                                 QStringLiteral("F240305-01"), QStringLiteral("客户名称："), QStringLiteral("华南鞋业"),
+                                 QStringLiteral("2024-03-05"), QStringLiteral("第1页 共1页") })
+        EXPECT_TRUE(header.contains(want)) << want.toStdString() << " not in " << header.toStdString();
+
+    const QStringList titles = r.rowTexts(0, printing::BandType::ColumnHeader);
+    for (const QString& want : { QStringLiteral("订单号"), QStringLiteral("38"), QStringLiteral("39"), QStringLiteral("40") })
+        EXPECT_TRUE(titles.contains(want)) << want.toStdString() << " not in " << titles.join(QLatin1Char('|')).toStdString();
+    // Every column lies inside the page's margins.
+    const double right = r.pages[0].width - 10 * printing::kUnitsPerMM;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        EXPECT_LE(i->rect.right(), right + 0.5) << i->text.toStdString();
+
+    // Each line under its titles: the order number and the pairs per size.
+    const int size38 = int(titles.indexOf(QStringLiteral("38")));
+    const int size40 = int(titles.indexOf(QStringLiteral("40")));
+    const int order = int(titles.indexOf(QStringLiteral("订单号")));
+    ASSERT_GE(size38, 0);
+    ASSERT_GE(size40, 0);
+    ASSERT_GE(order, 0);
+    double qty = 0, money = 0;
+    for (int row = 0; row < 2; ++row) {
+        form->AdoItem.setRecNo(row + 1);
+        qty += form->AdoItem.asFloat(QStringLiteral("Qty"));
+        money += form->AdoItem.asFloat(QStringLiteral("Money"));
+        const QStringList cells = r.rowTexts(0, printing::BandType::MasterData, row);
+        ASSERT_EQ(cells.size(), titles.size());
+        EXPECT_EQ(cells.at(order), QStringLiteral("D240305-001"));
+        if (form->AdoItem.asString(QStringLiteral("ProductNO")) == QLatin1String("A100")) {
+            EXPECT_EQ(cells.at(size38), QStringLiteral("2"));
+            EXPECT_EQ(cells.at(size40), QStringLiteral("3"));
+        }
+    }
+    EXPECT_DOUBLE_EQ(qty, 9);
+    EXPECT_DOUBLE_EQ(money, 245);
+    // No value is cut off by its cell.
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::MasterData))
+        EXPECT_GE(i->rect.width(), printing::textWidth(i->text, i->font)) << i->text.toStdString();
+
+    // The totals row under the columns, then the amount in words.
+    const QString summary = joined(r.texts(0, printing::BandType::ReportSummary));
+    const QStringList totals = r.rowTexts(0, printing::BandType::ReportSummary);
+    EXPECT_TRUE(totals.contains(QStringLiteral("9"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("合计金额（大写）：") + core::MoneyToChinese(245))) << summary.toStdString();
+    EXPECT_EQ(core::MoneyToChinese(245), QStringLiteral("贰佰肆拾伍元整"));
+
+    // The picture of the printed note (docs/images keeps one).
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(printing::exportPdf(r, dir + QStringLiteral("/delivery-note-%1.pdf").arg(testsupport::backendName())));
+
+    // Printed again, the site's copy of the template is what is used.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(pages.shown.size(), 2u);
+    EXPECT_EQ(pages.shown.back().rowTexts(0, printing::BandType::ColumnHeader), titles);
+}
+
+// A site that set its print up keeps its own layout; printed by the grid's
+// columns without header lines, the note still shows its header above them.
+TEST_F(DeliveryPrintTest, ASiteWithItsOwnSettingsKeepsThemWithTheBillsHeaderAboveTheGrid)
+{
+    sizedNote();
+    const QString dat = dm().AppPath + QStringLiteral("PrintSet/销售发货管理.dat");
+    QDir().mkpath(QFileInfo(dat).absolutePath());
+    db::IniFile(dat).writeInteger(QStringLiteral("销售发货管理"), QStringLiteral("IsPrintExpr"), 1);
+    ASSERT_TRUE(QFileInfo::exists(dat));
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
+    EXPECT_FALSE(QFileInfo::exists(templateFile()));
+    ASSERT_EQ(pages.shown.size(), 1u);
+    const printing::PreparedReport& r = pages.shown.front();
+    const QString header = joined(r.texts(0, printing::BandType::PageHeader));
+    for (const QString& want : { QStringLiteral("销售发货管理"), QStringLiteral("发货单号："), QStringLiteral("F240305-01"),
+                                 QStringLiteral("华南鞋业"), QStringLiteral("2024-03-05") })
+        EXPECT_TRUE(header.contains(want)) << want.toStdString() << " not in " << header.toStdString();
+    const QStringList titles = r.rowTexts(0, printing::BandType::ColumnHeader);
+    EXPECT_TRUE(titles.contains(QStringLiteral("订单号"))) << titles.join(QLatin1Char('|')).toStdString();
+    const double right = r.pages[0].width - 8 * printing::kUnitsPerMM;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        EXPECT_LE(i->rect.right(), right + 0.5) << i->text.toStdString();
 }
 
 } // namespace
