@@ -110,6 +110,12 @@ bool TfrmOrder::runTool(const QString& itemName)
 void TfrmOrder::UpdateBillButtons(bool editingNow)
 {
     framework::TfrmBase2::UpdateBillButtons(editingNow);
+    // 修改 offers every size of the type, browsing only those holding quantities.
+    if (editingNow != m_sizesEditing && AdoItem.active()) {
+        m_sizesEditing = editingNow;
+        applySizeColumns();
+        Q_EMIT lineColumnsChanged();
+    }
     // The look-ups only while the bill can be saved; duplicating only while
     // lines may be added (edit right, open order).
     setToolState(QStringLiteral("bbLookPrice"), { toolState(QStringLiteral("bbSave")).enabled, true, false });

@@ -79,6 +79,7 @@ private:
     bool m_inFieldChange = false;
     LineAssortment m_assortment;
     QStringList m_pickLists[5];
+    bool m_sizesEditing = false;   // the size columns were last set for editing
     // Reads the lines' lists (产品类型, 规格, 材料, 颜色, 计量单位) again and gives them to their columns.
     void readLineLists();
 };

@@ -18,11 +18,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -65,6 +67,22 @@ QMessageBox::StandardButton standardOf(const QString& caption)
         { QStringLiteral("Cancel"), QMessageBox::Cancel }, { QStringLiteral("取消"), QMessageBox::Cancel },
     };
     return names.value(caption, QMessageBox::NoButton);
+}
+
+// Types text as keys; characters beyond ASCII (Chinese names) arrive as an
+// input method hands them over, as key events carrying their text.
+void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 } // namespace
@@ -286,7 +304,7 @@ void Desktop::type(const QString& caption, const QString& text)
     if (text.isEmpty())
         QTest::keyClick(input, Qt::Key_Delete);
     else
-        QTest::keyClicks(input, text);
+        typeText(input, text);
     QTest::keyClick(input, Qt::Key_Tab);
     QApplication::processEvents();
 }
@@ -335,9 +353,16 @@ void Desktop::choose(const QString& caption, const QString& text)
     } else {
         combo->setCurrentIndex(index);
     }
-    if (combo->isVisible())
-        combo->hidePopup();
+    combo->hidePopup();
     QApplication::processEvents();
+    if (combo->currentIndex() != index) {
+        // The popup took no click (offscreen): the keys choose the same entry.
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QApplication::processEvents();
+    }
     EXPECT_EQ(combo->currentIndex(), index) << where().toStdString();
 }
 
@@ -432,12 +457,33 @@ void Desktop::typeCell(framework::DBGrid* g, int row, const QString& field, cons
     v->setFocus();
     QTest::keyClick(v, Qt::Key_F2);   // the editor, holding the cell's value selected
     QApplication::processEvents();
-    QWidget* ed = QApplication::focusWidget();
-    ASSERT_TRUE(ed && ed != v && g->isAncestorOf(ed)) << where().toStdString() << ": the cell opens no editor";
+    QWidget* ed = nullptr;
+    for (QWidget* w : g->findChildren<QWidget*>())
+        if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w))
+            && w->parentWidget() && qobject_cast<QAbstractItemView*>(w->parentWidget()->parentWidget()))
+            ed = w;
+    if (!ed) {
+        // Not every grid takes F2 while its row is new: a double click opens it.
+        const QModelIndex at = v->model()->index(row, columnOf(g, field));
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+        QApplication::processEvents();
+        for (QWidget* w : g->findChildren<QWidget*>())
+            if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w)))
+                ed = w;
+    }
+    if (!ed) {
+        QStringList seen;
+        for (QWidget* w : g->findChildren<QWidget*>())
+            if (w->isVisible())
+                seen << QString::fromLatin1(w->metaObject()->className());
+        ADD_FAILURE() << where().toStdString() << ": the cell opens no editor; visible: " << seen.join(QLatin1Char(',')).toStdString()
+                      << " read-only " << g->isReadOnly();
+        return;
+    }
     if (auto* combo = qobject_cast<QComboBox*>(ed); combo && combo->lineEdit())
         ed = combo->lineEdit();
     QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(ed, text);
+    typeText(ed, text);
     QTest::keyClick(ed, Qt::Key_Return);
     QApplication::processEvents();
 }

@@ -8,6 +8,7 @@
 #include "Desktop.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Main.h"
 #include "framework/Base2.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
@@ -115,7 +116,6 @@ TEST(FirstDay, NewBillNeedsNoActivationFromTheWindowSystem)
 {
     qtwalk::Desktop d(kSizes);
     seedSales(d);
-    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
     d.deactivate();
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     auto* order = d.form<framework::TfrmBase2>();
@@ -133,7 +133,7 @@ TEST(FirstDay, NewBillNeedsNoActivationFromTheWindowSystem)
 // refused whatever its category; the status counts the rows listed.
 TEST(FirstDay, ProductWithoutCategoryStaysReachableAndUnique)
 {
-    qtwalk::Desktop d;
+    qtwalk::Desktop d(kSizes);
     seedSales(d);
     d.db().conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('01', '女鞋', 0)"));
     d.open(QStringLiteral("产品管理(&P)"), QStringLiteral("产品资料"));
