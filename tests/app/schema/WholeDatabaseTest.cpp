@@ -278,13 +278,25 @@ TEST(WholeDatabase, EveryCopyOfAFieldFitsTheColumnItGoesInto)
         { "Customers.Customer", "ReSale.Place" },            { "Order_Master.Place", "Sale_Master.Place" },
         { "Order_Master.Place", "Sale_Item.Place" },         { "Order_Master.Place", "SaleOut_Item.Place" },
         { "Order_Master.Customer", "Sale_Item.Customer" },
-        // The product chosen into a quotation and a process sheet.
+        // The product number a quotation and a process sheet name, and the
+        // last as the bills of materials hold it.
         { "Product.ProductNO", "QuotedPrice_Master.ProductNO" }, { "Product.ProductNO", "Craft_Master.ProductNO" },
-        { "Product.LastNO", "Craft_Master.LastNO" },
+        { "BOM_Master.LastNO", "Craft_Master.LastNO" },
         // A summary line's picking condition, and what the requirement hands on to purchase orders.
         { "Make_Item.WhereSQL", "MakeAllot_Item.WhereSQL" }, { "BOM_Item.Unit", "MaterielRequirement_Item.Unit" },
         { "MaterielRequirement_Item.Color", "StockPlanning_Item.Color" },
     };
+    // An older database takes the wider delivery place at start (the
+    // installation also declares every table below).
+    testsupport::TestDatabase tdb;
+    Connection& older = tdb.conn();
+    older.exec(QStringLiteral("CREATE TABLE Sale_Master (ListNO varchar(16) NOT NULL PRIMARY KEY, Customer varchar(30), Place varchar(20))"));
+    app::installDatabase(older);
+    const QString name = QStringLiteral("广州市白云区华南鞋业贸易有限公司").leftJustified(50, QLatin1Char('x'));
+    older.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, Customer, Place) VALUES ('L1', :n, :n)"), { { QStringLiteral("n"), name } });
+    EXPECT_EQ(older.scalar(QStringLiteral("SELECT Place FROM Sale_Master")).toString(), name);
+    EXPECT_EQ(older.scalar(QStringLiteral("SELECT Customer FROM Sale_Master")).toString(), name);
+
     for (const Copy& c : copies) {
         const QStringList from = QString::fromLatin1(c.from).split(QLatin1Char('.'));
         const QStringList to = QString::fromLatin1(c.to).split(QLatin1Char('.'));
@@ -294,16 +306,6 @@ TEST(WholeDatabase, EveryCopyOfAFieldFitsTheColumnItGoesInto)
         ASSERT_TRUE(tt && tt->column(to[1])) << c.to;
         EXPECT_GE(tt->column(to[1])->width, ft->column(from[1])->width) << c.from << " -> " << c.to;
     }
-
-    // An older database takes the wider delivery place at start.
-    testsupport::TestDatabase tdb;
-    Connection& db = tdb.conn();
-    db.exec(QStringLiteral("CREATE TABLE Sale_Master (ListNO varchar(16) NOT NULL PRIMARY KEY, Customer varchar(30), Place varchar(20))"));
-    app::installDatabase(db);
-    const QString name = QStringLiteral("广州市白云区华南鞋业贸易有限公司").leftJustified(50, QLatin1Char('x'));
-    db.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, Customer, Place) VALUES ('L1', :n, :n)"), { { QStringLiteral("n"), name } });
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Place FROM Sale_Master")).toString(), name);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Customer FROM Sale_Master")).toString(), name);
 }
 
 TEST(WholeDatabase, AddingASizeCreatesItsColumnInEverySizeCarryingTable)
