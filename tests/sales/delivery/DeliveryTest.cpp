@@ -9,6 +9,7 @@
 #include "sales/Delivery.h"
 #include "sales/GetOrder.h"
 
+#include <limits>
 #include <memory>
 
 using testsupport::OrderLineRow;
@@ -131,6 +132,22 @@ TEST_F(DeliveryTest, TotalsSpreadOverWhatOrderLinesStillHaveOpen)
     for (out.AdoGetData.first(); !out.AdoGetData.eof(); out.AdoGetData.next())
         open << out.AdoGetData.asFloat("SQty");
     EXPECT_EQ(open, (QList<double>{ 90, 40, 50 }));
+}
+
+// An order line whose stored price is no finite number (left by an older
+// program): its group cannot be told in a statement, so the pick is refused
+// with a message and adds no line.
+TEST_F(DeliveryTest, APickedPriceThatIsNoNumberAddsNoLine)
+{
+    o = insertOrder("L1", "D240305-001", 1, { { "A100", 100, 5 } });
+    conn().exec("UPDATE Order_Item SET Price = :p WHERE ProductID = :id",
+                { { "p", std::numeric_limits<double>::infinity() }, { "id", o[0] } });
+    openNote();
+    newNote();
+    expectPick("ProductNO", { "A100" });
+    prompter.expectMessage(QStringLiteral("不是有效的数字"));
+    form->runTool(QStringLiteral("bbGetHZ"));
+    EXPECT_EQ(form->AdoItem.recordCount(), 0);
 }
 
 TEST_F(DeliveryTest, ASecondSaveRenumbersAndRebuildsTheDetailRows)
