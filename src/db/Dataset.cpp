@@ -3,6 +3,7 @@
 // files in DatasetIO.cpp.
 #include "db/DatasetImpl.h"
 #include "db/KeptQuery.h"
+#include "db/NumberList.h"
 #include "db/Schema.h"
 #include "db/SchemaColumns.h"
 #include "db/SqliteStatement.h"
@@ -865,8 +866,8 @@ QVariant coerceValue(const FieldDef& f, const QVariant& v)
             const qlonglong n = s.toLongLong(&ok);
             if (ok)
                 return asInteger(n);
-            const double dv = s.toDouble(&ok);
-            if (ok && std::isfinite(dv))
+            double dv = 0;
+            if (ParseNumber(s, &dv))
                 return asInteger(std::llround(dv));
             throw bad(QStringLiteral("整数"));
         }
@@ -889,9 +890,9 @@ QVariant coerceValue(const FieldDef& f, const QVariant& v)
             const QString s = v.toString().trimmed();
             if (s.isEmpty())
                 return {};
-            bool ok = false;
-            const double dv = s.toDouble(&ok);
-            if (!ok)
+            // Text typed or imported: a finite number or nothing.
+            double dv = 0;
+            if (!ParseNumber(s, &dv))
                 throw bad(QStringLiteral("数字"));
             return dv;
         }

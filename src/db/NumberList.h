@@ -18,4 +18,16 @@ QString NumberList(const QList<Int>& numbers)
     return out.join(QLatin1Char(','));
 }
 
+// A number as a user types, pastes or imports it: ASCII digits with an
+// optional sign, decimal point and exponent, thousands grouped by commas
+// ("1,234.5") or not at all. False for anything else and for a value no
+// double holds: "nan", "inf", "1e400", "1,5" (a decimal comma, not a
+// grouping), full-width digits.
+bool ParseNumber(const QString& text, double* value);
+
+// A number written into a statement: the C locale's digits, exact to the
+// last bit. Throws DbError for infinity and NaN, which no back end reads
+// back as the same number (SQLite takes "inf" for a column name).
+QString NumberLiteral(double v);
+
 } // namespace db

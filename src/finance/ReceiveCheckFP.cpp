@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "db/Dialect.h"
+#include "db/NumberList.h"
 #include "finance/ExcelStatement.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -139,8 +140,8 @@ void RegisterReceiveCheckFPProcedures()
 bool TfrmChooseDlg1::BitBtn1Click()
 {
     auto number = [&](const QString& text, const QString& label) {
-        bool ok = false;
-        text.trimmed().toDouble(&ok);
+        double v = 0;
+        const bool ok = db::ParseNumber(text, &v);
         if (!ok)
             m_dm.prompt().warn(QStringLiteral("请在“%1”中输入数字。").arg(label));
         return ok;

@@ -2,6 +2,7 @@
 
 #include "core/GridModel.h"
 #include "db/Dataset.h"
+#include "db/NumberList.h"
 #include "framework/Find.h"
 #include "framework/StepError.h"
 #include "framework/printing/PrintService.h"
@@ -39,9 +40,8 @@ bool filterNumber(const QList<FilterControl>& filters, const QString& name, doub
     const QString text = filterValue(filters, name);
     if (text.isEmpty())
         return true;
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok)
+    double v = 0;
+    if (!db::ParseNumber(text, &v))
         return false;
     value = v;
     given = true;

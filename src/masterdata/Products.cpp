@@ -6,6 +6,7 @@
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "core/WindowHost.h"
+#include "db/NumberList.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindList.h"
 #include "framework/FindProviders.h"
@@ -470,9 +471,8 @@ void TfrmProduct::SetPriceText(const QString& text)
         AdoItem.setValue(QStringLiteral("Check_Date"), QVariant());
         return;
     }
-    bool ok = false;
-    const double price = text.trimmed().toDouble(&ok);
-    if (!ok) {
+    double price = 0;
+    if (!db::ParseNumber(text, &price)) {
         dm().prompt().info(QStringLiteral("[%1]不是有效的数值！").arg(text.trimmed()));
         return;
     }

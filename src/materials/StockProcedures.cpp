@@ -1,6 +1,7 @@
 #include "materials/StockProcedures.h"
 
 #include "db/Schema.h"
+#include "materials/StockViews.h"
 
 #include <QDateTime>
 
@@ -159,7 +160,10 @@ void jxc(db::Connection& c, const db::ProcParams& p, db::Dataset& result)
     };
     auto kind = [&](int k) { return inPeriod + QStringLiteral(" AND a.MoveKind = ") + QString::number(k); };
     const QString qty = QStringLiteral("COALESCE(a.Qty, 0)");
-    const QString money = QStringLiteral("COALESCE(a.Qty, 0) * COALESCE(a.Price, 0)");
+    // Each movement at the price of the batch it moves (an issue at the
+    // batches it was charged to), as the stock query and the batches value
+    // the same stock.
+    const QString money = QStringLiteral("COALESCE(a.Qty, 0) * COALESCE(b.CostPrice, 0)");
     const QString before = QStringLiteral("a.Create_Date < ") + start;
     struct Part { const char* name; QString cond; QString q; QString m; };
     const QList<Part> parts {
@@ -175,7 +179,8 @@ void jxc(db::Connection& c, const db::ProcParams& p, db::Dataset& result)
         sums << sumOf(pt.cond, pt.q) + QStringLiteral(" AS ") + QLatin1String(pt.name) + QStringLiteral("Qty")
              << sumOf(pt.cond, pt.m) + QStringLiteral(" AS ") + QLatin1String(pt.name) + QStringLiteral("Money");
     const QString inner = QStringLiteral("SELECT a.DepotNO, a.GoodsNO, ") + sums.join(QStringLiteral(", "))
-                          + QStringLiteral(" FROM V_GoodsStockMX a") + where + QStringLiteral(" GROUP BY a.DepotNO, a.GoodsNO");
+                          + QStringLiteral(" FROM V_GoodsStockMX a LEFT OUTER JOIN V_GoodsStockMX_Slave b ON b.GIN_ID = ")
+                          + stockSlaveKey() + where + QStringLiteral(" GROUP BY a.DepotNO, a.GoodsNO");
 
     auto price = [](const QString& n) {
         return QStringLiteral("CASE WHEN s.%1Qty = 0 THEN 0 ELSE s.%1Money / s.%1Qty END AS %1Price").arg(n);

@@ -19,8 +19,9 @@
 // movement rows per depot and material: F before the start; In (receipt
 // side), Out (issues, returns, sales, outside issues), MoveIn, MoveOut and SC
 // (stock-taking differences) within the period; E = F + In - Out + MoveIn -
-// MoveOut + SC. Amounts at each row's Price, prices = amount / quantity (0 at
-// quantity 0). An empty @DepotNO covers every depot, or, with @UserId, the
+// MoveOut + SC. Amounts at the valuation price of each row's batch (the
+// slave view's CostPrice, as the stock query values stock), prices = amount /
+// quantity (0 at quantity 0). An empty @DepotNO covers every depot, or, with @UserId, the
 // depots that user may see. Rows whose figures are all 0 are left out.
 
 #include "db/Dialect.h"

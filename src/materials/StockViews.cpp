@@ -35,7 +35,7 @@ QString movementBranch(const QString& select, const QStringList& sizes, const QS
     return QStringLiteral("SELECT ") + select + sizeItems(sizes, sizeExpr) + QStringLiteral(" FROM ") + from;
 }
 
-QString movementView(const QStringList& sizes)
+QString movementView(const QStringList& sizes, bool charged)
 {
     const QString head = QStringLiteral("a.GoodsNO, b.%1 AS DepotNO, %2 AS Sign, %3 AS Qty, a.Price, b.State, b.Create_Date, %4 AS GIN_ID, a.ListNO, %5 AS MoveKind");
     const QString named = QStringLiteral("CASE WHEN a.GIN_ID <> 0 THEN a.GIN_ID END");
@@ -55,12 +55,27 @@ QString movementView(const QStringList& sizes)
                                QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
                                               " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
                                               " WHERE b.State = 1"));
-    branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("-1"), QStringLiteral("a.Qty"), named, QStringLiteral("2")),
-                               sizes, plain, QStringLiteral("GoodsOut_Item a INNER JOIN GoodsOut_Master b ON a.ListNO = b.ListNO"));
-    branches << movementBranch(head.arg(QStringLiteral("FromDepotNO"), QStringLiteral("-1"), QStringLiteral("a.Qty"), named, QStringLiteral("4")),
-                               sizes, plain, QStringLiteral("GoodsMove_Item a INNER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO"));
-    branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("-1"), QStringLiteral("a.Qty"), named, QStringLiteral("2")),
-                               sizes, plain, QStringLiteral("GoodsOutTW_Item a INNER JOIN GoodsOutTW_Master b ON a.ListNO = b.ListNO"));
+    struct Outgoing { const char* item; const char* master; const char* depot; const char* kind; };
+    for (const Outgoing& o : { Outgoing { "GoodsOut_Item", "GoodsOut_Master", "DepotNO", "2" },
+                               Outgoing { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO", "4" },
+                               Outgoing { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO", "2" } }) {
+        const QString depot = QLatin1String(o.depot), kind = QLatin1String(o.kind);
+        const QString lines = QStringLiteral("%1 a INNER JOIN %2 b ON a.ListNO = b.ListNO").arg(QLatin1String(o.item), QLatin1String(o.master));
+        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("a.Qty"), named, kind), sizes, plain, lines);
+        if (!charged)
+            continue;
+        // What the line took from batches it does not name: each charge
+        // leaves the batch it was charged to and comes back to the line's
+        // own row, so sums over the rows stay the line's and the stock of
+        // each batch is what its charges left.
+        const QString charges = lines
+                                + QStringLiteral(" INNER JOIN GoodsOutAll_Detail c ON c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2"
+                                                 " WHERE COALESCE(a.GIN_ID, 0) = 0 OR c.GIN_ID <> a.GIN_ID");
+        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("c.Qty"), QStringLiteral("c.GIN_ID"), kind), sizes,
+                                   QStringLiteral("c.%1"), charges);
+        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("-c.Qty"), named, kind), sizes,
+                                   QStringLiteral("-c.%1"), charges);
+    }
     return branches.join(QStringLiteral(" UNION ALL "));
 }
 
@@ -166,10 +181,13 @@ QString stockSlaveKey(const QString& alias)
 
 void registerStockViews(db::SchemaRegistry& reg)
 {
-    // Both movement views have the same text (not one over the other), so
-    // conditions reach each branch directly on both back ends.
-    addView(reg, QStringLiteral("V_GoodsStockMX"), movementView);
-    addView(reg, QStringLiteral("V_GoodsStockMXb"), movementView);
+    // Neither movement view is built over the other, so conditions reach
+    // each branch directly on both back ends. The stock views and reports
+    // read V_GoodsStockMX, whose outgoing lines also give their batch
+    // charges (a movement valued at its batches); the stock test at save
+    // reads V_GoodsStockMXb, the lines alone: the same sums, fewer rows.
+    addView(reg, QStringLiteral("V_GoodsStockMX"), [](const QStringList& sizes) { return movementView(sizes, true); });
+    addView(reg, QStringLiteral("V_GoodsStockMXb"), [](const QStringList& sizes) { return movementView(sizes, false); });
     addView(reg, QStringLiteral("V_GoodsInAll"), batchView);
     addPlainView(reg, QStringLiteral("V_GoodsStockMX_Slave"), slaveView(false));
     addPlainView(reg, QStringLiteral("V_GoodsStockMX_SlaveR"), slaveView(true));

@@ -10,9 +10,17 @@
 //       back), transfers at ToDepotNO, audited stock-taking lines (PLQty; sizes
 //       counted minus the book of GoodsCheck_Detail). Out rows: GoodsOut_Item,
 //       transfers at FromDepotNO, GoodsOutTW_Item. GIN_ID is the batch of an in
-//       row, the batch an out line names, else NULL: stock never depends on
-//       charges. MoveKind: 1 in, 2 out, 3 transfer in, 4 transfer out,
-//       5 stock-taking. Readers that count audited documents add State = 1.
+//       row, the batch an out line names, else NULL. MoveKind: 1 in, 2 out,
+//       3 transfer in, 4 transfer out, 5 stock-taking. Readers that count
+//       audited documents add State = 1.
+//       In V_GoodsStockMX an out line charged to batches it does not name
+//       also gives two rows per charge, both of the line's kind, sign, price
+//       and document: the charge out of its batch (GIN_ID the batch) and
+//       the charge back into the line's own row (negative quantity). Every
+//       sum over the rows is the line's, whatever the charges (stock never
+//       depends on them), while the stock of each batch, and so its value
+//       at the batch's price, is what the charges left. V_GoodsStockMXb
+//       (the stock test at save) gives the lines alone.
 //   V_GoodsStockMX_Slave, _SlaveR     per GIN_ID the material's texts and the
 //       batch's valuation price CostPrice (receipt line: settled FactPrice,
 //       else Price; transfer and stock-taking: the price booked); a movement

@@ -8,6 +8,7 @@
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "db/NumberList.h"
 #include "framework/FindProviders.h"
 #include "framework/GetEmployee.h"
 #include "framework/GetProduct.h"
@@ -534,8 +535,9 @@ QString TfrmMakeBill::GroupCondition(const db::Dataset& row, const QString& summ
     }
     for (const char* f : { "Type", "Spec", "Materials", "CaiJiao", "Unit" })
         c += SameText(QStringLiteral("a.") + QLatin1String(f), row.value(QLatin1String(f)));
-    // The price as the C locale writes it, whatever the workstation's.
-    c += QStringLiteral(" AND COALESCE(a.Price, 0) = %1").arg(QString::number(row.value(QStringLiteral("Price")).toDouble(), 'g', 17));
+    // The price as the C locale writes it, whatever the workstation's; no
+    // finite number, no condition (the pick is refused).
+    c += QStringLiteral(" AND COALESCE(a.Price, 0) = %1").arg(db::NumberLiteral(row.value(QStringLiteral("Price")).toDouble()));
     if (byCustomer) {
         c += QStringLiteral(" AND COALESCE(b.CustomerNO, 0) = %1").arg(row.value(QStringLiteral("CustomerNO")).toLongLong());
         c += SameText(QStringLiteral("b.Place"), row.value(QStringLiteral("Place")));
@@ -569,6 +571,12 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {
         AdoItem.append();
+        // A row that cannot be taken (a price that is no number) adds no line.
+        bool taken = false;
+        framework::ScopeExit untaken([&] {
+            if (!taken)
+                AdoItem.cancel();
+        });
         const bool byCustomer = picked.hasField(QStringLiteral("CustomerNO"));
         QStringList copied = { QStringLiteral("P_ID"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
                                QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit") };
@@ -610,6 +618,7 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
         }
         setLineValue(kQty, picked.value(QStringLiteral("SQty")));
         AdoItem.post();
+        taken = true;
         setProgress(++n, total);
     }
 }

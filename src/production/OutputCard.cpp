@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
+#include "db/NumberList.h"
 #include "framework/GetEmployee.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -272,9 +273,8 @@ void TfrmOutput_LaL::lookUpLine(const QString& text, bool search, int threshold)
         // The card's 规格 is a number: a production line's Col1 that is none stays empty.
         QVariant col1;
         if (row.hasField(QStringLiteral("Col1"))) {
-            bool ok = false;
-            const double v = row.asString(QStringLiteral("Col1")).trimmed().toDouble(&ok);
-            if (ok)
+            double v = 0;
+            if (db::ParseNumber(row.asString(QStringLiteral("Col1")), &v))
                 col1 = v;
         }
         AdoMaster.setValue(QStringLiteral("Col1"), col1);

@@ -9,6 +9,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "db/NullMath.h"
+#include "db/NumberList.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
@@ -47,10 +48,11 @@ QString sameText(const QString& column, const QVariant& value)
     return QStringLiteral(" AND COALESCE(%1, '') = %2").arg(column, db::quoted(value.toString()));
 }
 
-// A number as SQL sees it, whatever the workstation's locale.
+// A number as SQL sees it, whatever the workstation's locale; a value that
+// is no finite number is refused.
 QString sqlNumber(double v)
 {
-    return QString::number(v, 'g', 17);
+    return db::NumberLiteral(v);
 }
 
 QString shortest(double v)
@@ -585,7 +587,12 @@ void TfrmSale::runPick(DeliveryPick kind)
     int done = 0;
     for (picked.first(); !picked.eof(); picked.next()) {
         AdoItem.append();
-        takePickedRow(kind, picked, summaryWhere);
+        try {
+            takePickedRow(kind, picked, summaryWhere);
+        } catch (...) {
+            AdoItem.cancel();   // a row that could not be taken adds no line
+            throw;
+        }
         AdoItem.post();
         setProgress(++done, picked.recordCount());
     }

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "db/Dataset.h"
+#include "db/NumberList.h"
 #include "framework/printing/FastReportPrint.h"
 
 #include <cmath>
@@ -123,8 +124,8 @@ QString PrintSetupModel::cmText(int tenths, int per)
 
 bool PrintSetupModel::paperFromCm(const QString& text, int& tenthMM)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    double v = 0;
+    const bool ok = db::ParseNumber(text, &v) && std::abs(v) < 1e6;
     if (ok)
         tenthMM = int(std::lround(v * 100));
     return ok;
@@ -132,8 +133,8 @@ bool PrintSetupModel::paperFromCm(const QString& text, int& tenthMM)
 
 bool PrintSetupModel::marginFromCm(const QString& text, int& mm)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    double v = 0;
+    const bool ok = db::ParseNumber(text, &v) && std::abs(v) < 1e6;
     if (ok)
         mm = int(std::lround(v * 10));
     return ok;

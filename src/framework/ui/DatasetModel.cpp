@@ -1,6 +1,7 @@
 #include "framework/ui/DatasetModel.h"
 
 #include "core/DataModule.h"
+#include "db/NumberList.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -142,7 +143,8 @@ QVariant DatasetModel::valueFromText(db::FieldType type, const QString& text, bo
     case db::FieldType::Float: {
         if (t.isEmpty())
             return {};
-        const double v = QString(t).remove(QLatin1Char(',')).toDouble(ok);
+        double v = 0;
+        *ok = db::ParseNumber(t, &v);
         return *ok ? QVariant(v) : QVariant();
     }
     case db::FieldType::DateTime: {

@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -469,6 +470,51 @@ TEST(DatasetClient, FilesKeepFieldsRowsAndChangeLog)
                                    QByteArray("{\"format\":\"erp-dataset\",\"fields\":[{\"name\":\"A\",\"type\":\"Float\"}],\"rows\":[{\"values\":[1,2]}]}") }) {
         EXPECT_THROW(copy.loadFromBytes(bad), DbError);
         EXPECT_EQ(copy.recordCount(), 3); // untouched
+    }
+}
+
+// A number given as text (typed into a form, read from a file) is a finite
+// number in plain digits or it is refused; thousands may be grouped.
+TEST(DatasetClient, NumberTextsThatAreNoFiniteNumberAreRefused)
+{
+    const struct {
+        const char* text;
+        bool taken;
+        double value;
+    } cases[] = {
+        { "12", true, 12 }, { " -3.5 ", true, -3.5 }, { "1,234.5", true, 1234.5 }, { "2e3", true, 2000 }, { ".5", true, 0.5 },
+        { "nan", false, 0 }, { "inf", false, 0 }, { "-inf", false, 0 }, { "Infinity", false, 0 }, { "1e400", false, 0 },
+        { "1,5", false, 0 }, { "12,34,567", false, 0 }, { "１２", false, 0 }, { "0x10", false, 0 }, { "12元", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Dataset ds;
+        ds.addField("Qty", FieldType::Float);
+        ds.addField("N", FieldType::Integer);
+        ds.createDataset();
+        ds.append();
+        ds.setValue("Qty", 7);
+        ds.setValue("N", 7);
+        for (const char* field : { "Qty", "N" }) {
+            if (c.taken) {
+                ds.setValue(field, QString::fromUtf8(c.text));
+                EXPECT_DOUBLE_EQ(ds.asFloat(field), QLatin1String(field) == QLatin1String("N") ? std::llround(c.value) : c.value);
+            } else {
+                EXPECT_THROW(ds.setValue(field, QString::fromUtf8(c.text)), DbError) << field;
+                EXPECT_DOUBLE_EQ(ds.asFloat(field), 7) << field;
+            }
+        }
+        // From a file: the row is refused, nothing is loaded.
+        const QByteArray file = QByteArray("{\"format\":\"erp-dataset\",\"fields\":[{\"name\":\"Qty\",\"type\":\"Float\"}],"
+                                           "\"rows\":[{\"values\":[\"") + c.text + "\"]}]}";
+        Dataset loaded;
+        if (c.taken) {
+            loaded.loadFromBytes(file);
+            EXPECT_DOUBLE_EQ(loaded.valueAt(0, "Qty").toDouble(), c.value);
+        } else {
+            EXPECT_THROW(loaded.loadFromBytes(file), DbError);
+            EXPECT_EQ(loaded.recordCount(), 0);
+        }
     }
 }
 

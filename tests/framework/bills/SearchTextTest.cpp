@@ -75,16 +75,24 @@ TEST_F(SearchText, ContainsTakesWildcardsAndBackslashLiterally)
 
 TEST_F(SearchText, TextLongerThanTheColumnIsRefusedBeforeItIsSent)
 {
-    // Longer than any text column of the schema.
-    for (int length : { 1001, 17000 }) {
-        SCOPED_TRACE(length);
-        finder->editText = QString(length, QChar(0x978B));
-        prompter.expectMessage(QStringLiteral("查找的内容太长（%1 个字符）").arg(length));
-        EXPECT_FALSE(finder->btFindClick());
-        EXPECT_EQ(finder->BuildCondition(), QString());
-        EXPECT_EQ(prompter.messages().last().text,
-                  QStringLiteral("查找的内容太长（%1 个字符），最多只能有 1000 个字符，请缩短后再查找。").arg(length));
+    // Longer than any text column of the schema, with 包含 and with 等于.
+    for (int op : { 6, 0 }) {
+        finder->operatorIndex = op;
+        for (int length : { 1001, 17000, 32000 }) {
+            SCOPED_TRACE(std::to_string(op) + ", " + std::to_string(length));
+            finder->editText = QString(length, QChar(0x978B));
+            prompter.expectMessage(QStringLiteral("查找的内容太长（%1 个字符）").arg(length));
+            EXPECT_FALSE(finder->btFindClick());
+            EXPECT_EQ(finder->BuildCondition(), QString());
+            EXPECT_EQ(prompter.messages().last().text,
+                      QStringLiteral("查找的内容太长（%1 个字符），最多只能有 1000 个字符，请缩短后再查找。").arg(length));
+            // Nor is it added as a condition of its own.
+            prompter.expectMessage(QStringLiteral("查找的内容太长（%1 个字符）").arg(length));
+            finder->btAddClick();
+            EXPECT_EQ(finder->ClientDataSet1.recordCount(), 0);
+        }
     }
+    finder->operatorIndex = 6;
     finder->editText = QString(1000, QChar(0x978B));
     EXPECT_TRUE(finder->btFindClick());
     EXPECT_EQ(found(), QStringList());

@@ -102,9 +102,12 @@ TEST(StockFlow, PeriodSummaryOfTheProcedure)
     ASSERT_EQ(rows->recordCount(), 1);
     rows->first();
     struct Col { const char* name; double want; };
+    // Outgoing lines at the batches they were charged to: the issue took 4 of
+    // b1 (2.00) and 1 of b2 (2.50), the return 2 of b2; what is left is
+    // worth what the batches hold (3 x 2.00 + 3 x 2.50 + 1 x 2.00 - 1 x 2.00).
     for (const Col& c : { Col { "FQty", 16 }, Col { "FMoney", 35 }, Col { "InQty", 1 }, Col { "InMoney", 2 }, Col { "OutQty", 7 },
-                          Col { "OutMoney", 14 }, Col { "MoveInQty", 0 }, Col { "MoveOutQty", 3 }, Col { "MoveOutMoney", 6 },
-                          Col { "SCQty", -1 }, Col { "SCMoney", -2 }, Col { "EQty", 6 }, Col { "EMoney", 15 }, Col { "EPrice", 2.5 },
+                          Col { "OutMoney", 15.5 }, Col { "MoveInQty", 0 }, Col { "MoveOutQty", 3 }, Col { "MoveOutMoney", 6 },
+                          Col { "SCQty", -1 }, Col { "SCMoney", -2 }, Col { "EQty", 6 }, Col { "EMoney", 13.5 }, Col { "EPrice", 2.25 },
                           Col { "FPrice", 35.0 / 16 }, Col { "MoveInPrice", 0 } })
         EXPECT_NEAR(rows->asFloat(QLatin1String(c.name)), c.want, 1e-9) << c.name;
 
@@ -123,7 +126,8 @@ TEST(StockFlow, ViewsFollowANewSize)
     Flow f;
     f.l.mdb.setSizes({ { QStringLiteral("S38"), QStringLiteral("38") }, { QStringLiteral("S39"), QStringLiteral("39") },
                        { QStringLiteral("S40"), QStringLiteral("40") } });
-    EXPECT_EQ(f.l.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM V_GoodsStockMX WHERE S40 IS NULL OR S40 = 0")).toInt(), 8);
+    // Eight movement lines, and the four charges each moved from its line to its batch.
+    EXPECT_EQ(f.l.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM V_GoodsStockMX WHERE S40 IS NULL OR S40 = 0")).toInt(), 16);
     EXPECT_EQ(f.l.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll WHERE S40 IS NULL OR S40 = 0")).toInt(), 5);
 }
 

@@ -64,6 +64,91 @@ TEST(GoodsStockQuery, OpensEmptyThenListsByMaterialAndPrice)
     EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "StockQty"), (QStringList { "M001:4", "M001:106", "M003:-0.002" }));
 }
 
+// The stock of one material valued three ways: the stock query, the
+// batches of a depot and the period summary. Receipts at 2.00 and 2.50, an
+// issue over both batches, a return to the supplier, a transfer and a
+// stock-taking loss; the material's own cost price (3.00) is none of the
+// batches' prices. Worked by hand:
+//   b1 10 @ 2.00: issue 10                    -> 0
+//   b2 10 @ 2.50: issue 4, return 2, move 3   -> 1      2.50
+//   stock-taking A: 1 counted 0.6             -> -0.4  -1.00
+//   t1 (at B) 3 @ 2.50                        -> 3      7.50
+// A: 0.6 worth 1.50 (out 16 worth 35.00, moved out 3 worth 7.50); B: 3 worth 7.50.
+TEST(GoodsStockQuery, StockQueryBatchesAndPeriodSummaryAgree)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.depot(QStringLiteral("B"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 3.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 10, {}, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), d(2), { { 1, 10, {}, 2.5 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(3), { { 1, 14, {}, 3.0 } }, false, {}, 1);
+    l.outgoing(OutgoingKind::ReturnToSupplier, QStringLiteral("A"), d(4), { { 1, 2, {}, 3.0 } }, false, {}, 1);
+    l.outgoing(OutgoingKind::Transfer, QStringLiteral("A"), d(5), { { 1, 3, {}, 2.5 } }, false, QStringLiteral("B"), 1);
+    l.stockTaking(QStringLiteral("P1"), QStringLiteral("A"), d(6), { { 1, 0.6, {}, 1, {}, 2.5, 2.5 } });
+
+    auto sum = [](db::Dataset& ds, const char* field) {
+        double total = 0;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            total += ds.valueAt(r, QLatin1String(field)).toDouble();
+        return total;
+    };
+    materials::TfrmGoodsStock stock(l.dm());
+    stock.FormCreate();
+    stock.FormShow();
+    materials::TfrmGoodsStockItem batches(l.dm());
+    batches.FormCreate();
+    batches.FormShow();
+    framework::setFilterValue(batches.filters, QStringLiteral("cbDate"), QStringLiteral("0"));
+    materials::TfrmGoodsJXC summary(l.dm());
+    summary.FormCreate();
+    summary.FormShow();
+    framework::setFilterValue(summary.filters, QStringLiteral("StartDate"), QStringLiteral("2024-03-01"));
+    framework::setFilterValue(summary.filters, QStringLiteral("EndDate"), QStringLiteral("2024-03-31"));
+
+    const struct {
+        const char* depot;
+        double qty, money;
+    } depots[] = { { "A", 0.6, 1.5 }, { "B", 3, 7.5 } };
+    for (const auto& want : depots) {
+        SCOPED_TRACE(want.depot);
+        const QString item = materials::depotItem(QLatin1String(want.depot), QLatin1String(want.depot) + QStringLiteral("仓"));
+        framework::setFilterValue(stock.filters, QStringLiteral("DepotNO"), item);
+        stock.bbFindClick();
+        framework::setFilterValue(batches.filters, QStringLiteral("DepotNO"), item);
+        batches.bbFindClick();
+        framework::setFilterValue(summary.filters, QStringLiteral("DepotNO"), item);
+        summary.bbFilterClick();
+        ASSERT_EQ(summary.AdoItem.recordCount(), 1);
+        const struct {
+            const char* window;
+            double qty, money;
+        } seen[] = {
+            { "物料库存查询", sum(stock.AdoItem, "StockQty"), sum(stock.AdoItem, "StockMoney") },
+            { "物料库存明细", sum(batches.AdoItem, "SQty"), sum(batches.AdoItem, "Money") },
+            { "物料库存汇总表", summary.AdoItem.asFloat(QStringLiteral("EQty")), summary.AdoItem.asFloat(QStringLiteral("EMoney")) },
+        };
+        for (const auto& w : seen) {
+            EXPECT_NEAR(w.qty, want.qty, 1e-9) << w.window;
+            EXPECT_NEAR(w.money, want.money, 1e-9) << w.window;
+        }
+    }
+    // The outgoing figures of A in the period, at the batches' prices.
+    framework::setFilterValue(summary.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    summary.bbFilterClick();
+    const struct {
+        const char* field;
+        double want;
+    } columns[] = { { "InQty", 20 }, { "InMoney", 45 }, { "OutQty", 16 }, { "OutMoney", 35 }, { "MoveOutQty", 3 },
+                    { "MoveOutMoney", 7.5 }, { "SCQty", -0.4 }, { "SCMoney", -1 } };
+    for (const auto& c : columns)
+        EXPECT_NEAR(summary.AdoItem.asFloat(QLatin1String(c.field)), c.want, 1e-9) << c.field;
+    // The stock of A shows at the price of the batch that holds it.
+    framework::setFilterValue(stock.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    stock.bbFindClick();
+    EXPECT_EQ(column(stock.AdoItem, "Price", "StockQty"), QStringList { "2.5:0.6" });
+}
+
 TEST(GoodsStockQuery, PerDepotColumns)
 {
     Ledger l;

@@ -44,7 +44,7 @@ TEST(ReportSql, ConditionsFollowTheControlsKindAndOperator)
           QStringLiteral("SELECT * FROM V_Sale a"),
           { def(1, "Edit001", "a.Customer"), def(2, "DtPicker001", "a.Create_Date", false, ">=") },
           { { "Edit001", QStringLiteral("华") }, { "DtPicker001", march1 } },
-          QStringLiteral("SELECT * FROM V_Sale a WHERE a.Customer like '%华%' AND a.Create_Date>='2009-03-01 00:00:00' "
+          QStringLiteral("SELECT * FROM V_Sale a WHERE a.Customer like '%华%' ESCAPE '\\' AND a.Create_Date>='2009-03-01 00:00:00' "
                          "ORDER BY a.BillNO") },
         { "WHERE already in frontSQL",
           QStringLiteral("SELECT * FROM V_Sale a where a.State=1"),
@@ -55,7 +55,7 @@ TEST(ReportSql, ConditionsFollowTheControlsKindAndOperator)
           QStringLiteral("SELECT * FROM (SELECT * FROM V_Sale WHERE 1=1) a"),
           { def(1, "Edit001", "a.BillNO") },
           { { "Edit001", QStringLiteral("D0903") } },
-          QStringLiteral("SELECT * FROM (SELECT * FROM V_Sale WHERE 1=1) a AND a.BillNO like '%D0903%' ORDER BY a.BillNO") },
+          QStringLiteral("SELECT * FROM (SELECT * FROM V_Sale WHERE 1=1) a AND a.BillNO like '%D0903%' ESCAPE '\\' ORDER BY a.BillNO") },
         { "= on a date gives the whole day",
           QStringLiteral("SELECT * FROM V_Sale a"),
           { def(2, "DtPicker001", "a.Create_Date", false, "=") },
@@ -76,7 +76,12 @@ TEST(ReportSql, ConditionsFollowTheControlsKindAndOperator)
         { "quotes doubled, combo box exact and like", QStringLiteral("SELECT * FROM V_Sale a"),
           { def(3, "Combo001", "a.Customer="), def(3, "Combo002", "a.Memo") },
           { { "Combo001", QStringLiteral("O'Neil") }, { "Combo002", QStringLiteral("x'") } },
-          QStringLiteral("SELECT * FROM V_Sale a WHERE a.Customer='O''Neil' AND a.Memo like '%x''%' ORDER BY a.BillNO") },
+          QStringLiteral("SELECT * FROM V_Sale a WHERE a.Customer='O''Neil' AND a.Memo like '%x''%' ESCAPE '\\' ORDER BY a.BillNO") },
+        { "wildcards typed are characters", QStringLiteral("SELECT * FROM V_Sale a"),
+          { def(1, "Edit001", "a.Memo"), def(3, "Combo001", "a.Customer") },
+          { { "Edit001", QStringLiteral("50%_\\") }, { "Combo001", QStringLiteral("a_b") } },
+          QStringLiteral("SELECT * FROM V_Sale a WHERE a.Memo like '%50\\%\\_\\\\%' ESCAPE '\\' AND a.Customer like '%a\\_b%' ESCAPE '\\' "
+                         "ORDER BY a.BillNO") },
         { "empty values, no operator, no expression, labels: no condition",
           QStringLiteral("SELECT * FROM V_Sale a"),
           { def(0, "Label001", "客户"), def(1, "Edit001", "a.Customer"), def(1, "Edit002", ""),
@@ -144,6 +149,44 @@ TEST_F(ReportFixture, TheStatementRunsOnRowsAndNeverWrites)
     // The connection writes again afterwards.
     conn().exec(QStringLiteral("DELETE FROM RptSale WHERE Qty = 2"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RptSale")), 3);
+}
+
+// '%' and '_' typed into a text box are found as characters on both back
+// ends; a text too long to be in any column is refused with a message.
+TEST_F(ReportFixture, TextBoxesFindWildcardsLiterally)
+{
+    salesTable();
+    for (const char* customer : { "50%折扣", "500双", "a_b", "axb" })
+        conn().exec(QStringLiteral("INSERT INTO RptSale (BillNO, Customer) VALUES ('X', :c)"),
+                    { { QStringLiteral("c"), QString::fromUtf8(customer) } });
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        { "50%", { QStringLiteral("50%折扣") } },
+        { "0%折", { QStringLiteral("50%折扣") } },
+        { "_", { QStringLiteral("a_b") } },
+        { "华", { QStringLiteral("华强"), QStringLiteral("华联"), QStringLiteral("新华") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (int kind : { 1, 3 }) {
+            db::Dataset ds(&conn());
+            printing::OpenReadOnly(conn(), ds,
+                                   build(QStringLiteral("SELECT Customer FROM RptSale a"), { def(kind, "Box001", "a.Customer") },
+                                         { { "Box001", QString::fromUtf8(c.typed) } }, QStringLiteral("ORDER BY Customer")));
+            QStringList found;
+            for (int r = 0; r < ds.recordCount(); ++r)
+                found << ds.valueAt(r, 0).toString();
+            found.sort();   // the back ends' collations differ
+            EXPECT_EQ(found, c.found) << "kind " << kind;
+        }
+    }
+    QString sql, error;
+    EXPECT_FALSE(printing::BuildReportSQL(QStringLiteral("SELECT Customer FROM RptSale a"), {}, { def(1, "Edit001", "a.Customer") },
+                                          { { "Edit001", QString(17000, QChar(0x534E)) } }, sql, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("查找的内容太长"))) << error.toStdString();
+    EXPECT_TRUE(sql.isEmpty());
 }
 
 TEST(ReportSql, ASecondStatementIsFoundOutsideQuotesAndComments)

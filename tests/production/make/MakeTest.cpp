@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "db/IniFile.h"
 
+#include <limits>
 #include <memory>
 
 using testsupport::MakeLineRow;
@@ -207,6 +208,22 @@ TEST_F(MakeTest, AGroupLineIsSpreadOverItsOrderLinesAtSave)
                       c.l2Open);
         }
     }
+}
+
+// A group whose stored price is no finite number cannot be told in a
+// statement: the pick is refused with a message and adds no line.
+TEST_F(MakeTest, AGroupPriceThatIsNoNumberAddsNoLine)
+{
+    orders();
+    conn().exec(QStringLiteral("UPDATE Order_Item SET Price = :p WHERE ProductID IN (:a, :b)"),
+                { { QStringLiteral("p"), std::numeric_limits<double>::infinity() }, { QStringLiteral("a"), L1 }, { QStringLiteral("b"), L2 } });
+    dm().sys.isGetHZ = true;
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({}, { QStringLiteral("A100") });
+    prompter.expectMessage(QStringLiteral("不是有效的数字"));
+    f.runTool(QStringLiteral("bbGetHZ"));
+    EXPECT_EQ(f.AdoItem.recordCount(), 0);
 }
 
 TEST_F(MakeTest, AGroupWithNothingOpenSavesWithoutRows)

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <memory>
 
 using testsupport::OrderLineRow;
@@ -197,6 +198,20 @@ TEST_F(DeliveryTest, ALongPickListIsKeptWholeAndAnUnspreadableOneRefused)
     form->runTool("bbSave");
     EXPECT_TRUE(form->editing());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Detail"), 300);
+// An order line whose stored price is no finite number (left by an older
+// program): its group cannot be told in a statement, so the pick is refused
+// with a message and adds no line.
+TEST_F(DeliveryTest, APickedPriceThatIsNoNumberAddsNoLine)
+{
+    o = insertOrder("L1", "D240305-001", 1, { { "A100", 100, 5 } });
+    conn().exec("UPDATE Order_Item SET Price = :p WHERE ProductID = :id",
+                { { "p", std::numeric_limits<double>::infinity() }, { "id", o[0] } });
+    openNote();
+    newNote();
+    expectPick("ProductNO", { "A100" });
+    prompter.expectMessage(QStringLiteral("不是有效的数字"));
+    form->runTool(QStringLiteral("bbGetHZ"));
+    EXPECT_EQ(form->AdoItem.recordCount(), 0);
 }
 
 TEST_F(DeliveryTest, ASecondSaveRenumbersAndRebuildsTheDetailRows)

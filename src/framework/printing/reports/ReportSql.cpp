@@ -2,6 +2,7 @@
 
 #include "core/ServiceUtil.h"
 #include "db/Dataset.h"
+#include "db/Dialect.h"
 #include "framework/ToolForm.h"
 
 #include <QRegularExpression>
@@ -51,11 +52,20 @@ bool BuildReportSQL(const QString& frontSQL, const QString& lastSQL, const QList
         s += c + condition;
         c = QStringLiteral(" AND ");
     };
-    auto textCondition = [&](const QString& e, const QString& v) {
-        if (e.endsWith(QLatin1Char('=')))
+    // "Contains" finds the text as typed, as the finders do: its '%', '_'
+    // and '\' are characters, not wildcards; a text too long to be in any
+    // column is refused.
+    auto textCondition = [&](const ReportControlDef& d, const QString& e, const QString& v) {
+        if (e.endsWith(QLatin1Char('='))) {
             add(e + db::quoted(v));
-        else
-            add(e + QStringLiteral(" like ") + db::quoted(QLatin1Char('%') + v + QLatin1Char('%')));
+            return true;
+        }
+        if (const QString refusal = db::Dialect::searchTextRefusal(v); !refusal.isEmpty()) {
+            error = QStringLiteral("“%1”：%2").arg(d.name, refusal);
+            return false;
+        }
+        add(e + QStringLiteral(" like ") + db::Dialect::containsPattern(v) + db::Dialect::likeEscape());
+        return true;
     };
     for (const ReportControlDef& d : controls) {
         const QString e = d.cs.trimmed();
@@ -74,8 +84,8 @@ bool BuildReportSQL(const QString& frontSQL, const QString& lastSQL, const QList
                     return false;
                 }
                 add(e + QStringLiteral(" in(") + v + QLatin1Char(')'));
-            } else {
-                textCondition(e, v);
+            } else if (!textCondition(d, e, v)) {
+                return false;
             }
         } else if (d.kind == KindDate) {
             QString o = d.operSign.trimmed();
@@ -97,8 +107,8 @@ bool BuildReportSQL(const QString& frontSQL, const QString& lastSQL, const QList
             add(e + o + db::quoted(day));
         } else if (d.kind == KindCombo) {
             const QString v = value.toString().trimmed();
-            if (!v.isEmpty())
-                textCondition(e, v);
+            if (!v.isEmpty() && !textCondition(d, e, v))
+                return false;
         }
     }
     sql = s + QLatin1Char(' ') + lastSQL;

@@ -39,7 +39,9 @@ ReportControlDef ReportControlFromRow(const QVariantMap& row);
 // The statement of a report. values holds, per KJName, the text of an edit
 // or combo box, or the QDate of a date picker. Conditions come from the rows
 // of kind 1 to 3 with a condition expression, in the order given (KindID,
-// KJName). False with error set when a numeric list is not a list of numbers.
+// KJName). A text condition without '=' finds the text as typed ('%' and
+// '_' are no wildcards). False with error set when a numeric list is not a
+// list of numbers or a text to find is too long to be in any column.
 bool BuildReportSQL(const QString& frontSQL, const QString& lastSQL, const QList<ReportControlDef>& controls,
                     const QVariantMap& values, QString& sql, QString& error);
 
