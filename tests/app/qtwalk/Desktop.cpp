@@ -594,7 +594,12 @@ void Desktop::clickNode(const QString& text)
     step(QStringLiteral("click the node %1").arg(text));
     auto* tree = m_window ? m_window->widget()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(tree, nullptr) << where().toStdString() << ": the window has no tree";
-    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    // A node reads "name", "[code] name" or "[code]name".
+    QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        for (QTreeWidgetItem* i : tree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+            if (i->text(0).section(QLatin1Char(']'), 1).trimmed() == text)
+                found << i;
     ASSERT_FALSE(found.isEmpty()) << where().toStdString() << ": no such node";
     tree->scrollToItem(found.first());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
