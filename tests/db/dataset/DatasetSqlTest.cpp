@@ -333,7 +333,7 @@ TEST_F(DatasetSql, ComputedColumnsWhoseFirstRowIsWholeKeepLaterFractions)
         KeptRead::setEnabled(native);
         Dataset ds(&c());
         ds.setSql("SELECT ListNO, SUM(CASE WHEN State = 0 THEN Qty * 1.5 ELSE 0 END) AS MovedIn,"
-                  " CASE WHEN State = 1 THEN 0 ELSE Qty / 4 END AS Part, COUNT(*) AS N\n"
+                  " CASE WHEN State = 1 THEN 0 ELSE Qty / 4 END AS Part, COUNT(*) AS Lines\n"
                   "FROM DsOrder\nGROUP BY ListNO, State, Qty\nORDER BY ListNO");
         ds.open();
         KeptRead::setEnabled(true);
@@ -345,7 +345,7 @@ TEST_F(DatasetSql, ComputedColumnsWhoseFirstRowIsWholeKeepLaterFractions)
         } columns[] = {
             { "MovedIn", FieldType::Float, { 0, 5.25, 12 } },
             { "Part", FieldType::Float, { 0, 0.875, 2 } },
-            { "N", FieldType::Integer, { 1, 1, 1 } },
+            { "Lines", FieldType::Integer, { 1, 1, 1 } },
         };
         for (const auto& col : columns) {
             SCOPED_TRACE(col.field);
