@@ -120,7 +120,7 @@ TEST_F(ReportFixture, ParametersAreBuiltAndTheReportRuns)
     f.ParameterRow.setValue(QStringLiteral("Edit001"), QStringLiteral("华"));
     f.ParameterRow.setValue(QStringLiteral("Edit002"), QString(30, QLatin1Char('x')));
     EXPECT_TRUE(f.runTool(QStringLiteral("bbFind")));
-    EXPECT_EQ(f.ReportSQL, QStringLiteral("SELECT BillNO, Customer, Qty FROM RptSale a WHERE a.Customer like '%华%' AND "
+    EXPECT_EQ(f.ReportSQL, QStringLiteral("SELECT BillNO, Customer, Qty FROM RptSale a WHERE a.Customer like '%华%' ESCAPE '\\' AND "
                                           "a.Create_Date>='2009-03-01 00:00:00' ORDER BY a.BillNO"));
     ASSERT_TRUE(f.AdoItem.active());
     EXPECT_EQ(f.AdoItem.recordCount(), 2);   // 华强 at midnight and 新华
