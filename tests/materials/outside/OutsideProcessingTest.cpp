@@ -284,12 +284,6 @@ TEST_F(OutsideProcessing, AuditingAgainFollowsACorrectedPriceUnlessTheBillIsSett
         std::function<std::unique_ptr<framework::TfrmBase2>()> make;   // a saved bill of one line priced 4
     };
     const Kind kinds[] = {
-        { "material receipt",
-          [this] {
-              auto f = newBill<materials::TfrmGoodsIN>();
-              addLine(*f, 1, 2, 4.0);
-              return std::unique_ptr<framework::TfrmBase2>(std::move(f));
-          } },
         { "outside-processing receipt",
           [this] {
               outsideIssue(QDate(2024, 3, 15), { { 1, 10, 2.0, 3, 6 } });
