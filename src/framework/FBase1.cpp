@@ -84,7 +84,6 @@ void TfrmFBase1::FormCreate()
 
 void TfrmFBase1::showCommon()
 {
-    m_formShown = true;
     dm().form.ReportName = caption();
     Rights = core::GetModuleRights(dm(), QString::number(Tag()));
     readPreviewSwitch();
@@ -106,12 +105,6 @@ void TfrmFBase1::FormActivate()
     Q_EMIT focusGrid();
     dm().form.QuerySQL.clear();
     dm().form.Owner = this;
-}
-
-void TfrmFBase1::takeFormContext()
-{
-    if (m_formShown && dm().form.Owner != this)
-        FormActivate();
 }
 
 void TfrmFBase1::FormClose()

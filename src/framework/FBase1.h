@@ -32,7 +32,6 @@ public:
     virtual void FormCreate();
     virtual void FormShow();
     virtual void FormActivate();
-    void takeFormContext() override;
     void FormClose() override;
     virtual void AdoItemAfterOpen();
     void bbRefreshClick() override;
@@ -57,9 +56,6 @@ protected:
     void afterRun(const db::Dataset& ds);
     // Report name, rights and preview switch of FormShow.
     void showCommon();
-
-private:
-    bool m_formShown = false;
 };
 
 } // namespace framework

@@ -287,6 +287,8 @@ TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.today.toString().toStdString());
         db.clock.set(QDateTime(c.today, QTime(10, 0)));
+        // Each case audits the first row afresh (an audit is written at once).
+        db.conn().exec(QStringLiteral("UPDATE ChkRows SET State = 0, Checker = NULL, Check_Date = NULL WHERE ID = 1"));
         auto f = openList(QStringLiteral("11111111"), false);
         f->FormActivate();
         f->AskAuditDate = true;

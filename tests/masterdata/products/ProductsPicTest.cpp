@@ -111,7 +111,7 @@ TEST_F(ProductsPic, TreeNodesListCategoriesAndProductsOfTheCurrentRowWithItsDesc
     EXPECT_EQ(prompter.pending(), 0);
 }
 
-TEST_F(ProductsPic, DuplicateTestUsesTheCategoryTheRowIsSavedWith)
+TEST_F(ProductsPic, DuplicateTestHoldsWhateverTheCategory)
 {
     const Tree t = addTree();
     addProduct(QStringLiteral("D1"), t.women);
@@ -126,8 +126,9 @@ TEST_F(ProductsPic, DuplicateTestUsesTheCategoryTheRowIsSavedWith)
     f->runTool(QStringLiteral("bbSave"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'D1'")), 1);
     f->AdoItem.setValue(QStringLiteral("TypeID"), t.men);
+    prompter.expectMessage(QStringLiteral("型号[D1]相同的资料已存在，不可以重复创建！"));
     f->runTool(QStringLiteral("bbSave"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'D1'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'D1'")), 1);
     EXPECT_EQ(prompter.pending(), 0);
 }
 
