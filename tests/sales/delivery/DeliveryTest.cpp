@@ -198,6 +198,8 @@ TEST_F(DeliveryTest, ALongPickListIsKeptWholeAndAnUnspreadableOneRefused)
     form->runTool("bbSave");
     EXPECT_TRUE(form->editing());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Detail"), 300);
+}
+
 // An order line whose stored price is no finite number (left by an older
 // program): its group cannot be told in a statement, so the pick is refused
 // with a message and adds no line.
