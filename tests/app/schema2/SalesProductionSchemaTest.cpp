@@ -16,10 +16,11 @@ void registerSizeList(db::SchemaRegistry& reg)
         .integer(QStringLiteral("NO"))
         .text(QStringLiteral("SizeNO"), 10)
         .text(QStringLiteral("Size"), 10);
-    // The finished-goods stock view prices movements from the product and
-    // reads whether deliveries choose a depot.
+    // The finished-goods stock view prices movements from the product (a
+    // return finds it by its model) and reads whether deliveries choose a depot.
     db::TableBuilder(reg, QStringLiteral("Product"), QStringLiteral("masterdata"))
         .identity(QStringLiteral("ID"))
+        .text(QStringLiteral("ProductNO"), 50)
         .flt(QStringLiteral("CostPrice"));
     db::TableBuilder(reg, QStringLiteral("SysParam"), QStringLiteral("core")).flag(QStringLiteral("isUseDepotOfSale"));
 }

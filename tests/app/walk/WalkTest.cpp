@@ -535,7 +535,7 @@ protected:
         f.DBGrid1MouseUp(1);
         prompter->expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
         ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        // The audit is written at once; nothing is left to save.
         EXPECT_EQ(prompter->pending(), 0);
     }
 
@@ -960,7 +960,7 @@ TEST_F(Walk, S13_Return)
         f.DBGrid1MouseUp(1);
         prompter->expectDialog(QStringLiteral("ChooseDlg"), [](core::DialogForm&) { return true; });
         ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup")));
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        // The audit of a register row is written at once; nothing is left to save.
         EXPECT_EQ(prompter->pending(), 0);
     }
     // The register opened again lists the audited return.

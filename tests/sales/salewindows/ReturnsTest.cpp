@@ -112,7 +112,7 @@ TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
     ASSERT_TRUE(form->runTool("bbCheckup"));
     // The last day of the month 30 days back.
     EXPECT_EQ(offered, QDate(2024, 2, 29));
-    ASSERT_TRUE(form->runTool("bbSave"));
+    // The audit is written at once, with nothing left to save.
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND Checker = :u", { { "u", dm().CurrentUserName } }), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND ProductNO = 'P0'"), 0);
 
