@@ -36,33 +36,8 @@ void TfrmFBase1_Proc::bbPrintClick()
 {
     dm().form.ReportName = PrintKey.isEmpty() ? caption() : PrintKey;
     ScopeExit name([this] { dm().form.ReportName = caption(); });
-    if (!PrintMaster) {
-        printGrid(AdoItem, true);
-        return;
-    }
-    // The grid print, with the filter record as the master record the layout may print.
-    db::Dataset& ds = AdoItem;
-    const db::Bookmark mark = ds.active() ? ds.bookmark() : -1;
-    ds.disableControls();
-    ScopeExit restore([&ds, mark] {
-        if (mark >= 0 && ds.active() && ds.bookmarkValid(mark))
-            ds.gotoBookmark(mark);
-        ds.enableControls();
-    });
-    const QString print = QStringLiteral("bbPrint");
-    if (!toolState(print).enabled)
-        return;
-    setEnabled(print, false);
-    ScopeExit again([this, print] { setEnabled(print, true); });
-    core::GridModel grid;
-    fillPrintGrid(grid, &ds);
-    printing::PrintJob job;
-    job.reportName = dm().form.ReportName;
-    job.master = PrintMaster;
-    job.lines = &ds;
-    job.grid = &grid;
-    job.preview = toolState(QStringLiteral("bbIsPrintPreview")).checked;
-    printing::printReport(dm(), job);
+    // The filter record, when there is one, is the master record the layout may print.
+    printGrid(AdoItem, true, PrintMaster);
 }
 
 void TfrmFBase1_Proc::bbPrintSetupClick()

@@ -221,7 +221,7 @@ void ToolForm::readPreviewSwitch()
     Q_EMIT buttonsChanged();
 }
 
-void ToolForm::printGrid(db::Dataset& ds, bool byField)
+void ToolForm::printGrid(db::Dataset& ds, bool byField, db::Dataset* master)
 {
     const db::Bookmark mark = ds.active() ? ds.bookmark() : -1;
     ds.disableControls();
@@ -239,6 +239,7 @@ void ToolForm::printGrid(db::Dataset& ds, bool byField)
     fillPrintGrid(grid, &ds);
     printing::PrintJob job;
     job.reportName = m_dm.form.ReportName;
+    job.master = master;
     job.lines = &ds;
     job.grid = byField ? &grid : nullptr;
     job.preview = toolState(QStringLiteral("bbIsPrintPreview")).checked;
