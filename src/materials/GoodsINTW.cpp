@@ -629,8 +629,8 @@ void TfrmGoodsINTW::bbCheckupClick()
 {
     if (!lockAllows(true))
         return;
-    // The processing price is what is settled with the processor.
-    qryShare << QStringLiteral("UPDATE GoodsIN_Item SET FactPrice = Price WHERE ListNO=") + db::quoted(currentListNO());
+    // The processing price is what is settled with the processor, as long as no settlement says otherwise.
+    qryShare << TfrmMaterialBill::SettlementPriceStatement(currentListNO());
     TfrmBase3::bbCheckupClick();
 }
 

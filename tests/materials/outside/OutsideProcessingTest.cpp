@@ -277,3 +277,60 @@ TEST_F(OutsideProcessing, TheReceiptsAuditSettlesAtTheProcessingPriceUnderTheSto
     Q_UNUSED(t1);
 }
 
+TEST_F(OutsideProcessing, AuditingAgainFollowsACorrectedPriceUnlessTheBillIsSettled)
+{
+    struct Kind {
+        const char* what;
+        std::function<std::unique_ptr<framework::TfrmBase2>()> make;   // a saved bill of one line priced 4
+    };
+    const Kind kinds[] = {
+        { "outside-processing receipt",
+          [this] {
+              outsideIssue(QDate(2024, 3, 15), { { 1, 10, 2.0, 3, 6 } });
+              auto r = newBill<TfrmGoodsINTW>(QDate(2024, 3, 18));
+              EXPECT_EQ(pickAll(*r), 1);
+              r->AdoItem.edit();
+              r->AdoItem.setValue(QStringLiteral("Price"), 4.0);
+              r->AdoItem.post();
+              return std::unique_ptr<framework::TfrmBase2>(std::move(r));
+          } },
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        auto f = k.make();
+        // The ledger's own receipt has lines too: look at this bill's line only.
+        const QString line = QStringLiteral(" FROM GoodsIN_Item WHERE ListNO = '%1'").arg(f->AdoMaster.asString(QStringLiteral("ListNO")));
+        const auto fact = [&] { return scalar(QStringLiteral("SELECT FactPrice") + line); };
+        ASSERT_TRUE(saved(*f));
+        const auto correct = [&](double price) {
+            f->Timer1Timer();
+            unaudit(*f);
+            f->bbEditClick();
+            f->AdoItem.first();
+            f->AdoItem.edit();
+            f->AdoItem.setValue(QStringLiteral("Price"), price);
+            f->AdoItem.post();
+            ASSERT_TRUE(saved(*f));
+            f->Timer2Timer();
+            audit(*f);
+            EXPECT_EQ(state(QStringLiteral("GoodsIN_Master"), f->AdoMaster.asString(QStringLiteral("ListNO"))), 1);
+        };
+        audit(*f);
+        EXPECT_DOUBLE_EQ(fact(), 4);
+        correct(5);
+        EXPECT_DOUBLE_EQ(fact(), 5) << "an open settlement follows the corrected price";
+        // Settled with the supplier at 4.8: correcting the receipt leaves what was agreed.
+        conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET IsCheck = 1"));
+        conn().exec(QStringLiteral("UPDATE GoodsIN_Item SET FactPrice = 4.8"));
+        correct(6);
+        EXPECT_DOUBLE_EQ(fact(), 4.8);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Price") + line), 6);
+        // With the settlement undone the next audit takes the receipt's price again.
+        conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET IsCheck = 0"));
+        correct(6);
+        EXPECT_DOUBLE_EQ(fact(), 6);
+        EXPECT_EQ(prompter().pending(), 0);
+        conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item"));
+        conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master"));
+    }
+}
