@@ -300,6 +300,9 @@ protected:
     void listPrintedSizes(const core::GridModel& shown);
     // Lines are not reloaded while a step holds this (saves, audits, deletes).
     int m_holdReload = 0;
+    // Holds the reload of the lines until the returned guard goes, also when
+    // the step throws.
+    [[nodiscard]] ScopeExit holdReload();
     // The lookup-only columns as this window's lines last set them.
     QString m_lookupOnly[8];
 

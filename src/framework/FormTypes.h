@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace db {
 class Dataset;
@@ -106,6 +107,18 @@ struct CellButton {
     QString field;
     QString caption;             // empty: "…"
     std::function<void(int row)> onClick;
+};
+
+// Runs its step when the scope ends, also by an exception.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
+    ~ScopeExit() { m_f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> m_f;
 };
 
 } // namespace framework

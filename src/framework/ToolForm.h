@@ -47,18 +47,6 @@ FilterControl* findFilter(QList<FilterControl>& filters, const QString& name);
 // is not a number, so that it never reaches a statement as text.
 bool filterNumber(const QList<FilterControl>& filters, const QString& name, double& value, bool& given);
 
-// Runs its step when the scope ends, also by an exception.
-class ScopeExit {
-public:
-    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    std::function<void()> m_f;
-};
-
 class ToolForm : public QObject {
     Q_OBJECT
 public:

@@ -484,9 +484,8 @@ void TfrmGoodsCheck::bbCheckupClick()
         return;
     }
     const QString listNO = currentListNO();
-    ++m_holdReload;
     try {
-        framework::ScopeExit release([this] { --m_holdReload; });
+        const framework::ScopeExit hold = holdReload();
         RefreshBookStock();
         writeAudit();
     } catch (const db::DbError& e) {

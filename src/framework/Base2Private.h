@@ -1,0 +1,21 @@
+#pragma once
+// Inside of the bill base, shared by its source files (Base2.cpp,
+// Base2_Save.cpp, Base2_Audit.cpp, Base2_Print.cpp). Not for other code.
+
+#include "db/Dataset.h"
+
+#include <QString>
+
+namespace framework {
+
+inline const QString kListNO = QStringLiteral("ListNO");
+inline const QString kState = QStringLiteral("State");
+constexpr qint64 kRepeatWindowMs = 5000;
+
+// "SELECT *" or a plain list of columns over "FROM <table>" alone: rows of
+// that query show nothing but the table's own columns.
+bool readsOneTable(const db::Dataset& ds, const QString& table);
+void keepFirstTwoLines(db::Dataset& ds);
+bool isEditingState(const db::Dataset& ds);
+
+} // namespace framework

@@ -1,0 +1,255 @@
+#include "framework/Base2.h"
+#include "framework/Base2Private.h"
+
+#include "core/Captions.h"
+#include "core/GridModel.h"
+#include "core/InputMethod.h"
+#include "core/Keys.h"
+#include "core/OperationLog.h"
+#include "core/Rights.h"
+#include "core/Sizes.h"
+#include "db/Schema.h"
+#include "framework/Find.h"
+#include "framework/FindList.h"
+#include "framework/LockedSave.h"
+#include "framework/StepError.h"
+#include "framework/printing/PrintHeader.h"
+#include "framework/printing/PrintService.h"
+#include "framework/printing/PrintSettings.h"
+#include "framework/printing/ReportServices.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <functional>
+#include <utility>
+
+namespace framework {
+
+// ---- new, save, cancel, close --------------------------------------------------------
+
+void TfrmBase2::bbAddListClick()
+{
+    m_listEnabled = false;
+    AdoMaster.append();
+    try {
+        AdoMaster.setValue(kListNO, core::AllocateListNO(m_dm), true);
+    } catch (...) {
+        AdoMaster.cancel();
+        throw;
+    }
+    AdoMaster.setValue(kState, 0, true);
+    AdoMaster.setValue(QStringLiteral("Creator"), m_dm.CurrentUserName, true);
+    AdoMaster.setValue(QStringLiteral("Create_Date"), m_dm.clk().now(), true);
+    LoadBillDetail();
+    core::WriteOperationLog(m_dm, m_caption, QStringLiteral("新增单据") + billKeyValue());
+    m_headerEnabled = true;
+    Q_EMIT buttonsChanged();
+}
+
+void TfrmBase2::writeBill()
+{
+    const QString lines = itemTableName();
+    // Only lines this save inserted are sure to be what the table holds: a
+    // line read earlier may have been changed since by another workstation
+    // in a column this save did not write.
+    bool allNew = AdoItem.active() && !AdoItem.canFetchMore() && !AdoItem.filtered() && !AdoItem.hasGridFilter();
+    for (int r = 0; allNew && r < AdoItem.recordCount(); ++r)
+        allNew = AdoItem.updateStatusAt(r) == db::UpdateStatus::Inserted;
+    const bool asWritten = AdoItem.applyUpdates(lines);
+    m_linesAsWritten = allNew && asWritten && readsOneTable(AdoItem, lines);
+    AdoMaster.applyUpdates(masterTableName(), { kListNO });
+}
+
+bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& extraCondition,
+                           const std::function<QString()>& furtherTest)
+{
+    const QString number = billKeyValue();
+    const QString listNO = currentListNO();
+    const QString table = m_dm.form.MasterTable.isEmpty() ? masterTableName() : checkedTable(m_dm.form.MasterTable);
+    QString refusal;
+    // A text longer than its column is refused before the save, in the
+    // window's words and with its line current, never by the database.
+    {
+        int row = -1;
+        QString tooLong = AdoItem.active() ? AdoItem.textTooLong(tableOfSql(AdoItem), &row) : QString();
+        if (!tooLong.isEmpty() && row >= 0)
+            AdoItem.setRecNo(row + 1);
+        if (tooLong.isEmpty() && AdoMaster.active())
+            tooLong = AdoMaster.textTooLong(table);
+        if (!tooLong.isEmpty()) {
+            m_dm.prompt().info(tooLong);
+            Q_EMIT focusLines();
+            return false;
+        }
+    }
+    // A save that does not go through leaves the bill in editing with its
+    // edits, whatever the write had posted before it stopped: a stored bill
+    // whose header was not changed would otherwise drop out of editing while
+    // its lines still hold the unsaved change.
+    const bool wasEditing = editing();
+    bool limitRefused = false;
+    auto stayInEditing = [this, wasEditing] {
+        if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.state() == db::DatasetState::Browse
+            && (wasEditing || AdoMaster.hasPendingUpdates() || AdoItem.hasPendingUpdates()))
+            AdoMaster.edit();
+        UpdateBillButtons(editing());
+    };
+    try {
+        const ScopeExit hold = holdReload();
+        refusal = SaveUnderLock(
+            m_dm.conn(), table, { number },
+            [&] {
+                if (core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
+                    return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+                const QString limit = takeOpenQuantities();
+                if (!limit.isEmpty()) {
+                    limitRefused = true;
+                    return limit;
+                }
+                return furtherTest ? furtherTest() : QString();
+            },
+            write);
+    } catch (...) {
+        // The rollback put the cached changes back; the bill stays in
+        // editing so the user can correct it and save again.
+        stayInEditing();
+        throw;
+    }
+    if (refusal.isEmpty())
+        return true;
+    stayInEditing();
+    // Shown only now: the lock is gone, the other workstation is not kept
+    // waiting behind a message box.
+    if (limitRefused)
+        m_dm.prompt().info(refusal);
+    else
+        m_dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+    return false;
+}
+
+QString TfrmBase2::takeOpenQuantities()
+{
+    return {};
+}
+
+void TfrmBase2::lockSourceLines(const QString& table, const QList<qint64>& ids)
+{
+    QStringList numbers;
+    for (qint64 id : ids)
+        numbers << QString::number(id);
+    if (!numbers.isEmpty())
+        LockForSave(m_dm.conn(), table, numbers);
+}
+
+void TfrmBase2::bbSaveClick()
+{
+    Q_EMIT focusLines();
+    m_linesAsWritten = false;
+    if (!saveUnique([this] { writeBill(); }))
+        return;
+    if (std::exchange(m_linesAsWritten, false) && ReloadLines && m_holdReload == 0) {
+        // The lines hold what the table now holds: reading them again would
+        // bring nothing new, so they are shown as a fresh read shows them.
+        AdoItem.first();
+        showLoadedLines();
+    } else {
+        LoadBillDetail();
+    }
+    UpdateBillButtons(editing());
+}
+
+void TfrmBase2::discardLines()
+{
+    if (isEditingState(AdoItem))
+        AdoItem.cancel();
+    AdoItem.cancelUpdates();
+}
+
+void TfrmBase2::bbCancelClick()
+{
+    giveKeyBack();
+    {
+        const ScopeExit hold = holdReload();
+        discardLines();
+        if (isEditingState(AdoMaster))
+            AdoMaster.cancel();
+        AdoMaster.cancelUpdates();
+    }
+    // The bill is back to its stored state whatever the reload says; a lost
+    // connection is reported by the reload's error.
+    ScopeExit buttons([this] { UpdateBillButtons(editing()); });
+    LoadBillDetail();
+}
+
+void TfrmBase2::giveKeyBack()
+{
+    try {
+        ReleaseListNO();
+    } catch (const std::exception&) {
+        // Best effort: a key not given back is only skipped. Cancelling and
+        // closing must finish even when the database is gone.
+    }
+}
+
+void TfrmBase2::ReleaseListNO()
+{
+    const QString key = inserting() ? currentListNO() : QString();
+    if (key.isEmpty())
+        return;
+    m_dm.conn().exec(QStringLiteral("insert into UntappedListNO(ListNO) values(:ListNO)"),
+                     { { kListNO, key } });
+}
+
+bool TfrmBase2::FormCloseQuery()
+{
+    if (!editing() || !AdoItem.active() || AdoItem.isEmpty()) {
+        giveKeyBack();
+        return true;
+    }
+    const int answer = m_dm.prompt().message(QStringLiteral("是否保存对单据 %1 的更改？").arg(billKeyValue()),
+                                             core::AppTitle, core::Icon::Warning,
+                                             core::Yes | core::No | core::Cancel, core::Yes);
+    if (answer == core::Yes) {
+        // The window's own save, with its checks, the uniqueness test and one
+        // transaction; when it does not go through the window stays open
+        // with the edits.
+        try {
+            bbSaveClick();
+        } catch (const db::Abort&) {
+            return false;
+        } catch (const std::exception& e) {
+            ShowStepError(m_dm.prompt(), e);
+            return false;
+        }
+        return !editing() && !AdoMaster.hasPendingUpdates() && !AdoItem.hasPendingUpdates();
+    }
+    if (answer == core::No) {
+        giveKeyBack();
+        return true;
+    }
+    return false;
+}
+
+void TfrmBase2::FormClose()
+{
+    if (m_dm.print.dsPrintItem == &AdoItem) {
+        m_dm.print.dsPrintItem = nullptr;
+        printing::setSubDetail(m_dm, nullptr);   // this window's, bound after its activation
+    }
+    if (m_dm.print.dsMaster == &AdoMaster)
+        m_dm.print.dsMaster = nullptr;
+    const ScopeExit hold = holdReload();
+    AdoItem.close();
+    AdoMaster.close();
+}
+
+bool TfrmBase2::closeWindow()
+{
+    if (!FormCloseQuery())
+        return false;
+    FormClose();
+    return true;
+}
+
+} // namespace framework

@@ -1,0 +1,472 @@
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DBGridParts.h"
+
+#include "core/DataModule.h"
+#include "core/GridModel.h"
+#include "db/Dataset.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace framework {
+
+// ---- layout ----------------------------------------------------------------------
+
+int DBGrid::defaultWidth(int column) const
+{
+    const db::FieldDef* f = m_model->fieldDef(column);
+    if (!f)
+        return 60;
+    const QFontMetrics fm = m_view->fontMetrics();
+    const int title = fm.horizontalAdvance(f->label()) + 16;
+    if (f->displayWidth > 0)
+        return qMax(f->displayWidth * fm.averageCharWidth() + 10, 24);
+    if (f->type == db::FieldType::DateTime)
+        return qMax(title, fm.horizontalAdvance(QStringLiteral("2024-01-01")) + 16);
+    return qMax(title, 60);
+}
+
+GridLayout DBGrid::currentLayout() const
+{
+    GridLayout l;
+    l.sections = m_layout.sections;
+    const QHeaderView* header = m_view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const db::FieldDef* f = m_model->fieldDef(logical);
+        if (!f)
+            continue;
+        GridLayoutColumn c;
+        c.field = f->name;
+        c.caption = f->label();
+        c.visible = !m_view->isColumnHidden(logical);
+        c.width = c.visible ? m_view->columnWidth(logical) : 0;
+        if (!c.visible) {
+            const int known = m_layout.indexOf(f->name);
+            c.width = known >= 0 ? m_layout.columns.at(known).width : defaultWidth(logical);
+        }
+        c.sizeColumn = f->tag == GridLayout::SizeFieldTag;
+        c.sortable = GridLayout::isSortable(*f);
+        l.columns.append(c);
+    }
+    l.frozenCols = m_frozenCount;
+    return l;
+}
+
+void DBGrid::captureLayout()
+{
+    if (!m_applying)
+        m_layout = currentLayout();
+    updateFooters();
+}
+
+void DBGrid::applyLayout(const GridLayout& layout)
+{
+    m_applying = true;
+    QHeaderView* header = m_view->horizontalHeader();
+    int target = 0;
+    for (const GridLayoutColumn& c : layout.columns) {
+        const int logical = m_model->columnOf(c.field);
+        if (logical < 0)
+            continue;
+        const int from = header->visualIndex(logical);
+        if (from != target)
+            header->moveSection(from, target);
+        m_view->setColumnHidden(logical, !c.visible);
+        if (c.visible)
+            m_view->setColumnWidth(logical, c.width > 0 ? c.width : defaultWidth(logical));
+        ++target;
+    }
+    m_frozenCount = qMax(0, layout.frozenCols);
+    m_applying = false;
+    m_layout = currentLayout();
+    m_layout.sections = layout.sections;
+    updateFrozen();
+    updateFooters();
+}
+
+void DBGrid::onModelReset()
+{
+    const db::Dataset* ds = dataset();
+    if (!ds)
+        return;
+    GridLayout designed = GridLayout::fromDataset(*ds);
+    for (int i = 0; i < designed.columns.size(); ++i) {
+        if (designed.columns[i].width <= 0)
+            designed.columns[i].width = defaultWidth(i);
+    }
+    // A reopen, sort or filter keeps the columns the user arranged; new
+    // columns (size columns, another query) start from the designed layout.
+    QStringList before, now;
+    for (const GridLayoutColumn& c : m_layout.columns)
+        before << c.field.toLower();
+    for (const GridLayoutColumn& c : designed.columns)
+        now << c.field.toLower();
+    before.sort();
+    now.sort();
+    if (!before.isEmpty() && before == now) {
+        const GridLayout keep = m_layout;
+        applyLayout(keep);
+    } else {
+        designed.sections = m_layout.sections;
+        applyLayout(designed);
+    }
+    syncCurrentFromDataset(ds->currentRow());
+    layoutFilterRow();
+}
+
+bool DBGrid::isFrozenColumn(int logical) const
+{
+    if (m_frozenCount <= 0)
+        return false;
+    const QHeaderView* header = m_view->horizontalHeader();
+    int seen = 0;
+    for (int visual = 0; visual < header->count() && seen < m_frozenCount; ++visual) {
+        const int l = header->logicalIndex(visual);
+        if (m_view->isColumnHidden(l))
+            continue;
+        if (l == logical)
+            return true;
+        ++seen;
+    }
+    return false;
+}
+
+int DBGrid::frozenWidth() const
+{
+    return m_frozen->isVisible() ? m_frozen->width() : 0;
+}
+
+void DBGrid::setFrozenColumns(int n)
+{
+    m_frozenCount = qMax(0, n);
+    m_layout.frozenCols = m_frozenCount;
+    updateFrozen();
+}
+
+void DBGrid::updateFrozen()
+{
+    if (!m_frozen)
+        return;
+    QHeaderView* header = m_view->horizontalHeader();
+    int width = 0;
+    int frozenShown = 0;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const bool frozen = isFrozenColumn(logical);
+        QHeaderView* fh = m_frozen->horizontalHeader();
+        if (fh->visualIndex(logical) != visual && logical < fh->count())
+            fh->moveSection(fh->visualIndex(logical), visual);
+        m_frozen->setColumnHidden(logical, !frozen);
+        if (frozen) {
+            m_frozen->setColumnWidth(logical, m_view->columnWidth(logical));
+            width += m_view->columnWidth(logical);
+            ++frozenShown;
+        }
+    }
+    if (frozenShown == 0) {
+        m_frozen->hide();
+        updateFooters();
+        return;
+    }
+    m_frozen->horizontalHeader()->setFixedHeight(header->height());
+    m_frozen->setGeometry(m_view->verticalHeader()->width() + m_view->frameWidth(), m_view->frameWidth(), width,
+                          m_view->viewport()->height() + header->height());
+    m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+    m_frozen->show();
+    updateFooters();
+}
+
+void DBGrid::loadLayout(const QString& iniPath, const QString& reportName)
+{
+    m_iniPath = iniPath;
+    m_reportName = reportName;
+    GridLayout l = currentLayout();
+    l.load(iniPath, reportName);
+    applyLayout(l);
+    buildColumnMenu();
+}
+
+void DBGrid::setLayoutStore(const QString& iniPath, const QString& reportName)
+{
+    m_iniPath = iniPath;
+    m_reportName = reportName;
+    buildColumnMenu();
+}
+
+void DBGrid::saveLayout()
+{
+    if (m_reportName.isEmpty())
+        return;
+    currentLayout().save(m_iniPath, m_reportName);
+}
+
+void DBGrid::resetLayout()
+{
+    if (m_reportName.isEmpty())
+        return;
+    m_layout.reset(m_iniPath, m_reportName);
+    loadLayout(m_iniPath, m_reportName);
+}
+
+void DBGrid::toggleFrozen()
+{
+    GridLayout l = currentLayout();
+    int n = 0;
+    if (l.frozenCols <= 0) {
+        if (m_rowSelect) {
+            core::Prompter* p = m_prompter ? m_prompter : core::TDM::instance().prompter;
+            QString answer;
+            if (p && p->input(QString(), QStringLiteral("请输入左则冻结列数:"), answer))
+                n = l.frozenCountFromText(answer);
+        } else {
+            const QModelIndex cur = m_view->currentIndex();
+            n = cur.isValid() ? l.frozenCountAt(m_view->horizontalHeader()->visualIndex(cur.column())) : 0;
+        }
+    }
+    if (m_reportName.isEmpty()) {   // no store yet: the freeze holds for this grid only
+        l.frozenCols = l.frozenCols > 0 ? 0 : n;
+    } else {
+        l.toggleFrozen(m_iniPath, m_reportName, n);
+    }
+    setFrozenColumns(l.frozenCols);
+    buildColumnMenu();
+}
+
+void DBGrid::toggleColumn(int position)
+{
+    GridLayout l = currentLayout();
+    if (position < 0 || position >= l.columns.size())
+        return;
+    l.setColumnVisible(m_iniPath, m_reportName, position, !l.columns.at(position).visible);
+    applyLayout(l);
+    buildColumnMenu();
+}
+
+void DBGrid::buildColumnMenu()
+{
+    const QList<QAction*> actions = m_setField->actions();
+    for (int i = 3; i < actions.size(); ++i) {
+        if (actions.at(i)->objectName().contains(QStringLiteral("Tarvo_"))) {
+            m_setField->removeAction(actions.at(i));
+            delete actions.at(i);
+        }
+    }
+    if (!actions.isEmpty())
+        actions.first()->setEnabled(!m_reportName.isEmpty());
+    const GridLayout l = currentLayout();
+    const QList<ColumnMenuItem> items = l.columnMenu();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction* a = m_setField->addAction(items.at(i).caption);
+        a->setObjectName(items.at(i).name);
+        a->setToolTip(items.at(i).hint);
+        a->setStatusTip(items.at(i).hint);
+        a->setCheckable(true);
+        a->setChecked(items.at(i).checked);
+        connect(a, &QAction::triggered, this, [this, i] {
+            toggleColumn(i);
+            // The submenu opens again where it was, so several columns can be
+            // switched in a row.
+            QTimer::singleShot(0, this, [this] {
+                m_menu->popup(m_lastMenuPos);
+                m_menu->setActiveAction(m_setField->menuAction());
+                QApplication::postEvent(m_menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier,
+                                                              QStringLiteral("c")));
+            });
+        });
+    }
+    if (QAction* frozen = m_menu->findChild<QAction*>(QStringLiteral("miFrozenCols")))
+        frozen->setText(l.frozenCaption());
+}
+
+void DBGrid::showMenu(const QPoint& globalPos)
+{
+    if (!m_menuEnabled)
+        return;
+    m_lastMenuPos = globalPos;
+    buildColumnMenu();
+    m_menu->popup(globalPos);
+}
+
+// ---- the data module's grid model --------------------------------------------------
+
+void DBGrid::applyGridModel(const core::GridModel& grid)
+{
+    GridLayout l = currentLayout();
+    GridLayout ordered;
+    ordered.sections = l.sections;
+    ordered.frozenCols = l.frozenCols;
+    QList<ColumnFooter> footers;
+    for (const ColumnFooter& f : m_footers) {
+        const core::GridColumn* c = grid.column(f.field);
+        if (f.kind != FooterKind::Sum || !c || c->sumFooter)
+            footers.append(f);
+    }
+    for (const core::GridColumn& c : grid.columns) {
+        const int idx = l.indexOf(c.fieldName);
+        if (idx < 0)
+            continue;
+        GridLayoutColumn col = l.columns.takeAt(idx);
+        col.visible = c.visible;
+        ordered.columns.append(col);
+        setColumnReadOnly(c.fieldName, c.readOnly);
+        const bool hasFooter = std::any_of(footers.cbegin(), footers.cend(), [&](const ColumnFooter& f) {
+            return f.field.compare(c.fieldName, Qt::CaseInsensitive) == 0;
+        });
+        if (c.sumFooter && !hasFooter)
+            footers.append({ c.fieldName, FooterKind::Sum, {} });
+    }
+    ordered.columns.append(l.columns);   // columns the model does not know keep their place at the end
+    applyLayout(ordered);
+    setFooters(footers);
+    // Size columns take their size type's labels from the fields.
+    if (m_model->columnCount() > 0)
+        Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
+}
+
+void DBGrid::fillGridModel(core::GridModel& grid) const
+{
+    grid.dataset = dataset();
+    grid.columns.clear();
+    const GridLayout l = currentLayout();
+    for (const GridLayoutColumn& c : l.columns) {
+        core::GridColumn g;
+        g.fieldName = c.field;
+        g.visible = c.visible;
+        g.readOnly = !m_model->columnEditable(m_model->columnOf(c.field)) && !isReadOnly();
+        g.sumFooter = std::any_of(m_footers.cbegin(), m_footers.cend(), [&](const ColumnFooter& f) {
+            return f.kind == FooterKind::Sum && f.field.compare(c.field, Qt::CaseInsensitive) == 0;
+        });
+        grid.columns.append(g);
+    }
+    const QModelIndex cur = m_view->currentIndex();
+    grid.selectedColumn = cur.isValid() ? m_view->horizontalHeader()->visualIndex(cur.column()) : -1;
+    grid.editing = !isReadOnly();
+}
+
+// ---- cursor and sorting ---------------------------------------------------------------
+
+QString DBGrid::currentField() const
+{
+    const QModelIndex cur = m_view->currentIndex();
+    return cur.isValid() ? m_model->fieldName(cur.column()) : QString();
+}
+
+void DBGrid::setCurrentField(const QString& field)
+{
+    const int col = m_model->columnOf(field);
+    if (col < 0)
+        return;
+    const int row = qMax(0, m_view->currentIndex().row());
+    if (row < m_model->rowCount())
+        m_view->setCurrentIndex(m_model->index(row, col));
+}
+
+void DBGrid::syncCurrentFromDataset(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    int col = m_view->currentIndex().column();
+    if (col < 0 || m_view->isColumnHidden(col)) {
+        const QHeaderView* header = m_view->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            if (!m_view->isColumnHidden(header->logicalIndex(visual))) {
+                col = header->logicalIndex(visual);
+                break;
+            }
+        }
+    }
+    if (col < 0)
+        return;
+    const QModelIndex target = m_model->index(row, col);
+    if (m_view->currentIndex() == target)
+        return;
+    m_syncing = true;
+    m_view->selectionModel()->setCurrentIndex(
+        target, m_rowSelect ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                            : QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+}
+
+void DBGrid::moveNext()
+{
+    const QModelIndex cur = m_view->currentIndex();
+    if (!cur.isValid())
+        return;
+    const QHeaderView* header = m_view->horizontalHeader();
+    for (int visual = header->visualIndex(cur.column()) + 1; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!m_view->isColumnHidden(logical)) {
+            m_view->setCurrentIndex(m_model->index(cur.row(), logical));
+            return;
+        }
+    }
+    int first = -1;
+    for (int visual = 0; visual < header->count() && first < 0; ++visual) {
+        if (!m_view->isColumnHidden(header->logicalIndex(visual)))
+            first = header->logicalIndex(visual);
+    }
+    if (cur.row() + 1 < m_model->rowCount()) {
+        m_view->setCurrentIndex(m_model->index(cur.row() + 1, first));
+    } else if (canAppend()) {
+        if (m_model->guard([this] { dataset()->append(); }))
+            setCurrentField(m_model->fieldName(first));
+    }
+}
+
+void DBGrid::titleClicked(int logical)
+{
+    if (m_titleSort)
+        sortByTitle(m_model->fieldName(logical), QApplication::keyboardModifiers() & Qt::ControlModifier);
+}
+
+void DBGrid::sortByTitle(const QString& field, bool several)
+{
+    db::Dataset* ds = dataset();
+    const db::FieldDef* f = m_model->fieldDef(m_model->columnOf(field));
+    if (!ds || !f || !GridLayout::isSortable(*f))
+        return;
+    if (ds->state() == db::DatasetState::Edit || ds->state() == db::DatasetState::Insert) {
+        if (!m_model->guard([ds] { ds->post(); }))
+            return;
+    }
+    auto it = std::find_if(m_sortMarks.begin(), m_sortMarks.end(),
+                           [&](const SortMark& m) { return m.field.compare(f->name, Qt::CaseInsensitive) == 0; });
+    if (it != m_sortMarks.end()) {
+        const bool descending = !it->descending;
+        if (!several)
+            m_sortMarks.clear();
+        else
+            m_sortMarks.erase(it);
+        m_sortMarks.append({ f->name, descending });
+    } else {
+        if (!several)
+            m_sortMarks.clear();
+        m_sortMarks.append({ f->name, false });
+    }
+    const QString text = GridLayout::sortText(*ds, m_sortMarks);
+    QHash<QString, bool> marks;
+    for (const SortMark& m : m_sortMarks)
+        marks.insert(m.field, m.descending);
+    if (ds->active() && !m_model->guard([&] { ds->setSort(text); }))
+        return;
+    m_model->setSortMarks(marks);
+    Q_EMIT sortChanged(text);
+}
+
+} // namespace framework
