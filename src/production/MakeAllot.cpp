@@ -181,30 +181,17 @@ void TfrmMakeAllot::open()
 QList<framework::ToolItem> TfrmMakeAllot::toolItems() const
 {
     using framework::ToolForm;
+    TfrmMakeAllot* w = self<TfrmMakeAllot>();
     QList<framework::ToolItem> items = framework::TfrmBase3::toolItems();
-    auto add = [&](const char* name, const QString& caption, const char* key) {
+    auto add = [&](const char* name, const QString& caption, const char* key, void (TfrmMakeAllot::*handler)()) {
         items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
         items.back().shortcut = QLatin1String(key);
+        items.back().run = [w, handler] { (w->*handler)(); };
+        items.back().state = whileEditing();
     };
-    add("bbSelect", QStringLiteral("选取订单..."), "Ctrl+O");
-    add("bbGetMaked", QStringLiteral("选取库存..."), "Ctrl+T");
+    add("bbSelect", QStringLiteral("选取订单..."), "Ctrl+O", &TfrmMakeAllot::bbSelectExecute);
+    add("bbGetMaked", QStringLiteral("选取库存..."), "Ctrl+T", &TfrmMakeAllot::bbGetMakedExecute);
     return items;
-}
-
-bool TfrmMakeAllot::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbSelect"))
-        return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    if (itemName == QLatin1String("bbGetMaked"))
-        return runOwnTool(itemName, [this] { bbGetMakedExecute(); });
-    return framework::TfrmBase3::runTool(itemName);
-}
-
-void TfrmMakeAllot::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase3::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
-    setToolState(QStringLiteral("bbGetMaked"), { editing(), true, false });
 }
 
 void TfrmMakeAllot::buildHeader()

@@ -116,41 +116,22 @@ void TfrmMakeWsBill::open()
 QList<framework::ToolItem> TfrmMakeWsBill::toolItems() const
 {
     using framework::ToolForm;
+    TfrmMakeWsBill* w = self<TfrmMakeWsBill>();
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
-    auto add = [&](const char* name, const QString& caption, const char* key) {
+    auto add = [&](const char* name, const QString& caption, const char* key, void (TfrmMakeWsBill::*handler)(),
+                   std::function<framework::ToolState(bool)> state) {
         items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
         items.back().shortcut = QLatin1String(key);
+        items.back().run = [w, handler] { (w->*handler)(); };
+        items.back().state = std::move(state);
     };
-    add("bbGet", QStringLiteral("选取生产指令..."), "Ctrl+O");
+    add("bbGet", QStringLiteral("选取生产指令..."), "Ctrl+O", &TfrmMakeWsBill::bbGetExecute, whileEditing());
     if (m_kind.plan)
-        add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G");
-    for (const QString& name : Templates) {
-        framework::ToolItem t;
-        t.name = QStringLiteral("Template:") + name;
-        t.caption = name;
-        t.hint = name;
-        t.menuOf = QStringLiteral("bbPrints");
-        items << t;
-    }
+        add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeWsBill::bbTheSameExecute,
+            [w](bool) { return framework::ToolState{ !w->lineGridReadOnly(), true, false }; });
+    for (const QString& name : Templates)
+        items << printTemplate(QStringLiteral("Template:"), name, [w, name] { w->PrintTemplate(name); });
     return items;
-}
-
-bool TfrmMakeWsBill::runTool(const QString& itemName)
-{
-    if (itemName.startsWith(QLatin1String("Template:")))
-        return runOwnTool(itemName, [this, name = itemName.mid(9)] { PrintTemplate(name); }, QStringLiteral("bbPrint"));
-    if (itemName == QLatin1String("bbGet"))
-        return runOwnTool(itemName, [this] { bbGetExecute(); });
-    if (m_kind.plan && itemName == QLatin1String("bbTheSame"))
-        return runOwnTool(itemName, [this] { bbTheSameExecute(); });
-    return framework::TfrmBase2::runTool(itemName);
-}
-
-void TfrmMakeWsBill::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbGet"), { editing(), true, false });
-    setToolState(QStringLiteral("bbTheSame"), { !lineGridReadOnly(), m_kind.plan, false });
 }
 
 void TfrmMakeWsBill::buildHeader()

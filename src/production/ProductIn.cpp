@@ -104,20 +104,9 @@ QList<framework::ToolItem> TfrmProductInBill::toolItems() const
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
     items << framework::ToolForm::item("bbGet", m_kind.pickCaption, m_kind.pickCaption + QStringLiteral("[Ctrl+O]"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
+    items.back().run = [w = self<TfrmProductInBill>()] { w->bbGetExecute(); };
+    items.back().state = whileEditing();
     return items;
-}
-
-bool TfrmProductInBill::runTool(const QString& itemName)
-{
-    if (itemName != QLatin1String("bbGet"))
-        return framework::TfrmBase2::runTool(itemName);
-    return runOwnTool(itemName, [this] { bbGetExecute(); });
-}
-
-void TfrmProductInBill::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbGet"), { editing(), true, false });
 }
 
 // ---- show and activation ---------------------------------------------------------------
