@@ -284,6 +284,19 @@ void TfrmBase2::setStatus(int panel, const QString& text)
     Q_EMIT statusChanged();
 }
 
+ScopeExit TfrmBase2::addingPickedLines(std::function<void()> first)
+{
+    AdoItem.disableControls();
+    return ScopeExit([this, first = std::move(first)] {
+        if (first)
+            first();
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        core::ActivateIme(m_dm, m_dm.ImeName);
+        Q_EMIT linesReloaded();
+    });
+}
+
 void TfrmBase2::setProgress(int value, int maximum)
 {
     m_progress = value;

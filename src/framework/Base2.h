@@ -276,6 +276,11 @@ protected:
     void setToolState(const QString& itemName, const ToolState& s);
     void setStatus(int panel, const QString& text);
     void setProgress(int value, int maximum);
+    // While a pick adds lines: the line grid is held; when the returned guard
+    // goes, first is run (the window's own flags), then the grid is let go and
+    // reads the lines again, the progress is cleared and the input method
+    // comes back.
+    [[nodiscard]] ScopeExit addingPickedLines(std::function<void()> first = {});
     // The tables the datasets write to (second SQL line "FROM <table>"),
     // checked to be plain identifiers. Throws db::DbError otherwise.
     QString masterTableName() const;

@@ -86,4 +86,16 @@ bool TickedPicks(framework::TfrmBase2& bill, db::Dataset& picked)
     return !picked.isEmpty();
 }
 
+bool PostAndCheckLines(db::Dataset& lines, const std::function<bool()>& check)
+{
+    if (sales::IsEditingState(lines))
+        lines.post();
+    const db::Bookmark current = lines.bookmark();
+    if (!check())
+        return false;
+    if (current >= 0 && lines.bookmarkValid(current))
+        lines.gotoBookmark(current);
+    return true;
+}
+
 } // namespace production

@@ -50,5 +50,9 @@ void ChooseSupplier(framework::TfrmBase2& bill, bool& quiet);
 // The rows ticked in a picker; false when there are none or the bill is gone
 // (the connection was lost, which is said).
 bool TickedPicks(framework::TfrmBase2& bill, db::Dataset& picked);
+// Before a save: the line being typed is posted, then check runs over the
+// lines; when it lets the save go on, the line that was current is current
+// again. False when the check refused.
+bool PostAndCheckLines(db::Dataset& lines, const std::function<bool()>& check);
 
 } // namespace production

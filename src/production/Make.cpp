@@ -272,13 +272,8 @@ void TfrmMakeBill::FormShow()
         setCaption(name);
     d.form.ListTailSQL = billListTail();
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     // The allocation numbers, the material requirement's marks and the
     // pickers' tick belong to the source bill, not to a copy.
     int slot = 3;
@@ -528,16 +523,11 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
     const QString listNO = currentListNO();
     const auto& sizes = core::SizeList(d);
     m_quiet = true;
-    AdoItem.disableControls();
-    SetLineColumnsReadOnly(false);
-    framework::ScopeExit done([this] {
+    const framework::ScopeExit done = addingPickedLines([this] {
         SetLineColumnsReadOnly(true);
         m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
     });
+    SetLineColumnsReadOnly(false);
     int n = 0;
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {
@@ -840,13 +830,8 @@ void TfrmMakeBill::bbSaveClick()
         d.prompt().info(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
         return;
     }
-    if (sales::IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     m_saving = true;
     framework::ScopeExit done([this] { m_saving = false; });
     Q_EMIT focusLines();

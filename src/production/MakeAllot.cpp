@@ -369,14 +369,7 @@ void TfrmMakeAllot::bbSelectExecute()
     reopenForBill(AdoItem);
     RzPageControl1Change(0);
     m_quiet = true;
-    AdoItem.disableControls();
-    framework::ScopeExit done([this] {
-        m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines([this] { m_quiet = false; });
     int row = 0;
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {

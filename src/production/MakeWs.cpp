@@ -182,13 +182,8 @@ void TfrmMakeWsBill::FormShow()
         setCaption(name);
     d.form.ListTailSQL = core::WorkshopRightsFilter(d, masterTable()) + QStringLiteral(" ORDER BY State, BillNO DESC");
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     int slot = 3;
     for (const char* f : { "DetailNO1" })
         NoCopyFields[slot++] = QLatin1String(f);
@@ -303,14 +298,7 @@ void TfrmMakeWsBill::appendPicked(db::Dataset& picked)
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
     m_quiet = true;
-    AdoItem.disableControls();
-    framework::ScopeExit done([this] {
-        m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines([this] { m_quiet = false; });
     auto set = [this](const QString& field, const QVariant& v) {
         if (AdoItem.hasField(field))
             AdoItem.setValue(field, v);
@@ -423,13 +411,8 @@ void TfrmMakeWsBill::bbSaveClick()
         d.prompt().info(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
         return;
     }
-    if (sales::IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     Q_EMIT focusLines();
     if (!m_kind.plan && !renumberIfTaken())
         return;

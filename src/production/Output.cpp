@@ -440,13 +440,7 @@ void TfrmOutput::runPick(Pick kind)
     const QString summaryWhere = kind == Pick::OrderTotals ? static_cast<TfrmGetOrder10*>(picker.get())->SummaryPickWhere : QString();
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
-    AdoItem.disableControls();
-    framework::ScopeExit done([this, &d] {
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(d, d.ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines();
     int n = 0;
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {
@@ -719,13 +713,8 @@ void TfrmOutput::bbSaveClick()
         d.prompt().info(kWorkerRefusal);
         return;
     }
-    if (IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     if (!OrderMode) {
         framework::TfrmBase2::bbSaveClick();
         return;

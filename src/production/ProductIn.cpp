@@ -325,14 +325,7 @@ void TfrmProductInBill::appendPicked(db::Dataset& picked)
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
     m_quiet = true;
-    AdoItem.disableControls();
-    framework::ScopeExit done([this] {
-        m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines([this] { m_quiet = false; });
     picked.first();
     if (m_kind.bought) {
         AdoMaster.setValue(QStringLiteral("ProviderNO"), picked.value(QStringLiteral("ProviderNO")));
@@ -464,13 +457,8 @@ void TfrmProductInBill::bbSaveClick()
         d.prompt().info(QStringLiteral("[供应商]不能为空，请先输入！"));
         return;
     }
-    if (sales::IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     Q_EMIT focusLines();
     if (!saveUnique([this] {
             writeBill();

@@ -264,13 +264,8 @@ void TfrmSale::FormShow()
                                   QStringLiteral(".DAT"));
     }
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     // A copy takes a new line number: two lines of one note never share one.
     NoCopyFields[2] = QStringLiteral("DetailNO1");
     const std::pair<const char*, const char*> labels[] = { { "BillNO", "发货单号" },   { "Customer", "客户名称" },

@@ -186,15 +186,9 @@ void TfrmOrder::FormShow()
     // this window's, not that of the window active before.
     d.form.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        // One order only, as the line query's double-click asks.
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO))
-                        << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    // One order only, as the line query's double-click asks.
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     NoCopyFields[2] = QStringLiteral("ProductID");
     for (const char* field : { "BillNO", "Create_Date" })
         if (AdoMaster.hasField(QLatin1String(field))) {
