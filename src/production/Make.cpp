@@ -9,6 +9,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/NumberList.h"
+#include "framework/BillPrint.h"
 #include "framework/FindProviders.h"
 #include "framework/GetEmployee.h"
 #include "framework/GetProduct.h"
@@ -889,17 +890,7 @@ void TfrmMakeBill::bbPrintClick()
 
 void TfrmMakeBill::PrintTemplate(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    if (m_kind.moduleNo != 705)
-        p.PrintSetFolder = folder + QString::number(m_kind.moduleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, m_kind.moduleNo != 705 ? m_kind.moduleNo : 0, name);
 }
 
 // ---- the four documents -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "framework/BillPrint.h"
 #include "framework/GetProduct.h"
 #include "framework/PickerRegistry.h"
 #include "framework/RangeCopy.h"
@@ -446,16 +447,7 @@ void TfrmMakeWsBill::bbRefreshClick()
 
 void TfrmMakeWsBill::PrintTemplate(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    p.PrintSetFolder = folder + QString::number(m_kind.moduleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, m_kind.moduleNo, name);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "core/SizeSql.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
+#include "framework/BillPrint.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
@@ -899,15 +900,7 @@ void TfrmSale::bbPrintClick()
 
 void TfrmSale::ReportMenuItemClick(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey.clear();
-    });
-    p.PrintSetFolder = folder + QString::number(m_tables.module) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, m_tables.module, name);
 }
 
 // ---- the stock-out note ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "db/NullMath.h"
+#include "framework/BillPrint.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
@@ -672,16 +673,7 @@ void TfrmOrder_LaL::bbAddListClick()
 
 void TfrmOrder_LaL::PrintTemplate(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    p.PrintSetFolder = folder + QString::number(ModuleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, ModuleNo, name);
 }
 
 } // namespace sales

@@ -9,6 +9,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/NullMath.h"
+#include "framework/BillPrint.h"
 #include "framework/FindProviders.h"
 #include "framework/GetCustomer.h"
 #include "framework/GetProduct.h"
@@ -522,16 +523,7 @@ void TfrmSaleCK::bbPrintClick()
 
 void TfrmSaleCK::ReportMenuItemClick(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    p.PrintSetFolder = folder + QString::number(ModuleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, ModuleNo, name);
 }
 
 } // namespace sales
