@@ -8,6 +8,8 @@
 #include "framework/FindProviders.h"
 #include "framework/ToolForm.h"
 
+#include <algorithm>
+
 namespace production {
 
 QString SameText(const QString& expr, const QVariant& v)
@@ -96,6 +98,18 @@ bool PostAndCheckLines(db::Dataset& lines, const std::function<bool()>& check)
     if (current >= 0 && lines.bookmarkValid(current))
         lines.gotoBookmark(current);
     return true;
+}
+
+void FinishPickerColumns(db::Dataset& rows, QList<framework::ColumnFooter>& footers)
+{
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        if (rows.fieldAt(i).name != QLatin1String("IsGet"))
+            rows.fieldAt(i).readOnly = true;
+    footers.erase(std::remove_if(footers.begin(), footers.end(),
+                                 [&](const framework::ColumnFooter& f) { return !rows.hasField(f.field) || rows.field(f.field).tag != 8; }),
+                  footers.end());
+    footers << framework::ColumnFooter{ kProductNO, framework::FooterKind::Static, QStringLiteral("合计") }
+            << framework::ColumnFooter{ QStringLiteral("Type"), framework::FooterKind::Count, {} };
 }
 
 } // namespace production

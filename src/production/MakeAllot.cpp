@@ -803,13 +803,7 @@ void TfrmGetOrder5::AdoGetDataAfterOpen()
     for (const char* f : { "Qty", "RQty", "MQty", "ZQty", "JQty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
-            ds.fieldAt(i).readOnly = true;
-    footers.erase(std::remove_if(footers.begin(), footers.end(),
-                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                  footers.end());
-    footers << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    FinishPickerColumns(ds, footers);
     QStringList summed = { QStringLiteral("MQty"), QStringLiteral("JQty"), QStringLiteral("SQty") };
     if (!free)
         summed << QStringLiteral("Qty") << QStringLiteral("RQty") << QStringLiteral("ZQty") << QStringLiteral("AQty");
