@@ -56,9 +56,14 @@ TEST(ToolTables, EveryToolOfEveryBillWindowHasItsHandler)
         requests.append({ cls, {}, 0 });
 
     int bills = 0;
+    QSet<QString> walked;
     for (const core::WindowRequest& r : std::as_const(requests)) {
         if (!registry.isRegistered(r.className) || registry.isDialog(r.className))
             continue;
+        const QString key = r.className + QLatin1Char('/') + QString::number(r.moduleNO);
+        if (walked.contains(key))
+            continue;
+        walked.insert(key);
         SCOPED_TRACE(QStringLiteral("%1 (%2)").arg(r.className).arg(r.moduleNO).toStdString());
         std::unique_ptr<QWidget> w(registry.createChild(m.dm, r));
         ASSERT_NE(w, nullptr);
