@@ -1,6 +1,6 @@
 #pragma once
-// Inside of the Dataset, shared by its source files (Dataset.cpp,
-// DatasetUpdates.cpp, DatasetFilter.cpp, DatasetIO.cpp). Not for other code.
+// Inside of the Dataset, shared by its source files (Dataset*.cpp; the
+// reading internals are in DatasetPrivate.h). Not for other code.
 
 #include "db/Dataset.h"
 #include "db/DatasetRow.h"
@@ -30,8 +30,9 @@ struct SortKey {
 };
 std::vector<SortKey> parseSort(const QString& text);
 
-// Ordering of two values of a field: nulls first, numbers by value, dates by
-// time, text by code points.
+// Conversions and comparisons (DatasetConvert.cpp). Ordering of two values
+// of a field: nulls first, numbers by value, dates by time, text by code
+// points.
 int compareValues(const QVariant& a, const QVariant& b);
 bool sameValue(const QVariant& a, const QVariant& b);
 inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
@@ -43,7 +44,7 @@ QString fieldTypeName(FieldType t);
 QString ciKey(const QString& s);             // key for case-insensitive lookups
 
 // Opens the dataset with fill() supplying its fields and rows: the common
-// tail of open, createDataset, copyFrom and loading a file (Dataset.cpp).
+// tail of open, createDataset, copyFrom and loading a file (DatasetOpen.cpp).
 void openWith(Dataset::Impl& d, Dataset& ds, const std::function<void()>& fill);
 
 struct Dataset::Impl {

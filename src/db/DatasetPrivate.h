@@ -1,8 +1,8 @@
 #pragma once
 // Inside of the Dataset's reading: the statement text, the result columns and
 // the rows as the drivers hand them out. Shared by the Dataset's source files
-// that open and read (Dataset.cpp, DatasetSql.cpp, DatasetRead.cpp,
-// DatasetConvert.cpp, DatasetOpen.cpp). Not for other code.
+// that open, read and edit (Dataset.cpp, DatasetSql.cpp, DatasetRead.cpp,
+// DatasetConvert.cpp, DatasetOpen.cpp, DatasetEdit.cpp). Not for other code.
 
 #include "db/DatasetImpl.h"
 #include "db/KeptQuery.h"

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -131,8 +132,9 @@ void TfrmBase2::setCaption(const QString& c)
 
 QList<ToolItem> TfrmBase2::toolItems() const
 {
-    auto item = [](const char* name, const QString& caption, const QString& hint, const char* shortcut,
-                   const char* menuOf = "", bool sep = false, bool checkable = false) {
+    TfrmBase2* w = self<TfrmBase2>();
+    auto item = [w](const char* name, const QString& caption, const QString& hint, const char* shortcut,
+                    void (TfrmBase2::*handler)(), const char* menuOf = "", bool sep = false, bool checkable = false) {
         ToolItem t;
         t.name = QLatin1String(name);
         t.caption = caption;
@@ -141,38 +143,70 @@ QList<ToolItem> TfrmBase2::toolItems() const
         t.menuOf = QLatin1String(menuOf);
         t.separatorBefore = sep;
         t.checkable = checkable;
+        t.run = [w, handler] { (w->*handler)(); };
         return t;
     };
     const QString add1 = QStringLiteral("新建单据                      F6");
     const QString add2 = QStringLiteral("复制单据来新建");
     return {
-        item("bbAddList", QStringLiteral("新建"), QStringLiteral("新建单据"), "F6"),
-        item("Add_1", add1, add1, "", "bbAddList"),
-        item("Add_2", add2, add2, "Ctrl+N", "bbAddList"),
-        item("bbEdit", QStringLiteral("修改"), QStringLiteral("修改单据"), "F7"),
-        item("bbAlldel", QStringLiteral("删除"), QStringLiteral("删除单据"), "F10"),
-        item("bbSave", QStringLiteral("保存"), QStringLiteral("保存"), "Ctrl+S", "", true),
-        item("bbCancel", QStringLiteral("取消"), QStringLiteral("取消"), "Ctrl+Z"),
-        item("bbRefresh", QStringLiteral("刷新"), QStringLiteral("刷新"), "F5"),
-        item("bbCheckup", QStringLiteral("审核"), QStringLiteral("审核"), "F9", "", true),
-        item("bbReCheckup", QStringLiteral("反审"), QStringLiteral("反审"), "F9"),
-        item("bbQuery", QStringLiteral("查询"), QStringLiteral("查询"), "", "", true),
-        item("bbFilter", QStringLiteral("查找单据"), QStringLiteral("查找单据"), "F3", "bbQuery"),
-        item("bbFind", QStringLiteral("查找记录"), QStringLiteral("查找记录"), "Ctrl+F", "bbQuery"),
-        item("bbAdd", QStringLiteral("增行"), QStringLiteral("增行"), "Ctrl+A", "", true),
-        item("bbDel", QStringLiteral("删行"), QStringLiteral("删行"), "Ctrl+D"),
-        item("bbFirst", QStringLiteral("最前"), QStringLiteral("最前"), "Alt+Home", "", true),
-        item("bbPrior", QStringLiteral("向前"), QStringLiteral("向前"), "Ctrl+PgUp"),
-        item("bbNext", QStringLiteral("向后"), QStringLiteral("向后"), "Ctrl+PgDown"),
-        item("bbLast", QStringLiteral("最后"), QStringLiteral("最后"), "Alt+End"),
-        item("bbSaveAs", QStringLiteral("另存为"), QStringLiteral("另存为"), "Ctrl+E", "", true),
-        item("bbPrints", QStringLiteral("打印"), QStringLiteral("打印"), ""),
-        item("bbIsPrintPreview", QStringLiteral("开启预览"), QStringLiteral("设定是否打印预览"), "", "bbPrints", false,
-             true),
-        item("bbPrintSetup", QStringLiteral("打印设置"), QStringLiteral("打印设置"), "F12", "bbPrints"),
-        item("bbPrint", QStringLiteral("打印"), QStringLiteral("打印"), "Ctrl+P", "bbPrints"),
-        item("bbExit", QStringLiteral("退出"), QStringLiteral("退出"), "Alt+X"),
+        item("bbAddList", QStringLiteral("新建"), QStringLiteral("新建单据"), "F6", &TfrmBase2::bbAddListClick),
+        item("Add_1", add1, add1, "", &TfrmBase2::bbAddListClick, "bbAddList"),
+        item("Add_2", add2, add2, "Ctrl+N", &TfrmBase2::Add_2Click, "bbAddList"),
+        item("bbEdit", QStringLiteral("修改"), QStringLiteral("修改单据"), "F7", &TfrmBase2::bbEditClick),
+        item("bbAlldel", QStringLiteral("删除"), QStringLiteral("删除单据"), "F10", &TfrmBase2::bbAlldelClick),
+        item("bbSave", QStringLiteral("保存"), QStringLiteral("保存"), "Ctrl+S", &TfrmBase2::bbSaveClick, "", true),
+        item("bbCancel", QStringLiteral("取消"), QStringLiteral("取消"), "Ctrl+Z", &TfrmBase2::bbCancelClick),
+        item("bbRefresh", QStringLiteral("刷新"), QStringLiteral("刷新"), "F5", &TfrmBase2::bbRefreshClick),
+        item("bbCheckup", QStringLiteral("审核"), QStringLiteral("审核"), "F9", &TfrmBase2::bbCheckupClick, "", true),
+        item("bbReCheckup", QStringLiteral("反审"), QStringLiteral("反审"), "F9", &TfrmBase2::bbReCheckupClick),
+        item("bbQuery", QStringLiteral("查询"), QStringLiteral("查询"), "", &TfrmBase2::bbFilterClick, "", true),
+        item("bbFilter", QStringLiteral("查找单据"), QStringLiteral("查找单据"), "F3", &TfrmBase2::bbFilterClick, "bbQuery"),
+        item("bbFind", QStringLiteral("查找记录"), QStringLiteral("查找记录"), "Ctrl+F", &TfrmBase2::bbFindClick, "bbQuery"),
+        item("bbAdd", QStringLiteral("增行"), QStringLiteral("增行"), "Ctrl+A", &TfrmBase2::bbAddClick, "", true),
+        item("bbDel", QStringLiteral("删行"), QStringLiteral("删行"), "Ctrl+D", &TfrmBase2::bbDelClick),
+        item("bbFirst", QStringLiteral("最前"), QStringLiteral("最前"), "Alt+Home", &TfrmBase2::bbFirstClick, "", true),
+        item("bbPrior", QStringLiteral("向前"), QStringLiteral("向前"), "Ctrl+PgUp", &TfrmBase2::bbPriorClick),
+        item("bbNext", QStringLiteral("向后"), QStringLiteral("向后"), "Ctrl+PgDown", &TfrmBase2::bbNextClick),
+        item("bbLast", QStringLiteral("最后"), QStringLiteral("最后"), "Alt+End", &TfrmBase2::bbLastClick),
+        item("bbSaveAs", QStringLiteral("另存为"), QStringLiteral("另存为"), "Ctrl+E", &TfrmBase2::bbSaveAsClick, "", true),
+        item("bbPrints", QStringLiteral("打印"), QStringLiteral("打印"), "", &TfrmBase2::bbPrintClick),
+        item("bbIsPrintPreview", QStringLiteral("开启预览"), QStringLiteral("设定是否打印预览"), "",
+             &TfrmBase2::bbIsPrintPreviewClick, "bbPrints", false, true),
+        item("bbPrintSetup", QStringLiteral("打印设置"), QStringLiteral("打印设置"), "F12", &TfrmBase2::bbPrintSetupClick,
+             "bbPrints"),
+        item("bbPrint", QStringLiteral("打印"), QStringLiteral("打印"), "Ctrl+P", &TfrmBase2::bbPrintClick, "bbPrints"),
+        item("bbExit", QStringLiteral("退出"), QStringLiteral("退出"), "Alt+X", &TfrmBase2::bbExitClick),
     };
+}
+
+ToolItem TfrmBase2::printTemplate(const QString& prefix, const QString& name, std::function<void()> run)
+{
+    ToolItem t;
+    t.name = prefix + name;
+    t.caption = name;
+    t.hint = name;
+    t.menuOf = QStringLiteral("bbPrints");
+    t.run = std::move(run);
+    t.stateOf = QStringLiteral("bbPrint");
+    return t;
+}
+
+std::function<ToolState(bool)> TfrmBase2::whileEditing() const
+{
+    const TfrmBase2* w = this;
+    return [w](bool) { return ToolState{ w->editing(), true, false }; };
+}
+
+std::function<ToolState(bool)> TfrmBase2::enabledWith(const QString& other) const
+{
+    const TfrmBase2* w = this;
+    return [w, other](bool) { return ToolState{ w->toolState(other).enabled, true, false }; };
+}
+
+std::function<ToolState(bool)> TfrmBase2::stateOfTool(const QString& other) const
+{
+    const TfrmBase2* w = this;
+    return [w, other](bool) { return w->toolState(other); };
 }
 
 ToolState TfrmBase2::toolState(const QString& itemName) const
@@ -188,37 +222,11 @@ void TfrmBase2::setToolState(const QString& itemName, const ToolState& s)
 
 bool TfrmBase2::runTool(const QString& itemName)
 {
-    static const QHash<QString, void (TfrmBase2::*)()> handlers = {
-        { QStringLiteral("bbAddList"), &TfrmBase2::bbAddListClick },
-        { QStringLiteral("Add_1"), &TfrmBase2::bbAddListClick },
-        { QStringLiteral("Add_2"), &TfrmBase2::Add_2Click },
-        { QStringLiteral("bbEdit"), &TfrmBase2::bbEditClick },
-        { QStringLiteral("bbAlldel"), &TfrmBase2::bbAlldelClick },
-        { QStringLiteral("bbSave"), &TfrmBase2::bbSaveClick },
-        { QStringLiteral("bbCancel"), &TfrmBase2::bbCancelClick },
-        { QStringLiteral("bbRefresh"), &TfrmBase2::bbRefreshClick },
-        { QStringLiteral("bbCheckup"), &TfrmBase2::bbCheckupClick },
-        { QStringLiteral("bbReCheckup"), &TfrmBase2::bbReCheckupClick },
-        { QStringLiteral("bbQuery"), &TfrmBase2::bbFilterClick },
-        { QStringLiteral("bbFilter"), &TfrmBase2::bbFilterClick },
-        { QStringLiteral("bbFind"), &TfrmBase2::bbFindClick },
-        { QStringLiteral("bbAdd"), &TfrmBase2::bbAddClick },
-        { QStringLiteral("bbDel"), &TfrmBase2::bbDelClick },
-        { QStringLiteral("bbFirst"), &TfrmBase2::bbFirstClick },
-        { QStringLiteral("bbPrior"), &TfrmBase2::bbPriorClick },
-        { QStringLiteral("bbNext"), &TfrmBase2::bbNextClick },
-        { QStringLiteral("bbLast"), &TfrmBase2::bbLastClick },
-        { QStringLiteral("bbSaveAs"), &TfrmBase2::bbSaveAsClick },
-        { QStringLiteral("bbIsPrintPreview"), &TfrmBase2::bbIsPrintPreviewClick },
-        { QStringLiteral("bbPrintSetup"), &TfrmBase2::bbPrintSetupClick },
-        { QStringLiteral("bbPrint"), &TfrmBase2::bbPrintClick },
-        { QStringLiteral("bbPrints"), &TfrmBase2::bbPrintClick },
-        { QStringLiteral("bbExit"), &TfrmBase2::bbExitClick },
-    };
-    const auto h = handlers.constFind(itemName);
-    if (h == handlers.constEnd())
+    const QList<ToolItem> items = toolItems();
+    const auto it = std::find_if(items.cbegin(), items.cend(), [&itemName](const ToolItem& t) { return t.name == itemName; });
+    if (it == items.cend() || !it->run)
         return false;
-    ToolState st = toolState(itemName);
+    const ToolState st = toolState(it->stateOf.isEmpty() ? itemName : it->stateOf);
     if (!st.enabled || !st.visible)
         return false;
     try {
@@ -227,16 +235,13 @@ bool TfrmBase2::runTool(const QString& itemName)
         ShowStepError(m_dm.prompt(), e);
         return true;
     }
-    bool checkable = false;
-    for (const ToolItem& t : toolItems())
-        if (t.name == itemName)
-            checkable = t.checkable;
-    if (checkable) {
-        st.checked = !st.checked;
-        setToolState(itemName, st);
+    if (it->checkable) {
+        ToolState own = toolState(itemName);
+        own.checked = !own.checked;
+        setToolState(itemName, own);
     }
     try {
-        (this->*(h.value()))();
+        it->run();
     } catch (const db::Abort&) {
     } catch (const std::exception& e) {
         ShowStepError(m_dm.prompt(), e);
@@ -277,6 +282,19 @@ void TfrmBase2::setStatus(int panel, const QString& text)
         return;
     m_status[panel] = text;
     Q_EMIT statusChanged();
+}
+
+ScopeExit TfrmBase2::addingPickedLines(std::function<void()> first)
+{
+    AdoItem.disableControls();
+    return ScopeExit([this, first = std::move(first)] {
+        if (first)
+            first();
+        AdoItem.enableControls();
+        setProgress(0, 0);
+        core::ActivateIme(m_dm, m_dm.ImeName);
+        Q_EMIT linesReloaded();
+    });
 }
 
 void TfrmBase2::setProgress(int value, int maximum)
@@ -537,6 +555,10 @@ void TfrmBase2::UpdateBillButtons(bool editing)
     m_listEnabled = s.listEnabled;
     m_lineGridReadOnly = s.lineGridReadOnly;
     SetHeaderReadOnly(s.headerReadOnly);
+    // The window's own tools, each by the rule its tool table gives it.
+    for (const ToolItem& t : toolItems())
+        if (t.state)
+            setToolState(t.name, t.state(editing));
 }
 
 void TfrmBase2::SetHeaderReadOnly(bool flag)

@@ -84,9 +84,12 @@ public:
     QList<CellButton> lineButtons;           // button cells of the line grid
     QStringList listColumns;                 // bill-list columns shown; empty: all visible fields
     int frozenListColumns = 2;
-    virtual QList<ToolItem> toolItems() const;   // the bill toolbar; derived forms may add items
+    // The bill toolbar, the one table of the window's tools: each item with
+    // its handler and, for a window's own tools, its state rule. Derived
+    // forms add their items.
+    virtual QList<ToolItem> toolItems() const;
     ToolState toolState(const QString& itemName) const;
-    // Runs the handler of a tool item by its name ("bbSave" -> bbSaveClick).
+    // Runs a tool item of the table by its name ("bbSave" -> bbSaveClick).
     // A disabled or hidden item does nothing (a shortcut cannot get round the
     // rights); a checkable item toggles its check state first. Errors are
     // shown through the prompter. Returns false when the item was not run.
@@ -254,13 +257,30 @@ Q_SIGNALS:
     void focusLines();                     // a step wants the focus in the line grid
 
 protected:
-    // Runs one of the window's own tool items as runTool runs the base's: not
-    // when the deciding item (stateOf, else the item itself) is disabled or
+    // Runs a handler outside the tool table (a cell button) as runTool runs a
+    // tool: not when the deciding item (stateOf, else itemName) is disabled or
     // hidden; an abort ends it quietly, other errors are shown. True when run.
     bool runOwnTool(const QString& itemName, const std::function<void()>& handler, const QString& stateOf = {});
+    // The window the handlers of its tool table act on: the table is read
+    // through a const window (the toolbar lists it), its handlers change it.
+    template <typename W>
+    W* self() const { return static_cast<W*>(const_cast<TfrmBase2*>(this)); }
+    // An entry of the print drop-down named prefix + name that runs as
+    // "bbPrint" allows.
+    static ToolItem printTemplate(const QString& prefix, const QString& name, std::function<void()> run);
+    // State rules of a window's own tools: enabled while the bill is edited;
+    // enabled as another item is; in another item's whole state.
+    std::function<ToolState(bool)> whileEditing() const;
+    std::function<ToolState(bool)> enabledWith(const QString& other) const;
+    std::function<ToolState(bool)> stateOfTool(const QString& other) const;
     void setToolState(const QString& itemName, const ToolState& s);
     void setStatus(int panel, const QString& text);
     void setProgress(int value, int maximum);
+    // While a pick adds lines: the line grid is held; when the returned guard
+    // goes, first is run (the window's own flags), then the grid is let go and
+    // reads the lines again, the progress is cleared and the input method
+    // comes back.
+    [[nodiscard]] ScopeExit addingPickedLines(std::function<void()> first = {});
     // The tables the datasets write to (second SQL line "FROM <table>"),
     // checked to be plain identifiers. Throws db::DbError otherwise.
     QString masterTableName() const;

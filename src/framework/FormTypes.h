@@ -25,7 +25,16 @@ inline constexpr int kListPageRows = 50;
 // "50+" while more are still to be read.
 QString rowsShownText(const db::Dataset& ds);
 
-// One toolbar item or menu entry of a form.
+// Enabling, visibility and check state of one tool item, as the form decides.
+struct ToolState {
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+};
+
+// One toolbar item or menu entry of a form. A bill window's toolItems() is
+// the one table of its tools: each entry carries what it does and, where the
+// window decides it, when it may be used.
 struct ToolItem {
     QString name;        // component name, e.g. "bbSave"
     QString caption;     // e.g. "保存"
@@ -34,13 +43,16 @@ struct ToolItem {
     QString menuOf;      // name of the drop-down item this entry belongs to; empty: on the toolbar
     bool separatorBefore = false;
     bool checkable = false;
-};
-
-// Enabling, visibility and check state of one tool item, as the form decides.
-struct ToolState {
-    bool enabled = true;
-    bool visible = true;
-    bool checked = false;
+    // What the item does (a bill window's runTool runs it). The list and
+    // query forms answer through their handlerOf instead.
+    std::function<void()> run;
+    // The item's state where the window decides it, asked each time the
+    // bill's buttons are set (editing: what they are set for); empty: as the
+    // base's button rules leave it.
+    std::function<ToolState(bool editing)> state;
+    // The item whose state lets this one run (a print template follows
+    // "bbPrint"); empty: its own.
+    QString stateOf;
 };
 
 enum class EditorKind {

@@ -411,23 +411,12 @@ QList<framework::ToolItem> TfrmBOM::toolItems() const
             parts.name = QStringLiteral("Add2");
             parts.caption = parts.hint = QStringLiteral("新建并初始『部位名称』");
             parts.shortcut = QStringLiteral("Ctrl+B");
+            parts.run = [w = self<TfrmBOM>()] { w->Add2Click(); };
+            parts.state = stateOfTool(QStringLiteral("Add_1"));
             items.insert(i + 1, parts);
             break;
         }
     return items;
-}
-
-bool TfrmBOM::runTool(const QString& itemName)
-{
-    if (itemName != QLatin1String("Add2"))
-        return TfrmBomBill::runTool(itemName);
-    return runOwnTool(itemName, [this] { Add2Click(); });
-}
-
-void TfrmBOM::UpdateBillButtons(bool editingNow)
-{
-    TfrmBomBill::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("Add2"), toolState(QStringLiteral("Add_1")));
 }
 
 bool TfrmBOM::lineGridReadOnly() const

@@ -103,8 +103,6 @@ public:
     bool OtherColumnsRight = false;   // position 12
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
     bool lineGridReadOnly() const override;
 
     void FormShow() override;

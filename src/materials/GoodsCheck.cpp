@@ -135,21 +135,11 @@ QList<framework::ToolItem> TfrmGoodsCheck::toolItems() const
 {
     QList<framework::ToolItem> items = TfrmMaterialBill::toolItems();
     items << framework::ToolForm::item("BitBtn1", QStringLiteral("生成盘点单"));
-    return items;
-}
-
-bool TfrmGoodsCheck::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("BitBtn1"))
-        return runOwnTool(itemName, [this] { BitBtn1Click(); });
-    return TfrmMaterialBill::runTool(itemName);
-}
-
-void TfrmGoodsCheck::UpdateBillButtons(bool editingNow)
-{
-    TfrmMaterialBill::UpdateBillButtons(editingNow);
     // Only a new sheet that was never saved is loaded from the book.
-    setToolState(QStringLiteral("BitBtn1"), { inserting(), true, false });
+    TfrmGoodsCheck* w = self<TfrmGoodsCheck>();
+    items.back().run = [w] { w->BitBtn1Click(); };
+    items.back().state = [w](bool) { return framework::ToolState{ w->inserting(), true, false }; };
+    return items;
 }
 
 void TfrmGoodsCheck::FormShow()

@@ -33,8 +33,6 @@ public:
     QStringList Categories;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
     void FormShow() override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;

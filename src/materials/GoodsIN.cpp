@@ -282,22 +282,10 @@ QList<framework::ToolItem> TfrmGoodsIN::toolItems() const
     if (m_kind == Kind::Receipt) {
         items << framework::ToolForm::item("bbSelect", QStringLiteral("选取采购订单..."), QStringLiteral("Ctrl+O"));
         items.back().shortcut = QStringLiteral("Ctrl+O");
+        items.back().run = [w = self<TfrmGoodsIN>()] { w->bbSelectExecute(); };
+        items.back().state = whileEditing();
     }
     return items;
-}
-
-bool TfrmGoodsIN::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbSelect"))
-        return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    return TfrmMaterialBill::runTool(itemName);
-}
-
-void TfrmGoodsIN::UpdateBillButtons(bool editingNow)
-{
-    TfrmMaterialBill::UpdateBillButtons(editingNow);
-    if (m_kind == Kind::Receipt)
-        setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
 }
 
 void TfrmGoodsIN::FormShow()

@@ -303,20 +303,9 @@ QList<framework::ToolItem> TfrmGoodsINTW::toolItems() const
     QList<framework::ToolItem> items = TfrmBase3::toolItems();
     items << framework::ToolForm::item("bbSelect", QStringLiteral("选取托外出库单..."), QStringLiteral("Ctrl+O"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
+    items.back().run = [w = self<TfrmGoodsINTW>()] { w->bbSelectExecute(); };
+    items.back().state = whileEditing();
     return items;
-}
-
-bool TfrmGoodsINTW::runTool(const QString& itemName)
-{
-    if (itemName != QLatin1String("bbSelect"))
-        return TfrmBase3::runTool(itemName);
-    return runOwnTool(itemName, [this] { bbSelectExecute(); });
-}
-
-void TfrmGoodsINTW::UpdateBillButtons(bool editingNow)
-{
-    TfrmBase3::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
 }
 
 void TfrmGoodsINTW::FormShow()

@@ -53,8 +53,6 @@ public:
     QHash<qint64, OutLine> OutLines;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
     void FormShow() override;
     void FormActivate() override;
     void AdoMasterAfterOpen() override;

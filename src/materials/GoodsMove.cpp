@@ -85,28 +85,14 @@ QString TfrmGoodsMove::ListTail() const
 QList<framework::ToolItem> TfrmGoodsMove::toolItems() const
 {
     QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
-    AddStockPickItems(items);
+    AddStockPickItems(items, [this](bool) { return framework::ToolState{ mayPick(), true, false }; },
+                      batchPickWhile([this] { return mayPick(); }));
     return items;
-}
-
-bool TfrmGoodsMove::runTool(const QString& itemName)
-{
-    if (isStockPick(itemName))
-        return runStockPick(itemName);
-    return TfrmOutgoingBill::runTool(itemName);
 }
 
 bool TfrmGoodsMove::mayPick() const
 {
     return toolState(QStringLiteral("bbAdd")).enabled;
-}
-
-void TfrmGoodsMove::UpdateBillButtons(bool editingNow)
-{
-    TfrmOutgoingBill::UpdateBillButtons(editingNow);
-    const bool batches = dm().sys.isGetGInID;
-    setToolState(QStringLiteral("bbGetHZ"), { mayPick(), true, false });
-    setToolState(QStringLiteral("bbGetMX"), { mayPick() && batches, batches, false });
 }
 
 void TfrmGoodsMove::FormShow()

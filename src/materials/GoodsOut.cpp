@@ -85,36 +85,29 @@ void TfrmGoodsOut::buildHeader()
 
 QList<framework::ToolItem> TfrmGoodsOut::toolItems() const
 {
+    TfrmGoodsOut* w = self<TfrmGoodsOut>();
     QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
+    // With quotas the quota pick, else the stock totals pick.
     items << framework::ToolForm::item("bbSelect", QStringLiteral("选取定额单..."), QStringLiteral("Ctrl+O"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
-    AddStockPickItems(items);
+    items.back().run = [w] { w->bbSelectExecute(); };
+    items.back().state = [w](bool) {
+        const bool quotas = w->dm().sys.isUseGoodsRation;
+        return framework::ToolState{ w->editing() && quotas, quotas, false };
+    };
+    AddStockPickItems(
+        items,
+        [w](bool) {
+            const bool quotas = w->dm().sys.isUseGoodsRation;
+            return framework::ToolState{ w->editing() && !quotas, !quotas, false };
+        },
+        batchPickWhile([w] { return w->editing(); }));
     items << framework::ToolForm::item("bbTheSame", QStringLiteral("区域复制"),
                                        QStringLiteral("快捷功能：[指令单号]或货号]列选中区域的自动复制[Ctrl+G]."));
     items.back().shortcut = QStringLiteral("Ctrl+G");
+    items.back().run = [w] { w->bbTheSameExecute(); };
+    items.back().state = [](bool) { return framework::ToolState{ true, true, false }; };
     return items;
-}
-
-bool TfrmGoodsOut::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbSelect"))
-        return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    if (isStockPick(itemName))
-        return runStockPick(itemName);
-    if (itemName == QLatin1String("bbTheSame"))
-        return runOwnTool(itemName, [this] { bbTheSameExecute(); });
-    return TfrmOutgoingBill::runTool(itemName);
-}
-
-void TfrmGoodsOut::UpdateBillButtons(bool editingNow)
-{
-    TfrmOutgoingBill::UpdateBillButtons(editingNow);
-    const bool e = editing();
-    const bool quotas = dm().sys.isUseGoodsRation;
-    setToolState(QStringLiteral("bbSelect"), { e && quotas, quotas, false });
-    setToolState(QStringLiteral("bbGetHZ"), { e && !quotas, !quotas, false });
-    setToolState(QStringLiteral("bbGetMX"), { e && dm().sys.isGetGInID, dm().sys.isGetGInID, false });
-    setToolState(QStringLiteral("bbTheSame"), { true, true, false });
 }
 
 void TfrmGoodsOut::FormShow()

@@ -87,23 +87,8 @@ void TfrmGoodsOutTW::buildHeader()
 QList<framework::ToolItem> TfrmGoodsOutTW::toolItems() const
 {
     QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
-    AddStockPickItems(items);
+    AddStockPickItems(items, whileEditing(), batchPickWhile([this] { return editing(); }));
     return items;
-}
-
-bool TfrmGoodsOutTW::runTool(const QString& itemName)
-{
-    if (isStockPick(itemName))
-        return runStockPick(itemName);
-    return TfrmOutgoingBill::runTool(itemName);
-}
-
-void TfrmGoodsOutTW::UpdateBillButtons(bool editingNow)
-{
-    TfrmOutgoingBill::UpdateBillButtons(editingNow);
-    const bool e = editing();
-    setToolState(QStringLiteral("bbGetHZ"), { e, true, false });
-    setToolState(QStringLiteral("bbGetMX"), { e && dm().sys.isGetGInID, dm().sys.isGetGInID, false });
 }
 
 void TfrmGoodsOutTW::FormActivate()

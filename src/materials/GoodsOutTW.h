@@ -22,8 +22,6 @@ public:
     void open();
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;
 

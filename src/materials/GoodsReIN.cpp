@@ -188,22 +188,10 @@ QList<framework::ToolItem> TfrmGoodsReIN::toolItems() const
     if (isReturn()) {
         items << framework::ToolForm::item("bbSelect", QStringLiteral("选取采购入库单..."), QStringLiteral("Ctrl+O"));
         items.back().shortcut = QStringLiteral("Ctrl+O");
+        items.back().run = [w = self<TfrmGoodsReIN>()] { w->bbSelectExecute(); };
+        items.back().state = whileEditing();
     }
     return items;
-}
-
-bool TfrmGoodsReIN::runTool(const QString& itemName)
-{
-    if (isReturn() && itemName == QLatin1String("bbSelect"))
-        return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    return TfrmOutgoingBill::runTool(itemName);
-}
-
-void TfrmGoodsReIN::UpdateBillButtons(bool editingNow)
-{
-    TfrmOutgoingBill::UpdateBillButtons(editingNow);
-    if (isReturn())
-        setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
 }
 
 void TfrmGoodsReIN::FormShow()

@@ -238,24 +238,27 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
         [](const db::Dataset& row) { return row.asFloat(QStringLiteral("SQty")) > 0; });
 }
 
-void TfrmOutgoingBill::AddStockPickItems(QList<framework::ToolItem>& items)
+void TfrmOutgoingBill::AddStockPickItems(QList<framework::ToolItem>& items, std::function<framework::ToolState(bool)> totals,
+                                         std::function<framework::ToolState(bool)> batches) const
 {
+    TfrmOutgoingBill* w = self<TfrmOutgoingBill>();
     items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
     items.back().shortcut = QStringLiteral("Ctrl+H");
+    items.back().run = [w] { w->bbGetHZExecute(); };
+    items.back().state = std::move(totals);
     items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
     items.back().shortcut = QStringLiteral("Ctrl+M");
+    items.back().run = [w] { w->bbGetMXExecute(); };
+    items.back().state = std::move(batches);
 }
 
-bool TfrmOutgoingBill::isStockPick(const QString& itemName)
+std::function<framework::ToolState(bool)> TfrmOutgoingBill::batchPickWhile(std::function<bool()> mayPick) const
 {
-    return itemName == QLatin1String("bbGetHZ") || itemName == QLatin1String("bbGetMX");
-}
-
-bool TfrmOutgoingBill::runStockPick(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbGetHZ"))
-        return runOwnTool(itemName, [this] { bbGetHZExecute(); });
-    return runOwnTool(itemName, [this] { bbGetMXExecute(); });
+    const TfrmOutgoingBill* w = this;
+    return [w, mayPick = std::move(mayPick)](bool) {
+        const bool batches = w->dm().sys.isGetGInID;
+        return framework::ToolState{ mayPick() && batches, batches, false };
+    };
 }
 
 void TfrmOutgoingBill::bbGetHZExecute()

@@ -90,11 +90,12 @@ protected:
     // are dropped, as the stock offered was read without them).
     void PickStock(bool batches, bool reloadLines);
     // The pickers' toolbar items, 选取库存... (Ctrl+H) and 选取库存明细...
-    // (Ctrl+M), for a window that offers them; runTool hands them to
-    // runStockPick, which runs the matching Execute.
-    static void AddStockPickItems(QList<framework::ToolItem>& items);
-    static bool isStockPick(const QString& itemName);
-    bool runStockPick(const QString& itemName);
+    // (Ctrl+M), for a window that offers them, running the matching Execute
+    // in the states the window's rules give them.
+    void AddStockPickItems(QList<framework::ToolItem>& items, std::function<framework::ToolState(bool)> totals,
+                           std::function<framework::ToolState(bool)> batches) const;
+    // The batch pick's rule: offered with isGetGInID, enabled while mayPick.
+    std::function<framework::ToolState(bool)> batchPickWhile(std::function<bool()> mayPick) const;
     // The lines read again from the database before picked lines are added;
     // false after the network message.
     bool ReloadLinesForPick();

@@ -289,28 +289,21 @@ QList<framework::ToolItem> TfrmStockPlanning::toolItems() const
     items << framework::ToolForm::item("bbSelect", m_plan ? QStringLiteral("选取订单物料需求...") : QStringLiteral("选取物料需求明细..."),
                                        QStringLiteral("Ctrl+O"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
+    TfrmStockPlanning* w = self<TfrmStockPlanning>();
+    items.back().run = [w] { w->bbSelectExecute(); };
+    items.back().state = whileEditing();
     if (!m_plan) {
         items << framework::ToolForm::item("bbDeductStock", QStringLiteral("扣库存量"), QStringLiteral("Ctrl+K"));
         items.back().shortcut = QStringLiteral("Ctrl+K");
+        items.back().run = [w] { w->bbDeductStockExecute(); };
+        items.back().state = whileEditing();
     }
     return items;
-}
-
-bool TfrmStockPlanning::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbSelect"))
-        return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    if (itemName == QLatin1String("bbDeductStock"))
-        return runOwnTool(itemName, [this] { bbDeductStockExecute(); });
-    return TfrmMaterialBill::runTool(itemName);
 }
 
 void TfrmStockPlanning::UpdateBillButtons(bool editingNow)
 {
     TfrmMaterialBill::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
-    if (!m_plan)
-        setToolState(QStringLiteral("bbDeductStock"), { editing(), true, false });
     applyBrowseFilter();
 }
 

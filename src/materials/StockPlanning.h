@@ -52,7 +52,6 @@ public:
     void open();
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
     void UpdateBillButtons(bool editing) override;
     void FormShow() override;
     void FormActivate() override;

@@ -8,6 +8,8 @@
 #include "framework/FindProviders.h"
 #include "framework/ToolForm.h"
 
+#include <algorithm>
+
 namespace production {
 
 QString SameText(const QString& expr, const QVariant& v)
@@ -84,6 +86,30 @@ bool TickedPicks(framework::TfrmBase2& bill, db::Dataset& picked)
         return false;
     }
     return !picked.isEmpty();
+}
+
+bool PostAndCheckLines(db::Dataset& lines, const std::function<bool()>& check)
+{
+    if (sales::IsEditingState(lines))
+        lines.post();
+    const db::Bookmark current = lines.bookmark();
+    if (!check())
+        return false;
+    if (current >= 0 && lines.bookmarkValid(current))
+        lines.gotoBookmark(current);
+    return true;
+}
+
+void FinishPickerColumns(db::Dataset& rows, QList<framework::ColumnFooter>& footers)
+{
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        if (rows.fieldAt(i).name != QLatin1String("IsGet"))
+            rows.fieldAt(i).readOnly = true;
+    footers.erase(std::remove_if(footers.begin(), footers.end(),
+                                 [&](const framework::ColumnFooter& f) { return !rows.hasField(f.field) || rows.field(f.field).tag != 8; }),
+                  footers.end());
+    footers << framework::ColumnFooter{ kProductNO, framework::FooterKind::Static, QStringLiteral("合计") }
+            << framework::ColumnFooter{ QStringLiteral("Type"), framework::FooterKind::Count, {} };
 }
 
 } // namespace production

@@ -4,6 +4,7 @@
 // column of a line, the product fields typed only through the product
 // lookup, the supplier finder and the first step after a pick.
 
+#include "framework/FormTypes.h"
 #include "sales/SalesCommon.h"
 
 #include <QString>
@@ -50,5 +51,13 @@ void ChooseSupplier(framework::TfrmBase2& bill, bool& quiet);
 // The rows ticked in a picker; false when there are none or the bill is gone
 // (the connection was lost, which is said).
 bool TickedPicks(framework::TfrmBase2& bill, db::Dataset& picked);
+// Before a save: the line being typed is posted, then check runs over the
+// lines; when it lets the save go on, the line that was current is current
+// again. False when the check refused.
+bool PostAndCheckLines(db::Dataset& lines, const std::function<bool()>& check);
+// A production picker's columns once its rows are read: all read-only but
+// the tick (IsGet); its footers keep the user-field sums (tag 8) of columns
+// the rows have, then 合计 under the model and the count of types.
+void FinishPickerColumns(db::Dataset& rows, QList<framework::ColumnFooter>& footers);
 
 } // namespace production

@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "production/BillSetup.h"
 #include "sales/SalesCommon.h"
 
 #include <QSqlQuery>
@@ -270,15 +271,7 @@ void TfrmGetOrderToProduce::AdoGetDataAfterOpen()
     for (const QString& f : summed)
         if (ds.hasField(f))
             ds.field(f).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
-            ds.fieldAt(i).readOnly = true;
-
-    footers.erase(std::remove_if(footers.begin(), footers.end(),
-                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                  footers.end());
-    footers << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
-            << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    FinishPickerColumns(ds, footers);
     for (const QString& f : summed)
         if (ds.hasField(f))
             footers << ColumnFooter{ f, FooterKind::Sum, {} };

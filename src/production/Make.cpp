@@ -9,6 +9,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/NumberList.h"
+#include "framework/BillPrint.h"
 #include "framework/FindProviders.h"
 #include "framework/GetEmployee.h"
 #include "framework/GetProduct.h"
@@ -172,69 +173,40 @@ bool TfrmMakeBill::mayOpen()
 QList<framework::ToolItem> TfrmMakeBill::toolItems() const
 {
     using framework::ToolForm;
+    TfrmMakeBill* w = self<TfrmMakeBill>();
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
-    auto add = [&](const char* name, const QString& caption, const char* key) {
+    auto add = [&](const char* name, const QString& caption, const char* key, void (TfrmMakeBill::*handler)(),
+                   std::function<framework::ToolState(bool)> state) {
         items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
         items.back().shortcut = QLatin1String(key);
+        items.back().run = [w, handler] { (w->*handler)(); };
+        items.back().state = std::move(state);
     };
-    add("bbGetMX", QStringLiteral("选取订单明细..."), "Ctrl+M");
-    add("bbGetHZ", QStringLiteral("选取订单汇总..."), "Ctrl+H");
-    if (m_kind.supplier) {
-        add("bbMakeNo", QStringLiteral("在备注中自动生成序号"), "Ctrl+G");
-    } else {
-        add("bbRedo", QStringLiteral("复制当前行"), "Ctrl+R");
-        if (m_kind.press) {
-            add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G");
-            add("bbMakeNO", QStringLiteral("生成流水号"), "Ctrl+W");
-        }
-    }
-    for (const QString& name : Templates) {
-        framework::ToolItem t;
-        t.name = QStringLiteral("Template:") + name;
-        t.caption = name;
-        t.hint = name;
-        t.menuOf = QStringLiteral("bbPrints");
-        items << t;
-    }
-    if (m_kind.moduleNo == 705) {
-        framework::ToolItem t;
-        t.name = QStringLiteral("Template:领料卡");
-        t.caption = QStringLiteral("领料卡");
-        t.hint = t.caption;
-        t.menuOf = QStringLiteral("bbPrints");
-        items << t;
-    }
-    return items;
-}
-
-bool TfrmMakeBill::runTool(const QString& itemName)
-{
-    if (itemName.startsWith(QLatin1String("Template:")))
-        return runOwnTool(itemName, [this, name = itemName.mid(9)] { PrintTemplate(name); }, QStringLiteral("bbPrint"));
-    const std::pair<const char*, void (TfrmMakeBill::*)()> handlers[] = {
-        { "bbGetMX", &TfrmMakeBill::bbGetMXExecute },     { "bbGetHZ", &TfrmMakeBill::bbGetHZExecute },
-        { "bbRedo", &TfrmMakeBill::bbRedoExecute },       { "bbTheSame", &TfrmMakeBill::bbTheSameExecute },
-        { "bbMakeNO", &TfrmMakeBill::bbMakeNOExecute },   { "bbMakeNo", &TfrmMakeBill::bbMemoNoExecute },
-    };
-    for (const auto& [name, fn] : handlers)
-        if (itemName == QLatin1String(name))
-            return runOwnTool(itemName, [this, member = fn] { (this->*member)(); });
-    return framework::TfrmBase2::runTool(itemName);
-}
-
-void TfrmMakeBill::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    const bool e = editing();
-    setToolState(QStringLiteral("bbGetMX"), { e, true, false });
+    add("bbGetMX", QStringLiteral("选取订单明细..."), "Ctrl+M", &TfrmMakeBill::bbGetMXExecute, whileEditing());
     // With isLaL the totals pick is offered only with isGetHZ; the other
     // documents offer it by isGetHZ alone, the purchase plan always.
-    const bool hz = m_kind.supplier ? (!dm().sys.isLaL || dm().sys.isGetHZ) : dm().sys.isGetHZ;
-    setToolState(QStringLiteral("bbGetHZ"), { e && hz, hz, false });
-    setToolState(QStringLiteral("bbRedo"), { e, true, false });
-    setToolState(QStringLiteral("bbMakeNO"), { e, true, false });
-    setToolState(QStringLiteral("bbMakeNo"), { e, true, false });
-    setToolState(QStringLiteral("bbTheSame"), { !lineGridReadOnly(), true, false });
+    add("bbGetHZ", QStringLiteral("选取订单汇总..."), "Ctrl+H", &TfrmMakeBill::bbGetHZExecute, [w](bool) {
+        const core::SysParams& sys = w->dm().sys;
+        const bool hz = w->m_kind.supplier ? (!sys.isLaL || sys.isGetHZ) : sys.isGetHZ;
+        return framework::ToolState{ w->editing() && hz, hz, false };
+    });
+    if (m_kind.supplier) {
+        add("bbMakeNo", QStringLiteral("在备注中自动生成序号"), "Ctrl+G", &TfrmMakeBill::bbMemoNoExecute, whileEditing());
+    } else {
+        add("bbRedo", QStringLiteral("复制当前行"), "Ctrl+R", &TfrmMakeBill::bbRedoExecute, whileEditing());
+        if (m_kind.press) {
+            add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeBill::bbTheSameExecute,
+                [w](bool) { return framework::ToolState{ !w->lineGridReadOnly(), true, false }; });
+            add("bbMakeNO", QStringLiteral("生成流水号"), "Ctrl+W", &TfrmMakeBill::bbMakeNOExecute, whileEditing());
+        }
+    }
+    for (const QString& name : Templates)
+        items << printTemplate(QStringLiteral("Template:"), name, [w, name] { w->PrintTemplate(name); });
+    if (m_kind.moduleNo == 705) {
+        const QString card = QStringLiteral("领料卡");
+        items << printTemplate(QStringLiteral("Template:"), card, [w, card] { w->PrintTemplate(card); });
+    }
+    return items;
 }
 
 // ---- show and activation ---------------------------------------------------------------
@@ -301,13 +273,8 @@ void TfrmMakeBill::FormShow()
         setCaption(name);
     d.form.ListTailSQL = billListTail();
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     // The allocation numbers, the material requirement's marks and the
     // pickers' tick belong to the source bill, not to a copy.
     int slot = 3;
@@ -557,16 +524,11 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
     const QString listNO = currentListNO();
     const auto& sizes = core::SizeList(d);
     m_quiet = true;
-    AdoItem.disableControls();
-    SetLineColumnsReadOnly(false);
-    framework::ScopeExit done([this] {
+    const framework::ScopeExit done = addingPickedLines([this] {
         SetLineColumnsReadOnly(true);
         m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
     });
+    SetLineColumnsReadOnly(false);
     int n = 0;
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {
@@ -869,13 +831,8 @@ void TfrmMakeBill::bbSaveClick()
         d.prompt().info(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
         return;
     }
-    if (sales::IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     m_saving = true;
     framework::ScopeExit done([this] { m_saving = false; });
     Q_EMIT focusLines();
@@ -933,17 +890,7 @@ void TfrmMakeBill::bbPrintClick()
 
 void TfrmMakeBill::PrintTemplate(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    if (m_kind.moduleNo != 705)
-        p.PrintSetFolder = folder + QString::number(m_kind.moduleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, m_kind.moduleNo != 705 ? m_kind.moduleNo : 0, name);
 }
 
 // ---- the four documents -------------------------------------------------------------------

@@ -82,8 +82,6 @@ public:
     void LoadProcesses();
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
 
     void FormShow() override;
     void FormActivate() override;

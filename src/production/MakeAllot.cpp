@@ -181,30 +181,17 @@ void TfrmMakeAllot::open()
 QList<framework::ToolItem> TfrmMakeAllot::toolItems() const
 {
     using framework::ToolForm;
+    TfrmMakeAllot* w = self<TfrmMakeAllot>();
     QList<framework::ToolItem> items = framework::TfrmBase3::toolItems();
-    auto add = [&](const char* name, const QString& caption, const char* key) {
+    auto add = [&](const char* name, const QString& caption, const char* key, void (TfrmMakeAllot::*handler)()) {
         items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
         items.back().shortcut = QLatin1String(key);
+        items.back().run = [w, handler] { (w->*handler)(); };
+        items.back().state = whileEditing();
     };
-    add("bbSelect", QStringLiteral("选取订单..."), "Ctrl+O");
-    add("bbGetMaked", QStringLiteral("选取库存..."), "Ctrl+T");
+    add("bbSelect", QStringLiteral("选取订单..."), "Ctrl+O", &TfrmMakeAllot::bbSelectExecute);
+    add("bbGetMaked", QStringLiteral("选取库存..."), "Ctrl+T", &TfrmMakeAllot::bbGetMakedExecute);
     return items;
-}
-
-bool TfrmMakeAllot::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbSelect"))
-        return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    if (itemName == QLatin1String("bbGetMaked"))
-        return runOwnTool(itemName, [this] { bbGetMakedExecute(); });
-    return framework::TfrmBase3::runTool(itemName);
-}
-
-void TfrmMakeAllot::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase3::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
-    setToolState(QStringLiteral("bbGetMaked"), { editing(), true, false });
 }
 
 void TfrmMakeAllot::buildHeader()
@@ -382,14 +369,7 @@ void TfrmMakeAllot::bbSelectExecute()
     reopenForBill(AdoItem);
     RzPageControl1Change(0);
     m_quiet = true;
-    AdoItem.disableControls();
-    framework::ScopeExit done([this] {
-        m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines([this] { m_quiet = false; });
     int row = 0;
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {
@@ -823,13 +803,7 @@ void TfrmGetOrder5::AdoGetDataAfterOpen()
     for (const char* f : { "Qty", "RQty", "MQty", "ZQty", "JQty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
-            ds.fieldAt(i).readOnly = true;
-    footers.erase(std::remove_if(footers.begin(), footers.end(),
-                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                  footers.end());
-    footers << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    FinishPickerColumns(ds, footers);
     QStringList summed = { QStringLiteral("MQty"), QStringLiteral("JQty"), QStringLiteral("SQty") };
     if (!free)
         summed << QStringLiteral("Qty") << QStringLiteral("RQty") << QStringLiteral("ZQty") << QStringLiteral("AQty");

@@ -44,8 +44,6 @@ public:
     db::Dataset ADODetail1;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
 
     void FormShow() override;
     void FormActivate() override;

@@ -9,6 +9,7 @@
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "framework/BillPrint.h"
 #include "framework/GetProduct.h"
 #include "framework/PickerRegistry.h"
 #include "framework/RangeCopy.h"
@@ -116,41 +117,22 @@ void TfrmMakeWsBill::open()
 QList<framework::ToolItem> TfrmMakeWsBill::toolItems() const
 {
     using framework::ToolForm;
+    TfrmMakeWsBill* w = self<TfrmMakeWsBill>();
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
-    auto add = [&](const char* name, const QString& caption, const char* key) {
+    auto add = [&](const char* name, const QString& caption, const char* key, void (TfrmMakeWsBill::*handler)(),
+                   std::function<framework::ToolState(bool)> state) {
         items << ToolForm::item(name, caption, caption + QStringLiteral("[%1]").arg(QLatin1String(key)));
         items.back().shortcut = QLatin1String(key);
+        items.back().run = [w, handler] { (w->*handler)(); };
+        items.back().state = std::move(state);
     };
-    add("bbGet", QStringLiteral("选取生产指令..."), "Ctrl+O");
+    add("bbGet", QStringLiteral("选取生产指令..."), "Ctrl+O", &TfrmMakeWsBill::bbGetExecute, whileEditing());
     if (m_kind.plan)
-        add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G");
-    for (const QString& name : Templates) {
-        framework::ToolItem t;
-        t.name = QStringLiteral("Template:") + name;
-        t.caption = name;
-        t.hint = name;
-        t.menuOf = QStringLiteral("bbPrints");
-        items << t;
-    }
+        add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeWsBill::bbTheSameExecute,
+            [w](bool) { return framework::ToolState{ !w->lineGridReadOnly(), true, false }; });
+    for (const QString& name : Templates)
+        items << printTemplate(QStringLiteral("Template:"), name, [w, name] { w->PrintTemplate(name); });
     return items;
-}
-
-bool TfrmMakeWsBill::runTool(const QString& itemName)
-{
-    if (itemName.startsWith(QLatin1String("Template:")))
-        return runOwnTool(itemName, [this, name = itemName.mid(9)] { PrintTemplate(name); }, QStringLiteral("bbPrint"));
-    if (itemName == QLatin1String("bbGet"))
-        return runOwnTool(itemName, [this] { bbGetExecute(); });
-    if (m_kind.plan && itemName == QLatin1String("bbTheSame"))
-        return runOwnTool(itemName, [this] { bbTheSameExecute(); });
-    return framework::TfrmBase2::runTool(itemName);
-}
-
-void TfrmMakeWsBill::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbGet"), { editing(), true, false });
-    setToolState(QStringLiteral("bbTheSame"), { !lineGridReadOnly(), m_kind.plan, false });
 }
 
 void TfrmMakeWsBill::buildHeader()
@@ -201,13 +183,8 @@ void TfrmMakeWsBill::FormShow()
         setCaption(name);
     d.form.ListTailSQL = core::WorkshopRightsFilter(d, masterTable()) + QStringLiteral(" ORDER BY State, BillNO DESC");
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     int slot = 3;
     for (const char* f : { "DetailNO1" })
         NoCopyFields[slot++] = QLatin1String(f);
@@ -322,14 +299,7 @@ void TfrmMakeWsBill::appendPicked(db::Dataset& picked)
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
     m_quiet = true;
-    AdoItem.disableControls();
-    framework::ScopeExit done([this] {
-        m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines([this] { m_quiet = false; });
     auto set = [this](const QString& field, const QVariant& v) {
         if (AdoItem.hasField(field))
             AdoItem.setValue(field, v);
@@ -442,13 +412,8 @@ void TfrmMakeWsBill::bbSaveClick()
         d.prompt().info(QStringLiteral("[生产车间]不能为空，请输入后再进行！"));
         return;
     }
-    if (sales::IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     Q_EMIT focusLines();
     if (!m_kind.plan && !renumberIfTaken())
         return;
@@ -482,16 +447,7 @@ void TfrmMakeWsBill::bbRefreshClick()
 
 void TfrmMakeWsBill::PrintTemplate(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    p.PrintSetFolder = folder + QString::number(m_kind.moduleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, m_kind.moduleNo, name);
 }
 
 namespace {
@@ -610,14 +566,7 @@ void TfrmGetWorkshopLines::AdoGetDataAfterOpen()
     for (const char* f : { "Qty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
-            ds.fieldAt(i).readOnly = true;
-    footers.erase(std::remove_if(footers.begin(), footers.end(),
-                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                  footers.end());
-    footers << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") }
-            << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    FinishPickerColumns(ds, footers);
     for (const char* f : { "OrderQty", "Qty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             footers << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };

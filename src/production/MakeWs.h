@@ -48,8 +48,6 @@ public:
     db::Dataset ADODetail;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
 
     void FormShow() override;
     void FormActivate() override;

@@ -278,36 +278,29 @@ void TfrmOutput::AdoItemBeforePost()
 QList<framework::ToolItem> TfrmOutput::toolItems() const
 {
     using framework::ToolForm;
+    TfrmOutput* w = self<TfrmOutput>();
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
-    auto add = [&](const char* name, const QString& caption, const QString& hint, const char* key) {
+    // The picks while the bill is edited, the copies while lines can be typed.
+    const auto picking = whileEditing();
+    const auto typing = [w](bool) { return framework::ToolState{ !w->lineGridReadOnly(), true, false }; };
+    auto add = [&](const char* name, const QString& caption, const QString& hint, const char* key,
+                   void (TfrmOutput::*handler)(), std::function<framework::ToolState(bool)> state) {
         items << ToolForm::item(name, caption, hint + QStringLiteral("[%1]").arg(QLatin1String(key)));
         items.back().shortcut = QLatin1String(key);
+        items.back().run = [w, handler] { (w->*handler)(); };
+        items.back().state = std::move(state);
     };
     if (OrderMode) {
-        add("bbGetMX", QStringLiteral("选取订单明细..."), QStringLiteral("选取订单明细"), "Ctrl+M");
-        add("bbGetHZ", QStringLiteral("选取订单汇总..."), QStringLiteral("选取订单汇总"), "Ctrl+H");
+        add("bbGetMX", QStringLiteral("选取订单明细..."), QStringLiteral("选取订单明细"), "Ctrl+M", &TfrmOutput::bbGetMXExecute, picking);
+        add("bbGetHZ", QStringLiteral("选取订单汇总..."), QStringLiteral("选取订单汇总"), "Ctrl+H", &TfrmOutput::bbGetHZExecute, picking);
     } else {
-        add("bbGet", QStringLiteral("选取指令..."), QStringLiteral("选取指令"), "Ctrl+O");
-        add("bbGetSale", QStringLiteral("选取发货单..."), QStringLiteral("选取发货单"), "Alt+O");
+        add("bbGet", QStringLiteral("选取指令..."), QStringLiteral("选取指令"), "Ctrl+O", &TfrmOutput::bbGetExecute, picking);
+        add("bbGetSale", QStringLiteral("选取发货单..."), QStringLiteral("选取发货单"), "Alt+O", &TfrmOutput::bbGetSaleExecute, picking);
     }
-    add("bbTheSame", QStringLiteral("复制生产人"), QStringLiteral("选中区域的生产人自动复制"), "Ctrl+G");
-    add("bbRedo", QStringLiteral("复制记录"), QStringLiteral("复制当前所选的记录"), "Ctrl+R");
-    add("bbgetMPrice", QStringLiteral("填写工价"), QStringLiteral("自动填写工价"), "Ctrl+T");
+    add("bbTheSame", QStringLiteral("复制生产人"), QStringLiteral("选中区域的生产人自动复制"), "Ctrl+G", &TfrmOutput::bbTheSameExecute, typing);
+    add("bbRedo", QStringLiteral("复制记录"), QStringLiteral("复制当前所选的记录"), "Ctrl+R", &TfrmOutput::bbRedoExecute, typing);
+    add("bbgetMPrice", QStringLiteral("填写工价"), QStringLiteral("自动填写工价"), "Ctrl+T", &TfrmOutput::bbgetMPriceExecute, typing);
     return items;
-}
-
-bool TfrmOutput::runTool(const QString& itemName)
-{
-    const std::pair<const char*, void (TfrmOutput::*)()> handlers[] = {
-        { "bbGet", &TfrmOutput::bbGetExecute },     { "bbGetSale", &TfrmOutput::bbGetSaleExecute },
-        { "bbGetMX", &TfrmOutput::bbGetMXExecute }, { "bbGetHZ", &TfrmOutput::bbGetHZExecute },
-        { "bbRedo", &TfrmOutput::bbRedoExecute },   { "bbTheSame", &TfrmOutput::bbTheSameExecute },
-        { "bbgetMPrice", &TfrmOutput::bbgetMPriceExecute },
-    };
-    for (const auto& [name, fn] : handlers)
-        if (itemName == QLatin1String(name))
-            return runOwnTool(itemName, [this, member = fn] { (this->*member)(); });
-    return framework::TfrmBase2::runTool(itemName);
 }
 
 QStringList TfrmOutput::headerPicks() const
@@ -316,20 +309,6 @@ QStringList TfrmOutput::headerPicks() const
         return {};
     return OrderMode ? QStringList{ QStringLiteral("bbGetMX"), QStringLiteral("bbGetHZ") }
                      : QStringList{ QStringLiteral("bbGet"), QStringLiteral("bbGetSale") };
-}
-
-void TfrmOutput::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    const bool lines = editing();
-    setToolState(QStringLiteral("bbGet"), { lines && !OrderMode, !OrderMode, false });
-    setToolState(QStringLiteral("bbGetSale"), { lines && !OrderMode, !OrderMode, false });
-    setToolState(QStringLiteral("bbGetMX"), { lines && OrderMode, OrderMode, false });
-    setToolState(QStringLiteral("bbGetHZ"), { lines && OrderMode, OrderMode, false });
-    const bool typing = !lineGridReadOnly();
-    setToolState(QStringLiteral("bbRedo"), { typing, true, false });
-    setToolState(QStringLiteral("bbTheSame"), { typing, true, false });
-    setToolState(QStringLiteral("bbgetMPrice"), { typing, true, false });
 }
 
 void TfrmOutput::FormShow()
@@ -461,13 +440,7 @@ void TfrmOutput::runPick(Pick kind)
     const QString summaryWhere = kind == Pick::OrderTotals ? static_cast<TfrmGetOrder10*>(picker.get())->SummaryPickWhere : QString();
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
-    AdoItem.disableControls();
-    framework::ScopeExit done([this, &d] {
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(d, d.ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines();
     int n = 0;
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {
@@ -740,13 +713,8 @@ void TfrmOutput::bbSaveClick()
         d.prompt().info(kWorkerRefusal);
         return;
     }
-    if (IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     if (!OrderMode) {
         framework::TfrmBase2::bbSaveClick();
         return;

@@ -78,8 +78,6 @@ public:
     std::function<void(framework::TfrmGetBase1&)> beforePick;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
     // The tool items the header's two pick buttons carry: the mode's two
     // pick actions, none for a one-worker bill (its shortcuts still pick).
     QStringList headerPicks() const;

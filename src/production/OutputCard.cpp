@@ -178,29 +178,16 @@ QList<framework::ToolItem> TfrmOutput_LaL::toolItems() const
 {
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
     items << framework::ToolForm::item("bbGetProcess", QStringLiteral("显示工序"), QStringLiteral("显示工序"));
+    // A database error of the process list is told in its own words.
+    items.back().run = [w = self<TfrmOutput_LaL>()] {
+        try {
+            w->bbGetProcessExecute();
+        } catch (const db::DbError& e) {
+            w->dm().prompt().error(e.message());
+        }
+    };
+    items.back().state = whileEditing();
     return items;
-}
-
-bool TfrmOutput_LaL::runTool(const QString& itemName)
-{
-    if (itemName != QLatin1String("bbGetProcess"))
-        return framework::TfrmBase2::runTool(itemName);
-    const framework::ToolState st = toolState(itemName);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        bbGetProcessExecute();
-    } catch (const db::Abort&) {
-    } catch (const db::DbError& e) {
-        dm().prompt().error(e.message());
-    }
-    return true;
-}
-
-void TfrmOutput_LaL::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbGetProcess"), { editing(), true, false });
 }
 
 void TfrmOutput_LaL::FormShow()

@@ -39,8 +39,6 @@ public:
     explicit TfrmOutput_LaL(core::TDM& dm, QObject* parent = nullptr);
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
     void FormShow() override;
     void AdoItemAfterOpen() override;
     void bbSaveClick() override;

@@ -3,6 +3,7 @@
 #include "core/Captions.h"
 #include "core/SizeSql.h"
 #include "framework/PickerRegistry.h"
+#include "production/BillSetup.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -86,14 +87,7 @@ void TfrmOutputPicker::setupRows(const QStringList& qtyLabels)
             Label(ds, QLatin1String(qty[i]), labels[i]);
             ds.field(QLatin1String(qty[i])).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
         }
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
-            ds.fieldAt(i).readOnly = true;
-    footers.erase(std::remove_if(footers.begin(), footers.end(),
-                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                  footers.end());
-    footers << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
-            << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    FinishPickerColumns(ds, footers);
     for (const char* f : qty)
         if (ds.hasField(QLatin1String(f)))
             footers << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };

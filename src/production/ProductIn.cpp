@@ -104,20 +104,9 @@ QList<framework::ToolItem> TfrmProductInBill::toolItems() const
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
     items << framework::ToolForm::item("bbGet", m_kind.pickCaption, m_kind.pickCaption + QStringLiteral("[Ctrl+O]"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
+    items.back().run = [w = self<TfrmProductInBill>()] { w->bbGetExecute(); };
+    items.back().state = whileEditing();
     return items;
-}
-
-bool TfrmProductInBill::runTool(const QString& itemName)
-{
-    if (itemName != QLatin1String("bbGet"))
-        return framework::TfrmBase2::runTool(itemName);
-    return runOwnTool(itemName, [this] { bbGetExecute(); });
-}
-
-void TfrmProductInBill::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbGet"), { editing(), true, false });
 }
 
 // ---- show and activation ---------------------------------------------------------------
@@ -336,14 +325,7 @@ void TfrmProductInBill::appendPicked(db::Dataset& picked)
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
     m_quiet = true;
-    AdoItem.disableControls();
-    framework::ScopeExit done([this] {
-        m_quiet = false;
-        AdoItem.enableControls();
-        setProgress(0, 0);
-        core::ActivateIme(dm(), dm().ImeName);
-        Q_EMIT linesReloaded();
-    });
+    const framework::ScopeExit done = addingPickedLines([this] { m_quiet = false; });
     picked.first();
     if (m_kind.bought) {
         AdoMaster.setValue(QStringLiteral("ProviderNO"), picked.value(QStringLiteral("ProviderNO")));
@@ -475,13 +457,8 @@ void TfrmProductInBill::bbSaveClick()
         d.prompt().info(QStringLiteral("[供应商]不能为空，请先输入！"));
         return;
     }
-    if (sales::IsEditingState(AdoItem))
-        AdoItem.post();
-    const db::Bookmark current = AdoItem.bookmark();
-    if (!checkLines())
+    if (!PostAndCheckLines(AdoItem, [this] { return checkLines(); }))
         return;
-    if (current >= 0 && AdoItem.bookmarkValid(current))
-        AdoItem.gotoBookmark(current);
     Q_EMIT focusLines();
     if (!saveUnique([this] {
             writeBill();

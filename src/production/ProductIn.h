@@ -56,8 +56,6 @@ public:
     QStringList PayTypes;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
-    void UpdateBillButtons(bool editing) override;
 
     void FormShow() override;
     void FormActivate() override;

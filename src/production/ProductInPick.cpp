@@ -4,6 +4,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "framework/PickerRegistry.h"
+#include "production/BillSetup.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -119,14 +120,7 @@ void TfrmGetReceiptSource::AdoGetDataAfterOpen()
     for (const char* f : { "Qty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (ds.fieldAt(i).name != QLatin1String("IsGet"))
-            ds.fieldAt(i).readOnly = true;
-    footers.erase(std::remove_if(footers.begin(), footers.end(),
-                                 [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                  footers.end());
-    footers << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
-            << ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, {} };
+    FinishPickerColumns(ds, footers);
     for (const char* f : { "Qty", "AQty", "SQty" })
         footers << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };
 }

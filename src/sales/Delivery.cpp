@@ -10,6 +10,7 @@
 #include "core/SizeSql.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
+#include "framework/BillPrint.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
@@ -139,24 +140,27 @@ void TfrmSale::open()
 
 QList<framework::ToolItem> TfrmSale::toolItems() const
 {
+    TfrmSale* w = self<TfrmSale>();
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
     const std::pair<const char*, const char*> picks[4] = {
         { "选取订单明细...", "Ctrl+M" }, { "选取订单汇总...", "Ctrl+H" }, { "选取成品入库...", "Ctrl+O" }, { "选取指令明细...", "Ctrl+M" }
     };
+    void (TfrmSale::*const pickHandlers[4])() = { &TfrmSale::bbGetMXExecute, &TfrmSale::bbGetHZExecute,
+                                                 &TfrmSale::bbGetWGInExecute, &TfrmSale::bbGetMakeExecute };
     for (int i = 0; i < 4; ++i) {
         items << framework::ToolForm::item(kPickItems[i], QString::fromUtf8(picks[i].first), QString::fromUtf8(picks[i].first));
         items.back().shortcut = QLatin1String(picks[i].second);
+        items.back().run = [w, handler = pickHandlers[i]] { (w->*handler)(); };
+        items.back().state = [w, i](bool editingNow) {
+            return framework::ToolState{ w->pickEnabled(DeliveryPick(i), editingNow), true, false };
+        };
     }
     items << framework::ToolForm::item("bbLookPrice", QStringLiteral("查看产品资料"), QStringLiteral("快捷键:查看产品资料[Ctrl+Enter]"));
     items.back().shortcut = QStringLiteral("Ctrl+Return");
-    for (const QString& name : ReportMenu) {
-        framework::ToolItem t;
-        t.name = QStringLiteral("Report:") + name;
-        t.caption = name;
-        t.hint = name;
-        t.menuOf = QStringLiteral("bbPrints");
-        items << t;
-    }
+    items.back().run = [w] { w->bbLookPriceExecute(); };
+    items.back().state = enabledWith(QStringLiteral("bbSave"));
+    for (const QString& name : ReportMenu)
+        items << printTemplate(QStringLiteral("Report:"), name, [w, name] { w->ReportMenuItemClick(name); });
     return items;
 }
 
@@ -193,21 +197,6 @@ QStringList TfrmSale::offToolbarItems() const
     return out;
 }
 
-bool TfrmSale::runTool(const QString& itemName)
-{
-    if (itemName.startsWith(QLatin1String("Report:")))
-        return runOwnTool(itemName, [this, itemName] { ReportMenuItemClick(itemName.mid(7)); }, QStringLiteral("bbPrint"));
-    const std::pair<const char*, void (TfrmSale::*)()> handlers[] = {
-        { "bbGetMX", &TfrmSale::bbGetMXExecute },     { "bbGetHZ", &TfrmSale::bbGetHZExecute },
-        { "bbGetWGIn", &TfrmSale::bbGetWGInExecute }, { "bbGetMake", &TfrmSale::bbGetMakeExecute },
-        { "bbLookPrice", &TfrmSale::bbLookPriceExecute },
-    };
-    for (const auto& [name, fn] : handlers)
-        if (itemName == QLatin1String(name))
-            return runOwnTool(itemName, [this, member = fn] { (this->*member)(); });
-    return framework::TfrmBase2::runTool(itemName);
-}
-
 bool TfrmSale::pickEnabled(DeliveryPick kind, bool editingNow) const
 {
     const core::SysParams& s = dm().sys;
@@ -218,14 +207,6 @@ bool TfrmSale::pickEnabled(DeliveryPick kind, bool editingNow) const
         return true;
     const bool byReceipt = kind == DeliveryPick::Received || kind == DeliveryPick::Produced;
     return byReceipt == s.isGetPIn;
-}
-
-void TfrmSale::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    for (int i = 0; i < 4; ++i)
-        setToolState(QLatin1String(kPickItems[i]), { pickEnabled(DeliveryPick(i), editingNow), true, false });
-    setToolState(QStringLiteral("bbLookPrice"), { toolState(QStringLiteral("bbSave")).enabled, true, false });
 }
 
 // ---- show and activation ------------------------------------------------------------------
@@ -284,13 +265,8 @@ void TfrmSale::FormShow()
                                   QStringLiteral(".DAT"));
     }
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO)) << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     // A copy takes a new line number: two lines of one note never share one.
     NoCopyFields[2] = QStringLiteral("DetailNO1");
     const std::pair<const char*, const char*> labels[] = { { "BillNO", "发货单号" },   { "Customer", "客户名称" },
@@ -924,15 +900,7 @@ void TfrmSale::bbPrintClick()
 
 void TfrmSale::ReportMenuItemClick(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey.clear();
-    });
-    p.PrintSetFolder = folder + QString::number(m_tables.module) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, m_tables.module, name);
 }
 
 // ---- the stock-out note ------------------------------------------------------------------

@@ -58,7 +58,6 @@ public:
     db::Dataset ADODetail;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
     // The two pick buttons of the header; the picks are off the toolbar.
     QList<Button> headerButtons() const override;
     QStringList offToolbarItems() const override;
@@ -67,7 +66,6 @@ public:
     void FormActivate() override;
     void AdoItemAfterOpen() override;
     void DataSource1DataChange() override;
-    void UpdateBillButtons(bool editing) override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
     void bbAlldelClick() override;

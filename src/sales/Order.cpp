@@ -8,6 +8,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "db/NullMath.h"
+#include "framework/BillPrint.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
@@ -90,21 +91,19 @@ void TfrmOrder::open()
 
 QList<framework::ToolItem> TfrmOrder::toolItems() const
 {
+    TfrmOrder* w = self<TfrmOrder>();
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
+    // The look-ups only while the bill can be saved; duplicating only while
+    // lines may be added (edit right, open order).
     items << framework::ToolForm::item("bbLookPrice", QStringLiteral("查看产品资料"), QStringLiteral("查看产品资料[Ctrl+Enter]"));
     items.back().shortcut = QStringLiteral("Ctrl+Return");
+    items.back().run = [w] { w->bbLookPriceExecute(); };
+    items.back().state = enabledWith(QStringLiteral("bbSave"));
     items << framework::ToolForm::item("bbRedo", QStringLiteral("复制当前记录"), QStringLiteral("复制当前所选的记录[Ctrl+R]"));
     items.back().shortcut = QStringLiteral("Ctrl+R");
+    items.back().run = [w] { w->bbRedoExecute(); };
+    items.back().state = enabledWith(QStringLiteral("bbAdd"));
     return items;
-}
-
-bool TfrmOrder::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbLookPrice"))
-        return runOwnTool(itemName, [this] { bbLookPriceExecute(); });
-    if (itemName == QLatin1String("bbRedo"))
-        return runOwnTool(itemName, [this] { bbRedoExecute(); });
-    return framework::TfrmBase2::runTool(itemName);
 }
 
 void TfrmOrder::UpdateBillButtons(bool editingNow)
@@ -116,10 +115,6 @@ void TfrmOrder::UpdateBillButtons(bool editingNow)
         applySizeColumns();
         Q_EMIT lineColumnsChanged();
     }
-    // The look-ups only while the bill can be saved; duplicating only while
-    // lines may be added (edit right, open order).
-    setToolState(QStringLiteral("bbLookPrice"), { toolState(QStringLiteral("bbSave")).enabled, true, false });
-    setToolState(QStringLiteral("bbRedo"), { toolState(QStringLiteral("bbAdd")).enabled, true, false });
 }
 
 // ---- show and activation --------------------------------------------------------------
@@ -192,15 +187,9 @@ void TfrmOrder::FormShow()
     // this window's, not that of the window active before.
     d.form.ListTailSQL = QStringLiteral("ORDER BY State, BillNO DESC");
     framework::TfrmBase2::FormShow();
-    if (!OnlyListNO.isEmpty()) {
-        // One order only, as the line query's double-click asks.
-        AdoMaster.close();
-        while (AdoMaster.sql().size() > 2)
-            AdoMaster.sql().removeLast();
-        AdoMaster.sql() << QStringLiteral("WHERE ListNO = %1").arg(db::quoted(OnlyListNO))
-                        << QStringLiteral("Order by ListNO");
-        AdoMaster.open();
-    }
+    // One order only, as the line query's double-click asks.
+    if (!OnlyListNO.isEmpty())
+        ShowOnlyBill(OnlyListNO);
     NoCopyFields[2] = QStringLiteral("ProductID");
     for (const char* field : { "BillNO", "Create_Date" })
         if (AdoMaster.hasField(QLatin1String(field))) {
@@ -632,23 +621,11 @@ TfrmOrder_LaL::TfrmOrder_LaL(core::TDM& dm, QObject* parent) : TfrmOrder(dm, par
 
 QList<framework::ToolItem> TfrmOrder_LaL::toolItems() const
 {
+    TfrmOrder_LaL* w = self<TfrmOrder_LaL>();
     QList<framework::ToolItem> items = TfrmOrder::toolItems();
-    for (const QString& name : Templates) {
-        framework::ToolItem t;
-        t.name = QStringLiteral("Template:") + name;
-        t.caption = name;
-        t.hint = name;
-        t.menuOf = QStringLiteral("bbPrints");
-        items << t;
-    }
+    for (const QString& name : Templates)
+        items << printTemplate(QStringLiteral("Template:"), name, [w, name] { w->PrintTemplate(name); });
     return items;
-}
-
-bool TfrmOrder_LaL::runTool(const QString& itemName)
-{
-    if (!itemName.startsWith(QLatin1String("Template:")))
-        return TfrmOrder::runTool(itemName);
-    return runOwnTool(itemName, [this, itemName] { PrintTemplate(itemName.mid(9)); }, QStringLiteral("bbPrint"));
 }
 
 void TfrmOrder_LaL::FormShow()
@@ -696,16 +673,7 @@ void TfrmOrder_LaL::bbAddListClick()
 
 void TfrmOrder_LaL::PrintTemplate(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    p.PrintSetFolder = folder + QString::number(ModuleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, ModuleNo, name);
 }
 
 } // namespace sales

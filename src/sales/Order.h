@@ -31,7 +31,6 @@ public:
     QString OnlyListNO;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
 
     void FormShow() override;
     void FormActivate() override;
@@ -93,7 +92,6 @@ public:
     QStringList Templates;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
     void FormShow() override;
     void AdoItemAfterOpen() override;
     void bbAddListClick() override;

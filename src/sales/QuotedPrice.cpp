@@ -94,25 +94,15 @@ QList<framework::ToolItem> TfrmQuotedPrice::toolItems() const
     framework::ToolItem t = framework::ToolForm::item("Add_3", QStringLiteral("新建并初始『成本项』"),
                                                       QStringLiteral("新建并初始『成本项』"), "bbAddList");
     t.shortcut = QStringLiteral("Ctrl+B");
+    TfrmQuotedPrice* w = self<TfrmQuotedPrice>();
+    t.run = [w] { w->bbAddWithItemsClick(); };
+    t.state = stateOfTool(QStringLiteral("bbAddList"));
     for (int i = 0; i < items.size(); ++i)
         if (items.at(i).name == QLatin1String("Add_2")) {
             items.insert(i + 1, t);
             break;
         }
     return items;
-}
-
-bool TfrmQuotedPrice::runTool(const QString& itemName)
-{
-    if (itemName != QLatin1String("Add_3"))
-        return framework::TfrmBase2::runTool(itemName);
-    return runOwnTool(itemName, [this] { bbAddWithItemsClick(); });
-}
-
-void TfrmQuotedPrice::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("Add_3"), toolState(QStringLiteral("bbAddList")));
 }
 
 void TfrmQuotedPrice::FormShow()

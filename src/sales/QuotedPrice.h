@@ -31,11 +31,9 @@ public:
     QStringList CostItems;     // T_System "报价成本项" in SystemNO order
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
     void FormShow() override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;
-    void UpdateBillButtons(bool editing) override;
     void bbAddListClick() override;
     void bbSaveClick() override;
     // 新建并初始『成本项』 (Ctrl+B): a new quotation with one line per cost item.

@@ -9,6 +9,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/NullMath.h"
+#include "framework/BillPrint.h"
 #include "framework/FindProviders.h"
 #include "framework/GetCustomer.h"
 #include "framework/GetProduct.h"
@@ -121,33 +122,15 @@ void TfrmSaleCK::open()
 
 QList<framework::ToolItem> TfrmSaleCK::toolItems() const
 {
+    TfrmSaleCK* w = self<TfrmSaleCK>();
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
     items << framework::ToolForm::item("bbLookPrice", QStringLiteral("查看产品资料"), QStringLiteral("快捷键:查看产品资料[Ctrl+Enter]"));
     items.back().shortcut = QStringLiteral("Ctrl+Return");
-    for (const QString& name : ReportMenu) {
-        framework::ToolItem t;
-        t.name = QStringLiteral("Report:") + name;
-        t.caption = name;
-        t.hint = name;
-        t.menuOf = QStringLiteral("bbPrints");
-        items << t;
-    }
+    items.back().run = [w] { w->bbLookPriceExecute(); };
+    items.back().state = enabledWith(QStringLiteral("bbSave"));
+    for (const QString& name : ReportMenu)
+        items << printTemplate(QStringLiteral("Report:"), name, [w, name] { w->ReportMenuItemClick(name); });
     return items;
-}
-
-bool TfrmSaleCK::runTool(const QString& itemName)
-{
-    if (itemName.startsWith(QLatin1String("Report:")))
-        return runOwnTool(itemName, [this, itemName] { ReportMenuItemClick(itemName.mid(7)); }, QStringLiteral("bbPrint"));
-    if (itemName == QLatin1String("bbLookPrice"))
-        return runOwnTool(itemName, [this] { bbLookPriceExecute(); });
-    return framework::TfrmBase2::runTool(itemName);
-}
-
-void TfrmSaleCK::UpdateBillButtons(bool editingNow)
-{
-    framework::TfrmBase2::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbLookPrice"), { toolState(QStringLiteral("bbSave")).enabled, true, false });
 }
 
 // ---- header ----------------------------------------------------------------------------------
@@ -540,16 +523,7 @@ void TfrmSaleCK::bbPrintClick()
 
 void TfrmSaleCK::ReportMenuItemClick(const QString& name)
 {
-    core::PrintContext& p = dm().print;
-    const QString folder = p.PrintSetFolder;
-    const QString key = PrintKey;
-    framework::ScopeExit restore([&] {
-        p.PrintSetFolder = folder;
-        PrintKey = key;
-    });
-    p.PrintSetFolder = folder + QString::number(ModuleNo) + QLatin1Char('/');
-    PrintKey = name;
-    bbPrintClick();
+    framework::PrintWithLayout(*this, ModuleNo, name);
 }
 
 } // namespace sales

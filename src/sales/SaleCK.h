@@ -37,13 +37,11 @@ public:
     double BillTotal();
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
 
     void FormShow() override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;
     void DataSource1DataChange() override;
-    void UpdateBillButtons(bool editing) override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
     void bbAlldelClick() override;

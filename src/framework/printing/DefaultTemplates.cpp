@@ -28,14 +28,7 @@ const MainDocument kMainDocuments[] = {
 
 ReportObject text(const QString& name, double x, double y, double w, double h, const QString& t, const Font& f)
 {
-    ReportObject o;
-    o.type = ObjectType::Memo;
-    o.name = name;
-    o.left = x;
-    o.top = y;
-    o.width = w;
-    o.height = h;
-    o.text = t;
+    ReportObject o = memoObject(name, x, y, w, h, t);
     o.font = f;
     o.vAlign = VAlign::Center;
     o.wordWrap = false;

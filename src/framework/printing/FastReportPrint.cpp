@@ -43,19 +43,6 @@ Font fontOf(const QString& name, int size, const QColor& color = Qt::black)
     return f;
 }
 
-ReportObject memo(const QString& name, double x, double y, double w, double h, const QString& text)
-{
-    ReportObject o;
-    o.type = ObjectType::Memo;
-    o.name = name;
-    o.left = x;
-    o.top = y;
-    o.width = w;
-    o.height = h;
-    o.text = text;
-    return o;
-}
-
 int toIntOrThrow(const QString& text, const QString& item)
 {
     bool ok = false;
@@ -161,7 +148,7 @@ public:
                 if (group) {
                     groupText += value;
                 } else {
-                    ReportObject o = memo(m_report.uniqueName(QStringLiteral("Memo")), x, top, w, h, value);
+                    ReportObject o = memoObject(m_report.uniqueName(QStringLiteral("Memo")), x, top, w, h, value);
                     o.vAlign = VAlign::Center;
                     o.wordWrap = false;
                     o.autoWidth = grows;
@@ -171,7 +158,7 @@ public:
                 x += w;
             }
             if (group && !groupText.isEmpty()) {
-                ReportObject o = memo(m_report.uniqueName(QStringLiteral("Memo")), groupLeft, top, 200, h, groupText);
+                ReportObject o = memoObject(m_report.uniqueName(QStringLiteral("Memo")), groupLeft, top, 200, h, groupText);
                 o.vAlign = VAlign::Center;
                 o.wordWrap = false;
                 o.autoWidth = true;
@@ -209,7 +196,7 @@ public:
             return o;
         };
         if (t.header) {
-            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.header, t.headerH), caption));
+            ReportObject o = framed(memoObject(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.header, t.headerH), caption));
             o.hAlign = HAlign::Center;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrap == QStringLiteral("标题换行") || wrap == QStringLiteral("全部换行");
@@ -234,7 +221,7 @@ public:
         const bool wrapData = wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
         const HAlign h = alignOf(align);
         if (t.data) {
-            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.data, t.dataH), QString()));
+            ReportObject o = framed(memoObject(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.data, t.dataH), QString()));
             if (!field.isEmpty()) {
                 o.dataSet = QStringLiteral("frxDBDetail");
                 o.dataField = field;
@@ -249,7 +236,7 @@ public:
         }
         auto sumCell = [&](Band* band, bool pageSum) {
             const double cellH = Target::cellHeight(band, pageSum ? t.sumH : t.totalH);
-            ReportObject o = framed(memo(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, cellH, QString()));
+            ReportObject o = framed(memoObject(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, cellH, QString()));
             o.hAlign = h;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrapData;
@@ -682,6 +669,19 @@ void PrintGridReport(core::TDM& dm, bool preview)
     } else if (!prepared.pages.empty() && out->print(prepared)) {
         core::frxReport1PrintReport(dm);
     }
+}
+
+ReportObject memoObject(const QString& name, double x, double y, double w, double h, const QString& text)
+{
+    ReportObject o;
+    o.type = ObjectType::Memo;
+    o.name = name;
+    o.left = x;
+    o.top = y;
+    o.width = w;
+    o.height = h;
+    o.text = text;
+    return o;
 }
 
 } // namespace printing

@@ -58,4 +58,7 @@ void PrintGridReport(core::TDM& dm, bool preview);
 // ReportTable holds designs only while the system parameter says so.
 bool reportsInTable(core::TDM& dm);
 
+// A text object of a built report at (x, y), w by h.
+ReportObject memoObject(const QString& name, double x, double y, double w, double h, const QString& text);
+
 } // namespace printing
