@@ -142,6 +142,15 @@ public:
     // Texts of the boxes shown so far (expected or not).
     QStringList shown() const { return m_shown; }
 
+    // ---- pickers that tick their rows, and the file dialog --------------------------------
+    // In a picker that ticks its rows: 查询 when it lists nothing yet, a
+    // double click on each row whose column field reads one of texts (the
+    // tick), then OK. Fails when a row is missing or takes no tick.
+    static void tickRows(QDialog& picker, const QString& field, const QStringList& texts);
+    // In the program's file dialog: types file (a full path) as the file
+    // name and presses its accept button.
+    static void saveFileAs(QDialog& fileDialog, const QString& file);
+
 private:
     struct Answer {
         QString text;

@@ -1,8 +1,9 @@
 // The README's first use, walked through the windows from a new database:
 // sizes and their size type, depots, workshops, the lists, a customer, a
-// supplier, a product, a material, and an order with quantities per size,
-// saved and audited. A picture of the order with its size columns is saved
-// into the screenshot folder.
+// supplier, a product, a material, an order with quantities per size, saved
+// and audited, the production order taken from its open lines, and the
+// receipt of the material. A picture of the order with its size columns is
+// saved into the screenshot folder.
 
 #include "Desktop.h"
 
@@ -159,5 +160,38 @@ TEST(FirstUse, FromSizesToTheAuditedOrder)
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Order_Master WHERE State = 1"), 1) << d.where().toStdString();
     d.screenshot(QStringLiteral("sales-order"));
+    ASSERT_TRUE(d.close());
+
+    // ---- the production order, taken from the order's open lines --------------------------
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
+    d.click(QStringLiteral("新建"));
+    d.expectDialog(QStringLiteral("选取订单未投明细"), [](QDialog& p) {
+        qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM Make_Item"), 120) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Make_Master WHERE State = 1"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    // ---- the receipts: the material bought, the pairs made ---------------------------------
+    d.open(QStringLiteral("物料管理(&M)"), QStringLiteral("物料入库管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("供应商"), QStringLiteral("鸿达皮革"));
+    d.choose(QStringLiteral("收料仓库"), QStringLiteral("01"));
+    d.choose(QStringLiteral("付款方式"), QStringLiteral("现金"));
+    d.click(QStringLiteral("增行"));
+    d.typeCell(d.lines(), 0, QStringLiteral("GoodsNO_BM"), QStringLiteral("M001"));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsName")), QStringLiteral("黄牛皮")) << d.where().toStdString();
+    d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("200"));
+    d.typeCell(d.lines(), 0, QStringLiteral("Price"), QStringLiteral("8"));
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM GoodsIN_Item"), 200) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM GoodsIN_Master WHERE State = 1"), 1) << d.where().toStdString();
     ASSERT_TRUE(d.close());
 }
