@@ -705,7 +705,12 @@ void Desktop::saveFileAs(QDialog& fileDialog, const QString& file)
     ASSERT_NE(d, nullptr) << fileDialog.windowTitle().toStdString() << " is no file dialog";
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr) << "the file dialog has no file name";
+    // With the focus in the name, as the user's typing has it: the dialog
+    // follows the typed path in its list only while the name has the focus.
+    d->activateWindow();
+    QApplication::processEvents();
     QTest::mouseClick(name, Qt::LeftButton);
+    name->setFocus();
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(name, Qt::Key_Delete);
     typeText(name, file);
@@ -717,9 +722,22 @@ void Desktop::saveFileAs(QDialog& fileDialog, const QString& file)
             if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
                 accept = qobject_cast<QPushButton*>(b);
     ASSERT_NE(accept, nullptr) << "the file dialog has no accept button";
-    ASSERT_TRUE(accept->isEnabled()) << "the file dialog takes no " << file.toStdString();
+    ASSERT_TRUE(accept->isEnabled()) << "the file dialog takes no " << file.toStdString() << " (it holds "
+                                     << name->text().toStdString() << ") sel " << d->selectedFiles().join(",").toStdString() << " btn " << accept->text().toStdString() << " dir " << d->directory().path().toStdString() << " mode " << int(d->fileMode()) << int(d->acceptMode());
     QTest::mouseClick(accept, Qt::LeftButton);
     QApplication::processEvents();
+}
+
+void Desktop::screenshotOf(QWidget& w, const QString& name)
+{
+    QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + qEnvironmentVariable("ERP_TEST_DB")
+                              + QStringLiteral(".png")))
+        << where().toStdString();
 }
 
 } // namespace qtwalk

@@ -150,6 +150,9 @@ public:
     // In the program's file dialog: types file (a full path) as the file
     // name and presses its accept button.
     static void saveFileAs(QDialog& fileDialog, const QString& file);
+    // Saves a picture of w (a dialog over the main window: the print
+    // preview) as the screenshot name, as screenshot() does the main window.
+    void screenshotOf(QWidget& w, const QString& name);
 
 private:
     struct Answer {

@@ -1,9 +1,11 @@
 // The README's first use, walked through the windows from a new database:
 // sizes and their size type, depots, workshops, the lists, a customer, a
 // supplier, a product, a material, an order with quantities per size, saved
-// and audited, the production order taken from its open lines, and the
-// receipt of the material. A picture of the order with its size columns is
-// saved into the screenshot folder.
+// and audited, the production order taken from its open lines, the receipts
+// of the material bought and of the pairs made, the delivery note taken from
+// the order and printed to a PDF file through its preview, and the money
+// received from the customer. Pictures of the order with its size columns
+// and of the printed delivery note are saved into the screenshot folder.
 
 #include "Desktop.h"
 
@@ -12,7 +14,11 @@
 #include "framework/ui/DatasetModel.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +39,7 @@ void typeRow(qtwalk::Desktop& d, const QList<QPair<QString, QString>>& cells)
 
 } // namespace
 
-TEST(FirstUse, FromSizesToTheAuditedOrder)
+TEST(FirstUse, FromSizesToMoneyReceived)
 {
     qtwalk::Desktop d;
     const QStringList labels = { "35", "36", "37", "38", "39", "40" };
@@ -165,6 +171,8 @@ TEST(FirstUse, FromSizesToTheAuditedOrder)
     // ---- the production order, taken from the order's open lines --------------------------
     d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
     d.click(QStringLiteral("新建"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
     d.expectDialog(QStringLiteral("选取订单未投明细"), [](QDialog& p) {
         qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
     });
@@ -172,6 +180,7 @@ TEST(FirstUse, FromSizesToTheAuditedOrder)
     EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
     d.click(QStringLiteral("保存"));
     ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM Make_Item"), 120) << d.where().toStdString();
+    EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM Make_Item"), 30) << d.where().toStdString();
     d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Make_Master WHERE State = 1"), 1) << d.where().toStdString();
@@ -193,5 +202,75 @@ TEST(FirstUse, FromSizesToTheAuditedOrder)
     d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM GoodsIN_Master WHERE State = 1"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("产品入库单"));
+    d.click(QStringLiteral("新建"));
+    d.choose(QStringLiteral("仓库名称"), QStringLiteral("02"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+    d.expectDialog(QStringLiteral("选取生产指令"), [](QDialog& p) {
+        qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("选取生产指令..."));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM ProductWGIn_Item"), 120) << d.where().toStdString();
+    EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM ProductWGIn_Item"), 30) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM ProductWGIn_Master WHERE State = 1"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    // ---- the delivery note, taken from the order, printed to PDF ----------------------------
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理"));
+    d.click(QStringLiteral("新建"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+    d.expectDialog(QStringLiteral("选取订单未发明细"), [](QDialog& p) {
+        qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    auto* customer = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("客户名称")));
+    ASSERT_NE(customer, nullptr);
+    EXPECT_EQ(customer->text(), QStringLiteral("华南鞋业")) << d.where().toStdString();
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM Sale_Item"), 120) << d.where().toStdString();
+    EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM Sale_Item"), 30) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Sale_Master WHERE State = 1"), 1) << d.where().toStdString();
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("发货单.pdf"));
+    d.expectDialog(QStringLiteral("打印预览"), [&](QDialog& preview) {
+        d.screenshotOf(preview, QStringLiteral("delivery-note"));
+        QPushButton* export_ = nullptr;
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("导出PDF")))
+                export_ = b;
+        ASSERT_NE(export_, nullptr) << d.where().toStdString() << ": the preview has no 导出PDF";
+        QTest::mouseClick(export_, Qt::LeftButton);
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("关闭")))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    d.expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) { qtwalk::Desktop::saveFileAs(files, pdf); });
+    d.click(QStringLiteral("bbPrint"));
+    d.expectNothingPending();
+    EXPECT_GT(QFileInfo(pdf).size(), 0) << d.where().toStdString() << ": no PDF written";
+    ASSERT_TRUE(d.close());
+
+    // ---- the money received from the customer ----------------------------------------------
+    d.open(QStringLiteral("财务管理(&F)"), QStringLiteral("收款单管理"));
+    d.click(QStringLiteral("新增"));
+    d.typeCell(d.lines(), 0, QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
+    d.typeCell(d.lines(), 0, QStringLiteral("FactMoney"), QStringLiteral("14400"));
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(FactMoney) FROM Receive WHERE CustomerNO = 1"), 14400) << d.where().toStdString();
+    d.expect(QStringLiteral("真的要审核吗"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Receive WHERE State = 1"), 1) << d.where().toStdString();
     ASSERT_TRUE(d.close());
 }
