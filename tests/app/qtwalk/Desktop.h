@@ -126,7 +126,8 @@ public:
     // caption or its object name.
     void expectDialog(const QString& title, std::function<void(QDialog&)> answer);
     // In a picker: clicks the row whose column field reads text (the first
-    // row when text is empty), ticks it when the picker ticks, then OK.
+    // row when text is empty), then OK. A picker that ticks its rows takes
+    // ticked rows only: tickRows.
     static void pickRow(QDialog& picker, const QString& field, const QString& text);
     // In a picker that ticks its rows: 全部勾取, then OK.
     static void pickAll(QDialog& picker);

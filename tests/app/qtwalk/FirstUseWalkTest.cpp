@@ -265,10 +265,13 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     // ---- the money received from the customer ----------------------------------------------
     d.open(QStringLiteral("财务管理(&F)"), QStringLiteral("收款单管理"));
     d.click(QStringLiteral("新增"));
+    // A receipt carries the number the clerk gives it.
+    d.typeCell(d.lines(), 0, QStringLiteral("BillNO"), QStringLiteral("SK0001"));
     d.typeCell(d.lines(), 0, QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
     d.typeCell(d.lines(), 0, QStringLiteral("FactMoney"), QStringLiteral("14400"));
     d.click(QStringLiteral("保存"));
-    ASSERT_EQ(count(d, "SELECT SUM(FactMoney) FROM Receive WHERE CustomerNO = 1"), 14400) << d.where().toStdString();
+    ASSERT_EQ(count(d, "SELECT SUM(FactMoney) FROM Receive WHERE CustomerNO = 1 AND BillNO = 'SK0001'"), 14400)
+        << d.where().toStdString();
     d.expect(QStringLiteral("真的要审核吗"), QStringLiteral("OK"));
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Receive WHERE State = 1"), 1) << d.where().toStdString();
