@@ -2,9 +2,9 @@
 // sizes and their size type, depots, workshops, the lists, a customer, a
 // supplier, a product, a material, an order with quantities per size, saved
 // and audited, the production order taken from its open lines, the receipts
-// of the material bought and of the pairs made, the delivery note taken from
-// the order and printed to a PDF file through its preview, and the money
-// received from the customer. Pictures of the order with its size columns
+// of the material bought and of the pairs made (each seen in its stock
+// query), the delivery note taken from the order and printed to a PDF file
+// through its preview, and the money received from the customer. Pictures of the order with its size columns
 // and of the printed delivery note are saved into the screenshot folder.
 
 #include "Desktop.h"
@@ -203,6 +203,12 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM GoodsIN_Master WHERE State = 1"), 1) << d.where().toStdString();
     ASSERT_TRUE(d.close());
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存查询"));
+    d.click(QStringLiteral("查询"));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsNO_BM")), QStringLiteral("M001")) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("StockQty")), QStringLiteral("200")) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
 
     d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("产品入库单"));
     d.click(QStringLiteral("新建"));
@@ -220,6 +226,14 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM ProductWGIn_Master WHERE State = 1"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    // The warehouse keeper sees the pairs in stock.
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("产品库存查询"));
+    d.click(QStringLiteral("查询"));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("StockQty")), QStringLiteral("120")) << d.where().toStdString();
     ASSERT_TRUE(d.close());
 
     // ---- the delivery note, taken from the order, printed to PDF ----------------------------
@@ -260,6 +274,13 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     d.click(QStringLiteral("bbPrint"));
     d.expectNothingPending();
     EXPECT_GT(QFileInfo(pdf).size(), 0) << d.where().toStdString() << ": no PDF written";
+    ASSERT_TRUE(d.close());
+
+    // Delivered: the pairs left the store, and a product with nothing in
+    // stock is not listed.
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("产品库存查询"));
+    d.click(QStringLiteral("查询"));
+    EXPECT_EQ(d.lines()->model()->rowCount(), 0) << d.where().toStdString();
     ASSERT_TRUE(d.close());
 
     // ---- the money received from the customer ----------------------------------------------
