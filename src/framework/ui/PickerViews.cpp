@@ -312,6 +312,20 @@ void LookupDialogView::followColumns()
 void LookupDialogView::acceptIfRow()
 {
     if (m_picker) {
+        // The caller takes the ticked rows only: rows listed but none ticked
+        // (a row merely clicked) would close the picker and take nothing
+        // without a word. Under 未选 the ticked rows are out of sight.
+        db::Dataset& rows = m_picker->AdoGetData;
+        if (rows.active() && m_picker->RadioGroup1 != 2 && rows.recordCount() > 0) {
+            bool ticked = false;
+            for (int r = 0; r < rows.recordCount() && !ticked; ++r)
+                ticked = m_picker->isTicked(r);
+            if (!ticked) {
+                m_form.dm().prompt().info(QStringLiteral("没有勾取要选取的记录。\n双击一行可勾取它；选中多行后按 Ctrl+G "
+                                                         "勾取选中的行；“全部勾取”勾取所有行。"));
+                return;
+            }
+        }
         m_grid->model()->guard([this] { m_picker->bbOKExecute(); });
         accept();
         return;

@@ -20,6 +20,8 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QDir>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -653,6 +655,89 @@ void Desktop::pickRow(QDialog& picker, const QString& field, const QString& text
     else
         picker.accept();
     QApplication::processEvents();
+}
+
+void Desktop::tickRows(QDialog& picker, const QString& field, const QStringList& texts)
+{
+    const std::string title = picker.windowTitle().toStdString();
+    auto* g = picker.findChild<framework::DBGrid*>();
+    ASSERT_NE(g, nullptr) << "the picker " << title << " has no grid";
+    if (g->model()->rowCount() == 0) {
+        auto* find = picker.findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+        ASSERT_NE(find, nullptr) << "the picker " << title << " has no 查询";
+        QTest::mouseClick(find, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    const int c = columnOf(g, field);
+    ASSERT_GE(c, 0) << "the picker " << title << " has no column " << field.toStdString();
+    const int tick = columnOf(g, QStringLiteral("IsGet"));
+    ASSERT_GE(tick, 0) << "the picker " << title << " ticks no rows";
+    QTableView* v = g->view();
+    for (const QString& text : texts) {
+        int row = -1;
+        for (int r = 0; r < g->model()->rowCount() && row < 0; ++r)
+            if (g->model()->index(r, c).data(Qt::DisplayRole).toString() == text)
+                row = r;
+        if (row < 0) {
+            ADD_FAILURE() << "the picker " << title << " offers no row with " << field.toStdString() << " "
+                          << text.toStdString() << " among " << g->model()->rowCount() << " rows";
+            picker.reject();
+            return;
+        }
+        const int shown = !v->isColumnHidden(c) ? c : v->horizontalHeader()->logicalIndex(0);
+        const QModelIndex at = v->model()->index(row, shown);
+        v->scrollTo(at);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+        QApplication::processEvents();
+        EXPECT_NE(g->model()->index(row, tick).data(Qt::EditRole).toInt(), 0)
+            << "the picker " << title << " did not tick the row " << text.toStdString();
+    }
+    auto* ok = picker.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    ASSERT_NE(ok, nullptr) << "the picker " << title << " has no OK";
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void Desktop::saveFileAs(QDialog& fileDialog, const QString& file)
+{
+    auto* d = qobject_cast<QFileDialog*>(&fileDialog);
+    ASSERT_NE(d, nullptr) << fileDialog.windowTitle().toStdString() << " is no file dialog";
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr) << "the file dialog has no file name";
+    // With the focus in the name, as the user's typing has it: the dialog
+    // follows the typed path in its list only while the name has the focus.
+    d->activateWindow();
+    QApplication::processEvents();
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Delete);
+    typeText(name, file);
+    QApplication::processEvents();
+    auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* accept = nullptr;
+    if (buttons)
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                accept = qobject_cast<QPushButton*>(b);
+    ASSERT_NE(accept, nullptr) << "the file dialog has no accept button";
+    ASSERT_TRUE(accept->isEnabled()) << "the file dialog takes no " << file.toStdString() << " (it holds "
+                                     << name->text().toStdString() << ") sel " << d->selectedFiles().join(",").toStdString() << " btn " << accept->text().toStdString() << " dir " << d->directory().path().toStdString() << " mode " << int(d->fileMode()) << int(d->acceptMode());
+    QTest::mouseClick(accept, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void Desktop::screenshotOf(QWidget& w, const QString& name)
+{
+    QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + qEnvironmentVariable("ERP_TEST_DB")
+                              + QStringLiteral(".png")))
+        << where().toStdString();
 }
 
 } // namespace qtwalk

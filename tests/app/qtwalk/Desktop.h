@@ -126,7 +126,8 @@ public:
     // caption or its object name.
     void expectDialog(const QString& title, std::function<void(QDialog&)> answer);
     // In a picker: clicks the row whose column field reads text (the first
-    // row when text is empty), ticks it when the picker ticks, then OK.
+    // row when text is empty), then OK. A picker that ticks its rows takes
+    // ticked rows only: tickRows.
     static void pickRow(QDialog& picker, const QString& field, const QString& text);
     // In a picker that ticks its rows: 全部勾取, then OK.
     static void pickAll(QDialog& picker);
@@ -141,6 +142,18 @@ public:
     void expectNothingPending();
     // Texts of the boxes shown so far (expected or not).
     QStringList shown() const { return m_shown; }
+
+    // ---- pickers that tick their rows, and the file dialog --------------------------------
+    // In a picker that ticks its rows: 查询 when it lists nothing yet, a
+    // double click on each row whose column field reads one of texts (the
+    // tick), then OK. Fails when a row is missing or takes no tick.
+    static void tickRows(QDialog& picker, const QString& field, const QStringList& texts);
+    // In the program's file dialog: types file (a full path) as the file
+    // name and presses its accept button.
+    static void saveFileAs(QDialog& fileDialog, const QString& file);
+    // Saves a picture of w (a dialog over the main window: the print
+    // preview) as the screenshot name, as screenshot() does the main window.
+    void screenshotOf(QWidget& w, const QString& name);
 
 private:
     struct Answer {

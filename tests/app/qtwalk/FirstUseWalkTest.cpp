@@ -1,8 +1,11 @@
 // The README's first use, walked through the windows from a new database:
 // sizes and their size type, depots, workshops, the lists, a customer, a
-// supplier, a product, a material, and an order with quantities per size,
-// saved and audited. A picture of the order with its size columns is saved
-// into the screenshot folder.
+// supplier, a product, a material, an order with quantities per size, saved
+// and audited, the production order taken from its open lines, the receipts
+// of the material bought and of the pairs made (each seen in its stock
+// query), the delivery note taken from the order and printed to a PDF file
+// through its preview, and the money received from the customer. Pictures of the order with its size columns
+// and of the printed delivery note are saved into the screenshot folder.
 
 #include "Desktop.h"
 
@@ -11,7 +14,11 @@
 #include "framework/ui/DatasetModel.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,7 +39,7 @@ void typeRow(qtwalk::Desktop& d, const QList<QPair<QString, QString>>& cells)
 
 } // namespace
 
-TEST(FirstUse, FromSizesToTheAuditedOrder)
+TEST(FirstUse, FromSizesToMoneyReceived)
 {
     qtwalk::Desktop d;
     const QStringList labels = { "35", "36", "37", "38", "39", "40" };
@@ -159,5 +166,135 @@ TEST(FirstUse, FromSizesToTheAuditedOrder)
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Order_Master WHERE State = 1"), 1) << d.where().toStdString();
     d.screenshot(QStringLiteral("sales-order"));
+    ASSERT_TRUE(d.close());
+
+    // ---- the production order, taken from the order's open lines --------------------------
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
+    d.click(QStringLiteral("新建"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+    d.expectDialog(QStringLiteral("选取订单未投明细"), [](QDialog& p) {
+        qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM Make_Item"), 120) << d.where().toStdString();
+    EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM Make_Item"), 30) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Make_Master WHERE State = 1"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    // ---- the receipts: the material bought, the pairs made ---------------------------------
+    d.open(QStringLiteral("物料管理(&M)"), QStringLiteral("物料入库管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("供应商"), QStringLiteral("鸿达皮革"));
+    d.choose(QStringLiteral("收料仓库"), QStringLiteral("01"));
+    d.choose(QStringLiteral("付款方式"), QStringLiteral("现金"));
+    d.click(QStringLiteral("增行"));
+    d.typeCell(d.lines(), 0, QStringLiteral("GoodsNO_BM"), QStringLiteral("M001"));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsName")), QStringLiteral("黄牛皮")) << d.where().toStdString();
+    d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("200"));
+    d.typeCell(d.lines(), 0, QStringLiteral("Price"), QStringLiteral("8"));
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM GoodsIN_Item"), 200) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM GoodsIN_Master WHERE State = 1"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存查询"));
+    d.click(QStringLiteral("查询"));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsNO_BM")), QStringLiteral("M001")) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("StockQty")), QStringLiteral("200")) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("产品入库单"));
+    d.click(QStringLiteral("新建"));
+    d.choose(QStringLiteral("仓库名称"), QStringLiteral("02"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+    d.expectDialog(QStringLiteral("选取生产指令"), [](QDialog& p) {
+        qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("选取生产指令..."));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM ProductWGIn_Item"), 120) << d.where().toStdString();
+    EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM ProductWGIn_Item"), 30) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM ProductWGIn_Master WHERE State = 1"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    // The warehouse keeper sees the pairs in stock.
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("产品库存查询"));
+    d.click(QStringLiteral("查询"));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("StockQty")), QStringLiteral("120")) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    // ---- the delivery note, taken from the order, printed to PDF ----------------------------
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理"));
+    d.click(QStringLiteral("新建"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+    d.expectDialog(QStringLiteral("选取订单未发明细"), [](QDialog& p) {
+        qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    auto* customer = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("客户名称")));
+    ASSERT_NE(customer, nullptr);
+    EXPECT_EQ(customer->text(), QStringLiteral("华南鞋业")) << d.where().toStdString();
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM Sale_Item"), 120) << d.where().toStdString();
+    EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM Sale_Item"), 30) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Sale_Master WHERE State = 1"), 1) << d.where().toStdString();
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("发货单.pdf"));
+    d.expectDialog(QStringLiteral("打印预览"), [&](QDialog& preview) {
+        d.screenshotOf(preview, QStringLiteral("delivery-note"));
+        QPushButton* export_ = nullptr;
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("导出PDF")))
+                export_ = b;
+        ASSERT_NE(export_, nullptr) << d.where().toStdString() << ": the preview has no 导出PDF";
+        QTest::mouseClick(export_, Qt::LeftButton);
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("关闭")))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    d.expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) { qtwalk::Desktop::saveFileAs(files, pdf); });
+    d.click(QStringLiteral("bbPrint"));
+    d.expectNothingPending();
+    EXPECT_GT(QFileInfo(pdf).size(), 0) << d.where().toStdString() << ": no PDF written";
+    ASSERT_TRUE(d.close());
+
+    // Delivered: the pairs left the store, and a product with nothing in
+    // stock is not listed.
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("产品库存查询"));
+    d.click(QStringLiteral("查询"));
+    EXPECT_EQ(d.lines()->model()->rowCount(), 0) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
+
+    // ---- the money received from the customer ----------------------------------------------
+    d.open(QStringLiteral("财务管理(&F)"), QStringLiteral("收款单管理"));
+    d.click(QStringLiteral("新增"));
+    // A receipt carries the number the clerk gives it.
+    d.typeCell(d.lines(), 0, QStringLiteral("BillNO"), QStringLiteral("SK0001"));
+    d.typeCell(d.lines(), 0, QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
+    d.typeCell(d.lines(), 0, QStringLiteral("FactMoney"), QStringLiteral("14400"));
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT SUM(FactMoney) FROM Receive WHERE CustomerNO = 1 AND BillNO = 'SK0001'"), 14400)
+        << d.where().toStdString();
+    d.expect(QStringLiteral("真的要审核吗"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Receive WHERE State = 1"), 1) << d.where().toStdString();
     ASSERT_TRUE(d.close());
 }

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "../views/Keys.h"
@@ -207,6 +208,51 @@ TEST_F(ListViews, PickerDialogTicksAMouseRangeAndFiltersTicked)
     view.choice(0)->click();
     EXPECT_TRUE(view.tickAll()->isVisible());
     EXPECT_EQ(view.grid()->model()->rowCount(), 6);
+}
+
+// 确定 with a row only clicked, not ticked, would take nothing and close
+// without a word: the picker says how a row is ticked and stays open; once
+// a row is ticked 确定 takes it. An empty list closes as before.
+TEST_F(ListViews, PickerOkWithNothingTickedSaysHowToTickAndStaysOpen)
+{
+    framework::TfrmGetBase1 picker(db.dm);
+    framework::LookupDialogView view(picker);
+    showAndWait(&view);
+    auto* ok = view.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    ASSERT_NE(ok, nullptr);
+    db.dm.form.PickerSQL = QStringLiteral("SELECT CustomerNO, Customer, 0 AS IsGet FROM Customers ORDER BY CustomerNO");
+    view.find();
+    ASSERT_EQ(view.grid()->model()->rowCount(), 6);
+    // As every picker leaves them: only the tick is edited.
+    picker.AdoGetData.field(QStringLiteral("Customer")).readOnly = true;
+    QTableView* table = view.grid()->view();
+    const QPoint on3 = table->visualRect(view.grid()->model()->index(2, view.grid()->model()->columnOf(QStringLiteral("Customer")))).center();
+    mouse(table->viewport(), QEvent::MouseButtonPress, on3);
+    mouse(table->viewport(), QEvent::MouseButtonRelease, on3);
+
+    prompter.expectMessage(QStringLiteral("双击一行可勾取它"));
+    ok->click();
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_FALSE(picker.accepted());
+    EXPECT_EQ(prompter.pending(), 0);
+
+    mouse(table->viewport(), QEvent::MouseButtonPress, on3);
+    mouse(table->viewport(), QEvent::MouseButtonRelease, on3);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, on3, table->viewport()->mapToGlobal(on3), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &twice);
+    mouse(table->viewport(), QEvent::MouseButtonRelease, on3);
+    ASSERT_TRUE(picker.isTicked(2));
+    ok->click();
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_TRUE(picker.accepted());
+    EXPECT_EQ(view.result(), QDialog::Accepted);
+
+    framework::TfrmGetBase1 empty(db.dm);
+    framework::LookupDialogView emptyView(empty);
+    showAndWait(&emptyView);
+    emptyView.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    EXPECT_FALSE(emptyView.isVisible());
 }
 
 // The layout the user saved for a picker lies on the rows of every 查询:
