@@ -161,9 +161,9 @@ void TfrmProductInBill::buildHeader()
         row = 2;
     }
     if (depot)
-        editor("DepotNO", m_kind.bought ? QStringLiteral("收货仓库：") : QStringLiteral("仓库名称："), EditorKind::ComboList,
-               m_kind.bought ? row : 1, m_kind.bought ? 0 : 0)
-            .pickList = codes(Depots);
+        SetCodeNames(editor("DepotNO", m_kind.bought ? QStringLiteral("收货仓库：") : QStringLiteral("仓库名称："),
+                            EditorKind::ComboList, m_kind.bought ? row : 1, 0),
+                     Depots);
     if (sizes) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, 1);
         HeaderEditor& e = editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 2);
