@@ -8,13 +8,16 @@
 // by its field name.
 
 #include "Desktop.h"
+#include "SiteData.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Main.h"
 #include "core/ui/Application.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
@@ -90,6 +93,8 @@ void tickRow(QDialog& picker, const QString& field, const QString& text)
     QApplication::processEvents();
     auto* g = picker.findChild<framework::DBGrid*>();
     ASSERT_NE(g, nullptr) << "the picker has no grid";
+    // Its rows shown, the picker titles its columns in Chinese.
+    EXPECT_EQ(qtwalk::Desktop::foreignTexts(picker).toStdString(), "") << picker.windowTitle().toStdString();
     int row = -1, column = -1;
     for (int c = 0; c < g->model()->columnCount(); ++c)
         if (const db::FieldDef* f = g->model()->fieldDef(c); f && f->name.compare(field, Qt::CaseInsensitive) == 0)
@@ -481,4 +486,85 @@ TEST(WindowFamilies, DepotDropDownsShowTheDepotsNames)
         EXPECT_EQ(joined(entries).toStdString(), w.depots) << d.where().toStdString();
         EXPECT_TRUE(d.close()) << d.where().toStdString();
     }
+}
+
+// The dialogs and boxes a bill opens speak Chinese and title no column by
+// its field name: finding, print setup with its own dialogs, the preview,
+// saving as a file, and the confirmations of audit, un-audit and delete.
+TEST(WindowFamilies, DialogsABillOpensSpeakChinese)
+{
+    qtwalk::Desktop d({ { "Size01", "38" }, { "Size02", "39" } });
+    readEveryBox(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02) VALUES ('01', '女鞋', 1, '38', '39')"));
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, SizeTypeNO, Create_Date) "
+                          "VALUES ('O1', 'D261213-001', 0, 1, '华南鞋业', 1, '华南鞋业', 1, '01', :d)"),
+           { { QStringLiteral("d"), d.db().clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price, Size01, Size02) "
+                          "VALUES ('O1', 'A100', '女鞋', '双', 30, 20, 10, 20)"));
+
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    QStringList titles;
+    auto closeIt = [&titles](QDialog& dlg) {
+        titles << dlg.windowTitle();
+        dlg.reject();
+    };
+    // Each tool of the toolbar that opens a dialog of its own.
+    for (const char* tool : { "bbFilter", "bbFind", "bbSaveAs" }) {
+        d.expectDialog(QString(), closeIt);
+        d.click(QString::fromLatin1(tool));
+    }
+    d.step(QStringLiteral("the dialogs of the tools"));
+    EXPECT_EQ(titles.size(), 3) << d.where().toStdString() << ": " << joined(titles).toStdString();
+
+    // Print setup, and from its title box the font, the line height and
+    // the fields of the bill.
+    d.expectDialog(QStringLiteral("打印设置"), [&d, &closeIt](QDialog& setup) {
+        QWidget* title = nullptr;
+        for (QLineEdit* e : setup.findChildren<QLineEdit*>())
+            if (e->contextMenuPolicy() == Qt::CustomContextMenu)
+                title = e;
+        ASSERT_NE(title, nullptr) << "no title box";
+        d.expectDialog(QString(), closeIt);
+        d.contextMenu(title, QPoint(5, 5), QStringLiteral("(&F) 字体..."));
+        d.expectDialog(QString(), closeIt);
+        d.contextMenu(title, QPoint(5, 5), QStringLiteral("(&C) 颜色..."));
+        d.expectDialog(QStringLiteral("设定行高"), closeIt);
+        d.contextMenu(title, QPoint(5, 5), QStringLiteral("(&H)设定行高"));
+        d.expectDialog(QStringLiteral("选取打印字段"), closeIt);
+        d.contextMenu(title, QPoint(5, 5), QStringLiteral("(&V) 查看字段..."));
+        setup.reject();
+    });
+    d.click(QStringLiteral("bbPrintSetup"));
+    d.printPreview();
+
+    // The template designer of the bill's print, and its font dialog.
+    d.step(QStringLiteral("工具 / 报表模板设计"));
+    QAction* designer = qtwalk::menuItem(d.main(), QStringLiteral("工具(&T)"), QStringLiteral("报表模板设计"));
+    ASSERT_NE(designer, nullptr) << d.where().toStdString();
+    d.expectDialog(QStringLiteral("报表设计"), [&d, &closeIt, &titles](QDialog& dlg) {
+        titles << dlg.windowTitle();
+        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("字体...") && b->isVisible() && b->isEnabled()) {
+                d.expectDialog(QString(), closeIt);
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+        dlg.reject();
+    });
+    designer->trigger();
+    QApplication::processEvents();
+
+    d.expect(QStringLiteral("审核"), QStringLiteral("确定"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE State = 1")), 1) << d.where().toStdString();
+    d.expect(QStringLiteral("反审"), QStringLiteral("确定"));
+    d.click(QStringLiteral("反审"));
+    ASSERT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE State = 1")), 0) << d.where().toStdString();
+    d.expect(QStringLiteral("删除"), QStringLiteral("否"));
+    d.click(QStringLiteral("删除"));
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master")), 1) << d.where().toStdString();
+    d.step(QStringLiteral("every dialog came"));
+    EXPECT_EQ(titles.size(), 8) << d.where().toStdString() << ": " << joined(titles).toStdString();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
