@@ -467,25 +467,29 @@ TEST(WindowFamilies, DepotDropDownsShowTheDepotsNames)
         const char* item;
         const char* caption;
         const char* depots;   // the entries, as drawn, without an empty one
+        int softType = 0;     // 1: the delivery-note edition
     } cases[] = {
         { "物料管理(&M)", "物料入库管理", "收料仓库", "CL1 材料一仓|CL2 材料二仓" },
         { "物料管理(&M)", "领料出库管理", "仓库名称", "CL1 材料一仓|CL2 材料二仓" },
         { "物料管理(&M)", "物料调拨管理", "调入仓库", "CL1 材料一仓|CL2 材料二仓" },
         { "生产管理(&P)", "产品入库单", "仓库名称", "CP1 成品一仓" },
         { "销售管理(&S)", "销售发货管理", "发货仓库", "CP1 成品一仓" },
+        { "销售管理(&S)", "销售发货管理", "发货仓库", "CP1 成品一仓", 1 },
         { "销售管理(&S)", "销售出库单", "发货仓库", "CP1 成品一仓" },
         { "报表(&R)", "物料库存查询", "仓库名称", "CL1 | 材料一仓|CL2 | 材料二仓" },
         { "报表(&R)", "产品库存查询", "仓库名称", "CP1 成品一仓" },
         { "报表(&R)", "产品出入库明细", "仓库名称", "CP1 成品一仓" },
     };
     for (const auto& w : cases) {
+        d.dm().sys.iSoftType = w.softType;
         d.open(QString::fromUtf8(w.menu), QString::fromUtf8(w.item));
-        d.step(QStringLiteral("the depots of %1 in %2").arg(QString::fromUtf8(w.caption), QString::fromUtf8(w.item)));
+        d.step(QStringLiteral("the depots of %1 in %2 (edition %3)").arg(QString::fromUtf8(w.caption), QString::fromUtf8(w.item)).arg(w.softType));
         QStringList entries = d.entries(QString::fromUtf8(w.caption));
         entries.removeAll(QString());
         EXPECT_EQ(joined(entries).toStdString(), w.depots) << d.where().toStdString();
         EXPECT_TRUE(d.close()) << d.where().toStdString();
     }
+    d.dm().sys.iSoftType = 0;
 }
 
 // The dialogs and boxes a bill opens speak Chinese and title no column by
