@@ -572,3 +572,27 @@ TEST(WindowFamilies, DialogsABillOpensSpeakChinese)
     EXPECT_EQ(titles.size(), 8) << d.where().toStdString() << ": " << joined(titles).toStdString();
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
+
+// The bill list of 产品入库单 names the depot and the size type of each
+// receipt beside their codes.
+TEST(WindowFamilies, ProductReceiptListNamesItsDepot)
+{
+    qtwalk::Desktop d;
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('CP1', '成品一仓', '成品仓库')"));
+    c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign) VALUES ('01', '女鞋', 1)"));
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Master (ListNO, BillNO, BillType, State, DepotNO, IsUseSize, SizeTypeNO, Create_Date) "
+                          "VALUES ('P1', 'RK261213-01', 'A', 0, 'CP1', 1, '01', :d)"),
+           { { QStringLiteral("d"), d.db().clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("产品入库单"));
+    framework::DBGrid* list = d.grid(QStringLiteral("DBGrid2"));
+    ASSERT_NE(list, nullptr);
+    d.step(QStringLiteral("the bill list"));
+    ASSERT_EQ(list->model()->rowCount(), 1) << d.where().toStdString();
+    const QStringList titles = qtwalk::Desktop::titles(list);
+    EXPECT_TRUE(titles.contains(QStringLiteral("收货仓库")) && titles.contains(QStringLiteral("尺码类型")))
+        << d.where().toStdString() << ": " << joined(titles).toStdString();
+    EXPECT_EQ(d.cell(list, 0, QStringLiteral("Depot")).toStdString(), "成品一仓") << d.where().toStdString();
+    EXPECT_EQ(d.cell(list, 0, QStringLiteral("SizeTypeName")).toStdString(), "女鞋") << d.where().toStdString();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
