@@ -1,18 +1,19 @@
 // One walk per family of windows not walked elsewhere, each from a new
 // database through the real main window and the window's own widgets: a
 // query, a reconciliation, the report designer with the report window, and
-// a bill whose lines have sub-lines. What a test writes into the database
-// directly is what its window needs beforehand (master data, audited
-// documents of other windows), never what the window under test is to do.
-// Every box and dialog met on the way is read: no English, no column titled
-// by its field name.
+// a bill whose lines have sub-lines; then the dialogs a bill opens, and the
+// depots as the drop-downs and bill lists show them. What a test writes
+// into the database directly is what its window needs beforehand (master
+// data, audited documents of other windows), never what the window under
+// test is to do. Every box and dialog met on the way is read: no English,
+// no column titled by its field name.
 
 #include "Desktop.h"
 #include "SiteData.h"
 
 #include "core/DataModule.h"
-#include "core/ui/Main.h"
 #include "core/ui/Application.h"
+#include "core/ui/Main.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 
@@ -118,7 +119,7 @@ void tickRow(QDialog& picker, const QString& field, const QString& text)
     QApplication::processEvents();
 }
 
-// Texts of the visible column titles and of one row of a grid.
+// The texts of a row's visible cells.
 QStringList rowTexts(framework::DBGrid* g, int row)
 {
     QStringList out;
@@ -161,14 +162,14 @@ TEST(WindowFamilies, QueryFiltersRunsAndPreviewsTheMaterialStock)
 
     d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存查询"));
     d.step(QStringLiteral("the depots offered"));
-    EXPECT_EQ((joined(d.entries(QStringLiteral("仓库名称")))).toStdString(), "|CL1 | 材料一仓|CL2 | 材料二仓") << d.where().toStdString();
+    EXPECT_EQ(joined(d.entries(QStringLiteral("仓库名称"))).toStdString(), "|CL1 | 材料一仓|CL2 | 材料二仓") << d.where().toStdString();
     d.choose(QStringLiteral("仓库名称"), QStringLiteral("CL1 | 材料一仓"));
     d.click(QStringLiteral("查询"));
     framework::DBGrid* g = d.lines();
     ASSERT_NE(g, nullptr);
     d.step(QStringLiteral("the stock of 材料一仓"));
     ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
-    EXPECT_EQ((d.cell(g, 0, QStringLiteral("GoodsName"))).toStdString(), "黑色牛皮") << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("GoodsName")).toStdString(), "黑色牛皮") << d.where().toStdString();
     EXPECT_EQ(d.cell(g, 0, QStringLiteral("StockQty")).toDouble(), 100) << d.where().toStdString();
     EXPECT_EQ(d.cell(g, 0, QStringLiteral("StockMoney")).toDouble(), 200) << d.where().toStdString();
 
@@ -233,8 +234,8 @@ TEST(WindowFamilies, ReconciliationFindsSettlesAndPreviewsTheDeliveries)
     ASSERT_NE(billsGrid, nullptr);
     d.step(QStringLiteral("the customer's December delivery"));
     ASSERT_EQ(billsGrid->model()->rowCount(), 1) << d.where().toStdString();
-    EXPECT_EQ((d.cell(billsGrid, 0, QStringLiteral("BillNO"))).toStdString(), "F261205-001") << d.where().toStdString();
-    EXPECT_EQ((d.cell(billsGrid, 0, QStringLiteral("Customer"))).toStdString(), "华南鞋业") << d.where().toStdString();
+    EXPECT_EQ(d.cell(billsGrid, 0, QStringLiteral("BillNO")).toStdString(), "F261205-001") << d.where().toStdString();
+    EXPECT_EQ(d.cell(billsGrid, 0, QStringLiteral("Customer")).toStdString(), "华南鞋业") << d.where().toStdString();
     EXPECT_EQ(d.cell(billsGrid, 0, QStringLiteral("Money")).toDouble(), 200) << d.where().toStdString();
 
     const QString settled = QStringLiteral("SELECT COUNT(*) FROM Sale_Master WHERE IsCheck = 1");
@@ -341,7 +342,7 @@ TEST(WindowFamilies, ReportDesignerMakesAReportThatTheReportWindowRuns)
     ASSERT_NE(controls, nullptr);
     d.step(QStringLiteral("the new control's row"));
     ASSERT_EQ(controls->model()->rowCount(), 1) << d.where().toStdString();
-    EXPECT_EQ((d.cell(controls, 0, QStringLiteral("KJName"))).toStdString(), "Edit001") << d.where().toStdString();
+    EXPECT_EQ(d.cell(controls, 0, QStringLiteral("KJName")).toStdString(), "Edit001") << d.where().toStdString();
     EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
     d.typeCell(controls, 0, QStringLiteral("CS"), QStringLiteral("Customer"));
     d.click(QStringLiteral("保存"));
@@ -378,7 +379,7 @@ TEST(WindowFamilies, ReportDesignerMakesAReportThatTheReportWindowRuns)
     d.typeInto(condition, QStringLiteral("华南"));
     d.click(QStringLiteral("查询"));
     ASSERT_EQ(result->model()->rowCount(), 1) << d.where().toStdString();
-    EXPECT_EQ((joined(rowTexts(result, 0))).toStdString(), "华南鞋业|HNXY") << d.where().toStdString();
+    EXPECT_EQ(joined(rowTexts(result, 0)).toStdString(), "华南鞋业|HNXY") << d.where().toStdString();
     d.printPreview();
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
@@ -423,7 +424,7 @@ TEST(WindowFamilies, BillWithSubLinesMovesProductionStockFromOneOrderLineToAnoth
     ASSERT_NE(increase, nullptr);
     d.step(QStringLiteral("the increase line"));
     ASSERT_EQ(increase->model()->rowCount(), 1) << d.where().toStdString();
-    EXPECT_EQ((d.cell(increase, 0, QStringLiteral("ProductNO"))).toStdString(), "B200") << d.where().toStdString();
+    EXPECT_EQ(d.cell(increase, 0, QStringLiteral("ProductNO")).toStdString(), "B200") << d.where().toStdString();
 
     d.expectDialog(QStringLiteral("选取投产库存明细"), [](QDialog& picker) {
         tickRow(picker, QStringLiteral("ProductNO"), QStringLiteral("A100"));
@@ -434,7 +435,7 @@ TEST(WindowFamilies, BillWithSubLinesMovesProductionStockFromOneOrderLineToAnoth
     d.step(QStringLiteral("the decrease line"));
     ASSERT_TRUE(decrease->isVisible()) << d.where().toStdString() << ": the decrease page is not shown";
     ASSERT_EQ(decrease->model()->rowCount(), 1) << d.where().toStdString();
-    EXPECT_EQ((d.cell(decrease, 0, QStringLiteral("ProductNO"))).toStdString(), "A100") << d.where().toStdString();
+    EXPECT_EQ(d.cell(decrease, 0, QStringLiteral("ProductNO")).toStdString(), "A100") << d.where().toStdString();
     EXPECT_EQ(d.cell(decrease, 0, QStringLiteral("Qty")).toDouble(), 40) << d.where().toStdString();
     EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
     d.typeCell(decrease, 0, QStringLiteral("Qty"), QStringLiteral("15"));
