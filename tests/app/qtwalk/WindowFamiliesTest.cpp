@@ -274,6 +274,10 @@ TEST(WindowFamilies, ReconciliationFindsSettlesAndPreviewsTheDeliveries)
         << d.where().toStdString();
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT PayoutPer FROM Sale_Master WHERE ListNO = 'S1'")).toString(), d.dm().CurrentUserName)
         << d.where().toStdString();
+    // Undoing asks first; 否 keeps the settlement.
+    d.expect(QStringLiteral("真的要撤消单据的结算吗"), QStringLiteral("否"));
+    d.click(QStringLiteral("撤消核对"));
+    EXPECT_EQ(count(d, settled), 1) << d.where().toStdString();
     d.printPreview();
 
     d.step(QStringLiteral("the lines tab"));
