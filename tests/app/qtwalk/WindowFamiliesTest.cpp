@@ -292,6 +292,22 @@ TEST(WindowFamilies, ReconciliationFindsSettlesAndPreviewsTheDeliveries)
     EXPECT_EQ(d.cell(lines, 0, QStringLiteral("Balance")).toDouble(), 20) << d.where().toStdString();
     EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
     d.printPreview();
+
+    // The statement in detail and in summary: the settled line of the
+    // customer in the period, at its settlement price.
+    for (int tab : { 2, 3 }) {
+        d.step(QStringLiteral("the statement tab %1").arg(pages->tabText(tab)));
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(tab).center());
+        QApplication::processEvents();
+        framework::DBGrid* statement = d.grid(QStringLiteral("DBGrid%1").arg(tab + 1));
+        ASSERT_NE(statement, nullptr) << d.where().toStdString();
+        ASSERT_EQ(statement->model()->rowCount(), 1) << d.where().toStdString();
+        EXPECT_EQ(d.cell(statement, 0, QStringLiteral("Customer")).toStdString(), "华南鞋业") << d.where().toStdString();
+        EXPECT_EQ(d.cell(statement, 0, QStringLiteral("Qty")).toDouble(), 10) << d.where().toStdString();
+        EXPECT_EQ(d.cell(statement, 0, QStringLiteral("FactMoney")).toDouble(), 180) << d.where().toStdString();
+        EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
+    }
+    d.printPreview();
     // The price typed into the only line is kept when the window closes.
     EXPECT_TRUE(d.close()) << d.where().toStdString();
     EXPECT_EQ(number(d, QStringLiteral("SELECT FactPrice FROM Sale_Item WHERE ListNO = 'S1'")), 18) << d.where().toStdString();
@@ -455,6 +471,18 @@ TEST(WindowFamilies, BillWithSubLinesMovesProductionStockFromOneOrderLineToAnoth
     d.click(QStringLiteral("审核"));
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE BillType = 'B' AND State = 1")), 1) << d.where().toStdString();
     d.printPreview();
+
+    // Un-audited and deleted, the bill gives the stock back: no rows of it are left.
+    d.expect(QStringLiteral("反审"), QStringLiteral("确定"));
+    d.click(QStringLiteral("反审"));
+    d.expect(QStringLiteral("删除"), QStringLiteral("是"));
+    d.click(QStringLiteral("删除"));
+    d.step(QStringLiteral("deleted"));
+    for (const char* table : { "Make_Master", "Make_Item", "Make_Detail" })
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO <> 'M1'").arg(QLatin1String(table))), 0)
+            << d.where().toStdString() << ' ' << table;
+    for (const char* table : { "MakeAllot_Item", "MakeAllot_Detail" })
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << d.where().toStdString() << ' ' << table;
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
 
