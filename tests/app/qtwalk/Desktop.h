@@ -155,7 +155,7 @@ public:
     // From now on every box and dialog is read before it is answered: no
     // text in English, no column titled by its field name.
     void checkTexts(bool on) { m_checkTexts = on; }
-    // The dialog's English texts and raw column titles, joined by "|".
+    // The English texts and raw column titles of a window or dialog, joined by "|".
     static QString foreignTexts(QWidget& w);
 
 private:
