@@ -143,6 +143,14 @@ void TfrmGoodsStock::RzDBComboBox1Change()
         setFilterValue(filters, QStringLiteral("RzCheckBox1"), QStringLiteral("0"));
 }
 
+void TfrmGoodsStock::FilterChanged(const QString& name)
+{
+    if (name == QLatin1String("RzCheckBox1"))
+        RzCheckBox1Click();
+    else if (name == QLatin1String("DepotNO"))
+        RzDBComboBox1Change();
+}
+
 void TfrmGoodsStock::BuildStockQuery()
 {
     core::TDM& dm = this->dm();

@@ -46,6 +46,7 @@ public:
     // chosen clears the tick.
     void RzCheckBox1Click();
     void RzDBComboBox1Change();
+    void FilterChanged(const QString& name) override;
     // The statement of the filters as they stand (first build: no rows).
     void BuildStockQuery();
     // Depot columns of the last build: (field, depot name).

@@ -77,9 +77,29 @@ QString ReceiptLineCondition(core::TDM& dm, const QString& sourceWhere, qint64 s
 }
 
 TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, QObject* parent)
-    : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), m_kind(kind)
+    : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), ADODepot(&dm.conn()),
+      ADOSizeDefine(&dm.conn()), m_kind(kind)
 {
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kMaster));
+    // The list names the depot and the size type beside their codes.
+    ADODepot.setSql(QStringLiteral("SELECT DepotNO, Depot FROM Depot"));
+    ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
+    for (const auto& [name, source, key, sourceKey, result, label] :
+         { std::tuple{ "Depot", &ADODepot, "DepotNO", "DepotNO", "Depot", "收货仓库" },
+           std::tuple{ "SizeTypeName", &ADOSizeDefine, "SizeTypeNO", "TypeNO", "TypeName", "尺码类型" } }) {
+        db::FieldDef f;
+        f.name = QLatin1String(name);
+        f.type = db::FieldType::String;
+        f.kind = db::FieldKind::Lookup;
+        f.lookupDataset = source;
+        f.keyFields = QLatin1String(key);
+        f.lookupKeyFields = QLatin1String(sourceKey);
+        f.lookupResultField = QLatin1String(result);
+        f.displayLabel = QString::fromUtf8(label);
+        f.inUpdate = false;
+        f.readOnly = true;
+        AdoMaster.addField(f);
+    }
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kItem));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
@@ -150,9 +170,9 @@ void TfrmProductInBill::buildHeader()
         row = 2;
     }
     if (depot)
-        editor("DepotNO", m_kind.bought ? QStringLiteral("收货仓库：") : QStringLiteral("仓库名称："), EditorKind::ComboList,
-               m_kind.bought ? row : 1, m_kind.bought ? 0 : 0)
-            .pickList = codes(Depots);
+        SetCodeNames(editor("DepotNO", m_kind.bought ? QStringLiteral("收货仓库：") : QStringLiteral("仓库名称："),
+                            EditorKind::ComboList, m_kind.bought ? row : 1, 0),
+                     Depots);
     if (sizes) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, 1);
         HeaderEditor& e = editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 2);
@@ -166,9 +186,9 @@ void TfrmProductInBill::buildHeader()
     if (m_kind.bought)
         listColumns << QStringLiteral("ProviderNO") << QStringLiteral("ProviderName") << QStringLiteral("PayType");
     if (depot)
-        listColumns << QStringLiteral("DepotNO");
+        listColumns << QStringLiteral("DepotNO") << QStringLiteral("Depot");
     if (!d.sys.isNoUseSize)
-        listColumns << QStringLiteral("SizeTypeNO");
+        listColumns << QStringLiteral("SizeTypeNO") << QStringLiteral("SizeTypeName");
     listColumns << QStringLiteral("Creator") << QStringLiteral("Create_Date") << QStringLiteral("Memo");
 }
 
@@ -181,6 +201,10 @@ void TfrmProductInBill::FormShow()
     if (!name.isEmpty())
         setCaption(name);
     d.form.ListTailSQL = listTail(m_kind.billType);
+    for (db::Dataset* names : { &ADODepot, &ADOSizeDefine }) {
+        names->close();
+        names->open();
+    }
     framework::TfrmBase2::FormShow();
     // The allocation numbers belong to the source receipt: a copy numbers its
     // own lines, while its source and order links still count.

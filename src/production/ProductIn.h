@@ -54,6 +54,9 @@ public:
     QList<QPair<QString, QString>> Depots;
     QList<QPair<QString, QString>> SizeTypes;
     QStringList PayTypes;
+    // Sources of the bill list's depot and size-type names.
+    db::Dataset ADODepot;
+    db::Dataset ADOSizeDefine;
 
     QList<framework::ToolItem> toolItems() const override;
 

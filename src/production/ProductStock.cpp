@@ -76,13 +76,23 @@ QString stockMovements(const QStringList& sizes)
 
 QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
-QStringList depotCodes(core::TDM& dm)
+// Fills the depot box: an empty entry for every depot, then each
+// finished-goods depot as its code with its name drawn beside it. Returns
+// the codes.
+QStringList fillDepotBox(core::TDM& dm, QList<framework::FilterControl>& filters, const QString& box)
 {
-    QStringList out;
-    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO AS code FROM Depot WHERE DepotType = :t ORDER BY DepotNO"),
-                                          { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
-        out << row.value(QStringLiteral("code")).toString();
-    return out;
+    framework::FilterControl* f = framework::findFilter(filters, box);
+    f->items = QStringList{ QString() };
+    f->itemNames = QStringList{ QString() };
+    QStringList codes;
+    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
+                                                         " ORDER BY DepotNO"),
+                                          { { QStringLiteral("t"), QStringLiteral("成品仓库") } })) {
+        codes << row.value(QStringLiteral("code")).toString();
+        f->items << codes.last();
+        f->itemNames << row.value(QStringLiteral("name")).toString();
+    }
+    return codes;
 }
 
 // A product condition on a.P_ID: the text contained (and with search code
@@ -148,7 +158,7 @@ TfrmProductStock::TfrmProductStock(core::TDM& dm, QObject* parent)
     core::SetCaptionLabel(dm, materialsLabel, QStringLiteral("Materials"));
     filters = {
         { QLatin1String(CutOff), QStringLiteral("截止日期："), EditorKind::Date, {}, {}, true },
-        { QLatin1String(DepotBox), QStringLiteral("仓库名称："), EditorKind::ComboList, {}, {}, true },
+        { QLatin1String(DepotBox), QStringLiteral("仓库名称："), EditorKind::CodeName, {}, {}, true },
         { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
         { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, dm.sys.isUsePMaterials },
         { QLatin1String(TypeFilter), QStringLiteral("产品类型："), EditorKind::Combo, {}, {}, true },
@@ -260,8 +270,7 @@ void TfrmProductStock::FormShow()
     if (!name.isEmpty())
         setCaption(name);
     framework::findFilter(filters, QLatin1String(TypeFilter))->items = sales::SystemList(d, QStringLiteral("产品类型"));
-    const QStringList depots = depotCodes(d);
-    framework::findFilter(filters, QLatin1String(DepotBox))->items = QStringList{ QString() } + depots;
+    const QStringList depots = fillDepotBox(d, filters, QLatin1String(DepotBox));
     framework::setFilterValue(filters, QLatin1String(CutOff), isoDate(d.clk().today()));
     framework::setFilterValue(filters, QLatin1String(DepotBox), openingDepot(d, depots));
     if (!AdoItem.active()) {
@@ -331,7 +340,7 @@ TfrmProductStockMX::TfrmProductStockMX(core::TDM& dm, QObject* parent)
     filters = {
         { QLatin1String(DateFrom), QStringLiteral("日期范围："), EditorKind::Date, {}, {}, true },
         { QLatin1String(DateTo), QStringLiteral("至"), EditorKind::Date, {}, {}, true },
-        { QLatin1String(DepotBox), QStringLiteral("仓库名称："), EditorKind::ComboList, {}, {}, true },
+        { QLatin1String(DepotBox), QStringLiteral("仓库名称："), EditorKind::CodeName, {}, {}, true },
         { QLatin1String(BillNOFilter), QStringLiteral("单据编号："), EditorKind::Text, {}, {}, true },
         { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
         { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, dm.sys.isUsePMaterials },
@@ -365,8 +374,7 @@ void TfrmProductStockMX::FormShow()
     for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeName AS name FROM ProductType ORDER BY TypeNO")))
         types << row.value(QStringLiteral("name")).toString();
     framework::findFilter(filters, QLatin1String(TypeFilter))->items = types;
-    const QStringList depots = depotCodes(d);
-    framework::findFilter(filters, QLatin1String(DepotBox))->items = QStringList{ QString() } + depots;
+    const QStringList depots = fillDepotBox(d, filters, QLatin1String(DepotBox));
     framework::setFilterValue(filters, QLatin1String(DepotBox), openingDepot(d, depots));
     const QDate today = d.clk().today();
     framework::setFilterValue(filters, QLatin1String(DateFrom), isoDate(sales::SpanStart(d, d.sys.ReportDays, 7)));

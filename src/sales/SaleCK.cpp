@@ -155,7 +155,7 @@ void TfrmSaleCK::buildHeader()
     editor("Create_Date", QStringLiteral("销售日期："), EditorKind::Date, 0, 2);
     int row = 1;
     if (d.sys.isUseDepotOfSale)
-        editor("DepotNO", QStringLiteral("发货仓库："), EditorKind::ComboList, 0, 3).pickList = codes(Depots);
+        SetCodeNames(editor("DepotNO", QStringLiteral("发货仓库："), EditorKind::ComboList, 0, 3), Depots);
     // The contact panel; the address stays editable on an audited bill.
     if (!d.sys.isUseJJ) {
         HeaderEditor& addr = editor("Addr", QStringLiteral("地址："), EditorKind::Text, row, 0);

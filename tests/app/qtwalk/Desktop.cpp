@@ -11,12 +11,14 @@
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/FindViews.h"
 #include "framework/ui/PickerViews.h"
+#include "fixtures/ScreenTexts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -555,6 +557,10 @@ void Desktop::onDialog(QDialog* d)
     auto* box = qobject_cast<QMessageBox*>(d);
     const QString text = box ? box->text() : d->windowTitle();
     m_shown << text;
+    if (m_checkTexts) {
+        const QString foreign = foreignTexts(*d);
+        EXPECT_TRUE(foreign.isEmpty()) << where().toStdString() << ": \"" << text.toStdString() << "\" shows " << foreign.toStdString();
+    }
     const bool match = !m_answers.isEmpty() && m_answers.first().dialog == !box
                        && (text.contains(m_answers.first().text) || d->objectName() == m_answers.first().text);
     if (!match) {
@@ -723,7 +729,7 @@ void Desktop::saveFileAs(QDialog& fileDialog, const QString& file)
                 accept = qobject_cast<QPushButton*>(b);
     ASSERT_NE(accept, nullptr) << "the file dialog has no accept button";
     ASSERT_TRUE(accept->isEnabled()) << "the file dialog takes no " << file.toStdString() << " (it holds "
-                                     << name->text().toStdString() << ") sel " << d->selectedFiles().join(",").toStdString() << " btn " << accept->text().toStdString() << " dir " << d->directory().path().toStdString() << " mode " << int(d->fileMode()) << int(d->acceptMode());
+                                     << name->text().toStdString() << ")";
     QTest::mouseClick(accept, Qt::LeftButton);
     QApplication::processEvents();
 }
@@ -738,6 +744,105 @@ void Desktop::screenshotOf(QWidget& w, const QString& name)
     EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + qEnvironmentVariable("ERP_TEST_DB")
                               + QStringLiteral(".png")))
         << where().toStdString();
+}
+
+// ---- more steps ----------------------------------------------------------------------
+
+void Desktop::typeInto(QWidget* input, const QString& text)
+{
+    ASSERT_NE(input, nullptr) << where().toStdString() << ": no editor";
+    ASSERT_TRUE(input->isEnabled()) << where().toStdString() << ": the editor is disabled";
+    QTest::mouseClick(input, Qt::LeftButton);
+    input->setFocus();
+    if (auto* date = qobject_cast<QDateTimeEdit*>(input)) {
+        // "2026-12-01": each part typed into its section, as a user moves
+        // from year to month to day.
+        const QStringList parts = text.split(QLatin1Char('-'));
+        const QDateTimeEdit::Section sections[] = { QDateTimeEdit::YearSection, QDateTimeEdit::MonthSection, QDateTimeEdit::DaySection };
+        for (int i = 0; i < parts.size() && i < 3; ++i) {
+            date->setSelectedSection(sections[i]);
+            QString part = parts.at(i);
+            while (part.size() > 1 && part.startsWith(QLatin1Char('0')))
+                part.remove(0, 1);
+            QTest::keyClicks(date, part);
+        }
+        QTest::keyClick(input, Qt::Key_Tab);
+        QApplication::processEvents();
+        return;
+    }
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(input, Qt::Key_Delete);
+    else
+        typeText(input, text);
+    QTest::keyClick(input, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+void Desktop::contextMenu(QWidget* w, const QPoint& pos, const QString& caption)
+{
+    step(QStringLiteral("right-click and choose %1").arg(caption));
+    ASSERT_NE(w, nullptr) << where().toStdString();
+    // The menu may be shown and left (popup) or run in its own loop (exec):
+    // the entry is chosen once it shows, either way.
+    bool chosen = false;
+    QString failure;
+    QTimer::singleShot(0, w, [&] {
+        chosen = true;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            failure = QStringLiteral("no menu");
+            return;
+        }
+        QAction* found = nullptr;
+        QStringList offered;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            offered << plain(a->text()) + (a->isEnabled() ? QString() : QStringLiteral("(off)"));
+            if (plain(a->text()) == caption || a->text() == caption)
+                found = a;
+        }
+        if (!found || !found->isEnabled()) {
+            failure = QStringLiteral("the menu offers ") + offered.join(QLatin1Char('|'));
+            menu->close();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(found).center());
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, pos, w->mapToGlobal(pos));
+    QApplication::sendEvent(w, &e);
+    QApplication::processEvents();
+    EXPECT_TRUE(chosen) << where().toStdString() << ": no menu came";
+    EXPECT_TRUE(failure.isEmpty()) << where().toStdString() << ": " << failure.toStdString();
+    QApplication::processEvents();
+}
+
+void Desktop::printPreview(const std::function<void(QDialog&)>& look)
+{
+    step(QStringLiteral("print preview"));
+    QAction* toggle = action(QStringLiteral("bbIsPrintPreview"));
+    ASSERT_NE(toggle, nullptr) << where().toStdString() << ": no 开启预览";
+    if (toggle->isCheckable() && !toggle->isChecked())
+        click(QStringLiteral("bbIsPrintPreview"));
+    step(QStringLiteral("print preview"));
+    bool came = false;
+    expectDialog(QStringLiteral("打印预览"), [&came, look](QDialog& preview) {
+        came = true;
+        if (look)
+            look(preview);
+        pressButton(preview, QStringLiteral("关闭"));
+    });
+    click(QStringLiteral("bbPrints"));
+    EXPECT_TRUE(came) << where().toStdString() << ": no preview";
+}
+
+QString Desktop::foreignTexts(QWidget& w)
+{
+    QStringList out = testsupport::englishTexts(w);
+    for (const QString& t : testsupport::rawTitles(w))
+        out << QStringLiteral("column ") + t;
+    return out.join(QLatin1Char('|'));
 }
 
 } // namespace qtwalk

@@ -155,6 +155,22 @@ public:
     // preview) as the screenshot name, as screenshot() does the main window.
     void screenshotOf(QWidget& w, const QString& name);
 
+    // ---- more steps --------------------------------------------------------------------
+    // Types text into an editor that has no label of its own (the second
+    // date of a span, a memo, the box of an input dialog), then Tab.
+    void typeInto(QWidget* input, const QString& text);
+    // Opens the context menu of w at pos (w's coordinates; the viewport of
+    // a tree or grid) and clicks its entry that reads caption.
+    void contextMenu(QWidget* w, const QPoint& pos, const QString& caption);
+    // 打印 with 开启预览 on: the preview of the current window must come;
+    // look (when given) reads it before it is closed with 关闭.
+    void printPreview(const std::function<void(QDialog&)>& look = {});
+    // From now on every box and dialog is read before it is answered: no
+    // text in English, no column titled by its field name.
+    void checkTexts(bool on) { m_checkTexts = on; }
+    // The English texts and raw column titles of a window or dialog, joined by "|".
+    static QString foreignTexts(QWidget& w);
+
 private:
     struct Answer {
         QString text;
@@ -176,6 +192,7 @@ private:
     QList<Answer> m_answers;
     QStringList m_shown;
     QString m_step;
+    bool m_checkTexts = false;
 };
 
 } // namespace qtwalk
