@@ -67,7 +67,11 @@ TEST_F(OrderMode, SummaryLinesShareTheOpenQuantityOfTheirProcess)
 {
     dm().sys.isUseOrderForOutput = true;
     TfrmOutput& f = openForm<TfrmOutput>();
-    EXPECT_FALSE(f.toolState(QStringLiteral("bbGet")).visible);
+    // Order mode offers the order picks only: the instruction pick is not
+    // on the toolbar and does not run.
+    for (const framework::ToolItem& t : f.toolItems())
+        EXPECT_NE(t.name, QStringLiteral("bbGet"));
+    EXPECT_FALSE(f.runTool(QStringLiteral("bbGet")));
     ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
     ASSERT_TRUE(pickSummary(30));
     EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProcessID")), QStringLiteral("A100-01"));
