@@ -122,7 +122,7 @@ void TfrmGoodsCheck::buildHeader()
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 1, 1).columnSpan = 2;
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 0);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 1).pickList = sizeTypeCodes();
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 1), SizeTypes);
     }
     // Not a stored field: the view edits it like the others.
     auto& category = editor("GoodsType", QStringLiteral("物料类别："), EditorKind::Combo, 2, 2);

@@ -233,7 +233,7 @@ void TfrmGoodsIN::buildHeader()
         if (!sizes)
             return;
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, col);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, col + 1).pickList = sizeTypeCodes();
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, col + 1), SizeTypes);
     };
     if (m_kind == Kind::WorkshopReturn) {
         SetCodeNames(editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1), Depots);

@@ -270,9 +270,6 @@ void TfrmGoodsINTW::buildHeader()
     for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
         SizeTypes << qMakePair(ColumnValue(r, QStringLiteral("TypeNO")).toString(), ColumnValue(r, QStringLiteral("TypeName")).toString());
     PayTypes = TfrmMaterialBill::LookupList(d, QStringLiteral("付款方式"));
-    QStringList sizeCodes;
-    for (const auto& p : SizeTypes)
-        sizeCodes << p.first;
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
         return sales::AddEditor(headerEditors, field, caption, kind, row, col);
     };
@@ -286,7 +283,7 @@ void TfrmGoodsINTW::buildHeader()
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 2);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 3).pickList = sizeCodes;
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 3), SizeTypes);
     }
     listColumns = { QStringLiteral("BillNO"), QStringLiteral("ProviderName"), QStringLiteral("Depot"), QStringLiteral("Create_Date"),
                     QStringLiteral("State") };

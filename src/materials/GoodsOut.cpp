@@ -77,7 +77,7 @@ void TfrmGoodsOut::buildHeader()
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 2, 2);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 3).pickList = sizeTypeCodes();
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 2, 3), SizeTypes);
     }
     listColumns = { QStringLiteral("BillNO"), QStringLiteral("Depot"), QStringLiteral("DeptName"), QStringLiteral("Create_Date"),
                     QStringLiteral("State") };

@@ -78,7 +78,7 @@ void TfrmGoodsOutTW::buildHeader()
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 2);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 3).pickList = sizeTypeCodes();
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 3), SizeTypes);
     }
     listColumns = { QStringLiteral("BillNO"), QStringLiteral("ProviderName"), QStringLiteral("Depot"), QStringLiteral("Create_Date"),
                     QStringLiteral("State") };

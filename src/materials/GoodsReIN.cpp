@@ -165,7 +165,7 @@ void TfrmGoodsReIN::buildHeader()
         QStringList { QString(), QStringLiteral("不含税"), QStringLiteral("含税") };
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 2);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 3).pickList = sizeTypeCodes();
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 3), SizeTypes);
     }
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 2, 0);
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 2, 1);

@@ -73,14 +73,6 @@ QStringList TfrmMaterialBill::depotCodes() const
     return out;
 }
 
-QStringList TfrmMaterialBill::sizeTypeCodes() const
-{
-    QStringList out;
-    for (const auto& t : SizeTypes)
-        out << t.first;
-    return out;
-}
-
 QString TfrmMaterialBill::ListTail() const
 {
     QString tail;

@@ -62,7 +62,6 @@ public:
     QStringList depotCodes() const;
     // Captions of the bill-list columns every material document has.
     static QList<QPair<QString, QString>> CommonCaptions();
-    QStringList sizeTypeCodes() const;
 
     void FormShow() override;
     void FormActivate() override;

@@ -419,7 +419,7 @@ TfrmMaterielRequirement::TfrmMaterielRequirement(core::TDM& dm, QObject* parent)
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Label, 1, 1);
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 2);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 3).pickList = sizeTypeCodes();
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 3), SizeTypes);
     }
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 3;
     listColumns = { QStringLiteral("State"), QStringLiteral("SaleOrder"), QStringLiteral("ProductNO"), QStringLiteral("P_Qty"),

@@ -261,7 +261,7 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
     }
     if (sizes) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, issuePlan ? 1 : 1, 2);
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, issuePlan ? 1 : 1, 3).pickList = sizeTypeCodes();
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, issuePlan ? 1 : 1, 3), SizeTypes);
     }
 }
 

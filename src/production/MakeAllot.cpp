@@ -208,10 +208,7 @@ void TfrmMakeAllot::buildHeader()
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 0);
-        QStringList codes;
-        for (const auto& t : m_sizeTypes)
-            codes << t.first;
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1).pickList = codes;
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1), m_sizeTypes);
     }
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 2, 0);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 1).columnSpan = 2;

@@ -188,10 +188,10 @@ void TfrmOutput::buildHeader()
     editor("Creator", QStringLiteral("制单人："), EditorKind::Text, 0, 2);
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 0);
-        QStringList codes;
+        QList<QPair<QString, QString>> types;
         for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
-            codes << core::detail::column(r, QStringLiteral("TypeNO")).toString();
-        editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1).pickList = codes;
+            types << qMakePair(core::detail::column(r, QStringLiteral("TypeNO")).toString(), core::detail::column(r, QStringLiteral("TypeName")).toString());
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1), types);
     }
     if (OneWorker)
         editor("EmployeeName", QStringLiteral("生产人："), EditorKind::Text, 1, 2);

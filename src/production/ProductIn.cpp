@@ -175,8 +175,7 @@ void TfrmProductInBill::buildHeader()
                      Depots);
     if (sizes) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, 1);
-        HeaderEditor& e = editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 2);
-        e.pickList = codes(SizeTypes);
+        HeaderEditor& e = SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 2), SizeTypes);
         e.readOnly = d.isCantChooseSizeType;
     }
     ++row;

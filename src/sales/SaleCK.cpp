@@ -171,8 +171,7 @@ void TfrmSaleCK::buildHeader()
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, row, 0).columnSpan = 2;
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, row, 2);
-        HeaderEditor& e = editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 3);
-        e.pickList = codes(SizeTypes);
+        HeaderEditor& e = SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, row, 3), SizeTypes);
         e.readOnly = d.isCantChooseSizeType;
     }
     ++row;

@@ -525,6 +525,30 @@ TEST(WindowFamilies, DepotDropDownsShowTheDepotsNames)
     d.dm().sys.iSoftType = 0;
 }
 
+// Every bill with sizes offers its size types as the code with the type's
+// name beside it, as the order and the production order do.
+TEST(WindowFamilies, SizeTypeDropDownsShowTheTypesNames)
+{
+    qtwalk::Desktop d;
+    d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign) VALUES ('01', '女鞋', 1), ('02', '男鞋', 0)"));
+    const struct {
+        const char* menu;
+        const char* item;
+    } cases[] = {
+        { "物料管理(&M)", "物料入库管理" }, { "物料管理(&M)", "领料出库管理" }, { "物料管理(&M)", "物料调拨管理" },
+        { "物料管理(&M)", "厂商退货管理" }, { "物料管理(&M)", "物料盘点管理" }, { "生产管理(&P)", "产品入库单" },
+        { "生产管理(&P)", "投产库存调整" }, { "销售管理(&S)", "销售出库单" },
+    };
+    for (const auto& w : cases) {
+        d.open(QString::fromUtf8(w.menu), QString::fromUtf8(w.item));
+        d.step(QStringLiteral("the size types of %1").arg(QString::fromUtf8(w.item)));
+        QStringList entries = d.entries(QStringLiteral("尺码类型"));
+        entries.removeAll(QString());
+        EXPECT_EQ(joined(entries).toStdString(), "01 女鞋|02 男鞋") << d.where().toStdString();
+        EXPECT_TRUE(d.close()) << d.where().toStdString();
+    }
+}
+
 // The dialogs and boxes a bill opens speak Chinese and title no column by
 // its field name: finding, print setup with its own dialogs, the preview,
 // saving as a file, and the confirmations of audit, un-audit and delete.
