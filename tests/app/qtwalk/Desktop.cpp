@@ -89,6 +89,19 @@ void typeText(QWidget* w, const QString& text)
     }
 }
 
+// Selects what the editor holds, types text over it (or clears it) and
+// leaves with Tab, as a user moves to the next field.
+void replaceText(QWidget* input, const QString& text)
+{
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(input, Qt::Key_Delete);
+    else
+        typeText(input, text);
+    QTest::keyClick(input, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
 } // namespace
 
 // Hands every dialog shown to the desktop once its own event loop runs.
@@ -304,13 +317,7 @@ void Desktop::type(const QString& caption, const QString& text)
     }
     QTest::mouseClick(input, Qt::LeftButton);
     input->setFocus();
-    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(input, Qt::Key_Delete);
-    else
-        typeText(input, text);
-    QTest::keyClick(input, Qt::Key_Tab);
-    QApplication::processEvents();
+    replaceText(input, text);
 }
 
 QStringList Desktop::entries(const QString& caption) const
@@ -748,6 +755,11 @@ void Desktop::screenshotOf(QWidget& w, const QString& name)
 
 // ---- more steps ----------------------------------------------------------------------
 
+void Desktop::typeKeys(QWidget* w, const QString& text)
+{
+    typeText(w, text);
+}
+
 void Desktop::typeInto(QWidget* input, const QString& text)
 {
     ASSERT_NE(input, nullptr) << where().toStdString() << ": no editor";
@@ -770,13 +782,7 @@ void Desktop::typeInto(QWidget* input, const QString& text)
         QApplication::processEvents();
         return;
     }
-    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(input, Qt::Key_Delete);
-    else
-        typeText(input, text);
-    QTest::keyClick(input, Qt::Key_Tab);
-    QApplication::processEvents();
+    replaceText(input, text);
 }
 
 void Desktop::contextMenu(QWidget* w, const QPoint& pos, const QString& caption)

@@ -159,6 +159,8 @@ public:
     // Types text into an editor that has no label of its own (the second
     // date of a span, a memo, the box of an input dialog), then Tab.
     void typeInto(QWidget* input, const QString& text);
+    // Types text into w as keys, Chinese as an input method hands it over.
+    static void typeKeys(QWidget* w, const QString& text);
     // Opens the context menu of w at pos (w's coordinates; the viewport of
     // a tree or grid) and clicks its entry that reads caption.
     void contextMenu(QWidget* w, const QPoint& pos, const QString& caption);

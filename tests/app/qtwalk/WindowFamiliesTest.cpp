@@ -59,20 +59,6 @@ W* named(qtwalk::Desktop& d, const QString& name)
     return d.window() ? d.window()->widget()->findChild<W*>(name) : nullptr;
 }
 
-// Types text as keys; characters beyond ASCII arrive as an input method
-// hands them over, as key events carrying their text.
-void keys(QWidget* w, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
-
 // An input box: types text over its default and presses Enter.
 void answerInput(QDialog& box, const QString& text)
 {
@@ -80,7 +66,7 @@ void answerInput(QDialog& box, const QString& text)
     ASSERT_NE(edit, nullptr) << "the input box has no editor";
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    keys(edit, text);
+    qtwalk::Desktop::typeKeys(edit, text);
     EXPECT_EQ(edit->text(), text);
     QTest::keyClick(edit, Qt::Key_Return);
 }
@@ -351,7 +337,7 @@ TEST(WindowFamilies, ReportDesignerMakesAReportThatTheReportWindowRuns)
     auto* memo = named<QPlainTextEdit>(d, QStringLiteral("Memo1"));
     ASSERT_NE(memo, nullptr);
     QTest::mouseClick(memo->viewport(), Qt::LeftButton);
-    keys(memo, QStringLiteral("SELECT Customer AS 客户名称, Recoll AS 助记码 FROM Customers"));
+    qtwalk::Desktop::typeKeys(memo, QStringLiteral("SELECT Customer AS 客户名称, Recoll AS 助记码 FROM Customers"));
     d.expectDialog(QStringLiteral("选择组件类型"), [](QDialog& dlg) {
         for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
             if (b->text() == QStringLiteral("确定(&O)"))
