@@ -4,6 +4,9 @@
 #include "core/Sizes.h"
 #include "db/Dataset.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 namespace core {
 
 using detail::checkIdentifier;
@@ -61,40 +64,33 @@ std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& table
     return std::make_unique<db::TempTable>(c, tableName, columns);
 }
 
+void TakeIndex::add(qint64 key, const QString& link, int row)
+{
+    const QPair<qint64, QString> k { key, link };
+    if (m_rows.contains(k))
+        return;
+    m_rows.insert(k, row);
+    m_byLink[link].append(row);
+}
+
 namespace {
 
-// The row of `recording` holding (key, link); -1 when none.
-int findTake(const db::Dataset& recording, const QString& keyColumn, qint64 key, const QString& linkColumn,
-             const QVariant& link)
+// The rows of `recording` already holding takes of link, as the index of
+// one call: the first row of each source key counts, as a search from the
+// top finds it.
+TakeIndex indexOfLink(const db::Dataset& recording, const QString& keyColumn, const QString& linkColumn, const QString& link)
 {
+    TakeIndex index;
     const int k = recording.fieldIndex(keyColumn);
     const int l = recording.fieldIndex(linkColumn);
     for (int row = 0; row < recording.recordCount(); ++row) {
-        const QVariant rk = recording.valueAt(row, k);
-        if (rk.isNull() || rk.toLongLong() != key)
+        if (recording.valueAt(row, l).toString() != link)
             continue;
-        if (recording.valueAt(row, l).toString() == link.toString())
-            return row;
+        const QVariant rk = recording.valueAt(row, k);
+        if (!rk.isNull())
+            index.add(rk.toLongLong(), link, row);
     }
-    return -1;
-}
-
-void recordTake(db::Dataset& recording, const QString& keyColumn, const QString& linkColumn, const QVariant& listNO,
-                const QVariant& link, const AllocTake& take)
-{
-    const int row = findTake(recording, keyColumn, take.key, linkColumn, link);
-    if (row >= 0) {
-        recording.setRecNo(row + 1);
-        recording.edit();
-        recording.setValue(take.field, detail::toDouble(recording.value(take.field)) + take.qty);
-    } else {
-        recording.append();
-        recording.setValue(QStringLiteral("ListNO"), listNO);
-        recording.setValue(linkColumn, link);
-        recording.setValue(keyColumn, take.key);
-        recording.setValue(take.field, take.qty);
-    }
-    recording.post();
+    return index;
 }
 
 QVariant requiredColumn(const QVariantMap& row, const QString& name)
@@ -108,21 +104,96 @@ QVariant requiredColumn(const QVariantMap& row, const QString& name)
 
 } // namespace
 
+QStringList SpreadFields(TDM& dm, bool byTotal)
+{
+    QStringList fields;
+    if (byTotal) {
+        fields << QStringLiteral("Qty");
+    } else {
+        for (const auto& s : SizeList(dm))
+            fields << s.first;
+    }
+    return fields;
+}
+
+std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql, const QString& keyColumn, const QStringList& fields,
+                                           QStringList* missing)
+{
+    QSqlQuery q = dm.conn().query(candidateSql);
+    const QSqlRecord rec = q.record();
+    auto column = [&rec](const QString& name) {
+        for (int i = 0; i < rec.count(); ++i)
+            if (rec.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int key = column(keyColumn);
+    std::vector<std::pair<QString, int>> cols;
+    for (const QString& f : fields) {
+        const int i = column(f);
+        if (i >= 0)
+            cols.emplace_back(f, i);
+        else if (missing)
+            *missing << f;
+    }
+    std::vector<AllocCandidate> out;
+    while (q.next()) {
+        if (key < 0)
+            throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(keyColumn));
+        AllocCandidate c;
+        c.key = q.value(key).toLongLong();
+        for (const auto& [f, i] : cols)
+            c.open.insert(f, detail::toDouble(q.value(i)));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
+                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index)
+{
+    if (candidates.empty())
+        return false;
+    std::vector<std::pair<QString, double>> need;
+    for (const QString& f : SpreadFields(dm, byTotal))
+        need.emplace_back(f, detail::toDouble(line.value(f)));
+
+    const QVariant listNO = line.value(QStringLiteral("ListNO"));
+    const QVariant link = line.value(linkColumn);
+    const QString linkText = link.toString();
+    TakeIndex local;
+    if (!index) {
+        local = indexOfLink(recording, keyColumn, linkColumn, linkText);
+        index = &local;
+    }
+    const int field = recording.fieldIndex(keyColumn);
+    for (const AllocTake& take : SpreadLine(candidates, need)) {
+        const int row = index->find(take.key, linkText);
+        if (row >= 0) {
+            recording.setRecNo(row + 1);
+            recording.edit();
+            recording.setValue(take.field, detail::toDouble(recording.value(take.field)) + take.qty);
+        } else {
+            recording.append();
+            recording.setValue(QStringLiteral("ListNO"), listNO);
+            recording.setValue(linkColumn, link);
+            recording.setValue(field, take.key);
+            recording.setValue(take.field, take.qty);
+        }
+        recording.post();
+        if (row < 0)
+            index->add(take.key, linkText, recording.currentRow());
+    }
+    return true;
+}
+
 bool AllocateSizeQty(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
                      const QString& candidateSql, const QString& keyColumn)
 {
     const auto rows = dm.conn().rows(candidateSql);
     if (rows.empty())
         return false;
-
-    const QString qty = QStringLiteral("Qty");
-    QStringList fields;
-    if (byTotal) {
-        fields << qty;
-    } else {
-        for (const auto& s : SizeList(dm))
-            fields << s.first;
-    }
+    const QStringList fields = SpreadFields(dm, byTotal);
     std::vector<AllocCandidate> candidates;
     candidates.reserve(rows.size());
     for (const QVariantMap& r : rows) {
@@ -132,15 +203,7 @@ bool AllocateSizeQty(TDM& dm, db::Dataset& line, db::Dataset& recording, const Q
             c.open.insert(f, detail::toDouble(requiredColumn(r, f)));
         candidates.push_back(c);
     }
-    std::vector<std::pair<QString, double>> need;
-    for (const QString& f : fields)
-        need.emplace_back(f, detail::toDouble(line.value(f)));
-
-    const QVariant listNO = line.value(QStringLiteral("ListNO"));
-    const QVariant link = line.value(linkColumn);
-    for (const AllocTake& t : SpreadLine(candidates, need))
-        recordTake(recording, keyColumn, linkColumn, listNO, link, t);
-    return true;
+    return RecordTakes(dm, line, recording, linkColumn, byTotal, candidates, keyColumn);
 }
 
 namespace {

@@ -71,6 +71,36 @@ std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& table
 bool AllocateSizeQty(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
                      const QString& candidateSql, const QString& keyColumn);
 
+// The recording rows of one save by (source key, link), for a caller that
+// records many lines into one dataset: a take finds its row without reading
+// the rows recorded before. Holds while the recording dataset only gains rows
+// at its end (no filter, sort or delete in between).
+class TakeIndex {
+public:
+    int find(qint64 key, const QString& link) const { return m_rows.value({ key, link }, -1); }
+    void add(qint64 key, const QString& link, int row);
+    // The rows of one link, in the order they were recorded.
+    QList<int> rowsOf(const QString& link) const { return m_byLink.value(link); }
+
+private:
+    QHash<QPair<qint64, QString>, int> m_rows;
+    QHash<QString, QList<int>> m_byLink;
+};
+
+// The rows of candidateSql as candidates: the key column and, per field
+// named, its value (a field the query lacks stays out of `open`, and
+// missing lists it).
+std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql, const QString& keyColumn, const QStringList& fields,
+                                           QStringList* missing = nullptr);
+// The fields a line spreads: "Qty" alone (byTotal) or every size.
+QStringList SpreadFields(TDM& dm, bool byTotal);
+// AllocateSizeQty with the candidates at hand (each must hold every field
+// the line spreads): records the takes of the current line of `line` in
+// `recording`, finding the rows through index when given. False, recording
+// nothing, when there is no candidate.
+bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
+                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index = nullptr);
+
 // Appends to the scratch table either the takes of one document line (the
 // recording rows whose linkColumn equals linkNumber) or, not fromRecording,
 // the current line itself (a line tied to one source line): ListNO, the key

@@ -243,6 +243,14 @@ public:
     // unless force is true.
     void setValue(const QString& field, const QVariant& v, bool force = false);
     void setValue(int fieldIndex, const QVariant& v, bool force = false);
+    // A bulk fill of the row being inserted or edited: stores the value as
+    // setValue(.., true) does but runs no event - no onFieldChange, no field
+    // onChange, no calculated or lookup fields, no onDataChange. The caller
+    // does once per row what those would have done (recalculate() for the
+    // calculated fields). DbError when no row is being inserted or edited.
+    void setValueQuietly(int fieldIndex, const QVariant& v);
+    // Computes the calculated and lookup fields of the current row again.
+    void recalculate();
     // The value as stored before the cached changes (for modified rows).
     QVariant oldValue(const QString& field) const;
     // Text for display using the field's display format.

@@ -214,13 +214,21 @@ void TfrmGoodsStock::BuildStockQuery()
     }
     AdoItem.field(QStringLiteral("StockQty")).displayLabel = depotColumns.isEmpty() ? QStringLiteral("数量") : QStringLiteral("总数");
 
+    // The movements are summed per material and batch first and the batch's
+    // names and price joined to those sums: joining every movement to the
+    // batch view and grouping by its texts costs twice as much. The window
+    // opens with no rows: its first statement has a condition that holds
+    // for none, which the server sees before it plans the movements.
+    const QString movements = QStringLiteral("SELECT a.GoodsNO, ") + stockSlaveKey()
+                              + QStringLiteral(" AS GIN_ID, SUM(a.Sign * a.Qty) AS Qty") + core::SizeSumList(dm, QStringLiteral("a.Sign * a."))
+                              + QStringLiteral(" FROM V_GoodsStockMX a WHERE ") + (m_firstBuild ? QStringLiteral("1 = 0") : QStringLiteral("1 = 1"))
+                              + depotCond + cond + QStringLiteral(" GROUP BY a.GoodsNO, ") + stockSlaveKey();
     dm.form.QuerySQL = QStringLiteral("SELECT a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.TypeName, b.Unit, b.CostPrice AS Price")
-                       + cols + QStringLiteral(", SUM(a.Sign * a.Qty) AS StockQty, SUM(a.Sign * a.Qty * b.CostPrice) AS StockMoney")
-                       + core::SizeSumList(dm, QStringLiteral("a.Sign * a."))
-                       + QStringLiteral(" FROM V_GoodsStockMX a LEFT OUTER JOIN V_GoodsStockMX_Slave b ON b.GIN_ID = ") + stockSlaveKey()
-                       + joins + QStringLiteral(" WHERE 1 = 1") + depotCond + cond
+                       + cols + QStringLiteral(", SUM(a.Qty) AS StockQty, SUM(a.Qty * b.CostPrice) AS StockMoney")
+                       + core::SizeSumList(dm, QStringLiteral("a.")) + QStringLiteral(" FROM (") + movements
+                       + QStringLiteral(") a LEFT OUTER JOIN V_GoodsStockMX_Slave b ON b.GIN_ID = a.GIN_ID") + joins
                        + QStringLiteral(" GROUP BY a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.TypeNO, b.TypeName, b.Recoll, b.Unit, b.CostPrice"
-                                        " HAVING (ABS(SUM(a.Sign * a.Qty)) > 0.001)")
+                                        " HAVING (ABS(SUM(a.Qty)) > 0.001)")
                        + having + QStringLiteral(" ORDER BY b.TypeNO, b.Recoll, b.CostPrice");
     if (m_firstBuild) {
         dm.form.QuerySQL += d.limit(0);

@@ -15,6 +15,7 @@
 #include "sales/SalesCommon.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -573,13 +574,7 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
     });
     // The chosen bills of materials go to the production lines at once: the
     // procedure reads them there. What they replace is kept for a cancel.
-    for (const auto& [id, bom] : boms) {
-        if (!m_replacedBOM.contains(id))
-            m_replacedBOM.insert(id, d.conn().scalar(QStringLiteral("SELECT BOM_ListNO FROM Make_Item WHERE ID = :id"),
-                                                     { { QStringLiteral("id"), id } }));
-        d.conn().exec(QStringLiteral("UPDATE Make_Item SET BOM_ListNO = :b WHERE ID = :id"),
-                      { { QStringLiteral("b"), bom }, { QStringLiteral("id"), id } });
-    }
+    writeChosenBOMs(boms);
     const QString thisPick = ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(','));
     auto result = db::ProcedureRegistry::instance().run(d.conn(), QStringLiteral("p_MaterielRequirement"),
                                                         { { QStringLiteral("@strOrder"), thisPick } });
@@ -618,28 +613,125 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
         setProgress(0, 0);
     });
     setProgress(0, count);
+    // The columns are looked up once. The copied values go in without their
+    // events: the lookups are off while the pick copies (quietly), and what
+    // the rest would do is done once per line below.
+    struct Copy {
+        int to;
+        int from;
+    };
+    auto target = [this](const QString& name) {
+        const int i = AdoItem.fieldIndex(name);
+        if (i < 0)
+            AdoItem.field(name);   // the unknown field's error
+        return i;
+    };
+    std::vector<Copy> plain;
+    for (const char* f : { "B_ID", "GoodsNO", "GoodsNO_BM", "GoodsName", "Processing", "ProviderNO", "ProviderName", "Unit", "Price",
+                           "B_Qty", "P_Qty", "Qty", "Part", "UseDept", "SaleOrder", "ProductNO", "Color", "MakeID" })
+        plain.push_back({ target(QLatin1String(f)), r.fieldIndex(QLatin1String(f)) });
+    std::vector<Copy> sized;
+    for (const auto& s : sizes)
+        if (r.hasField(s.first))
+            sized.push_back({ target(s.first), r.fieldIndex(s.first) });
+    const int listField = target(QStringLiteral("ListNO"));
+    const int memoField = target(QStringLiteral("Memo1"));
+    const int memoFrom = r.fieldIndex(QStringLiteral("Memo1"));
+    // A field with a change handler of its own (other than the size
+    // columns' row total) is set as the user would set it.
+    bool plainHandlers = AdoItem.fieldAt(listField).onChange != nullptr || AdoItem.fieldAt(memoField).onChange != nullptr;
+    for (const Copy& c : plain)
+        plainHandlers = plainHandlers || AdoItem.fieldAt(c.to).onChange != nullptr;
+    auto put = [this, plainHandlers](int field, const QVariant& v, bool force) {
+        const db::FieldDef& f = AdoItem.fieldAt(field);
+        if (plainHandlers || (f.readOnly && !force))
+            AdoItem.setValue(field, v, force);
+        else
+            AdoItem.setValueQuietly(field, v);
+    };
     quietly([&] {
-        int n = 0;
-        for (r.first(); !r.eof(); r.next()) {
+        for (int row = 0; row < count; ++row) {
             AdoItem.append();
-            AdoItem.setValue(QStringLiteral("ListNO"), listNO);
-            for (const char* f : { "B_ID", "GoodsNO", "GoodsNO_BM", "GoodsName", "Processing", "ProviderNO", "ProviderName", "Unit",
-                                   "Price", "B_Qty", "P_Qty", "Qty", "Part", "UseDept", "SaleOrder", "ProductNO", "Color", "MakeID" })
-                AdoItem.setValue(QLatin1String(f), r.hasField(QLatin1String(f)) ? r.value(QLatin1String(f)) : QVariant(), true);
-            const QString memo = r.asString(QStringLiteral("Memo1")).trimmed();
+            put(listField, listNO, false);
+            for (const Copy& c : plain)
+                put(c.to, c.from < 0 ? QVariant() : r.valueAt(row, c.from), true);
+            const QString memo = memoFrom < 0 ? QString() : r.valueAt(row, memoFrom).toString().trimmed();
             if (!memo.isEmpty())
-                AdoItem.setValue(QStringLiteral("Memo1"), memo);
-            for (const auto& s : sizes)
-                if (r.hasField(s.first) && r.asFloat(s.first) != 0)
-                    AdoItem.setValue(s.first, r.value(s.first));
+                put(memoField, memo, false);
+            int lastSize = -1;
+            for (const Copy& c : sized) {
+                const QVariant v = r.valueAt(row, c.from);
+                if (v.toDouble() == 0)
+                    continue;
+                const db::FieldDef& f = AdoItem.fieldAt(c.to);
+                if (f.readOnly) {
+                    AdoItem.setValue(c.to, v);   // refused as before
+                    continue;
+                }
+                AdoItem.setValueQuietly(c.to, v);
+                lastSize = c.to;
+            }
+            // The size columns carry the row total, which stands on all of
+            // them at once: its handler runs once, after the last size.
+            if (lastSize >= 0) {
+                const db::FieldDef& f = AdoItem.fieldAt(lastSize);
+                if (f.onChange)
+                    f.onChange(AdoItem, f.name);
+            }
+            AdoItem.recalculate();
             AdoItem.post();
-            setProgress(++n, count);
-            if (r.recNo() == r.recordCount())
-                break;
+            setProgress(row + 1, count);
         }
     });
     AdoItem.first();
     Q_EMIT focusLines();
+}
+
+void TfrmMaterielRequirement::writeChosenBOMs(const QList<QPair<int, QString>>& boms)
+{
+    db::Connection& c = dm().conn();
+    // The last choice of a line counts.
+    QMap<int, QString> chosen;
+    for (const auto& [id, bom] : boms)
+        chosen.insert(id, bom);
+    if (chosen.isEmpty())
+        return;
+    QStringList fresh;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        if (!m_replacedBOM.contains(it.key()))
+            fresh << QString::number(it.key());
+    // What the picks replace, read before the first of them is written.
+    constexpr int kChunk = 500;
+    for (int at = 0; at < fresh.size(); at += kChunk) {
+        const QString in = fresh.mid(at, kChunk).join(QLatin1Char(','));
+        QSqlQuery q = c.query(QStringLiteral("SELECT ID, BOM_ListNO FROM Make_Item WHERE ID IN (%1)").arg(in));
+        QSet<int> seen;
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                m_replacedBOM.insert(id, q.value(1));
+            }
+        }
+        // A line gone from the table still gets its entry, as a lookup of
+        // it finds nothing.
+        for (const QString& id : fresh.mid(at, kChunk))
+            if (!seen.contains(id.toInt()))
+                m_replacedBOM.insert(id.toInt(), QVariant());
+    }
+    const QList<int> ids = chosen.keys();
+    for (int at = 0; at < ids.size(); at += kChunk) {
+        QString cases;
+        QStringList in;
+        db::PositionalParams params;
+        for (int id : ids.mid(at, kChunk)) {
+            cases += QStringLiteral(" WHEN %1 THEN ?").arg(id);
+            params << chosen.value(id);
+            in << QString::number(id);
+        }
+        c.execPositional(QStringLiteral("UPDATE Make_Item SET BOM_ListNO = CASE ID%1 END WHERE ID IN (%2)").arg(cases, in.join(QLatin1Char(','))),
+                         params);
+    }
 }
 
 void TfrmMaterielRequirement::writeRequirement()

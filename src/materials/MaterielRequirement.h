@@ -111,6 +111,9 @@ protected:
     QString ListTail() const override;
 
 private:
+    // The chosen bills of materials onto their production lines (the last
+    // choice of a line counts), keeping what they replace for a cancel.
+    void writeChosenBOMs(const QList<QPair<int, QString>>& boms);
     struct DetailRow {
         int makeID;
         QString saleOrder, productNO, color;

@@ -669,13 +669,15 @@ bool TfrmSale::checkLine(int row)
     core::TDM& d = dm();
     db::Dataset& ds = AdoItem;
     QString failure;
-    const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
+    // Read from the field settings only for a refusal: a long note's save
+    // would read them once per line.
+    auto productCaption = [&d] { return core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号")); };
     const QVariant pid = ds.value(QStringLiteral("P_ID"));
     const bool typeNeeded = d.sys.iSoftType == 0 && (m_stockOut || !d.sys.isNoUseType);
     if (ds.asString(kProductNO).trimmed().isEmpty())
-        failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
+        failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption());
     else if (d.sys.isMustUseProduct && (pid.isNull() || pid.toInt() == 0))
-        failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
+        failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption());
     else if (typeNeeded && ds.asString(QStringLiteral("Type")).trimmed().isEmpty())
         failure = QStringLiteral("[类型]不能为空，请先输入！");
     else if (ds.asString(QStringLiteral("Unit")).trimmed().isEmpty())

@@ -33,9 +33,16 @@ struct LinesRestored {
 
 void setLineNumber(db::Dataset& lines, const QVariant& number)
 {
+    const int field = lines.fieldIndex(kDetailNO1);
+    if (field < 0)
+        lines.field(kDetailNO1);   // the unknown field's error
     if (lines.state() == db::DatasetState::Browse)
         lines.edit();
-    lines.setValue(kDetailNO1, number, true);
+    // The number links a line to its shares and is the save's own: no window
+    // looks at it as it changes, so a long note is numbered without the
+    // events of a typed value.
+    lines.setValueQuietly(field, number);
+    lines.recalculate();
     lines.post();
 }
 
@@ -97,6 +104,132 @@ QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr)
     return QStringLiteral(" WHERE %1 IN (%2)").arg(keyExpr, parts.join(QLatin1Char(',')));
 }
 
+namespace {
+
+// One book of a save (all lines, or the lines of one group value): its
+// scratch table, what its source lines had open when the save began (read
+// once for every line of the book) and the uses booked since. A line's
+// candidates are the open figures less those uses, as the candidate query
+// would give them with the scratch table holding every use; the uses reach
+// the table only when a query must read it.
+struct Book {
+    std::unique_ptr<db::TempTable> table;
+    std::vector<core::AllocCandidate> open;   // every field, in the candidate query's order
+    QStringList missing;                      // fields the candidate query lacks
+    // This save's uses per source key, one figure per field of Fields.
+    QHash<qint64, std::vector<double>> used;
+    QSet<qint64> returned;                    // keys with a use below 0: their open figure may be back above 0
+    bool unwritten = false;                   // uses the scratch table does not hold yet
+};
+
+// The figures a use books, in this order: Qty, then the sizes.
+struct Fields {
+    QStringList names;
+    std::vector<int> in;   // their columns in the dataset read
+    Fields(core::TDM& dm, const db::Dataset& ds)
+    {
+        names << QStringLiteral("Qty");
+        for (const auto& s : core::SizeList(dm))
+            names << s.first;
+        for (const QString& n : names)
+            in.push_back(ds.fieldIndex(n));
+    }
+};
+
+// Books the use of one row of ds (a share or a tied line): Qty (null as 0)
+// and the sizes. Only the uses of the document itself count, as the
+// candidate query reads the scratch table under its ListNO.
+void book(Book& b, const Fields& f, const db::Dataset& ds, int row, int listField, int keyField, const QString& listNO)
+{
+    if (listField < 0 || keyField < 0)
+        return;
+    const QVariant list = ds.valueAt(row, listField);
+    if (list.isNull() || list.toString() != listNO)
+        return;
+    const qint64 key = ds.valueAt(row, keyField).toLongLong();
+    std::vector<double>& u = b.used[key];
+    u.resize(f.names.size());
+    for (size_t i = 0; i < f.in.size(); ++i) {
+        const double v = f.in[i] < 0 ? 0 : core::detail::toDouble(ds.valueAt(row, f.in[i]));
+        u[i] += v;
+        if (v < 0)
+            b.returned.insert(key);
+    }
+    b.unwritten = true;
+}
+
+// The scratch table made to hold the uses booked, one row per source key, in
+// statements of many rows: what the candidate query sums is the same.
+void writeUses(core::TDM& dm, Book& b, const Fields& f, const QString& keyColumn, const QString& listNO)
+{
+    if (!b.unwritten)
+        return;
+    db::Connection& c = dm.conn();
+    c.exec(QStringLiteral("DELETE FROM %1").arg(b.table->name()));
+    const QString head =
+        QStringLiteral("INSERT INTO %1 (ListNO, %2, %3) VALUES ").arg(b.table->name(), keyColumn, f.names.join(QLatin1Char(',')));
+    const QString marks = QStringLiteral("(?, ?") + QStringLiteral(", ?").repeated(f.names.size()) + QLatin1Char(')');
+    constexpr int kRows = 100;
+    QStringList values;
+    db::PositionalParams params;
+    auto flush = [&] {
+        if (values.isEmpty())
+            return;
+        c.execPositional(head + values.join(QLatin1Char(',')), params);
+        values.clear();
+        params.clear();
+    };
+    for (auto it = b.used.cbegin(); it != b.used.cend(); ++it) {
+        values << marks;
+        params << listNO << it.key();
+        for (double v : it.value())
+            params << v;
+        if (values.size() == kRows)
+            flush();
+    }
+    flush();
+    b.unwritten = false;
+}
+
+// The candidates of one summary line from the book: its source lines in the
+// query's order, each with what it had open less this save's uses, those
+// with Qty still above 0. False when the book cannot tell (a return made a
+// line open again that the first read left out): the query must run.
+bool candidatesFromBook(const Book& b, const Fields& all, const QList<qint64>& ids, const QStringList& fields,
+                        std::vector<core::AllocCandidate>& out)
+{
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
+    for (qint64 id : wanted)
+        if (b.returned.contains(id))
+            return false;
+    std::vector<int> at;   // each field's place among the booked figures
+    for (const QString& f : fields)
+        at.push_back(int(all.names.indexOf(f)));
+    for (const core::AllocCandidate& c : b.open) {
+        if (!wanted.contains(c.key))
+            continue;
+        const auto u = b.used.constFind(c.key);
+        auto left = [&](const QString& f, int i) {
+            const double open = c.open.value(f, 0);
+            return u == b.used.cend() || i < 0 ? open : open - (*u)[size_t(i)];
+        };
+        if (!(left(all.names.first(), 0) > 0))
+            continue;
+        core::AllocCandidate n;
+        n.key = c.key;
+        for (int k = 0; k < fields.size(); ++k)
+            n.open.insert(fields[k], left(fields[k], at[size_t(k)]));
+        out.push_back(std::move(n));
+    }
+    if (!out.empty())
+        for (const QString& f : fields)
+            if (b.missing.contains(f, Qt::CaseInsensitive))
+                throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(f));
+    return true;
+}
+
+} // namespace
+
 void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, const OrderAllocation& a)
 {
     core::detail::checkIdentifier(a.detailTable);
@@ -113,16 +246,36 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
     int n = highestNumber(dm, lines, a) + 1;
     QSet<int> taken;
 
+    // The source lines every summary line of each book may take from.
+    const int whereField = lines.fieldIndex(kWhereSQL);
+    const int groupIndex = a.groupField.isEmpty() ? -1 : lines.fieldIndex(a.groupField);
+    QHash<QString, QList<qint64>> picked;
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        const QString where = whereField < 0 ? QString() : lines.valueAt(row, whereField).toString().trimmed();
+        if (!where.isEmpty())
+            picked[groupIndex < 0 ? QString() : lines.valueAt(row, groupIndex).toString()] << PickedLineIds(where, a.keyExpr);
+    }
+
     const QString usedName = QStringLiteral("Tmp_Used") + core::MakeTimeStampId(dm);
-    std::map<QString, std::unique_ptr<db::TempTable>> books;
+    const Fields lineFields(dm, lines), shareFields(dm, detail);
+    const int lineList = lines.fieldIndex(QStringLiteral("ListNO")), lineKey = lines.fieldIndex(a.keyColumn);
+    const int shareList = detail.fieldIndex(QStringLiteral("ListNO")), shareKey = detail.fieldIndex(a.keyColumn);
+    std::map<QString, Book> books;
+    core::TakeIndex index;
     const int total = lines.recordCount();
     for (int row = 1; row <= total; ++row) {
         lines.setRecNo(row);
         const QString group = a.groupField.isEmpty() ? QString() : lines.asString(a.groupField);
-        std::unique_ptr<db::TempTable>& used = books[group];
-        if (!used)
-            used = core::CreateSizeTempTable(dm, books.size() == 1 ? usedName : usedName + QStringLiteral("_%1").arg(books.size()),
-                                             a.keyColumn);
+        Book& used = books[group];
+        if (!used.table) {
+            used.table = core::CreateSizeTempTable(
+                dm, books.size() == 1 ? usedName : usedName + QStringLiteral("_%1").arg(books.size()), a.keyColumn);
+            // Read while the book holds no use yet, with a line of its group current.
+            const QList<qint64> ids = picked.value(group);
+            if (!ids.isEmpty())
+                used.open = core::ReadCandidates(dm, a.candidates(IdListCondition(ids, a.keyExpr), used.table->name(), a.listNO),
+                                                 a.keyColumn, lineFields.names, &used.missing);
+        }
         const QString where = lines.asString(kWhereSQL).trimmed();
         if (!where.isEmpty()) {
             int number = lines.asInt(kDetailNO1);
@@ -138,15 +291,24 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
             const QList<qint64> ids = PickedLineIds(where, a.keyExpr);
             bool found = false;
             if (!ids.isEmpty()) {
-                const QString sql = a.candidates(IdListCondition(ids, a.keyExpr), used->name(), a.listNO);
-                found = core::AllocateSizeQty(dm, lines, detail, kDetailNO1, byTotal, sql, a.keyColumn);
+                const QStringList spread = core::SpreadFields(dm, byTotal);
+                std::vector<core::AllocCandidate> candidates;
+                if (!candidatesFromBook(used, lineFields, ids, spread, candidates)) {
+                    writeUses(dm, used, lineFields, a.keyColumn, a.listNO);
+                    const QString sql = a.candidates(IdListCondition(ids, a.keyExpr), used.table->name(), a.listNO);
+                    candidates = core::ReadCandidates(dm, sql, a.keyColumn, spread);
+                    for (const QString& f : spread)
+                        for (const core::AllocCandidate& c : candidates)
+                            if (!c.open.contains(f))
+                                throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(f));
+                }
+                found = core::RecordTakes(dm, lines, detail, kDetailNO1, byTotal, candidates, a.keyColumn, &index);
             }
+            const QList<int> shares = index.rowsOf(QString::number(number));
             if (found && !byTotal) {
                 // Each share's quantity is the pair total of its sizes.
-                for (int d = 1; d <= detail.recordCount(); ++d) {
-                    detail.setRecNo(d);
-                    if (detail.asInt(kDetailNO1) != number)
-                        continue;
+                for (int d : shares) {
+                    detail.setRecNo(d + 1);
                     detail.edit();
                     detail.setValue(QStringLiteral("Qty"), core::SumSizeQty(dm, detail));
                     detail.post();
@@ -158,7 +320,8 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                 dm.prompt().info(QStringLiteral("第%1行汇总数据未能分配到订单明细，请重新选取！").arg(row));
                 throw db::Abort();
             }
-            core::AppendUsedRows(dm, used->name(), lines, detail, number, true, a.keyColumn, kDetailNO1);
+            for (int d : shares)
+                book(used, shareFields, detail, d, shareList, shareKey, a.listNO);
             if (!found) {
                 taken.remove(number);
                 setLineNumber(lines, QVariant());
@@ -167,7 +330,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
             const int number = n++;
             setLineNumber(lines, number);
             taken.insert(number);
-            core::AppendUsedRows(dm, used->name(), lines, detail, number, false, a.keyColumn, kDetailNO1);
+            book(used, lineFields, lines, lines.currentRow(), lineList, lineKey, a.listNO);
         }
         if (a.progress)
             a.progress(row, total);

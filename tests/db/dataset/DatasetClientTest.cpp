@@ -405,6 +405,45 @@ TEST(DatasetClient, LookupAndCalculatedFieldsFollowTheirKeys)
     EXPECT_EQ(ds.updateStatus(), UpdateStatus::Inserted);
 }
 
+// A bulk fill stores values (converted, read-only or not) without any event;
+// the calculated fields follow once asked, the row is typed and posts as usual.
+TEST(DatasetClient, AQuietFillRunsNoEventsUntilTheRowIsRecalculated)
+{
+    Dataset ds;
+    ds.addField("Name", FieldType::String, 10);
+    ds.addField("Qty", FieldType::Float).readOnly = true;
+    FieldDef money;
+    money.name = "Money";
+    money.type = FieldType::Float;
+    money.kind = FieldKind::Calculated;
+    ds.addField(money);
+    int qtyChanges = 0;
+    ds.field("Qty").onChange = [&](Dataset&, const QString&) { ++qtyChanges; };
+    Recorder rec;
+    rec.attach(ds);
+    ds.onCalcFields = [&rec](Dataset& d) {
+        rec.log << "onCalcFields";
+        d.setValue("Money", d.asFloat("Qty") * 2, true);
+    };
+    ds.createDataset();
+    EXPECT_THROW(ds.setValueQuietly(0, "a"), DbError);   // not editing
+    ds.append();
+    rec.take();
+    ds.setValueQuietly(ds.fieldIndex("Name"), "甲");
+    ds.setValueQuietly(ds.fieldIndex("Qty"), "2.5");
+    EXPECT_EQ(rec.take(), QStringList({ "#changed0", "#changed0" }));
+    EXPECT_EQ(qtyChanges, 0);
+    EXPECT_EQ(ds.value("Qty"), QVariant(2.5));
+    EXPECT_EQ(ds.value("Money"), QVariant(0.0));   // as the append computed it
+    EXPECT_TRUE(ds.modified());
+    ds.recalculate();
+    EXPECT_EQ(rec.take(), QStringList({ "onCalcFields", "#changed0" }));
+    EXPECT_EQ(ds.value("Money"), QVariant(5.0));
+    ds.post();
+    EXPECT_EQ(ds.updateStatus(), UpdateStatus::Inserted);
+    EXPECT_EQ(ds.valueAt(0, "Name"), QVariant("甲"));
+}
+
 TEST(DatasetClient, DisplayFormats)
 {
     EXPECT_EQ(formatFloat("0.00", 3.14159), "3.14");

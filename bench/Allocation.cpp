@@ -1,0 +1,422 @@
+// Spreading the summary lines of a delivery note over the open order lines
+// at save, at a factory's scale and at a tenth of it, against one set-based
+// statement giving the same shares; then saving a 5,000-line delivery note
+// through its window against bare INSERTs of the rows it writes.
+//
+// Data (n open order lines): as many older order lines, delivered ten times
+// over by earlier notes (the history every open-quantity sum reads), a
+// quarter of the open lines with one pair cancelled, and one summary line per
+// four open lines asking for about 70 % of what the four have open per size.
+#include "BenchCommon.h"
+
+#include "core/DataModule.h"
+#include "core/Prompter.h"
+#include "db/Dataset.h"
+#include "db/Dialect.h"
+#include "fixtures/ModuleDb.h"
+#include "sales/Delivery.h"
+#include "sales/OrderAllocation.h"
+#include "sales/OrderOpenQty.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kGroup = 4;          // open order lines per summary line
+constexpr int kSaveLines = 5000;   // lines of the saved delivery note
+
+const QStringList& sizes()
+{
+    static const QStringList s = [] {
+        QStringList out;
+        for (int i = 36; i <= 44; ++i)
+            out << QStringLiteral("Size%1").arg(i);
+        return out;
+    }();
+    return s;
+}
+
+QString numbers(const QString& upTo)
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(upTo);
+}
+
+void masterData(testsupport::ModuleDb& mdb)
+{
+    QList<QPair<QString, QString>> sz;
+    for (const QString& s : sizes())
+        sz << qMakePair(s, s.mid(4));
+    mdb.setSizes(sz);
+    db::Connection& c = mdb.conn();
+    QString labels, values;
+    for (const auto& s : sz) {
+        labels += QLatin1Char(',') + s.first;
+        values += QStringLiteral(",'%1'").arg(s.second);
+    }
+    c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign%1) VALUES ('01', '标准码', 1%2)").arg(labels, values));
+    mdb.dm.DefaultSizeType = QStringLiteral("01");
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, Area, State) VALUES (1, '华南鞋业', 'HNXY', '华南', 0)"));
+    int no = 1;
+    for (const auto& [type, name] : { std::pair { "计量单位", "双" }, std::pair { "产品类型", "男鞋" }, std::pair { "销售类型", "内销" } })
+        c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES (:t, :n, :s)"),
+               { { QStringLiteral("t"), QString::fromUtf8(type) },
+                 { QStringLiteral("n"), QStringLiteral("%1").arg(no++, 2, 10, QLatin1Char('0')) },
+                 { QStringLiteral("s"), QString::fromUtf8(name) } });
+    c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('A100', '标准', '双', 25)"));
+    c.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (72, %1, 1, 1, '11111111111')")
+               .arg(sales::TfrmSale::ModuleNo));
+    c.exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES (:u, 72, 1)"), { { QStringLiteral("u"), mdb.dm.CurrentUserId } });
+}
+
+// Order lines 1..2n (the first n the delivered history), their orders, the
+// history and the cancellations, all in bulk.
+void orderData(db::Connection& c, int n)
+{
+    QString cols, vals, hist;
+    for (int k = 0; k < sizes().size(); ++k) {
+        cols += QLatin1Char(',') + sizes()[k];
+        vals += QStringLiteral(", 1 + (i + %1) % 3").arg(k);
+        hist += QStringLiteral(", 1");
+    }
+    QString qty;
+    for (int k = 0; k < sizes().size(); ++k)
+        qty += QStringLiteral("%1(1 + (i + %2) % 3)").arg(k ? QStringLiteral(" + ") : QString()).arg(k);
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, SaleType, IsUseSize,"
+                          " SizeTypeNO, Create_Date) ")
+           + numbers(QString::number(2 * n / 20 + 1))
+           + QStringLiteral("SELECT 'O' || CAST(i AS varchar(12)), 'D' || CAST(i AS varchar(12)), 1, 1, '华南鞋业', 1, '华南鞋业',"
+                            " '内销', 1, '01', %1 FROM n")
+                 .arg(c.dialect().dateTimeLiteral(QDateTime(QDate(2024, 3, 1), QTime(9, 0)))));
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price%1) ").arg(cols) + numbers(QString::number(2 * n))
+           + QStringLiteral("SELECT 'O' || CAST(i / 20 + 1 AS varchar(12)), 'A100', '男鞋', '双', %1, 25%2 FROM n").arg(qty, vals));
+    // Ten delivery rows per older order line, one pair of each size: those
+    // lines are delivered in full or more; the open ones are untouched.
+    const QString first = c.scalar(QStringLiteral("SELECT MIN(ProductID) FROM Order_Item")).toString();
+    c.exec(QStringLiteral("INSERT INTO Sale_Detail (ListNO, DetailNO1, ProductID, Qty%1) ").arg(cols) + numbers(QString::number(10 * n))
+           + QStringLiteral("SELECT 'H' || CAST(i / 50 AS varchar(12)), i %% 50 + 1, %1 + (i - 1) %% %2, %3%4 FROM n")
+                 .replace(QLatin1String("%%"), QLatin1String("%"))
+                 .arg(first)
+                 .arg(n)
+                 .arg(sizes().size())
+                 .arg(hist));
+    c.exec(QStringLiteral("INSERT INTO OrderRepeal (ProductID, Qty, Size36, State) SELECT ProductID, 1, 1, 1 FROM Order_Item"
+                          " WHERE ProductID >= %1 + %2 AND ProductID %% 4 = 0")
+               .replace(QLatin1String("%%"), QLatin1String("%"))
+               .arg(first)
+               .arg(n));
+    tx.commit();
+}
+
+// The open figures per size of the order lines picked, as the set-based
+// statement and the lines both start from.
+QString openSizes(const QString& a, const QString& r, const QString& c)
+{
+    QString s;
+    for (const QString& z : sizes())
+        s += QStringLiteral(", COALESCE(%1.%4, 0) - COALESCE(%2.%4, 0) - COALESCE(%3.%4, 0) AS %4").arg(a, r, c, z);
+    return s;
+}
+
+QString sumSizes(const QString& table, const QString& where)
+{
+    QString s;
+    for (const QString& z : sizes())
+        s += QStringLiteral(", SUM(%1) AS %1").arg(z);
+    return QStringLiteral("(SELECT ProductID%1 FROM %2%3 GROUP BY ProductID)").arg(s, table, where);
+}
+
+struct Summary {
+    QList<qint64> ids;
+    QMap<QString, double> need;
+};
+
+// One summary line per four open order lines (in ProductID order), asking
+// for 70 % (rounded down) of what the four still have open per size. Also
+// written to BenchNeed / BenchPick for the set-based statement.
+QList<Summary> summaries(db::Connection& c, int n)
+{
+    const QString open = QStringLiteral("SELECT a.ProductID") + openSizes(QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("c"))
+                         + QStringLiteral(" FROM Order_Item a LEFT OUTER JOIN ") + sumSizes(QStringLiteral("OrderRepeal"), {})
+                         + QStringLiteral(" r ON a.ProductID = r.ProductID LEFT OUTER JOIN ")
+                         + sumSizes(QStringLiteral("Sale_Detail"), QStringLiteral(" WHERE ListNO <> 'N1'"))
+                         + QStringLiteral(" c ON a.ProductID = c.ProductID ORDER BY a.ProductID");
+    // Key, then the sizes in order.
+    std::vector<std::vector<double>> rows;
+    QSqlQuery q = c.query(open);
+    while (q.next()) {
+        std::vector<double> r;
+        for (int k = 0; k <= sizes().size(); ++k)
+            r.push_back(q.value(k).toDouble());
+        rows.push_back(r);
+    }
+    QList<Summary> out;
+    const int firstOpen = int(rows.size()) - n;
+    for (int i = firstOpen; i + kGroup <= int(rows.size()); i += kGroup) {
+        Summary s;
+        QMap<QString, double> have;
+        for (int k = i; k < i + kGroup; ++k) {
+            s.ids << qint64(rows[size_t(k)][0]);
+            for (int z = 0; z < sizes().size(); ++z)
+                have[sizes()[z]] += rows[size_t(k)][size_t(z) + 1];
+        }
+        for (const QString& z : sizes())
+            s.need[z] = std::floor(have[z] * 0.7);
+        out << s;
+    }
+    c.exec(QStringLiteral("CREATE TABLE BenchPick (Line integer, ProductID integer)"));
+    QString cols;
+    for (const QString& z : sizes())
+        cols += QStringLiteral(", %1 %2").arg(z, c.dialect().floatType());
+    c.exec(QStringLiteral("CREATE TABLE BenchNeed (Line integer%1)").arg(cols));
+    db::Transaction tx(c);
+    QSqlQuery pick(c.database()), need(c.database());
+    pick.prepare(QStringLiteral("INSERT INTO BenchPick (Line, ProductID) VALUES (?, ?)"));
+    need.prepare(QStringLiteral("INSERT INTO BenchNeed (Line, %1) VALUES (?%2)")
+                     .arg(sizes().join(QLatin1Char(',')), QStringLiteral(", ?").repeated(sizes().size())));
+    for (int l = 0; l < out.size(); ++l) {
+        for (qint64 id : out[l].ids) {
+            pick.addBindValue(l + 1);
+            pick.addBindValue(id);
+            if (!pick.exec())
+                throw db::DbError(pick.lastError().text());
+        }
+        need.addBindValue(l + 1);
+        for (const QString& z : sizes())
+            need.addBindValue(out[l].need.value(z));
+        if (!need.exec())
+            throw db::DbError(need.lastError().text());
+    }
+    tx.commit();
+    c.exec(QStringLiteral("CREATE INDEX IX_BenchPick ON BenchPick (ProductID)"));
+    return out;
+}
+
+// The shares in one statement: per size, each picked order line gives what
+// it has open up to what the line still needs after the lines before it.
+QString setBasedShares(db::Connection& c)
+{
+    const bool pg = c.dialect().backend() == db::Backend::PostgreSQL;
+    const QString least = pg ? QStringLiteral("LEAST") : QStringLiteral("MIN");
+    const QString greatest = pg ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
+    QString cum, take, total;
+    for (const QString& z : sizes()) {
+        cum += QStringLiteral(", o.%1 AS o%1, SUM(o.%1) OVER (PARTITION BY p.Line ORDER BY p.ProductID) - o.%1 AS b%1, w.%1 AS w%1").arg(z);
+        take += QStringLiteral(", %1(o%2, %3(0, w%2 - b%2)) AS %2").arg(least, z, greatest);
+        total += QStringLiteral("%1%2(o%3, %4(0, w%3 - b%3))").arg(total.isEmpty() ? QString() : QStringLiteral(" + "), least, z, greatest);
+    }
+    return QStringLiteral("SELECT * FROM (SELECT Line, ProductID%1, %2 AS Qty FROM (SELECT p.Line, p.ProductID%3 FROM BenchPick p"
+                          " INNER JOIN (SELECT a.ProductID%4 FROM Order_Item a LEFT OUTER JOIN %5 r ON a.ProductID = r.ProductID"
+                          " LEFT OUTER JOIN %6 c ON a.ProductID = c.ProductID WHERE a.ProductID IN (SELECT ProductID FROM BenchPick)) o"
+                          " ON o.ProductID = p.ProductID INNER JOIN BenchNeed w ON w.Line = p.Line) t) s WHERE Qty > 0")
+        .arg(take, total, cum, openSizes(QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("c")),
+             sumSizes(QStringLiteral("OrderRepeal"), {}), sumSizes(QStringLiteral("Sale_Detail"), QStringLiteral(" WHERE ListNO <> 'N1'")));
+}
+
+using Shares = std::map<std::pair<int, qint64>, std::vector<double>>;
+
+Shares readShares(db::Connection& c, const QString& sql)
+{
+    Shares out;
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw db::DbError(q.lastError().text());
+    while (q.next()) {
+        std::vector<double> v;
+        for (int k = 0; k <= sizes().size(); ++k)
+            v.push_back(q.value(2 + k).toDouble());
+        out[{ q.value(0).toInt(), q.value(1).toLongLong() }] = v;
+    }
+    return out;
+}
+
+Shares detailShares(const db::Dataset& detail)
+{
+    Shares out;
+    const int line = detail.fieldIndex(QStringLiteral("DetailNO1"));
+    const int key = detail.fieldIndex(QStringLiteral("ProductID"));
+    std::vector<int> cols;
+    for (const QString& z : sizes())
+        cols.push_back(detail.fieldIndex(z));
+    cols.push_back(detail.fieldIndex(QStringLiteral("Qty")));
+    for (int row = 0; row < detail.recordCount(); ++row) {
+        std::vector<double> v;
+        for (int col : cols)
+            v.push_back(detail.valueAt(row, col).toDouble());
+        out[{ detail.valueAt(row, line).toInt(), detail.valueAt(row, key).toLongLong() }] = v;
+    }
+    return out;
+}
+
+void allocation(int n, const QString& name)
+{
+    testsupport::ModuleDb mdb;
+    masterData(mdb);
+    db::Connection& c = mdb.conn();
+    orderData(c, n);
+    const QList<Summary> lines = summaries(c, n);
+
+    db::Dataset items(&c);
+    items.setSql(QStringLiteral("SELECT * FROM Sale_Item WHERE 1 = 0"));
+    items.open();
+    for (const Summary& s : lines) {
+        items.append();
+        items.setValue(QStringLiteral("ListNO"), QStringLiteral("N1"));
+        items.setValue(QStringLiteral("WhereSQL"), sales::IdListCondition(s.ids));
+        double qty = 0;
+        for (const QString& z : sizes()) {
+            items.setValue(z, s.need.value(z));
+            qty += s.need.value(z);
+        }
+        items.setValue(QStringLiteral("Qty"), qty);
+        items.post();
+    }
+    db::Dataset detail;
+    sales::OrderAllocation a;
+    a.detailTable = QStringLiteral("Sale_Detail");
+    a.listNO = QStringLiteral("N1");
+    a.sizes = true;
+    a.candidates = [&mdb](const QString& where, const QString& used, const QString& listNO) {
+        return sales::DeliveryCandidateSql(mdb.dm, sales::DeliveryBook::Sale, where, used, listNO);
+    };
+    auto program = [&] { sales::AllocateOrderLines(mdb.dm, items, detail, a); };
+    const QString sql = setBasedShares(c);
+    Shares bare;
+    auto setBased = [&] { bare = readShares(c, sql); };
+
+    program();
+    setBased();
+    if (bare.empty() || detailShares(detail) != bare)
+        throw db::DbError(QStringLiteral("%1: the shares differ from the set-based statement's (%2 against %3 rows)")
+                              .arg(name)
+                              .arg(detail.recordCount())
+                              .arg(bare.size()));
+    double b = 0, s = 0;
+    const double ratio = bench::medianRatio(n >= 1000 ? 3 : 5, setBased, program, &b, &s);
+    bench::report(name, ratio, 2, b, s);
+}
+
+// ---- saving a long note -------------------------------------------------------
+
+void exec(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw db::DbError(q.lastError().text());
+}
+
+// A save that asks anything has gone wrong for the measurement: the
+// question ends the run.
+class NoQuestions : public core::Prompter {
+public:
+    int message(const QString& text, const QString&, core::Icon, int, int) override
+    {
+        throw db::DbError(QStringLiteral("the save asked: ") + text);
+    }
+    bool input(const QString&, const QString&, QString&) override { return false; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    bool runDialog(core::DialogForm&) override { return false; }
+};
+
+void deliverySave()
+{
+    testsupport::ModuleDb mdb;
+    NoQuestions prompter;
+    mdb.dm.prompter = &prompter;
+    core::TDM::setInstance(&mdb.dm);
+    struct Unset {
+        ~Unset() { core::TDM::setInstance(nullptr); }
+    } unset;
+    masterData(mdb);
+    db::Connection& c = mdb.conn();
+    orderData(c, kSaveLines);
+    std::vector<qint64> open;
+    QSqlQuery q = c.query(QStringLiteral("SELECT ProductID FROM Order_Item ORDER BY ProductID DESC"));
+    while (q.next() && int(open.size()) < kSaveLines)
+        open.push_back(q.value(0).toLongLong());
+
+    sales::TfrmSale form(mdb.dm);
+    form.open();
+    int bareNote = 0;
+    auto bareSave = [&] {
+        const QString listNO = QStringLiteral("B%1").arg(bareNote++, 8, 10, QLatin1Char('0'));
+        db::Transaction tx(c);
+        QSqlQuery m(c.database());
+        m.prepare(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, IsUseSize, Creator, Create_Date)"
+                                 " VALUES (?, ?, 0, 1, ?, 0, ?, ?)"));
+        m.addBindValue(listNO);
+        m.addBindValue(listNO);
+        m.addBindValue(QStringLiteral("华南鞋业"));
+        m.addBindValue(QStringLiteral("张三"));
+        m.addBindValue(c.bindValue(QDateTime::currentDateTime()));
+        exec(m);
+        QSqlQuery q(c.database()), d(c.database());
+        q.prepare(QStringLiteral("INSERT INTO Sale_Item (ListNO, DetailNO1, ProductID, ProductNO, Type, Unit, Qty, Price)"
+                                 " VALUES (?, ?, ?, 'A100', '男鞋', '双', 2, 25)"));
+        d.prepare(QStringLiteral("INSERT INTO Sale_Detail (ListNO, DetailNO1, ProductID, Qty) VALUES (?, ?, ?, 2)"));
+        for (int r = 0; r < kSaveLines; ++r) {
+            for (QSqlQuery* s : { &q, &d }) {
+                s->addBindValue(listNO);
+                s->addBindValue(r + 1);
+                s->addBindValue(open[size_t(r)]);
+                exec(*s);
+            }
+        }
+        tx.commit();
+    };
+    std::vector<double> ratios, bareTimes, saveTimes;
+    for (int run = 0; run < 3; ++run) {
+        form.bbAddListClick();
+        form.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F%1").arg(run + 1));
+        form.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
+        form.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        db::Dataset& lines = form.AdoItem;
+        lines.disableControls();
+        for (int r = 0; r < kSaveLines; ++r) {
+            lines.append();
+            lines.setValue(QStringLiteral("ProductID"), open[size_t(r)], true);   // as the line picker sets it
+            lines.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+            lines.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+            lines.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+            lines.setValue(QStringLiteral("Qty"), 2);
+            lines.setValue(QStringLiteral("Price"), 25);
+            lines.post();
+        }
+        lines.enableControls();
+        const QString listNO = form.AdoMaster.asString(QStringLiteral("ListNO"));
+        double tb = 0, ts = 0;
+        bench::medianRatio(1, bareSave, [&] { form.bbSaveClick(); }, &tb, &ts);
+        const int written = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Sale_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } })
+                                .toInt();
+        if (form.AdoMaster.hasPendingUpdates() || written != kSaveLines)
+            throw db::DbError(QStringLiteral("the delivery note was not saved (%1 detail rows)").arg(written));
+        bareTimes.push_back(tb);
+        saveTimes.push_back(ts);
+        ratios.push_back(ts / tb);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(bareTimes.begin(), bareTimes.end());
+    std::sort(saveTimes.begin(), saveTimes.end());
+    bench::report(QStringLiteral("delivery_save_5000"), ratios[1], 2, bareTimes[1], saveTimes[1]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::forEachBackend(argc, argv, [] {
+        const QByteArray part = qgetenv("BENCH_PART");
+        if (part.isEmpty() || part == "allocation") {
+            allocation(200, QStringLiteral("allocation_200"));
+            allocation(2000, QStringLiteral("allocation_2000"));
+        }
+        if (part.isEmpty() || part == "save")
+            deliverySave();
+    });
+}
