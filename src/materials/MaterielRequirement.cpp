@@ -453,20 +453,14 @@ QList<framework::ToolItem> TfrmMaterielRequirement::toolItems() const
     QList<framework::ToolItem> items = TfrmMaterialBill::toolItems();
     items << framework::ToolForm::item("bbSelect", QStringLiteral("选取生产计划、BOM表..."), QStringLiteral("Ctrl+O"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
+    items.back().run = [w = self<TfrmMaterielRequirement>()] { w->bbSelectExecute(); };
+    items.back().state = whileEditing();
     return items;
-}
-
-bool TfrmMaterielRequirement::runTool(const QString& itemName)
-{
-    if (itemName == QLatin1String("bbSelect"))
-        return runOwnTool(itemName, [this] { bbSelectExecute(); });
-    return TfrmMaterialBill::runTool(itemName);
 }
 
 void TfrmMaterielRequirement::UpdateBillButtons(bool editingNow)
 {
     TfrmMaterialBill::UpdateBillButtons(editingNow);
-    setToolState(QStringLiteral("bbSelect"), { editing(), true, false });
     // A requirement stands on its production lines; a copy would take them twice.
     framework::ToolState copy = toolState(QStringLiteral("Add_2"));
     copy.enabled = false;

@@ -92,7 +92,6 @@ public:
     QString PickedMakeIDs;
 
     QList<framework::ToolItem> toolItems() const override;
-    bool runTool(const QString& itemName) override;
     void UpdateBillButtons(bool editing) override;
     void AdoItemAfterOpen() override;
     void bbAddListClick() override;

@@ -70,10 +70,6 @@ TEST(ToolTables, EveryToolOfEveryBillWindowHasItsHandler)
         auto* view = dynamic_cast<framework::Base2View*>(w.get());
         if (!view)
             continue;
-        // The requirement window still answers its pick by name in its own
-        // runTool, while its allocation is reworked; it joins the table after.
-        if (r.className == QLatin1String("TfrmMaterielRequirement"))
-            continue;
         ++bills;
         // Shown, so that the items made at show (print templates, report
         // menus) are in the table too.
