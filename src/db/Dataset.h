@@ -249,6 +249,9 @@ public:
     // does once per row what those would have done (recalculate() for the
     // calculated fields). DbError when no row is being inserted or edited.
     void setValueQuietly(int fieldIndex, const QVariant& v);
+    // Several such values at once (field index, value): the row is put
+    // together once, not once per value.
+    void setValuesQuietly(const QList<QPair<int, QVariant>>& values);
     // Computes the calculated and lookup fields of the current row again.
     void recalculate();
     // The value as stored before the cached changes (for modified rows).

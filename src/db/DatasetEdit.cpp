@@ -168,6 +168,27 @@ void Dataset::setValueQuietly(int fi, const QVariant& v)
     d->notifyRowChanged(d->cur);
 }
 
+void Dataset::setValuesQuietly(const QList<QPair<int, QVariant>>& values)
+{
+    d->requireActive();
+    if (d->state != DatasetState::Insert && d->state != DatasetState::Edit)
+        throw DbError(QStringLiteral("数据集不在编辑状态"));
+    DsRow* r = d->current();
+    if (!r || values.isEmpty())
+        return;
+    // A new row's cells change length as they are filled; setting them one
+    // by one would splice the whole row each time.
+    QVariantList all = r->values.toList();
+    for (const auto& [fi, v] : values) {
+        FieldDef& f = fieldAt(fi);
+        all[fi] = coerceValue(f, v);
+        if (f.kind == FieldKind::Data)
+            d->modifiedFlag = true;
+    }
+    r->values = RowValues::fromList(all);
+    d->notifyRowChanged(d->cur);
+}
+
 void Dataset::recalculate()
 {
     d->requireActive();

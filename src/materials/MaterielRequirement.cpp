@@ -636,16 +636,18 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
     bool plainHandlers = AdoItem.fieldAt(listField).onChange != nullptr || AdoItem.fieldAt(memoField).onChange != nullptr;
     for (const Copy& c : plain)
         plainHandlers = plainHandlers || AdoItem.fieldAt(c.to).onChange != nullptr;
-    auto put = [this, plainHandlers](int field, const QVariant& v, bool force) {
+    QList<QPair<int, QVariant>> quiet;   // this line's values, stored at once
+    auto put = [this, plainHandlers, &quiet](int field, const QVariant& v, bool force) {
         const db::FieldDef& f = AdoItem.fieldAt(field);
         if (plainHandlers || (f.readOnly && !force))
             AdoItem.setValue(field, v, force);
         else
-            AdoItem.setValueQuietly(field, v);
+            quiet.append({ field, v });
     };
     quietly([&] {
         for (int row = 0; row < count; ++row) {
             AdoItem.append();
+            quiet.clear();
             put(listField, listNO, false);
             for (const Copy& c : plain)
                 put(c.to, c.from < 0 ? QVariant() : r.valueAt(row, c.from), true);
@@ -662,9 +664,10 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
                     AdoItem.setValue(c.to, v);   // refused as before
                     continue;
                 }
-                AdoItem.setValueQuietly(c.to, v);
+                quiet.append({ c.to, v });
                 lastSize = c.to;
             }
+            AdoItem.setValuesQuietly(quiet);
             // The size columns carry the row total, which stands on all of
             // them at once: its handler runs once, after the last size.
             if (lastSize >= 0) {

@@ -442,6 +442,18 @@ TEST(DatasetClient, AQuietFillRunsNoEventsUntilTheRowIsRecalculated)
     ds.post();
     EXPECT_EQ(ds.updateStatus(), UpdateStatus::Inserted);
     EXPECT_EQ(ds.valueAt(0, "Name"), QVariant("甲"));
+
+    // Several values at once: converted as one by one, still no events.
+    ds.append();
+    rec.take();
+    ds.setValuesQuietly({ { ds.fieldIndex("Qty"), "4" }, { ds.fieldIndex("Name"), "乙丙丁" } });
+    EXPECT_EQ(rec.take(), QStringList({ "#changed1" }));
+    EXPECT_EQ(qtyChanges, 0);
+    EXPECT_EQ(ds.value("Qty"), QVariant(4.0));
+    EXPECT_EQ(ds.value("Name"), QVariant("乙丙丁"));
+    ds.recalculate();
+    ds.post();
+    EXPECT_EQ(ds.valueAt(1, "Money"), QVariant(8.0));
 }
 
 TEST(DatasetClient, DisplayFormats)
