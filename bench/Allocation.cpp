@@ -40,11 +40,6 @@ const QStringList& sizes()
     return s;
 }
 
-QString numbers(const QString& upTo)
-{
-    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(upTo);
-}
-
 void masterData(testsupport::ModuleDb& mdb)
 {
     QList<QPair<QString, QString>> sz;
@@ -88,16 +83,16 @@ void orderData(db::Connection& c, int n)
     db::Transaction tx(c);
     c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, SaleType, IsUseSize,"
                           " SizeTypeNO, Create_Date) ")
-           + numbers(QString::number(2 * n / 20 + 1))
+           + bench::numbers(QString::number(2 * n / 20 + 1))
            + QStringLiteral("SELECT 'O' || CAST(i AS varchar(12)), 'D' || CAST(i AS varchar(12)), 1, 1, '华南鞋业', 1, '华南鞋业',"
                             " '内销', 1, '01', %1 FROM n")
                  .arg(c.dialect().dateTimeLiteral(QDateTime(QDate(2024, 3, 1), QTime(9, 0)))));
-    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price%1) ").arg(cols) + numbers(QString::number(2 * n))
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price%1) ").arg(cols) + bench::numbers(QString::number(2 * n))
            + QStringLiteral("SELECT 'O' || CAST(i / 20 + 1 AS varchar(12)), 'A100', '男鞋', '双', %1, 25%2 FROM n").arg(qty, vals));
     // Ten delivery rows per older order line, one pair of each size: those
     // lines are delivered in full or more; the open ones are untouched.
     const QString first = c.scalar(QStringLiteral("SELECT MIN(ProductID) FROM Order_Item")).toString();
-    c.exec(QStringLiteral("INSERT INTO Sale_Detail (ListNO, DetailNO1, ProductID, Qty%1) ").arg(cols) + numbers(QString::number(10 * n))
+    c.exec(QStringLiteral("INSERT INTO Sale_Detail (ListNO, DetailNO1, ProductID, Qty%1) ").arg(cols) + bench::numbers(QString::number(10 * n))
            + QStringLiteral("SELECT 'H' || CAST(i / 50 AS varchar(12)), i %% 50 + 1, %1 + (i - 1) %% %2, %3%4 FROM n")
                  .replace(QLatin1String("%%"), QLatin1String("%"))
                  .arg(first)
@@ -309,25 +304,10 @@ void exec(QSqlQuery& q)
         throw db::DbError(q.lastError().text());
 }
 
-// A save that asks anything has gone wrong for the measurement: the
-// question ends the run.
-class NoQuestions : public core::Prompter {
-public:
-    int message(const QString& text, const QString&, core::Icon, int, int) override
-    {
-        throw db::DbError(QStringLiteral("the save asked: ") + text);
-    }
-    bool input(const QString&, const QString&, QString&) override { return false; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool runDialog(core::DialogForm&) override { return false; }
-};
-
 void deliverySave()
 {
     testsupport::ModuleDb mdb;
-    NoQuestions prompter;
+    bench::NoQuestions prompter;
     mdb.dm.prompter = &prompter;
     core::TDM::setInstance(&mdb.dm);
     struct Unset {

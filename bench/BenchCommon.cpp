@@ -106,4 +106,9 @@ qint64 heapInUse()
     return qint64(mi.uordblks + mi.hblkhd);
 }
 
+QString numbers(const QString& upTo)
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(upTo);
+}
+
 } // namespace bench

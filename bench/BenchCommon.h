@@ -4,6 +4,9 @@
 // PostgreSQL (ERP_PG_* as for the tests), and prints "name/backend: ratio".
 // Ratios, not times: these machines are shared and noisy.
 
+#include "core/Prompter.h"
+#include "db/Connection.h"
+
 #include <QString>
 #include <functional>
 
@@ -30,5 +33,25 @@ int forEachBackend(int argc, char** argv, const std::function<void()>& body);
 
 // Bytes currently allocated from the heap.
 qint64 heapInUse();
+
+// The numbers 1 to upTo as a recursive common table n(i), the head of a
+// statement that makes a benchmark's data in bulk.
+QString numbers(const QString& upTo);
+inline QString numbers(int upTo) { return numbers(QString::number(upTo)); }
+
+// The prompter of a measured run: a path that asks anything has gone wrong
+// for the measurement, so the question ends the run.
+class NoQuestions : public core::Prompter {
+public:
+    int message(const QString& text, const QString&, core::Icon, int, int) override
+    {
+        throw db::DbError(QStringLiteral("the program asked: ") + text);
+    }
+    bool input(const QString&, const QString&, QString&) override { return false; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    bool runDialog(core::DialogForm&) override { return false; }
+};
 
 } // namespace bench

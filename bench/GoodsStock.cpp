@@ -24,24 +24,6 @@ namespace {
 constexpr int kMaterials = 2000;
 constexpr int kDepots = 3;
 
-QString numbers(int upTo)
-{
-    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(upTo);
-}
-
-class NoQuestions : public core::Prompter {
-public:
-    int message(const QString& text, const QString&, core::Icon, int, int) override
-    {
-        throw db::DbError(QStringLiteral("the window asked: ") + text);
-    }
-    bool input(const QString&, const QString&, QString&) override { return false; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool runDialog(core::DialogForm&) override { return false; }
-};
-
 // batches receipt lines (20 a receipt), movements - batches issue lines
 // (100 an issue) each naming a batch of its material; prices in quarters so
 // that every sum is exact.
@@ -56,29 +38,29 @@ void fill(testsupport::ModuleDb& mdb, int movements, int batches)
                           " ('03', '五金仓', '材料仓库')"));
     c.exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) VALUES ('01', '皮料', 0), ('02', '辅料', 0), ('03', '五金', 0)"));
     const QString firstType = c.scalar(QStringLiteral("SELECT MIN(TypeID) FROM GoodsType")).toString();
-    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Recoll, TypeID, Unit, CostPrice) ") + numbers(kMaterials)
+    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Recoll, TypeID, Unit, CostPrice) ") + bench::numbers(kMaterials)
            + QStringLiteral("SELECT i, 'M' || CAST(10000 + i AS varchar(12)), '材料' || CAST(i AS varchar(12)), 'CL' || CAST(i AS varchar(12)),"
                             " %1 + i % 3, '米', 2 + 0.25 * (i % 9) FROM n")
                  .arg(firstType));
-    c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, State, Create_Date, BillType, DepotNO) ") + numbers(batches / 20 + 1)
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, State, Create_Date, BillType, DepotNO) ") + bench::numbers(batches / 20 + 1)
            + QStringLiteral("SELECT 'I' || CAST(i AS varchar(12)), 'RK' || CAST(i AS varchar(12)), 1, %1, 1, '0' || CAST(1 + i % %2 AS varchar(2))"
                             " FROM n")
                  .arg(date)
                  .arg(kDepots));
-    c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price) ") + numbers(batches)
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price) ") + bench::numbers(batches)
            + QStringLiteral("SELECT 'I' || CAST(i / 20 + 1 AS varchar(12)), i % %1 + 1, 'M' || CAST(10000 + i % %1 + 1 AS varchar(12)),"
                             " '材料', '米', 1000, 1 + 0.25 * (i % 8) FROM n")
                  .arg(kMaterials));
     const qint64 first = c.scalar(QStringLiteral("SELECT MIN(ID) FROM GoodsIN_Item")).toLongLong();
     const int issues = movements - batches;
-    c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, State, Create_Date, BillType, DepotNO) ") + numbers(issues / 100 + 1)
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, State, Create_Date, BillType, DepotNO) ") + bench::numbers(issues / 100 + 1)
            + QStringLiteral("SELECT 'U' || CAST(i AS varchar(12)), 'CK' || CAST(i AS varchar(12)), 1, %1, 1, '0' || CAST(1 + i % %2 AS varchar(2))"
                             " FROM n")
                  .arg(date)
                  .arg(kDepots));
     // Issue j takes from batch j % batches (the batch of ID first + that),
     // whose material is (that + 1) % materials + 1.
-    c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price) ") + numbers(issues)
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price) ") + bench::numbers(issues)
            + QStringLiteral("SELECT 'U' || CAST(i / 100 + 1 AS varchar(12)), %1 + i % %2, (i % %2 + 1) % %3 + 1, 'M', '材料', '米',"
                             " 1 + i % 2, 1 FROM n")
                  .arg(first + materials::kGoodsInBatchOffset)
@@ -139,7 +121,7 @@ Figures windowFigures(const db::Dataset& ds)
 void stock(int movements, int batches, const QString& name)
 {
     testsupport::ModuleDb mdb;
-    NoQuestions prompter;
+    bench::NoQuestions prompter;
     mdb.dm.prompter = &prompter;
     core::TDM::setInstance(&mdb.dm);
     struct Unset {

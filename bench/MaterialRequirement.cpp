@@ -31,24 +31,6 @@ const QStringList& sizes()
     return s;
 }
 
-QString numbers(int upTo)
-{
-    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(upTo);
-}
-
-class NoQuestions : public core::Prompter {
-public:
-    int message(const QString& text, const QString&, core::Icon, int, int) override
-    {
-        throw db::DbError(QStringLiteral("the window asked: ") + text);
-    }
-    bool input(const QString&, const QString&, QString&) override { return false; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool runDialog(core::DialogForm&) override { return false; }
-};
-
 void fill(testsupport::ModuleDb& mdb, int lines)
 {
     QList<QPair<QString, QString>> sz;
@@ -67,25 +49,25 @@ void fill(testsupport::ModuleDb& mdb, int lines)
     }
     const QString date = c.dialect().dateTimeLiteral(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     db::Transaction tx(c);
-    c.exec(QStringLiteral("INSERT INTO BOM_Master (ListNO, BillNO, State, ProductNO, Type) ") + numbers(kBoms)
+    c.exec(QStringLiteral("INSERT INTO BOM_Master (ListNO, BillNO, State, ProductNO, Type) ") + bench::numbers(kBoms)
            + QStringLiteral("SELECT 'B' || CAST(i AS varchar(12)), 'BOM' || CAST(i AS varchar(12)), 1, 'P' || CAST(i AS varchar(12)), '男鞋' FROM n"));
     c.exec(QStringLiteral("INSERT INTO BOM_Item (ListNO, OrderNO, UseDept, Part, GoodsNO, GoodsNO_BM, GoodsName, Processing, ProviderNO,"
                           " ProviderName, Sign, Unit, Qty, Price, Memo1, IsSize%1) ")
                .arg(cols)
-           + numbers(kBoms * kBomLines)
+           + bench::numbers(kBoms * kBomLines)
            + QStringLiteral("SELECT 'B' || CAST((i - 1) / %1 + 1 AS varchar(12)), (i - 1) % %1 + 1, '针车', '鞋面', i % 400 + 1,"
                             " 'M' || CAST(i % 400 + 1 AS varchar(12)), '材料' || CAST(i % 400 + 1 AS varchar(12)), '裁断', i % 7 + 1,"
                             " '供应商' || CAST(i % 7 + 1 AS varchar(12)), CASE WHEN i % 11 = 0 THEN 1 ELSE 0 END, '米',"
                             " 0.25 * (i % 8 + 1), 1.5 + i % 5, CASE WHEN i % 13 = 0 THEN '备注' END, CASE WHEN i % 3 = 0 THEN 1 ELSE 0 END%2 FROM n")
                  .arg(kBomLines)
                  .arg(bomSizes));
-    c.exec(QStringLiteral("INSERT INTO Make_Master (ListNO, BillNO, State, BillType, Create_Date) ") + numbers(lines / 10 + 1)
+    c.exec(QStringLiteral("INSERT INTO Make_Master (ListNO, BillNO, State, BillType, Create_Date) ") + bench::numbers(lines / 10 + 1)
            + QStringLiteral("SELECT 'K' || CAST(i AS varchar(12)), 'ZL' || CAST(i AS varchar(12)), 1, 'A', %1 FROM n").arg(date));
     QString qty;
     for (int k = 0; k < sizes().size(); ++k)
         qty += QStringLiteral("%1(2 + (i + %2) % 5)").arg(k ? QStringLiteral(" + ") : QString()).arg(k);
     // Each line already names the bill of its product, as a pick leaves it.
-    c.exec(QStringLiteral("INSERT INTO Make_Item (ListNO, ProductNO, Type, CaiJiao, Unit, Qty, isMR, BOM_ListNO%1) ").arg(cols) + numbers(lines)
+    c.exec(QStringLiteral("INSERT INTO Make_Item (ListNO, ProductNO, Type, CaiJiao, Unit, Qty, isMR, BOM_ListNO%1) ").arg(cols) + bench::numbers(lines)
            + QStringLiteral("SELECT 'K' || CAST(i / 10 + 1 AS varchar(12)), 'P' || CAST(i % %1 + 1 AS varchar(12)), '男鞋', '黑', '双', %2, 0,"
                             " 'B' || CAST(i % %1 + 1 AS varchar(12))%3 FROM n")
                  .arg(kBoms)
@@ -163,7 +145,7 @@ Lines windowLines(const db::Dataset& ds)
 void requirement(int lines, const QString& name)
 {
     testsupport::ModuleDb mdb;
-    NoQuestions prompter;
+    bench::NoQuestions prompter;
     mdb.dm.prompter = &prompter;
     core::TDM::setInstance(&mdb.dm);
     struct Unset {
