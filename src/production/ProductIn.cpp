@@ -8,6 +8,7 @@
 #include "core/Sizes.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
+#include "framework/LookupField.h"
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
 #include "production/BillAllocation.h"
@@ -84,22 +85,10 @@ TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, Q
     // The list names the depot and the size type beside their codes.
     ADODepot.setSql(QStringLiteral("SELECT DepotNO, Depot FROM Depot"));
     ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
-    for (const auto& [name, source, key, sourceKey, result, label] :
-         { std::tuple{ "Depot", &ADODepot, "DepotNO", "DepotNO", "Depot", "收货仓库" },
-           std::tuple{ "SizeTypeName", &ADOSizeDefine, "SizeTypeNO", "TypeNO", "TypeName", "尺码类型" } }) {
-        db::FieldDef f;
-        f.name = QLatin1String(name);
-        f.type = db::FieldType::String;
-        f.kind = db::FieldKind::Lookup;
-        f.lookupDataset = source;
-        f.keyFields = QLatin1String(key);
-        f.lookupKeyFields = QLatin1String(sourceKey);
-        f.lookupResultField = QLatin1String(result);
-        f.displayLabel = QString::fromUtf8(label);
-        f.inUpdate = false;
-        f.readOnly = true;
-        AdoMaster.addField(f);
-    }
+    framework::AddNameLookup(AdoMaster, QStringLiteral("Depot"), ADODepot, QStringLiteral("DepotNO"), QStringLiteral("DepotNO"),
+                             QStringLiteral("Depot"), QStringLiteral("收货仓库"));
+    framework::AddNameLookup(AdoMaster, QStringLiteral("SizeTypeName"), ADOSizeDefine, QStringLiteral("SizeTypeNO"),
+                             QStringLiteral("TypeNO"), QStringLiteral("TypeName"), QStringLiteral("尺码类型"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kItem));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;

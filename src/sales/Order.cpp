@@ -12,6 +12,7 @@
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
+#include "framework/LookupField.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "sales/ListColumnTyping.h"
@@ -47,17 +48,8 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Order_Master"));
     ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
     ADOSizeDefine.open();
-    db::FieldDef typeName;
-    typeName.name = QStringLiteral("SizeTypeName");
-    typeName.kind = db::FieldKind::Lookup;
-    typeName.lookupDataset = &ADOSizeDefine;
-    typeName.keyFields = QStringLiteral("SizeTypeNO");
-    typeName.lookupKeyFields = QStringLiteral("TypeNO");
-    typeName.lookupResultField = QStringLiteral("TypeName");
-    typeName.displayLabel = QStringLiteral("尺码类型");
-    typeName.inUpdate = false;
-    typeName.readOnly = true;
-    AdoMaster.addField(typeName);
+    framework::AddNameLookup(AdoMaster, QStringLiteral("SizeTypeName"), ADOSizeDefine, QStringLiteral("SizeTypeNO"),
+                             QStringLiteral("TypeNO"), QStringLiteral("TypeName"), QStringLiteral("尺码类型"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM Order_Item"));
     AdoItem.setName(QStringLiteral("AdoItem"));
     lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };

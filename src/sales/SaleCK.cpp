@@ -13,6 +13,7 @@
 #include "framework/FindProviders.h"
 #include "framework/GetCustomer.h"
 #include "framework/GetProduct.h"
+#include "framework/LookupField.h"
 #include "framework/printing/ReportServices.h"
 #include "sales/DeliveryLineTyping.h"
 #include "sales/SalesCommon.h"
@@ -78,17 +79,8 @@ TfrmSaleCK::TfrmSaleCK(core::TDM& dm, QObject* parent)
     AdoItem.setName(QStringLiteral("AdoItem"));
     ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
     ADOSizeDefine.open();
-    db::FieldDef typeName;
-    typeName.name = QStringLiteral("SizeTypeName");
-    typeName.kind = db::FieldKind::Lookup;
-    typeName.lookupDataset = &ADOSizeDefine;
-    typeName.keyFields = QStringLiteral("SizeTypeNO");
-    typeName.lookupKeyFields = QStringLiteral("TypeNO");
-    typeName.lookupResultField = QStringLiteral("TypeName");
-    typeName.displayLabel = QStringLiteral("尺码类型");
-    typeName.inUpdate = false;
-    typeName.readOnly = true;
-    AdoMaster.addField(typeName);
+    framework::AddNameLookup(AdoMaster, QStringLiteral("SizeTypeName"), ADOSizeDefine, QStringLiteral("SizeTypeNO"),
+                             QStringLiteral("TypeNO"), QStringLiteral("TypeName"), QStringLiteral("尺码类型"));
 
     AdoItem.addField(calculated("Weights", "总重量"));
     AdoItem.addField(calculated("Money", "金额"));
