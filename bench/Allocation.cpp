@@ -212,42 +212,6 @@ QString setBasedShares(db::Connection& c)
              sumSizes(QStringLiteral("OrderRepeal"), {}), sumSizes(QStringLiteral("Sale_Detail"), QStringLiteral(" WHERE ListNO <> 'N1'")));
 }
 
-using Shares = std::map<std::pair<int, qint64>, std::vector<double>>;
-
-Shares readShares(db::Connection& c, const QString& sql)
-{
-    Shares out;
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw db::DbError(q.lastError().text());
-    while (q.next()) {
-        std::vector<double> v;
-        for (int k = 0; k <= sizes().size(); ++k)
-            v.push_back(q.value(2 + k).toDouble());
-        out[{ q.value(0).toInt(), q.value(1).toLongLong() }] = v;
-    }
-    return out;
-}
-
-Shares detailShares(const db::Dataset& detail)
-{
-    Shares out;
-    const int line = detail.fieldIndex(QStringLiteral("DetailNO1"));
-    const int key = detail.fieldIndex(QStringLiteral("ProductID"));
-    std::vector<int> cols;
-    for (const QString& z : sizes())
-        cols.push_back(detail.fieldIndex(z));
-    cols.push_back(detail.fieldIndex(QStringLiteral("Qty")));
-    for (int row = 0; row < detail.recordCount(); ++row) {
-        std::vector<double> v;
-        for (int col : cols)
-            v.push_back(detail.valueAt(row, col).toDouble());
-        out[{ detail.valueAt(row, line).toInt(), detail.valueAt(row, key).toLongLong() }] = v;
-    }
-    return out;
-}
-
 void allocation(int n, const QString& name)
 {
     testsupport::ModuleDb mdb;
@@ -281,12 +245,12 @@ void allocation(int n, const QString& name)
     };
     auto program = [&] { sales::AllocateOrderLines(mdb.dm, items, detail, a); };
     const QString sql = setBasedShares(c);
-    Shares bare;
-    auto setBased = [&] { bare = readShares(c, sql); };
+    bench::KeyedFigures bare;
+    auto setBased = [&] { bare = bench::readKeyedFigures(c, sql, int(sizes().size()) + 1); };
 
     program();
     setBased();
-    if (bare.empty() || detailShares(detail) != bare)
+    if (bare.empty() || bench::keyedFigures(detail, QStringLiteral("DetailNO1"), QStringLiteral("ProductID"), sizes() + QStringList{ QStringLiteral("Qty") }) != bare)
         throw db::DbError(QStringLiteral("%1: the shares differ from the set-based statement's (%2 against %3 rows)")
                               .arg(name)
                               .arg(detail.recordCount())

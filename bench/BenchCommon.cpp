@@ -1,10 +1,14 @@
 #include "BenchCommon.h"
 
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "fixtures/TestDb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -109,6 +113,42 @@ qint64 heapInUse()
 QString numbers(const QString& upTo)
 {
     return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(upTo);
+}
+
+KeyedFigures readKeyedFigures(db::Connection& c, const QString& sql, int figures)
+{
+    KeyedFigures out;
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw db::DbError(q.lastError().text());
+    const int n = q.record().count();
+    while (q.next()) {
+        std::vector<double> v;
+        for (int k = 0; k < figures; ++k)
+            v.push_back(q.value(2 + k).toDouble());
+        for (int k = 2 + figures; k < n; ++k)
+            (void)q.value(k);
+        out[{ q.value(0).toLongLong(), q.value(1).toLongLong() }] = v;
+    }
+    return out;
+}
+
+KeyedFigures keyedFigures(const db::Dataset& ds, const QString& keyA, const QString& keyB, const QStringList& figures)
+{
+    KeyedFigures out;
+    const int a = ds.fieldIndex(keyA);
+    const int b = ds.fieldIndex(keyB);
+    std::vector<int> cols;
+    for (const QString& f : figures)
+        cols.push_back(ds.fieldIndex(f));
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        std::vector<double> v;
+        for (int col : cols)
+            v.push_back(ds.valueAt(row, col).toDouble());
+        out[{ ds.valueAt(row, a).toLongLong(), ds.valueAt(row, b).toLongLong() }] = v;
+    }
+    return out;
 }
 
 } // namespace bench

@@ -9,6 +9,12 @@
 
 #include <QString>
 #include <functional>
+#include <map>
+#include <vector>
+
+namespace db {
+class Dataset;
+}
 
 namespace bench {
 
@@ -38,6 +44,15 @@ qint64 heapInUse();
 // statement that makes a benchmark's data in bulk.
 QString numbers(const QString& upTo);
 inline QString numbers(int upTo) { return numbers(QString::number(upTo)); }
+
+// Rows keyed by two columns, with their figures: a window's rows and the
+// set-based statement's are compared through these.
+using KeyedFigures = std::map<std::pair<qint64, qint64>, std::vector<double>>;
+// The statement's columns are the two keys, then figures figure columns;
+// any column after them is read, as the window reads it, and dropped.
+KeyedFigures readKeyedFigures(db::Connection& c, const QString& sql, int figures);
+// The rows of ds keyed by keyA and keyB, with the figures named, in order.
+KeyedFigures keyedFigures(const db::Dataset& ds, const QString& keyA, const QString& keyB, const QStringList& figures);
 
 // The prompter of a measured run: a path that asks anything has gone wrong
 // for the measurement, so the question ends the run.

@@ -104,44 +104,6 @@ QString setBasedLines(const QString& ids)
         .arg(usage(QStringLiteral("i.Qty")), s, ids);
 }
 
-using Lines = std::map<std::pair<qint64, qint64>, std::vector<double>>;
-
-Lines readLines(db::Connection& c, const QString& sql)
-{
-    Lines out;
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw db::DbError(q.lastError().text());
-    const int n = q.record().count();
-    while (q.next()) {
-        std::vector<double> v;
-        for (int k = 0; k <= sizes().size(); ++k)
-            v.push_back(q.value(2 + k).toDouble());
-        for (int k = 3 + int(sizes().size()); k < n; ++k)   // the texts, read as the window reads them
-            (void)q.value(k);
-        out[{ q.value(0).toLongLong(), q.value(1).toLongLong() }] = v;
-    }
-    return out;
-}
-
-Lines windowLines(const db::Dataset& ds)
-{
-    Lines out;
-    const int make = ds.fieldIndex(QStringLiteral("MakeID"));
-    const int bom = ds.fieldIndex(QStringLiteral("B_ID"));
-    std::vector<int> cols { ds.fieldIndex(QStringLiteral("Qty")) };
-    for (const QString& z : sizes())
-        cols.push_back(ds.fieldIndex(z));
-    for (int row = 0; row < ds.recordCount(); ++row) {
-        std::vector<double> v;
-        for (int col : cols)
-            v.push_back(ds.valueAt(row, col).toDouble());
-        out[{ ds.valueAt(row, make).toLongLong(), ds.valueAt(row, bom).toLongLong() }] = v;
-    }
-    return out;
-}
-
 void requirement(int lines, const QString& name)
 {
     testsupport::ModuleDb mdb;
@@ -172,14 +134,14 @@ void requirement(int lines, const QString& name)
         form.bbCancelClick();
         form.bbAddListClick();
     };
-    Lines bare;
-    auto setBased = [&] { bare = readLines(c, sql); };
+    bench::KeyedFigures bare;
+    auto setBased = [&] { bare = bench::readKeyedFigures(c, sql, int(sizes().size()) + 1); };
     auto pick = [&] { form.TakePick(picked); };
 
     form.bbAddListClick();
     pick();
     setBased();
-    const Lines shown = windowLines(form.AdoItem);
+    const bench::KeyedFigures shown = bench::keyedFigures(form.AdoItem, QStringLiteral("MakeID"), QStringLiteral("B_ID"), QStringList{ QStringLiteral("Qty") } + sizes());
     for (const auto& [k, v] : bare) {
         const auto it = shown.find(k);
         if (it == shown.end() || it->second != v) {
