@@ -284,6 +284,9 @@ void deliverySave()
     QSqlQuery q = c.query(QStringLiteral("SELECT ProductID FROM Order_Item ORDER BY ProductID DESC"));
     while (q.next() && int(open.size()) < kSaveLines)
         open.push_back(q.value(0).toLongLong());
+    // A read left open on the connection makes SQLite refuse to drop the
+    // save's scratch table ("database table is locked").
+    q.finish();
 
     sales::TfrmSale form(mdb.dm);
     form.open();

@@ -298,6 +298,9 @@ protected:
     // linesChangedByWrite() so the save reads them again.
     virtual void writeBill();
     void linesChangedByWrite() { m_linesAsWritten = false; }
+    // After a save that went through: the lines as the save left them, read
+    // again only when the table may hold something they do not.
+    void showSavedLines();
     // Drops the cached changes of the lines (and sub-lines).
     virtual void discardLines();
     // Inside the delete transaction, before the log row and the header.

@@ -88,6 +88,7 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     // whose header was not changed would otherwise drop out of editing while
     // its lines still hold the unsaved change.
     const bool wasEditing = editing();
+    m_linesAsWritten = false;
     bool limitRefused = false;
     auto stayInEditing = [this, wasEditing] {
         if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.state() == db::DatasetState::Browse
@@ -145,9 +146,14 @@ void TfrmBase2::lockSourceLines(const QString& table, const QList<qint64>& ids)
 void TfrmBase2::bbSaveClick()
 {
     Q_EMIT focusLines();
-    m_linesAsWritten = false;
     if (!saveUnique([this] { writeBill(); }))
         return;
+    showSavedLines();
+    UpdateBillButtons(editing());
+}
+
+void TfrmBase2::showSavedLines()
+{
     if (std::exchange(m_linesAsWritten, false) && ReloadLines && m_holdReload == 0) {
         // The lines hold what the table now holds: reading them again would
         // bring nothing new, so they are shown as a fresh read shows them.
@@ -156,7 +162,6 @@ void TfrmBase2::bbSaveClick()
     } else {
         LoadBillDetail();
     }
-    UpdateBillButtons(editing());
 }
 
 void TfrmBase2::discardLines()

@@ -837,7 +837,7 @@ void TfrmSale::bbSaveClick()
     }
     if (!saveUnique([this] { writeBill(); }, saleTypeCondition().trimmed()))
         return;
-    LoadBillDetail();
+    showSavedLines();
     UpdateBillButtons(editing());
 }
 

@@ -466,7 +466,7 @@ void TfrmSaleCK::bbSaveClick()
     Quietly(m_inFieldChange, [&] { AdoMaster.setValue(kFactMoney, BillTotal() - AdoMaster.asFloat(kRebate)); });
     if (!saveUnique([this] { writeBill(); }, saleTypeCondition().trimmed()))
         return;
-    LoadBillDetail();
+    showSavedLines();
     UpdateBillButtons(editing());
 }
 
