@@ -113,7 +113,11 @@ namespace {
 // would give them with the scratch table holding every use; the uses reach
 // the table only when a query must read it.
 struct Book {
+    // Made at the first query that must read a use: most saves never need
+    // it, and making and dropping a table costs more than their reads.
     std::unique_ptr<db::TempTable> table;
+    QString tableName;
+    bool begun = false;
     std::vector<core::AllocCandidate> open;   // every field, in the candidate query's order
     QStringList missing;                      // fields the candidate query lacks
     // This save's uses per source key, one figure per field of Fields.
@@ -165,7 +169,10 @@ void writeUses(core::TDM& dm, Book& b, const Fields& f, const QString& keyColumn
     if (!b.unwritten)
         return;
     db::Connection& c = dm.conn();
-    c.exec(QStringLiteral("DELETE FROM %1").arg(b.table->name()));
+    if (b.table)
+        c.exec(QStringLiteral("DELETE FROM %1").arg(b.table->name()));
+    else
+        b.table = core::CreateSizeTempTable(dm, b.tableName, keyColumn);
     const QString head =
         QStringLiteral("INSERT INTO %1 (ListNO, %2, %3) VALUES ").arg(b.table->name(), keyColumn, f.names.join(QLatin1Char(',')));
     const QString marks = QStringLiteral("(?, ?") + QStringLiteral(", ?").repeated(f.names.size()) + QLatin1Char(')');
@@ -267,13 +274,14 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
         lines.setRecNo(row);
         const QString group = a.groupField.isEmpty() ? QString() : lines.asString(a.groupField);
         Book& used = books[group];
-        if (!used.table) {
-            used.table = core::CreateSizeTempTable(
-                dm, books.size() == 1 ? usedName : usedName + QStringLiteral("_%1").arg(books.size()), a.keyColumn);
-            // Read while the book holds no use yet, with a line of its group current.
+        if (!used.begun) {
+            used.begun = true;
+            used.tableName = books.size() == 1 ? usedName : usedName + QStringLiteral("_%1").arg(books.size());
+            // Read while the book holds no use yet (no scratch table to
+            // subtract), with a line of its group current.
             const QList<qint64> ids = picked.value(group);
             if (!ids.isEmpty())
-                used.open = core::ReadCandidates(dm, a.candidates(IdListCondition(ids, a.keyExpr), used.table->name(), a.listNO),
+                used.open = core::ReadCandidates(dm, a.candidates(IdListCondition(ids, a.keyExpr), QString(), a.listNO),
                                                  a.keyColumn, lineFields.names, &used.missing);
         }
         const QString where = lines.asString(kWhereSQL).trimmed();
@@ -295,7 +303,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                 std::vector<core::AllocCandidate> candidates;
                 if (!candidatesFromBook(used, lineFields, ids, spread, candidates)) {
                     writeUses(dm, used, lineFields, a.keyColumn, a.listNO);
-                    const QString sql = a.candidates(IdListCondition(ids, a.keyExpr), used.table->name(), a.listNO);
+                    const QString sql = a.candidates(IdListCondition(ids, a.keyExpr), used.table ? used.table->name() : QString(), a.listNO);
                     candidates = core::ReadCandidates(dm, sql, a.keyColumn, spread);
                     for (const QString& f : spread)
                         for (const core::AllocCandidate& c : candidates)

@@ -42,7 +42,8 @@ struct OrderAllocation {
     QString groupField;
     // The candidate query of one summary line: key column, open Qty and open
     // quantity per size, ordered oldest first, restricted by `where` (the
-    // id-list condition) and less the rows of `usedTable` under `listNO`.
+    // id-list condition) and less the rows of `usedTable` under `listNO`
+    // (usedTable empty: nothing used yet, see UsedJoin).
     std::function<QString(const QString& where, const QString& usedTable, const QString& listNO)> candidates;
     // Told after every line (done, total), e.g. for a progress bar.
     std::function<void(int done, int total)> progress;

@@ -113,6 +113,10 @@ QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO)
 
 QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO)
 {
+    // Before anything is used there is no scratch table: an empty relation
+    // with the columns of an order line stands in for it.
+    if (usedTable.isEmpty())
+        return sumJoin(dm, QStringLiteral("(SELECT * FROM Order_Item WHERE 1 = 0) n"), {}, QStringLiteral("u"));
     return sumJoin(dm, usedTable, QStringLiteral(" WHERE ListNO = %1").arg(db::quoted(listNO)), QStringLiteral("u"));
 }
 

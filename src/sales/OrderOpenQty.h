@@ -132,6 +132,7 @@ QString ProducedJoin(core::TDM& dm, const OpenQtyTerms& terms);
 QString OutsideWorkJoin(core::TDM& dm);
 QString ReceivedJoin(core::TDM& dm, ReceivedFrom from);
 QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO = {});
+// usedTable empty: nothing used yet (an empty relation, no table needed).
 QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO);
 
 // "COALESCE(a.Qty, 0) - COALESCE(r.Qty, 0) - COALESCE(c.Qty, 0) [- COALESCE(fw.Qty, 0)]"
