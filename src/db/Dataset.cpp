@@ -412,7 +412,17 @@ void Dataset::clearFieldDefs()
 }
 
 int Dataset::fieldCount() const { return int(d->fields.size()); }
-int Dataset::fieldIndex(const QString& name) const { return d->fieldIndexByKey.value(ciKey(name), -1); }
+int Dataset::fieldIndex(const QString& name) const
+{
+    for (const Impl::RecentName& r : d->recentNames)
+        if (r.index >= 0 && r.name == name && size_t(r.index) < d->fields.size()
+            && d->fields[size_t(r.index)]->name.compare(name, Qt::CaseInsensitive) == 0)
+            return r.index;
+    const int i = d->fieldIndexByKey.value(ciKey(name), -1);
+    if (i >= 0)
+        d->recentNames[d->recentNext++ % d->recentNames.size()] = { name, i };
+    return i;
+}
 
 FieldDef& Dataset::field(const QString& name)
 {

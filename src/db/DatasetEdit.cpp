@@ -178,14 +178,10 @@ void Dataset::setValuesQuietly(const QList<QPair<int, QVariant>>& values)
         return;
     // A new row's cells change length as they are filled; setting them one
     // by one would splice the whole row each time.
-    QVariantList all = r->values.toList();
-    for (const auto& [fi, v] : values) {
-        FieldDef& f = fieldAt(fi);
-        all[fi] = coerceValue(f, v);
-        if (f.kind == FieldKind::Data)
+    for (const auto& [fi, v] : values)
+        if (fieldAt(fi).kind == FieldKind::Data)
             d->modifiedFlag = true;
-    }
-    r->values = RowValues::fromList(all);
+    r->values.setMany(values, [this](int fi, const QVariant& v) { return coerceValue(*d->fields[size_t(fi)], v); });
     d->notifyRowChanged(d->cur);
 }
 

@@ -377,6 +377,29 @@ void RowValues::set(int i, const QVariant& v)
     *this = fromList(all);
 }
 
+void RowValues::setMany(const QList<QPair<int, QVariant>>& values, const std::function<QVariant(int, const QVariant&)>& convert)
+{
+    const int n = size();
+    std::vector<const QVariant*> given(size_t(n), nullptr);
+    for (const auto& [i, v] : values)
+        given[size_t(i)] = &v;
+    const char* b = m_buf->row();
+    const qsizetype base = kHeader + n * quint8(b[2]);
+    Builder out(n);
+    for (int i = 0; i < n; ++i) {
+        const char* p = b + base + offsetAt(b, i);
+        if (given[size_t(i)]) {
+            out.add(convert ? convert(i, *given[size_t(i)]) : *given[size_t(i)]);
+        } else if (Tag(quint8(*p)) == Extra) {
+            out.add(at(i));
+        } else {
+            const qsizetype bytes = cellSize(p);
+            std::memcpy(out.cell(bytes), p, size_t(bytes));
+        }
+    }
+    *this = out.take();
+}
+
 void RowValues::append(const QVariant& v)
 {
     QVariantList all = toList();

@@ -15,10 +15,13 @@
 // outlive the arena and the Dataset that made them.
 
 #include <QAtomicInt>
+#include <QList>
+#include <QPair>
 #include <QVariant>
 #include <QVariantList>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -44,6 +47,11 @@ public:
     QVariant operator[](int i) const { return at(i); }
     QVariant value(int i) const { return i >= 0 && i < size() ? at(i) : QVariant(); }
     void set(int i, const QVariant& v);              // i must be in range
+    // Sets many cells at once (the last value of an index counts), each as
+    // convert gives it when set: the row is put together once, the cells
+    // not named copied as they are.
+    void setMany(const QList<QPair<int, QVariant>>& values,
+                 const std::function<QVariant(int, const QVariant&)>& convert = {});
     void append(const QVariant& v);
     void removeAt(int i);
 

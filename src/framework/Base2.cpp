@@ -493,14 +493,16 @@ void TfrmBase2::AdoItemAfterEdit()
 
 void TfrmBase2::AdoItemBeforePost()
 {
-    if (!AdoItem.hasField(kListNO) || !AdoMaster.active() || AdoMaster.isEmpty())
+    const int field = AdoItem.fieldIndex(kListNO);
+    if (field < 0 || !AdoMaster.active() || AdoMaster.isEmpty())
         return;
     // A line that carries the bill's number already (every line after the
     // first post, each line of a bulk copy) is left alone: setting it again
     // would only run the field's events once more per line.
     const QVariant listNO = AdoMaster.value(kListNO);
-    if (AdoItem.value(kListNO).toString() != listNO.toString() || AdoItem.value(kListNO).isNull() != listNO.isNull())
-        AdoItem.setValue(kListNO, listNO, true);
+    const QVariant held = AdoItem.value(field);
+    if (held.toString() != listNO.toString() || held.isNull() != listNO.isNull())
+        AdoItem.setValue(field, listNO, true);
 }
 
 void TfrmBase2::reopenForBill(db::Dataset& ds)

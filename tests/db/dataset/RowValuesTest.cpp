@@ -118,6 +118,30 @@ TEST(RowValues, CellsOfAnotherLengthMoveTheCellsAfterThem)
     applyChanges(row, stored, values, changes);
 }
 
+TEST(RowValues, ManyCellsSetAtOnceKeepTheOthersAndCopiesApart)
+{
+    const QVariantList values = samples();
+    RowValues row = RowValues::fromList(values);
+    const RowValues stored = row;
+    // Kinds changing into each other, a cell named twice (the last counts),
+    // a value without a packed form beside kept ones, a text past the short
+    // offsets.
+    const QList<QPair<int, QVariant>> changes{
+        { 6, QVariant(QStringLiteral("ABC-002")) }, { 4, QVariant() },   { 0, QVariant(QStringLiteral("x")) },
+        { 6, QVariant(QStringLiteral("鞋")) },      { 2, QVariant(QStringList{ QStringLiteral("b") }) },
+        { 9, QVariant(QString(70000, QChar(0x978B))) },
+    };
+    QVariantList expected = values;
+    for (const auto& c : changes)
+        expected[c.first] = c.second;
+    row.setMany(changes);
+    ASSERT_EQ(row.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        expectSame(expected[i], row.at(i), i);
+    for (int i = 0; i < values.size(); ++i)
+        expectSame(values[i], stored.at(i), i);
+}
+
 TEST(RowValues, LongTextBeyondShortOffsets)
 {
     const QString memo(70000, QChar(0x9774));
