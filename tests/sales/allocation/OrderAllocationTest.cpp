@@ -134,16 +134,16 @@ TEST_F(OrderAllocationTest, LinesOfOneNoteDrawOnTheOrderLinesOneAfterAnother)
 
 TEST_F(OrderAllocationTest, AReturnOpensItsOrderLineAgainForTheLinesBelowIt)
 {
-    // The first line takes everything, the second gives 4 back to the newest
-    // order line, the third can take them again: what it sees is read from
-    // the database with this save's uses subtracted.
+    // The first line leaves 5 open on the newer order line, the second gives
+    // 4 back to it, the third takes 7 of the 9 now open there: what it sees
+    // is read from the database with this save's uses subtracted.
     const QList<int> o = insertOrder("O1", "D1", 1, { { "A100", 6 }, { "A100", 9 } });
-    const auto rows = allocate({ { ids(o), 0, 15 }, { ids(o), 0, -4 }, { ids(o), 0, 3 } }, false);
+    const auto rows = allocate({ { ids(o), 0, 10 }, { ids(o), 0, -4 }, { ids(o), 0, 7 } }, false);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_DOUBLE_EQ(rows.value({ 1, o[0] }).value("Qty").toDouble(), 6);
-    EXPECT_DOUBLE_EQ(rows.value({ 1, o[1] }).value("Qty").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(rows.value({ 1, o[1] }).value("Qty").toDouble(), 4);
     EXPECT_DOUBLE_EQ(rows.value({ 2, o[1] }).value("Qty").toDouble(), -4);
-    EXPECT_DOUBLE_EQ(rows.value({ 3, o[1] }).value("Qty").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(rows.value({ 3, o[1] }).value("Qty").toDouble(), 7);
 }
 
 TEST_F(OrderAllocationTest, NothingOpenOrARawConditionLeavesTheLineWithoutNumberOrRows)
