@@ -20,7 +20,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -33,9 +35,44 @@ namespace core {
 
 // One open source line: its key and its open quantity per field (size
 // columns and "Qty"), in the candidate query's order.
+// A line has a few such figures, each set once: a list searched in order
+// costs less than a hash of them.
+class OpenFigures {
+public:
+    OpenFigures() = default;
+    OpenFigures(std::initializer_list<std::pair<QString, double>> figures) : m_figures(figures) {}
+    // Sets the figure of field (replacing one set before).
+    void insert(const QString& field, double figure)
+    {
+        for (auto& f : m_figures)
+            if (f.first == field) {
+                f.second = figure;
+                return;
+            }
+        m_figures.emplace_back(field, figure);
+    }
+    double value(const QString& field, double otherwise = 0) const
+    {
+        for (const auto& f : m_figures)
+            if (f.first == field)
+                return f.second;
+        return otherwise;
+    }
+    bool contains(const QString& field) const
+    {
+        for (const auto& f : m_figures)
+            if (f.first == field)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::pair<QString, double>> m_figures;
+};
+
 struct AllocCandidate {
     qint64 key = 0;
-    QHash<QString, double> open;
+    OpenFigures open;
 };
 
 // One take: quantity of field charged to the source line key.

@@ -414,13 +414,17 @@ void Dataset::clearFieldDefs()
 int Dataset::fieldCount() const { return int(d->fields.size()); }
 int Dataset::fieldIndex(const QString& name) const
 {
-    for (const Impl::RecentName& r : d->recentNames)
-        if (r.index >= 0 && r.name == name && size_t(r.index) < d->fields.size()
-            && d->fields[size_t(r.index)]->name.compare(name, Qt::CaseInsensitive) == 0)
-            return r.index;
+    const auto known = d->fieldIndexAsAsked.constFind(name);
+    if (known != d->fieldIndexAsAsked.cend() && size_t(*known) < d->fields.size()
+        && d->fields[size_t(*known)]->name.compare(name, Qt::CaseInsensitive) == 0)
+        return *known;
     const int i = d->fieldIndexByKey.value(ciKey(name), -1);
-    if (i >= 0)
-        d->recentNames[d->recentNext++ % d->recentNames.size()] = { name, i };
+    if (i >= 0) {
+        // Names made up at run time could grow it without end.
+        if (d->fieldIndexAsAsked.size() >= 512)
+            d->fieldIndexAsAsked.clear();
+        d->fieldIndexAsAsked.insert(name, i);
+    }
     return i;
 }
 

@@ -6,7 +6,6 @@
 #include "db/DatasetRow.h"
 
 #include <QRegularExpression>
-#include <array>
 #include <QSet>
 
 namespace db {
@@ -60,16 +59,11 @@ struct Dataset::Impl {
     std::vector<std::unique_ptr<FieldDef>> fields; // stable references
     std::vector<bool> autoField;                   // made from a result column at open
     QHash<QString, int> fieldIndexByKey;
-    // The names last looked up as they were written, with the field found:
-    // code asks for the same few names once per row, and lowering each for
-    // the table above costs more than the rest of the lookup. An entry
-    // counts only while its field still bears the name.
-    struct RecentName {
-        QString name;
-        int index = -1;
-    };
-    mutable std::array<RecentName, 8> recentNames;
-    mutable unsigned recentNext = 0;
+    // Names looked up as they were written, with the field found: code asks
+    // for the same names once per row, and lowering each for the table above
+    // costs more than the rest of the lookup. An entry counts only while its
+    // field still bears the name.
+    mutable QHash<QString, int> fieldIndexAsAsked;
     QHash<QString, FieldDef> rememberedAuto;       // display settings of result fields across reopen
     QSet<QString> valueTyped;                      // ciKeys of result fields whose values decided their type
 

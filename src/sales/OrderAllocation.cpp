@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 namespace sales {
@@ -119,6 +120,7 @@ struct Book {
     QString tableName;
     bool begun = false;
     std::vector<core::AllocCandidate> open;   // every field, in the candidate query's order
+    QHash<qint64, int> place;                 // each source key's place in open
     QStringList missing;                      // fields the candidate query lacks
     // This save's uses per source key, one figure per field of Fields.
     QHash<qint64, std::vector<double>> used;
@@ -205,16 +207,22 @@ void writeUses(core::TDM& dm, Book& b, const Fields& f, const QString& keyColumn
 bool candidatesFromBook(const Book& b, const Fields& all, const QList<qint64>& ids, const QStringList& fields,
                         std::vector<core::AllocCandidate>& out)
 {
-    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
-    for (qint64 id : wanted)
+    // The line's source lines in the order the first read gave them.
+    std::vector<int> places;
+    for (qint64 id : ids) {
         if (b.returned.contains(id))
             return false;
+        const int p = b.place.value(id, -1);
+        if (p >= 0)
+            places.push_back(p);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
     std::vector<int> at;   // each field's place among the booked figures
     for (const QString& f : fields)
         at.push_back(int(all.names.indexOf(f)));
-    for (const core::AllocCandidate& c : b.open) {
-        if (!wanted.contains(c.key))
-            continue;
+    for (int p : places) {
+        const core::AllocCandidate& c = b.open[size_t(p)];
         const auto u = b.used.constFind(c.key);
         auto left = [&](const QString& f, int i) {
             const double open = c.open.value(f, 0);
@@ -283,6 +291,8 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
             if (!ids.isEmpty())
                 used.open = core::ReadCandidates(dm, a.candidates(IdListCondition(ids, a.keyExpr), QString(), a.listNO),
                                                  a.keyColumn, lineFields.names, &used.missing);
+            for (size_t k = 0; k < used.open.size(); ++k)
+                used.place.insert(used.open[k].key, int(k));
         }
         const QString where = lines.asString(kWhereSQL).trimmed();
         if (!where.isEmpty()) {
