@@ -150,9 +150,17 @@ std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
         // default is off would read them as escapes, turning lookups into
         // errors and wrong matches; the session starts with it on, before the
         // driver looks at it.
+        //
+        // The planner overestimates the joins of stock movements to their
+        // batches by orders of magnitude, which makes the server compile the
+        // stock reports to machine code: seconds of compiling for well under
+        // a second of summing. No statement of this program runs long enough
+        // to gain from it, so the session goes without (set at connection,
+        // it stays the session's own through a RESET ALL).
         db.setConnectOptions(withSessionSetting(
-            params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options,
-            QStringLiteral("standard_conforming_strings=on")));
+            withSessionSetting(params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options,
+                               QStringLiteral("standard_conforming_strings=on")),
+            QStringLiteral("jit=off")));
     }
     if (!db.open()) {
         const QString err = errorText(db.lastError());

@@ -76,6 +76,20 @@ TEST(Connection, BackslashesStayLiteralWhereTheServerDefaultIsOff)
     EXPECT_EQ(c->scalar("SELECT count(*) FROM T_Path WHERE " + d.likeCI("Name", Dialect::containsPattern("\\"), true)).toInt(), 2);
 }
 
+// The server compiles no statement of a session to machine code: the stock
+// reports would spend seconds compiling plans whose row counts it
+// overestimates. That holds also after RESET ALL (a session handed on).
+TEST(Connection, PostgreSqlSessionsRunWithoutCompilingStatements)
+{
+    testsupport::TestDatabase tdb;
+    if (tdb.conn().dialect().isSQLite())
+        GTEST_SKIP() << "a PostgreSQL server setting";
+    auto c = Connection::open(tdb.params());
+    EXPECT_EQ(c->scalar("SHOW jit").toString(), "off");
+    c->exec("RESET ALL");
+    EXPECT_EQ(c->scalar("SHOW jit").toString(), "off");
+}
+
 // A prepared statement run after the session is gone (killed on the server,
 // or the handle closed) fails with the lost-connection message, as every
 // other statement does, and so does preparing one.
