@@ -142,8 +142,9 @@ std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql,
             throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(keyColumn));
         AllocCandidate c;
         c.key = q.value(key).toLongLong();
+        c.open.reserve(cols.size());
         for (const auto& [f, i] : cols)
-            c.open.insert(f, detail::toDouble(q.value(i)));
+            c.open.append(f, detail::toDouble(q.value(i)));
         out.push_back(std::move(c));
     }
     return out;

@@ -41,6 +41,9 @@ class OpenFigures {
 public:
     OpenFigures() = default;
     OpenFigures(std::initializer_list<std::pair<QString, double>> figures) : m_figures(figures) {}
+    void reserve(size_t fields) { m_figures.reserve(fields); }
+    // The figure of a field not set yet.
+    void append(const QString& field, double figure) { m_figures.emplace_back(field, figure); }
     // Sets the figure of field (replacing one set before).
     void insert(const QString& field, double figure)
     {

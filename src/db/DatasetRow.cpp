@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -320,16 +321,56 @@ RowValues::Tag RowValues::cellAt(int i, const char** data) const
     return Tag(quint8(*p));
 }
 
+namespace {
+
+// The cell Builder::add makes of v when v is no value or a number (most
+// cells set one by one), written to out (13 bytes at most); 0 otherwise.
+qsizetype smallCell(const QVariant& v, char* out)
+{
+    auto fixed = [out](RowValues::Tag tag, const void* value, qsizetype bytes) {
+        out[0] = char(tag);
+        std::memcpy(out + 1, value, size_t(bytes));
+        return 1 + bytes;
+    };
+    if (!v.isValid()) {
+        out[0] = char(RowValues::Null);
+        return 1;
+    }
+    if (v.isNull())
+        return 0;
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        return fixed(RowValues::Int, v.constData(), 4);
+    case QMetaType::LongLong:
+        return fixed(RowValues::LongLong, v.constData(), 8);
+    case QMetaType::Double:
+        return fixed(RowValues::Double, v.constData(), 8);
+    case QMetaType::Bool: {
+        const quint8 b = *static_cast<const bool*>(v.constData()) ? 1 : 0;
+        return fixed(RowValues::Bool, &b, 1);
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 void RowValues::set(int i, const QVariant& v)
 {
     // A cell of the same length (numbers, dates, text of the same length)
     // is written in place; otherwise the cells are put together again,
     // which keeps the reading side simple and the buffer tight.
-    Builder one(1);
-    one.add(v);
-    const char* cell = one.m_cells;
-    const qsizetype cellBytes = one.m_size;
-    const bool noExtras = one.m_extras.isEmpty();
+    char small[16];
+    const qsizetype smallBytes = smallCell(v, small);
+    std::optional<Builder> one;
+    if (smallBytes == 0) {
+        one.emplace(1);
+        one->add(v);
+    }
+    const char* cell = one ? one->m_cells : small;
+    const qsizetype cellBytes = one ? one->m_size : smallBytes;
+    const bool noExtras = !one || one->m_extras.isEmpty();
     const char* b = m_buf->row();
     const int n = get<quint16>(b);
     const qsizetype base = kHeader + n * quint8(b[2]);
@@ -354,20 +395,37 @@ void RowValues::set(int i, const QVariant& v)
         return;
     }
     if (noExtras && !m_buf->extras) {
-        // A cell of another length (an identity written back, a longer
-        // text): the cells after it move, the offsets after it shift.
-        std::vector<quint32> offsets(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k)
-            offsets[size_t(k)] = offsetAt(b, k);
-        std::vector<char> cells;
-        cells.reserve(size_t(total - base - (to - from) + cellBytes));
-        cells.insert(cells.end(), b + base, b + base + from);
-        cells.insert(cells.end(), cell, cell + cellBytes);
-        cells.insert(cells.end(), b + base + to, b + total);
+        // A cell of another length (a number into a null, an identity
+        // written back, a longer text): the cells after it move, the offsets
+        // after it shift. Written straight into the new buffer.
+        const qsizetype size = total - base - (to - from) + cellBytes;
+        const quint8 width = size <= 0xFFFF ? 2 : 4;
+        const qsizetype head = kHeader + qsizetype(n) * width;
+        Buf* spliced = static_cast<Buf*>(std::malloc(sizeof(Buf) + size_t(head + size)));
+        if (!spliced)
+            throw std::bad_alloc();
+        new (spliced) Buf;
+        spliced->ref.storeRelaxed(1);
+        spliced->block = 0;
+        spliced->extras = nullptr;
+        char* out = spliced->row();
+        const quint16 count = quint16(n);
+        std::memcpy(out, &count, sizeof count);
+        out[2] = char(width);
         const qint64 shift = qint64(cellBytes) - qint64(to - from);
-        for (int k = i + 1; k < n; ++k)
-            offsets[size_t(k)] = quint32(qint64(offsets[size_t(k)]) + shift);
-        Buf* spliced = makeBuf(cells.data(), qsizetype(cells.size()), offsets, nullptr);
+        for (int k = 0; k < n; ++k) {
+            const quint32 o = k <= i ? offsetAt(b, k) : quint32(qint64(offsetAt(b, k)) + shift);
+            if (width == 2) {
+                const quint16 narrow = quint16(o);
+                std::memcpy(out + kHeader + k * 2, &narrow, 2);
+            } else {
+                std::memcpy(out + kHeader + k * 4, &o, 4);
+            }
+        }
+        char* cells = out + head;
+        std::memcpy(cells, b + base, size_t(from));
+        std::memcpy(cells + from, cell, size_t(cellBytes));
+        std::memcpy(cells + from + cellBytes, b + base + to, size_t(total - base - to));
         release();
         m_buf = spliced;
         return;

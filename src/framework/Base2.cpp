@@ -482,7 +482,8 @@ void TfrmBase2::DataSource1DataChange()
 {
     // Lines that may not be added are refused before they appear
     // (AdoItem.beforeInsert), so nothing is left to cancel here.
-    setStatus(1, QStringLiteral("  记录数：%1").arg(AdoItem.active() ? AdoItem.recordCount() : 0));
+    // Runs for every line a bulk copy adds: no format string to read.
+    setStatus(1, QStringLiteral("  记录数：") + QString::number(AdoItem.active() ? AdoItem.recordCount() : 0));
 }
 
 void TfrmBase2::AdoItemAfterEdit()

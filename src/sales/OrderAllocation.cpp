@@ -232,8 +232,9 @@ bool candidatesFromBook(const Book& b, const Fields& all, const QList<qint64>& i
             continue;
         core::AllocCandidate n;
         n.key = c.key;
+        n.open.reserve(size_t(fields.size()));
         for (int k = 0; k < fields.size(); ++k)
-            n.open.insert(fields[k], left(fields[k], at[size_t(k)]));
+            n.open.append(fields[k], left(fields[k], at[size_t(k)]));
         out.push_back(std::move(n));
     }
     if (!out.empty())
