@@ -271,12 +271,7 @@ void exec(QSqlQuery& q)
 void deliverySave()
 {
     testsupport::ModuleDb mdb;
-    bench::NoQuestions prompter;
-    mdb.dm.prompter = &prompter;
-    core::TDM::setInstance(&mdb.dm);
-    struct Unset {
-        ~Unset() { core::TDM::setInstance(nullptr); }
-    } unset;
+    const bench::MeasuredModule measured(mdb.dm);
     masterData(mdb);
     db::Connection& c = mdb.conn();
     orderData(c, kSaveLines);

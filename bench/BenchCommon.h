@@ -4,6 +4,7 @@
 // PostgreSQL (ERP_PG_* as for the tests), and prints "name/backend: ratio".
 // Ratios, not times: these machines are shared and noisy.
 
+#include "core/DataModule.h"
 #include "core/Prompter.h"
 #include "db/Connection.h"
 
@@ -67,6 +68,23 @@ public:
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     bool runDialog(core::DialogForm&) override { return false; }
+};
+
+// The data module as the windows of a measured run find it: the program's
+// own, asking nothing; given back when this goes.
+class MeasuredModule {
+public:
+    explicit MeasuredModule(core::TDM& dm)
+    {
+        dm.prompter = &m_prompter;
+        core::TDM::setInstance(&dm);
+    }
+    ~MeasuredModule() { core::TDM::setInstance(nullptr); }
+    MeasuredModule(const MeasuredModule&) = delete;
+    MeasuredModule& operator=(const MeasuredModule&) = delete;
+
+private:
+    NoQuestions m_prompter;
 };
 
 } // namespace bench

@@ -139,6 +139,21 @@ Figures windowFigures(const db::Dataset& ds)
     return out;
 }
 
+// Times the window's query against the set-based statement once both have
+// given the same figures (same: they did; what: the window's figures).
+void timeWhenSame(const QString& name, const QString& what, bool same, int shownRows, size_t bareRows,
+                  const std::function<void()>& setBased, const std::function<void()>& query)
+{
+    if (!same)
+        throw db::DbError(QStringLiteral("%1: the window's %2 differs from the set-based statement's (%3 against %4 rows)")
+                              .arg(name, what)
+                              .arg(shownRows)
+                              .arg(bareRows));
+    double b = 0, s = 0;
+    const double ratio = bench::medianRatio(3, setBased, query, &b, &s);
+    bench::report(name, ratio, 1.5, b, s);
+}
+
 void stock(testsupport::ModuleDb& mdb, const QString& name)
 {
     db::Connection& c = mdb.conn();
@@ -170,14 +185,8 @@ void stock(testsupport::ModuleDb& mdb, const QString& name)
     auto query = [&] { w.bbFindClick(); };
     query();
     setBased();
-    if (bare.empty() || windowFigures(w.AdoItem) != bare)
-        throw db::DbError(QStringLiteral("%1: the window's stock differs from the set-based statement's (%2 against %3 rows)")
-                              .arg(name)
-                              .arg(w.AdoItem.recordCount())
-                              .arg(bare.size()));
-    double b = 0, s = 0;
-    const double ratio = bench::medianRatio(3, setBased, query, &b, &s);
-    bench::report(name, ratio, 1.5, b, s);
+    timeWhenSame(name, QStringLiteral("stock"), !bare.empty() && windowFigures(w.AdoItem) == bare, w.AdoItem.recordCount(), bare.size(),
+                 setBased, query);
 }
 
 // The summary's figures per depot and material, in the window's column
@@ -283,26 +292,14 @@ void jxc(testsupport::ModuleDb& mdb, const QString& name)
                                        figures.join(QLatin1Char(' '))));
         }
     }
-    if (shown != bare)
-        throw db::DbError(QStringLiteral("%1: the window's summary differs from the set-based statement's (%2 against %3 rows)")
-                              .arg(name)
-                              .arg(w.AdoItem.recordCount())
-                              .arg(bare.size()));
-    double b = 0, s = 0;
-    const double ratio = bench::medianRatio(3, setBased, query, &b, &s);
-    bench::report(name, ratio, 1.5, b, s);
+    timeWhenSame(name, QStringLiteral("summary"), shown == bare, w.AdoItem.recordCount(), bare.size(), setBased, query);
 }
 
 // One data set of the size given, measured by the parts asked for.
 void measure(int movements, int batches, const QString& scale, const QByteArray& part)
 {
     testsupport::ModuleDb mdb;
-    bench::NoQuestions prompter;
-    mdb.dm.prompter = &prompter;
-    core::TDM::setInstance(&mdb.dm);
-    struct Unset {
-        ~Unset() { core::TDM::setInstance(nullptr); }
-    } unset;
+    const bench::MeasuredModule measured(mdb.dm);
     mdb.clock.set(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
     fill(mdb, movements, batches);
     if (part.isEmpty() || part == "stock")

@@ -107,12 +107,7 @@ QString setBasedLines(const QString& ids)
 void requirement(int lines, const QString& name)
 {
     testsupport::ModuleDb mdb;
-    bench::NoQuestions prompter;
-    mdb.dm.prompter = &prompter;
-    core::TDM::setInstance(&mdb.dm);
-    struct Unset {
-        ~Unset() { core::TDM::setInstance(nullptr); }
-    } unset;
+    const bench::MeasuredModule measured(mdb.dm);
     fill(mdb, lines);
     db::Connection& c = mdb.conn();
 
