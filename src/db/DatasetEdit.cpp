@@ -153,20 +153,7 @@ void Dataset::setValue(int fi, const QVariant& v, bool force)
     d->notifyRowChanged(d->cur);
 }
 
-void Dataset::setValueQuietly(int fi, const QVariant& v)
-{
-    d->requireActive();
-    if (d->state != DatasetState::Insert && d->state != DatasetState::Edit)
-        throw DbError(QStringLiteral("数据集不在编辑状态"));
-    FieldDef& f = fieldAt(fi);
-    DsRow* r = d->current();
-    if (!r)
-        return;
-    r->values.set(fi, coerceValue(f, v));
-    if (f.kind == FieldKind::Data)
-        d->modifiedFlag = true;
-    d->notifyRowChanged(d->cur);
-}
+void Dataset::setValueQuietly(int fi, const QVariant& v) { setValuesQuietly({ { fi, v } }); }
 
 void Dataset::setValuesQuietly(const QList<QPair<int, QVariant>>& values)
 {

@@ -185,7 +185,14 @@ void RowArena::dropBlock(Block* b)
 RowValues::Buf* RowValues::makeBuf(const char* cells, qsizetype size, const std::vector<quint32>& offsets, RowArena* arena)
 {
     const quint8 width = size <= 0xFFFF ? 2 : 4;
-    const qsizetype bytes = qsizetype(sizeof(Buf)) + kHeader + qsizetype(offsets.size()) * width + size;
+    Buf* b = newBuf(kHeader + qsizetype(offsets.size()) * width + size, arena);
+    writeRow(b->row(), cells, size, offsets, width);
+    return b;
+}
+
+RowValues::Buf* RowValues::newBuf(qsizetype rowBytes, RowArena* arena)
+{
+    const qsizetype bytes = qsizetype(sizeof(Buf)) + rowBytes;
     quint32 back = 0;
     void* mem = arena ? arena->allocate(bytes, &back) : nullptr;
     if (!mem) {
@@ -198,7 +205,6 @@ RowValues::Buf* RowValues::makeBuf(const char* cells, qsizetype size, const std:
     b->ref.storeRelaxed(1);
     b->block = back;
     b->extras = nullptr;
-    writeRow(b->row(), cells, size, offsets, width);
     return b;
 }
 
@@ -323,8 +329,8 @@ RowValues::Tag RowValues::cellAt(int i, const char** data) const
 
 namespace {
 
-// The cell Builder::add makes of v when v is no value or a number (most
-// cells set one by one), written to out (13 bytes at most); 0 otherwise.
+// The cell of v when v is no value or a number (most cells set one by one),
+// written to out (9 bytes at most); 0 otherwise.
 qsizetype smallCell(const QVariant& v, char* out)
 {
     auto fixed = [out](RowValues::Tag tag, const void* value, qsizetype bytes) {
@@ -401,13 +407,7 @@ void RowValues::set(int i, const QVariant& v)
         const qsizetype size = total - base - (to - from) + cellBytes;
         const quint8 width = size <= 0xFFFF ? 2 : 4;
         const qsizetype head = kHeader + qsizetype(n) * width;
-        Buf* spliced = static_cast<Buf*>(std::malloc(sizeof(Buf) + size_t(head + size)));
-        if (!spliced)
-            throw std::bad_alloc();
-        new (spliced) Buf;
-        spliced->ref.storeRelaxed(1);
-        spliced->block = 0;
-        spliced->extras = nullptr;
+        Buf* spliced = newBuf(head + size, nullptr);
         char* out = spliced->row();
         const quint16 count = quint16(n);
         std::memcpy(out, &count, sizeof count);
@@ -513,31 +513,12 @@ void RowValues::Builder::addUtf16(const char16_t* in, qsizetype n)
 // (a null text is not an empty one), go to the extras as they are.
 void RowValues::Builder::add(const QVariant& v)
 {
-    if (!v.isValid()) {
-        addNull();
+    char small[16];
+    if (const qsizetype bytes = smallCell(v, small)) {
+        std::memcpy(cell(bytes), small, size_t(bytes));
         return;
     }
     switch (v.metaType().id()) {
-    case QMetaType::Int:
-        if (v.isNull())
-            break;
-        addInt(*static_cast<const int*>(v.constData()));
-        return;
-    case QMetaType::LongLong:
-        if (v.isNull())
-            break;
-        fixedCell(LongLong, qint64(*static_cast<const qlonglong*>(v.constData())));
-        return;
-    case QMetaType::Double:
-        if (v.isNull())
-            break;
-        addDouble(*static_cast<const double*>(v.constData()));
-        return;
-    case QMetaType::Bool:
-        if (v.isNull())
-            break;
-        fixedCell(Bool, quint8(*static_cast<const bool*>(v.constData()) ? 1 : 0));
-        return;
     case QMetaType::QString: {
         const QString& s = *static_cast<const QString*>(v.constData());
         if (v.isNull() || s.isNull())

@@ -146,6 +146,8 @@ private:
         const char* row() const { return reinterpret_cast<const char*>(this + 1); }
     };
     static Buf* makeBuf(const char* cells, qsizetype size, const std::vector<quint32>& offsets, RowArena* arena);
+    // A buffer for a packed row of rowBytes, held once, nothing written yet.
+    static Buf* newBuf(qsizetype rowBytes, RowArena* arena);
     static void freeBuf(Buf* b);
     void retain() const
     {
