@@ -93,14 +93,6 @@ TakeIndex indexOfLink(const db::Dataset& recording, const QString& keyColumn, co
     return index;
 }
 
-QVariant requiredColumn(const QVariantMap& row, const QString& name)
-{
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
-    }
-    throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(name));
-}
 
 } // namespace
 
@@ -129,17 +121,20 @@ std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql,
     };
     const int key = column(keyColumn);
     std::vector<std::pair<QString, int>> cols;
+    QStringList lacking;
     for (const QString& f : fields) {
         const int i = column(f);
         if (i >= 0)
             cols.emplace_back(f, i);
-        else if (missing)
-            *missing << f;
+        else
+            lacking << f;
     }
+    if (missing)
+        *missing = lacking;
     std::vector<AllocCandidate> out;
     while (q.next()) {
-        if (key < 0)
-            throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(keyColumn));
+        if (key < 0 || (!missing && !lacking.isEmpty()))
+            throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(key < 0 ? keyColumn : lacking.first()));
         AllocCandidate c;
         c.key = q.value(key).toLongLong();
         c.open.reserve(cols.size());
@@ -191,20 +186,8 @@ bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QStri
 bool AllocateSizeQty(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
                      const QString& candidateSql, const QString& keyColumn)
 {
-    const auto rows = dm.conn().rows(candidateSql);
-    if (rows.empty())
-        return false;
-    const QStringList fields = SpreadFields(dm, byTotal);
-    std::vector<AllocCandidate> candidates;
-    candidates.reserve(rows.size());
-    for (const QVariantMap& r : rows) {
-        AllocCandidate c;
-        c.key = requiredColumn(r, keyColumn).toLongLong();
-        for (const QString& f : fields)
-            c.open.insert(f, detail::toDouble(requiredColumn(r, f)));
-        candidates.push_back(c);
-    }
-    return RecordTakes(dm, line, recording, linkColumn, byTotal, candidates, keyColumn);
+    return RecordTakes(dm, line, recording, linkColumn, byTotal, ReadCandidates(dm, candidateSql, keyColumn, SpreadFields(dm, byTotal)),
+                       keyColumn);
 }
 
 namespace {

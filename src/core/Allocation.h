@@ -33,10 +33,9 @@ namespace core {
 
 // ---- the pure spreading --------------------------------------------------
 
-// One open source line: its key and its open quantity per field (size
-// columns and "Qty"), in the candidate query's order.
-// A line has a few such figures, each set once: a list searched in order
-// costs less than a hash of them.
+// The open quantity of a source line per field (size columns and "Qty"). A
+// line has a few such figures, each set once: a list searched in order costs
+// less than a hash of them.
 class OpenFigures {
 public:
     OpenFigures() = default;
@@ -44,16 +43,6 @@ public:
     void reserve(size_t fields) { m_figures.reserve(fields); }
     // The figure of a field not set yet.
     void append(const QString& field, double figure) { m_figures.emplace_back(field, figure); }
-    // Sets the figure of field (replacing one set before).
-    void insert(const QString& field, double figure)
-    {
-        for (auto& f : m_figures)
-            if (f.first == field) {
-                f.second = figure;
-                return;
-            }
-        m_figures.emplace_back(field, figure);
-    }
     double value(const QString& field, double otherwise = 0) const
     {
         for (const auto& f : m_figures)
@@ -61,18 +50,13 @@ public:
                 return f.second;
         return otherwise;
     }
-    bool contains(const QString& field) const
-    {
-        for (const auto& f : m_figures)
-            if (f.first == field)
-                return true;
-        return false;
-    }
 
 private:
     std::vector<std::pair<QString, double>> m_figures;
 };
 
+// One open source line: its key and its open figures, in the candidate
+// query's order.
 struct AllocCandidate {
     qint64 key = 0;
     OpenFigures open;
@@ -128,8 +112,9 @@ private:
 };
 
 // The rows of candidateSql as candidates: the key column and, per field
-// named, its value (a field the query lacks stays out of `open`, and
-// missing lists it).
+// named, its value. A field the query lacks stays out of `open` and is
+// listed in missing; without missing it is a DbError naming it, as is a
+// lacking key column, once the query gives a row.
 std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql, const QString& keyColumn, const QStringList& fields,
                                            QStringList* missing = nullptr);
 // The fields a line spreads: "Qty" alone (byTotal) or every size.

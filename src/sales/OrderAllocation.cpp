@@ -266,10 +266,13 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
     const int whereField = lines.fieldIndex(kWhereSQL);
     const int groupIndex = a.groupField.isEmpty() ? -1 : lines.fieldIndex(a.groupField);
     QHash<QString, QList<qint64>> picked;
+    std::vector<QList<qint64>> rowIds(size_t(lines.recordCount()));   // each summary line's, read once
     for (int row = 0; row < lines.recordCount(); ++row) {
         const QString where = whereField < 0 ? QString() : lines.valueAt(row, whereField).toString().trimmed();
-        if (!where.isEmpty())
-            picked[groupIndex < 0 ? QString() : lines.valueAt(row, groupIndex).toString()] << PickedLineIds(where, a.keyExpr);
+        if (where.isEmpty())
+            continue;
+        rowIds[size_t(row)] = PickedLineIds(where, a.keyExpr);
+        picked[groupIndex < 0 ? QString() : lines.valueAt(row, groupIndex).toString()] << rowIds[size_t(row)];
     }
 
     const QString usedName = QStringLiteral("Tmp_Used") + core::MakeTimeStampId(dm);
@@ -307,7 +310,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
             const bool byTotal = !(a.sizes && core::SumSizeQty(dm, lines) != 0);
             // Only the stored id list re-enters SQL, rebuilt from its numbers;
             // any other text finds no candidate.
-            const QList<qint64> ids = PickedLineIds(where, a.keyExpr);
+            const QList<qint64>& ids = rowIds[size_t(row - 1)];
             bool found = false;
             if (!ids.isEmpty()) {
                 const QStringList spread = core::SpreadFields(dm, byTotal);
@@ -316,10 +319,6 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                     writeUses(dm, used, lineFields, a.keyColumn, a.listNO);
                     const QString sql = a.candidates(IdListCondition(ids, a.keyExpr), used.table ? used.table->name() : QString(), a.listNO);
                     candidates = core::ReadCandidates(dm, sql, a.keyColumn, spread);
-                    for (const QString& f : spread)
-                        for (const core::AllocCandidate& c : candidates)
-                            if (!c.open.contains(f))
-                                throw db::DbError(QStringLiteral("没有找到字段 %1。").arg(f));
                 }
                 found = core::RecordTakes(dm, lines, detail, kDetailNO1, byTotal, candidates, a.keyColumn, &index);
             }
