@@ -29,28 +29,16 @@ namespace {
 constexpr int kGroup = 4;          // open order lines per summary line
 constexpr int kSaveLines = 5000;   // lines of the saved delivery note
 
-const QStringList& sizes()
-{
-    static const QStringList s = [] {
-        QStringList out;
-        for (int i = 36; i <= 44; ++i)
-            out << QStringLiteral("Size%1").arg(i);
-        return out;
-    }();
-    return s;
-}
+const QStringList& sizes() { return bench::sizeColumns(); }
 
 void masterData(testsupport::ModuleDb& mdb)
 {
-    QList<QPair<QString, QString>> sz;
-    for (const QString& s : sizes())
-        sz << qMakePair(s, s.mid(4));
-    mdb.setSizes(sz);
+    bench::useSizeColumns(mdb);
     db::Connection& c = mdb.conn();
     QString labels, values;
-    for (const auto& s : sz) {
-        labels += QLatin1Char(',') + s.first;
-        values += QStringLiteral(",'%1'").arg(s.second);
+    for (const QString& s : sizes()) {
+        labels += QLatin1Char(',') + s;
+        values += QStringLiteral(",'%1'").arg(s.mid(4));
     }
     c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign%1) VALUES ('01', '标准码', 1%2)").arg(labels, values));
     mdb.dm.DefaultSizeType = QStringLiteral("01");

@@ -1,5 +1,7 @@
 #include "BenchCommon.h"
 
+#include "fixtures/ModuleDb.h"
+
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "fixtures/TestDb.h"
@@ -115,22 +117,48 @@ QString numbers(const QString& upTo)
     return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(upTo);
 }
 
-KeyedFigures readKeyedFigures(db::Connection& c, const QString& sql, int figures)
+const QStringList& sizeColumns()
 {
-    KeyedFigures out;
+    static const QStringList s = [] {
+        QStringList out;
+        for (int i = 36; i <= 44; ++i)
+            out << QStringLiteral("Size%1").arg(i);
+        return out;
+    }();
+    return s;
+}
+
+void useSizeColumns(testsupport::ModuleDb& mdb)
+{
+    QList<QPair<QString, QString>> sizes;
+    for (const QString& s : sizeColumns())
+        sizes << qMakePair(s, s.mid(4));
+    mdb.setSizes(sizes);
+}
+
+void readRows(db::Connection& c, const QString& sql, int rest, const std::function<void(const QSqlQuery&)>& row)
+{
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     if (!q.exec(sql))
         throw db::DbError(q.lastError().text());
     const int n = q.record().count();
     while (q.next()) {
+        row(q);
+        for (int k = rest; k < n; ++k)
+            (void)q.value(k);
+    }
+}
+
+KeyedFigures readKeyedFigures(db::Connection& c, const QString& sql, int figures)
+{
+    KeyedFigures out;
+    readRows(c, sql, 2 + figures, [&](const QSqlQuery& q) {
         std::vector<double> v;
         for (int k = 0; k < figures; ++k)
             v.push_back(q.value(2 + k).toDouble());
-        for (int k = 2 + figures; k < n; ++k)
-            (void)q.value(k);
         out[{ q.value(0).toLongLong(), q.value(1).toLongLong() }] = v;
-    }
+    });
     return out;
 }
 

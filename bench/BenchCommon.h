@@ -9,12 +9,18 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <vector>
 
+class QSqlQuery;
+
 namespace db {
 class Dataset;
+}
+namespace testsupport {
+class ModuleDb;
 }
 
 namespace bench {
@@ -54,6 +60,15 @@ using KeyedFigures = std::map<std::pair<qint64, qint64>, std::vector<double>>;
 KeyedFigures readKeyedFigures(db::Connection& c, const QString& sql, int figures);
 // The rows of ds keyed by keyA and keyB, with the figures named, in order.
 KeyedFigures keyedFigures(const db::Dataset& ds, const QString& keyA, const QString& keyB, const QStringList& figures);
+
+// The size columns of the benchmarks' shoes, Size36 to Size44 in order.
+const QStringList& sizeColumns();
+// Gives mdb's database exactly those sizes (labels 36 to 44).
+void useSizeColumns(testsupport::ModuleDb& mdb);
+
+// Runs sql forward only and hands each row over; then reads the columns
+// from `rest` on, so that every column is read, as a window reads them.
+void readRows(db::Connection& c, const QString& sql, int rest, const std::function<void(const QSqlQuery&)>& row);
 
 // The prompter of a measured run: a path that asks anything has gone wrong
 // for the measurement, so the question ends the run.

@@ -63,22 +63,23 @@ void fill(testsupport::ModuleDb& mdb, int movements, int batches)
            + QStringLiteral("SELECT i, 'M' || CAST(10000 + i AS varchar(12)), '材料' || CAST(i AS varchar(12)), 'CL' || CAST(i AS varchar(12)),"
                             " %1 + i % 3, '米', 2 + 0.25 * (i % 9) FROM n")
                  .arg(firstType));
-    c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, State, Create_Date, BillType, DepotNO) ") + bench::numbers(batches / 20 + 1)
-           + QStringLiteral("SELECT 'I' || CAST(i AS varchar(12)), 'RK' || CAST(i AS varchar(12)), 1, %1, 1, '0' || CAST(1 + i % %2 AS varchar(2))"
-                            " FROM n")
-                 .arg(date)
-                 .arg(kDepots));
+    // count audited documents of a master table, numbered prefix + i, in
+    // the depots in turn.
+    auto documents = [&c, &date](const QString& table, const QString& prefix, const QString& billPrefix, int count) {
+        c.exec(QStringLiteral("INSERT INTO %1 (ListNO, BillNO, State, Create_Date, BillType, DepotNO) ").arg(table) + bench::numbers(count)
+               + QStringLiteral("SELECT '%1' || CAST(i AS varchar(12)), '%2' || CAST(i AS varchar(12)), 1, %3, 1,"
+                                " '0' || CAST(1 + i % %4 AS varchar(2)) FROM n")
+                     .arg(prefix, billPrefix, date)
+                     .arg(kDepots));
+    };
+    documents(QStringLiteral("GoodsIN_Master"), QStringLiteral("I"), QStringLiteral("RK"), batches / 20 + 1);
     c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price) ") + bench::numbers(batches)
            + QStringLiteral("SELECT 'I' || CAST(i / 20 + 1 AS varchar(12)), i % %1 + 1, 'M' || CAST(10000 + i % %1 + 1 AS varchar(12)),"
                             " '材料', '米', 1000, 1 + 0.25 * (i % 8) FROM n")
                  .arg(kMaterials));
     const qint64 first = c.scalar(QStringLiteral("SELECT MIN(ID) FROM GoodsIN_Item")).toLongLong();
     const int issues = movements - batches;
-    c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, State, Create_Date, BillType, DepotNO) ") + bench::numbers(issues / 100 + 1)
-           + QStringLiteral("SELECT 'U' || CAST(i AS varchar(12)), 'CK' || CAST(i AS varchar(12)), 1, %1, 1, '0' || CAST(1 + i % %2 AS varchar(2))"
-                            " FROM n")
-                 .arg(date)
-                 .arg(kDepots));
+    documents(QStringLiteral("GoodsOut_Master"), QStringLiteral("U"), QStringLiteral("CK"), issues / 100 + 1);
     // Issue j takes from batch j % batches (the batch of ID first + that),
     // whose material is (that + 1) % materials + 1.
     c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price) ") + bench::numbers(issues)
@@ -116,16 +117,9 @@ using Figures = std::map<std::pair<qint64, double>, std::pair<double, double>>;
 Figures read(db::Connection& c, const QString& sql)
 {
     Figures out;
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw db::DbError(q.lastError().text());
-    const int n = q.record().count();
-    while (q.next()) {
-        for (int k = 1; k < n; ++k)
-            (void)q.value(k);
+    bench::readRows(c, sql, 1, [&out](const QSqlQuery& q) {
         out[{ q.value(0).toLongLong(), q.value(5).toDouble() }] = { q.value(6).toDouble(), q.value(7).toDouble() };
-    }
+    });
     return out;
 }
 

@@ -20,23 +20,11 @@ namespace {
 constexpr int kBoms = 20;
 constexpr int kBomLines = 50;
 
-const QStringList& sizes()
-{
-    static const QStringList s = [] {
-        QStringList out;
-        for (int i = 36; i <= 44; ++i)
-            out << QStringLiteral("Size%1").arg(i);
-        return out;
-    }();
-    return s;
-}
+const QStringList& sizes() { return bench::sizeColumns(); }
 
 void fill(testsupport::ModuleDb& mdb, int lines)
 {
-    QList<QPair<QString, QString>> sz;
-    for (const QString& s : sizes())
-        sz << qMakePair(s, s.mid(4));
-    mdb.setSizes(sz);
+    bench::useSizeColumns(mdb);
     db::Connection& c = mdb.conn();
     c.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (90, %1, 1, 1, '11111111111')")
                .arg(materials::TfrmMaterielRequirement::ModuleNo));
