@@ -138,12 +138,6 @@ void TfrmProductInBill::buildHeader()
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
         return sales::AddEditor(headerEditors, field, caption, kind, row, col);
     };
-    auto codes = [](const QList<QPair<QString, QString>>& list) {
-        QStringList out;
-        for (const auto& p : list)
-            out << p.first;
-        return out;
-    };
     headerEditors.clear();
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 0, 1);

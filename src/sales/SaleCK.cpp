@@ -135,12 +135,6 @@ void TfrmSaleCK::buildHeader()
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
         return AddEditor(headerEditors, field, caption, kind, row, col);
     };
-    auto codes = [](const QList<QPair<QString, QString>>& list) {
-        QStringList out;
-        for (const auto& p : list)
-            out << p.first;
-        return out;
-    };
     headerEditors.clear();
     editor("BillNO", QStringLiteral("销售单号："), EditorKind::Text, 0, 0);
     editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 0, 1).onButton = [this] { CustomerButtonClick(); };
