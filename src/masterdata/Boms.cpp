@@ -10,6 +10,7 @@
 #include "framework/FindProviders.h"
 #include "framework/GetGoods.h"
 #include "framework/GetProduct.h"
+#include "framework/LookupField.h"
 #include "framework/ToolForm.h"
 #include "masterdata/Declarations.h"
 
@@ -110,17 +111,8 @@ TfrmBomBill::TfrmBomBill(core::TDM& dm, const QString& caption, int moduleNo, bo
     SizeTypeNames.setConnection(dm.ADOConnection1);
     SizeTypeNames.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
     SizeTypeNames.open();
-    db::FieldDef typeName;
-    typeName.name = QStringLiteral("TypeName");
-    typeName.kind = db::FieldKind::Lookup;
-    typeName.lookupDataset = &SizeTypeNames;
-    typeName.keyFields = kSizeType;
-    typeName.lookupKeyFields = QStringLiteral("TypeNO");
-    typeName.lookupResultField = QStringLiteral("TypeName");
-    typeName.displayLabel = QStringLiteral("尺码类型");
-    typeName.inUpdate = false;
-    typeName.readOnly = true;
-    AdoMaster.addField(typeName);
+    framework::AddNameLookup(AdoMaster, QStringLiteral("TypeName"), SizeTypeNames, kSizeType, QStringLiteral("TypeNO"),
+                             QStringLiteral("TypeName"), QStringLiteral("尺码类型"));
     AdoItem.onNewRecord = [](db::Dataset& ds) {
         ds.setValue(kSign, 0, true);
         ds.setValue(kIsSize, 0, true);
