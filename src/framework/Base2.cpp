@@ -226,32 +226,19 @@ bool TfrmBase2::runTool(const QString& itemName)
     const auto it = std::find_if(items.cbegin(), items.cend(), [&itemName](const ToolItem& t) { return t.name == itemName; });
     if (it == items.cend() || !it->run)
         return false;
-    const ToolState st = toolState(it->stateOf.isEmpty() ? itemName : it->stateOf);
-    if (!st.enabled || !st.visible)
-        return false;
-    try {
-        takeFormContext();
-    } catch (const std::exception& e) {
-        ShowStepError(m_dm.prompt(), e);
-        return true;
-    }
-    if (it->checkable) {
-        ToolState own = toolState(itemName);
-        own.checked = !own.checked;
-        setToolState(itemName, own);
-    }
-    try {
+    return runOwnTool(it->stateOf.isEmpty() ? itemName : it->stateOf, [this, &itemName, it] {
+        if (it->checkable) {
+            ToolState own = toolState(itemName);
+            own.checked = !own.checked;
+            setToolState(itemName, own);
+        }
         it->run();
-    } catch (const db::Abort&) {
-    } catch (const std::exception& e) {
-        ShowStepError(m_dm.prompt(), e);
-    }
-    return true;
+    });
 }
 
-bool TfrmBase2::runOwnTool(const QString& itemName, const std::function<void()>& handler, const QString& stateOf)
+bool TfrmBase2::runOwnTool(const QString& stateOf, const std::function<void()>& handler)
 {
-    const ToolState st = toolState(stateOf.isEmpty() ? itemName : stateOf);
+    const ToolState st = toolState(stateOf);
     if (!st.enabled || !st.visible)
         return false;
     try {

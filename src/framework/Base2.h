@@ -93,7 +93,7 @@ public:
     // A disabled or hidden item does nothing (a shortcut cannot get round the
     // rights); a checkable item toggles its check state first. Errors are
     // shown through the prompter. Returns false when the item was not run.
-    virtual bool runTool(const QString& itemName);
+    bool runTool(const QString& itemName);
     // The stored layout of the line grid (column order, widths, visibility,
     // frozen columns) as last loaded by LoadGridLayout; the view applies it.
     GridLayout lineLayout;
@@ -257,10 +257,10 @@ Q_SIGNALS:
     void focusLines();                     // a step wants the focus in the line grid
 
 protected:
-    // Runs a handler outside the tool table (a cell button) as runTool runs a
-    // tool: not when the deciding item (stateOf, else itemName) is disabled or
-    // hidden; an abort ends it quietly, other errors are shown. True when run.
-    bool runOwnTool(const QString& itemName, const std::function<void()>& handler, const QString& stateOf = {});
+    // Runs a handler as runTool runs a tool (a cell button uses it too): not
+    // when the item stateOf names is disabled or hidden; an abort ends it
+    // quietly, other errors are shown. True when run.
+    bool runOwnTool(const QString& stateOf, const std::function<void()>& handler);
     // The window the handlers of its tool table act on: the table is read
     // through a const window (the toolbar lists it), its handlers change it.
     template <typename W>
