@@ -197,6 +197,12 @@ std::function<ToolState(bool)> TfrmBase2::whileEditing() const
     return [w](bool) { return ToolState{ w->editing(), true, false }; };
 }
 
+std::function<ToolState(bool)> TfrmBase2::whileLinesTyped() const
+{
+    const TfrmBase2* w = this;
+    return [w](bool) { return ToolState{ !w->lineGridReadOnly(), true, false }; };
+}
+
 std::function<ToolState(bool)> TfrmBase2::enabledWith(const QString& other) const
 {
     const TfrmBase2* w = this;

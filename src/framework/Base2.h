@@ -269,8 +269,10 @@ protected:
     // "bbPrint" allows.
     static ToolItem printTemplate(const QString& prefix, const QString& name, std::function<void()> run);
     // State rules of a window's own tools: enabled while the bill is edited;
-    // enabled as another item is; in another item's whole state.
+    // while lines can be typed (the line grid is not read-only); enabled as
+    // another item is; in another item's whole state.
     std::function<ToolState(bool)> whileEditing() const;
+    std::function<ToolState(bool)> whileLinesTyped() const;
     std::function<ToolState(bool)> enabledWith(const QString& other) const;
     std::function<ToolState(bool)> stateOfTool(const QString& other) const;
     void setToolState(const QString& itemName, const ToolState& s);

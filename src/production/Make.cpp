@@ -195,8 +195,7 @@ QList<framework::ToolItem> TfrmMakeBill::toolItems() const
     } else {
         add("bbRedo", QStringLiteral("复制当前行"), "Ctrl+R", &TfrmMakeBill::bbRedoExecute, whileEditing());
         if (m_kind.press) {
-            add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeBill::bbTheSameExecute,
-                [w](bool) { return framework::ToolState{ !w->lineGridReadOnly(), true, false }; });
+            add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeBill::bbTheSameExecute, whileLinesTyped());
             add("bbMakeNO", QStringLiteral("生成流水号"), "Ctrl+W", &TfrmMakeBill::bbMakeNOExecute, whileEditing());
         }
     }

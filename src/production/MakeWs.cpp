@@ -128,8 +128,7 @@ QList<framework::ToolItem> TfrmMakeWsBill::toolItems() const
     };
     add("bbGet", QStringLiteral("选取生产指令..."), "Ctrl+O", &TfrmMakeWsBill::bbGetExecute, whileEditing());
     if (m_kind.plan)
-        add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeWsBill::bbTheSameExecute,
-            [w](bool) { return framework::ToolState{ !w->lineGridReadOnly(), true, false }; });
+        add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeWsBill::bbTheSameExecute, whileLinesTyped());
     for (const QString& name : Templates)
         items << printTemplate(QStringLiteral("Template:"), name, [w, name] { w->PrintTemplate(name); });
     return items;

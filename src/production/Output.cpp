@@ -282,7 +282,7 @@ QList<framework::ToolItem> TfrmOutput::toolItems() const
     QList<framework::ToolItem> items = framework::TfrmBase2::toolItems();
     // The picks while the bill is edited, the copies while lines can be typed.
     const auto picking = whileEditing();
-    const auto typing = [w](bool) { return framework::ToolState{ !w->lineGridReadOnly(), true, false }; };
+    const auto typing = whileLinesTyped();
     auto add = [&](const char* name, const QString& caption, const QString& hint, const char* key,
                    void (TfrmOutput::*handler)(), std::function<framework::ToolState(bool)> state) {
         items << ToolForm::item(name, caption, hint + QStringLiteral("[%1]").arg(QLatin1String(key)));
