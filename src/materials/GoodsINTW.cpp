@@ -266,9 +266,7 @@ void TfrmGoodsINTW::buildHeader()
 {
     core::TDM& d = dm();
     Depots = MaterialDepots(d);
-    SizeTypes.clear();
-    for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
-        SizeTypes << qMakePair(ColumnValue(r, QStringLiteral("TypeNO")).toString(), ColumnValue(r, QStringLiteral("TypeName")).toString());
+    SizeTypes = sales::SizeTypeList(d);
     PayTypes = TfrmMaterialBill::LookupList(d, QStringLiteral("付款方式"));
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
         return sales::AddEditor(headerEditors, field, caption, kind, row, col);

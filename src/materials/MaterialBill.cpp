@@ -7,6 +7,7 @@
 #include "framework/GetGoods.h"
 #include "framework/ToolForm.h"
 #include "materials/StockPickers.h"
+#include "sales/SalesCommon.h"
 
 namespace materials {
 
@@ -33,9 +34,7 @@ QVariant ColumnValue(const QVariantMap& row, const QString& name)
 void TfrmMaterialBill::LoadDepotsAndSizeTypes()
 {
     Depots = MaterialDepots(dm());
-    SizeTypes.clear();
-    for (const QVariantMap& r : dm().conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
-        SizeTypes << qMakePair(ColumnValue(r, QStringLiteral("TypeNO")).toString(), ColumnValue(r, QStringLiteral("TypeName")).toString());
+    SizeTypes = sales::SizeTypeList(dm());
 }
 
 TfrmMaterialBill::TfrmMaterialBill(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)

@@ -197,9 +197,7 @@ QList<framework::ToolItem> TfrmMakeAllot::toolItems() const
 void TfrmMakeAllot::buildHeader()
 {
     core::TDM& d = dm();
-    for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
-        m_sizeTypes << qMakePair(core::detail::column(r, QStringLiteral("TypeNO")).toString(),
-                                 core::detail::column(r, QStringLiteral("TypeName")).toString());
+    m_sizeTypes = sales::SizeTypeList(d);
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> framework::HeaderEditor& {
         return sales::AddEditor(headerEditors, field, caption, kind, row, col);
     };

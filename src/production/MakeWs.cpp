@@ -137,9 +137,7 @@ QList<framework::ToolItem> TfrmMakeWsBill::toolItems() const
 void TfrmMakeWsBill::buildHeader()
 {
     core::TDM& d = dm();
-    for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
-        m_sizeTypes << qMakePair(core::detail::column(r, QStringLiteral("TypeNO")).toString(),
-                                 core::detail::column(r, QStringLiteral("TypeName")).toString());
+    m_sizeTypes = sales::SizeTypeList(d);
     // The plan is never given to the first section; any held workshop may report completions.
     Workshops = workshopRows(d, QStringLiteral("SELECT WShopNO, WShopName FROM Workshop WHERE %1 ")
                                         .arg(m_kind.plan ? QStringLiteral("(WShopID > 1)") : QStringLiteral("(1=1)"))

@@ -188,10 +188,7 @@ void TfrmOutput::buildHeader()
     editor("Creator", QStringLiteral("制单人："), EditorKind::Text, 0, 2);
     if (!d.sys.isNoUseSize) {
         editor("IsUseSize", QStringLiteral("尺码："), EditorKind::Check, 1, 0);
-        QList<QPair<QString, QString>> types;
-        for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY TypeNO")))
-            types << qMakePair(core::detail::column(r, QStringLiteral("TypeNO")).toString(), core::detail::column(r, QStringLiteral("TypeName")).toString());
-        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1), types);
+        SetCodeNames(editor("SizeTypeNO", QStringLiteral("尺码类型："), EditorKind::ComboList, 1, 1), sales::SizeTypeList(d));
     }
     if (OneWorker)
         editor("EmployeeName", QStringLiteral("生产人："), EditorKind::Text, 1, 2);

@@ -123,13 +123,8 @@ QList<framework::ToolItem> TfrmProductInBill::toolItems() const
 void TfrmProductInBill::buildHeader()
 {
     core::TDM& d = dm();
-    for (const auto& row : d.conn().rows(QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO")))
-        SizeTypes << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
-    // Every finished-goods depot: the user's depot rights do not narrow the list.
-    for (const auto& row : d.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
-                                                        " ORDER BY DepotNO"),
-                                         { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
-        Depots << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    SizeTypes = sales::SizeTypeList(d);
+    Depots = sales::ProductDepots(d);
     if (m_kind.bought)
         PayTypes = sales::SystemList(d, QStringLiteral("付款方式"));
     for (int i = 0; i < 5; ++i)

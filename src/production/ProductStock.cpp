@@ -85,12 +85,10 @@ QStringList fillDepotBox(core::TDM& dm, QList<framework::FilterControl>& filters
     f->items = QStringList{ QString() };
     f->itemNames = QStringList{ QString() };
     QStringList codes;
-    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
-                                                         " ORDER BY DepotNO"),
-                                          { { QStringLiteral("t"), QStringLiteral("成品仓库") } })) {
-        codes << row.value(QStringLiteral("code")).toString();
-        f->items << codes.last();
-        f->itemNames << row.value(QStringLiteral("name")).toString();
+    for (const auto& [code, name] : sales::ProductDepots(dm)) {
+        codes << code;
+        f->items << code;
+        f->itemNames << name;
     }
     return codes;
 }

@@ -204,20 +204,38 @@ void PrintWithUsedSizes(core::TDM& dm, db::Dataset& ds, const std::function<void
     print();
 }
 
+namespace {
+
+// The rows of a statement that names its columns code and name.
+QList<QPair<QString, QString>> codeNames(core::TDM& dm, const QString& sql, const QVariantMap& params = {})
+{
+    QList<QPair<QString, QString>> out;
+    for (const auto& row : dm.conn().rows(sql, params))
+        out << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    return out;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> SizeTypeList(core::TDM& dm)
+{
+    return codeNames(dm, QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO"));
+}
+
+QList<QPair<QString, QString>> ProductDepots(core::TDM& dm)
+{
+    return codeNames(dm, QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t ORDER BY DepotNO"),
+                     { { QStringLiteral("t"), QStringLiteral("成品仓库") } });
+}
+
 void LoadDeliveryLists(core::TDM& dm, QStringList& saleTypes, QStringList& payTypes, QStringList& shippers,
                        QList<QPair<QString, QString>>& sizeTypes, QList<QPair<QString, QString>>& depots)
 {
     saleTypes = SystemList(dm, QStringLiteral("销售类型"));
     payTypes = SystemList(dm, QStringLiteral("收款方式"));
     shippers = SystemList(dm, QStringLiteral("发货人员"));
-    sizeTypes.clear();
-    depots.clear();
-    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT TypeNO AS code, TypeName AS name FROM SizeDefine ORDER BY TypeNO")))
-        sizeTypes << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
-    for (const auto& row : dm.conn().rows(QStringLiteral("SELECT DepotNO AS code, Depot AS name FROM Depot WHERE DepotType = :t"
-                                                         " ORDER BY DepotNO"),
-                                          { { QStringLiteral("t"), QStringLiteral("成品仓库") } }))
-        depots << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+    sizeTypes = SizeTypeList(dm);
+    depots = ProductDepots(dm);
 }
 
 QStringList DeliveryAuditStatements(const QString& itemTable, const QString& quotedListNO)

@@ -66,6 +66,11 @@ void Label(db::Dataset& ds, const QString& field, const QString& label, bool vis
 void ApplyLineSizeColumns(core::TDM& dm, const db::Dataset& master, db::Dataset& lines, bool editing,
                           QList<framework::ColumnFooter>& footers);
 
+// The size types as (code, name) in code order.
+QList<QPair<QString, QString>> SizeTypeList(core::TDM& dm);
+// Every finished-goods depot as (code, name) in code order: the user's depot
+// rights do not narrow the list.
+QList<QPair<QString, QString>> ProductDepots(core::TDM& dm);
 // The lists a delivery header offers: sale types, payment types, shippers
 // (T_System), size types and finished-goods depots (code and name).
 void LoadDeliveryLists(core::TDM& dm, QStringList& saleTypes, QStringList& payTypes, QStringList& shippers,
