@@ -3,6 +3,7 @@
 #include "core/Captions.h"
 #include "core/Routines.h"
 #include "db/NullMath.h"
+#include "db/NumberList.h"
 #include "framework/FindProviders.h"
 #include "framework/StepError.h"
 #include "core/SizeSql.h"
@@ -693,40 +694,32 @@ void TfrmMaterielRequirement::writeChosenBOMs(const QList<QPair<int, QString>>& 
         chosen.insert(id, bom);
     if (chosen.isEmpty())
         return;
-    QStringList fresh;
+    QList<int> fresh;
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
         if (!m_replacedBOM.contains(it.key()))
-            fresh << QString::number(it.key());
-    // What the picks replace, read before the first of them is written.
+            fresh << it.key();
+    // What the picks replace, read before the first of them is written. A
+    // line gone from the table still gets its entry, as a lookup of it
+    // finds nothing.
     constexpr int kChunk = 500;
     for (int at = 0; at < fresh.size(); at += kChunk) {
-        const QString in = fresh.mid(at, kChunk).join(QLatin1Char(','));
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID, BOM_ListNO FROM Make_Item WHERE ID IN (%1)").arg(in));
-        QSet<int> seen;
-        while (q.next()) {
-            const int id = q.value(0).toInt();
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                m_replacedBOM.insert(id, q.value(1));
-            }
-        }
-        // A line gone from the table still gets its entry, as a lookup of
-        // it finds nothing.
-        for (const QString& id : fresh.mid(at, kChunk))
-            if (!seen.contains(id.toInt()))
-                m_replacedBOM.insert(id.toInt(), QVariant());
+        const QList<int> part = fresh.mid(at, kChunk);
+        for (int id : part)
+            m_replacedBOM.insert(id, QVariant());
+        QSqlQuery q = c.query(QStringLiteral("SELECT ID, BOM_ListNO FROM Make_Item WHERE ID IN (%1)").arg(db::NumberList(part)));
+        while (q.next())
+            m_replacedBOM.insert(q.value(0).toInt(), q.value(1));
     }
     const QList<int> ids = chosen.keys();
     for (int at = 0; at < ids.size(); at += kChunk) {
+        const QList<int> part = ids.mid(at, kChunk);
         QString cases;
-        QStringList in;
         db::PositionalParams params;
-        for (int id : ids.mid(at, kChunk)) {
+        for (int id : part) {
             cases += QStringLiteral(" WHEN %1 THEN ?").arg(id);
             params << chosen.value(id);
-            in << QString::number(id);
         }
-        c.execPositional(QStringLiteral("UPDATE Make_Item SET BOM_ListNO = CASE ID%1 END WHERE ID IN (%2)").arg(cases, in.join(QLatin1Char(','))),
+        c.execPositional(QStringLiteral("UPDATE Make_Item SET BOM_ListNO = CASE ID%1 END WHERE ID IN (%2)").arg(cases, db::NumberList(part)),
                          params);
     }
 }
