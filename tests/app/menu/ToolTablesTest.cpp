@@ -9,6 +9,7 @@
 #include "core/MainMenu.h"
 #include "core/ui/WindowRegistry.h"
 #include "fixtures/ModuleDb.h"
+#include "fixtures/ScriptedPrompter.h"
 #include "core/Prompter.h"
 #include "framework/Base2.h"
 #include "framework/ui/Base2View.h"
@@ -19,26 +20,12 @@
 
 #include <memory>
 
-namespace {
-
-// Whatever a window says while it is made and shown is answered with its
-// default: this test reads tool tables, the menu test checks the messages.
-class DefaultAnswers : public core::Prompter {
-public:
-    int message(const QString&, const QString&, core::Icon, int, int defaultButton) override { return defaultButton; }
-    bool input(const QString&, const QString&, QString&) override { return false; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool runDialog(core::DialogForm&) override { return false; }
-};
-
-} // namespace
-
 TEST(ToolTables, EveryToolOfEveryBillWindowHasItsHandler)
 {
     testsupport::ModuleDb m;
-    DefaultAnswers prompter;
+    // Whatever a window says while it is made and shown is answered with its
+    // default: this test reads tool tables, the menu test checks the messages.
+    testsupport::DefaultAnswers prompter;
     m.dm.prompter = &prompter;
     m.dm.CurrentUserId = core::SystemUserId;
     core::TDM::setInstance(&m.dm);
