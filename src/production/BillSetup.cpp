@@ -100,16 +100,21 @@ bool PostAndCheckLines(db::Dataset& lines, const std::function<bool()>& check)
     return true;
 }
 
+void KeepUserSums(const db::Dataset& rows, QList<framework::ColumnFooter>& footers)
+{
+    footers.erase(std::remove_if(footers.begin(), footers.end(),
+                                 [&](const framework::ColumnFooter& f) { return !rows.hasField(f.field) || rows.field(f.field).tag != 8; }),
+                  footers.end());
+    footers << framework::ColumnFooter{ kProductNO, framework::FooterKind::Static, QStringLiteral("合计") };
+}
+
 void FinishPickerColumns(db::Dataset& rows, QList<framework::ColumnFooter>& footers)
 {
     for (int i = 0; i < rows.fieldCount(); ++i)
         if (rows.fieldAt(i).name != QLatin1String("IsGet"))
             rows.fieldAt(i).readOnly = true;
-    footers.erase(std::remove_if(footers.begin(), footers.end(),
-                                 [&](const framework::ColumnFooter& f) { return !rows.hasField(f.field) || rows.field(f.field).tag != 8; }),
-                  footers.end());
-    footers << framework::ColumnFooter{ kProductNO, framework::FooterKind::Static, QStringLiteral("合计") }
-            << framework::ColumnFooter{ QStringLiteral("Type"), framework::FooterKind::Count, {} };
+    KeepUserSums(rows, footers);
+    footers << framework::ColumnFooter{ QStringLiteral("Type"), framework::FooterKind::Count, {} };
 }
 
 } // namespace production

@@ -55,9 +55,12 @@ bool TickedPicks(framework::TfrmBase2& bill, db::Dataset& picked);
 // lines; when it lets the save go on, the line that was current is current
 // again. False when the check refused.
 bool PostAndCheckLines(db::Dataset& lines, const std::function<bool()>& check);
+// Footers of a production grid: the user-field sums (tag 8) of columns the
+// rows have are kept, then 合计 under the model.
+void KeepUserSums(const db::Dataset& rows, QList<framework::ColumnFooter>& footers);
 // A production picker's columns once its rows are read: all read-only but
-// the tick (IsGet); its footers keep the user-field sums (tag 8) of columns
-// the rows have, then 合计 under the model and the count of types.
+// the tick (IsGet); its footers as KeepUserSums leaves them, then the count
+// of types.
 void FinishPickerColumns(db::Dataset& rows, QList<framework::ColumnFooter>& footers);
 
 } // namespace production

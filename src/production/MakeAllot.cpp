@@ -270,10 +270,8 @@ void TfrmMakeAllot::AdoItemAfterOpen()
         for (int i = 0; i < 5; ++i)
             if (ds.hasField(QLatin1String(sales::ProductListColumns[i])))
                 ds.field(QLatin1String(sales::ProductListColumns[i])).pickList = m_pickLists[i];
-    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
-                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                      lineFooters.end());
-    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    KeepUserSums(ds, lineFooters);
+    lineFooters << ColumnFooter{ kQty, FooterKind::Sum, {} };
 }
 
 void TfrmMakeAllot::applySubLineSizes()

@@ -226,11 +226,8 @@ void TfrmMakeWsBill::AdoItemAfterOpen()
     Label(ds, QStringLiteral("EndDate"), QStringLiteral("完成日"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     MarkFirst = MarkLast = 0;
-    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
-                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                      lineFooters.end());
-    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") }
-                << ColumnFooter{ QStringLiteral("OrderQty"), FooterKind::Sum, {} } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    KeepUserSums(ds, lineFooters);
+    lineFooters << ColumnFooter{ QStringLiteral("OrderQty"), FooterKind::Sum, {} } << ColumnFooter{ kQty, FooterKind::Sum, {} };
 }
 
 void TfrmMakeWsBill::DataSource1DataChange()

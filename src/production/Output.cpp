@@ -357,10 +357,8 @@ void TfrmOutput::AdoItemAfterOpen()
     if (ds.hasField(kProcessName))
         ds.field(kProcessName).pickList = kProcesses;
     MarkFirst = MarkLast = 0;
-    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
-                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                      lineFooters.end());
-    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} }
+    KeepUserSums(ds, lineFooters);
+    lineFooters << ColumnFooter{ kQty, FooterKind::Sum, {} }
                 << ColumnFooter{ kJJQty, FooterKind::Sum, {} } << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
 }
 

@@ -234,10 +234,8 @@ void TfrmProductInBill::AdoItemAfterOpen()
             if (ds.hasField(QLatin1String(kListColumns[i])))
                 ds.field(QLatin1String(kListColumns[i])).pickList = m_pickLists[i];
 
-    lineFooters.erase(std::remove_if(lineFooters.begin(), lineFooters.end(),
-                                     [&](const ColumnFooter& f) { return !ds.hasField(f.field) || ds.field(f.field).tag != 8; }),
-                      lineFooters.end());
-    lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    KeepUserSums(ds, lineFooters);
+    lineFooters << ColumnFooter{ kQty, FooterKind::Sum, {} };
     if (!d.isCantViewPrice)
         lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
 }
