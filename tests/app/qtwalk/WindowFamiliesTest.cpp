@@ -639,3 +639,63 @@ TEST(WindowFamilies, ProductReceiptListNamesItsDepot)
     EXPECT_EQ(d.cell(list, 0, QStringLiteral("SizeTypeName")).toStdString(), "女鞋") << d.where().toStdString();
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
+
+// 销售发货管理 of the delivery-note edition, whose lines are typed: 新建,
+// the customer, a line whose product is picked and whose quantity and price
+// are typed, 保存. The saved lines show what was typed, with the amount, the
+// totals row and the line count, as a bill opened again shows them.
+TEST(WindowFamilies, DirectDeliveryNoteShowsItsTypedLinesAfterTheSave)
+{
+    qtwalk::Desktop d;
+    readEveryBox(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Customer, Unit, Price) VALUES ('A100', '华南鞋业', '双', 25), "
+                          "('B200', '华南鞋业', '双', 30)"));
+    d.dm().sys.iSoftType = 1;
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    const struct {
+        const char* product;
+        const char* qty;
+        const char* price;
+        double money;
+    } typed[] = { { "A100", "10", "20", 200 }, { "B200", "4", "32", 128 } };
+    for (int row = 0; row < 2; ++row) {
+        d.click(QStringLiteral("增行"));
+        d.expectDialog(QStringLiteral("产品资料"), [&](QDialog& p) {
+            qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QString::fromLatin1(typed[row].product));
+        });
+        d.pressCell(d.lines(), row, QStringLiteral("ProductNO"));
+        d.typeCell(d.lines(), row, QStringLiteral("Qty"), QString::fromLatin1(typed[row].qty));
+        d.typeCell(d.lines(), row, QStringLiteral("Price"), QString::fromLatin1(typed[row].price));
+    }
+    d.click(QStringLiteral("保存"));
+    d.step(QStringLiteral("the lines after the save"));
+    ASSERT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Sale_Item")), 2) << d.where().toStdString();
+    framework::DBGrid* g = d.lines();
+    ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("ProductNO")).toStdString(), typed[row].product) << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Unit")).toStdString(), "双") << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Qty")).toDouble(), QString::fromLatin1(typed[row].qty).toDouble())
+            << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Price")).toDouble(), QString::fromLatin1(typed[row].price).toDouble())
+            << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Money")).toDouble(), typed[row].money) << d.where().toStdString();
+    }
+    EXPECT_TRUE(d.status().contains(QStringLiteral("记录数：2"))) << d.where().toStdString() << ": " << d.status().toStdString();
+    EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
+    d.screenshot(QStringLiteral("direct-delivery-saved"));
+    // What the bill shows when it is read again.
+    const QStringList saved = { joined(rowTexts(g, 0)), joined(rowTexts(g, 1)) };
+    d.click(QStringLiteral("刷新"));
+    d.step(QStringLiteral("the lines read again"));
+    ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+    EXPECT_EQ(joined(rowTexts(g, 0)).toStdString(), saved.at(0).toStdString()) << d.where().toStdString();
+    EXPECT_EQ(joined(rowTexts(g, 1)).toStdString(), saved.at(1).toStdString()) << d.where().toStdString();
+    d.dm().sys.iSoftType = 0;
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
