@@ -699,3 +699,64 @@ TEST(WindowFamilies, DirectDeliveryNoteShowsItsTypedLinesAfterTheSave)
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
 
+// 物料需求分析: 新建, the audited production line picked through 选取指令数据
+// with its audited bill of materials, 保存. The requirement lines name each
+// material beside its code with its use per pair, pairs and total, before
+// and after the save.
+TEST(WindowFamilies, RequirementPicksProductionLinesAndKeepsThemThroughTheSave)
+{
+    qtwalk::Desktop d;
+    readEveryBox(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO GoodsType (TypeID, TypeNO, TypeName) VALUES (1, '01', '皮料')"));
+    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID, Unit, CostPrice, State) "
+                          "VALUES (1, 'PL-01', '黑色牛皮', 1, '尺', 2, 0), (2, 'BL-01', '白布', 1, '米', 3, 0)"));
+    c.exec(QStringLiteral("INSERT INTO BOM_Master (ListNO, BillNO, State, ProductNO, Type, Customer) "
+                          "VALUES ('B1', 'BOM-A100', 1, 'A100', '女鞋', '华南鞋业')"));
+    for (const auto& [orderNO, goods, qty] : { std::tuple{ 1, 1, 2.5 }, std::tuple{ 2, 2, 1.0 } })
+        c.exec(QStringLiteral("INSERT INTO BOM_Item (ListNO, OrderNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Sign, IsSize, Part, Price) "
+                              "SELECT 'B1', :o, GoodsNO, GoodsNO_BM, GoodsName, Unit, :q, 0, 0, '鞋面', CostPrice FROM Goods WHERE GoodsNO = :g"),
+               { { QStringLiteral("o"), orderNO }, { QStringLiteral("g"), goods }, { QStringLiteral("q"), qty } });
+    c.exec(QStringLiteral("INSERT INTO Make_Master (ListNO, BillNO, BillType, State, Create_Date) VALUES ('M1', 'SC-001', 'A', 1, :d)"),
+           { { QStringLiteral("d"), d.db().clock.now() } });
+    c.exec(QStringLiteral("INSERT INTO Make_Item (ListNO, ProductNO, Type, Customer, Unit, Qty) VALUES ('M1', 'A100', '女鞋', '华南鞋业', '双', 40)"));
+
+    d.open(QStringLiteral("采购管理(&S)"), QStringLiteral("物料需求分析"));
+    d.click(QStringLiteral("新建"));
+    d.expectDialog(QStringLiteral("选取指令数据"), [](QDialog& picker) {
+        qtwalk::Desktop::tickRows(picker, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("bbSelect"));
+    framework::DBGrid* g = d.lines();
+    const struct {
+        const char* code;
+        const char* name;
+        const char* unit;
+        double perPair, total;
+    } expected[] = { { "PL-01", "黑色牛皮", "尺", 2.5, 100 }, { "BL-01", "白布", "米", 1, 40 } };
+    auto look = [&](const char* when) {
+        d.step(QString::fromLatin1(when));
+        ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("GoodsNO_BM")).toStdString(), expected[row].code) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("GoodsName")).toStdString(), expected[row].name) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("Unit")).toStdString(), expected[row].unit) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("B_Qty")).toDouble(), expected[row].perPair) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("P_Qty")).toDouble(), 40) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("Qty")).toDouble(), expected[row].total) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("ProductNO")).toStdString(), "A100") << d.where().toStdString();
+        }
+        EXPECT_EQ(qobject_cast<QLineEdit*>(d.editor(QStringLiteral("指令单号")))->text().toStdString(), "SC-001") << d.where().toStdString();
+        EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
+    };
+    look("the picked lines");
+    d.click(QStringLiteral("保存"));
+    EXPECT_EQ(number(d, QStringLiteral("SELECT SUM(Qty) FROM MaterielRequirement_Item")), 140) << d.where().toStdString();
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE isMR = 1")), 1) << d.where().toStdString();
+    look("the lines after the save");
+    EXPECT_TRUE(d.status().contains(QStringLiteral("记录数：2"))) << d.where().toStdString() << ": " << d.status().toStdString();
+    d.screenshot(QStringLiteral("requirement-saved"));
+    d.printPreview();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
