@@ -760,3 +760,55 @@ TEST(WindowFamilies, RequirementPicksProductionLinesAndKeepsThemThroughTheSave)
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
 
+// 物料库存汇总表 over a month: the stock before it, the receipt and the
+// issue in it, by material with its name, in the depot chosen by name.
+TEST(WindowFamilies, MaterialStockSummaryShowsTheMonthsMovements)
+{
+    qtwalk::Desktop d;
+    readEveryBox(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('CL1', '材料一仓', '材料仓库')"));
+    c.exec(QStringLiteral("INSERT INTO GoodsType (TypeID, TypeNO, TypeName) VALUES (1, '01', '皮料')"));
+    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID, Unit, CostPrice, State) "
+                          "VALUES (1, 'PL-01', '黑色牛皮', 1, '尺', 2, 0)"));
+    const QDate today = d.db().clock.now().date();
+    const QDate first(today.year(), today.month(), 1);
+    const struct {
+        const char* listNO;
+        QDate day;
+        int qty;
+    } receipts[] = { { "I1", first.addDays(-10), 100 }, { "I2", today, 40 } };
+    for (const auto& r : receipts) {
+        const db::Params p = { { QStringLiteral("l"), QString::fromLatin1(r.listNO) }, { QStringLiteral("t"), QDateTime(r.day, QTime(0, 0)) },
+                               { QStringLiteral("q"), r.qty } };
+        c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                              "VALUES (:l, :l, 1, 1, 'CL1', :t)"),
+               p);
+        c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, Qty, Price) VALUES (:l, 1, :q, 2)"), p);
+    }
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                          "VALUES ('O1', 'O1', 1, 1, 'CL1', :t)"),
+           { { QStringLiteral("t"), QDateTime(today, QTime(0, 0)) } });
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty, Price) VALUES ('O1', 1, 30, 2)"));
+
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存汇总表"));
+    d.choose(QStringLiteral("仓库名称"), QStringLiteral("CL1 | 材料一仓"));
+    d.click(QStringLiteral("查询"));
+    framework::DBGrid* g = d.lines();
+    ASSERT_NE(g, nullptr);
+    d.step(QStringLiteral("the month of 材料一仓"));
+    ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("GoodsNO_BM")).toStdString(), "PL-01") << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("GoodsName")).toStdString(), "黑色牛皮") << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("FQty")).toDouble(), 100) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("InQty")).toDouble(), 40) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("OutQty")).toDouble(), 30) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("EQty")).toDouble(), 110) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("FMoney")).toDouble(), 200) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("InMoney")).toDouble(), 80) << d.where().toStdString();
+    EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
+    d.screenshot(QStringLiteral("material-stock-summary"));
+    d.printPreview();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
