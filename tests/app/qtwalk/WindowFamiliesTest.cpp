@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QKeyEvent>
@@ -812,3 +814,26 @@ TEST(WindowFamilies, MaterialStockSummaryShowsTheMonthsMovements)
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
 
+
+// The size-type box of 生产指令单 draws the type's name beside its code
+// behind a divider: the box is wide enough for both, not cut after the code.
+TEST(WindowFamilies, ProductionOrderSizeTypeBoxHasRoomForTheName)
+{
+    qtwalk::Desktop d;
+    d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign) VALUES ('01', '女鞋', 1), ('02', '男式皮鞋', 0)"));
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
+    d.click(QStringLiteral("新建"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("02"));
+    auto* box = qobject_cast<QComboBox*>(d.editor(QStringLiteral("尺码类型")));
+    ASSERT_NE(box, nullptr) << d.where().toStdString();
+    EXPECT_EQ(box->currentText().toStdString(), "02") << d.where().toStdString();
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    // The name starts 32 pixels into the field, after the code and the divider.
+    EXPECT_GE(field.width(), 32 + box->fontMetrics().horizontalAdvance(QStringLiteral("男式皮鞋")))
+        << d.where().toStdString() << ": the box is " << box->width() << " pixels wide";
+    d.screenshot(QStringLiteral("production-order-size-type"));
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
