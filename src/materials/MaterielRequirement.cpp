@@ -270,6 +270,13 @@ void TfrmGetData3::bbFindExecute()
     framework::TfrmGetBase1::bbFindExecute();
     if (AdoGetData.hasField(QStringLiteral("Qty")))
         AdoGetData.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint);
+    // The production lines are only looked at: a double click on one ticks
+    // it instead of opening its cell for typing. Only the tick and the
+    // chosen bill of materials change here.
+    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
+        db::FieldDef& f = AdoGetData.fieldAt(i);
+        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0;
+    }
     for (const char* f : { "BOM_ListNO", "BOM_BillNO" })
         if (AdoGetData.hasField(QLatin1String(f)))
             AdoGetData.field(QLatin1String(f)).readOnly = false;

@@ -101,6 +101,8 @@ TfrmSaleCK::TfrmSaleCK(core::TDM& dm, QObject* parent)
             throw db::Abort();
         }
     };
+    // The product column's ellipsis opens the product picker on the line.
+    lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     wireFields();
     buildHeader();
 }

@@ -57,14 +57,31 @@ void CodeNameCombo::setItems(const QStringList& codes, const QStringList& names)
 {
     const QString current = currentText();
     clear();
-    int widest = 0;
+    int widest = 0, widestCode = 0;
     for (int i = 0; i < codes.size(); ++i) {
         const QString name = names.value(i);
         addItem(codes.at(i), name);
         widest = qMax(widest, fontMetrics().horizontalAdvance(name));
+        widestCode = qMax(widestCode, fontMetrics().horizontalAdvance(codes.at(i)));
     }
     view()->setMinimumWidth(kDivider + 2 + widest + 24);
+    m_nameRoom = widest > 0 ? qMax(0, kDivider + 2 + widest + 4 - widestCode) : 0;
+    updateGeometry();
     setCurrentIndex(findText(current));
+}
+
+QSize CodeNameCombo::sizeHint() const
+{
+    QSize s = QComboBox::sizeHint();
+    s.rwidth() += m_nameRoom;
+    return s;
+}
+
+QSize CodeNameCombo::minimumSizeHint() const
+{
+    QSize s = QComboBox::minimumSizeHint();
+    s.rwidth() += m_nameRoom;
+    return s;
 }
 
 QString CodeNameCombo::nameOf(int index) const

@@ -37,6 +37,21 @@ void typeRow(qtwalk::Desktop& d, const QList<QPair<QString, QString>>& cells)
         d.typeCell(g, row, field, text);
 }
 
+// The one line of a bill taken from the order's 120 pairs, as the window
+// shows it after the save: the product, the pairs per size and in all.
+void expectSavedLine(qtwalk::Desktop& d)
+{
+    framework::DBGrid* g = d.lines();
+    ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("Qty")).toDouble(), 120) << d.where().toStdString();
+    const double sizes[] = { 10, 20, 30, 30, 20, 10 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size%1").arg(i + 1, 2, 10, QLatin1Char('0'))).toDouble(), sizes[i])
+            << d.where().toStdString() << " size " << i + 1;
+    EXPECT_TRUE(d.status().contains(QStringLiteral("记录数：1"))) << d.where().toStdString() << ": " << d.status().toStdString();
+}
+
 } // namespace
 
 TEST(FirstUse, FromSizesToMoneyReceived)
@@ -181,6 +196,7 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     d.click(QStringLiteral("保存"));
     ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM Make_Item"), 120) << d.where().toStdString();
     EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM Make_Item"), 30) << d.where().toStdString();
+    expectSavedLine(d);
     d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Make_Master WHERE State = 1"), 1) << d.where().toStdString();
@@ -223,6 +239,7 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     d.click(QStringLiteral("保存"));
     ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM ProductWGIn_Item"), 120) << d.where().toStdString();
     EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM ProductWGIn_Item"), 30) << d.where().toStdString();
+    expectSavedLine(d);
     d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM ProductWGIn_Master WHERE State = 1"), 1) << d.where().toStdString();
@@ -252,6 +269,7 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     d.click(QStringLiteral("保存"));
     ASSERT_EQ(count(d, "SELECT SUM(Qty) FROM Sale_Item"), 120) << d.where().toStdString();
     EXPECT_EQ(count(d, "SELECT SUM(Size03) FROM Sale_Item"), 30) << d.where().toStdString();
+    expectSavedLine(d);
     d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
     d.click(QStringLiteral("审核"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Sale_Master WHERE State = 1"), 1) << d.where().toStdString();

@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QKeyEvent>
@@ -637,5 +639,201 @@ TEST(WindowFamilies, ProductReceiptListNamesItsDepot)
         << d.where().toStdString() << ": " << joined(titles).toStdString();
     EXPECT_EQ(d.cell(list, 0, QStringLiteral("Depot")).toStdString(), "成品一仓") << d.where().toStdString();
     EXPECT_EQ(d.cell(list, 0, QStringLiteral("SizeTypeName")).toStdString(), "女鞋") << d.where().toStdString();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
+// 销售发货管理 of the delivery-note edition, whose lines are typed: 新建,
+// the customer, a line whose product is picked and whose quantity and price
+// are typed, 保存. The saved lines show what was typed, with the amount, the
+// totals row and the line count, as a bill opened again shows them.
+TEST(WindowFamilies, DirectDeliveryNoteShowsItsTypedLinesAfterTheSave)
+{
+    qtwalk::Desktop d;
+    readEveryBox(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Customer, Unit, Price) VALUES ('A100', '华南鞋业', '双', 25), "
+                          "('B200', '华南鞋业', '双', 30)"));
+    d.dm().sys.iSoftType = 1;
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    const struct {
+        const char* product;
+        const char* qty;
+        const char* price;
+        double money;
+    } typed[] = { { "A100", "10", "20", 200 }, { "B200", "4", "32", 128 } };
+    for (int row = 0; row < 2; ++row) {
+        d.click(QStringLiteral("增行"));
+        d.expectDialog(QStringLiteral("产品资料"), [&](QDialog& p) {
+            qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QString::fromLatin1(typed[row].product));
+        });
+        d.pressCell(d.lines(), row, QStringLiteral("ProductNO"));
+        d.typeCell(d.lines(), row, QStringLiteral("Qty"), QString::fromLatin1(typed[row].qty));
+        d.typeCell(d.lines(), row, QStringLiteral("Price"), QString::fromLatin1(typed[row].price));
+    }
+    d.click(QStringLiteral("保存"));
+    d.step(QStringLiteral("the lines after the save"));
+    ASSERT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Sale_Item")), 2) << d.where().toStdString();
+    framework::DBGrid* g = d.lines();
+    ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("ProductNO")).toStdString(), typed[row].product) << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Unit")).toStdString(), "双") << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Qty")).toDouble(), QString::fromLatin1(typed[row].qty).toDouble())
+            << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Price")).toDouble(), QString::fromLatin1(typed[row].price).toDouble())
+            << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, row, QStringLiteral("Money")).toDouble(), typed[row].money) << d.where().toStdString();
+    }
+    EXPECT_TRUE(d.status().contains(QStringLiteral("记录数：2"))) << d.where().toStdString() << ": " << d.status().toStdString();
+    EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
+    d.screenshot(QStringLiteral("direct-delivery-saved"));
+    // What the bill shows when it is read again.
+    const QStringList saved = { joined(rowTexts(g, 0)), joined(rowTexts(g, 1)) };
+    d.click(QStringLiteral("刷新"));
+    d.step(QStringLiteral("the lines read again"));
+    ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+    EXPECT_EQ(joined(rowTexts(g, 0)).toStdString(), saved.at(0).toStdString()) << d.where().toStdString();
+    EXPECT_EQ(joined(rowTexts(g, 1)).toStdString(), saved.at(1).toStdString()) << d.where().toStdString();
+    d.dm().sys.iSoftType = 0;
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
+// 物料需求分析: 新建, the audited production line picked through 选取指令数据
+// with its audited bill of materials, 保存. The requirement lines name each
+// material beside its code with its use per pair, pairs and total, before
+// and after the save.
+TEST(WindowFamilies, RequirementPicksProductionLinesAndKeepsThemThroughTheSave)
+{
+    qtwalk::Desktop d;
+    readEveryBox(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO GoodsType (TypeID, TypeNO, TypeName) VALUES (1, '01', '皮料')"));
+    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID, Unit, CostPrice, State) "
+                          "VALUES (1, 'PL-01', '黑色牛皮', 1, '尺', 2, 0), (2, 'BL-01', '白布', 1, '米', 3, 0)"));
+    c.exec(QStringLiteral("INSERT INTO BOM_Master (ListNO, BillNO, State, ProductNO, Type, Customer) "
+                          "VALUES ('B1', 'BOM-A100', 1, 'A100', '女鞋', '华南鞋业')"));
+    for (const auto& [orderNO, goods, qty] : { std::tuple{ 1, 1, 2.5 }, std::tuple{ 2, 2, 1.0 } })
+        c.exec(QStringLiteral("INSERT INTO BOM_Item (ListNO, OrderNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Sign, IsSize, Part, Price) "
+                              "SELECT 'B1', :o, GoodsNO, GoodsNO_BM, GoodsName, Unit, :q, 0, 0, '鞋面', CostPrice FROM Goods WHERE GoodsNO = :g"),
+               { { QStringLiteral("o"), orderNO }, { QStringLiteral("g"), goods }, { QStringLiteral("q"), qty } });
+    c.exec(QStringLiteral("INSERT INTO Make_Master (ListNO, BillNO, BillType, State, Create_Date) VALUES ('M1', 'SC-001', 'A', 1, :d)"),
+           { { QStringLiteral("d"), d.db().clock.now() } });
+    c.exec(QStringLiteral("INSERT INTO Make_Item (ListNO, ProductNO, Type, Customer, Unit, Qty) VALUES ('M1', 'A100', '女鞋', '华南鞋业', '双', 40)"));
+
+    d.open(QStringLiteral("采购管理(&S)"), QStringLiteral("物料需求分析"));
+    d.click(QStringLiteral("新建"));
+    d.expectDialog(QStringLiteral("选取指令数据"), [](QDialog& picker) {
+        qtwalk::Desktop::tickRows(picker, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("bbSelect"));
+    framework::DBGrid* g = d.lines();
+    const struct {
+        const char* code;
+        const char* name;
+        const char* unit;
+        double perPair, total;
+    } expected[] = { { "PL-01", "黑色牛皮", "尺", 2.5, 100 }, { "BL-01", "白布", "米", 1, 40 } };
+    auto look = [&](const char* when) {
+        d.step(QString::fromLatin1(when));
+        ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("GoodsNO_BM")).toStdString(), expected[row].code) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("GoodsName")).toStdString(), expected[row].name) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("Unit")).toStdString(), expected[row].unit) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("B_Qty")).toDouble(), expected[row].perPair) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("P_Qty")).toDouble(), 40) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("Qty")).toDouble(), expected[row].total) << d.where().toStdString();
+            EXPECT_EQ(d.cell(g, row, QStringLiteral("ProductNO")).toStdString(), "A100") << d.where().toStdString();
+        }
+        EXPECT_EQ(qobject_cast<QLineEdit*>(d.editor(QStringLiteral("指令单号")))->text().toStdString(), "SC-001") << d.where().toStdString();
+        EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
+    };
+    look("the picked lines");
+    d.click(QStringLiteral("保存"));
+    EXPECT_EQ(number(d, QStringLiteral("SELECT SUM(Qty) FROM MaterielRequirement_Item")), 140) << d.where().toStdString();
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE isMR = 1")), 1) << d.where().toStdString();
+    look("the lines after the save");
+    EXPECT_TRUE(d.status().contains(QStringLiteral("记录数：2"))) << d.where().toStdString() << ": " << d.status().toStdString();
+    d.screenshot(QStringLiteral("requirement-saved"));
+    d.printPreview();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
+// 物料库存汇总表 over a month: the stock before it, the receipt and the
+// issue in it, by material with its name, in the depot chosen by name.
+TEST(WindowFamilies, MaterialStockSummaryShowsTheMonthsMovements)
+{
+    qtwalk::Desktop d;
+    readEveryBox(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('CL1', '材料一仓', '材料仓库')"));
+    c.exec(QStringLiteral("INSERT INTO GoodsType (TypeID, TypeNO, TypeName) VALUES (1, '01', '皮料')"));
+    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID, Unit, CostPrice, State) "
+                          "VALUES (1, 'PL-01', '黑色牛皮', 1, '尺', 2, 0)"));
+    const QDate today = d.db().clock.now().date();
+    const QDate first(today.year(), today.month(), 1);
+    const struct {
+        const char* listNO;
+        QDate day;
+        int qty;
+    } receipts[] = { { "I1", first.addDays(-10), 100 }, { "I2", today, 40 } };
+    for (const auto& r : receipts) {
+        const db::Params p = { { QStringLiteral("l"), QString::fromLatin1(r.listNO) }, { QStringLiteral("t"), QDateTime(r.day, QTime(0, 0)) },
+                               { QStringLiteral("q"), r.qty } };
+        c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                              "VALUES (:l, :l, 1, 1, 'CL1', :t)"),
+               p);
+        c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, Qty, Price) VALUES (:l, 1, :q, 2)"), p);
+    }
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                          "VALUES ('O1', 'O1', 1, 1, 'CL1', :t)"),
+           { { QStringLiteral("t"), QDateTime(today, QTime(0, 0)) } });
+    c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty, Price) VALUES ('O1', 1, 30, 2)"));
+
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存汇总表"));
+    d.choose(QStringLiteral("仓库名称"), QStringLiteral("CL1 | 材料一仓"));
+    d.click(QStringLiteral("查询"));
+    framework::DBGrid* g = d.lines();
+    ASSERT_NE(g, nullptr);
+    d.step(QStringLiteral("the month of 材料一仓"));
+    ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("GoodsNO_BM")).toStdString(), "PL-01") << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("GoodsName")).toStdString(), "黑色牛皮") << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("FQty")).toDouble(), 100) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("InQty")).toDouble(), 40) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("OutQty")).toDouble(), 30) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("EQty")).toDouble(), 110) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("FMoney")).toDouble(), 200) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("InMoney")).toDouble(), 80) << d.where().toStdString();
+    EXPECT_EQ(qtwalk::Desktop::foreignTexts(*d.window()).toStdString(), "") << d.where().toStdString();
+    d.screenshot(QStringLiteral("material-stock-summary"));
+    d.printPreview();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
+
+// The size-type box of 生产指令单 draws the type's name beside its code
+// behind a divider: the box is wide enough for both, not cut after the code.
+TEST(WindowFamilies, ProductionOrderSizeTypeBoxHasRoomForTheName)
+{
+    qtwalk::Desktop d;
+    d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign) VALUES ('01', '女鞋', 1), ('02', '男式皮鞋', 0)"));
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
+    d.click(QStringLiteral("新建"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("02"));
+    auto* box = qobject_cast<QComboBox*>(d.editor(QStringLiteral("尺码类型")));
+    ASSERT_NE(box, nullptr) << d.where().toStdString();
+    EXPECT_EQ(box->currentText().toStdString(), "02") << d.where().toStdString();
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    // The name starts 32 pixels into the field, after the code and the divider.
+    EXPECT_GE(field.width(), 32 + box->fontMetrics().horizontalAdvance(QStringLiteral("男式皮鞋")))
+        << d.where().toStdString() << ": the box is " << box->width() << " pixels wide";
+    d.screenshot(QStringLiteral("production-order-size-type"));
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
