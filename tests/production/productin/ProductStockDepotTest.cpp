@@ -196,7 +196,7 @@ TEST_F(ProductStockDepotTest, DepotsAddUpToTheTotalAndAgreeWithTheLedgerToThePai
         SCOPED_TRACE(c.depotOfSale ? "deliveries choose their depot" : "deliveries choose no depot");
         useDepotOfSale(c.depotOfSale);
         const auto stock = stockByDepot(true);
-        EXPECT_EQ(columns, (QStringList{ Depot1, Depot2, NoDepot }));
+        EXPECT_EQ(columns.join(QLatin1Char('|')).toStdString(), (QStringList{ Depot1, Depot2, NoDepot }).join(QLatin1Char('|')).toStdString());
         ASSERT_EQ(stock.keys(), (QList<int>{ standard, wide }));
         EXPECT_EQ(stock.value(standard), c.standard);
         EXPECT_EQ(stock.value(wide), c.wide);
