@@ -18,9 +18,9 @@
 // delivery-note, direct-delivery and stock-out line (out) and per return
 // (in, the pairs returned less those scrapped), the last two at the
 // product's cost price, with the document's date, audit state and depot.
-// A return names a model only; it is booked to the product of that model
-// that fits the return line, then the customer's deliveries (see
-// kReturnProduct). A delivery has a depot only while deliveries choose one
+// A return names a model only; of the products of that model it is booked
+// to the one its line describes, else the one its customer was delivered,
+// else the one kept for its customer, else the lowest-numbered. A delivery has a depot only while deliveries choose one
 // (isUseDepotOfSale); a return has none. Both windows show what moved
 // without a depot under 未指定仓库, so that the depots add up to the total.
 // Production-stock adjustments and stock covers book production to order
