@@ -37,36 +37,63 @@ QString noSizes(const QStringList& sizes)
     return s;
 }
 
-// The product a return names: the register keeps its model only.
-const QString kReturnProduct = QStringLiteral("(SELECT MIN(x.ID) FROM Product x WHERE x.ProductNO = r.ProductNO)");
+// The product a return names. The register keeps the model only, and several
+// products may share a model (one per customer, or a variant). When the model
+// has more than one product, the return goes to the one that fits it best:
+// first one whose 规格, 材料 and 颜色 do not contradict what the return
+// line says, then one the customer was delivered (a delivery note or a
+// stock-out note), then one kept for that customer, then the lowest-numbered.
+// (The ranks are columns of a derived table: SQLite does not let the ORDER
+// BY of a subquery read the outer row.)
+const QString kReturnProduct = QStringLiteral(
+    "(CASE WHEN (SELECT COUNT(*) FROM Product y WHERE y.ProductNO = r.ProductNO) < 2"
+    " THEN (SELECT MIN(y.ID) FROM Product y WHERE y.ProductNO = r.ProductNO)"
+    " ELSE (SELECT t.ID FROM (SELECT x.ID,"
+    " CASE WHEN COALESCE(r.Spec, '') NOT IN ('', COALESCE(x.Spec, '')) THEN 1 ELSE 0 END"
+    " + CASE WHEN COALESCE(r.Materials, '') NOT IN ('', COALESCE(x.Materials, '')) THEN 1 ELSE 0 END"
+    " + CASE WHEN COALESCE(r.CaiJiao, '') NOT IN ('', COALESCE(x.CaiJiao, '')) THEN 1 ELSE 0 END AS Contradicted,"
+    " CASE WHEN EXISTS (SELECT 1 FROM Sale_Item si INNER JOIN Sale_Master sm ON sm.ListNO = si.ListNO"
+    " WHERE si.P_ID = x.ID AND sm.CustomerNO = r.CustomerNO)"
+    " OR EXISTS (SELECT 1 FROM SaleOut_Item si INNER JOIN SaleOut_Master sm ON sm.ListNO = si.ListNO"
+    " WHERE si.P_ID = x.ID AND sm.CustomerNO = r.CustomerNO) THEN 0 ELSE 1 END AS NotDelivered,"
+    " CASE WHEN x.Customer = r.Customer THEN 0 ELSE 1 END AS NotKept"
+    " FROM Product x WHERE x.ProductNO = r.ProductNO) t"
+    " ORDER BY t.Contradicted, t.NotDelivered, t.NotKept, t.ID LIMIT 1) END)");
 // What of a return comes back into the store: the pairs not scrapped.
 const QString kReturnQty = QStringLiteral("COALESCE(r.Qty, 0) - COALESCE(r.bfQty, 0) - COALESCE(r.bfQty1, 0)");
+// The depot of a receipt; an empty code is no depot.
+const QString kReceiptDepot = QStringLiteral("NULLIF(b.DepotNO, '')");
+// The depot a delivery leaves: the one it chose while deliveries choose one.
+// Otherwise the note still holds the first depot, filled in unseen when it
+// was made, which says nothing about where the pairs came from.
+const QString kDeliveryDepot =
+    QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM SysParam WHERE isUseDepotOfSale = 1) THEN NULLIF(b.DepotNO, '') ELSE NULL END");
 
 // Out of the store: a delivery-note (or direct delivery) or stock-out line.
 QString deliveryMovements(const QString& items, const QString& master, const QStringList& sizes)
 {
-    return QStringLiteral(" SELECT a.P_ID,"
-                          " CASE WHEN EXISTS (SELECT 1 FROM SysParam WHERE isUseDepotOfSale = 1) THEN b.DepotNO ELSE NULL END,"
+    return QStringLiteral(" SELECT a.P_ID, %4,"
                           " b.Create_Date, b.State, -1, a.Qty, COALESCE(p.CostPrice, 0)%1"
                           " FROM %2 a INNER JOIN %3 b ON a.ListNO = b.ListNO"
                           " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
                           " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0")
-        .arg(sizeColumns(sizes, QStringLiteral("a")), items, master);
+        .arg(sizeColumns(sizes, QStringLiteral("a")), items, master, kDeliveryDepot);
 }
 
 // One signed movement row per document line that moves finished goods:
 // receipts from production and bought-in receipts in; delivery notes,
 // direct deliveries and stock-out notes out; returns in, less what was
 // scrapped. Production-stock adjustments and stock covers move no goods.
+// A movement without a depot has DepotNO NULL.
 QString stockMovements(const QStringList& sizes)
 {
-    return QStringLiteral("SELECT a.P_ID, b.DepotNO, b.Create_Date, b.State, 1 AS Sign, a.Qty,"
+    return QStringLiteral("SELECT a.P_ID, %2 AS DepotNO, b.Create_Date, b.State, 1 AS Sign, a.Qty,"
                           " COALESCE(a.Price, p.CostPrice, 0) AS Price%1"
                           " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO"
                           " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
                           " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0"
                           " UNION ALL")
-               .arg(sizeColumns(sizes, QStringLiteral("a")))
+               .arg(sizeColumns(sizes, QStringLiteral("a")), kReceiptDepot)
         + deliveryMovements(QStringLiteral("Sale_Item"), QStringLiteral("Sale_Master"), sizes) + QStringLiteral(" UNION ALL")
         + deliveryMovements(QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Master"), sizes)
         + QStringLiteral(" UNION ALL SELECT p.ID, NULL, r.Create_Date, r.State, 1, %1, COALESCE(p.CostPrice, 0)%2"
@@ -214,22 +241,39 @@ QString TfrmProductStock::BuildQuery()
 
     DepotColumns.clear();
     if (filterText(QLatin1String(PerDepotBox)) == QLatin1String("1")) {
+        // Every movement falls in one column, so that the columns add up to
+        // the total: a depot no longer in the depot list keeps its code for a
+        // name, and what moved without a depot (returns; deliveries while
+        // deliveries choose no depot) is the last column, 未指定仓库.
+        bool unassigned = false;
         for (const auto& row : d.conn().rows(QStringLiteral("SELECT DISTINCT a.DepotNO AS code, b.Depot AS name FROM V_ProductStockMX a"
-                                                            " INNER JOIN Depot b ON a.DepotNO = b.DepotNO WHERE 1=1")
+                                                            " LEFT OUTER JOIN Depot b ON a.DepotNO = b.DepotNO WHERE 1=1")
                                              + state + depotCondition + products
-                                             + QStringLiteral(" GROUP BY a.DepotNO, a.P_ID, b.Depot HAVING (SUM(a.Qty) <> 0)"
-                                                              " ORDER BY a.DepotNO")))
-            DepotColumns << qMakePair(row.value(QStringLiteral("code")).toString(), row.value(QStringLiteral("name")).toString());
+                                             + QStringLiteral(" GROUP BY a.DepotNO, a.P_ID, b.Depot"
+                                                              " HAVING (SUM(a.Qty) <> 0) OR (SUM(a.Sign * a.Qty) <> 0)"
+                                                              " ORDER BY a.DepotNO"))) {
+            const QString code = row.value(QStringLiteral("code")).toString();
+            if (code.isEmpty()) {
+                unassigned = true;
+                continue;
+            }
+            const QString name = row.value(QStringLiteral("name")).toString();
+            DepotColumns << qMakePair(code, name.isEmpty() ? code : name);
+        }
+        if (unassigned)
+            DepotColumns << qMakePair(QString(), QString::fromUtf8(NoDepotName));
     }
     QString columns, joins, having;
     int n = 0;
     for (const auto& dep : DepotColumns) {
         ++n;
+        const QString inDepot =
+            dep.first.isEmpty() ? QStringLiteral("a.DepotNO IS NULL") : QStringLiteral("a.DepotNO = %1").arg(db::quoted(dep.first));
         // The depot columns count what the total counts: the same audit states.
         columns += QStringLiteral(", MAX(D%1.Qty) AS QTY%1").arg(n);
         joins += QStringLiteral(" LEFT OUTER JOIN (SELECT a.P_ID, SUM(a.Sign * a.Qty) AS Qty FROM V_ProductStockMX a"
-                                " WHERE (a.DepotNO = %1)%2%3 GROUP BY a.P_ID) D%4 ON a.P_ID = D%4.P_ID")
-                     .arg(db::quoted(dep.first), state, products)
+                                " WHERE (%1)%2%3 GROUP BY a.P_ID) D%4 ON a.P_ID = D%4.P_ID")
+                     .arg(inDepot, state, products)
                      .arg(n);
         having += QStringLiteral(" OR (MAX(D%1.Qty) <> 0)").arg(n);
     }
@@ -447,23 +491,29 @@ QString TfrmProductStockMX::pageStatement(int index) const
     // deliveries and stock-out notes), as the stock query counts them.
     QString moves;
     if (deliveries) {
-        const QString out = QStringLiteral("SELECT b.DepotNO, b.Create_Date, b.BillNO, b.State, %1 AS Kind, b.CustomerNO, b.Customer,"
+        const QString out = QStringLiteral("SELECT %6 AS DepotNO, b.Create_Date, b.BillNO, b.State, %1 AS Kind, b.CustomerNO, b.Customer,"
                                            " a.P_ID, a.Price, a.Qty, %2 AS Memo1%3 FROM %4 a INNER JOIN %5 b ON a.ListNO = b.ListNO");
-        moves = out.arg(db::quoted(QStringLiteral("发货单")), memo, sizes, QStringLiteral("Sale_Item"), QStringLiteral("Sale_Master"))
+        moves = out.arg(db::quoted(QStringLiteral("发货单")), memo, sizes, QStringLiteral("Sale_Item"), QStringLiteral("Sale_Master"),
+                        kDeliveryDepot)
             + QStringLiteral(" UNION ALL ")
-            + out.arg(db::quoted(QStringLiteral("销售出库单")), memo, sizes, QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Master"));
+            + out.arg(db::quoted(QStringLiteral("销售出库单")), memo, sizes, QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Master"),
+                      kDeliveryDepot);
     } else {
-        moves = QStringLiteral("SELECT b.DepotNO, b.Create_Date, b.BillNO, b.State,"
+        moves = QStringLiteral("SELECT %6 AS DepotNO, b.Create_Date, b.BillNO, b.State,"
                                " CASE WHEN b.BillType = 'B' THEN %1 ELSE %2 END AS Kind, b.ProviderNO, b.ProviderName,"
                                " %3 AS Customer, a.P_ID, a.Price, a.Qty, %4 AS Memo1%5"
                                " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO")
                     .arg(db::quoted(QStringLiteral("外购入库")), db::quoted(QStringLiteral("生产入库")),
-                         d.conn().dialect().castText(QStringLiteral("NULL")), memo, sizes)
+                         d.conn().dialect().castText(QStringLiteral("NULL")), memo, sizes, kReceiptDepot)
             + QStringLiteral(" UNION ALL SELECT NULL, r.Create_Date, NULL, r.State, %1, NULL, NULL, r.Customer, %2, r.Price, %3,"
                              " r.Memo1%4 FROM ReSale r WHERE %2 IS NOT NULL")
                   .arg(db::quoted(QStringLiteral("销售退货")), kReturnProduct, kReturnQty, none);
     }
-    QString sql = QStringLiteral("SELECT a.DepotNO, d.Depot, a.Create_Date, a.BillNO, a.Kind, ");
+    // Depots as the stock query's columns name them: a depot no longer in
+    // the list by its code, no depot as 未指定仓库.
+    QString sql = QStringLiteral("SELECT a.DepotNO, CASE WHEN a.DepotNO IS NULL THEN %1 ELSE COALESCE(d.Depot, a.DepotNO) END AS Depot,"
+                                 " a.Create_Date, a.BillNO, a.Kind, ")
+                      .arg(db::quoted(QString::fromUtf8(NoDepotName)));
     sql += deliveries ? QStringLiteral("a.CustomerNO, a.Customer, ") : QStringLiteral("a.ProviderNO, a.ProviderName, a.Customer, ");
     sql += QStringLiteral("a.P_ID, p.ProductNO, p.TypeID, pt.TypeName AS Type, p.Spec, p.Materials, p.CaiJiao, p.Unit, a.Price,"
                           " a.Qty, a.Price * a.Qty AS Money, a.Memo1")
@@ -475,7 +525,8 @@ QString TfrmProductStockMX::pageStatement(int index) const
     if (deliveries)
         sql += QStringLiteral("(a.P_ID IS NOT NULL) AND ");
     sql += QStringLiteral("a.Qty <> 0 AND ") + sales::DateBetween(d, QStringLiteral("a.Create_Date"), from, to) + BuildFilter();
-    return sql + QStringLiteral(" ORDER BY a.DepotNO, a.BillNO, pt.TypeName, p.ProductNO");
+    // No depot last on both back ends, as its stock column is.
+    return sql + QStringLiteral(" ORDER BY CASE WHEN a.DepotNO IS NULL THEN 1 ELSE 0 END, a.DepotNO, a.BillNO, pt.TypeName, p.ProductNO");
 }
 
 void TfrmProductStockMX::RunReport()

@@ -16,13 +16,16 @@
 // Stock is never stored: V_ProductStockMX gives one signed movement row per
 // receipt line (in, at its price or else the product's cost price), per
 // delivery-note, direct-delivery and stock-out line (out) and per return
-// (in, the pairs returned less those scrapped; the product found by its
-// model), the last two at the product's cost price, with the document's
-// date, audit state and depot. A delivery has a depot only while deliveries
-// choose one (isUseDepotOfSale); a return has none. Production-stock
-// adjustments and stock covers book production to order lines and move no
-// goods. The view carries one column per size and is written anew from the
-// size list whenever it is (re)created.
+// (in, the pairs returned less those scrapped), the last two at the
+// product's cost price, with the document's date, audit state and depot.
+// A return names a model only; of the products of that model it is booked
+// to the one its line describes, else the one its customer was delivered,
+// else the one kept for its customer, else the lowest-numbered. A delivery has a depot only while deliveries choose one
+// (isUseDepotOfSale); a return has none. Both windows show what moved
+// without a depot under 未指定仓库, so that the depots add up to the total.
+// Production-stock adjustments and stock covers book production to order
+// lines and move no goods. The view carries one column per size and is
+// written anew from the size list whenever it is (re)created.
 
 #include "framework/FBase1.h"
 
@@ -31,6 +34,10 @@ class SchemaRegistry;
 }
 
 namespace production {
+
+// The depot column (stock query) and depot name (ledger) of what moved
+// without a depot.
+inline constexpr const char* NoDepotName = "未指定仓库";
 
 // V_ProductStockMX and the receipts' find view V_ProductWGIn.
 void registerProductStockViews(db::SchemaRegistry& reg);
@@ -51,7 +58,8 @@ public:
     explicit TfrmProductStock(core::TDM& dm, QObject* parent = nullptr);
     void open();
 
-    // The depots of the per-depot columns of the last build (code, name), in column order.
+    // The depots of the per-depot columns of the last build (code, name), in
+    // column order; an empty code is the column of movements without a depot.
     QList<QPair<QString, QString>> DepotColumns;
     // The statement of the current filters; fills DepotColumns.
     QString BuildQuery();

@@ -561,20 +561,23 @@ TEST_F(ProductStockTest, DepotColumnsFollowTheAuditChoiceAndTinyRemaindersAreLef
     receipt(QStringLiteral("R4"), "A", "1", "2024-03-01 08:00:00", 1, 0.0015, 10, "B200");
     receipt(QStringLiteral("R5"), "A", "1", "2024-03-01 08:00:00", 1, -0.001, 10, "B200");
 
+    // The delivery names no depot: its pairs leave 未指定仓库, so that the
+    // depots add up to the total.
     const auto audited = stock({ { TfrmProductStock::DepotBox, {} }, { TfrmProductStock::PerDepotBox, QStringLiteral("1") } });
-    ASSERT_EQ(depotColumns.size(), 1);
+    ASSERT_EQ(depotColumns.size(), 2);
     EXPECT_EQ(depotColumns.first().second, QStringLiteral("成品一仓"));
+    EXPECT_EQ(depotColumns.last().second, QStringLiteral("未指定仓库"));
     EXPECT_DOUBLE_EQ(audited.value(QStringLiteral("A100")).qty, 23);
-    EXPECT_EQ(audited.value(QStringLiteral("A100")).depots, (QList<double>{ 35 }));
+    EXPECT_EQ(audited.value(QStringLiteral("A100")).depots, (QList<double>{ 35, -12 }));
     // A depot column that is not 0 lists the product however small the total.
     EXPECT_TRUE(audited.contains(QStringLiteral("B200")));
     EXPECT_FALSE(stock({ { TfrmProductStock::DepotBox, {} } }).contains(QStringLiteral("B200")));
 
     const auto withOpen = stock({ { TfrmProductStock::DepotBox, {} }, { TfrmProductStock::PerDepotBox, QStringLiteral("1") },
                                   { TfrmProductStock::UnauditedBox, QStringLiteral("1") } });
-    ASSERT_EQ(depotColumns.size(), 2);
+    ASSERT_EQ(depotColumns.size(), 3);
     EXPECT_DOUBLE_EQ(withOpen.value(QStringLiteral("A100")).qty, 28);
-    EXPECT_EQ(withOpen.value(QStringLiteral("A100")).depots, (QList<double>{ 35, 5 }));
+    EXPECT_EQ(withOpen.value(QStringLiteral("A100")).depots, (QList<double>{ 35, 5, -12 }));
 
     // Value without quantity: listed at price 0.
     receipt(QStringLiteral("R6"), "A", "1", "2024-03-01 08:00:00", 1, 1, 10.02, "B200");
