@@ -163,9 +163,7 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
         const bool patched = QFileInfo::exists(db::IniFile::resolveCaseInsensitive(dm.AppPath + QStringLiteral("Run.txt")));
         const QStringList refused = ApplyUpdateScript(dm);
         if (!refused.isEmpty())
-            dm.prompt().message(QStringLiteral("更新脚本 Run.txt 中的以下项目没有执行：\n") + refused.join(QLatin1Char('\n'))
-                                    + QStringLiteral("\n这些项目仍保留在 Run.txt 中，修正后下次启动时执行。"),
-                                kSystemCaption, Icon::Warning, Ok, Ok);
+            dm.prompt().message(UpdateScriptRefusalText(refused), kSystemCaption, Icon::Warning, Ok, Ok);
         const QString stamp = programSchemaStamp(dm.conn());
         if (patched || storedSchemaStamp(dm.conn()) != stamp) {
             UpgradeSchema(dm, installed && !patched);

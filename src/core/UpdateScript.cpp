@@ -298,10 +298,29 @@ QStringList ApplyUpdateScript(TDM& dm)
             if (!entries.at(i).trimmed().isEmpty())
                 unapplied << entries.at(i).trimmed();
         finishScript(script, unapplied);
-        throw;
+        if (refusals.isEmpty())
+            throw;
+        // The refusals are told with the error, not left for the next start.
+        try {
+            throw;
+        } catch (const db::Abort&) {
+            throw;
+        } catch (const db::DbError& e) {
+            if (e.connectionLost())
+                throw;
+            throw db::DbError(e.message() + QStringLiteral("\n\n") + UpdateScriptRefusalText(refusals), e.sql());
+        } catch (const std::exception& e) {
+            throw db::DbError(QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + UpdateScriptRefusalText(refusals));
+        }
     }
     finishScript(script, unapplied);
     return refusals;
+}
+
+QString UpdateScriptRefusalText(const QStringList& refused)
+{
+    return QStringLiteral("更新脚本 Run.txt 中的以下项目没有执行：\n") + refused.join(QLatin1Char('\n'))
+           + QStringLiteral("\n这些项目仍保留在 Run.txt 中，修正后下次启动时执行。");
 }
 
 void AddMissingColumn(TDM& dm, const QString& table, const db::ColumnDef& column)

@@ -29,8 +29,14 @@ QStringList SplitText(const QString& text, const QString& separator);
 // holds one line per refused entry, "entry：why"; Run.txt then stays with
 // just those entries in its FileList. An error ends the script and
 // propagates; the failing entry is dropped (it may be half done), the
-// entries not reached stay in Run.txt, and without any it is deleted.
+// entries not reached stay in Run.txt, and without any it is deleted. When
+// entries were refused before the error, the error's text goes on with
+// UpdateScriptRefusalText of them, so that one message tells both.
 QStringList ApplyUpdateScript(TDM& dm);
+
+// What the user is told of the refused entries (one "entry：why" a line):
+// which they are and that they wait in Run.txt for the next start.
+QString UpdateScriptRefusalText(const QStringList& refused);
 
 // Whether a data step's ReadOnlyField ("ID,Memo,") keeps column out: the
 // column's name, followed by ",", as a whole name of the list, in any case.

@@ -382,6 +382,16 @@ QList<framework::ToolItem> TfrmReceivable_QV::toolItems() const
     return items;
 }
 
+void TfrmReceivable_QV::UpdateButtons(bool editing)
+{
+    TfrmBalanceReport::UpdateButtons(editing);
+    // A layout is a way of printing: without the print right it is offered
+    // disabled, never enabled to print nothing.
+    const bool printing = toolState(QStringLiteral("bbPrint")).enabled;
+    for (const QString& name : ReportMenu)
+        setEnabled(QStringLiteral("Report:") + name, printing);
+}
+
 std::function<void()> TfrmReceivable_QV::handlerOf(const QString& itemName)
 {
     if (itemName.startsWith(QLatin1String("Report:")))

@@ -69,6 +69,8 @@ public:
     bool fillParameters(bool firstRun) override;
     void FormShow() override;
     QList<framework::ToolItem> toolItems() const override;
+    // The base's rules; then each print layout follows 打印, as the bill windows' layouts do.
+    void UpdateButtons(bool editing) override;
     // Prints once with the layout of that name from the module's own print folder.
     void ReportMenuItemClick(const QString& name);
 

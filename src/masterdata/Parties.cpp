@@ -226,8 +226,9 @@ bool TfrmParty::mayDelete()
 {
     const QVariant no = AdoItem.asInt(texts.numberField);
     for (const PartyUse& u : uses()) {
+        const QString column = u.column ? QLatin1String(u.column) : texts.numberField;
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no%3")
-                                .arg(QLatin1String(u.table), texts.numberField, QLatin1String(u.condition));
+                                .arg(QLatin1String(u.table), column, QLatin1String(u.condition));
         if (dm().conn().scalar(sql, { { QStringLiteral("no"), no } }).toInt() > 0) {
             dm().prompt().warn(QStringLiteral("%1 %2 在%3中已经使用，不能删除此%1！")
                                    .arg(texts.noun, quotedName(), QString::fromUtf8(u.kind)));
@@ -286,7 +287,9 @@ QList<TfrmParty::PartyUse> TfrmCustomers::uses() const
 {
     return { { "Order_Master", "", "销售订单" },   { "Sale_Master", "", "销售发货" },
              { "SaleOut_Master", "", "销售出库单" }, { "ReSale", "", "销售退货" },
-             { "Receive", "", "收款单" },          { "Receive_Else", "", "其他应收款" } };
+             { "Receive", "", "收款单" },          { "Receive_Else", "", "其他应收款" },
+             // A material sale keeps its customer's number where the other material bills keep the supplier's.
+             { "GoodsOut_Master", " AND BillType = 7", "物料销售", "ProviderNO" } };
 }
 
 // ---- suppliers ----------------------------------------------------------------------------

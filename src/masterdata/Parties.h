@@ -56,11 +56,13 @@ protected:
     Problem rowProblem() override;
     void showProblem(const Problem& p) override;
     // A kind of document that names the party: its table, the condition besides the party's
-    // number, and the kind as the refusal names it.
+    // number, the kind as the refusal names it and, where the document keeps the number in
+    // a column of another name, that column.
     struct PartyUse {
         const char* table;
         const char* condition;
         const char* kind;
+        const char* column = nullptr;
     };
     // The documents checked before a delete, in the order asked.
     virtual QList<PartyUse> uses() const { return {}; }

@@ -364,7 +364,8 @@ bool TfrmMaterialBill::connectionAlive()
 QString TfrmMaterialBill::SettlementPriceStatement(const QString& listNO)
 {
     return QStringLiteral("UPDATE GoodsIN_Item SET FactPrice = Price WHERE ListNO = %1"
-                          " AND NOT EXISTS (SELECT 1 FROM GoodsIN_Master m WHERE m.ListNO = %1 AND m.IsCheck = 1)")
+                          " AND (FactPrice IS NULL"
+                          " OR NOT EXISTS (SELECT 1 FROM GoodsIN_Master m WHERE m.ListNO = %1 AND m.IsCheck = 1))")
         .arg(db::quoted(listNO));
 }
 

@@ -92,8 +92,10 @@ public:
                                   const QString& depotNO);
 
     // The audit's statement giving every line of a material-in bill its price as settlement
-    // price, unless the bill is settled with the supplier: what was agreed there stays until
-    // the settlement is undone, whichever kind of material-in bill it is.
+    // price. On a bill settled with the supplier the prices agreed there stay until the
+    // settlement is undone; a line without one (added after the settlement) still takes its
+    // price, so that the statement and the payable count it alike. Whichever kind of
+    // material-in bill it is.
     static QString SettlementPriceStatement(const QString& listNO);
 
 protected:

@@ -342,7 +342,8 @@ TEST_F(StartupTest, RunTxtRefusesLinksLeadingOutOfTheProgramFolder)
 }
 
 // An error ends the script: the failing entry is not tried again, the
-// refused one before it and the one not reached stay in Run.txt.
+// refused one before it and the one not reached stay in Run.txt, and the
+// error tells the refusal too.
 TEST_F(StartupTest, RunTxtKeepsTheEntriesNotAppliedAfterAnError)
 {
     dm.AppPath = app;
@@ -356,7 +357,16 @@ TEST_F(StartupTest, RunTxtKeepsTheEntriesNotAppliedAfterAnError)
              "[e.dll]\r\nFileAddress=..\\e.dll\r\n"
              "[p.dat]\r\nisSQL=1\r\n"
              "[d.dll]\r\nFileAddress=.\\bin\r\n");
-    EXPECT_THROW(core::ApplyUpdateScript(dm), db::DbError);
+    QString told;
+    try {
+        core::ApplyUpdateScript(dm);
+        ADD_FAILURE() << "the patch that is no archive fails";
+    } catch (const db::DbError& e) {
+        told = e.message();
+    }
+    EXPECT_TRUE(told.startsWith(QStringLiteral("数据补丁中没有找到 config.qdx"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("\ne.dll：路径不在程序文件夹内："))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("仍保留在 Run.txt 中"))) << told.toStdString();
     EXPECT_TRUE(QFile::exists(app + QStringLiteral("MSSQL/x.dll")));
     EXPECT_TRUE(QFile::exists(app + QStringLiteral("d.dll")));
     EXPECT_FALSE(QFile::exists(app + QStringLiteral("bin/d.dll")));

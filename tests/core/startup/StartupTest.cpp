@@ -189,4 +189,30 @@ TEST_F(StartupTest, ARefusedUpdateEntryIsToldAndTheStartGoesOn)
     EXPECT_TRUE(QFile::exists(app + QStringLiteral("Run.txt")));
 }
 
+// A refused entry before one that fails is told with the failure, in the one
+// message that ends the start, not kept back for the next start.
+TEST_F(StartupTest, ARefusedEntryIsToldWithTheErrorOfALaterOne)
+{
+    writeSettings();
+    QFile patch(app + QStringLiteral("p.dat"));
+    ASSERT_TRUE(patch.open(QIODevice::WriteOnly));
+    patch.write("not an archive");
+    patch.close();
+    QFile run(app + QStringLiteral("Run.txt"));
+    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+    run.write("[Setup]\r\nFileList=..\\outside.txt,p.dat\r\n[..\\outside.txt]\r\nisDel=1\r\n[p.dat]\r\nisSQL=1\r\n");
+    run.close();
+    prompter.expectMessage(QStringLiteral("数据补丁中没有找到 config.qdx"));
+    EXPECT_FALSE(core::StartProgram(dm, app, hooks));
+    EXPECT_EQ(mainShown, 0);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    const QString text = prompter.messages()[0].text;
+    EXPECT_EQ(prompter.messages()[0].icon, core::Icon::Error);
+    EXPECT_TRUE(text.contains(QStringLiteral("..\\outside.txt：路径不在程序文件夹内"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("仍保留在 Run.txt 中"))) << text.toStdString();
+    // The refused entry alone waits in Run.txt.
+    EXPECT_EQ(db::IniFile(app + QStringLiteral("Run.txt")).readString(QStringLiteral("Setup"), QStringLiteral("FileList")),
+              QStringLiteral("..\\outside.txt"));
+}
+
 } // namespace startuptest

@@ -259,4 +259,38 @@ TEST_F(BalanceReportsTest, StatementLayoutsOfItsFolderPrintWithTheFilterRecordAs
     EXPECT_TRUE(layouts(*g).isEmpty());
 }
 
+// A layout prints as 打印 does: without the print right it is disabled and
+// runs nothing, with it (whatever the print setup right) it prints.
+TEST_F(BalanceReportsTest, StatementLayoutsFollowThePrintRight)
+{
+    sale(QStringLiteral("S1"), 1, QStringLiteral("2024-03-02"), 2, 25, 25, false);
+    const QString folder = dm().AppPath + dm().print.PrintSetFolder + QStringLiteral("1116");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile layout(folder + QStringLiteral("/竖版.DAT"));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.close();
+    struct Case {
+        const char* rights;   // query, save as, print setup, print
+        bool prints;
+    };
+    const Case cases[] = { { "1111", true }, { "1110", false }, { "1101", true }, { "1100", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rights);
+        conn().exec(QStringLiteral("UPDATE RolePopedomSet SET Popedom = :p WHERE ModuleNO = 1116"),
+                    { { QStringLiteral("p"), QString::fromLatin1(c.rights) } });
+        auto f = openReport<finance::TfrmReceivable_QV>();
+        ASSERT_EQ(f->ReportMenu, QStringList{ QStringLiteral("竖版") });
+        EXPECT_EQ(f->toolState(QStringLiteral("bbPrint")).enabled, c.prints);
+        EXPECT_EQ(f->toolState(QStringLiteral("Report:竖版")).enabled, c.prints);
+        PrintContextSeen output;
+        output.dm = &dm();
+        printing::setReportOutput(&output);
+        EXPECT_EQ(f->runTool(QStringLiteral("Report:竖版")), c.prints);
+        printing::setReportOutput(nullptr);
+        EXPECT_EQ(output.seen.size(), c.prints ? 1 : 0);
+        EXPECT_EQ(prompter.pending(), 0);
+    }
+    QDir(folder).removeRecursively();
+}
+
 } // namespace

@@ -174,6 +174,8 @@ TEST_F(Parties, APartyThatAnyMoneyOrGoodsDocumentNamesIsNotDeleted)
         { true, "INSERT INTO ReSale (CustomerNO, Qty) VALUES (1, 2)", "销售退货" },
         { true, "INSERT INTO Receive (CustomerNO, Customer, Money) VALUES (1, '甲', 5)", "收款单" },
         { true, "INSERT INTO Receive_Else (CustomerNO, Customer, Money) VALUES (1, '甲', 5)", "其他应收款" },
+        // A material sale keeps the customer's number in ProviderNO.
+        { true, "INSERT INTO GoodsOut_Master (ListNO, BillType, ProviderNO) VALUES ('1', 7, 1)", "物料销售" },
         { false, "INSERT INTO GoodsIN_Master (ListNO, BillType, ProviderNO) VALUES ('1', 1, 1)", "物料入库" },
         { false, "INSERT INTO GoodsOut_Master (ListNO, BillType, ProviderNO) VALUES ('1', 3, 1)", "厂商退货" },
         { false, "INSERT INTO StockPlanning_Master (ListNO, BillType, ProviderNO) VALUES ('1', '采购订单', 1)", "采购订单" },
@@ -208,6 +210,14 @@ TEST_F(Parties, APartyThatAnyMoneyOrGoodsDocumentNamesIsNotDeleted)
     prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok);
     f->runTool(QStringLiteral("bbDel"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers")), 0);
+    // The same number in a supplier's return names a supplier, not the customer.
+    db.conn().exec(QStringLiteral("UPDATE GoodsOut_Master SET BillType = 3"));
+    addCustomer(1, QStringLiteral("甲"));
+    auto g = openParty(true);
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok);
+    g->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers")), 0);
+    EXPECT_EQ(prompter.pending(), 0);
 }
 
 TEST_F(Parties, ATypeListsExactlyItsOwnSuppliers)

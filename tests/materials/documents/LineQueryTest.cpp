@@ -127,6 +127,14 @@ TEST_F(LineQueries, RowsStayInTheUsersDepotsAndOpenMeansStateZero)
 {
     const QDate day(2024, 3, 18);
     l.receipt(QStringLiteral("R4"), 1, QStringLiteral("A"), day, { { 1, 6, {}, 2.0 } }, 0);
+    // Bills written with their state left empty (as a data patch may write
+    // them): the table keeps them open, state 0, and 未审核 lists them.
+    const db::Params at { { QStringLiteral("d"), doctest::at(day) } };
+    conn().exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, DepotNO, Create_Date) VALUES ('R5', 'RKR5', 1, 'A', :d)"), at);
+    conn().exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, Qty, Price) VALUES ('R5', 1, 7, 2)"));
+    conn().exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, Create_Date) VALUES ('O5', 'CKO5', 4, 'A', :d)"), at);
+    conn().exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty) VALUES ('O5', 1, 2)"));
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE ListNO = 'R5' AND State = 0")), 1);
     l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 19), { { 1, 1 } });
     l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("B"), QDate(2024, 3, 19), { { 1, 1 } });
     l.dm().sys.isUseDepotPopedom = true;
@@ -136,15 +144,17 @@ TEST_F(LineQueries, RowsStayInTheUsersDepotsAndOpenMeansStateZero)
         const char* what;
         bool issues;
         QString state, depot;
-        QStringList shown;   // bill numbers of receipts, depots of issues
+        QStringList shown;   // bill numbers of receipts, quantities of issues
     };
     const QString depotB = materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓"));
     const QList<Case> cases {
-        { "every state of the user's depots", false, QStringLiteral("全部"), {}, { QStringLiteral("RKR1"), QStringLiteral("RKR4") } },
-        { "open is state 0", false, QStringLiteral("未审核"), {}, { QStringLiteral("RKR4") } },
+        { "every state of the user's depots", false, QStringLiteral("全部"), {},
+          { QStringLiteral("RKR1"), QStringLiteral("RKR4"), QStringLiteral("RKR5") } },
+        { "open is state 0", false, QStringLiteral("未审核"), {}, { QStringLiteral("RKR4"), QStringLiteral("RKR5") } },
         { "audited", false, QStringLiteral("已审核"), {}, { QStringLiteral("RKR1") } },
         { "another's depot named", false, QStringLiteral("全部"), depotB, {} },
-        { "issues of the user's depots", true, QStringLiteral("全部"), {}, { QStringLiteral("A") } },
+        { "issues of the user's depots", true, QStringLiteral("全部"), {}, { QStringLiteral("2"), QStringLiteral("1") } },
+        { "open issues are state 0", true, QStringLiteral("未审核"), {}, { QStringLiteral("2"), QStringLiteral("1") } },
         { "issues of another's depot named", true, QStringLiteral("全部"), depotB, {} },
     };
     for (const Case& c : cases) {
@@ -158,6 +168,6 @@ TEST_F(LineQueries, RowsStayInTheUsersDepotsAndOpenMeansStateZero)
         framework::setFilterValue(q->filters, QLatin1String(TfrmGoodsLineQuery::StateBox), c.state);
         framework::setFilterValue(q->filters, QLatin1String(TfrmGoodsLineQuery::DepotBox), c.depot);
         q->bbFindClick();
-        EXPECT_EQ(column(*q, c.issues ? "DepotNO" : "BillNO"), c.shown);
+        EXPECT_EQ(column(*q, c.issues ? "Qty" : "BillNO"), c.shown);
     }
 }

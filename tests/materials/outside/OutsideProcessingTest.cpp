@@ -3,6 +3,8 @@
 
 #include "OutsideFixture.h"
 
+#include "finance/PayoutCheck.h"
+
 using namespace outsidetest;
 using materials::TfrmGetData6;
 using materials::TfrmGoodsINTW;
@@ -44,6 +46,39 @@ struct OutsideProcessing : ::testing::Test, Outside {
                                                 { { QStringLiteral("l"), receipt } }))
             out[materials::ColumnValue(r, QStringLiteral("outID")).toLongLong()] += materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
         return out;
+    }
+    // The material-in bills whose audit writes the settlement prices, each
+    // made as a new bill of one line priced 4 (not saved yet).
+    struct Kind {
+        const char* what;
+        std::function<std::unique_ptr<framework::TfrmBase2>()> make;
+    };
+    QList<Kind> pricedKinds()
+    {
+        return {
+            { "outside-processing receipt",
+              [this] {
+                  outsideIssue(QDate(2024, 3, 15), { { 1, 10, 2.0, 3, 6 } });
+                  auto r = newBill<TfrmGoodsINTW>(QDate(2024, 3, 18));
+                  EXPECT_EQ(pickAll(*r), 1);
+                  r->AdoItem.edit();
+                  r->AdoItem.setValue(QStringLiteral("Price"), 4.0);
+                  r->AdoItem.post();
+                  return std::unique_ptr<framework::TfrmBase2>(std::move(r));
+              } },
+            { "material receipt",
+              [this] {
+                  auto r = newBill<materials::TfrmGoodsIN>();
+                  addLine(*r, 1, 2, 4.0);
+                  return std::unique_ptr<framework::TfrmBase2>(std::move(r));
+              } },
+            { "workshop return",
+              [this] {
+                  auto r = newBill<materials::TfrmGoodsReOut>();
+                  addLine(*r, 1, 2, 4.0);
+                  return std::unique_ptr<framework::TfrmBase2>(std::move(r));
+              } },
+        };
     }
     qint64 issueLine(const QString& listNO, int goodsNO)
     {
@@ -279,23 +314,7 @@ TEST_F(OutsideProcessing, TheReceiptsAuditSettlesAtTheProcessingPriceUnderTheSto
 
 TEST_F(OutsideProcessing, AuditingAgainFollowsACorrectedPriceUnlessTheBillIsSettled)
 {
-    struct Kind {
-        const char* what;
-        std::function<std::unique_ptr<framework::TfrmBase2>()> make;   // a saved bill of one line priced 4
-    };
-    const Kind kinds[] = {
-        { "outside-processing receipt",
-          [this] {
-              outsideIssue(QDate(2024, 3, 15), { { 1, 10, 2.0, 3, 6 } });
-              auto r = newBill<TfrmGoodsINTW>(QDate(2024, 3, 18));
-              EXPECT_EQ(pickAll(*r), 1);
-              r->AdoItem.edit();
-              r->AdoItem.setValue(QStringLiteral("Price"), 4.0);
-              r->AdoItem.post();
-              return std::unique_ptr<framework::TfrmBase2>(std::move(r));
-          } },
-    };
-    for (const Kind& k : kinds) {
+    for (const Kind& k : pricedKinds()) {
         SCOPED_TRACE(k.what);
         auto f = k.make();
         // The ledger's own receipt has lines too: look at this bill's line only.
@@ -329,6 +348,63 @@ TEST_F(OutsideProcessing, AuditingAgainFollowsACorrectedPriceUnlessTheBillIsSett
         conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET IsCheck = 0"));
         correct(6);
         EXPECT_DOUBLE_EQ(fact(), 6);
+        EXPECT_EQ(prompter().pending(), 0);
+        conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item"));
+        conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master"));
+    }
+}
+
+TEST_F(OutsideProcessing, ALineAddedToASettledBillTakesItsPriceAndTheStatementCountsIt)
+{
+    testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, finance::TfrmPayoutCheck::ModuleNo, QStringLiteral("11111111111"));
+    // The statements are procedures run on the program's data module.
+    core::TDM::setInstance(&l.dm());
+    framework::ScopeExit unset([] { core::TDM::setInstance(nullptr); });
+    for (const Kind& k : pricedKinds()) {
+        SCOPED_TRACE(k.what);
+        auto f = k.make();
+        ASSERT_TRUE(saved(*f));
+        const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+        // The bill's first line and the one added later (material 2).
+        const QString line = QStringLiteral(" FROM GoodsIN_Item WHERE ListNO = '%1' AND GoodsNO %2 2").arg(listNO);
+        const QString firstLine = line.arg(QStringLiteral("<>")), addedLine = line.arg(QStringLiteral("="));
+        audit(*f);
+        const double first = scalar(QStringLiteral("SELECT Qty") + firstLine);
+        // Settled with the supplier at 3.80.
+        conn().exec(QStringLiteral("UPDATE GoodsIN_Item SET FactPrice = 3.8 WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
+        conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET IsCheck = 1, PayoutPer = 'admin', Payout_Date = :d WHERE ListNO = :l"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("d"), at(QDate(2024, 3, 20)) } });
+        // Then corrected: un-audited, given a line of 5 x 3.00, audited again.
+        f->Timer1Timer();
+        unaudit(*f);
+        f->bbEditClick();
+        addLine(*f, 2, 5, 3.0);
+        ASSERT_TRUE(saved(*f));
+        f->Timer2Timer();
+        audit(*f);
+        ASSERT_EQ(state(QStringLiteral("GoodsIN_Master"), listNO), 1);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT FactPrice") + firstLine), 3.8) << "the agreed price stays";
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT FactPrice") + addedLine), 3.0) << "the new line is priced";
+
+        // 供应商对账管理: the bill's settled amount and the statement both count the new line.
+        const double settled = first * 3.8 + 5 * 3.0;
+        finance::TfrmPayoutCheck w(l.dm());
+        w.open();
+        framework::setFilterValue(w.filters, QLatin1String(finance::TfrmPayoutCheck::BillNOFilter),
+                                  f->AdoMaster.asString(QStringLiteral("BillNO")));
+        ASSERT_TRUE(w.runTool(QStringLiteral("bbRefresh")));
+        ASSERT_EQ(w.AdoMaster.recordCount(), 1);
+        EXPECT_NEAR(w.AdoMaster.asFloat(QStringLiteral("Money")), first * 4.0 + 5 * 3.0, 1e-9);
+        EXPECT_NEAR(w.AdoMaster.asFloat(QStringLiteral("FactMoney")), settled, 1e-9);
+        w.RzPageControl1Change(2);
+        db::Dataset& statement = w.AdoItem2;
+        ASSERT_EQ(statement.recordCount(), 2);
+        double listed = 0;
+        for (statement.first(); !statement.eof(); statement.next()) {
+            EXPECT_FALSE(statement.value(QStringLiteral("FactMoney")).isNull());
+            listed += statement.asFloat(QStringLiteral("FactMoney"));
+        }
+        EXPECT_NEAR(listed, settled, 1e-9);
         EXPECT_EQ(prompter().pending(), 0);
         conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item"));
         conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master"));

@@ -84,6 +84,16 @@ TEST_F(ReturnLines, EachQueryListsItsOwnKindWithoutZeroLinesAndJoinsTheMemos)
         const QList<std::pair<const char*, QString>> f { { c.box, c.text } };
         EXPECT_EQ(c.sale ? run<materials::TfrmGoodsSaleItem>("BillNO", f) : run<materials::TfrmGoodsReINItem>("BillNO", f), c.bills);
     }
+    // A sale written with its state left empty (as a data patch may write
+    // it) is kept open, state 0: 未审核 lists it, 已审核 does not.
+    conn().exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, Create_Date, ProviderName)"
+                               " VALUES ('X2', 'XSX2', 7, 'A', :d, '客户乙')"),
+                { { QStringLiteral("d"), QDateTime(QDate(2024, 3, 20), QTime(9, 0)) } });
+    conn().exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty, Price) VALUES ('X2', 2, 1, 2)"));
+    const char* state = TfrmGoodsLineQuery::StateBox;
+    EXPECT_EQ(run<materials::TfrmGoodsSaleItem>("BillNO", { { state, QStringLiteral("未审核") } }), (QStringList { xs1, QStringLiteral("XSX2") }));
+    EXPECT_EQ(run<materials::TfrmGoodsSaleItem>("BillNO", { { state, QStringLiteral("已审核") } }), QStringList {});
+    EXPECT_EQ(run<materials::TfrmGoodsSaleItem>("BillNO", { { state, QStringLiteral("全部") } }), (QStringList { xs1, QStringLiteral("XSX2") }));
     // The sale's panel has no order and product filters.
     materials::TfrmGoodsSaleItem sale(l.dm());
     EXPECT_EQ(framework::findFilter(sale.filters, QLatin1String(TfrmGoodsLineQuery::OrderFilter)), nullptr);
