@@ -1,5 +1,7 @@
 #include "core/TranslateException.h"
 
+#include "db/Refusal.h"
+
 #include <QStringList>
 
 namespace core {
@@ -53,6 +55,11 @@ TranslatedError TranslateException(const QString& m)
         e.caption = QStringLiteral("连接失败");
         return e;
     }
+    // The database's English for a refusal (busy, read-only, full) that
+    // reached here as bare text: the same Chinese the database layer gives
+    // its own errors.
+    if (const db::Refusal why = db::refusalOf(db::Backend::SQLite, QString(), m); why != db::Refusal::None)
+        return row(db::refusalText(why), Icon::Warning);
     if (m.contains(QStringLiteral("Invalid value for field")))
         return row(m.mid(24) + QStringLiteral(" 字段的值输入错误，请重新输入！"));
     if (m.contains(QStringLiteral("is not a valid date")))
