@@ -55,9 +55,12 @@ TranslatedError TranslateException(const QString& m)
         e.caption = QStringLiteral("连接失败");
         return e;
     }
-    // The database's English for a refusal (busy, read-only, full) that
-    // reached here as bare text: the same Chinese the database layer gives
-    // its own errors.
+    // A refusal of the database (busy, read-only, full): told as the
+    // database layer words it, its server's reason included; its English
+    // that reached here as bare text gets the same Chinese.
+    for (const db::Refusal why : { db::Refusal::Busy, db::Refusal::ReadOnly, db::Refusal::Full, db::Refusal::Denied })
+        if (m.startsWith(db::refusalText(why)))
+            return row(m, Icon::Warning);
     if (const db::Refusal why = db::refusalOf(db::Backend::SQLite, QString(), m); why != db::Refusal::None)
         return row(db::refusalText(why), Icon::Warning);
     if (m.contains(QStringLiteral("Invalid value for field")))
