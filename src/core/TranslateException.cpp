@@ -1,5 +1,7 @@
 #include "core/TranslateException.h"
 
+#include "db/Refusal.h"
+
 #include <QStringList>
 
 namespace core {
@@ -53,6 +55,14 @@ TranslatedError TranslateException(const QString& m)
         e.caption = QStringLiteral("连接失败");
         return e;
     }
+    // A refusal of the database (busy, read-only, full): told as the
+    // database layer words it, its server's reason included; its English
+    // that reached here as bare text gets the same Chinese.
+    for (const db::Refusal why : { db::Refusal::Busy, db::Refusal::ReadOnly, db::Refusal::Full, db::Refusal::Denied })
+        if (m.startsWith(db::refusalText(why)))
+            return row(m, Icon::Warning);
+    if (const db::Refusal why = db::refusalOf(db::Backend::SQLite, QString(), m); why != db::Refusal::None)
+        return row(db::refusalText(why), Icon::Warning);
     if (m.contains(QStringLiteral("Invalid value for field")))
         return row(m.mid(24) + QStringLiteral(" 字段的值输入错误，请重新输入！"));
     if (m.contains(QStringLiteral("is not a valid date")))

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 #include "db/KeptQuery.h"
+#include "db/Refusal.h"
 #include "db/StatementError.h"
 
 #include <QAtomicInt>
@@ -34,8 +35,100 @@ const QString& DbError::lostConnectionCaption()
     return caption;
 }
 
+QString refusalText(Refusal why, const QString& serverReason)
+{
+    QString text;
+    switch (why) {
+    case Refusal::None:
+        return serverReason;
+    case Refusal::Busy:
+        text = QStringLiteral("数据库正忙：另一台工作站正在保存数据，这次操作没有完成。\r\n请稍等片刻后再试一次。");
+        break;
+    case Refusal::ReadOnly:
+        text = QStringLiteral("数据库只允许读取，不能写入，这次操作没有完成。\r\n请检查数据库文件的读写权限，或请系统管理员处理。");
+        break;
+    case Refusal::Full:
+        text = QStringLiteral("数据库所在的磁盘已满，数据写不进去，这次操作没有完成。\r\n请清理出磁盘空间后再试一次。");
+        break;
+    case Refusal::Denied:
+        text = QStringLiteral("数据库拒绝了这项操作：登录数据库的用户没有相应的权限。\r\n请系统管理员检查数据库用户的权限。");
+        break;
+    }
+    if (!serverReason.trimmed().isEmpty())
+        text += QStringLiteral("\r\n\r\n服务器的原因：") + serverReason.trimmed();
+    return text;
+}
+
+Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& text)
+{
+    const QString code = nativeCode.trimmed();
+    if (backend == Backend::SQLite) {
+        // Primary result codes; an extended code carries its primary one in
+        // the low byte (SQLITE_BUSY_SNAPSHOT, SQLITE_READONLY_DBMOVED, ...).
+        bool ok = false;
+        const int n = code.toInt(&ok);
+        if (ok) {
+            switch (n & 0xff) {
+            case 5:    // SQLITE_BUSY: another connection holds the write lock
+            case 6:    // SQLITE_LOCKED
+                return Refusal::Busy;
+            case 8:    // SQLITE_READONLY
+                return Refusal::ReadOnly;
+            case 13:   // SQLITE_FULL
+                return Refusal::Full;
+            default:
+                break;
+            }
+        }
+    } else {
+        if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
+            return Refusal::Busy;   // lock not available (lock_timeout), deadlock, serialisation failure
+        if (code == QLatin1String("25006"))
+            return Refusal::ReadOnly;   // read-only transaction (default_transaction_read_only, a standby)
+        if (code == QLatin1String("53100"))
+            return Refusal::Full;
+        if (code == QLatin1String("42501"))
+            return Refusal::Denied;
+    }
+    // Without a code that names the cause, the words of either database.
+    static const struct {
+        const char* words;
+        Refusal why;
+    } phrases[] = {
+        { "database is locked", Refusal::Busy },
+        { "database table is locked", Refusal::Busy },
+        { "database schema is locked", Refusal::Busy },
+        { "canceling statement due to lock timeout", Refusal::Busy },
+        { "could not obtain lock", Refusal::Busy },
+        { "deadlock detected", Refusal::Busy },
+        { "readonly database", Refusal::ReadOnly },
+        { "read-only transaction", Refusal::ReadOnly },
+        { "database or disk is full", Refusal::Full },
+        { "No space left on device", Refusal::Full },
+        { "permission denied for", Refusal::Denied },
+    };
+    for (const auto& p : phrases)
+        if (text.contains(QLatin1String(p.words), Qt::CaseInsensitive))
+            return p.why;
+    return Refusal::None;
+}
+
 namespace {
 QAtomicInt g_counter;
+
+// The server's own sentence for a refusal: PostgreSQL's primary message
+// without its severity word and the lines of detail under it.
+QString serverReason(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    const int eol = t.indexOf(QLatin1Char('\n'));
+    if (eol >= 0)
+        t = t.left(eol).trimmed();
+    for (const char* severity : { "ERROR:", "FATAL:" })
+        if (t.startsWith(QLatin1String(severity)))
+            t = t.mid(int(qstrlen(severity))).trimmed();
+    return t;
+}
 
 // A session the server ended or the network cut: SQLSTATE class 08
 // (connection exception), 57P01..57P03 (server shutting down, admin
@@ -258,6 +351,12 @@ DbError statementError(const QSqlDatabase& database, const QSqlError& e, const Q
     if (!database.isOpen() || isLostSession(e))
         return DbError::lostConnection(sql);
     const QString text = errorText(e);
+    // Busy, read-only, full: the program's words for the cause, whatever
+    // path the error takes to the user; a server's reason goes with them.
+    const Backend backend = database.driverName() == QLatin1String("QPSQL") ? Backend::PostgreSQL : Backend::SQLite;
+    const Refusal why = refusalOf(backend, e.nativeErrorCode(), text + QLatin1Char(' ') + e.driverText());
+    if (why != Refusal::None)
+        return DbError(refusalText(why, backend == Backend::PostgreSQL ? serverReason(e) : QString()), sql);
     return DbError(text.isEmpty() ? QStringLiteral("数据库操作失败。") : text, sql);
 }
 

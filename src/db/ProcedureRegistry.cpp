@@ -1,4 +1,7 @@
 #include "db/ProcedureRegistry.h"
+#include "db/SessionProcedures.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -23,6 +26,18 @@ QVariant procParam(const ProcParams& params, const QString& name, const QVariant
     }
     return def;
 }
+
+namespace {
+QSet<QString>& sessionOnly()
+{
+    static QSet<QString> names;
+    return names;
+}
+} // namespace
+
+void declareSessionOnly(const QString& name) { sessionOnly().insert(name.trimmed().toLower()); }
+
+bool isSessionOnly(const QString& name) { return sessionOnly().contains(name.trimmed().toLower()); }
 
 ProcedureRegistry& ProcedureRegistry::instance()
 {
@@ -57,6 +72,12 @@ void ProcedureRegistry::run(Connection& c, const QString& name, const ProcParams
     ProcParams bare;
     for (auto p = params.cbegin(); p != params.cend(); ++p)
         bare.insert(bareName(p.key()), p.value());
+    // A procedure that only makes its caller's scratch objects reads the
+    // stored data as a plain query does (db/SessionProcedures.h).
+    if (!c.inTransaction() && isSessionOnly(it->first)) {
+        it->second(c, bare, result);
+        return;
+    }
     // What a procedure writes is kept whole or not at all, as a stored
     // procedure's statements would be when one of them fails.
     Transaction tx(c);

@@ -1,6 +1,7 @@
 #include "materials/StockProcedures.h"
 
 #include "db/Schema.h"
+#include "db/SessionProcedures.h"
 #include "materials/StockViews.h"
 
 #include <QDateTime>
@@ -211,9 +212,13 @@ void jxc(db::Connection& c, const db::ProcParams& p, db::Dataset& result)
 
 void registerStockProcedures(db::ProcedureRegistry& reg)
 {
+    // Each makes a scratch view of the caller's session or reads: none takes
+    // the database's write lock.
     reg.add(QStringLiteral("p_MakeGoodsInAll_ViewTemp"), makeGoodsInView);
     reg.add(QStringLiteral("p_MakeGoodsStockMX_PD_ViewTemp"), makeGoodsStockView);
     reg.add(QStringLiteral("JXC"), jxc);
+    for (const char* name : { "p_MakeGoodsInAll_ViewTemp", "p_MakeGoodsStockMX_PD_ViewTemp", "JXC" })
+        db::declareSessionOnly(QLatin1String(name));
 }
 
 } // namespace materials

@@ -31,6 +31,13 @@ TEST(TranslateException, EachRowGivesItsMessageCaptionAndIcon)
         { "Printer is not currently printing", nullptr, Icon::None },
         { "Value out of bounds", "数据超出范围，请重新输入。", Icon::Warning },
         { "CommandText does not return a result set", nullptr, Icon::None },
+        { "database is locked Unable to fetch row", "数据库正忙：另一台工作站正在保存数据，这次操作没有完成。\r\n请稍等片刻后再试一次。", Icon::Warning },
+        { "attempt to write a readonly database", "数据库只允许读取，不能写入，这次操作没有完成。\r\n请检查数据库文件的读写权限，或请系统管理员处理。", Icon::Warning },
+        { "database or disk is full", "数据库所在的磁盘已满，数据写不进去，这次操作没有完成。\r\n请清理出磁盘空间后再试一次。", Icon::Warning },
+        { "ERROR:  canceling statement due to lock timeout", "数据库正忙：另一台工作站正在保存数据，这次操作没有完成。\r\n请稍等片刻后再试一次。", Icon::Warning },
+        { "ERROR:  cannot execute INSERT in a read-only transaction", "数据库只允许读取，不能写入，这次操作没有完成。\r\n请检查数据库文件的读写权限，或请系统管理员处理。", Icon::Warning },
+        { "数据库正忙：另一台工作站正在保存数据，这次操作没有完成。\r\n请稍等片刻后再试一次。\r\n\r\n服务器的原因：canceling statement due to lock timeout",
+          "数据库正忙：另一台工作站正在保存数据，这次操作没有完成。\r\n请稍等片刻后再试一次。\r\n\r\n服务器的原因：canceling statement due to lock timeout", Icon::Warning },
         { "别的错误", "别的错误", Icon::Information },
     };
     for (const auto& k : cases) {

@@ -233,6 +233,48 @@ TEST(GoodsStockQuery, BatchesOfADepot)
     EXPECT_EQ(w.AdoItem.recordCount(), 1);
 }
 
+// 查询 only reads: while another workstation is inside its save (on SQLite
+// holding the database's write lock, with a change not yet committed) the
+// batches come at once with the stored figures, where waiting for the lock
+// would end in "database is locked". This workstation waits no time for a
+// lock, so any lock it asked for would fail the run.
+TEST(GoodsStockQuery, BatchesAreListedWhileAnotherWorkstationSaves)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 4, {}, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), d(2), { { 1, 6, {}, 2.5 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(3), { { 1, 5 } });
+
+    materials::TfrmGoodsStockItem w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    framework::setFilterValue(w.filters, QStringLiteral("cbDate"), QStringLiteral("0"));
+    w.bbFindClick();
+    const QStringList quantities = column(w.AdoItem, "BillNO", "SQty");
+    const QStringList values = column(w.AdoItem, "BillNO", "Money");
+    ASSERT_FALSE(quantities.isEmpty());
+
+    db::Connection& c = l.conn();
+    const bool pg = c.dialect().isPostgres();
+    auto other = l.mdb.tdb.openAnother();
+    {
+        db::Transaction saving(*other);
+        other->exec(QStringLiteral("UPDATE Goods SET GoodsName = '马皮' WHERE GoodsNO = 1"));
+        c.exec(pg ? QStringLiteral("SET lock_timeout = '1ms'") : QStringLiteral("PRAGMA busy_timeout = 0"));
+        w.bbFindClick();
+        EXPECT_EQ(column(w.AdoItem, "BillNO", "SQty"), quantities);
+        EXPECT_EQ(column(w.AdoItem, "BillNO", "Money"), values);
+        for (int r = 0; r < w.AdoItem.recordCount(); ++r)
+            EXPECT_EQ(w.AdoItem.valueAt(r, QStringLiteral("GoodsName")).toString(), QStringLiteral("牛皮"));
+        // 刷新 makes the scratch view again, as freely.
+        w.bbRefreshClick();
+        EXPECT_EQ(column(w.AdoItem, "BillNO", "SQty"), quantities);
+    }
+    c.exec(pg ? QStringLiteral("SET lock_timeout = 0") : QStringLiteral("PRAGMA busy_timeout = 10000"));
+}
+
 TEST(StockPickers, TotalsAndBatches)
 {
     Ledger l;

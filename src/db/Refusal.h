@@ -1,0 +1,26 @@
+#pragma once
+// Why the database refused a statement, where the cause is one the user can
+// act on, and the program's Chinese words for it. A failed statement that
+// is such a refusal becomes a DbError whose message is refusalText() (see
+// statementError, Connection.cpp), whatever path then shows it.
+
+#include "db/Dialect.h"
+
+#include <QString>
+
+namespace db {
+
+// Another workstation holds the write lock (busy), the database may only be
+// read, the disk is full; on PostgreSQL also a right the role lacks.
+enum class Refusal { None, Busy, ReadOnly, Full, Denied };
+
+// The refusal a database's error names: SQLite's result code or
+// PostgreSQL's SQLSTATE first, then (a code that names none, or none at all)
+// the database's words.
+Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& text);
+
+// The message of a refusal: the cause and what to do, followed by the
+// server's reason when a server gave one (SQLite's words are not shown).
+QString refusalText(Refusal why, const QString& serverReason = {});
+
+} // namespace db
