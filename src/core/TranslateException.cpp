@@ -108,4 +108,12 @@ void ShowException(Prompter& prompter, const QString& message)
         prompter.message(e.text, e.caption, e.icon, Ok, Ok);
 }
 
+void ShowDbError(Prompter& prompter, const db::DbError& error)
+{
+    if (error.connectionLost())
+        prompter.message(db::DbError::lostConnectionText(), db::DbError::lostConnectionCaption(), Icon::Warning, Ok, Ok);
+    else
+        ShowException(prompter, error.message());
+}
+
 } // namespace core

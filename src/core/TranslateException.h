@@ -4,6 +4,7 @@
 // errors are swallowed. Pure: what to show is returned, the caller shows it.
 
 #include "core/Prompter.h"
+#include "db/Connection.h"
 
 #include <QString>
 
@@ -24,5 +25,10 @@ TranslatedError TranslateException(const QString& message);
 
 // Shows the translated message through the prompter (at most one box).
 void ShowException(Prompter& prompter, const QString& message);
+
+// A statement that failed while a window re-read its data: a lost session is
+// told as the network message, any other refusal (busy, read-only, full, a
+// missing right) by its own cause.
+void ShowDbError(Prompter& prompter, const db::DbError& error);
 
 } // namespace core

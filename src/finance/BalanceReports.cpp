@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "db/Dialect.h"
+#include "db/SessionProcedures.h"
 #include "finance/NumberFilter.h"
 #include "framework/FindCustomers.h"
 #include "framework/printing/ReportServices.h"
@@ -170,7 +171,9 @@ void money(core::TDM& dm, db::Dataset& ds, const QStringList& columns)
 void RegisterBalanceProcedures()
 {
     db::ProcedureRegistry& reg = db::ProcedureRegistry::instance();
+    // Each only reads: none takes the database's write lock.
     auto add = [&](const QString& name, std::function<QString(core::TDM&, const db::ProcParams&)> build) {
+        db::declareSessionOnly(name);
         reg.add(name, [build](db::Connection&, const db::ProcParams& p, db::Dataset& result) {
             result.setSql(build(core::TDM::instance(), p));
             result.open();

@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "db/ProcedureRegistry.h"
+#include "db/SessionProcedures.h"
 #include "finance/NumberFilter.h"
 #include "framework/GetBase1.h"
 #include "sales/OrderOpenQty.h"
@@ -132,7 +133,9 @@ QString PayoutConditions(core::TDM& dm, const PayoutFilter& f, bool lines, const
 void RegisterPayoutCheckProcedures()
 {
     db::ProcedureRegistry& reg = db::ProcedureRegistry::instance();
+    // Each only reads: none takes the database's write lock.
     auto add = [&](const char* name, const char* price, const char* party, const char* partyName, bool receiptsOnly) {
+        db::declareSessionOnly(QLatin1String(name));
         reg.add(QLatin1String(name), [=](db::Connection&, const db::ProcParams& p, db::Dataset& result) {
             result.setSql(statementSql(core::TDM::instance(), p, QLatin1String(price), QLatin1String(party),
                                        QLatin1String(partyName), receiptsOnly));

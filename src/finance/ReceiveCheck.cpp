@@ -6,6 +6,7 @@
 #include "core/SizeSql.h"
 #include "db/Dialect.h"
 #include "db/ProcedureRegistry.h"
+#include "db/SessionProcedures.h"
 #include "finance/ExcelStatement.h"
 #include "finance/NumberFilter.h"
 #include "framework/GetBase1.h"
@@ -140,6 +141,9 @@ SaleFilter SaleFilterFromParams(const QVariantMap& p)
 void RegisterReceiveCheckProcedures()
 {
     db::ProcedureRegistry& reg = db::ProcedureRegistry::instance();
+    // Both only read: neither takes the database's write lock.
+    for (const char* name : { "P_ReceiveCheck", "P_ReceiveCheck1" })
+        db::declareSessionOnly(QLatin1String(name));
     reg.add(QStringLiteral("P_ReceiveCheck"), [](db::Connection& c, const db::ProcParams& p, db::Dataset& result) {
         core::TDM& dm = core::TDM::instance();
         (void)c;

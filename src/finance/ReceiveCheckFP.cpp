@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "db/Dialect.h"
+#include "db/SessionProcedures.h"
 #include "db/NumberList.h"
 #include "finance/ExcelStatement.h"
 #include "sales/OrderOpenQty.h"
@@ -122,6 +123,9 @@ Status procStatus(const db::ProcParams& p)
 void RegisterReceiveCheckFPProcedures()
 {
     db::ProcedureRegistry& reg = db::ProcedureRegistry::instance();
+    // Both only read: neither takes the database's write lock.
+    for (const char* name : { "P_ReceiveCheck_FP", "P_ReceiveCheck_FP1" })
+        db::declareSessionOnly(QLatin1String(name));
     reg.add(QStringLiteral("P_ReceiveCheck_FP"), [](db::Connection&, const db::ProcParams& p, db::Dataset& result) {
         core::TDM& dm = core::TDM::instance();
         result.setSql(statementLines(dm, SaleFilterFromParams(p), procStatus(p), true)

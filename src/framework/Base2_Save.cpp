@@ -35,7 +35,9 @@ void TfrmBase2::bbAddListClick()
     try {
         AdoMaster.setValue(kListNO, core::AllocateListNO(m_dm), true);
     } catch (...) {
+        // No bill was begun: the list stays usable.
         AdoMaster.cancel();
+        m_listEnabled = true;
         throw;
     }
     AdoMaster.setValue(kState, 0, true);

@@ -1,5 +1,6 @@
 #include "materials/GoodsINTW.h"
 
+#include "core/TranslateException.h"
 #include "core/Keys.h"
 #include "core/Rights.h"
 #include "core/Routines.h"
@@ -502,8 +503,8 @@ void TfrmGoodsINTW::bbSelectExecute()
         reopenForBill(AdoItem);
         reopenForBill(ADODetail);
         LoadGridLayout();
-    } catch (const db::DbError&) {
-        d.prompt().message(TfrmMaterialBill::LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+    } catch (const db::DbError& e) {
+        core::ShowDbError(d.prompt(), e);
         return;
     }
     const auto& sizes = core::SizeList(d);

@@ -1,5 +1,6 @@
 #include "materials/MaterielRequirement.h"
 
+#include "core/TranslateException.h"
 #include "core/Captions.h"
 #include "core/Routines.h"
 #include "db/NullMath.h"
@@ -598,8 +599,8 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
     try {
         discardLines();
         LoadBillDetail();
-    } catch (const db::DbError&) {
-        d.prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+    } catch (const db::DbError& e) {
+        core::ShowDbError(d.prompt(), e);
         return;
     }
     PickedMakeIDs = thisPick;

@@ -1,5 +1,6 @@
 #include "materials/OutgoingBill.h"
 
+#include "core/TranslateException.h"
 #include "core/InputMethod.h"
 #include "core/Keys.h"
 #include "core/Routines.h"
@@ -281,8 +282,8 @@ bool TfrmOutgoingBill::ReloadLinesForPick()
             AdoItem.cancel();
         AdoItem.cancelUpdates();
         LoadBillDetail();
-    } catch (const db::DbError&) {
-        dm().prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+    } catch (const db::DbError& e) {
+        core::ShowDbError(dm().prompt(), e);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "materials/PlanningClose.h"
 
+#include "core/TranslateException.h"
 #include "core/InputMethod.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
@@ -246,9 +247,8 @@ void TfrmPlanningClose::TakePick(db::Dataset& picked)
         return;
     try {
         RefreshList();
-    } catch (const db::DbError&) {
-        d.prompt().message(QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。"), QStringLiteral("网络断开"),
-                           core::Icon::Warning, core::Ok, core::Ok);
+    } catch (const db::DbError& e) {
+        core::ShowDbError(d.prompt(), e);
         return;
     }
     lockCopiedColumns(false);

@@ -1,5 +1,6 @@
 #include "materials/StockPlanning.h"
 
+#include "core/TranslateException.h"
 #include "core/Routines.h"
 #include "core/Settings.h"
 #include "core/SizeSql.h"
@@ -465,8 +466,8 @@ void TfrmStockPlanning::TakePick(db::Dataset& picked)
     try {
         discardLines();
         LoadBillDetail();
-    } catch (const db::DbError&) {
-        d.prompt().message(LostConnection, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+    } catch (const db::DbError& e) {
+        core::ShowDbError(d.prompt(), e);
         return;
     }
     m_links.clear();

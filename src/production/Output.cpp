@@ -1,5 +1,6 @@
 #include "production/Output.h"
 
+#include "core/TranslateException.h"
 #include "core/Captions.h"
 #include "core/InputMethod.h"
 #include "core/Keys.h"
@@ -425,8 +426,8 @@ void TfrmOutput::runPick(Pick kind)
             AdoItem.close();
             reopenForBill(AdoItem);
             LoadGridLayout();
-        } catch (const db::DbError&) {
-            d.prompt().message(kNetLost, QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+        } catch (const db::DbError& e) {
+            core::ShowDbError(d.prompt(), e);
             return;
         }
     } else {

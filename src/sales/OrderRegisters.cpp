@@ -1,5 +1,6 @@
 #include "sales/OrderRegisters.h"
 
+#include "core/TranslateException.h"
 #include "core/Captions.h"
 #include "core/GridModel.h"
 #include "core/InputMethod.h"
@@ -209,9 +210,8 @@ void TfrmOrderRegister::bbAddClick()
         return;
     try {
         RefreshList();
-    } catch (const db::DbError&) {
-        d.prompt().message(QStringLiteral("网络连接断开，请检查网络是否正常。   \r\n如果要继续操作，请重新打开软件。"),
-                           QStringLiteral("网络断开"), core::Icon::Warning, core::Ok, core::Ok);
+    } catch (const db::DbError& e) {
+        core::ShowDbError(d.prompt(), e);
         return;
     }
     Adding = true;

@@ -2,6 +2,8 @@
 // PostgreSQL and SQLite texts of the same errors, and its edge cases.
 
 #include "core/TranslateException.h"
+#include "db/Refusal.h"
+#include "fixtures/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +72,29 @@ TEST(TranslateException, ALostConnectionOnEitherBackEndGetsTheConnectionMessage)
     }
     // The loader's own error is an ordinary message here.
     EXPECT_EQ(core::TranslateException(QStringLiteral("Error loading MIDAS.DLL")).text, QStringLiteral("Error loading MIDAS.DLL"));
+}
+
+// A window re-reading its data after a failed statement tells a lost
+// session as the network message and any other refusal by its cause: a busy
+// database is not reported as a broken network.
+TEST(TranslateException, AWindowsFailedReadIsToldByItsCause)
+{
+    const QString busy = db::refusalText(db::Refusal::Busy);
+    struct Case {
+        db::DbError error;
+        QString text;
+        QString caption;
+    };
+    const Case cases[] = {
+        { db::DbError::lostConnection(), db::DbError::lostConnectionText(), db::DbError::lostConnectionCaption() },
+        { db::DbError(busy), busy, QStringLiteral("系统提示") },
+    };
+    for (const Case& c : cases) {
+        testsupport::ScriptedPrompter prompter;
+        prompter.expectMessage(c.text.left(8));
+        core::ShowDbError(prompter, c.error);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.messages().front().text, c.text);
+        EXPECT_EQ(prompter.messages().front().caption, c.caption);
+    }
 }

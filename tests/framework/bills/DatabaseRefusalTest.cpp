@@ -228,6 +228,7 @@ TEST(NewBillRefused, TheCauseIsToldAndNoBillIsBegun)
             EXPECT_EQ(s.prompter.messages().size(), 1);
             EXPECT_FALSE(form.editing());
             EXPECT_FALSE(form.inserting());
+            EXPECT_TRUE(form.listEnabled()) << "the list stays usable after a refused 新建";
         }
         s.mdb.dm.ADOConnection1 = &s.mdb.conn();
         if (refusing)
