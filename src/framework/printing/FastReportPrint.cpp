@@ -218,6 +218,11 @@ public:
                 : kind == 3                                         ? FormatKind::Boolean
                                                                     : FormatKind::Text;
         }
+        // Without a format of its own a number prints with the decimals the
+        // window shows it with (the 价格/金额小数点 of the parameters).
+        if (format.format.isEmpty() && !field.isEmpty() && (kind == 0 || kind == 1))
+            if (const db::Dataset* ds = m_dm.print.dsPrintItem; ds && ds->hasField(field))
+                format = fieldNumberFormat(ds->field(field));
         const bool wrapData = wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
         const HAlign h = alignOf(align);
         if (t.data) {
@@ -480,7 +485,7 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
     // A bill printed by its grid with no header lines of its own set up
     // still shows what identifies it: its header as the window shows it.
     if (!headerLines && dm.print.dsMaster && !printHeader(dm).isEmpty())
-        y += addHeaderFields(report, header, y, pg.contentWidth(), printHeader(dm), font(s.T1)) + 4;
+        y += addHeaderFields(report, header, y, pg.contentWidth(), printHeader(dm), font(s.T1), dm.print.dsMaster) + 4;
     header.height = y;
     Band& footer = *pg.band(BandType::PageFooter);
     y = 0;
@@ -669,6 +674,26 @@ void PrintGridReport(core::TDM& dm, bool preview)
     } else if (!prepared.pages.empty() && out->print(prepared)) {
         core::frxReport1PrintReport(dm);
     }
+}
+
+DisplayFormat fieldNumberFormat(const db::FieldDef& f)
+{
+    DisplayFormat out;
+    if (f.type != db::FieldType::Float && f.type != db::FieldType::Integer)
+        return out;
+    const QString mask = f.displayFormat.trimmed();
+    const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return out;
+    int decimals = 0;
+    for (qsizetype i = dot + 1; i < mask.size() && mask.at(i) == QLatin1Char('0'); ++i)
+        ++decimals;
+    if (decimals == 0)
+        return out;
+    out.kind = FormatKind::Number;
+    out.format = QStringLiteral("%2.") + QString::number(decimals)
+        + (mask.left(dot).contains(QLatin1Char(',')) ? QLatin1Char('n') : QLatin1Char('f'));
+    return out;
 }
 
 ReportObject memoObject(const QString& name, double x, double y, double w, double h, const QString& text)
