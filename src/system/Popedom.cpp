@@ -117,8 +117,9 @@ void PopedomForm::addPage(const QString& caption, const QString& linkColumn, con
 
 bool PopedomForm::editing() const
 {
+    // A tick is a change as soon as it is made, before its row is left.
     for (const Page& p : m_pages)
-        if (p.rows->hasPendingUpdates())
+        if (p.rows->hasPendingUpdates() || (p.rows->active() && p.rows->state() != db::DatasetState::Browse))
             return true;
     return false;
 }
@@ -158,6 +159,9 @@ void PopedomForm::reload()
 void PopedomForm::applyFilter()
 {
     // The id is compared as a value, never spliced into a filter text.
+    for (Page& p : m_pages)
+        if (p.rows->active() && p.rows->state() != db::DatasetState::Browse)
+            p.rows->post();
     const QString user = currentUser;
     for (Page& p : m_pages)
         p.rows->setFilterPredicate([user](const db::Dataset& ds, int) { return ds.asString(QStringLiteral("UserId")) == user; });
@@ -190,6 +194,9 @@ void PopedomForm::RzPageControl1Change(int page)
 void PopedomForm::bbSaveClick()
 {
     db::Connection& c = dm().conn();
+    for (Page& p : m_pages)
+        if (p.rows->active() && p.rows->state() != db::DatasetState::Browse)
+            p.rows->post();
     db::Transaction t(c);
     for (Page& p : m_pages)
         p.rows->applyUpdates(QStringLiteral("Popedom"), { QStringLiteral("ID") });
@@ -199,8 +206,11 @@ void PopedomForm::bbSaveClick()
 
 void PopedomForm::bbCancelClick()
 {
-    for (Page& p : m_pages)
+    for (Page& p : m_pages) {
+        if (p.rows->active() && p.rows->state() != db::DatasetState::Browse)
+            p.rows->cancel();
         p.rows->cancelUpdates();
+    }
     DataSource1StateChange();
 }
 

@@ -91,13 +91,16 @@ TfrmRole::TfrmRole(core::TDM& dm, const QString& caption, QObject* parent)
     db::FieldDef& name = AdoListData.addField(QStringLiteral("ModuleName"), db::FieldType::String, 50);
     name.kind = db::FieldKind::Calculated;
     name.displayLabel = QStringLiteral("功能模块");
+    name.displayWidth = 26;   // the longest module names read whole
     name.inUpdate = false;
     name.readOnly = true;
     db::FieldDef& op = AdoListData.addField(QStringLiteral("Operation"), db::FieldType::String, 20);
     op.kind = db::FieldKind::Calculated;
     op.visible = false;
     op.inUpdate = false;
-    AdoListData.addField(QStringLiteral("IsBrowse"), db::FieldType::Bool).displayLabel = QStringLiteral("启用");
+    db::FieldDef& browse = AdoListData.addField(QStringLiteral("IsBrowse"), db::FieldType::Bool);
+    browse.displayLabel = QStringLiteral("启用");
+    browse.onChange = [this](db::Dataset&, const QString&) { AdoListDataIsBrowseChange(); };
     AdoListData.addField(QStringLiteral("Popedom"), db::FieldType::String, 20).visible = false;
     AdoListData.onCalcFields = [this](db::Dataset&) { AdoListDataCalcFields(); };
     AdoListData.onStateChange = [this](db::Dataset&) { UpdateButtons(); };
@@ -203,6 +206,9 @@ void TfrmRole::buildTree()
 
 void TfrmRole::applyFilter()
 {
+    // A tick still being edited goes into the batch before its row leaves the view.
+    if (AdoListData.active() && AdoListData.state() != db::DatasetState::Browse)
+        AdoListData.post();
     const int role = currentRoleID;
     const int main = currentMain;
     AdoListData.setFilterPredicate([role, main](const db::Dataset& ds, int) {
@@ -238,6 +244,9 @@ void TfrmRole::FormShow()
 {
     dm().form.ReportName = caption();
     Rights = core::GetModuleRights(dm(), QString::number(Tag()));
+    // A report made in the designer since the last visit is on the 报表查询
+    // tab at once, ready to be granted, without a 刷新 first.
+    SyncRoleRights(dm().conn());
     loadTabs();
     buildTree();
     loadRows();
@@ -261,10 +270,25 @@ void TfrmRole::TreeView1Change(const QString& roleName)
     applyFilter();
 }
 
+void TfrmRole::AdoListDataIsBrowseChange()
+{
+    if (m_settingBrowse)
+        return;
+    // A grid tick flips the flag: what it was is the opposite of what it is.
+    const bool on = AdoListData.asBool(QStringLiteral("IsBrowse"));
+    const QString operation = AdoListData.asString(QStringLiteral("Operation"));
+    m_settingBrowse = true;
+    framework::ScopeExit done([this] { m_settingBrowse = false; });
+    AdoListData.setValue(QStringLiteral("Popedom"),
+                         PopedomForBrowseChange(!on, on, AdoListData.asString(QStringLiteral("Popedom")), int(operation.size())));
+}
+
 void TfrmRole::setBrowse(bool on)
 {
     if (!AdoListData.active() || AdoListData.isEmpty())
         return;
+    m_settingBrowse = true;
+    framework::ScopeExit done([this] { m_settingBrowse = false; });
     const bool old = AdoListData.asBool(QStringLiteral("IsBrowse"));
     const QString operation = AdoListData.asString(QStringLiteral("Operation"));
     AdoListData.setValue(QStringLiteral("Popedom"),
@@ -281,6 +305,8 @@ void TfrmRole::CheckListBox1ClickCheck(int index, bool checked)
         return;
     c.checked[index] = checked;
     const CheckOutcome o = ClickOperationCheck(c.checked, index);
+    m_settingBrowse = true;
+    framework::ScopeExit done([this] { m_settingBrowse = false; });
     AdoListData.setValue(QStringLiteral("IsBrowse"), o.isBrowse ? 1 : 0);
     if (c.captions.size() > 1)
         AdoListData.setValue(QStringLiteral("Popedom"), o.popedom);
@@ -312,6 +338,8 @@ void TfrmRole::SelectAllClick(int value)
 
 void TfrmRole::bbSaveClick()
 {
+    if (AdoListData.active() && AdoListData.state() != db::DatasetState::Browse)
+        AdoListData.post();
     const int module = AdoListData.isEmpty() ? 0 : AdoListData.asInt(QStringLiteral("ModuleNO"));
     db::Transaction t(dm().conn());
     AdoListData.applyUpdates(QStringLiteral("RolePopedomSet"), RightsKeys.split(QLatin1Char(';')));
@@ -323,6 +351,8 @@ void TfrmRole::bbSaveClick()
 
 void TfrmRole::bbCancelClick()
 {
+    if (AdoListData.active() && AdoListData.state() != db::DatasetState::Browse)
+        AdoListData.cancel();
     AdoListData.cancelUpdates();
     applyFilter();
     UpdateButtons();

@@ -79,7 +79,13 @@ public:
     QList<framework::ToolItem> toolItems() const override;
     // The check list of the current row.
     OperationChecks checks() const;
-    bool editing() const { return AdoListData.hasPendingUpdates(); }
+    // A tick in the grid is a change: the row being edited counts as much
+    // as the rows already posted to the batch.
+    bool editing() const
+    {
+        return AdoListData.hasPendingUpdates()
+            || (AdoListData.active() && AdoListData.state() != db::DatasetState::Browse);
+    }
 
     // ---- handlers ----------------------------------------------------------------
     void FormShow();
@@ -116,6 +122,9 @@ private:
     void applyFilter();
     void UpdateButtons();
     void AdoListDataCalcFields();
+    // IsBrowse ticked or unticked in the grid: the operations follow it.
+    void AdoListDataIsBrowseChange();
+    bool m_settingBrowse = false;   // the list or the menus set Popedom themselves
     QHash<QString, QString> signs();
     QHash<QString, QString> m_signs;
     bool m_signsRead = false;

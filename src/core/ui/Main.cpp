@@ -51,6 +51,33 @@ bool isOwnCommand(const QString& name)
 
 const QString PicSection = QStringLiteral("Pic");
 
+// A menu item's caption as a window's title: without the accelerator mark
+// the menu draws as an underline ("报表设计(&E)" -> "报表设计"; "&&" stays
+// one "&").
+QString WindowTitleOf(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption.at(i);
+        // The "(&E)" a Chinese caption carries goes whole.
+        if (c == QLatin1Char('(') && i + 3 < caption.size() && caption.at(i + 1) == QLatin1Char('&')
+            && caption.at(i + 2) != QLatin1Char('&') && caption.at(i + 3) == QLatin1Char(')')) {
+            i += 3;
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&')) {
+                out += c;
+                ++i;
+            }
+            continue;
+        }
+        out += c;
+    }
+    return out.trimmed();
+}
+
 } // namespace
 
 void TfrmMain::setRequestPoll(std::function<void(TDM&)> poll)
@@ -274,7 +301,7 @@ void TfrmMain::FormShow()
 bool TfrmMain::ActivateOpenChild(const QString& caption)
 {
     for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
-        if (w->windowTitle() != caption)
+        if (w->windowTitle() != WindowTitleOf(caption))
             continue;
         if (w->isMinimized())
             w->showNormal();
@@ -308,8 +335,8 @@ bool TfrmMain::OpenRequest(const WindowRequest& request, MenuAction action)
     QWidget* view = registry.createChild(m_dm, request);
     if (!view)
         return false;
-    if (!request.caption.isEmpty())
-        view->setWindowTitle(request.caption);
+    // The title is the item's caption as read, not as a menu draws it.
+    view->setWindowTitle(WindowTitleOf(request.caption.isEmpty() ? view->windowTitle() : request.caption));
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
     // Named after its class, so that what a menu item opened can be told
     // apart from what its caption says.

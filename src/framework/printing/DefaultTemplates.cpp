@@ -55,7 +55,7 @@ QString defaultTemplateTitle(const QString& reportName)
 }
 
 double addHeaderFields(Report& report, Band& band, double top, double width,
-                       const QList<HeaderField>& header, const Font& f)
+                       const QList<HeaderField>& header, const Font& f, const db::Dataset* master)
 {
     constexpr double rowH = 20;
     constexpr int perRow = 3;
@@ -80,6 +80,8 @@ double addHeaderFields(Report& report, Band& band, double top, double width,
         value.dataField = h.field;
         if (h.date)
             value.format = DisplayFormat{ FormatKind::DateTime, QStringLiteral("yyyy-mm-dd") };
+        else if (master && master->hasField(h.field))
+            value.format = fieldNumberFormat(master->field(h.field));
         band.objects.push_back(value);
         if (h.wide || ++column == perRow) {
             column = 0;
@@ -91,7 +93,8 @@ double addHeaderFields(Report& report, Band& band, double top, double width,
     return y - top;
 }
 
-Report defaultTemplate(const QString& title, const QList<HeaderField>& header, const db::Dataset* lines)
+Report defaultTemplate(const QString& title, const QList<HeaderField>& header, const db::Dataset* lines,
+                       const db::Dataset* master)
 {
     Report report;
     ReportPage page;
@@ -110,7 +113,7 @@ Report defaultTemplate(const QString& title, const QList<HeaderField>& header, c
                               QStringLiteral("第[Page#]页 共[TotalPages#]页"), font(9));
     pages.hAlign = HAlign::Right;
     head.objects.push_back(pages);
-    const double used = addHeaderFields(report, head, 62, width, header, font(10));
+    const double used = addHeaderFields(report, head, 62, width, header, font(10), master);
     head.height = 62 + used + 6;
 
     page.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), 22);
@@ -165,7 +168,7 @@ bool installDefaultTemplate(core::TDM& dm, const QString& reportName)
     const QString file = reportFile(dm, reportName, QStringLiteral(".fr3"));
     QDir().mkpath(QFileInfo(file).absolutePath());
     const Report report = defaultTemplate(title, dm.print.dsMaster ? printHeader(dm) : QList<HeaderField>(),
-                                          dm.print.dsPrintItem);
+                                          dm.print.dsPrintItem, dm.print.dsMaster);
     QString error;
     if (!saveFr3File(file, report, &error))
         throw PrintError(QStringLiteral("无法写入报表模板“%1”：%2").arg(file, error));

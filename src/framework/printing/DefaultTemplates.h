@@ -19,9 +19,15 @@ class TDM;
 }
 namespace db {
 class Dataset;
+struct FieldDef;
 }
 
 namespace printing {
+
+// The print format of a number field that the window shows through a
+// decimals mask ("0.00", "#,##0.00": 25 as 25.00): the same decimals. Empty
+// for other fields and for masks without fixed decimals ("#").
+DisplayFormat fieldNumberFormat(const db::FieldDef& f);
 
 // The printed title of a main document's report name ("销售发货管理" ->
 // "销售发货单"); empty for every other report.
@@ -29,7 +35,8 @@ QString defaultTemplateTitle(const QString& reportName);
 
 // The template of a main document over lines (whose fields choose the
 // capital-figures line) under the given header.
-Report defaultTemplate(const QString& title, const QList<HeaderField>& header, const db::Dataset* lines);
+Report defaultTemplate(const QString& title, const QList<HeaderField>& header, const db::Dataset* lines,
+                       const db::Dataset* master = nullptr);
 
 // Writes AppPath + PrintSetFolder + reportName + ".fr3" for a main document
 // the site has nothing for, from the print context (header and lines) as the
@@ -37,8 +44,9 @@ Report defaultTemplate(const QString& title, const QList<HeaderField>& header, c
 bool installDefaultTemplate(core::TDM& dm, const QString& reportName);
 
 // The header fields laid out in rows of three (a wide field on a row of its
-// own) from top on band, over width units; returns the height used.
+// own) from top on band, over width units; returns the height used. A
+// number field of master prints with the decimals its window shows.
 double addHeaderFields(Report& report, Band& band, double top, double width,
-                       const QList<HeaderField>& header, const Font& font);
+                       const QList<HeaderField>& header, const Font& font, const db::Dataset* master = nullptr);
 
 } // namespace printing

@@ -218,6 +218,11 @@ public:
                 : kind == 3                                         ? FormatKind::Boolean
                                                                     : FormatKind::Text;
         }
+        // Without a format of its own a number prints with the decimals the
+        // window shows it with (the 价格/金额小数点 of the parameters).
+        if (format.format.isEmpty() && !field.isEmpty() && (kind == 0 || kind == 1))
+            if (const db::Dataset* ds = m_dm.print.dsPrintItem; ds && ds->hasField(field))
+                format = fieldNumberFormat(ds->field(field));
         const bool wrapData = wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
         const HAlign h = alignOf(align);
         if (t.data) {
@@ -328,10 +333,16 @@ public:
 
     // A text column at least as wide as its longest value (up to a limit),
     // so a bill number or a model is not cut off in print.
+    bool isTextField(const QString& field) const
+    {
+        const db::Dataset* ds = m_dm.print.dsPrintItem;
+        return ds && !field.isEmpty() && ds->active() && ds->hasField(field) && ds->field(field).type == db::FieldType::String;
+    }
+
     double fittedWidth(const QString& field, double w) const
     {
         const db::Dataset* ds = m_dm.print.dsPrintItem;
-        if (!ds || field.isEmpty() || !ds->active() || !ds->hasField(field) || ds->field(field).type != db::FieldType::String)
+        if (!isTextField(field))
             return w;
         constexpr double limit = 240;
         const Font f = fontOf(m_rules.special.DataFontName, m_rules.special.DataFontSize);
@@ -351,27 +362,39 @@ public:
     {
         db::Dataset& list = *m_dm.print.cdsPrintField;
         // The grid's columns are as wide as on screen; wider together than
-        // the page, the last ones would fall off it. They are narrowed alike.
+        // the page, the last ones would fall off it. They are narrowed alike,
+        // but for the text columns, fitted to their longest value, while the
+        // others leave room enough: a narrowed bill number loses letters.
         m_scale = 1;
+        m_textScale = 1;
         if (t.room > 0) {
-            double total = 0;
+            double total = 0, texts = 0;
             for (int r = 0; r < list.recordCount(); ++r) {
-                if (isSizeMarker(list.valueAt(r, QStringLiteral("DispName")).toString(),
-                                 list.valueAt(r, QStringLiteral("FieldName")).toString())) {
+                const QString field = list.valueAt(r, QStringLiteral("FieldName")).toString();
+                if (isSizeMarker(list.valueAt(r, QStringLiteral("DispName")).toString(), field)) {
                     for (const auto& it : sizeItems())
                         total += it.width;
                 } else {
-                    total += fittedWidth(list.valueAt(r, QStringLiteral("FieldName")).toString(),
-                                         list.valueAt(r, QStringLiteral("Width")).toInt());
+                    const double w = fittedWidth(field, list.valueAt(r, QStringLiteral("Width")).toInt());
+                    total += w;
+                    if (isTextField(field))
+                        texts += w;
                 }
             }
-            if (total > t.room)
-                m_scale = t.room / total;
+            if (total > t.room) {
+                const double others = total - texts;
+                if (others > 0 && t.room - texts >= others * 0.5) {
+                    m_scale = (t.room - texts) / others;
+                } else {
+                    m_scale = t.room / total;
+                    m_textScale = m_scale;
+                }
+            }
         }
         struct Reset {
             double& s;
             ~Reset() { s = 1; }
-        } reset{ m_scale };
+        } reset{ m_scale }, resetText{ m_textScale };
         for (int r = 0; r < list.recordCount(); ++r) {
             const QString field = list.valueAt(r, QStringLiteral("FieldName")).toString();
             const QString caption = list.valueAt(r, QStringLiteral("DispName")).toString();
@@ -379,7 +402,10 @@ public:
             if (isSizeMarker(caption, field))
                 x += AddSizeColumns(t, x, leastOf(expr));
             else
-                x += AddColumn(t, x, std::floor(fittedWidth(field, list.valueAt(r, QStringLiteral("Width")).toInt()) * m_scale), caption,
+                x += AddColumn(t, x,
+                               std::floor(fittedWidth(field, list.valueAt(r, QStringLiteral("Width")).toInt())
+                                          * (isTextField(field) ? m_textScale : m_scale)),
+                               caption,
                                list.valueAt(r, QStringLiteral("Kind")).toInt(), expr,
                                list.valueAt(r, QStringLiteral("Wrap")).toString(),
                                list.valueAt(r, QStringLiteral("Align")).toString(), field);
@@ -414,7 +440,8 @@ private:
     core::TDM& m_dm;
     Report& m_report;
     LayoutRules& m_rules;
-    double m_scale = 1;   // of the field list's columns while they are added
+    double m_scale = 1;       // of the field list's columns while they are added
+    double m_textScale = 1;   // of its text columns
 };
 
 bool fieldListReady(core::TDM& dm, const QString& n)
@@ -480,7 +507,7 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
     // A bill printed by its grid with no header lines of its own set up
     // still shows what identifies it: its header as the window shows it.
     if (!headerLines && dm.print.dsMaster && !printHeader(dm).isEmpty())
-        y += addHeaderFields(report, header, y, pg.contentWidth(), printHeader(dm), font(s.T1)) + 4;
+        y += addHeaderFields(report, header, y, pg.contentWidth(), printHeader(dm), font(s.T1), dm.print.dsMaster) + 4;
     header.height = y;
     Band& footer = *pg.band(BandType::PageFooter);
     y = 0;
@@ -669,6 +696,26 @@ void PrintGridReport(core::TDM& dm, bool preview)
     } else if (!prepared.pages.empty() && out->print(prepared)) {
         core::frxReport1PrintReport(dm);
     }
+}
+
+DisplayFormat fieldNumberFormat(const db::FieldDef& f)
+{
+    DisplayFormat out;
+    if (f.type != db::FieldType::Float && f.type != db::FieldType::Integer)
+        return out;
+    const QString mask = f.displayFormat.trimmed();
+    const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return out;
+    int decimals = 0;
+    for (qsizetype i = dot + 1; i < mask.size() && mask.at(i) == QLatin1Char('0'); ++i)
+        ++decimals;
+    if (decimals == 0)
+        return out;
+    out.kind = FormatKind::Number;
+    out.format = QStringLiteral("%2.") + QString::number(decimals)
+        + (mask.left(dot).contains(QLatin1Char(',')) ? QLatin1Char('n') : QLatin1Char('f'));
+    return out;
 }
 
 ReportObject memoObject(const QString& name, double x, double y, double w, double h, const QString& text)

@@ -42,6 +42,12 @@ QFont qtFont(const Font& f)
     font.setBold(f.bold);
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
+    // Shaped as Latin, the CJK face swaps a bill number's digits for
+    // alternate glyphs that its character map does not hold: they print
+    // alike, but a PDF's text then loses them ("D261215-001" reads "D -").
+    // Report texts need no shaping, and unshaped they keep the glyphs the
+    // character map gives, which read back as the text.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -404,11 +404,23 @@ bool runSysParam(core::DialogForm& form, QWidget* parent)
         auto* grid = new QGridLayout(body);
         int row = 0;
         if (page == QStringLiteral("公共设置")) {
+            // The name is not one of the parameters this window writes: it
+            // is shown as it is, never taken as typed.
             auto* company = new QLineEdit(f.CompanyName);
             company->setObjectName(QStringLiteral("edtCompany"));
-            QObject::connect(company, &QLineEdit::textEdited, company, [&f](const QString& t) { f.CompanyName = t; });
+            company->setReadOnly(true);
+            QPalette p = company->palette();
+            p.setColor(QPalette::Base, company->palette().color(QPalette::Window));
+            company->setPalette(p);
+            const QString how = admin::TfrmSysParam::CompanyHint();
+            company->setToolTip(how);
             grid->addWidget(new QLabel(QStringLiteral("公司名称：")), row, 0);
             grid->addWidget(company, row++, 1);
+            auto* hint = new QLabel(how);
+            hint->setObjectName(QStringLiteral("lblCompanyHint"));
+            hint->setWordWrap(true);
+            hint->setStyleSheet(QStringLiteral("QLabel { color: #606060; }"));
+            grid->addWidget(hint, row++, 0, 1, 2);
         }
         int col = 0;
         for (const admin::ParamControl& c : admin::SysParamControls()) {

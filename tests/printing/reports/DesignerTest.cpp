@@ -120,7 +120,7 @@ TEST_F(Designer, SaveWritesEverythingOrNothingAndCancelRestores)
 
     // Closing with pending changes asks; No closes without saving.
     f.Memo1 = QStringLiteral("SELECT 3");
-    prompter.expectMessage(QStringLiteral("是否保存对窗口 [报表设计(&E)] 的更改？"), core::Cancel)
+    prompter.expectMessage(QStringLiteral("是否保存对窗口 [报表设计] 的更改？"), core::Cancel)
         .expectMessage(QStringLiteral("是否保存对窗口"), core::No);
     EXPECT_FALSE(f.closeWindow());
     EXPECT_TRUE(f.closeWindow());

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <limits>
 #include <memory>
 
@@ -536,6 +537,54 @@ TEST_F(DeliveryPrintTest, ASiteWithItsOwnSettingsKeepsThemWithTheBillsHeaderAbov
     const double right = r.pages[0].width - 8 * printing::kUnitsPerMM;
     for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
         EXPECT_LE(i->rect.right(), right + 0.5) << i->text.toStdString();
+}
+
+// A site that keeps two decimals for prices and amounts prints them as the
+// window shows them, and the printed PDF's line cells read as text, as its
+// header fields do.
+TEST_F(DeliveryPrintTest, PricesAndAmountsPrintWithTheDecimalsSetAndThePdfReadsAsText)
+{
+    dm().sys.PricePoint = 2;
+    dm().sys.MoneyPoint = 2;
+    sizedNote();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(pages.shown.size(), 1u);
+    const printing::PreparedReport& r = pages.shown.front();
+    const QStringList titles = r.rowTexts(0, printing::BandType::ColumnHeader);
+    const int order = int(titles.indexOf(QStringLiteral("订单号")));
+    const int price = int(titles.indexOf(QStringLiteral("单价")));
+    const int money = int(titles.indexOf(QStringLiteral("金额")));
+    ASSERT_TRUE(order >= 0 && price >= 0 && money >= 0) << titles.join(QLatin1Char('|')).toStdString();
+    QStringList prices, amounts;
+    for (int row = 0; row < 2; ++row) {
+        const QStringList cells = r.rowTexts(0, printing::BandType::MasterData, row);
+        ASSERT_EQ(cells.size(), titles.size());
+        prices << cells.at(price);
+        amounts << cells.at(money);
+    }
+    prices.sort();
+    amounts.sort();
+    EXPECT_EQ(prices, (QStringList{ "25.00", "30.00" }));
+    EXPECT_EQ(amounts, (QStringList{ "120.00", "125.00" }));
+    EXPECT_EQ(r.rowTexts(0, printing::BandType::ReportSummary).value(money), QStringLiteral("245.00"));
+    // Every cell shows its text whole: none is wider than its cell.
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::MasterData))
+        EXPECT_GE(i->rect.width() - 4, printing::textWidth(i->text, i->font)) << i->text.toStdString();
+
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    const QString pdf = dir + QStringLiteral("/delivery-note-2-decimals-%1.pdf").arg(testsupport::backendName());
+    ASSERT_TRUE(printing::exportPdf(r, pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    if (!text.waitForStarted())
+        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(text.waitForFinished());
+    const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& want : { QStringLiteral("F240305-01"), QStringLiteral("D240305-001"), QStringLiteral("A100"),
+                                 QStringLiteral("B200"), QStringLiteral("25.00"), QStringLiteral("125.00"),
+                                 QStringLiteral("245.00"), QStringLiteral("男鞋") })
+        EXPECT_TRUE(extracted.contains(want)) << want.toStdString() << " not in the PDF's text:\n" << extracted.toStdString();
 }
 
 } // namespace

@@ -56,6 +56,18 @@ void readLevel(db::Connection& c, const QString* user, int fatherId, int depth, 
 }
 } // namespace
 
+bool HoldsEveryRight(db::Connection& c, const QString& userId)
+{
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom p WHERE p.UserId = :u AND p.IsHave = 1 AND p.RoleID IS NOT NULL "
+                                   "AND EXISTS (SELECT 1 FROM RolePopedomSet s WHERE s.RoleID = p.RoleID AND s.MainID <> %1) "
+                                   "AND NOT EXISTS (SELECT 1 FROM RolePopedomSet s WHERE s.RoleID = p.RoleID AND s.MainID <> %1 "
+                                   "AND (s.IsBrowse IS NULL OR s.IsBrowse = 0 OR s.Popedom LIKE :denied))")
+                        .arg(core::ReportMainID),
+                    { { QStringLiteral("u"), userId }, { QStringLiteral("denied"), QStringLiteral("%0%") } })
+               .toInt()
+        > 0;
+}
+
 int FirstChosenNode(const QList<ReportNode>& nodes)
 {
     return int(qMin(nodes.size(), qsizetype(2))) - 1;
@@ -85,6 +97,16 @@ TfrmReport::~TfrmReport()
 QString TfrmReport::HintText()
 {
     return QStringLiteral("请按\" 查询(Ctrl+F) \"按钮进行查询");
+}
+
+QString TfrmReport::CurrentHint() const
+{
+    if (!Nodes.isEmpty())
+        return HintText();
+    if (!m_anyReport)
+        return QStringLiteral("还没有任何报表。\n报表在 工具 → 报表设计 中新增，\n再在 系统 → 角色管理 的“报表查询”页授予角色。");
+    return QStringLiteral("没有授予您的报表。\n报表在 系统 → 角色管理 的“报表查询”页授予角色，\n"
+                          "持有该角色的用户才能在这里查询；请找系统管理员授予。");
 }
 
 QList<framework::ToolItem> TfrmReport::toolItems() const
@@ -128,13 +150,19 @@ void TfrmReport::FormCreate()
 {
     BuildReportTree();
     TreeView1Change(FirstChosenNode(Nodes));
+    // An empty tree says where reports come from instead of saying nothing.
+    if (Nodes.isEmpty())
+        HintVisible = true;
     UpdateButtons();
 }
 
 void TfrmReport::BuildReportTree()
 {
     const QString user = dm().CurrentUserId;
-    Nodes = ReadReportTree(dm().conn(), &user);
+    m_everyRight = HoldsEveryRight(dm().conn(), user);
+    Nodes = ReadReportTree(dm().conn(), m_everyRight ? nullptr : &user);
+    m_anyReport = !Nodes.isEmpty()
+        || dm().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ReportInfo WHERE FatherId <> 0")).toInt() > 0;
     SelectedIndex = -1;
     Q_EMIT treeChanged();
 }
@@ -202,7 +230,7 @@ void TfrmReport::TreeView1Change(int nodeIndex)
     ReportName = core::detail::column(rows.front(), QStringLiteral("Name")).toString();
     FrontSQL = core::detail::column(rows.front(), QStringLiteral("frontSQL")).toString();
     LastSQL = core::detail::column(rows.front(), QStringLiteral("lastSQL")).toString();
-    Rights = core::GetReportRights(dm(), QString::number(ReportID));
+    Rights = m_everyRight ? QStringLiteral("111") : core::GetReportRights(dm(), QString::number(ReportID));
     UpdateButtons();
     BuildParameterControls();
 }

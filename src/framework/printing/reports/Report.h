@@ -34,6 +34,10 @@ struct ReportNode {
 // Reads the tree under parent (0: from the top). granted limits it to the
 // reports the user may use and the groups holding one.
 QList<ReportNode> ReadReportTree(db::Connection& c, const QString* grantedTo);
+// True when the user holds a role that holds every right (the
+// administrator's 系统管理员): every module opened, every operation allowed.
+// Such a user sees every report, granted on the 报表查询 tab or not.
+bool HoldsEveryRight(db::Connection& c, const QString& userId);
 // The node a window chooses when it opens: the second in display order (the
 // first report of the first group), the only one, or none (-1).
 int FirstChosenNode(const QList<ReportNode>& nodes);
@@ -68,6 +72,9 @@ public:
     bool ParameterAreaVisible = false;
     bool HintVisible = false;
     static QString HintText();
+    // The hint over the result: HintText(), or, when the user sees no
+    // report, where reports are made and granted.
+    QString CurrentHint() const;
 
     QList<framework::ToolItem> toolItems() const override;
 
@@ -99,6 +106,8 @@ protected:
 
 private:
     void closeResult();
+    bool m_everyRight = false;
+    bool m_anyReport = false;     // ReportInfo holds a report (not only groups)
 };
 
 } // namespace printing

@@ -5,6 +5,7 @@
 #include "framework/printing/PrintSettings.h"
 #include "framework/printing/reports/ReportExchange.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace printing {
@@ -428,7 +429,7 @@ bool TfrmReportEdit::acceptName(const QString& name, int exceptId)
 
 void TfrmReportEdit::AddReportNode(int father, const QString& prompt)
 {
-    QString name = QStringLiteral("NewName");
+    QString name;
     if (!dm().prompt().input(QString(), prompt, name) || name.isEmpty())
         return;
     if (!acceptName(name, 0))
@@ -577,11 +578,19 @@ bool TfrmReportEdit::hasPendingChanges() const
            || (DesignControls && DesignControls->positionsChanged());
 }
 
+QString TfrmReportEdit::windowTitle() const
+{
+    // The caption comes from the menu item, accelerator mark and all.
+    QString title = caption();
+    title.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+    return title.remove(QLatin1Char('&')).trimmed();
+}
+
 bool TfrmReportEdit::FormCloseQuery()
 {
     if (!hasPendingChanges())
         return true;
-    const int answer = dm().prompt().message(QStringLiteral("是否保存对窗口 [%1] 的更改？").arg(caption()),
+    const int answer = dm().prompt().message(QStringLiteral("是否保存对窗口 [%1] 的更改？").arg(windowTitle()),
                                              QStringLiteral("提示"), core::Icon::Question,
                                              core::Yes | core::No | core::Cancel, core::Yes);
     if (answer == core::Cancel)

@@ -136,6 +136,8 @@ public:
     bool runPopup(const QString& itemName);
 
     bool hasPendingChanges() const;
+    // The caption as the window's title shows it ("报表设计").
+    QString windowTitle() const;
 
     void bbRefreshClick() override {}
     void bbPrintClick() override {}

@@ -481,6 +481,8 @@ void ReportView::followParameters()
     m_panel->showParameters(m_form->ParameterControls, &m_form->ParameterRow);
     m_area->setVisible(m_form->ParameterAreaVisible);
     m_area->setFixedHeight(m_form->ParameterAreaHeight + 20);
+    m_hint->setText(m_form->CurrentHint());
+    m_hint->adjustSize();
     m_hint->setVisible(m_form->HintVisible);
     m_hint->move(qMax(0, (m_grid->width() - m_hint->width()) / 2), qMax(0, (m_grid->height() - m_hint->height()) / 3));
 }
@@ -660,6 +662,18 @@ void ReportEditView::followDesign()
     m_memo1->setPlainText(m_form->Memo1);
     m_memo2->setPlainText(m_form->Memo2);
     m_filling = false;
+    // What is typed belongs to the report open in the design area; with
+    // none open there is nothing to keep it, so the panes take nothing.
+    const bool open = m_form->CurrentReportID != 0;
+    for (QPlainTextEdit* memo : { m_memo1, m_memo2 }) {
+        memo->setReadOnly(!open);
+        QPalette p = memo->palette();
+        p.setColor(QPalette::Base, open ? palette().color(QPalette::Base) : palette().color(QPalette::Window));
+        memo->setPalette(p);
+    }
+    m_memo1->setPlaceholderText(open ? QStringLiteral("报表的主体SQL语句（查询条件接在其后）")
+                                     : QStringLiteral("双击左边的报表，打开后才能编辑它的SQL语句"));
+    m_memo2->setPlaceholderText(open ? QStringLiteral("接在查询条件之后的SQL语句，如 ORDER BY、GROUP BY") : QString());
 }
 
 void ReportEditView::closeEvent(QCloseEvent* e)
