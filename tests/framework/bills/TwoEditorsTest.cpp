@@ -89,13 +89,13 @@ public:
     }
     LineState storedLine(int detailNO)
     {
-        const auto rows = conn().rows(QStringLiteral("SELECT Size01, Size02, Size03, Qty FROM TestBill_Item "
+        const auto rows = conn().rows(QStringLiteral("SELECT Size01 AS a, Size02 AS b, Size03 AS c, Qty AS q FROM TestBill_Item "
                                                      "WHERE ListNO = :l AND DetailNO = :d"),
                                       { { QStringLiteral("l"), listNO }, { QStringLiteral("d"), detailNO } });
         EXPECT_EQ(rows.size(), 1u);
         const QVariantMap r = rows.empty() ? QVariantMap() : rows.front();
-        return { r.value(QStringLiteral("Size01")).toDouble(), r.value(QStringLiteral("Size02")).toDouble(),
-                 r.value(QStringLiteral("Size03")).toDouble(), r.value(QStringLiteral("Qty")).toDouble() };
+        return { r.value(QStringLiteral("a")).toDouble(), r.value(QStringLiteral("b")).toDouble(),
+                 r.value(QStringLiteral("c")).toDouble(), r.value(QStringLiteral("q")).toDouble() };
     }
     QVariant storedMaster(const QString& column)
     {
