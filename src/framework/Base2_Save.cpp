@@ -95,6 +95,10 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     // updates see to it) not over a header, line or sub-line another
     // workstation changed since.
     const bool stored = !inserting();
+    // A bill read as audited stays open only to the fields a window leaves
+    // editable then (e.g. an address): its save is not refused for being
+    // audited.
+    const int refusedState = billIsAudited() ? -1 : 1;
     m_linesAsWritten = false;
     bool limitRefused = false;
     auto stayInEditing = [this, wasEditing] {
@@ -110,7 +114,7 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
             [&] {
                 if (stored) {
                     const QString state = StoredStateRefusal(
-                        m_dm.conn(), masterTableName(), listNO, 1,
+                        m_dm.conn(), masterTableName(), listNO, refusedState,
                         QStringLiteral("该单据已被其他工作站审核，不能再修改！您的修改没有保存，请取消后刷新查看。"));
                     if (!state.isEmpty())
                         return state;
