@@ -1,6 +1,7 @@
 // Cached updates of the Dataset: writing the change log to a table inside the
 // caller's transaction, cancelling it, merging it.
 #include "db/DatasetImpl.h"
+#include "db/DatasetStale.h"
 #include "db/Schema.h"
 #include "db/SqliteStatement.h"
 #include "db/Statement.h"
@@ -257,12 +258,6 @@ bool readsBackAsWritten(ColType type, int scale, const RowValues& values, int i)
     }
 }
 
-void expectOneRow(int affected, const QString& sql)
-{
-    if (affected != 1)
-        throw DbError(QStringLiteral("要保存的记录已被其他用户修改或删除（影响了 %1 行），保存没有完成。请刷新后重新修改。").arg(affected), sql);
-}
-
 } // namespace
 
 QString TextTooLongMessage(const QString& caption, int width)
@@ -371,6 +366,20 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         }
     }
 
+    // How each written column keeps its values, for the WHERE that holds an
+    // UPDATE or DELETE to what was read.
+    std::vector<StoredColumn> stored;
+    stored.reserve(writable.size());
+    for (const Column& c : writable) {
+        const ColumnDef* cd = def ? def->column(c.name) : nullptr;
+        StoredColumn s;
+        s.type = columnType(cd, *d->fields[size_t(c.field)]);
+        // A numeric declared without precision is made numeric(19,4).
+        s.scale = cd ? (cd->width > 0 ? cd->scale : 4) : 0;
+        s.defaulted = cd && (cd->defaultValue.isValid() || !cd->defaultSql.isEmpty());
+        stored.push_back(s);
+    }
+
     std::vector<Column> keys;
     QStringList keyNames = keyFields;
     if (keyNames.isEmpty() && def)
@@ -383,14 +392,33 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             throw DbError(QStringLiteral("关键字段“%1”不是表“%2”和数据集共有的字段").arg(k, tableName));
         keys.push_back({ fi, d->fields[size_t(fi)]->name });
     }
-    if (keys.empty()) {
-        // No key: the whole stored row identifies it.
+    // No key: the whole stored row identifies it, and holds it to what was
+    // read already.
+    const bool wholeRowKey = keys.empty();
+    if (wholeRowKey) {
         for (const Column& c : writable)
             if (d->fields[size_t(c.field)]->type != FieldType::Blob)
                 keys.push_back(c);
     }
     if (keys.empty())
         throw DbError(QStringLiteral("表“%1”没有可用来定位记录的字段").arg(tableName));
+    std::vector<bool> keyField(d->fields.size(), false);
+    for (const Column& k : keys)
+        keyField[size_t(k.field)] = true;
+    // Written over only as read: the key finds the row, these hold it to
+    // the values read. An UPDATE holds each column it writes, so a column
+    // two workstations both changed is never silently overwritten; columns
+    // only one of them wrote merge. A line stays whole under that merge:
+    // its total is written whenever its sizes change what they add up to,
+    // so two edits of the sizes that both move the total meet on it. A
+    // DELETE holds every number of the row: a line another workstation has
+    // just given other quantities is not removed unseen.
+    auto holdToRead = [&](const DsRow& r, size_t k, QStringList& parts, PositionalParams& params, QByteArray& shape) {
+        const Column& c = writable[k];
+        if (wholeRowKey || keyField[size_t(c.field)] || c.field == identityField)
+            return;
+        appendStoredValue(c.name, stored[k], c.field < r.old.size() ? r.old[c.field] : QVariant(), parts, params, shape);
+    };
 
     const auto snapshot = takeSnapshot(*d);
     Transaction t(*d->conn);
@@ -402,8 +430,17 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             PositionalParams params;
             QByteArray shape("D");
             const QString where = whereKeys(keys, *r, params, shape);
-            Prepared& st = statements.get(shape, [&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, where); });
-            expectOneRow(st.exec(params), st.sql());
+            const PositionalParams keyParams = params;
+            QStringList held;
+            for (size_t k = 0; k < writable.size(); ++k)
+                if (holdsNumber(stored[k].type))
+                    holdToRead(*r, k, held, params, shape);
+            Prepared& st = statements.get(shape, [&] {
+                return QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, (QStringList(where) + held).join(QStringLiteral(" AND ")));
+            });
+            const int affected = st.exec(params);
+            if (affected != 1)
+                throwNotOneRow(*d->conn, true, tableName, where, keyParams, affected, st.sql());
         }
         for (const auto& r : d->rows) {
             if (r->status != UpdateStatus::Modified)
@@ -411,6 +448,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             QStringList sets;
             PositionalParams params;
             QByteArray shape("U");
+            std::vector<size_t> written;
             for (size_t k = 0; k < writable.size(); ++k) {
                 const Column& c = writable[k];
                 const QVariant v = r->values[c.field];
@@ -418,17 +456,28 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
                 shape += changed ? '1' : '0';
                 if (!changed)
                     continue;
+                written.push_back(k);
                 sets << c.name + QStringLiteral(" = ?");
                 params << v;
                 asWritten = asWritten && (isNullValue(v) || readsBackAsWritten(kept[k].type, kept[k].scale, v));
             }
             if (sets.isEmpty())
                 continue;
-            const QString where = whereKeys(keys, *r, params, shape);
+            PositionalParams keyParams;
+            QByteArray keyShape;
+            const QString where = whereKeys(keys, *r, keyParams, keyShape);
+            shape += keyShape;
+            params += keyParams;
+            QStringList held;
+            for (size_t k : written)
+                holdToRead(*r, k, held, params, shape);
             Prepared& st = statements.get(shape, [&] {
-                return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableName, sets.join(QStringLiteral(", ")), where);
+                return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(tableName, sets.join(QStringLiteral(", ")), (QStringList(where) + held).join(QStringLiteral(" AND ")));
             });
-            expectOneRow(st.exec(params), st.sql());
+            const int affected = st.exec(params);
+            if (affected != 1)
+                throwNotOneRow(*d->conn, false, tableName, where, keyParams, affected, st.sql());
         }
         // Inserted rows in their order; a run of rows of one shape goes in
         // one statement of several rows, so a bill's lines cost a few round

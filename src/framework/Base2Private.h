@@ -17,5 +17,13 @@ constexpr qint64 kRepeatWindowMs = 5000;
 bool readsOneTable(const db::Dataset& ds, const QString& table);
 void keepFirstTwoLines(db::Dataset& ds);
 bool isEditingState(const db::Dataset& ds);
+// Re-reads the State of bill listNO in master inside the running transaction
+// (on PostgreSQL locking its row: a second workstation waits there, then sees
+// the new state). The refusal when the stored state is refusedState (0 open,
+// 1 audited; any other value: never), that the bill is gone when it is, else
+// empty. A master without
+// State (a bill never audited) is only looked for.
+QString StoredStateRefusal(db::Connection& c, const QString& master, const QString& listNO, int refusedState,
+                           const QString& refusal);
 
 } // namespace framework

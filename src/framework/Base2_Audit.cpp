@@ -57,18 +57,25 @@ void TfrmBase2::runPostAudit()
     }
 }
 
-bool TfrmBase2::checkStoredState(int refusedState, const QString& refusal)
+QString StoredStateRefusal(db::Connection& c, const QString& master, const QString& listNO, int refusedState,
+                           const QString& refusal)
 {
-    db::Connection& c = m_dm.conn();
-    QString sql = QStringLiteral("SELECT State FROM %1 WHERE ListNO = :l").arg(masterTableName());
+    const db::TableDef* def = db::SchemaRegistry::instance().table(master);
+    const bool hasState = def ? def->column(kState) != nullptr : c.columnsOf(master).contains(kState, Qt::CaseInsensitive);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ListNO = :l").arg(hasState ? kState : kListNO, master);
     if (c.dialect().isPostgres())
         sql += QStringLiteral(" FOR UPDATE");   // a second workstation waits here, then sees the new state
-    QSqlQuery q = c.query(sql, { { QStringLiteral("l"), currentListNO() } });
-    QString text;
+    QSqlQuery q = c.query(sql, { { QStringLiteral("l"), listNO } });
     if (!q.next())
-        text = QStringLiteral("该单据已被其他用户删除，请刷新后再操作！");
-    else if ((q.value(0).toInt() == 1 ? 1 : 0) == refusedState)
-        text = refusal;
+        return QStringLiteral("该单据已被其他用户删除，请刷新后再操作！");
+    if (hasState && (q.value(0).toInt() == 1 ? 1 : 0) == refusedState)
+        return refusal;
+    return {};
+}
+
+bool TfrmBase2::checkStoredState(int refusedState, const QString& refusal)
+{
+    const QString text = StoredStateRefusal(m_dm.conn(), masterTableName(), currentListNO(), refusedState, refusal);
     if (text.isEmpty())
         return true;
     m_dm.prompt().message(text, QStringLiteral("提示"), core::Icon::Information, core::Ok, core::Ok);

@@ -1,5 +1,6 @@
 #include "framework/Base2.h"
 #include "framework/Base2Private.h"
+#include "framework/Base2Refusal.h"
 
 #include "core/Captions.h"
 #include "core/GridModel.h"
@@ -9,6 +10,7 @@
 #include "core/Rights.h"
 #include "core/Sizes.h"
 #include "db/Schema.h"
+#include "db/StaleRowError.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
 #include "framework/LockedSave.h"
@@ -90,6 +92,15 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     // whose header was not changed would otherwise drop out of editing while
     // its lines still hold the unsaved change.
     const bool wasEditing = editing();
+    // A bill already stored is saved only over what this window read: not
+    // once another workstation audited or deleted it, and (the cached
+    // updates see to it) not over a header, line or sub-line another
+    // workstation changed since.
+    const bool stored = !inserting();
+    // A bill read as audited stays open only to the fields a window leaves
+    // editable then (e.g. an address): its save is not refused for being
+    // audited.
+    const int refusedState = billIsAudited() ? -1 : 1;
     m_linesAsWritten = false;
     bool limitRefused = false;
     auto stayInEditing = [this, wasEditing] {
@@ -103,6 +114,13 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
         refusal = SaveUnderLock(
             m_dm.conn(), table, { number },
             [&] {
+                if (stored) {
+                    const QString state = StoredStateRefusal(
+                        m_dm.conn(), masterTableName(), listNO, refusedState,
+                        QStringLiteral("该单据已被其他工作站审核，不能再修改！您的修改没有保存，请取消后刷新查看。"));
+                    if (!state.isEmpty())
+                        return state;
+                }
                 if (core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
                     return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
                 const QString limit = takeOpenQuantities();
@@ -113,6 +131,13 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
                 return furtherTest ? furtherTest() : QString();
             },
             write);
+    } catch (const db::StaleRowError&) {
+        // Rolled back: nothing of this save was written, the cache holds the
+        // edits again.
+        refusal = QStringLiteral("该单据已被其他工作站修改，您的修改没有保存。请取消后刷新，再重新修改！");
+    } catch (const SaveRefusal& e) {
+        refusal = e.text();
+        limitRefused = true;
     } catch (...) {
         // The rollback put the cached changes back; the bill stays in
         // editing so the user can correct it and save again.

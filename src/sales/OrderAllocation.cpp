@@ -2,10 +2,10 @@
 
 #include "core/Allocation.h"
 #include "core/Keys.h"
-#include "core/Prompter.h"
 #include "core/ServiceUtil.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
+#include "framework/Base2Refusal.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -335,8 +335,9 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
             if (!found && a.refuseUnallocated) {
                 // Saved as it is, the line would count for no source line,
                 // and what it took would stay open for the next document.
-                dm.prompt().info(QStringLiteral("第%1行汇总数据未能分配到订单明细，请重新选取！").arg(row));
-                throw db::Abort();
+                // Told by the save once its transaction and lock are gone:
+                // every other save against these source lines waits for it.
+                throw framework::SaveRefusal(QStringLiteral("第%1行汇总数据未能分配到订单明细，请重新选取！").arg(row));
             }
             for (int d : shares)
                 book(used, shareFields, detail, d, shareList, shareKey, a.listNO);

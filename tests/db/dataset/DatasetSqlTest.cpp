@@ -4,6 +4,7 @@
 #include "db/KeptQuery.h"
 #include "db/Schema.h"
 #include "db/SqliteStatement.h"
+#include "db/StaleRowError.h"
 #include "fixtures/TestDb.h"
 
 #include <functional>
@@ -35,6 +36,12 @@ void declareTables(SchemaRegistry& reg)
         .text("Src", 8)
         .integer("I").bigint("B").flt("F").num("N", 19, 4)
         .text("T", 40).memo("M").dateTime("D").flag("Flag").blob("Bl");
+    // Numbers of every kind a column rounds to, a time and a column the
+    // database fills when an insert leaves it out.
+    TableBuilder(reg, "DsKept", "test")
+        .identity("ID").key()
+        .flt("F").real("R").num("N", 18, 2).dateTime("D")
+        .flt("Dflt").def(1.5);
 }
 
 class DatasetSql : public ::testing::Test {
@@ -795,6 +802,137 @@ TEST_F(DatasetSql, RefreshKeepsTheCursorOnTheSameKey)
     ds.open();
     EXPECT_EQ(ds.field("Qty").displayFormat, "0.00");
     EXPECT_EQ(ds.displayText(0, ds.fieldIndex("Qty")), "1.00");
+}
+
+// A row another workstation changed or deleted since it was read is not
+// written over: the apply stops with StaleRowError (telling which), writes
+// nothing, and the cache keeps every change for a save after a refresh.
+// Changes that do not meet are both kept.
+TEST_F(DatasetSql, ApplyWritesOnlyOverWhatItRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Dataset&)> mine;   // on row 240105001
+        const char* theirs;                   // another workstation's statement
+        int outcome;                          // 0 written, 1 refused as changed, 2 refused as deleted
+        const char* storedPrice;              // row 240105001 afterwards (empty: gone)
+        const char* storedMemo;
+    };
+    auto setPrice = [](Dataset& ds) {
+        ds.setValue("Price", 3.8);
+        ds.post();
+    };
+    const Case cases[] = {
+        { "same column", setPrice, "UPDATE DsOrder SET Price = 0.1 WHERE ListNO = '240105001'", 1, "0.1", "first" },
+        { "other column", setPrice, "UPDATE DsOrder SET Memo = 'theirs' WHERE ListNO = '240105001'", 0, "3.8", "theirs" },
+        { "size of a line against its total",
+          [](Dataset& ds) {
+              ds.setValue("Size01", 8);
+              ds.setValue("Qty", 15);
+              ds.post();
+          },
+          "UPDATE DsOrder SET Size02 = 9, Qty = 14 WHERE ListNO = '240105001'", 1, "2.5", "first" },
+        { "deleted", setPrice, "DELETE FROM DsOrder WHERE ListNO = '240105001'", 2, "", "" },
+        { "delete of a changed number", [](Dataset& ds) { ds.remove(); },
+          "UPDATE DsOrder SET Size01 = 6, Qty = 13 WHERE ListNO = '240105001'", 1, "2.5", "first" },
+        { "delete of a changed text", [](Dataset& ds) { ds.remove(); },
+          "UPDATE DsOrder SET Memo = 'theirs' WHERE ListNO = '240105001'", 0, "", "" },
+    };
+    const auto other = tdb.openAnother();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c().exec("DELETE FROM DsOrder");
+        c().exec("INSERT INTO DsOrder (ListNO, Qty, Price, State, Memo, Size01, Size02) "
+                 "VALUES ('240105001', 12, 2.5, 0, 'first', 5, 7), ('240105002', 3.5, 1, 0, 'second', NULL, NULL)");
+        Dataset ds(&c());
+        openOrders(ds);
+        ds.first();
+        // Another row changed too: the refusal writes none of it.
+        ds.next();
+        ds.setValue("Memo", "mine too");
+        ds.post();
+        ds.first();
+        k.mine(ds);
+        const QByteArray before = ds.saveToBytes();
+        other->exec(QLatin1String(k.theirs));
+        if (k.outcome == 0) {
+            EXPECT_NO_THROW(ds.applyUpdates("DsOrder"));
+            EXPECT_FALSE(ds.hasPendingUpdates());
+        } else {
+            try {
+                ds.applyUpdates("DsOrder");
+                ADD_FAILURE() << "written over another workstation's change";
+            } catch (const StaleRowError& e) {
+                EXPECT_EQ(e.deleted(), k.outcome == 2);
+            }
+            EXPECT_EQ(ds.saveToBytes(), before);
+            EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105002'").toString(), "second");
+        }
+        const QVariant price = db("SELECT Price FROM DsOrder WHERE ListNO = '240105001'");
+        if (QLatin1String(k.storedPrice).isEmpty()) {
+            EXPECT_TRUE(price.isNull());
+        } else {
+            EXPECT_DOUBLE_EQ(price.toDouble(), QString::fromLatin1(k.storedPrice).toDouble());
+            EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105001'").toString(), QLatin1String(k.storedMemo));
+        }
+        // The stored line adds up whatever was refused or merged.
+        EXPECT_EQ(db("SELECT COUNT(*) FROM DsOrder WHERE COALESCE(Size01, 0) + COALESCE(Size02, 0) <> Qty "
+                     "AND ListNO = '240105001'").toInt(), 0);
+    }
+}
+
+// The values this workstation wrote and did not read back (a real, a
+// numeric of two decimals, a time with milliseconds, a null the database
+// filled with its default) and values read as stored are never taken for
+// another workstation's change, save after save.
+TEST_F(DatasetSql, ValuesAsWrittenOrReadAreNotTakenForAnothersChange)
+{
+    const QDateTime t0(QDate(2024, 1, 5), QTime(8, 30, 0, 600));
+    Dataset ds(&c());
+    ds.setSql("SELECT *\nFROM DsKept");
+    ds.open();
+    ds.append();
+    ds.setValue("F", 0.1);
+    ds.setValue("R", 3.8);
+    ds.setValue("N", 3.805);
+    ds.setValue("D", t0);
+    ds.post();
+    ds.applyUpdates("DsKept");
+    const QList<QVariantList> edits = {
+        { 3.8, 0.1, 0.125, t0.addMSecs(250), 2.5 },
+        { 1.0 / 3, 1.0 / 3, 1.0 / 3, t0.addSecs(1), 0.1 },
+        { 0.3, 0.7, 0.01, t0.addSecs(60), 3.8 },
+    };
+    for (const QVariantList& e : edits) {
+        ds.first();
+        const QStringList fields = { "F", "R", "N", "D", "Dflt" };
+        for (int i = 0; i < fields.size(); ++i)
+            ds.setValue(fields[i], e[i]);
+        ds.post();
+        EXPECT_NO_THROW(ds.applyUpdates("DsKept"));
+    }
+    // Read as stored, in a second workstation's dataset.
+    const auto other = tdb.openAnother();
+    Dataset read(other.get());
+    read.setSql("SELECT *\nFROM DsKept");
+    read.open();
+    read.setValue("F", 0.1);
+    read.setValue("R", 0.1);
+    read.setValue("N", 3.8);
+    read.setValue("D", t0);
+    read.setValue("Dflt", 0.1);
+    read.post();
+    EXPECT_NO_THROW(read.applyUpdates("DsKept"));
+    EXPECT_NEAR(db("SELECT R FROM DsKept").toDouble(), 0.1, 1e-6);
+    EXPECT_DOUBLE_EQ(db("SELECT N FROM DsKept").toDouble(), 3.8);
+    // ... and the first one, whose cache is now behind, is refused.
+    ds.first();
+    ds.setValue("N", 4);
+    ds.post();
+    EXPECT_THROW(ds.applyUpdates("DsKept"), StaleRowError);
+    read.remove();
+    EXPECT_NO_THROW(read.applyUpdates("DsKept"));
+    EXPECT_EQ(db("SELECT COUNT(*) FROM DsKept").toInt(), 0);
 }
 
 } // namespace

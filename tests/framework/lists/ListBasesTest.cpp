@@ -1,6 +1,7 @@
 // The list edit base and the audited list base: buttons by rights, the
 // cache written only by 保存, the close question, audit marks by range.
 #include "ListFixture.h"
+#include "fixtures/Workstations.h"
 
 #include "core/Login.h"
 #include "framework/Base1.h"
@@ -152,6 +153,59 @@ TEST_F(ListBase, FailedSaveKeepsTheCacheAndTheEditingToolbar)
     EXPECT_TRUE(f->AdoItem.hasPendingUpdates());
     EXPECT_TRUE(f->editingToolbar());
     EXPECT_EQ(storedRows(), 0);
+}
+
+// Two workstations change the same stored row: the later 保存 is refused,
+// keeps its edits and the editing toolbar, and the first one's row stays.
+// A row changed in another column by the other is merged.
+TEST_F(ListBase, TheLaterSaveOfARowAnotherWorkstationChangedIsRefused)
+{
+    auto a = openList(QStringLiteral("111111"));
+    addRow(*a, QStringLiteral("甲"));
+    addRow(*a, QStringLiteral("丁"));
+    ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
+    auto rename = [](TfrmBase1& f, const QString& from, const QString& to) {
+        ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("SystemName"), from));
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("SystemName"), to);
+        f.AdoItem.post();
+    };
+    rename(*a, QStringLiteral("甲"), QStringLiteral("丙"));
+    {
+        testsupport::Workstation w(db, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        TfrmBase1 b(w.dm, QStringLiteral("测试列表"), kModule);
+        b.AdoItem.setSql(kListSql);
+        b.FormCreate();
+        b.FormShow();
+        b.FormActivate();
+        rename(b, QStringLiteral("甲"), QStringLiteral("乙"));
+        ASSERT_TRUE(b.runTool(QStringLiteral("bbSave")));
+        EXPECT_TRUE(other.messages().isEmpty());
+    }
+    prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站修改，您的修改没有保存。请刷新后重新修改！"));
+    ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
+    EXPECT_TRUE(a->editingToolbar());
+    EXPECT_TRUE(a->AdoItem.hasPendingUpdates());
+    EXPECT_TRUE(a->AdoItem.locate(QStringLiteral("SystemName"), QStringLiteral("丙")));
+    const auto names = [this] {
+        QStringList out;
+        for (const QVariantMap& r : db.conn().rows(
+                 QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = '测试类型'")))
+            out << r.first().toString();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{ QStringLiteral("丁"), QStringLiteral("乙") }));
+
+    // 取消 and 刷新 show the other's row; the edit of it is then saved.
+    ASSERT_TRUE(a->runTool(QStringLiteral("bbCancel")));
+    ASSERT_TRUE(a->runTool(QStringLiteral("bbRefresh")));
+    rename(*a, QStringLiteral("乙"), QStringLiteral("丙"));
+    ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
+    EXPECT_FALSE(a->editingToolbar());
+    EXPECT_EQ(names(), (QStringList{ QStringLiteral("丁"), QStringLiteral("丙") }));
 }
 
 // ---- audited list ----------------------------------------------------------------------
