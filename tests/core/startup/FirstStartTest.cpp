@@ -163,8 +163,7 @@ TEST_F(StartupTest, TwoWorkstationsStartingOnAnEmptyDatabaseInstallItOnce)
                 t.join();
         }
     } joiner { second };
-    const bool firstInstalled = core::InstallDatabaseOnce(tdb.conn(), [&](db::Connection& c) {
-        install(c);
+    const auto startSecond = [&] {
         second = std::thread([&] {
             try {
                 std::unique_ptr<db::Connection> other = tdb.openAnother();
@@ -176,11 +175,19 @@ TEST_F(StartupTest, TwoWorkstationsStartingOnAnEmptyDatabaseInstallItOnce)
             }
             secondDone = true;
         });
-        // The first holds its installation open until the second waits for
-        // a lock. (On SQLite the second waits in its BEGIN IMMEDIATE, which
-        // another connection cannot see; it finds the same either way.)
-        if (!onPostgres())
+    };
+    const bool firstInstalled = core::InstallDatabaseOnce(tdb.conn(), [&](db::Connection& c) {
+        if (!onPostgres()) {
+            // The second waits in its BEGIN IMMEDIATE for the write lock,
+            // which another connection cannot watch; it finds the same
+            // whenever it comes.
+            install(c);
+            startSecond();
             return;
+        }
+        // The second starts before anything is made and must wait for a
+        // lock until the first has installed.
+        startSecond();
         QDeadlineTimer bound(120000);
         while (!secondDone && !bound.hasExpired()) {
             if (secondPid != 0
@@ -192,6 +199,7 @@ TEST_F(StartupTest, TwoWorkstationsStartingOnAnEmptyDatabaseInstallItOnce)
             QThread::yieldCurrentThread();
         }
         EXPECT_FALSE(secondDone) << "the second start did not wait: " << secondError;
+        install(c);
     });
     if (second.joinable())
         second.join();
