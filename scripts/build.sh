@@ -25,12 +25,19 @@ if [ -f "$list_file" ] && [ "$(cat "$list_file")" != "$new_list" ]; then
   find "$BUILD_DIR" -maxdepth 2 -path '*_autogen/timestamp' -delete
 fi
 echo "$new_list" >"$list_file"
-# Bare names are targets: scripts/build.sh sales_orders_tests QZDRP
+# Bare names are targets: scripts/build.sh sales_orders_tests QZDRP; cmake's
+# own "--target X" (or "-t X") pairs are passed on as they are.
 args=()
-for a in "$@"; do
-  case $a in
-    -*) args+=("$a") ;;
-    *) args+=(--target "$a") ;;
+while (($#)); do
+  case $1 in
+    --target | -t)
+      args+=(--target "${2:?scripts/build.sh: $1 needs a target name}")
+      shift 2
+      continue
+      ;;
+    -*) args+=("$1") ;;
+    *) args+=(--target "$1") ;;
   esac
+  shift
 done
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}" "${args[@]}"

@@ -2,7 +2,14 @@
 
 #include "app/AllTables.h"
 #include "core/InitialData.h"
+#include "core/Settings.h"
+#include "db/IniFile.h"
 #include "db/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QTextStream>
 
 namespace app {
 
@@ -13,8 +20,37 @@ void installDatabase(db::Connection& c, const QString& textKey)
     // is what counts, so only its presence spares registering again.
     if (!reg.table(QStringLiteral("SysParam")))
         registerAllTables(reg);
+    // One unit: a database never keeps the tables without the data that
+    // lets anyone log in (the start would take it for installed).
+    db::Transaction tx(c);
     db::SchemaInstaller(c, reg).install();
     core::installInitialData(c, textKey);
+    tx.commit();
+}
+
+int encipherPasswordCommand(const QString& folder, QIODevice& in, QTextStream& out, QTextStream& err)
+{
+    const QFileInfo dir(folder);
+    if (!dir.isDir()) {
+        err << QStringLiteral("程序文件夹“%1”不存在。").arg(folder) << Qt::endl;
+        return 2;
+    }
+    const QString appPath = QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/');
+    // One line; a password may begin or end with blanks, so only the line
+    // end goes.
+    QByteArray line = in.readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const db::IniFile ini(core::SettingFile(appPath));
+    if (!ini.valueExists(core::SecretsSection, QStringLiteral("TextKey")))
+        err << QStringLiteral("注意：%1 中没有 [Security] TextKey，密文按内置的公开密钥生成；"
+                              "请先写好本单位的 TextKey，再生成 PassWord。")
+                   .arg(QDir::toNativeSeparators(ini.path()))
+            << Qt::endl;
+    out << core::EncipheredPassWord(appPath, QString::fromLocal8Bit(line)) << Qt::endl;
+    return 0;
 }
 
 } // namespace app

@@ -1,16 +1,29 @@
 #pragma once
 // The one entry point that makes a database complete: every table of every
 // area (missing tables and columns added to an older database) and the data
-// a new installation needs. Safe to run at every start.
+// a new installation needs, in one transaction. Safe to run at every start.
 
 #include "db/Connection.h"
 
 #include <QString>
+
+class QIODevice;
+class QTextStream;
 
 namespace app {
 
 // textKey: the cipher key of the workstation's settings (empty = built-in),
 // used only to encipher the administrator's empty password of a new database.
 void installDatabase(db::Connection& c, const QString& textKey = {});
+
+// The switch of the program that replaces the installer's one task a site
+// cannot do by hand: writing PassWord. "QZDRP --encipher-password [folder]"
+// reads the password as one line from in (only the line end is removed:
+// blanks are part of the password) and writes to out the text to put as
+// PassWord into the Setting.INI of the program folder folder (the program's
+// own folder in main): the password enciphered under that file's
+// [Security] TextKey. Returns the exit code; err gets the notes and errors.
+inline const char* const EncipherPasswordSwitch = "--encipher-password";
+int encipherPasswordCommand(const QString& folder, QIODevice& in, QTextStream& out, QTextStream& err);
 
 } // namespace app

@@ -1,5 +1,7 @@
 // Program entry: the start-up sequence with the real windows, then the
-// message loop. The program folder is the executable's folder.
+// message loop. The program folder is the executable's folder. The one
+// switch, --encipher-password, prints the PassWord text of a password and
+// ends without a window.
 
 #include "app/AllTables.h"
 #include "app/AllWindows.h"
@@ -16,10 +18,53 @@
 #include "framework/ui/PickerViews.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <cstring>
 #include <memory>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// QZDRP --encipher-password [program folder]: the password is read from
+// standard input, not taken from the command line, where every user of the
+// machine could see it in the process list. Typed at a terminal it is not
+// echoed.
+int encipherPassword(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QCoreApplication::applicationDirPath();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    termios saved {};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        err << QStringLiteral("数据库密码：") << Qt::flush;
+    }
+    QFile stdIn;
+    stdIn.open(stdin, QIODevice::ReadOnly);
+    QBuffer line;
+    line.setData(stdIn.readLine());
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        err << Qt::endl;
+    }
+    line.open(QIODevice::ReadOnly);
+    return app::encipherPasswordCommand(folder, line, out, err);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], app::EncipherPasswordSwitch) == 0)
+        return encipherPassword(argc, argv);
     core::Application app(argc, argv);
     QApplication::setApplicationName(core::AppTitle);
     core::LoadChineseTranslations();

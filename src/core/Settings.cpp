@@ -146,8 +146,29 @@ bool BuildConnectionParams(const UserSettings& s, const Secrets& secrets, const 
     return true;
 }
 
-bool ConnectDatabase(TDM& dm)
+QString EncipheredPassWord(const QString& appPath, const QString& password)
 {
+    return DESCrypt::DesEncryptToHex(password, ReadSecrets(appPath).TextKey);
+}
+
+namespace {
+
+// What the driver said about a failed open, without the password: libpq does
+// not repeat it, but a text that holds it anyway is not shown at all.
+QString failureReason(const QString& driverText, const QString& password)
+{
+    const QString text = driverText.trimmed();
+    if (!password.isEmpty() && text.contains(password))
+        return {};
+    return text;
+}
+
+} // namespace
+
+bool ConnectDatabase(TDM& dm, QString* reason)
+{
+    if (reason)
+        reason->clear();
     dm.adoptConnection(nullptr);
     db::IniFile ini(SettingFile(dm.AppPath));
     const UserSettings s = ReadUserSettings(ini);
@@ -159,11 +180,20 @@ bool ConnectDatabase(TDM& dm)
     dm.ImeName = s.ImeName;
     dm.HRDatabase = s.HRDatabase;
     db::ConnectionParams params;
-    if (!BuildConnectionParams(s, dm.secrets, dm.AppPath, params))
+    if (!BuildConnectionParams(s, dm.secrets, dm.AppPath, params)) {
+        if (reason)
+            *reason = kind == DbKind::Invalid
+                ? QStringLiteral("Setting.INI 中的 DBType“%1”不是可用的数据库类型（SQLITE 或 PGSQL）。").arg(s.DBType)
+                : QStringLiteral("Setting.INI 中的 DBAddress“%1”不是“地址:端口”的写法。").arg(s.DBAddress.trimmed());
         return false;
+    }
     dm.DBAddress = kind == DbKind::File ? params.file : s.DBAddress;
     try {
         dm.adoptConnection(db::Connection::open(params));
+    } catch (const db::DbError& e) {
+        if (reason)
+            *reason = failureReason(e.message(), params.password);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

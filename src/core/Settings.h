@@ -75,8 +75,15 @@ bool BuildConnectionParams(const UserSettings& s, const Secrets& secrets, const 
 
 // Opens the main connection from Setting.INI into dm (adopted) and fills the
 // login-state values DBType, DBAddress, ServerName, DatabaseName, ImeName,
-// HRDatabase and dm.secrets. False on any failure; shows nothing.
-bool ConnectDatabase(TDM& dm);
+// HRDatabase and dm.secrets. False on any failure; shows nothing. reason, when
+// given, receives why it failed: what the database said (a name that does not
+// exist, a refused login, a server that cannot be reached), never the password.
+bool ConnectDatabase(TDM& dm, QString* reason = nullptr);
+
+// The text a site writes as PassWord in Setting.INI: the password enciphered
+// under the [Security] TextKey of the Setting.INI in appPath (the built-in key
+// when it has none). The password is taken as given, blanks included.
+QString EncipheredPassWord(const QString& appPath, const QString& password);
 
 // The wage database lives on the main connection (a schema, or an attached file).
 // Re-reads HRDatabase from Setting.INI into dm; on SQLite attaches the file if

@@ -36,8 +36,51 @@ void progress(const StartupHooks& h, const QString& text, int step, int n)
 
 QString managerPath(const TDM& dm) { return dm.AppPath + QStringLiteral("MSSQL/SQLManager"); }
 
-// A database without the user table has never been installed.
-bool needsInstall(db::Connection& c) { return !c.tableExists(QStringLiteral("UserInfo")); }
+// A database without the user table has never been installed; one with the
+// table but no user in it was left half-made (an older program committed the
+// tables before the initial data, and its start was ended in between):
+// nobody can log into it, and the installation completes it.
+bool needsInstall(db::Connection& c)
+{
+    return !c.tableExists(QStringLiteral("UserInfo")) || c.scalar(QStringLiteral("SELECT count(*) FROM UserInfo")).toInt() == 0;
+}
+
+// The advisory lock of the schema's installation and upgrade on PostgreSQL:
+// a key of this program and the schema the tables are made in, so that
+// workstations starting on one database queue here, and programs using other
+// schemas of the same database do not.
+const QString kSchemaLockArgs = QStringLiteral("1364870226, hashtext(coalesce(current_schema(), ''))");
+
+// Holds the PostgreSQL advisory lock for the session while the schema is
+// brought up to date; released at the end of the scope (the server releases
+// it too when the session ends). Nothing on SQLite, whose transactions take
+// the database's write lock as they begin.
+class SchemaUpgradeLock {
+public:
+    explicit SchemaUpgradeLock(db::Connection& c) : m_c(c)
+    {
+        if (m_c.dialect().isPostgres()) {
+            m_c.scalar(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kSchemaLockArgs));
+            m_held = true;
+        }
+    }
+    ~SchemaUpgradeLock()
+    {
+        if (!m_held)
+            return;
+        try {
+            m_c.scalar(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kSchemaLockArgs));
+        } catch (const db::DbError&) {
+            // The session is gone, and its lock with it.
+        }
+    }
+    SchemaUpgradeLock(const SchemaUpgradeLock&) = delete;
+    SchemaUpgradeLock& operator=(const SchemaUpgradeLock&) = delete;
+
+private:
+    db::Connection& m_c;
+    bool m_held = false;
+};
 
 // The version of the schema this program declares (tables, columns, keys,
 // indexes, views on this back end, and the upgrade's own column list),
@@ -96,6 +139,32 @@ bool guarded(TDM& dm, F&& step)
 
 } // namespace
 
+bool InstallDatabaseOnce(db::Connection& c, const std::function<void(db::Connection&)>& install)
+{
+    if (!install || !needsInstall(c))
+        return false;
+    // One transaction: the tables and the initial data are there together or
+    // not at all. On SQLite it begins holding the write lock; on PostgreSQL
+    // the advisory lock is taken first thing in it and kept to its end. A
+    // second workstation waits here, then finds the database installed.
+    db::Transaction tx(c);
+    if (c.dialect().isPostgres())
+        c.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLockArgs));
+    if (!needsInstall(c)) {
+        tx.commit();
+        return false;
+    }
+    install(c);
+    tx.commit();
+    return true;
+}
+
+QString ConnectionFailureText(const QString& reason)
+{
+    const QString text = QStringLiteral("连接数据库失败，请检查网络是否连通！");
+    return reason.trimmed().isEmpty() ? text : text + QStringLiteral("\n原因：") + reason.trimmed();
+}
+
 bool MainWindowMaximised(const QString& appPath)
 {
     return ReadUserSettings(appPath).WindowState != 0;
@@ -124,13 +193,15 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
         return false;
     }
 
-    // 6. Connection.
-    if (!ConnectDatabase(dm)) {
+    // 6. Connection. The database's own reason follows the network sentence,
+    //    so that a site tells a wrong name or password from a network fault.
+    QString reason;
+    if (!ConnectDatabase(dm, &reason)) {
         if (hasManager)
             dm.prompt().message(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\n待数据库服务启动后再重新打开本系统！  "),
                                 QStringLiteral("未开启SQL server服务"), Icon::Information, Ok, Ok);
         else
-            dm.prompt().message(QStringLiteral("连接数据库失败，请检查网络是否连通！"), kSystemCaption, Icon::Warning, Ok, Ok);
+            dm.prompt().message(ConnectionFailureText(reason), kSystemCaption, Icon::Warning, Ok, Ok);
         dm.adoptConnection(nullptr);
         return false;
     }
@@ -157,17 +228,20 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
         //    A database installed just now holds the program's schema, so
         //    the upgrade skips the installer's second pass over every table
         //    (unless a patch ran in between).
-        const bool installed = needsInstall(dm.conn()) && hooks.installDatabase;
-        if (installed)
-            hooks.installDatabase(dm.conn());
+        const bool installed = InstallDatabaseOnce(dm.conn(), hooks.installDatabase);
         const bool patched = QFileInfo::exists(db::IniFile::resolveCaseInsensitive(dm.AppPath + QStringLiteral("Run.txt")));
         const QStringList refused = ApplyUpdateScript(dm);
         if (!refused.isEmpty())
             dm.prompt().message(UpdateScriptRefusalText(refused), kSystemCaption, Icon::Warning, Ok, Ok);
-        const QString stamp = programSchemaStamp(dm.conn());
-        if (patched || storedSchemaStamp(dm.conn()) != stamp) {
-            UpgradeSchema(dm, installed && !patched);
-            storeSchemaStamp(dm.conn(), stamp);
+        {
+            // Workstations starting together with a new program upgrade one
+            // after the other: the later ones find the stamp stored.
+            SchemaUpgradeLock lock(dm.conn());
+            const QString stamp = programSchemaStamp(dm.conn());
+            if (patched || storedSchemaStamp(dm.conn()) != stamp) {
+                UpgradeSchema(dm, installed && !patched);
+                storeSchemaStamp(dm.conn(), stamp);
+            }
         }
 
         // 10. Login.

@@ -36,6 +36,18 @@ bool ShowMainAfterLogin(TDM& dm, const StartupHooks& hooks);
 // Both, in order; false when the program must end.
 bool StartProgram(TDM& dm, const QString& appPath, const StartupHooks& hooks);
 
+// Installs schema and initial data (install) into a database that has none,
+// or that an interrupted start left with tables but no user: as one
+// transaction, under a lock that a second workstation starting on the same
+// database at the same moment waits for (PostgreSQL: an advisory lock;
+// SQLite: the write lock); that one then finds it installed. True when this
+// call installed.
+bool InstallDatabaseOnce(db::Connection& c, const std::function<void(db::Connection&)>& install);
+
+// The message of a failed connection: the network sentence, then the reason
+// (what the database said) when there is one.
+QString ConnectionFailureText(const QString& reason);
+
 // The main window's start state: true (maximised) unless WindowState is 0.
 bool MainWindowMaximised(const QString& appPath);
 
