@@ -151,6 +151,7 @@ QList<framework::ToolItem> TfrmSale::toolItems() const
         items << framework::ToolForm::item(kPickItems[i], QString::fromUtf8(picks[i].first), QString::fromUtf8(picks[i].first));
         items.back().shortcut = QLatin1String(picks[i].second);
         items.back().run = [w, handler = pickHandlers[i]] { (w->*handler)(); };
+        items.back().pick = true;
         items.back().state = [w, i](bool editingNow) {
             return framework::ToolState{ w->pickEnabled(DeliveryPick(i), editingNow), true, false };
         };
@@ -924,11 +925,11 @@ std::unique_ptr<framework::TfrmGetBase1> TfrmSaleOut::createPicker(DeliveryPick 
 bool TfrmSaleOut::pickEnabled(DeliveryPick kind, bool editingNow) const
 {
     // In depot mode no order pick is offered; the receipt and production
-    // picks chosen at show stay as they are.
+    // picks chosen at show follow the header's editing as everywhere.
     if (dm().sys.isUseDepotOfSale) {
         if (kind == DeliveryPick::Lines || kind == DeliveryPick::Totals)
             return false;
-        return dm().sys.isGetPIn;
+        return editingNow && dm().sys.isGetPIn;
     }
     return TfrmSale::pickEnabled(kind, editingNow);
 }
