@@ -861,6 +861,18 @@ void TfrmSale::writeBill()
     }
 }
 
+void TfrmSale::Add_2Click()
+{
+    // The copied lines would be cancelled one by one as typed lines are,
+    // leaving an empty note without a word; a copy is no pick, so it is
+    // refused with the reason before anything changes.
+    if (dm().sys.isMustOrder) {
+        dm().prompt().info(QStringLiteral("已启用“必须调用订单进行发货”：发货明细必须从订单选取，不能复制单据来新建！"));
+        return;
+    }
+    TfrmDeliveryBill::Add_2Click();
+}
+
 void TfrmSale::bbCheckupClick()
 {
     const QString listNO = db::quoted(currentListNO());
