@@ -232,6 +232,9 @@ bool TfrmBase2::runTool(const QString& itemName)
     const auto it = std::find_if(items.cbegin(), items.cend(), [&itemName](const ToolItem& t) { return t.name == itemName; });
     if (it == items.cend() || !it->run)
         return false;
+    // Checked again at the run: the item's state may be older than the bill's.
+    if (it->pick && !picksAllowed())
+        return false;
     return runOwnTool(it->stateOf.isEmpty() ? itemName : it->stateOf, [this, &itemName, it] {
         if (it->checkable) {
             ToolState own = toolState(itemName);
@@ -300,6 +303,11 @@ void TfrmBase2::setProgress(int value, int maximum)
 bool TfrmBase2::editing() const
 {
     return isEditingState(AdoMaster);
+}
+
+bool TfrmBase2::picksAllowed() const
+{
+    return editing() && !lineGridReadOnly();
 }
 
 bool TfrmBase2::inserting() const
@@ -557,10 +565,16 @@ void TfrmBase2::UpdateBillButtons(bool editing)
     m_listEnabled = s.listEnabled;
     m_lineGridReadOnly = s.lineGridReadOnly;
     SetHeaderReadOnly(s.headerReadOnly);
-    // The window's own tools, each by the rule its tool table gives it.
-    for (const ToolItem& t : toolItems())
-        if (t.state)
-            setToolState(t.name, t.state(editing));
+    // The window's own tools, each by the rule its tool table gives it; a
+    // pick besides only while the bill is edited.
+    for (const ToolItem& t : toolItems()) {
+        if (!t.state && !t.pick)
+            continue;
+        ToolState own = t.state ? t.state(editing) : ToolState{};
+        if (t.pick && !(editing && picksAllowed()))
+            own.enabled = false;
+        setToolState(t.name, own);
+    }
 }
 
 void TfrmBase2::SetHeaderReadOnly(bool flag)

@@ -128,6 +128,9 @@ public:
     QString statusText(int panel) const;     // status bar panels 0..3
     bool editing() const;                    // master in edit or insert
     bool inserting() const;                  // master holds a new bill never saved
+    // Whether a pick (ToolItem::pick) may run now: the bill is being edited
+    // and its lines are open to typing.
+    bool picksAllowed() const;
     // Whether typing into this line column is blocked (lookup-only columns).
     bool IsLookupOnlyColumn(const QString& field) const;
     // The copy progress in status panel 2: maximum 0 when hidden.

@@ -53,6 +53,12 @@ struct ToolItem {
     // The item whose state lets this one run (a print template follows
     // "bbPrint"); empty: its own.
     QString stateOf;
+    // A pick: the item takes lines (and with them header values) from other
+    // documents into the bill. A bill window offers and runs it only while
+    // the bill is being edited (new or 修改) and its lines are open, whatever
+    // its state rule says, so that no pick changes a bill in browse, least
+    // of all an audited one.
+    bool pick = false;
 };
 
 enum class EditorKind {

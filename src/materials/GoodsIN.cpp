@@ -284,6 +284,7 @@ QList<framework::ToolItem> TfrmGoodsIN::toolItems() const
         items.back().shortcut = QStringLiteral("Ctrl+O");
         items.back().run = [w = self<TfrmGoodsIN>()] { w->bbSelectExecute(); };
         items.back().state = whileEditing();
+        items.back().pick = true;
     }
     return items;
 }

@@ -301,6 +301,7 @@ QList<framework::ToolItem> TfrmGoodsINTW::toolItems() const
     items.back().shortcut = QStringLiteral("Ctrl+O");
     items.back().run = [w = self<TfrmGoodsINTW>()] { w->bbSelectExecute(); };
     items.back().state = whileEditing();
+    items.back().pick = true;
     return items;
 }
 

@@ -91,6 +91,7 @@ QList<framework::ToolItem> TfrmGoodsOut::toolItems() const
     items << framework::ToolForm::item("bbSelect", QStringLiteral("选取定额单..."), QStringLiteral("Ctrl+O"));
     items.back().shortcut = QStringLiteral("Ctrl+O");
     items.back().run = [w] { w->bbSelectExecute(); };
+    items.back().pick = true;
     items.back().state = [w](bool) {
         const bool quotas = w->dm().sys.isUseGoodsRation;
         return framework::ToolState{ w->editing() && quotas, quotas, false };

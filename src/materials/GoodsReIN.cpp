@@ -190,6 +190,7 @@ QList<framework::ToolItem> TfrmGoodsReIN::toolItems() const
         items.back().shortcut = QStringLiteral("Ctrl+O");
         items.back().run = [w = self<TfrmGoodsReIN>()] { w->bbSelectExecute(); };
         items.back().state = whileEditing();
+        items.back().pick = true;
     }
     return items;
 }

@@ -464,6 +464,7 @@ QList<framework::ToolItem> TfrmMaterielRequirement::toolItems() const
     items.back().shortcut = QStringLiteral("Ctrl+O");
     items.back().run = [w = self<TfrmMaterielRequirement>()] { w->bbSelectExecute(); };
     items.back().state = whileEditing();
+    items.back().pick = true;
     return items;
 }
 

@@ -293,6 +293,7 @@ QList<framework::ToolItem> TfrmStockPlanning::toolItems() const
     TfrmStockPlanning* w = self<TfrmStockPlanning>();
     items.back().run = [w] { w->bbSelectExecute(); };
     items.back().state = whileEditing();
+    items.back().pick = true;
     if (!m_plan) {
         items << framework::ToolForm::item("bbDeductStock", QStringLiteral("扣库存量"), QStringLiteral("Ctrl+K"));
         items.back().shortcut = QStringLiteral("Ctrl+K");

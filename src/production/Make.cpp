@@ -183,6 +183,7 @@ QList<framework::ToolItem> TfrmMakeBill::toolItems() const
         items.back().state = std::move(state);
     };
     add("bbGetMX", QStringLiteral("选取订单明细..."), "Ctrl+M", &TfrmMakeBill::bbGetMXExecute, whileEditing());
+    items.back().pick = true;
     // With isLaL the totals pick is offered only with isGetHZ; the other
     // documents offer it by isGetHZ alone, the purchase plan always.
     add("bbGetHZ", QStringLiteral("选取订单汇总..."), "Ctrl+H", &TfrmMakeBill::bbGetHZExecute, [w](bool) {
@@ -190,6 +191,7 @@ QList<framework::ToolItem> TfrmMakeBill::toolItems() const
         const bool hz = w->m_kind.supplier ? (!sys.isLaL || sys.isGetHZ) : sys.isGetHZ;
         return framework::ToolState{ w->editing() && hz, hz, false };
     });
+    items.back().pick = true;
     if (m_kind.supplier) {
         add("bbMakeNo", QStringLiteral("在备注中自动生成序号"), "Ctrl+G", &TfrmMakeBill::bbMemoNoExecute, whileEditing());
     } else {

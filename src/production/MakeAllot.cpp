@@ -188,6 +188,7 @@ QList<framework::ToolItem> TfrmMakeAllot::toolItems() const
         items.back().shortcut = QLatin1String(key);
         items.back().run = [w, handler] { (w->*handler)(); };
         items.back().state = whileEditing();
+        items.back().pick = true;
     };
     add("bbSelect", QStringLiteral("选取订单..."), "Ctrl+O", &TfrmMakeAllot::bbSelectExecute);
     add("bbGetMaked", QStringLiteral("选取库存..."), "Ctrl+T", &TfrmMakeAllot::bbGetMakedExecute);

@@ -127,6 +127,7 @@ QList<framework::ToolItem> TfrmMakeWsBill::toolItems() const
         items.back().state = std::move(state);
     };
     add("bbGet", QStringLiteral("选取生产指令..."), "Ctrl+O", &TfrmMakeWsBill::bbGetExecute, whileEditing());
+    items.back().pick = true;
     if (m_kind.plan)
         add("bbTheSame", QStringLiteral("复制选中区域的值"), "Ctrl+G", &TfrmMakeWsBill::bbTheSameExecute, whileLinesTyped());
     for (const QString& name : Templates)

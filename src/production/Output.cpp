@@ -290,10 +290,14 @@ QList<framework::ToolItem> TfrmOutput::toolItems() const
     };
     if (OrderMode) {
         add("bbGetMX", QStringLiteral("选取订单明细..."), QStringLiteral("选取订单明细"), "Ctrl+M", &TfrmOutput::bbGetMXExecute, picking);
+        items.back().pick = true;
         add("bbGetHZ", QStringLiteral("选取订单汇总..."), QStringLiteral("选取订单汇总"), "Ctrl+H", &TfrmOutput::bbGetHZExecute, picking);
+        items.back().pick = true;
     } else {
         add("bbGet", QStringLiteral("选取指令..."), QStringLiteral("选取指令"), "Ctrl+O", &TfrmOutput::bbGetExecute, picking);
+        items.back().pick = true;
         add("bbGetSale", QStringLiteral("选取发货单..."), QStringLiteral("选取发货单"), "Alt+O", &TfrmOutput::bbGetSaleExecute, picking);
+        items.back().pick = true;
     }
     add("bbTheSame", QStringLiteral("复制生产人"), QStringLiteral("选中区域的生产人自动复制"), "Ctrl+G", &TfrmOutput::bbTheSameExecute, typing);
     add("bbRedo", QStringLiteral("复制记录"), QStringLiteral("复制当前所选的记录"), "Ctrl+R", &TfrmOutput::bbRedoExecute, typing);

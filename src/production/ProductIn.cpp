@@ -115,6 +115,7 @@ QList<framework::ToolItem> TfrmProductInBill::toolItems() const
     items.back().shortcut = QStringLiteral("Ctrl+O");
     items.back().run = [w = self<TfrmProductInBill>()] { w->bbGetExecute(); };
     items.back().state = whileEditing();
+    items.back().pick = true;
     return items;
 }
 

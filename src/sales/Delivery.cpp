@@ -151,6 +151,7 @@ QList<framework::ToolItem> TfrmSale::toolItems() const
         items << framework::ToolForm::item(kPickItems[i], QString::fromUtf8(picks[i].first), QString::fromUtf8(picks[i].first));
         items.back().shortcut = QLatin1String(picks[i].second);
         items.back().run = [w, handler = pickHandlers[i]] { (w->*handler)(); };
+        items.back().pick = true;
         items.back().state = [w, i](bool editingNow) {
             return framework::ToolState{ w->pickEnabled(DeliveryPick(i), editingNow), true, false };
         };
@@ -860,6 +861,18 @@ void TfrmSale::writeBill()
     }
 }
 
+void TfrmSale::Add_2Click()
+{
+    // The copied lines would be cancelled one by one as typed lines are,
+    // leaving an empty note without a word; a copy is no pick, so it is
+    // refused with the reason before anything changes.
+    if (dm().sys.isMustOrder) {
+        dm().prompt().info(QStringLiteral("已启用“必须调用订单进行发货”：发货明细必须从订单选取，不能复制单据来新建！"));
+        return;
+    }
+    TfrmDeliveryBill::Add_2Click();
+}
+
 void TfrmSale::bbCheckupClick()
 {
     const QString listNO = db::quoted(currentListNO());
@@ -924,11 +937,11 @@ std::unique_ptr<framework::TfrmGetBase1> TfrmSaleOut::createPicker(DeliveryPick 
 bool TfrmSaleOut::pickEnabled(DeliveryPick kind, bool editingNow) const
 {
     // In depot mode no order pick is offered; the receipt and production
-    // picks chosen at show stay as they are.
+    // picks chosen at show follow the header's editing as everywhere.
     if (dm().sys.isUseDepotOfSale) {
         if (kind == DeliveryPick::Lines || kind == DeliveryPick::Totals)
             return false;
-        return dm().sys.isGetPIn;
+        return editingNow && dm().sys.isGetPIn;
     }
     return TfrmSale::pickEnabled(kind, editingNow);
 }

@@ -71,6 +71,8 @@ public:
     void bbAlldelClick() override;
     void bbRefreshClick() override;
     void bbPrintClick() override;
+    // With isMustOrder a copy is refused: its lines would come from no pick.
+    void Add_2Click() override;
 
     virtual void bbGetMXExecute();
     virtual void bbGetHZExecute();
