@@ -242,6 +242,11 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::syncCurrentFromDataset);
     for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
         connect(m_model, signal, this, &DBGrid::updateFooters);
+    // A row added on its own (增行, the Down arrow, a copied line) - not a
+    // page of rows read in - is typed from its first editable column once
+    // the cursor comes to it.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { m_insertedRow = first == last ? first : -1; });
     connect(m_model, &QAbstractItemModel::dataChanged, this, &DBGrid::updateFooters);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -307,8 +312,32 @@ void DBGrid::setColumnReadOnly(const QString& field, bool on)
 bool DBGrid::canAppend() const
 {
     const db::Dataset* ds = dataset();
+    // A new row nobody typed into stays the last one: another would only
+    // take its place.
     return m_appendAtEnd && !m_rowSelect && !isReadOnly() && ds && ds->active()
-        && ds->state() != db::DatasetState::Insert;
+        && (ds->state() != db::DatasetState::Insert || ds->modified()) && (!m_appendAllowed || m_appendAllowed());
+}
+
+bool DBGrid::atLastCell(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() != m_model->rowCount() - 1)
+        return false;
+    const QHeaderView* header = m_view->horizontalHeader();
+    for (int visual = header->visualIndex(index.column()) + 1; visual < header->count(); ++visual)
+        if (!m_view->isColumnHidden(header->logicalIndex(visual)))
+            return false;
+    return true;
+}
+
+bool DBGrid::appendRow()
+{
+    if (!canAppend() || !m_model->guard([this] { dataset()->append(); }))
+        return false;
+    const int row = dataset()->currentRow();
+    const int col = firstEditableColumn();
+    if (row >= 0 && row < m_model->rowCount() && col >= 0)
+        m_view->setCurrentIndex(m_model->index(row, col));
+    return true;
 }
 
 // ---- footers ---------------------------------------------------------------------

@@ -57,9 +57,13 @@ public:
     bool rowSelect() const { return m_rowSelect; }
     void setEnterMovesLikeTab(bool on) { m_enterAsTab = on; }
     bool enterMovesLikeTab() const { return m_enterAsTab; }
-    // Down arrow on the last row (and Enter past the last cell) appends a row
-    // to an editable grid, as a data grid does; the form may cancel it.
+    // Down arrow on the last row, and Enter or Tab past the last cell, append
+    // a row to an editable grid, as a data grid does (a row being typed is
+    // posted first; a new row left untouched stays the last one). allowed,
+    // when set, is asked each time: the window's own say whether lines may
+    // be added now (a bill's 增行).
     void setAppendAtEnd(bool on) { m_appendAtEnd = on; }
+    void setAppendAllowed(std::function<bool()> allowed) { m_appendAllowed = std::move(allowed); }
     void setTitleSort(bool on) { m_titleSort = on; }
     // Lookup-only columns: typed characters are dropped for fields where
     // blocked(field) is true; asked at every key press, so the form's current
@@ -123,6 +127,12 @@ public:
     void sortByTitle(const QString& field, bool addToSort);
     // Moves to the next editable cell (Enter/Tab); appends past the end when allowed.
     void moveNext();
+    // Appends a row when the grid may (see setAppendAtEnd); the new row is
+    // typed from its first editable column. False when no row was added.
+    bool appendRow();
+    // The first shown column (in display order) the user may type into; the
+    // first shown column when none may be; -1 without shown columns.
+    int firstEditableColumn() const;
 
 Q_SIGNALS:
     void sortChanged(const QString& sortText);
@@ -146,6 +156,7 @@ private:
     bool isFrozenColumn(int logical) const;
     int frozenWidth() const;
     bool canAppend() const;
+    bool atLastCell(const QModelIndex& index) const;
 
     DatasetModel* m_model = nullptr;
     GridView* m_view = nullptr;
@@ -171,6 +182,8 @@ private:
     bool m_applying = false;
     bool m_syncing = false;
     std::function<bool(const QString&)> m_blocked;
+    std::function<bool()> m_appendAllowed;
+    int m_insertedRow = -1;   // the row just added, until the cursor comes to it
     core::Prompter* m_prompter = nullptr;
 };
 
