@@ -235,14 +235,15 @@ bool sizesOff(core::TDM& dm, const db::Dataset& master, const QString& sizeUse, 
         && !master.asBool(sizeUse);
 }
 
-// The lines holding a quantity in a size column.
-int linesWithSizes(core::TDM& dm, const db::Dataset& lines)
+// The lines holding a quantity in a size column (the size fields the lines
+// were given: tagged as sizes and named Size01, Size02 ...).
+int linesWithSizes(const db::Dataset& lines)
 {
     if (!lines.active())
         return 0;
     QList<int> sizes;
-    for (const auto& size : core::SizeList(dm))
-        if (const int i = lines.fieldIndex(size.first); i >= 0)
+    for (int i = 0; i < lines.fieldCount(); ++i)
+        if (lines.fieldAt(i).tag == core::SizeFieldTag && lines.fieldAt(i).name.startsWith(QLatin1String("Size"), Qt::CaseInsensitive))
             sizes << i;
     int n = 0;
     for (int row = 0; row < lines.recordCount() && !sizes.isEmpty(); ++row)
@@ -265,13 +266,13 @@ bool TfrmBase2::runTool(const QString& itemName)
             setToolState(itemName, own);
         }
         const bool off = sizesOff(m_dm, AdoMaster, SizeUseField, editing());
-        const int sized = off ? linesWithSizes(m_dm, AdoItem) : 0;
+        const int sized = off ? linesWithSizes(AdoItem) : 0;
         it->run();
         // Lines taken from a source with size quantities (an order's sized
         // lines) would keep their sizes out of sight, and out of the save's
         // split by size, in a bill whose 尺码 is off (the default of a new
         // database): taking them ticks it.
-        if (off && sizesOff(m_dm, AdoMaster, SizeUseField, editing()) && linesWithSizes(m_dm, AdoItem) > sized)
+        if (off && sizesOff(m_dm, AdoMaster, SizeUseField, editing()) && linesWithSizes(AdoItem) > sized)
             AdoMaster.setValue(SizeUseField, 1);
     });
 }

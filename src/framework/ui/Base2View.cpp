@@ -283,6 +283,7 @@ void Base2View::buildToolBar()
 bool Base2View::trigger(const QString& itemName)
 {
     commitHeader();
+    m_lines->dropUntouchedRow();
     const bool ran = m_form->runTool(itemName);
     refreshTools();
     return ran;

@@ -309,13 +309,27 @@ void DBGrid::setColumnReadOnly(const QString& field, bool on)
     m_model->setColumnReadOnly(field, on);
 }
 
-bool DBGrid::canAppend() const
+bool DBGrid::canAppend(bool pastTypedRow) const
 {
     const db::Dataset* ds = dataset();
-    // A new row nobody typed into stays the last one: another would only
-    // take its place.
-    return m_appendAtEnd && !m_rowSelect && !isReadOnly() && ds && ds->active()
-        && (ds->state() != db::DatasetState::Insert || ds->modified()) && (!m_appendAllowed || m_appendAllowed());
+    if (!m_appendAtEnd || m_rowSelect || isReadOnly() || !ds || !ds->active())
+        return false;
+    if (m_appendAllowed && !m_appendAllowed())
+        return false;
+    if (ds->state() != db::DatasetState::Insert)
+        return true;
+    // Down or Tab past a new row being typed posts it and adds the next in a
+    // grid whose window says when rows may be added (a bill's lines); a new
+    // row nobody typed into stays the last one.
+    return pastTypedRow && m_appendAllowed && ds->modified();
+}
+
+void DBGrid::dropUntouchedRow()
+{
+    db::Dataset* ds = dataset();
+    if (m_appendedRow && ds && ds->active() && ds->state() == db::DatasetState::Insert && !ds->modified())
+        m_model->guard([ds] { ds->cancel(); });
+    m_appendedRow = false;
 }
 
 bool DBGrid::atLastCell(const QModelIndex& index) const
@@ -329,10 +343,11 @@ bool DBGrid::atLastCell(const QModelIndex& index) const
     return true;
 }
 
-bool DBGrid::appendRow()
+bool DBGrid::appendRow(bool pastTypedRow)
 {
-    if (!canAppend() || !m_model->guard([this] { dataset()->append(); }))
+    if (!canAppend(pastTypedRow) || !m_model->guard([this] { dataset()->append(); }))
         return false;
+    m_appendedRow = true;
     const int row = dataset()->currentRow();
     const int col = firstEditableColumn();
     if (row >= 0 && row < m_model->rowCount() && col >= 0)

@@ -57,11 +57,11 @@ public:
     bool rowSelect() const { return m_rowSelect; }
     void setEnterMovesLikeTab(bool on) { m_enterAsTab = on; }
     bool enterMovesLikeTab() const { return m_enterAsTab; }
-    // Down arrow on the last row, and Enter or Tab past the last cell, append
-    // a row to an editable grid, as a data grid does (a row being typed is
-    // posted first; a new row left untouched stays the last one). allowed,
-    // when set, is asked each time: the window's own say whether lines may
-    // be added now (a bill's 增行).
+    // Down arrow on the last row and Enter past the last cell append a row to
+    // an editable grid, as a data grid does. With allowed set (a bill's lines:
+    // whether 增行 may add one now, asked each time) Down and Tab also leave a
+    // new row being typed, which is posted first, and Tab past the last cell
+    // adds a row too; a new row left untouched stays the last one.
     void setAppendAtEnd(bool on) { m_appendAtEnd = on; }
     void setAppendAllowed(std::function<bool()> allowed) { m_appendAllowed = std::move(allowed); }
     void setTitleSort(bool on) { m_titleSort = on; }
@@ -128,8 +128,12 @@ public:
     // Moves to the next editable cell (Enter/Tab); appends past the end when allowed.
     void moveNext();
     // Appends a row when the grid may (see setAppendAtEnd); the new row is
-    // typed from its first editable column. False when no row was added.
-    bool appendRow();
+    // typed from its first editable column. pastTypedRow: Down or Tab, which
+    // also leave a new row being typed. False when no row was added.
+    bool appendRow(bool pastTypedRow = false);
+    // A row this grid appended and nobody typed into is let go, as a data
+    // grid does when it is left (before a tool such as 保存 runs).
+    void dropUntouchedRow();
     // The first shown column (in display order) the user may type into; the
     // first shown column when none may be; -1 without shown columns.
     int firstEditableColumn() const;
@@ -155,7 +159,7 @@ private:
     int defaultWidth(int column) const;
     bool isFrozenColumn(int logical) const;
     int frozenWidth() const;
-    bool canAppend() const;
+    bool canAppend(bool pastTypedRow) const;
     bool atLastCell(const QModelIndex& index) const;
 
     DatasetModel* m_model = nullptr;
@@ -184,6 +188,7 @@ private:
     std::function<bool(const QString&)> m_blocked;
     std::function<bool()> m_appendAllowed;
     int m_insertedRow = -1;   // the row just added, until the cursor comes to it
+    bool m_appendedRow = false;   // the last row was added by this grid
     core::Prompter* m_prompter = nullptr;
 };
 

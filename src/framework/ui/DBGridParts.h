@@ -54,7 +54,7 @@ protected:
             return;
         }
         if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && currentIndex().row() == model()->rowCount() - 1
-            && m_grid->appendRow())
+            && m_grid->appendRow(true))
             return;
         QTableView::keyPressEvent(e);
     }
@@ -63,7 +63,7 @@ protected:
     // added, instead of going round to the first row.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
-        if (action == MoveNext && m_grid->atLastCell(currentIndex()) && m_grid->appendRow())
+        if (action == MoveNext && m_grid->m_appendAllowed && m_grid->atLastCell(currentIndex()) && m_grid->appendRow(true))
             return currentIndex();
         return QTableView::moveCursor(action, modifiers);
     }
