@@ -226,6 +226,33 @@ void TfrmBase2::setToolState(const QString& itemName, const ToolState& s)
     Q_EMIT buttonsChanged();
 }
 
+namespace {
+
+// The bill is being edited with its sizes off, and may have them switched on.
+bool sizesOff(core::TDM& dm, const db::Dataset& master, const QString& sizeUse, bool editing)
+{
+    return !dm.sys.isNoUseSize && editing && master.hasField(sizeUse) && !master.field(sizeUse).readOnly
+        && !master.asBool(sizeUse);
+}
+
+// The lines holding a quantity in a size column (the size fields the lines
+// were given: tagged as sizes and named Size01, Size02 ...).
+int linesWithSizes(const db::Dataset& lines)
+{
+    if (!lines.active())
+        return 0;
+    QList<int> sizes;
+    for (int i = 0; i < lines.fieldCount(); ++i)
+        if (lines.fieldAt(i).tag == core::SizeFieldTag && lines.fieldAt(i).name.startsWith(QLatin1String("Size"), Qt::CaseInsensitive))
+            sizes << i;
+    int n = 0;
+    for (int row = 0; row < lines.recordCount() && !sizes.isEmpty(); ++row)
+        n += std::any_of(sizes.cbegin(), sizes.cend(), [&](int i) { return lines.valueAt(row, i).toDouble() != 0; }) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
 bool TfrmBase2::runTool(const QString& itemName)
 {
     const QList<ToolItem> items = toolItems();
@@ -241,7 +268,15 @@ bool TfrmBase2::runTool(const QString& itemName)
             own.checked = !own.checked;
             setToolState(itemName, own);
         }
+        const bool off = sizesOff(m_dm, AdoMaster, SizeUseField, editing());
+        const int sized = off ? linesWithSizes(AdoItem) : 0;
         it->run();
+        // Lines taken from a source with size quantities (an order's sized
+        // lines) would keep their sizes out of sight, and out of the save's
+        // split by size, in a bill whose 尺码 is off (the default of a new
+        // database): taking them ticks it.
+        if (off && sizesOff(m_dm, AdoMaster, SizeUseField, editing()) && linesWithSizes(AdoItem) > sized)
+            AdoMaster.setValue(SizeUseField, 1);
     });
 }
 

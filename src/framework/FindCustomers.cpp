@@ -1,5 +1,7 @@
 #include "framework/FindCustomers.h"
 
+#include "core/Keys.h"
+
 namespace framework {
 
 TfrmFindPartners::TfrmFindPartners(core::TDM& dm, const QString& kind, const PartnerTable& table, QObject* parent)
@@ -26,6 +28,9 @@ void TfrmFindPartners::labelColumns(db::Dataset& ds)
                 f.visible = true;
                 f.displayLabel = title;
             }
+        // Numbers read as the customer and supplier windows show them: 0001.
+        if (f.name.compare(m_table.keyField, Qt::CaseInsensitive) == 0)
+            f.displayFormat = core::ZeroString(4);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "framework/GetCustomer.h"
 
 #include "core/InputMethod.h"
+#include "core/Keys.h"
 #include "framework/GetProduct.h"
 
 namespace framework {
@@ -20,6 +21,9 @@ TfrmGetCustomer::TfrmGetCustomer(core::TDM& dm, QObject* parent)
             100);
         f.displayLabel = QString::fromUtf8(label);
         f.readOnly = true;
+        // The number reads as the customer window shows it: 0001, not 1.
+        if (QLatin1String(name) == QLatin1String("CustomerNO"))
+            f.displayFormat = core::ZeroString(4);
         f.lookupResultField = QLatin1String(name);   // copied to the field of the same name
     }
     for (const char* hidden : { "Recoll", "Manager" }) {

@@ -149,10 +149,8 @@ void TfrmMakeWsBill::buildHeader()
     };
     headerEditors.clear();
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
-    QStringList shops;
-    for (const auto& w : Workshops)
-        shops << w.first;
-    editor("WShopNO", QStringLiteral("生产车间："), EditorKind::ComboList, 0, 1).pickList = shops;
+    // Code and name, as the other bills show their depots and workshops.
+    SetCodeNames(editor("WShopNO", QStringLiteral("生产车间："), EditorKind::ComboList, 0, 1), Workshops);
     if (m_kind.plan)
         editor("BeginDate", QStringLiteral("上线日期："), EditorKind::Date, 0, 2);
     else

@@ -11,6 +11,20 @@ namespace sales {
 
 namespace {
 
+QString DayRangeEnd(core::TDM& dm, const QDate& to)
+{
+    // The range ends where the day after it begins. SQLite compares the
+    // stored text: "2026-12-15 23:59:59" as the end would leave out a time of
+    // that day stored in another text form ("2026-12-15T10:45:00", as Qt's
+    // own driver and imports write it) or with a fraction of a second.
+    return dm.conn().dialect().dayStartLiteral(to.addDays(1));
+}
+
+} // namespace
+
+
+namespace {
+
 // The aliases the open figure starts from, added up.
 QStringList added(const OpenQtyTerms& t)
 {
@@ -91,8 +105,7 @@ QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms)
         if (terms.deliveredFrom.isValid())
             dated << QStringLiteral("Create_Date >= %1").arg(d.dateTimeLiteral(QDateTime(terms.deliveredFrom, QTime(0, 0))));
         if (terms.deliveredTo.isValid())
-            dated << QStringLiteral("Create_Date <= %1")
-                         .arg(d.dateTimeLiteral(QDateTime(terms.deliveredTo, QTime(23, 59, 59))));
+            dated << QStringLiteral("Create_Date < %1").arg(DayRangeEnd(dm, terms.deliveredTo));
         where << QStringLiteral("ListNO IN (SELECT ListNO FROM %1 WHERE %2)").arg(master, dated.join(QStringLiteral(" AND ")));
     }
     const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
@@ -167,7 +180,7 @@ QString ProductionJoin(core::TDM& dm, const ProductionTerms& t, const QString& a
     if (t.from.isValid())
         bill << QStringLiteral("Create_Date >= %1").arg(d.dateTimeLiteral(QDateTime(t.from, QTime(0, 0))));
     if (t.to.isValid())
-        bill << QStringLiteral("Create_Date <= %1").arg(d.dateTimeLiteral(QDateTime(t.to, QTime(23, 59, 59))));
+        bill << QStringLiteral("Create_Date < %1").arg(DayRangeEnd(dm, t.to));
     if (!bill.isEmpty())
         where << QStringLiteral("md.ListNO IN (SELECT ListNO FROM %1 WHERE %2)").arg(master, bill.join(QStringLiteral(" AND ")));
     const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
@@ -296,8 +309,11 @@ QString ContainsText(core::TDM& dm, const QString& expr, const QString& text)
 QString DateBetween(core::TDM& dm, const QString& expr, const QDate& from, const QDate& to)
 {
     const db::Dialect& d = dm.conn().dialect();
-    return QStringLiteral("(%1 BETWEEN %2 AND %3)")
-        .arg(expr, d.dateTimeLiteral(QDateTime(from, QTime(0, 0))), d.dateTimeLiteral(QDateTime(to, QTime(23, 59, 59))));
+    // The open end of a filter without an end date stays open: a year past
+    // 9999 would read as text smaller than any date.
+    if (!to.isValid() || to >= QDate(9999, 12, 31))
+        return QStringLiteral("(%1 >= %2)").arg(expr, d.dayStartLiteral(from));
+    return QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(expr, d.dayStartLiteral(from), DayRangeEnd(dm, to));
 }
 
 } // namespace sales

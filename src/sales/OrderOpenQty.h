@@ -164,7 +164,8 @@ const OrderLineUse* FindOrderLineUse(core::TDM& dm, const QVariant& key, bool by
 // "expr contains text" with the text taken literally ('%' and '_' match
 // themselves), case ignored on both back ends.
 QString ContainsText(core::TDM& dm, const QString& expr, const QString& text);
-// "(expr BETWEEN 'from 00:00:00' AND 'to 23:59:59')".
+// "(expr >= 'from 00:00:00' AND expr < 'the day after to 00:00:00')": every
+// moment of both days, in whatever text form SQLite holds it.
 QString DateBetween(core::TDM& dm, const QString& expr, const QDate& from, const QDate& to);
 
 } // namespace sales

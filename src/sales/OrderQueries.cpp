@@ -189,6 +189,9 @@ void TfrmOrderItem::AdoItemAfterOpen()
     Label(ds, QStringLiteral("State"), QStringLiteral("审核"));
     Label(ds, QStringLiteral("ListNO"), {}, false);
     Label(ds, QStringLiteral("BillNO"), siteNO.isEmpty() ? QStringLiteral("订单号") : siteNO);
+    // The whole order number ("D261215-001") reads without widening the column.
+    if (ds.hasField(QStringLiteral("BillNO")) && ds.field(QStringLiteral("BillNO")).displayWidth < 12)
+        ds.field(QStringLiteral("BillNO")).displayWidth = 12;
     Label(ds, QStringLiteral("SaleType"), QStringLiteral("销售类型"));
     Label(ds, QStringLiteral("Create_Date"), siteDate.isEmpty() ? QStringLiteral("订货日期") : siteDate);
     Label(ds, QStringLiteral("Complete_Date"), QStringLiteral("交货日期"), false);

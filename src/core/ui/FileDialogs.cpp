@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMimeDatabase>
 
 namespace core {
@@ -33,6 +36,38 @@ public:
     }
 };
 
+// The columns of the dialog's file list as a Chinese desktop words them:
+// the modification time in the Chinese date form (the list itself formats
+// it in the workstation's system locale, "15 Dec 2026" on most servers) and
+// the size column titled 大小 (Qt's own translation says 体积).
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == SizeColumn)
+            return QStringLiteral("大小");
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == ModifiedColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QDateTime when = files->lastModified(mapToSource(index));
+                return when.isValid() ? QLocale(QLocale::Chinese, QLocale::China).toString(when, QStringLiteral("yyyy/M/d HH:mm"))
+                                      : QString();
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // QFileSystemModel's columns: name, size, type, date modified.
+    static constexpr int SizeColumn = 1;
+    static constexpr int ModifiedColumn = 3;
+};
+
 NameOnlyIconProvider& nameOnlyProvider()
 {
     static NameOnlyIconProvider provider;
@@ -60,6 +95,7 @@ void prepareFileDialog(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(&nameOnlyProvider());
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
 }
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -263,10 +264,17 @@ void TfrmMain::ShowAtStart(bool maximised)
     setWindowTitle(AppTitle);
     setWindowState(Qt::WindowNoState);
     resize(990, 730);
-    if (maximised)
+    if (maximised) {
+        // Only a window manager maximises a window; without one (a bare X
+        // server, a kiosk session) the window would stay at 990 x 730 and
+        // the bill toolbars would hide their last tools. It is laid over the
+        // screen's free area first, so it fills the screen either way.
+        if (const QScreen* s = screen())
+            setGeometry(s->availableGeometry());
         showMaximized();
-    else
+    } else {
         show();
+    }
     // A database error while the menus are read is shown; the steps after it
     // are skipped and the window stays usable.
     try {

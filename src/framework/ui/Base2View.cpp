@@ -80,6 +80,11 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     m_lines->setColumnMenuEnabled(true);
     m_lines->setPrompter(&m_form->dm().prompt());
     m_lines->setTypingBlocked([this](const QString& field) { return m_form->IsLookupOnlyColumn(field); });
+    // Down or Tab past the last line adds one exactly when 增行 could.
+    m_lines->setAppendAllowed([this] {
+        const ToolState add = m_form->toolState(QStringLiteral("bbAdd"));
+        return add.enabled && add.visible;
+    });
     right->addWidget(createLinesArea(), 1);
 
     splitter->addWidget(m_list);
@@ -278,6 +283,7 @@ void Base2View::buildToolBar()
 bool Base2View::trigger(const QString& itemName)
 {
     commitHeader();
+    m_lines->dropUntouchedRow();
     const bool ran = m_form->runTool(itemName);
     refreshTools();
     return ran;

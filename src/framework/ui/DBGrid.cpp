@@ -242,6 +242,11 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::syncCurrentFromDataset);
     for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
         connect(m_model, signal, this, &DBGrid::updateFooters);
+    // A row added on its own (增行, the Down arrow, a copied line) - not a
+    // page of rows read in - is typed from its first editable column once
+    // the cursor comes to it.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { m_insertedRow = first == last ? first : -1; });
     connect(m_model, &QAbstractItemModel::dataChanged, this, &DBGrid::updateFooters);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -304,11 +309,50 @@ void DBGrid::setColumnReadOnly(const QString& field, bool on)
     m_model->setColumnReadOnly(field, on);
 }
 
-bool DBGrid::canAppend() const
+bool DBGrid::canAppend(bool pastTypedRow) const
 {
     const db::Dataset* ds = dataset();
-    return m_appendAtEnd && !m_rowSelect && !isReadOnly() && ds && ds->active()
-        && ds->state() != db::DatasetState::Insert;
+    if (!m_appendAtEnd || m_rowSelect || isReadOnly() || !ds || !ds->active())
+        return false;
+    if (m_appendAllowed && !m_appendAllowed())
+        return false;
+    if (ds->state() != db::DatasetState::Insert)
+        return true;
+    // Down or Tab past a new row being typed posts it and adds the next in a
+    // grid whose window says when rows may be added (a bill's lines); a new
+    // row nobody typed into stays the last one.
+    return pastTypedRow && m_appendAllowed && ds->modified();
+}
+
+void DBGrid::dropUntouchedRow()
+{
+    db::Dataset* ds = dataset();
+    if (m_appendedRow && ds && ds->active() && ds->state() == db::DatasetState::Insert && !ds->modified())
+        m_model->guard([ds] { ds->cancel(); });
+    m_appendedRow = false;
+}
+
+bool DBGrid::atLastCell(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() != m_model->rowCount() - 1)
+        return false;
+    const QHeaderView* header = m_view->horizontalHeader();
+    for (int visual = header->visualIndex(index.column()) + 1; visual < header->count(); ++visual)
+        if (!m_view->isColumnHidden(header->logicalIndex(visual)))
+            return false;
+    return true;
+}
+
+bool DBGrid::appendRow(bool pastTypedRow)
+{
+    if (!canAppend(pastTypedRow) || !m_model->guard([this] { dataset()->append(); }))
+        return false;
+    m_appendedRow = true;
+    const int row = dataset()->currentRow();
+    const int col = firstEditableColumn();
+    if (row >= 0 && row < m_model->rowCount() && col >= 0)
+        m_view->setCurrentIndex(m_model->index(row, col));
+    return true;
 }
 
 // ---- footers ---------------------------------------------------------------------

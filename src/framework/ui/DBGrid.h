@@ -57,9 +57,13 @@ public:
     bool rowSelect() const { return m_rowSelect; }
     void setEnterMovesLikeTab(bool on) { m_enterAsTab = on; }
     bool enterMovesLikeTab() const { return m_enterAsTab; }
-    // Down arrow on the last row (and Enter past the last cell) appends a row
-    // to an editable grid, as a data grid does; the form may cancel it.
+    // Down arrow on the last row and Enter past the last cell append a row to
+    // an editable grid, as a data grid does. With allowed set (a bill's lines:
+    // whether 增行 may add one now, asked each time) Down and Tab also leave a
+    // new row being typed, which is posted first, and Tab past the last cell
+    // adds a row too; a new row left untouched stays the last one.
     void setAppendAtEnd(bool on) { m_appendAtEnd = on; }
+    void setAppendAllowed(std::function<bool()> allowed) { m_appendAllowed = std::move(allowed); }
     void setTitleSort(bool on) { m_titleSort = on; }
     // Lookup-only columns: typed characters are dropped for fields where
     // blocked(field) is true; asked at every key press, so the form's current
@@ -123,6 +127,16 @@ public:
     void sortByTitle(const QString& field, bool addToSort);
     // Moves to the next editable cell (Enter/Tab); appends past the end when allowed.
     void moveNext();
+    // Appends a row when the grid may (see setAppendAtEnd); the new row is
+    // typed from its first editable column. pastTypedRow: Down or Tab, which
+    // also leave a new row being typed. False when no row was added.
+    bool appendRow(bool pastTypedRow = false);
+    // A row this grid appended and nobody typed into is let go, as a data
+    // grid does when it is left (before a tool such as 保存 runs).
+    void dropUntouchedRow();
+    // The first shown column (in display order) the user may type into; the
+    // first shown column when none may be; -1 without shown columns.
+    int firstEditableColumn() const;
 
 Q_SIGNALS:
     void sortChanged(const QString& sortText);
@@ -145,7 +159,8 @@ private:
     int defaultWidth(int column) const;
     bool isFrozenColumn(int logical) const;
     int frozenWidth() const;
-    bool canAppend() const;
+    bool canAppend(bool pastTypedRow) const;
+    bool atLastCell(const QModelIndex& index) const;
 
     DatasetModel* m_model = nullptr;
     GridView* m_view = nullptr;
@@ -171,6 +186,9 @@ private:
     bool m_applying = false;
     bool m_syncing = false;
     std::function<bool(const QString&)> m_blocked;
+    std::function<bool()> m_appendAllowed;
+    int m_insertedRow = -1;   // the row just added, until the cursor comes to it
+    bool m_appendedRow = false;   // the last row was added by this grid
     core::Prompter* m_prompter = nullptr;
 };
 

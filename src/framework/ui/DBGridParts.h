@@ -53,12 +53,19 @@ protected:
                 m_grid->moveNext();
             return;
         }
-        if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && m_grid->canAppend()
-            && currentIndex().row() == model()->rowCount() - 1) {
-            m_grid->model()->guard([this] { m_grid->dataset()->append(); });
+        if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && currentIndex().row() == model()->rowCount() - 1
+            && m_grid->appendRow(true))
             return;
-        }
         QTableView::keyPressEvent(e);
+    }
+
+    // Tab past the last cell (typing or not) adds a row where rows may be
+    // added, instead of going round to the first row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveNext && m_grid->m_appendAllowed && m_grid->atLastCell(currentIndex()) && m_grid->appendRow(true))
+            return currentIndex();
+        return QTableView::moveCursor(action, modifiers);
     }
 
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override

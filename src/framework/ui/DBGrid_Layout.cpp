@@ -377,11 +377,34 @@ void DBGrid::setCurrentField(const QString& field)
         m_view->setCurrentIndex(m_model->index(row, col));
 }
 
+int DBGrid::firstEditableColumn() const
+{
+    const QHeaderView* header = m_view->horizontalHeader();
+    int firstShown = -1;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (m_view->isColumnHidden(logical) || m_view->columnWidth(logical) == 0)
+            continue;
+        if (firstShown < 0)
+            firstShown = logical;
+        // The grid may still be read-only while 增行 puts the bill into editing.
+        if (m_model->columnWritable(logical))
+            return logical;
+    }
+    return firstShown;
+}
+
 void DBGrid::syncCurrentFromDataset(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
     int col = m_view->currentIndex().column();
+    const bool added = row == m_insertedRow;
+    m_insertedRow = -1;
+    // A new row starts where a row is typed from, not in the column the
+    // cursor last stood in (an amount, a remark).
+    if (added && !m_rowSelect && m_view->currentIndex().row() != row)
+        col = firstEditableColumn();
     if (col < 0 || m_view->isColumnHidden(col)) {
         const QHeaderView* header = m_view->horizontalHeader();
         for (int visual = 0; visual < header->count(); ++visual) {
@@ -421,12 +444,10 @@ void DBGrid::moveNext()
         if (!m_view->isColumnHidden(header->logicalIndex(visual)))
             first = header->logicalIndex(visual);
     }
-    if (cur.row() + 1 < m_model->rowCount()) {
+    if (cur.row() + 1 < m_model->rowCount())
         m_view->setCurrentIndex(m_model->index(cur.row() + 1, first));
-    } else if (canAppend()) {
-        if (m_model->guard([this] { dataset()->append(); }))
-            setCurrentField(m_model->fieldName(first));
-    }
+    else
+        appendRow();
 }
 
 void DBGrid::titleClicked(int logical)

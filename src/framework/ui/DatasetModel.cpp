@@ -69,9 +69,13 @@ void DatasetModel::setColumnReadOnly(const QString& field, bool on)
 
 bool DatasetModel::columnEditable(int column) const
 {
+    return !m_readOnly && columnWritable(column);
+}
+
+bool DatasetModel::columnWritable(int column) const
+{
     const db::FieldDef* f = fieldDef(column);
-    return f && !m_readOnly && !f->readOnly && f->kind == db::FieldKind::Data
-        && !m_readOnlyColumns.contains(f->name.toLower());
+    return f && !f->readOnly && f->kind == db::FieldKind::Data && !m_readOnlyColumns.contains(f->name.toLower());
 }
 
 void DatasetModel::refreshAll()

@@ -42,6 +42,9 @@ public:
     // A column read-only beyond its field's own setting.
     void setColumnReadOnly(const QString& field, bool on);
     bool columnEditable(int column) const;
+    // The column takes typing once the grid does (the grid's own read-only
+    // state left aside).
+    bool columnWritable(int column) const;
 
     // A background colour per visible row (invalid colour: the normal one).
     void setRowBackground(std::function<QColor(int row)> colour) { m_rowBackground = std::move(colour); }

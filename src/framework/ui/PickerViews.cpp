@@ -80,15 +80,35 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
 
     auto* panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* filters = new QHBoxLayout(panel1);
-    filters->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(panel1);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    // Many filters (the order pickers have nine) wrap into rows, so that every
+    // box keeps a width one can read and type into.
+    constexpr int EditorsPerRow = 4;
+    QHBoxLayout* filters = nullptr;
+    int inRow = 0;
     for (const FilterControl& f : form.filters) {
-        QLabel* label = f.caption.isEmpty() ? nullptr : new QLabel(f.caption, panel1);
+        // "至" and a second date without a caption go on the row of the date before them.
+        const bool continues = f.caption == QStringLiteral("至") || (f.caption.isEmpty() && f.kind == EditorKind::Date);
+        if (!filters || (inRow >= EditorsPerRow && !continues)) {
+            if (filters)
+                filters->addStretch(1);
+            filters = new QHBoxLayout;
+            rows->addLayout(filters);
+            inRow = 0;
+        }
+        if (!continues)
+            ++inRow;
+        // A check box carries its caption itself.
+        QLabel* label = f.caption.isEmpty() || f.kind == EditorKind::Check ? nullptr : new QLabel(f.caption, panel1);
         if (label)
             filters->addWidget(label);
         QWidget* w = createFilterEditor(f, panel1);
         if (label)
             label->setBuddy(w);
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
+            w->setMinimumWidth(90);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             connect(e, &QLineEdit::textEdited, this, [this, name = f.name] {
                 readFilters();
@@ -98,6 +118,10 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
         }
         m_filters.insert(f.name, w);
         filters->addWidget(w);
+    }
+    if (!filters) {
+        filters = new QHBoxLayout;
+        rows->addLayout(filters);
     }
     if (!form.findCaption.isEmpty()) {
         auto* findButton = new QPushButton(form.findCaption, panel1);
@@ -117,6 +141,7 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
     m_grid->setColumnMenuEnabled(true);
     m_grid->setPrompter(&form.dm().prompt());
     m_grid->view()->viewport()->installEventFilter(this);
+    m_grid->view()->installEventFilter(this);
     middle->addWidget(m_grid, 1);
     if (auto* goods = qobject_cast<TfrmGetGoods*>(&form)) {
         m_picture = new QLabel(QStringLiteral("无图片"), this);
@@ -334,6 +359,23 @@ void LookupDialogView::acceptIfRow()
         accept();
 }
 
+void LookupDialogView::takeCurrentRow()
+{
+    // A picker that ticks its rows takes those ticked; with none ticked, the
+    // row the cursor is on.
+    if (m_picker) {
+        db::Dataset& rows = m_picker->AdoGetData;
+        bool ticked = false;
+        for (int r = 0; rows.active() && r < rows.recordCount() && !ticked; ++r)
+            ticked = m_picker->isTicked(r);
+        if (!ticked && rows.active() && !rows.isEmpty() && rows.currentRow() >= 0) {
+            m_grid->model()->guard([this] { m_picker->DBGridEh1DblClick(); });
+            m_grid->view()->viewport()->update();
+        }
+    }
+    acceptIfRow();
+}
+
 void LookupDialogView::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
@@ -359,6 +401,15 @@ bool LookupDialogView::eventFilter(QObject* watched, QEvent* e)
     } else if (watched == m_picture && e->type() == QEvent::MouseButtonDblClick) {
         if (auto* goods = qobject_cast<TfrmGetGoods*>(&m_form))
             m_grid->model()->guard([goods] { goods->Image1DblClick(); });
+    } else if (watched == m_grid->view() && e->type() == QEvent::KeyPress) {
+        // Enter takes the row, as the button "选用(Enter)" says, in every
+        // picker; Ctrl+Enter stays the button's own shortcut.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+            takeCurrentRow();
+            return true;
+        }
     } else if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
         // Down arrow in a filter box goes on to the grid's next row.
         if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down) {

@@ -36,6 +36,9 @@ public:
 
     void find();          // 查询
     void acceptIfRow();   // OK when a row may be chosen
+    // Enter on the grid: OK with the current row (a picker that ticks its
+    // rows: with the ticked rows, or else the current one ticked).
+    void takeCurrentRow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -1,0 +1,474 @@
+// A clerk's first week at the keyboard, through the real main window: the
+// order-line query lists the order typed this morning; a new line of a bill
+// is typed from its model column on, and Tab or Down past the last line adds
+// the next one; Enter in a picker takes the row it stands on; lines taken
+// with sizes show them. Each test starts from a new database; what it writes
+// into the database directly is what its windows need beforehand.
+
+#include "Desktop.h"
+
+#include "core/DataModule.h"
+#include "core/InitialData.h"
+#include "core/ui/FileDialogs.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QList<QPair<QString, QString>> kSizes = { { "Size01", "38" }, { "Size02", "39" }, { "Size03", "40" } };
+
+// The lists, a customer and two products of it, as the master-data windows
+// leave them.
+void seedSales(qtwalk::Desktop& d)
+{
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('产品类型', '01', '女鞋'), "
+                          "('计量单位', '01', '双')"));
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Product (ListNO, Customer, ProductNO, TypeID, Unit, Price, State) "
+                          "VALUES ('P1', '华南鞋业', 'A100', 0, '双', 120, 0), ('P2', '华南鞋业', 'B200', 0, '双', 90, 0)"));
+}
+
+framework::DBGrid* pickerGrid(QDialog& picker)
+{
+    return picker.findChild<framework::DBGrid*>();
+}
+
+// Clicks the row of the picker whose column field reads text.
+void clickPickerRow(QDialog& picker, const QString& field, const QString& text)
+{
+    framework::DBGrid* g = pickerGrid(picker);
+    ASSERT_NE(g, nullptr) << "the picker has no grid";
+    const int c = g->model()->columnOf(field);
+    ASSERT_GE(c, 0) << "the picker has no column " << field.toStdString();
+    int row = -1;
+    for (int r = 0; r < g->model()->rowCount() && row < 0; ++r)
+        if (g->model()->index(r, c).data(Qt::DisplayRole).toString() == text)
+            row = r;
+    ASSERT_GE(row, 0) << "the picker offers no " << text.toStdString();
+    QTableView* v = g->view();
+    const QModelIndex at = v->model()->index(row, c);
+    v->scrollTo(at);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+    QApplication::processEvents();
+}
+
+// Presses Enter on the picker's grid, as a clerk does after choosing a row.
+void pressEnter(QDialog& picker)
+{
+    framework::DBGrid* g = pickerGrid(picker);
+    ASSERT_NE(g, nullptr);
+    g->view()->setFocus();
+    QTest::keyClick(g->view(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// The 产品资料 picker of a line's model cell: 查询 when it shows nothing yet.
+void findAll(QDialog& picker)
+{
+    framework::DBGrid* g = pickerGrid(picker);
+    if (g && g->model()->rowCount() == 0)
+        if (auto* find = picker.findChild<QPushButton*>(QStringLiteral("BitBtn3")))
+            QTest::mouseClick(find, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+// The cell editor the grid has open; nullptr when none.
+QWidget* openEditor(framework::DBGrid* g)
+{
+    for (QLineEdit* e : g->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->parentWidget() == g->view()->viewport())
+            return e;
+    return nullptr;
+}
+
+// Keys typed into the grid where its cursor stands, then Enter: the first
+// key opens the cell's editor, which takes the keys after it.
+void typeAtCursor(framework::DBGrid* g, const QString& text)
+{
+    g->view()->setFocus();
+    for (const QChar ch : text) {
+        QWidget* editor = openEditor(g);
+        qtwalk::Desktop::typeKeys(editor ? editor : g->view(), QString(ch));
+        QApplication::processEvents();
+    }
+    QWidget* editor = openEditor(g);
+    QTest::keyClick(editor ? editor : g->view(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// The order of this morning (two lines, audited) is listed by 订单明细查询
+// with the dates it opens with, with every other order of the day whatever
+// its time, and the other line queries end their range alike.
+TEST(DeskEntry, TodaysOrdersAreListedByTheLineQuery)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.db().clock.set(QDateTime(QDate(2026, 12, 15), QTime(10, 45, 12, 345)));
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    int row = 0;
+    for (const QString& product : { QStringLiteral("A100"), QStringLiteral("B200") }) {
+        d.click(QStringLiteral("增行"));
+        d.expectDialog(QStringLiteral("产品资料"),
+                       [product](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), product); });
+        d.pressCell(d.lines(), row, QStringLiteral("ProductNO"));
+        d.typeCell(d.lines(), row, QStringLiteral("Type"), QStringLiteral("女鞋"));
+        d.typeCell(d.lines(), row, QStringLiteral("Qty"), QStringLiteral("10"));
+        ++row;
+    }
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(d.db().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Order_Item")).toInt(), 2) << d.where().toStdString();
+    d.expect(QStringLiteral("审核"), QStringLiteral("OK"));
+    d.click(QStringLiteral("审核"));
+    ASSERT_EQ(d.db().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE State = 1")).toInt(), 1);
+    ASSERT_TRUE(d.close());
+
+    // Two more of today as another writer (an import, Qt's own SQLite
+    // driver) may leave them in SQLite's text: the last second of the day
+    // with its fraction, and a time in the ISO form.
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, Create_Date) "
+                          "VALUES ('O2', 'D261215-002', 1, 1, '华南鞋业', 1, '华南鞋业', 0, '2026-12-15 23:59:59.400'), "
+                          "('O3', 'D261215-003', 0, 1, '华南鞋业', 1, '华南鞋业', 0, '2026-12-15T10:50:00')"));
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES "
+                          "('O2', 'C300', '女鞋', '双', 5, 30), ('O3', 'D400', '女鞋', '双', 6, 30)"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Place, Create_Date) "
+                          "VALUES ('S1', 'F261215-001', 1, 1, '华南鞋业', '华南鞋业', '2026-12-15 23:59:59.400')"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Unit, Qty, Price, FactPrice) "
+                          "VALUES ('S1', 'A100', '女鞋', '双', 4, 120, 120)"));
+
+    d.db().clock.set(QDateTime(QDate(2026, 12, 15), QTime(11, 20, 5, 120)));
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("订单明细查询"));
+    EXPECT_EQ(d.lines()->model()->rowCount(), 0) << "the window opens with its columns only";
+    d.click(QStringLiteral("刷新"));
+    d.click(QStringLiteral("查询"));
+    QStringList listed;
+    for (int r = 0; r < d.lines()->model()->rowCount(); ++r)
+        listed << d.cell(d.lines(), r, QStringLiteral("ProductNO"));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{ "A100", "B200", "C300", "D400" })) << d.where().toStdString();
+    d.screenshot(QStringLiteral("order-line-query"));
+    ASSERT_TRUE(d.close());
+
+    // The other line queries share the day range: the delivery lines.
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("发货明细查询"));
+    d.click(QStringLiteral("查询"));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
+}
+
+namespace {
+
+QString lastShownField(framework::DBGrid* g)
+{
+    QTableView* v = g->view();
+    QHeaderView* h = v->horizontalHeader();
+    QString last;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int c = h->logicalIndex(visual);
+        if (!v->isColumnHidden(c) && v->columnWidth(c) > 0)
+            last = g->model()->fieldName(c);
+    }
+    return last;
+}
+
+int currentRow(framework::DBGrid* g)
+{
+    return g->view()->currentIndex().row();
+}
+
+} // namespace
+
+// After 增行 the cursor is in the new line's model column, whatever column
+// was used last, so a model typed at once lands there; Tab on the last cell
+// and Down on the last line add the next line, a new line nobody typed into
+// stays the last one.
+TEST(DeskEntry, NewLineIsTypedFromItsModelAndTabOrDownPastTheLastLineAddsOne)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    d.click(QStringLiteral("增行"));
+    framework::DBGrid* g = d.lines();
+    d.expectDialog(QStringLiteral("产品资料"),
+                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
+    d.pressCell(g, 0, QStringLiteral("ProductNO"));
+    d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    d.typeCell(g, 0, QStringLiteral("Qty"), QStringLiteral("10"));
+    d.clickCell(g, 0, QStringLiteral("Price"));
+
+    d.click(QStringLiteral("增行"));
+    ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+    EXPECT_EQ(currentRow(g), 1) << d.where().toStdString();
+    EXPECT_EQ(g->currentField(), QStringLiteral("ProductNO")) << d.where().toStdString();
+    d.step(QStringLiteral("type B200 at once"));
+    typeAtCursor(g, QStringLiteral("B200"));
+    EXPECT_EQ(d.cell(g, 1, QStringLiteral("ProductNO")), QStringLiteral("B200")) << d.where().toStdString();
+    d.typeCell(g, 1, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    d.typeCell(g, 1, QStringLiteral("Qty"), QStringLiteral("5"));
+
+    const QString last = lastShownField(g);
+    d.clickCell(g, 1, last);
+    d.step(QStringLiteral("Tab on the last cell of the last line"));
+    QTest::keyClick(g->view(), Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(g->model()->rowCount(), 3) << d.where().toStdString() << " (last column " << last.toStdString() << ")";
+    EXPECT_EQ(currentRow(g), 2) << d.where().toStdString();
+    EXPECT_EQ(g->currentField(), QStringLiteral("ProductNO")) << d.where().toStdString();
+
+    d.step(QStringLiteral("Down on the new line nobody typed into"));
+    QTest::keyClick(g->view(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(g->model()->rowCount(), 3) << d.where().toStdString();
+
+    typeAtCursor(g, QStringLiteral("A100"));
+    d.typeCell(g, 2, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    d.step(QStringLiteral("Down on the last line"));
+    g->view()->setFocus();
+    QTest::keyClick(g->view(), Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(g->model()->rowCount(), 4) << d.where().toStdString();
+    EXPECT_EQ(currentRow(g), 3) << d.where().toStdString();
+    EXPECT_EQ(g->currentField(), QStringLiteral("ProductNO")) << d.where().toStdString();
+    d.click(QStringLiteral("取消"));
+}
+
+// A saved bill's line grid adds no line by Down or Tab while 增行 is off
+// (the bill is audited).
+TEST(DeskEntry, DownPastTheLastLineOfAnAuditedBillAddsNone)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, Create_Date) "
+                          "VALUES ('O1', 'D261213-001', 1, 1, '华南鞋业', 1, '华南鞋业', 0, :d)"),
+           { { QStringLiteral("d"), d.db().clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES ('O1', 'A100', '女鞋', '双', 40, 20)"));
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    framework::DBGrid* g = d.lines();
+    ASSERT_EQ(g->model()->rowCount(), 1);
+    EXPECT_FALSE(d.enabled(QStringLiteral("增行")));
+    d.clickCell(g, 0, lastShownField(g));
+    QTest::keyClick(g->view(), Qt::Key_Down);
+    QTest::keyClick(g->view(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(g->model()->rowCount(), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Order_Item")).toInt(), 1);
+}
+
+// Enter in a picker takes the row it stands on: the product picker of a
+// line ("选用(Enter)"), and a picker that ticks its rows - the ticked rows
+// when there are, else the row the cursor is on.
+TEST(DeskEntry, EnterInAPickerTakesTheRow)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    d.click(QStringLiteral("增行"));
+    d.expectDialog(QStringLiteral("产品资料"), [](QDialog& p) {
+        findAll(p);
+        clickPickerRow(p, QStringLiteral("ProductNO"), QStringLiteral("B200"));
+        pressEnter(p);
+    });
+    d.pressCell(d.lines(), 0, QStringLiteral("ProductNO"));
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("B200")) << d.where().toStdString();
+    d.click(QStringLiteral("取消"));
+    ASSERT_TRUE(d.close());
+
+    db::Connection& c = d.db().conn();
+    const QString yesterday = d.db().clock.now().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, Create_Date) "
+                          "VALUES ('O1', 'D261212-001', 1, 1, '华南鞋业', 1, '华南鞋业', 0, :d)"),
+           { { QStringLiteral("d"), yesterday } });
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES "
+                          "('O1', 'A100', '女鞋', '双', 40, 20), ('O1', 'B200', '女鞋', '双', 10, 30), ('O1', 'C300', '女鞋', '双', 5, 30)"));
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
+    d.click(QStringLiteral("新建"));
+    d.expectDialog(QStringLiteral("选取订单未投明细"), [](QDialog& p) {
+        findAll(p);
+        clickPickerRow(p, QStringLiteral("ProductNO"), QStringLiteral("B200"));
+        pressEnter(p);
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("B200")) << d.where().toStdString();
+
+    // Ticked rows go, not the row the cursor happens to be on.
+    d.expectDialog(QStringLiteral("选取订单未投明细"), [](QDialog& p) {
+        findAll(p);
+        framework::DBGrid* g = pickerGrid(p);
+        ASSERT_NE(g, nullptr);
+        const int c = g->model()->columnOf(QStringLiteral("ProductNO"));
+        const int tick = g->model()->columnOf(QStringLiteral("IsGet"));
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->model()->index(r, c).data().toString() == QStringLiteral("C300")) {
+                const QModelIndex at = g->view()->model()->index(r, c);
+                QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(at).center());
+                QTest::mouseDClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(at).center());
+            }
+        QApplication::processEvents();
+        clickPickerRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100"));
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->model()->index(r, c).data().toString() == QStringLiteral("C300"))
+                EXPECT_NE(g->model()->index(r, tick).data(Qt::EditRole).toInt(), 0) << "C300 is not ticked";
+        pressEnter(p);
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 2) << d.where().toStdString();
+    EXPECT_EQ(d.cell(d.lines(), 1, QStringLiteral("ProductNO")), QStringLiteral("C300")) << d.where().toStdString();
+    d.click(QStringLiteral("取消"));
+}
+
+// On a new database 尺码 starts unticked on a new bill; a production order
+// that takes an order's lines with sizes ticks it and shows their sizes.
+TEST(DeskEntry, ProductionOrderTakingSizedLinesShowsTheirSizes)
+{
+    qtwalk::Desktop d(kSizes);
+    seedSales(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03) VALUES ('01', '女鞋', 1, '38', '39', '40')"));
+    const QString yesterday = d.db().clock.now().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, SizeTypeNO, "
+                          "Create_Date) VALUES ('O1', 'D261212-001', 1, 1, '华南鞋业', 1, '华南鞋业', 1, '01', :d)"),
+           { { QStringLiteral("d"), yesterday } });
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price, Size01, Size02) "
+                          "VALUES ('O1', 'A100', '女鞋', '双', 30, 20, 10, 20)"));
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
+    d.click(QStringLiteral("新建"));
+    auto* sizes = qobject_cast<QCheckBox*>(d.editor(QStringLiteral("尺码")));
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_FALSE(sizes->isChecked()) << "a new database starts without sizes";
+    d.expectDialog(QStringLiteral("选取订单未投明细"), [](QDialog& p) {
+        qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") });
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_TRUE(sizes->isChecked()) << d.where().toStdString();
+    const QStringList titles = qtwalk::Desktop::titles(d.lines());
+    EXPECT_TRUE(titles.contains(QStringLiteral("38")) && titles.contains(QStringLiteral("39")))
+        << d.where().toStdString() << ": " << titles.join(QLatin1Char('|')).toStdString();
+    d.click(QStringLiteral("保存"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SUM(Size02) FROM Make_Item")).toInt(), 20) << d.where().toStdString();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT IsUseSize FROM Make_Master")).toInt(), 1) << d.where().toStdString();
+}
+
+// The order pickers' filters can be read and typed into: no box squeezed to
+// a sliver, and 订货日期 said once (by its check box).
+TEST(DeskEntry, OrderPickerFiltersAreReadable)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理"));
+    d.click(QStringLiteral("新建"));
+    d.expectDialog(QStringLiteral("选取订单未发明细"), [](QDialog& p) {
+        QWidget* panel = p.findChild<QWidget*>(QStringLiteral("Panel1"));
+        ASSERT_NE(panel, nullptr);
+        for (QWidget* e : panel->findChildren<QWidget*>())
+            if (e->isVisible() && (qobject_cast<QComboBox*>(e) || (qobject_cast<QLineEdit*>(e) && e->parentWidget() == panel)))
+                EXPECT_GE(e->width(), 80) << e->objectName().toStdString() << " is " << e->width() << " px wide";
+        int said = 0;
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            said += l->isVisible() && l->text().startsWith(QStringLiteral("订货日期")) ? 1 : 0;
+        for (QCheckBox* b : panel->findChildren<QCheckBox*>())
+            said += b->isVisible() && b->text().startsWith(QStringLiteral("订货日期")) ? 1 : 0;
+        EXPECT_EQ(said, 1);
+        p.reject();
+    });
+    d.click(QStringLiteral("选取订单明细..."));
+    d.click(QStringLiteral("取消"));
+}
+
+// 车间生产计划 names its workshops beside their codes, as the other bills do.
+TEST(DeskEntry, WorkshopPlanOffersWorkshopsByCodeAndName)
+{
+    qtwalk::Desktop d;
+    d.db().conn().exec(QStringLiteral("INSERT INTO Workshop (WShopID, WShopNO, WShopName, WSAllName) VALUES "
+                                      "(1, 'W01', '裁断车间', '裁断'), (2, 'W02', '针车车间', '针车'), (3, 'W03', '成型车间', '成型')"));
+    for (const char* shop : { "W01", "W02", "W03" })
+        d.db().conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, WShopNO, IsHave) VALUES (:u, :w, 1)"),
+                           { { QStringLiteral("u"), core::SystemUserId }, { QStringLiteral("w"), QString::fromLatin1(shop) } });
+    d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("车间生产计划"));
+    d.click(QStringLiteral("新建"));
+    EXPECT_EQ(d.entries(QStringLiteral("生产车间")), (QStringList{ "W02 针车车间", "W03 成型车间" }));
+    QWidget* box = d.editor(QStringLiteral("生产车间"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(QStringLiteral("W02 针车车间")));
+    d.click(QStringLiteral("取消"));
+}
+
+// The customer finder shows the number as 客户档案 does: 0001.
+TEST(DeskEntry, CustomerFinderShowsTheNumberAsTheCustomerWindowDoes)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.db().conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (2, '华北鞋业', 'HBXY', 0)"));
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    QString shown;
+    d.expectDialog(QStringLiteral("查找资料"), [&shown](QDialog& p) {
+        framework::DBGrid* g = pickerGrid(p);
+        ASSERT_NE(g, nullptr);
+        const int c = g->model()->columnOf(QStringLiteral("CustomerNO"));
+        ASSERT_GE(c, 0);
+        shown = g->model()->index(0, c).data(Qt::DisplayRole).toString();
+        qtwalk::Desktop::pickRow(p, QStringLiteral("CustomerNO"), {});
+    });
+    d.type(QStringLiteral("客户名称"), QStringLiteral("鞋业"));
+    EXPECT_EQ(shown, QStringLiteral("0001"));
+    d.click(QStringLiteral("取消"));
+}
+
+// The program's file dialogs date the files the Chinese way and title the
+// size column 大小.
+TEST(DeskEntry, FileDialogListsDatesAndSizesInChinese)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("订单.xls"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QFileDialog dialog(nullptr, QStringLiteral("另存为"), dir.path());
+    core::prepareFileDialog(dialog);
+    QAbstractProxyModel* columns = dialog.proxyModel();
+    ASSERT_NE(columns, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(columns->sourceModel());
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(columns->headerData(1, Qt::Horizontal).toString(), QStringLiteral("大小"));
+    const QModelIndex modified = columns->mapFromSource(files->index(file, 3));
+    ASSERT_TRUE(modified.isValid());
+    const QDateTime when = QFileInfo(file).lastModified();
+    EXPECT_EQ(modified.data().toString(), when.toString(QStringLiteral("yyyy/M/d HH:mm")));
+}
