@@ -85,8 +85,10 @@ QString TfrmGoodsMove::ListTail() const
 QList<framework::ToolItem> TfrmGoodsMove::toolItems() const
 {
     QList<framework::ToolItem> items = TfrmOutgoingBill::toolItems();
+    // A transfer's stock picks go with 增行, not with the edit state: an open
+    // transfer takes stock in browse too, an audited one never (增行 is off).
     AddStockPickItems(items, [this](bool) { return framework::ToolState{ mayPick(), true, false }; },
-                      batchPickWhile([this] { return mayPick(); }));
+                      batchPickWhile([this] { return mayPick(); }), false);
     return items;
 }
 

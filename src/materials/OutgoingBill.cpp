@@ -240,18 +240,18 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
 }
 
 void TfrmOutgoingBill::AddStockPickItems(QList<framework::ToolItem>& items, std::function<framework::ToolState(bool)> totals,
-                                         std::function<framework::ToolState(bool)> batches) const
+                                         std::function<framework::ToolState(bool)> batches, bool onlyWhileEditing) const
 {
     TfrmOutgoingBill* w = self<TfrmOutgoingBill>();
     items << framework::ToolForm::item("bbGetHZ", QStringLiteral("选取库存..."), QStringLiteral("Ctrl+H"));
     items.back().shortcut = QStringLiteral("Ctrl+H");
     items.back().run = [w] { w->bbGetHZExecute(); };
-    items.back().pick = true;
+    items.back().pick = onlyWhileEditing;
     items.back().state = std::move(totals);
     items << framework::ToolForm::item("bbGetMX", QStringLiteral("选取库存明细..."), QStringLiteral("Ctrl+M"));
     items.back().shortcut = QStringLiteral("Ctrl+M");
     items.back().run = [w] { w->bbGetMXExecute(); };
-    items.back().pick = true;
+    items.back().pick = onlyWhileEditing;
     items.back().state = std::move(batches);
 }
 

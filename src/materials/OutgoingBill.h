@@ -91,9 +91,10 @@ protected:
     void PickStock(bool batches, bool reloadLines);
     // The pickers' toolbar items, 选取库存... (Ctrl+H) and 选取库存明细...
     // (Ctrl+M), for a window that offers them, running the matching Execute
-    // in the states the window's rules give them.
+    // in the states the window's rules give them. As picks they run only
+    // while the bill is edited, unless onlyWhileEditing is false.
     void AddStockPickItems(QList<framework::ToolItem>& items, std::function<framework::ToolState(bool)> totals,
-                           std::function<framework::ToolState(bool)> batches) const;
+                           std::function<framework::ToolState(bool)> batches, bool onlyWhileEditing = true) const;
     // The batch pick's rule: offered with isGetGInID, enabled while mayPick.
     std::function<framework::ToolState(bool)> batchPickWhile(std::function<bool()> mayPick) const;
     // The lines read again from the database before picked lines are added;

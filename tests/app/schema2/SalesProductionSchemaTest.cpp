@@ -17,10 +17,15 @@ void registerSizeList(db::SchemaRegistry& reg)
         .text(QStringLiteral("SizeNO"), 10)
         .text(QStringLiteral("Size"), 10);
     // The finished-goods stock view prices movements from the product (a
-    // return finds it by its model) and reads whether deliveries choose a depot.
+    // return finds it by its model, descriptions and customer) and reads
+    // whether deliveries choose a depot.
     db::TableBuilder(reg, QStringLiteral("Product"), QStringLiteral("masterdata"))
         .identity(QStringLiteral("ID"))
         .text(QStringLiteral("ProductNO"), 50)
+        .text(QStringLiteral("Spec"), 50)
+        .text(QStringLiteral("Materials"), 50)
+        .text(QStringLiteral("CaiJiao"), 30)
+        .text(QStringLiteral("Customer"), 50)
         .flt(QStringLiteral("CostPrice"));
     db::TableBuilder(reg, QStringLiteral("SysParam"), QStringLiteral("core")).flag(QStringLiteral("isUseDepotOfSale"));
 }

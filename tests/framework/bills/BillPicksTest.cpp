@@ -25,6 +25,7 @@ struct PickCase {
     QString values;                                            // ... with these values
     std::function<void(core::SysParams&)> switches;
     std::function<std::unique_ptr<framework::TfrmBase2>(core::TDM&)> window;
+    bool openInBrowse = false;   // an open bill picks in browse too (with 增行)
 };
 
 template <class Form>
@@ -55,7 +56,7 @@ const QList<PickCase>& cases()
         { "production order", "Make_Master", { "bbGetMX" }, "GetBase1", ", BillType", ", 'A'", [](core::SysParams&) {},
           &opened<production::TfrmMake> },
         { "material transfer", "GoodsMove_Master", { "bbGetHZ" }, "GetDataStockPD", ", FromDepotNO, ToDepotNO", ", 'A', 'B'",
-          [](core::SysParams&) {}, &opened<materials::TfrmGoodsMove> },
+          [](core::SysParams&) {}, &opened<materials::TfrmGoodsMove>, true },
     };
     return all;
 }
@@ -112,11 +113,13 @@ TEST_P(BillPicks, RunOnlyWhileTheBillIsEdited)
     EXPECT_EQ(w->AdoItem.recordCount(), 0);
     EXPECT_EQ(stored(QLatin1String(c.master), QStringLiteral("K1")), audited);
 
-    // Open but in browse: the same.
+    // Open but in browse: the same, but where the bill's picks go with 增行.
     goTo("K2");
     for (const QString& pick : c.picks) {
         SCOPED_TRACE(pick.toStdString());
-        EXPECT_FALSE(w->toolState(pick).enabled);
+        EXPECT_EQ(w->toolState(pick).enabled, c.openInBrowse);
+        if (c.openInBrowse)
+            continue;
         EXPECT_FALSE(w->runTool(pick));
         EXPECT_FALSE(w->editing());
     }

@@ -206,18 +206,16 @@ TEST_F(Returns, PickingTakesTheFromDepotsStockTotalsOrBatches)
     EXPECT_EQ(t->AdoItem.asInt(QStringLiteral("GIN_ID")), 0);
     ASSERT_TRUE(saved(*t));
 
-    // By batch (with isGetGInID), on a saved bill taken up again with 修改:
-    // the batch is kept, its remark taken, no order number.
+    // By batch (with isGetGInID), on a saved bill in browse: the batch is kept,
+    // its remark taken, no order number.
     l.dm().sys.isGetGInID = true;
     t->UpdateBillButtons(t->editing());
-    EXPECT_FALSE(t->toolState(QStringLiteral("bbGetMX")).enabled);   // no pick in browse
+    ASSERT_TRUE(t->toolState(QStringLiteral("bbGetMX")).enabled);
     t->AdoItem.first();
     t->AdoItem.edit();
     t->AdoItem.setValue(QStringLiteral("Qty"), 6.0);
     t->AdoItem.post();
     ASSERT_TRUE(saved(*t));
-    ASSERT_TRUE(t->runTool(QStringLiteral("bbEdit")));
-    ASSERT_TRUE(t->toolState(QStringLiteral("bbGetMX")).enabled);
     prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
         auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
         p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));

@@ -32,15 +32,7 @@ protected:
         ProductionTest::SetUp();
         production::RegisterReceiptPickers();
         db::Connection& c = conn();
-        int role = 300;
-        for (int module : { 810, 911, 820, 914, 915, 821, 916, 351, 353 }) {
-            c.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
-                                  "VALUES (:r, :m, 1, 1, '11111111111')"),
-                   { { QStringLiteral("r"), role }, { QStringLiteral("m"), module } });
-            c.exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES (:u, :r, 1)"),
-                   { { QStringLiteral("u"), dm().CurrentUserId }, { QStringLiteral("r"), role } });
-            ++role;
-        }
+        grantModules(300, { 810, 911, 820, 914, 915, 821, 916, 351, 353 });
         c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('1', '成品一仓', '成品仓库'),"
                               " ('10', '成品十仓', '成品仓库'), ('9', '材料仓', '材料仓库')"));
         c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll) VALUES (1, '甲鞋厂', 'JXC'), (2, '乙鞋厂', 'YXC')"));

@@ -19,15 +19,7 @@ protected:
     {
         ProductionTest::SetUp();
         db::Connection& c = conn();
-        int role = 400;
-        for (int module : { 351, 353 }) {
-            c.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
-                                  "VALUES (:r, :m, 1, 1, '11111111111')"),
-                   { { QStringLiteral("r"), role }, { QStringLiteral("m"), module } });
-            c.exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES (:u, :r, 1)"),
-                   { { QStringLiteral("u"), dm().CurrentUserId }, { QStringLiteral("r"), role } });
-            ++role;
-        }
+        grantModules(400, { 351, 353 });
         c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('1', '成品一仓', '成品仓库'),"
                               " ('2', '成品二仓', '成品仓库')"));
         // The fixture's A100 is the standard one (规格 标准); customer 北方贸易
