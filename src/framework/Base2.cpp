@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -236,8 +237,11 @@ bool sizesOff(core::TDM& dm, const db::Dataset& master, const QString& sizeUse, 
 }
 
 // The lines holding a quantity in a size column (the size fields the lines
-// were given: tagged as sizes and named Size01, Size02 ...).
-int linesWithSizes(const db::Dataset& lines)
+// were given: tagged as sizes and named Size01, Size02 ...), when every one
+// of them is a line of its own whose sizes add up to its quantity; -1 when
+// one is not (a totals line spread at save, or sizes that were only a
+// breakdown): such lines do not ask for 尺码.
+int linesWithSizes(const db::Dataset& lines, const QString& qtyField)
 {
     if (!lines.active())
         return 0;
@@ -245,9 +249,24 @@ int linesWithSizes(const db::Dataset& lines)
     for (int i = 0; i < lines.fieldCount(); ++i)
         if (lines.fieldAt(i).tag == core::SizeFieldTag && lines.fieldAt(i).name.startsWith(QLatin1String("Size"), Qt::CaseInsensitive))
             sizes << i;
+    const int qty = lines.fieldIndex(qtyField.isEmpty() ? QStringLiteral("Qty") : qtyField);
+    const int where = lines.fieldIndex(QStringLiteral("WhereSQL"));
     int n = 0;
-    for (int row = 0; row < lines.recordCount() && !sizes.isEmpty(); ++row)
-        n += std::any_of(sizes.cbegin(), sizes.cend(), [&](int i) { return lines.valueAt(row, i).toDouble() != 0; }) ? 1 : 0;
+    for (int row = 0; row < lines.recordCount() && !sizes.isEmpty(); ++row) {
+        double sum = 0;
+        bool any = false;
+        for (int i : sizes) {
+            const double v = lines.valueAt(row, i).toDouble();
+            sum += v;
+            any = any || v != 0;
+        }
+        if (!any)
+            continue;
+        if (qty < 0 || std::abs(sum - lines.valueAt(row, qty).toDouble()) > 1e-6
+            || (where >= 0 && !lines.valueAt(row, where).toString().trimmed().isEmpty()))
+            return -1;
+        ++n;
+    }
     return n;
 }
 
@@ -268,14 +287,16 @@ bool TfrmBase2::runTool(const QString& itemName)
             own.checked = !own.checked;
             setToolState(itemName, own);
         }
-        const bool off = sizesOff(m_dm, AdoMaster, SizeUseField, editing());
-        const int sized = off ? linesWithSizes(AdoItem) : 0;
+        const bool off = it->takesSizes && sizesOff(m_dm, AdoMaster, SizeUseField, editing());
+        const int sized = off ? linesWithSizes(AdoItem, m_dm.form.QtyField) : 0;
         it->run();
-        // Lines taken from a source with size quantities (an order's sized
-        // lines) would keep their sizes out of sight, and out of the save's
-        // split by size, in a bill whose 尺码 is off (the default of a new
-        // database): taking them ticks it.
-        if (off && sizesOff(m_dm, AdoMaster, SizeUseField, editing()) && linesWithSizes(AdoItem) > sized)
+        // Lines picked one by one from a source with size quantities (an
+        // order's sized lines) would keep their sizes out of sight, and out
+        // of the save's split by size, in a bill whose 尺码 is off (the
+        // default of a new database): picking them ticks it. Totals lines,
+        // and lines whose sizes do not add up, leave it as it is.
+        if (off && sized >= 0 && sizesOff(m_dm, AdoMaster, SizeUseField, editing())
+            && linesWithSizes(AdoItem, m_dm.form.QtyField) > sized)
             AdoMaster.setValue(SizeUseField, 1);
     });
 }

@@ -59,6 +59,10 @@ struct ToolItem {
     // its state rule says, so that no pick changes a bill in browse, least
     // of all an audited one.
     bool pick = false;
+    // A pick of lines one by one from a source that counts them by size (an
+    // order's lines): on a bill whose 尺码 is off, lines it takes with their
+    // sizes adding up tick it, so that their sizes show and are saved.
+    bool takesSizes = false;
 };
 
 enum class EditorKind {

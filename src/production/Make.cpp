@@ -184,6 +184,7 @@ QList<framework::ToolItem> TfrmMakeBill::toolItems() const
     };
     add("bbGetMX", QStringLiteral("选取订单明细..."), "Ctrl+M", &TfrmMakeBill::bbGetMXExecute, whileEditing());
     items.back().pick = true;
+    items.back().takesSizes = true;
     // With isLaL the totals pick is offered only with isGetHZ; the other
     // documents offer it by isGetHZ alone, the purchase plan always.
     add("bbGetHZ", QStringLiteral("选取订单汇总..."), "Ctrl+H", &TfrmMakeBill::bbGetHZExecute, [w](bool) {

@@ -362,6 +362,9 @@ TEST_F(MakeTest, CopiedBillKeepsItsAllocationNumbersUnique)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
     tick({}, { QStringLiteral("A100") });
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+    // The picked line's sizes ticked 尺码; the total is taken without them.
+    EXPECT_TRUE(f.AdoMaster.asBool(QStringLiteral("IsUseSize")));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
     f.AdoItem.edit();
     f.AdoItem.setValue(QStringLiteral("Qty"), 10);
     ASSERT_TRUE(save());
