@@ -24,6 +24,14 @@ void makeManager(const QString& app, const QByteArray& script)
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
 }
 
+// A file of the program folder (Run.txt, a data patch) with these bytes.
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 } // namespace
 
 TEST_F(StartupTest, ManagerNotRunningIsStartedAndTheProgramEnds)
@@ -83,10 +91,7 @@ TEST_F(StartupTest, ConnectionFailureWithoutManager)
 TEST_F(StartupTest, ServerDateDifferentEndsBeforeUpdateAndLogin)
 {
     writeSettings();
-    QFile run(app + QStringLiteral("Run.txt"));
-    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
-    run.write("[Setup]\r\nFileList=\r\n");
-    run.close();
+    writeFile(app + QStringLiteral("Run.txt"), "[Setup]\r\nFileList=\r\n");
     clock.set(QDateTime::currentDateTime().addDays(-1));
     const QString shown = QLocale::system().toString(clock.today(), QLocale::ShortFormat);
     prompter.expectMessage(QStringLiteral("与服务器上的日期不一致"));
@@ -153,14 +158,8 @@ TEST_F(StartupTest, AnErrorOfAStepEndsTheStartWithItsText)
 {
     writeSettings();
     // An update script whose data patch is no archive.
-    QFile patch(app + QStringLiteral("p.dat"));
-    ASSERT_TRUE(patch.open(QIODevice::WriteOnly));
-    patch.write("not an archive");
-    patch.close();
-    QFile run(app + QStringLiteral("Run.txt"));
-    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
-    run.write("[Setup]\r\nFileList=p.dat\r\n[p.dat]\r\nisSQL=1\r\n");
-    run.close();
+    writeFile(app + QStringLiteral("p.dat"), "not an archive");
+    writeFile(app + QStringLiteral("Run.txt"), "[Setup]\r\nFileList=p.dat\r\n[p.dat]\r\nisSQL=1\r\n");
     prompter.expectMessage(QStringLiteral("数据补丁中没有找到 config.qdx"));
     EXPECT_FALSE(core::StartProgram(dm, app, hooks));
     EXPECT_EQ(mainShown, 0);
@@ -175,10 +174,7 @@ TEST_F(StartupTest, AnErrorOfAStepEndsTheStartWithItsText)
 TEST_F(StartupTest, ARefusedUpdateEntryIsToldAndTheStartGoesOn)
 {
     writeSettings();
-    QFile run(app + QStringLiteral("Run.txt"));
-    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
-    run.write("[Setup]\r\nFileList=..\\outside.txt\r\n[..\\outside.txt]\r\nisDel=1\r\n");
-    run.close();
+    writeFile(app + QStringLiteral("Run.txt"), "[Setup]\r\nFileList=..\\outside.txt\r\n[..\\outside.txt]\r\nisDel=1\r\n");
     prompter.expectMessage(QStringLiteral("..\\outside.txt：路径不在程序文件夹内"));
     expectLogin({ { QStringLiteral("system"), QString() } });
     EXPECT_TRUE(core::StartProgram(dm, app, hooks));
@@ -194,14 +190,8 @@ TEST_F(StartupTest, ARefusedUpdateEntryIsToldAndTheStartGoesOn)
 TEST_F(StartupTest, ARefusedEntryIsToldWithTheErrorOfALaterOne)
 {
     writeSettings();
-    QFile patch(app + QStringLiteral("p.dat"));
-    ASSERT_TRUE(patch.open(QIODevice::WriteOnly));
-    patch.write("not an archive");
-    patch.close();
-    QFile run(app + QStringLiteral("Run.txt"));
-    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
-    run.write("[Setup]\r\nFileList=..\\outside.txt,p.dat\r\n[..\\outside.txt]\r\nisDel=1\r\n[p.dat]\r\nisSQL=1\r\n");
-    run.close();
+    writeFile(app + QStringLiteral("p.dat"), "not an archive");
+    writeFile(app + QStringLiteral("Run.txt"), "[Setup]\r\nFileList=..\\outside.txt,p.dat\r\n[..\\outside.txt]\r\nisDel=1\r\n[p.dat]\r\nisSQL=1\r\n");
     prompter.expectMessage(QStringLiteral("数据补丁中没有找到 config.qdx"));
     EXPECT_FALSE(core::StartProgram(dm, app, hooks));
     EXPECT_EQ(mainShown, 0);
