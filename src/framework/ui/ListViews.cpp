@@ -268,19 +268,15 @@ void showFilterInEditor(const FilterControl& f, QWidget* w)
     }
 }
 
-void ToolFormView::buildFilters(QWidget* panel)
+QList<QWidget*> layFilterRows(const QList<FilterControl>& filters, QWidget* parent, QVBoxLayout* rows, int perRow,
+                              int minWidth, QHBoxLayout*& lastRow)
 {
-    // Long filter sets wrap into rows so that no editor is pushed out of sight.
-    constexpr int EditorsPerRow = 7;
-    auto* rows = new QVBoxLayout(panel);
-    rows->setContentsMargins(4, 4, 4, 4);
-    rows->setSpacing(2);
+    QList<QWidget*> editors;
     QHBoxLayout* row = nullptr;
     int inRow = 0;
-    for (const FilterControl& f : m_form->filters) {
-        // "至" continues the editor before it on the same row.
+    for (const FilterControl& f : filters) {
         const bool continues = f.caption == QStringLiteral("至") || (f.caption.isEmpty() && f.kind == EditorKind::Date);
-        if (!row || (inRow >= EditorsPerRow && !continues)) {
+        if (!row || (inRow >= perRow && !continues)) {
             if (row)
                 row->addStretch(1);
             row = new QHBoxLayout;
@@ -289,18 +285,39 @@ void ToolFormView::buildFilters(QWidget* panel)
         }
         QLabel* label = nullptr;
         if (!f.caption.isEmpty() && f.kind != EditorKind::Check) {
-            label = new QLabel(f.caption, panel);
+            label = new QLabel(f.caption, parent);
             row->addWidget(label);
         }
-        QWidget* w = createFilterEditor(f, panel);
+        QWidget* w = createFilterEditor(f, parent);
         if (label) {
             label->setBuddy(w);
             label->setVisible(f.visible);
         }
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
-            w->setMinimumWidth(80);
-        m_filters.insert(f.name, w);
+            w->setMinimumWidth(minWidth);
         row->addWidget(w);
+        editors << w;
+        ++inRow;
+    }
+    if (!row) {
+        row = new QHBoxLayout;
+        rows->addLayout(row);
+    }
+    lastRow = row;
+    return editors;
+}
+
+void ToolFormView::buildFilters(QWidget* panel)
+{
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(4, 4, 4, 4);
+    rows->setSpacing(2);
+    QHBoxLayout* row = nullptr;
+    const QList<QWidget*> editors = layFilterRows(m_form->filters, panel, rows, 7, 80, row);
+    for (int i = 0; i < editors.size(); ++i) {
+        const FilterControl& f = m_form->filters.at(i);
+        QWidget* w = editors.at(i);
+        m_filters.insert(f.name, w);
         // Only what the user does reaches the form: the boxes shown again
         // after it are set with their signals blocked.
         const QString name = f.name;
@@ -313,10 +330,8 @@ void ToolFormView::buildFilters(QWidget* panel)
             connect(d, &QDateEdit::dateChanged, this, changed);
         else if (auto* e = qobject_cast<QLineEdit*>(w))
             connect(e, &QLineEdit::editingFinished, this, changed);
-        ++inRow;
     }
-    if (row)
-        row->addStretch(1);
+    row->addStretch(1);
 }
 
 void ToolFormView::writeFilters()

@@ -36,6 +36,14 @@ QString filterEditorText(const QWidget* editor);
 // form sets its default dates and choices when it opens, after the editors
 // were made); signals of the editor are blocked meanwhile.
 void showFilterInEditor(const FilterControl& f, QWidget* editor);
+// Lays the filters out in rows of at most perRow editors, so that long
+// filter sets wrap instead of squeezing or hiding their boxes: each caption
+// (a check box carries its own) before its editor, "至" and a caption-less
+// second date on the row of the date before them, text and drop-down boxes
+// at least minWidth wide. Returns the editors in the filters' order; the
+// last row (made when there is no filter) is left open in lastRow.
+QList<QWidget*> layFilterRows(const QList<FilterControl>& filters, QWidget* parent, QVBoxLayout* rows, int perRow,
+                              int minWidth, QHBoxLayout*& lastRow);
 
 // The toolbar steps the tool-form windows and the bill window share. One
 // action per tool item, owned by view and named as the item, with its hint

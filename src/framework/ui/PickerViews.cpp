@@ -85,30 +85,11 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
     rows->setSpacing(2);
     // Many filters (the order pickers have nine) wrap into rows, so that every
     // box keeps a width one can read and type into.
-    constexpr int EditorsPerRow = 4;
     QHBoxLayout* filters = nullptr;
-    int inRow = 0;
-    for (const FilterControl& f : form.filters) {
-        // "至" and a second date without a caption go on the row of the date before them.
-        const bool continues = f.caption == QStringLiteral("至") || (f.caption.isEmpty() && f.kind == EditorKind::Date);
-        if (!filters || (inRow >= EditorsPerRow && !continues)) {
-            if (filters)
-                filters->addStretch(1);
-            filters = new QHBoxLayout;
-            rows->addLayout(filters);
-            inRow = 0;
-        }
-        if (!continues)
-            ++inRow;
-        // A check box carries its caption itself.
-        QLabel* label = f.caption.isEmpty() || f.kind == EditorKind::Check ? nullptr : new QLabel(f.caption, panel1);
-        if (label)
-            filters->addWidget(label);
-        QWidget* w = createFilterEditor(f, panel1);
-        if (label)
-            label->setBuddy(w);
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
-            w->setMinimumWidth(90);
+    const QList<QWidget*> editors = layFilterRows(form.filters, panel1, rows, 5, 90, filters);
+    for (int i = 0; i < editors.size(); ++i) {
+        const FilterControl& f = form.filters.at(i);
+        QWidget* w = editors.at(i);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             connect(e, &QLineEdit::textEdited, this, [this, name = f.name] {
                 readFilters();
@@ -117,11 +98,6 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
             e->installEventFilter(this);
         }
         m_filters.insert(f.name, w);
-        filters->addWidget(w);
-    }
-    if (!filters) {
-        filters = new QHBoxLayout;
-        rows->addLayout(filters);
     }
     if (!form.findCaption.isEmpty()) {
         auto* findButton = new QPushButton(form.findCaption, panel1);
