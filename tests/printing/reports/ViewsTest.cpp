@@ -1,5 +1,6 @@
 // The two windows driven offscreen: a report run with a typed edit, and a
-// control dragged in the designer and saved.
+// control dragged in the designer and saved, another report opened over
+// unsaved SQL.
 
 #include "ReportFixture.h"
 #include "core/ui/WindowRegistry.h"
@@ -14,7 +15,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -137,4 +140,73 @@ TEST_F(ReportFixture, TheEmptyDesignerTreeOffersTheFirstGroup)
     for (const QString& t : titles)
         EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << t.toStdString();
     EXPECT_EQ(prompter.messages().size(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// The SQL panes belong to the report opened by a double click, as their
+// title says; a single click elsewhere changes neither. Opening another
+// report over unsaved SQL asks as closing does: 取消 keeps the open report
+// and what was typed, 否 drops it, 是 stores it first.
+TEST_F(ReportFixture, OpeningAnotherReportOverUnsavedSqlAsksFirst)
+{
+    node(1, QStringLiteral("销售"), 0);
+    node(2, QStringLiteral("发货明细"), 1, QStringLiteral("SELECT 1"));
+    node(3, QStringLiteral("订单明细"), 1, QStringLiteral("SELECT 2"));
+    core::WindowRegistry registry;
+    printing::ui::registerReportWindows(registry);
+    std::unique_ptr<QWidget> w(registry.createChild(db.dm, { QStringLiteral("TfrmReportEdit"), QStringLiteral("报表设计(&E)"), 302 }));
+    auto* view = dynamic_cast<printing::ui::ReportEditView*>(w.get());
+    ASSERT_NE(view, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(900, 700);
+    w->show();
+    QTreeWidgetItem* group = view->tree()->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    QHash<QString, QTreeWidgetItem*> item;
+    for (int i = 0; i < group->childCount(); ++i)
+        item.insert(group->child(i)->text(0), group->child(i));
+    QTreeWidgetItem* delivery = item.value(QStringLiteral("发货明细"));
+    QTreeWidgetItem* order = item.value(QStringLiteral("订单明细"));
+    ASSERT_TRUE(delivery && order);
+    auto stored = [&](int id) {
+        return conn().scalar(QStringLiteral("SELECT frontSQL FROM ReportInfo WHERE ID = :id"), { { QStringLiteral("id"), id } })
+            .toString();
+    };
+    const QString asked = QStringLiteral("是否保存对窗口 [报表设计] 的更改？");
+
+    Q_EMIT view->tree()->itemDoubleClicked(delivery, 0);
+    ASSERT_EQ(view->form().CurrentReportID, 2);
+    view->tree()->setCurrentItem(order);
+    EXPECT_EQ(view->form().CurrentReportID, 2);
+    EXPECT_TRUE(view->sqlTitle()->text().contains(QStringLiteral("发货明细"))) << view->sqlTitle()->text().toStdString();
+    view->memo1()->setPlainText(QStringLiteral("SELECT 11"));
+
+    prompter.expectMessage(asked, core::Cancel);
+    Q_EMIT view->tree()->itemDoubleClicked(order, 0);
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(view->form().CurrentReportID, 2);
+    EXPECT_EQ(view->memo1()->toPlainText(), QStringLiteral("SELECT 11"));
+    EXPECT_EQ(view->tree()->currentItem(), delivery);
+    EXPECT_EQ(stored(2), QStringLiteral("SELECT 1"));
+
+    prompter.expectMessage(asked, core::No);
+    Q_EMIT view->tree()->itemDoubleClicked(order, 0);
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(view->form().CurrentReportID, 3);
+    EXPECT_EQ(view->memo1()->toPlainText(), QStringLiteral("SELECT 2"));
+    EXPECT_TRUE(view->sqlTitle()->text().contains(QStringLiteral("订单明细"))) << view->sqlTitle()->text().toStdString();
+    EXPECT_EQ(stored(2), QStringLiteral("SELECT 1"));
+
+    view->memo1()->setPlainText(QStringLiteral("SELECT 22"));
+    prompter.expectMessage(asked, core::Yes);
+    Q_EMIT view->tree()->itemDoubleClicked(delivery, 0);
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(view->form().CurrentReportID, 2);
+    EXPECT_EQ(stored(3), QStringLiteral("SELECT 22"));
+    EXPECT_EQ(view->memo1()->toPlainText(), QStringLiteral("SELECT 1"));
+
+    // Nothing typed: the other report opens without a question.
+    const qsizetype shown = prompter.messages().size();
+    Q_EMIT view->tree()->itemDoubleClicked(order, 0);
+    EXPECT_EQ(view->form().CurrentReportID, 3);
+    EXPECT_EQ(prompter.messages().size(), shown);
 }

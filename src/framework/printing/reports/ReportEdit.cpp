@@ -364,6 +364,20 @@ void TfrmReportEdit::TreeView1DblClick(int nodeIndex)
 {
     if (nodeIndex < 0 || nodeIndex >= Nodes.size() || Nodes[nodeIndex].fatherId == 0)
         return;
+    // The panes show one report at a time: what is typed for the open one
+    // would be gone once another is read in.
+    if (!settlePendingChanges()) {
+        // The open report stays, and the tree marks it again.
+        for (int i = 0; i < Nodes.size(); ++i)
+            if (Nodes[i].id == CurrentReportID)
+                TreeView1Change(i);
+        return;
+    }
+    openReport(nodeIndex);
+}
+
+void TfrmReportEdit::openReport(int nodeIndex)
+{
     TreeView1Change(nodeIndex);
     const auto rows = dm().conn().rows(QStringLiteral("SELECT ID, frontSQL, lastSQL FROM ReportInfo WHERE ID = :id"),
                                        { { QStringLiteral("id"), Nodes[nodeIndex].id } });
@@ -565,7 +579,7 @@ void TfrmReportEdit::UndelBtnExecute()
     const int reopen = CurrentReportID != 0 ? CurrentReportID : SelectedNodeID;
     for (int i = 0; i < Nodes.size(); ++i)
         if (Nodes[i].id == reopen) {
-            TreeView1DblClick(i);
+            openReport(i);
             return;
         }
 }
@@ -586,7 +600,21 @@ QString TfrmReportEdit::windowTitle() const
     return title.remove(QLatin1Char('&')).trimmed();
 }
 
+QString TfrmReportEdit::currentReportName() const
+{
+    if (CurrentReportID != 0)
+        for (const ReportNode& n : Nodes)
+            if (n.id == CurrentReportID)
+                return n.name;
+    return {};
+}
+
 bool TfrmReportEdit::FormCloseQuery()
+{
+    return settlePendingChanges();
+}
+
+bool TfrmReportEdit::settlePendingChanges()
 {
     if (!hasPendingChanges())
         return true;

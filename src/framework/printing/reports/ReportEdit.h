@@ -115,6 +115,8 @@ public:
     // false: no node under the pointer, no menu.
     bool TreeView1ContextPopup(int nodeIndex);
     void TreeView1Change(int nodeIndex);
+    // Opens the report; unsaved changes of the open one are asked about
+    // first, as on closing (取消 keeps the open report and its edits).
     void TreeView1DblClick(int nodeIndex);
     void OpenReportDesign();
     void AddReportNode(int father, const QString& prompt);
@@ -136,6 +138,8 @@ public:
     bool runPopup(const QString& itemName);
 
     bool hasPendingChanges() const;
+    // The name of the report open in the design area, empty with none.
+    QString currentReportName() const;
     // The caption as the window's title shows it ("报表设计").
     QString windowTitle() const;
 
@@ -154,6 +158,10 @@ protected:
 private:
     // Refuses (with a message) an empty, duplicate or unsafe name.
     bool acceptName(const QString& name, int exceptId);
+    // Pending changes: asks whether to save them; false to keep them and
+    // stay (取消, or a save that failed).
+    bool settlePendingChanges();
+    void openReport(int nodeIndex);
     void closeDesign();
     void writeGridAndReopen();
     void UpdateButtons();

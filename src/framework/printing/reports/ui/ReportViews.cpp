@@ -547,8 +547,19 @@ ReportEditView::ReportEditView(TfrmReportEdit* form, QWidget* parent) : ReportWi
     m_grid->setDataset(&form->DBGridEh1);
     m_grid->setAppendAtEnd(false);
     m_grid->setEnterMovesLikeTab(true);
-    m_memo1 = new QPlainTextEdit(right);
+    // The panes hold the SQL of the report opened by a double click, which
+    // a single click elsewhere in the tree does not change: their title
+    // names that report.
+    auto* sql = new QWidget(right);
+    auto* sqlBox = new QVBoxLayout(sql);
+    sqlBox->setContentsMargins(0, 2, 0, 0);
+    sqlBox->setSpacing(2);
+    m_sqlTitle = new QLabel(sql);
+    m_sqlTitle->setObjectName(QStringLiteral("SqlTitle"));
+    sqlBox->addWidget(m_sqlTitle);
+    m_memo1 = new QPlainTextEdit(sql);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
+    sqlBox->addWidget(m_memo1, 1);
     m_memo2 = new QPlainTextEdit(right);
     m_memo2->setObjectName(QStringLiteral("Memo2"));
     right->setSizes({ 220, 160, 140, 60 });
@@ -584,6 +595,11 @@ ReportEditView::ReportEditView(TfrmReportEdit* form, QWidget* parent) : ReportWi
             m_form->TreeView1DblClick(nodeIndexOf(item));
         } catch (const db::DbError& e) {
             m_form->dm().prompt().error(e.message());
+        }
+        // Kept on the open report, the tree marks that one again.
+        if (QTreeWidgetItem* selected = itemOf(m_tree, m_form->SelectedIndex); selected && selected != m_tree->currentItem()) {
+            QSignalBlocker block(m_tree);
+            m_tree->setCurrentItem(selected);
         }
     });
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
@@ -644,6 +660,14 @@ void ReportEditView::fillTree()
             m_tree->setCurrentItem(item);
     }
     m_filling = false;
+    followTitle();
+}
+
+void ReportEditView::followTitle()
+{
+    const QString name = m_form->currentReportName();
+    m_sqlTitle->setText(name.isEmpty() ? QStringLiteral("SQL语句（没有打开的报表）")
+                                       : QStringLiteral("报表“%1”的SQL语句").arg(name));
 }
 
 void ReportEditView::followDesign()
@@ -674,6 +698,7 @@ void ReportEditView::followDesign()
     m_memo1->setPlaceholderText(open ? QStringLiteral("报表的主体SQL语句（查询条件接在其后）")
                                      : QStringLiteral("双击左边的报表，打开后才能编辑它的SQL语句"));
     m_memo2->setPlaceholderText(open ? QStringLiteral("接在查询条件之后的SQL语句，如 ORDER BY、GROUP BY") : QString());
+    followTitle();
 }
 
 void ReportEditView::closeEvent(QCloseEvent* e)

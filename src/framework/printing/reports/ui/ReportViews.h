@@ -113,6 +113,7 @@ public:
     ParameterPanel* designArea() const { return m_panel; }
     framework::DBGrid* grid() const { return m_grid; }
     QPlainTextEdit* memo1() const { return m_memo1; }
+    QLabel* sqlTitle() const { return m_sqlTitle; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -120,6 +121,7 @@ protected:
 private:
     void fillTree();
     void followDesign();
+    void followTitle();
     TfrmReportEdit* m_form;
     QTreeWidget* m_tree = nullptr;
     QScrollArea* m_scroll = nullptr;
@@ -127,6 +129,7 @@ private:
     framework::DBGrid* m_grid = nullptr;
     QPlainTextEdit* m_memo1 = nullptr;
     QPlainTextEdit* m_memo2 = nullptr;
+    QLabel* m_sqlTitle = nullptr;
     bool m_filling = false;
 };
 
