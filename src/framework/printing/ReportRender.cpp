@@ -1,7 +1,9 @@
 #include "framework/printing/ReportRender.h"
 
+#include <QFile>
 #include <QGlyphRun>
 #include <QHash>
+#include <QMutex>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -115,6 +117,9 @@ class Renderer {
 public:
     explicit Renderer(QPainter& p) : m_p(p) {}
 
+    // The font faces the pages were drawn with.
+    const QList<QRawFont>& faces() const { return m_faces; }
+
     void draw(const PreparedPage& page, double scale)
     {
         m_p.save();
@@ -161,6 +166,7 @@ private:
         QHash<QString, ShapedText> shaped;
         std::unique_ptr<QTextLayout> layout;
         std::optional<Qt::LayoutDirection> direction;   // of the layout's text option
+        bool facesNoted = false;                         // for the painter's own text
     };
 
     // A segment by the line it is on (across: y of a flat one, x of an
@@ -307,6 +313,8 @@ private:
                 // rounded up to a whole unit.
                 s.height = line.ascent() + line.descent();
                 s.runs = line.glyphRuns();
+                for (const QGlyphRun& run : std::as_const(s.runs))
+                    noteFace(run.rawFont());
                 s.leftToRight = std::none_of(s.runs.begin(), s.runs.end(), [](const QGlyphRun& run) { return run.isRightToLeft(); });
                 for (const QGlyphRun& run : std::as_const(s.runs)) {
                     const QRawFont font = run.rawFont();
@@ -321,6 +329,15 @@ private:
             }
         }
         return *slot.shaped.insert(text, std::move(s));
+    }
+
+    void noteFace(const QRawFont& face)
+    {
+        const bool known = std::any_of(m_faces.cbegin(), m_faces.cend(), [&](const QRawFont& f) {
+            return f.familyName() == face.familyName() && f.styleName() == face.styleName();
+        });
+        if (!known && face.isValid())
+            m_faces.append(face);
     }
 
     void usePen(const QColor& color)
@@ -393,6 +410,16 @@ private:
         // A text that wraps, or that the painter would lay out otherwise,
         // goes through the painter's own routine.
         if (!s.oneLine || (it.wordWrap && s.width > std::max(0.0, r.width()))) {
+            FontSlot& slot = m_fonts[size_t(fi)];
+            if (!slot.facesNoted) {
+                // The painter picks among the font's families as it goes.
+                for (const QString& family : slot.qfont.families()) {
+                    QFont one(slot.qfont);
+                    one.setFamilies({ family });
+                    noteFace(QRawFont::fromFont(one));
+                }
+                slot.facesNoted = true;
+            }
             if (fi != m_fontIndex) {
                 m_p.setFont(m_fonts[size_t(fi)].qfont);
                 m_fontIndex = fi;
@@ -444,6 +471,7 @@ private:
     };
     std::vector<TextBatch> m_texts;
     ShapedText m_none;   // an underlined text: the painter draws it
+    QList<QRawFont> m_faces;
     const QColor m_black{ Qt::black };
 };
 
@@ -481,7 +509,9 @@ void keepPageBuffers()
 
 } // namespace
 
-bool renderToDevice(QPagedPaintDevice& device, const PreparedReport& report)
+namespace {
+
+bool renderPages(QPagedPaintDevice& device, const PreparedReport& report, QList<QRawFont>* faces)
 {
     if (report.pages.empty())
         return false;
@@ -504,16 +534,158 @@ bool renderToDevice(QPagedPaintDevice& device, const PreparedReport& report)
         const double scale = device.logicalDpiX() / 96.0;
         renderer.draw(report.pages[i], scale);
     }
+    if (faces)
+        *faces = renderer.faces();
     return p.end();
+}
+
+// A CJK font draws a radical (U+2F25 ⼥) and the ideograph of the same shape
+// (U+5973 女) with one glyph, and some rare ideographs of the extension block
+// (U+3B35) with the glyph of a common one (U+80F6 胶). The PDF writer names
+// each glyph of a font by the lowest code point the font maps to it, which
+// is the radical or the rare one: the page shows 女 while its text reads ⼥,
+// so 女鞋 cannot be found or copied. This gives, for such code points of the
+// face, the common ideograph that shares their glyph.
+QHash<uint, uint> sharedGlyphIdeographs(const QRawFont& face)
+{
+    static QMutex lock;
+    static QHash<QString, QHash<uint, uint>> known;
+    const QString key = face.familyName() + QLatin1Char('|') + face.styleName();
+    const QMutexLocker locked(&lock);
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    // Radicals, symbols, kana and extension A lie below the ideographs.
+    constexpr uint kBelowFrom = 0x2E80, kHanFrom = 0x4E00, kHanTo = 0x9FFF;
+    auto glyphsOf = [&face](uint from, uint to) {
+        QString text;
+        text.reserve(qsizetype(to - from + 1));
+        for (uint u = from; u <= to; ++u)
+            text += QChar(char16_t(u));
+        return face.glyphIndexesForString(text);
+    };
+    const QList<quint32> below = glyphsOf(kBelowFrom, kHanFrom - 1);
+    QHash<quint32, uint> lowestOf;
+    for (qsizetype i = 0; i < below.size(); ++i)
+        if (below[i] != 0 && !lowestOf.contains(below[i]))
+            lowestOf.insert(below[i], kBelowFrom + uint(i));
+    QHash<uint, uint> ideographOf;
+    const QList<quint32> han = glyphsOf(kHanFrom, kHanTo);
+    for (qsizetype i = 0; i < han.size(); ++i)
+        if (const auto low = lowestOf.constFind(han[i]); low != lowestOf.cend() && !ideographOf.contains(*low))
+            ideographOf.insert(*low, kHanFrom + uint(i));
+    return *known.insert(key, ideographOf);
+}
+
+// Rewrites the code points of the PDF's ToUnicode maps that ideographOf
+// names. The writer keeps these maps as plain text and every code point as
+// four hex digits, so each is replaced in place at the same length and the
+// file's cross-reference offsets stay right.
+bool readGlyphsAsIdeographs(const QString& path, const QHash<uint, uint>& ideographOf)
+{
+    if (ideographOf.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray pdf = file.readAll();
+    bool changed = false;
+    // The hex string at pos (after blanks): its digits' offset and length.
+    auto hexAt = [&pdf](qsizetype& pos, qsizetype end, qsizetype& digits) {
+        while (pos < end && std::isspace(uchar(pdf[pos])))
+            ++pos;
+        if (pos >= end || pdf[pos] != '<')
+            return qsizetype(-1);
+        const qsizetype close = pdf.indexOf('>', pos);
+        if (close < 0 || close > end)
+            return qsizetype(-1);
+        digits = pos + 1;
+        const qsizetype length = close - digits;
+        pos = close + 1;
+        return length;
+    };
+    auto fix = [&](qsizetype digits, qsizetype length) {
+        if (length != 4)
+            return;
+        bool ok = false;
+        const uint code = pdf.mid(digits, 4).toUInt(&ok, 16);
+        const auto to = ideographOf.constFind(code);
+        if (!ok || to == ideographOf.cend())
+            return;
+        pdf.replace(digits, 4, QByteArray::number(*to, 16).toUpper().rightJustified(4, '0'));
+        changed = true;
+    };
+    for (qsizetype map = pdf.indexOf("begincmap"); map >= 0; map = pdf.indexOf("begincmap", map + 1)) {
+        const qsizetype mapEnd = pdf.indexOf("endcmap", map);
+        if (mapEnd < 0)
+            break;
+        for (qsizetype at = pdf.indexOf("beginbfchar", map); at >= 0 && at < mapEnd; at = pdf.indexOf("beginbfchar", at + 1)) {
+            const qsizetype end = pdf.indexOf("endbfchar", at);
+            qsizetype pos = at + 11, digits = 0, length = 0;
+            while (end > 0 && hexAt(pos, end, digits) >= 0 && (length = hexAt(pos, end, digits)) >= 0)
+                fix(digits, length);
+        }
+        for (qsizetype at = pdf.indexOf("beginbfrange", map); at >= 0 && at < mapEnd; at = pdf.indexOf("beginbfrange", at + 1)) {
+            const qsizetype end = pdf.indexOf("endbfrange", at);
+            qsizetype pos = at + 12, digits = 0;
+            while (end > 0) {
+                const qsizetype lowLength = hexAt(pos, end, digits);
+                const QByteArray low = pdf.mid(digits, std::max<qsizetype>(lowLength, 0));
+                const qsizetype highLength = hexAt(pos, end, digits);
+                if (lowLength < 0 || highLength < 0)
+                    break;
+                const bool single = pdf.mid(digits, highLength) == low;
+                while (pos < end && std::isspace(uchar(pdf[pos])))
+                    ++pos;
+                if (pos < end && pdf[pos] == '[') {
+                    ++pos;
+                    for (qsizetype length = 0; (length = hexAt(pos, end, digits)) >= 0;)
+                        fix(digits, length);
+                    while (pos < end && pdf[pos] != ']')
+                        ++pos;
+                    ++pos;
+                } else if (const qsizetype length = hexAt(pos, end, digits); length >= 0) {
+                    // A run of codes counted up from one start: only a run of
+                    // one can be given another code point.
+                    if (single)
+                        fix(digits, length);
+                } else {
+                    break;
+                }
+            }
+        }
+        map = mapEnd;
+    }
+    if (!changed)
+        return true;
+    return file.seek(0) && file.write(pdf) == pdf.size();
+}
+
+} // namespace
+
+bool renderToDevice(QPagedPaintDevice& device, const PreparedReport& report)
+{
+    return renderPages(device, report, nullptr);
 }
 
 bool exportPdf(const PreparedReport& report, const QString& path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("青石送货单软件"));
-    return renderToDevice(writer, report);
+    QList<QRawFont> faces;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(300);
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("青石送货单软件"));
+        if (!renderPages(writer, report, &faces))
+            return false;
+    }
+    QHash<uint, uint> ideographOf;
+    for (const QRawFont& face : std::as_const(faces)) {
+        const QHash<uint, uint> shared = sharedGlyphIdeographs(face);
+        for (auto it = shared.cbegin(); it != shared.cend(); ++it)
+            if (!ideographOf.contains(it.key()))
+                ideographOf.insert(it.key(), it.value());
+    }
+    return readGlyphsAsIdeographs(path, ideographOf);
 }
 
 } // namespace printing

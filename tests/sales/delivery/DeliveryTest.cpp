@@ -419,11 +419,15 @@ protected:
         printing::setReportOutput(nullptr);
         DeliveryTest::TearDown();
     }
-    // A saved note with sizes: A100 38 x2 and 40 x3 at 25, B200 39 x4 at 30.
-    void sizedNote()
+    // A saved note with sizes: A100 38 x2 and 40 x3 at 25, B200 39 x4 at 30;
+    // both 男鞋 unless B200 is given another type.
+    void sizedNote(const QString& typeOfB200 = {})
     {
         o = insertOrder("L1", "D240305-001", 1,
                         { { "A100", 5, 25, { { "Size38", 2 }, { "Size40", 3 } } }, { "B200", 4, 30, { { "Size39", 4 } } } });
+        if (!typeOfB200.isEmpty())
+            conn().exec(QStringLiteral("UPDATE Order_Item SET Type = :t WHERE ProductNO = 'B200'"),
+                        { { QStringLiteral("t"), typeOfB200 } });
         openNote();
         ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
         form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
@@ -541,12 +545,13 @@ TEST_F(DeliveryPrintTest, ASiteWithItsOwnSettingsKeepsThemWithTheBillsHeaderAbov
 
 // A site that keeps two decimals for prices and amounts prints them as the
 // window shows them, and the printed PDF's line cells read as text, as its
-// header fields do.
+// header fields do: every character as the page shows it, also those a CJK
+// font draws with the glyph of a radical (页 人 大 女 户 方 日 金).
 TEST_F(DeliveryPrintTest, PricesAndAmountsPrintWithTheDecimalsSetAndThePdfReadsAsText)
 {
     dm().sys.PricePoint = 2;
     dm().sys.MoneyPoint = 2;
-    sizedNote();
+    sizedNote(QStringLiteral("女鞋"));
     ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
     ASSERT_EQ(pages.shown.size(), 1u);
     const printing::PreparedReport& r = pages.shown.front();
@@ -583,7 +588,10 @@ TEST_F(DeliveryPrintTest, PricesAndAmountsPrintWithTheDecimalsSetAndThePdfReadsA
     const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString& want : { QStringLiteral("F240305-01"), QStringLiteral("D240305-001"), QStringLiteral("A100"),
                                  QStringLiteral("B200"), QStringLiteral("25.00"), QStringLiteral("125.00"),
-                                 QStringLiteral("245.00"), QStringLiteral("男鞋") })
+                                 QStringLiteral("245.00"), QStringLiteral("男鞋"), QStringLiteral("女鞋"),
+                                 QStringLiteral("金额"), QStringLiteral("客户名称"), QStringLiteral("发货日期"),
+                                 QStringLiteral("发货人"), QStringLiteral("结算方式"), QStringLiteral("大写"),
+                                 QStringLiteral("第1页") })
         EXPECT_TRUE(extracted.contains(want)) << want.toStdString() << " not in the PDF's text:\n" << extracted.toStdString();
 }
 
