@@ -361,6 +361,11 @@ void LookupDialogView::showEvent(QShowEvent* e)
     m_grid->model()->guard([this] { m_form.FormShow(); });
     followColumns();
     refresh();
+    // A picker that opens with rows is there to take one: the focus on the
+    // grid lets Enter take the highlighted row (otherwise the first button,
+    // a refresh, would have it).
+    if (db::Dataset* ds = m_form.gridDataset(); ds && ds->active() && !ds->isEmpty())
+        m_grid->view()->setFocus();
 }
 
 bool LookupDialogView::eventFilter(QObject* watched, QEvent* e)

@@ -2,6 +2,7 @@
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
 #include "framework/FBase1_Page.h"
+#include "framework/FindCustomers.h"
 #include "framework/GetBase1.h"
 #include "framework/GridLayout.h"
 #include "framework/ui/DBGrid.h"
@@ -281,6 +282,23 @@ TEST_F(ListViews, PickerLaysItsSavedLayoutOnEveryQuery)
         EXPECT_EQ(table->columnWidth(customer), 150);
         EXPECT_TRUE(table->isColumnHidden(number));
     }
+}
+
+// A picker that opens with rows has the focus on its grid, not on its first
+// button (刷新资料): the arrow keys move through the rows and Enter takes
+// the one highlighted.
+TEST_F(ListViews, PickerOpenedWithRowsTakesTheHighlightedRowOnEnter)
+{
+    framework::TfrmFindCustomers finder(db.dm);
+    finder.openOwnQuery();
+    ASSERT_EQ(finder.ownQuery.recordCount(), 6);
+    framework::LookupDialogView view(finder);
+    showAndWait(&view);
+    ASSERT_EQ(view.focusWidget(), view.grid()->view());
+    keys::click(&view, Qt::Key_Down);
+    keys::enter(&view);
+    EXPECT_EQ(view.result(), QDialog::Accepted);
+    EXPECT_EQ(finder.ownQuery.asInt(QStringLiteral("CustomerNO")), 2);
 }
 
 } // namespace
