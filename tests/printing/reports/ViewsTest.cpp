@@ -24,6 +24,24 @@
 using reporttest::Control;
 using reporttest::ReportFixture;
 
+namespace {
+
+// The designer as the main window's menu opens it, shown offscreen.
+std::unique_ptr<QWidget> openDesigner(core::TDM& dm)
+{
+    core::WindowRegistry registry;
+    printing::ui::registerReportWindows(registry);
+    std::unique_ptr<QWidget> w(registry.createChild(dm, { QStringLiteral("TfrmReportEdit"), QStringLiteral("报表设计(&E)"), 302 }));
+    if (w) {
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(900, 700);
+        w->show();
+    }
+    return w;
+}
+
+} // namespace
+
 TEST_F(ReportFixture, TheReportWindowRunsAReportWithATypedValue)
 {
     salesTable();
@@ -59,14 +77,9 @@ TEST_F(ReportFixture, TheDesignerDragsAControlAndSavesItsPlace)
     node(1, QStringLiteral("G"), 0);
     node(2, QStringLiteral("R"), 1, QStringLiteral("SELECT 1"));
     control({ 2, 1, QStringLiteral("Edit001"), QStringLiteral("a.X"), QRect(20, 10, 120, 22) });
-    core::WindowRegistry registry;
-    printing::ui::registerReportWindows(registry);
-    std::unique_ptr<QWidget> w(registry.createChild(db.dm, { QStringLiteral("TfrmReportEdit"), QString(), 0 }));
+    const std::unique_ptr<QWidget> w = openDesigner(db.dm);
     auto* view = dynamic_cast<printing::ui::ReportEditView*>(w.get());
     ASSERT_NE(view, nullptr);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->resize(900, 700);
-    w->show();
     QTreeWidgetItem* report = view->tree()->topLevelItem(0)->child(0);
     ASSERT_NE(report, nullptr);
     Q_EMIT view->tree()->itemDoubleClicked(report, 0);
@@ -100,14 +113,9 @@ TEST_F(ReportFixture, TheDesignerDragsAControlAndSavesItsPlace)
 // one, and from there a report is made and opened, its grid titled in Chinese.
 TEST_F(ReportFixture, TheEmptyDesignerTreeOffersTheFirstGroup)
 {
-    core::WindowRegistry registry;
-    printing::ui::registerReportWindows(registry);
-    std::unique_ptr<QWidget> w(registry.createChild(db.dm, { QStringLiteral("TfrmReportEdit"), QStringLiteral("报表设计(&E)"), 302 }));
+    const std::unique_ptr<QWidget> w = openDesigner(db.dm);
     auto* view = dynamic_cast<printing::ui::ReportEditView*>(w.get());
     ASSERT_NE(view, nullptr);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->resize(900, 700);
-    w->show();
     ASSERT_EQ(view->tree()->topLevelItemCount(), 0);
 
     Q_EMIT view->tree()->customContextMenuRequested(QPoint(20, 20));
@@ -151,14 +159,9 @@ TEST_F(ReportFixture, OpeningAnotherReportOverUnsavedSqlAsksFirst)
     node(1, QStringLiteral("销售"), 0);
     node(2, QStringLiteral("发货明细"), 1, QStringLiteral("SELECT 1"));
     node(3, QStringLiteral("订单明细"), 1, QStringLiteral("SELECT 2"));
-    core::WindowRegistry registry;
-    printing::ui::registerReportWindows(registry);
-    std::unique_ptr<QWidget> w(registry.createChild(db.dm, { QStringLiteral("TfrmReportEdit"), QStringLiteral("报表设计(&E)"), 302 }));
+    const std::unique_ptr<QWidget> w = openDesigner(db.dm);
     auto* view = dynamic_cast<printing::ui::ReportEditView*>(w.get());
     ASSERT_NE(view, nullptr);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->resize(900, 700);
-    w->show();
     QTreeWidgetItem* group = view->tree()->topLevelItem(0);
     ASSERT_NE(group, nullptr);
     QHash<QString, QTreeWidgetItem*> item;
