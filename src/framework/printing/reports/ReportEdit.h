@@ -7,7 +7,8 @@
 //
 // Pending until 保存 (one transaction): the SQL memos, the grid's edits and
 // the controls' places; a new or removed control and the tree's changes are
-// written at once. Closing with pending changes asks whether to save.
+// written at once. Closing, or opening another report, with pending changes
+// asks whether to save them.
 
 #include "core/Prompter.h"
 #include "db/Dataset.h"
