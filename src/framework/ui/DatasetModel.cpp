@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <algorithm>
+#include <cmath>
+
 namespace framework {
 
 DatasetModel::DatasetModel(db::Dataset* dataset, QObject* parent) : QAbstractTableModel(parent)
@@ -167,6 +170,38 @@ QVariant DatasetModel::valueFromText(db::FieldType type, const QString& text, bo
     }
 }
 
+namespace {
+
+// Decimals a display format shows: "0.00", "#,##0.00", "#.#" (the positive
+// section); none for "#" or no format.
+int shownDecimals(const QString& format)
+{
+    const QString positive = format.section(QLatin1Char(';'), 0, 0);
+    const int point = positive.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int n = 0;
+    for (int i = point + 1; i < positive.size() && (positive.at(i) == QLatin1Char('0') || positive.at(i) == QLatin1Char('#')); ++i)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+QString DatasetModel::tooLargeNumber(const db::FieldDef& field, const QVariant& value, const QString& caption)
+{
+    constexpr int kDigits = 12;
+    if (field.type != db::FieldType::Float || value.isNull())
+        return {};
+    const int integerDigits = std::max(1, kDigits - shownDecimals(field.displayFormat));
+    if (std::abs(value.toDouble()) < std::pow(10.0, integerDigits))
+        return {};
+    QString name = caption.trimmed();
+    while (name.endsWith(QChar(0xFF1A)) || name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return QStringLiteral("[%1]的数值太大，整数部分最多只能有%2位，请修正！").arg(name).arg(integerDigits);
+}
+
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_ds || !m_ds->active())
@@ -255,6 +290,11 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             v = value;
         }
     } else {
+        return false;
+    }
+    const QString tooLarge = tooLargeNumber(*f, v, f->label());
+    if (!tooLarge.isEmpty()) {
+        reportError(tooLarge);
         return false;
     }
     const QString name = f->name;

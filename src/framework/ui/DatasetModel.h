@@ -65,6 +65,14 @@ public:
     // Text typed into a cell as the field's value: empty is null; numbers and
     // dates must parse (ok false otherwise).
     static QVariant valueFromText(db::FieldType type, const QString& text, bool* ok);
+    // The refusal of a number too large for a number field (caption names
+    // the field in it); empty when the value fits. Every number is held as a
+    // double, which counts each unit of its last decimal exactly only up to
+    // 2^53: a value may have at most 12 digits in all, those before the point
+    // and the decimals the field shows (its display format), so that footers
+    // and bill totals over thousands of such values still add up exactly.
+    // A numeric(p,s) column holds p-s >= 12 integer digits in this schema.
+    static QString tooLargeNumber(const db::FieldDef& field, const QVariant& value, const QString& caption);
 
     // Rows read so far; a dataset read in pages gives the grid the next page
     // as it scrolls to the end.

@@ -109,6 +109,12 @@ void HeaderBinding::commit(db::Dataset& ds, core::Prompter& prompter,
             return;
         }
     }
+    const QString tooLarge = DatasetModel::tooLargeNumber(f, v, decl.caption);
+    if (!tooLarge.isEmpty()) {
+        prompter.warn(tooLarge);
+        show(ds);
+        return;
+    }
     const QVariant old = ds.value(decl.field);
     if (old == v && old.isNull() == v.isNull())
         return;
