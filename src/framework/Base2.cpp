@@ -11,6 +11,7 @@
 #include "db/Schema.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
+#include "framework/GetProduct.h"
 #include "framework/LockedSave.h"
 #include "framework/StepError.h"
 #include "framework/printing/PrintHeader.h"
@@ -116,6 +117,7 @@ void TfrmBase2::wireDatasets()
             throw db::Abort();
     };
     AdoItem.afterOpen = [this](db::Dataset&) {
+        m_typedModels.clear();
         AdoItemAfterOpen();
         // Remember this window's lookup-only columns so that an activation,
         // which empties the shared list, can put them back at once.
@@ -561,6 +563,8 @@ void TfrmBase2::AdoItemBeforePost()
     const QVariant held = AdoItem.value(field);
     if (held.toString() != listNO.toString() || held.isNull() != listNO.isNull())
         AdoItem.setValue(field, listNO, true);
+    if (LinkTypedModels)
+        LinkTypedModel(m_dm, AdoItem, m_typedModels);
 }
 
 void TfrmBase2::reopenForBill(db::Dataset& ds)

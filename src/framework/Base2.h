@@ -148,6 +148,10 @@ public:
     // PrintTimes is above 0); the list shows it on a green ground.
     bool billPrinted(int row) const;
     bool ReloadLines = true;
+    // A bill whose lines name products (P_ID, ProductNO) and move or plan
+    // finished goods sets this: a line posted with a typed model is linked to
+    // the one product it names (framework::LinkTypedModel).
+    bool LinkTypedModels = false;
     QString LastListNO;
     bool AuditRepeatWindow = false;
     bool UnauditRepeatWindow = false;
@@ -349,6 +353,9 @@ private:
     bool m_linesAsWritten = false;
     QString m_sizeType;
     bool m_sizesAllShown = false;
+    // With LinkTypedModels: per line of this opening of AdoItem, the product
+    // linked to its typed texts.
+    QHash<db::Bookmark, QPair<int, QString>> m_typedModels;
     bool billIsAudited() const;
     // Re-reads State of the current bill inside the running transaction;
     // false (after showing refusal, or that the bill is gone) when it is

@@ -305,4 +305,77 @@ bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, co
     return CopyFoundRow(dm, dlg, dlg.AdoGetData, Lines, FieldName, Threshold);
 }
 
+namespace {
+
+const char* const kModelTexts[] = { "ProductNO", "Type", "Spec", "Materials" };
+
+// The line's model texts as one key; stored: as read from the database.
+QString modelKey(const db::Dataset& Lines, bool stored)
+{
+    QStringList parts;
+    for (const char* name : kModelTexts) {
+        const QString field = QLatin1String(name);
+        if (Lines.hasField(field))
+            parts << (stored ? Lines.oldValue(field) : Lines.value(field)).toString().trimmed();
+    }
+    return parts.join(QChar(0x1F));
+}
+
+} // namespace
+
+QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines)
+{
+    const QString model = Lines.asString(QStringLiteral("ProductNO")).trimmed();
+    if (model.isEmpty())
+        return {};
+    QString sql = QStringLiteral("SELECT p.ID AS id FROM Product p LEFT OUTER JOIN ProductType t ON t.TypeID = p.TypeID"
+                                 " WHERE TRIM(p.ProductNO) = :ProductNO");
+    db::Params params{ { QStringLiteral("ProductNO"), model } };
+    const std::pair<const char*, const char*> given[] = {
+        { "Type", "t.TypeName" }, { "Spec", "p.Spec" }, { "Materials", "p.Materials" } };
+    for (const auto& [field, column] : given) {
+        const QString text = Lines.hasField(QLatin1String(field)) ? Lines.asString(QLatin1String(field)).trimmed() : QString();
+        if (text.isEmpty())
+            continue;
+        sql += QStringLiteral(" AND TRIM(COALESCE(%1, '')) = :%2").arg(QLatin1String(column), QLatin1String(field));
+        params.insert(QLatin1String(field), text);
+    }
+    QList<int> ids;
+    for (const auto& row : dm.conn().rows(sql + QStringLiteral(" ORDER BY p.ID"), params))
+        ids << row.value(QStringLiteral("id")).toInt();
+    return ids;
+}
+
+void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links)
+{
+    const int pidField = Lines.fieldIndex(QStringLiteral("P_ID"));
+    if (pidField < 0 || !Lines.hasField(QStringLiteral("ProductNO")))
+        return;
+    const db::Bookmark row = Lines.bookmark();
+    const QString key = modelKey(Lines, false);
+    const int pid = Lines.value(pidField).toInt();
+    const auto made = Links.constFind(row);
+    if (pid != 0) {
+        // The texts the product was chosen by: those it was linked by here,
+        // or those stored with it; a product chosen otherwise stays.
+        QString chosenBy;
+        if (made != Links.cend() && made->first == pid)
+            chosenBy = made->second;
+        else if (Lines.updateStatus() != db::UpdateStatus::Inserted && Lines.oldValue(QStringLiteral("P_ID")).toInt() == pid)
+            chosenBy = modelKey(Lines, true);
+        else
+            return;
+        if (key == chosenBy)
+            return;
+    } else if (Lines.asString(QStringLiteral("ProductNO")).trimmed().isEmpty()
+               || (made != Links.cend() && made->first == 0 && made->second == key)) {
+        return;
+    }
+    const QList<int> ids = ProductsNamedBy(dm, Lines);
+    const int linked = pid != 0 && ids.contains(pid) ? pid : (ids.size() == 1 ? ids.first() : 0);
+    if (linked != pid)
+        Lines.setValueQuietly(pidField, linked == 0 ? QVariant() : QVariant(linked));
+    Links.insert(row, qMakePair(linked, key));
+}
+
 } // namespace framework

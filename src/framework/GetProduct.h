@@ -65,4 +65,20 @@ bool CopyFoundRow(core::TDM& dm, core::DialogForm& dlg, const db::Dataset& found
 bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, const QString& Customer, int Threshold,
                  int Source, bool FuzzyMatch, bool UseCostPrice, bool NoPrefill, const QString& FieldName = {});
 
+// The products a line's model texts name (without the price look-up): its
+// 型号 (ProductNO), and its 类型, 规格 and 材料 (Type, Spec, Materials) where
+// the line gives them, each trimmed and compared whole.
+QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
+
+// Links the line being posted to the product its typed model names, so that
+// what it moves counts for that product: P_ID is set when exactly one product
+// fits and left empty when none or several do (never guessed); prices and
+// texts stay as typed. A line whose product a pick or copy chose is left
+// alone; one linked here, or one whose texts the user types over while its
+// P_ID stays, is looked up again when its texts change (a product that still
+// fits is kept). Links holds per row (bookmark) the product linked here and
+// the texts it was linked by, for one opening of Lines.
+using TypedModelLinks = QHash<db::Bookmark, QPair<int, QString>>;
+void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links);
+
 } // namespace framework

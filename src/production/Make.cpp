@@ -88,6 +88,7 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(itemTable()));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
+    LinkTypedModels = true;
     if (m_kind.priced)
         AddPriceMoneyField(AdoItem);
     AdoItem.beforeDelete = [this](db::Dataset&) {

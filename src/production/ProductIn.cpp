@@ -92,6 +92,7 @@ TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, Q
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kItem));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
+    LinkTypedModels = true;
     AddPriceMoneyField(AdoItem);
     buildHeader();
     wireFields();

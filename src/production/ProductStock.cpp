@@ -69,37 +69,73 @@ const QString kReceiptDepot = QStringLiteral("NULLIF(b.DepotNO, '')");
 const QString kDeliveryDepot =
     QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM SysParam WHERE isUseDepotOfSale = 1) THEN NULLIF(b.DepotNO, '') ELSE NULL END");
 
+// The product a movement names and its texts (ProductNO, TypeID, Type,
+// Spec, Materials, CaiJiao, Unit): the product's own for a line tied to one
+// (p, its type pt), else the line's as typed (alias line), so that a line
+// whose typed model names no product, or several, still counts under it.
+QString movementProduct(const QString& line)
+{
+    QString s = QStringLiteral(", CASE WHEN p.ID IS NULL THEN COALESCE(TRIM(%1.ProductNO), '') ELSE p.ProductNO END AS ProductNO,"
+                               " p.TypeID AS TypeID, CASE WHEN p.ID IS NULL THEN %1.Type ELSE pt.TypeName END AS Type")
+                    .arg(line);
+    for (const char* text : { "Spec", "Materials", "CaiJiao", "Unit" })
+        s += QStringLiteral(", CASE WHEN p.ID IS NULL THEN %1.%2 ELSE p.%2 END AS %2").arg(line, QLatin1String(text));
+    return s;
+}
+
+const QString kProductType = QStringLiteral(" LEFT OUTER JOIN ProductType pt ON pt.TypeID = p.TypeID");
+
 // Out of the store: a delivery-note (or direct delivery) or stock-out line.
 QString deliveryMovements(const QString& items, const QString& master, const QStringList& sizes)
 {
-    return QStringLiteral(" SELECT a.P_ID, %4,"
-                          " b.Create_Date, b.State, -1, a.Qty, COALESCE(p.CostPrice, 0)%1"
+    return QStringLiteral(" SELECT p.ID, %4,"
+                          " b.Create_Date, b.State, -1, a.Qty, COALESCE(p.CostPrice, 0)%5%1"
                           " FROM %2 a INNER JOIN %3 b ON a.ListNO = b.ListNO"
-                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
-                          " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0")
-        .arg(sizeColumns(sizes, QStringLiteral("a")), items, master, kDeliveryDepot);
+                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID%6"
+                          " WHERE a.Qty IS NOT NULL AND a.Qty <> 0")
+        .arg(sizeColumns(sizes, QStringLiteral("a")), items, master, kDeliveryDepot, movementProduct(QStringLiteral("a")),
+             kProductType);
 }
 
 // One signed movement row per document line that moves finished goods:
 // receipts from production and bought-in receipts in; delivery notes,
 // direct deliveries and stock-out notes out; returns in, less what was
 // scrapped. Production-stock adjustments and stock covers move no goods.
-// A movement without a depot has DepotNO NULL.
+// A movement without a depot has DepotNO NULL; one that names no product
+// has P_ID NULL and the texts typed into its line.
 QString stockMovements(const QStringList& sizes)
 {
-    return QStringLiteral("SELECT a.P_ID, %2 AS DepotNO, b.Create_Date, b.State, 1 AS Sign, a.Qty,"
-                          " COALESCE(a.Price, p.CostPrice, 0) AS Price%1"
+    return QStringLiteral("SELECT p.ID AS P_ID, %2 AS DepotNO, b.Create_Date, b.State, 1 AS Sign, a.Qty,"
+                          " COALESCE(a.Price, p.CostPrice, 0) AS Price%3%1"
                           " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO"
-                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID"
-                          " WHERE a.P_ID IS NOT NULL AND a.P_ID <> 0 AND a.Qty IS NOT NULL AND a.Qty <> 0"
+                          " LEFT OUTER JOIN Product p ON p.ID = a.P_ID%4"
+                          " WHERE a.Qty IS NOT NULL AND a.Qty <> 0"
                           " UNION ALL")
-               .arg(sizeColumns(sizes, QStringLiteral("a")), kReceiptDepot)
+               .arg(sizeColumns(sizes, QStringLiteral("a")), kReceiptDepot, movementProduct(QStringLiteral("a")), kProductType)
         + deliveryMovements(QStringLiteral("Sale_Item"), QStringLiteral("Sale_Master"), sizes) + QStringLiteral(" UNION ALL")
         + deliveryMovements(QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Master"), sizes)
-        + QStringLiteral(" UNION ALL SELECT p.ID, NULL, r.Create_Date, r.State, 1, %1, COALESCE(p.CostPrice, 0)%2"
-                         " FROM ReSale r INNER JOIN Product p ON p.ID = %3 WHERE %1 <> 0")
-              .arg(kReturnQty, noSizes(sizes), kReturnProduct);
+        + QStringLiteral(" UNION ALL SELECT p.ID, NULL, r.Create_Date, r.State, 1, %1, COALESCE(p.CostPrice, 0)%4%2"
+                         " FROM ReSale r LEFT OUTER JOIN Product p ON p.ID = %3%5 WHERE %1 <> 0")
+              .arg(kReturnQty, noSizes(sizes), kReturnProduct, movementProduct(QStringLiteral("r")), kProductType);
 }
+
+// The ledger's movement lines carry their texts as typed (line alias), and
+// P_ID only where it names a product.
+QString lineTexts(const QString& line)
+{
+    QStringList texts;
+    for (const char* text : { "ProductNO", "Type", "Spec", "Materials", "CaiJiao", "Unit" })
+        texts << QStringLiteral("%1.%2").arg(line, QLatin1String(text));
+    return texts.join(QStringLiteral(", "));
+}
+
+// A ledger text: the product's (p), else the line's as typed (a).
+QString shownText(const QString& column)
+{
+    return QStringLiteral("CASE WHEN p.ID IS NULL THEN a.%1 ELSE p.%1 END").arg(column);
+}
+
+const QString kShownType = QStringLiteral("CASE WHEN p.ID IS NULL THEN a.Type ELSE pt.TypeName END");
 
 QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -120,28 +156,29 @@ QStringList fillDepotBox(core::TDM& dm, QList<framework::FilterControl>& filters
     return codes;
 }
 
-// A product condition on a.P_ID: the text contained (and with search code
-// too) or equal, as 模糊查询 says.
+// A product condition: on the product a.P_ID names, the text contained (and
+// with search code too) or equal, as 模糊查询 says; a movement that names no
+// product is tested on its typed text (a.column).
 QString productCondition(core::TDM& dm, const QString& column, const QString& text, bool fuzzy, bool withRecoll)
 {
     if (text.isEmpty())
         return {};
-    QString test;
-    if (fuzzy) {
-        test = sales::ContainsText(dm, column, text);
-        if (withRecoll)
-            test += QStringLiteral(" OR ") + sales::ContainsText(dm, QStringLiteral("Recoll"), text);
-    } else {
-        test = QStringLiteral("%1 = %2").arg(column, db::quoted(text));
-    }
-    return QStringLiteral(" AND a.P_ID IN (SELECT ID FROM Product WHERE %1)").arg(test);
+    const auto test = [&](const QString& col) {
+        return fuzzy ? sales::ContainsText(dm, col, text) : QStringLiteral("%1 = %2").arg(col, db::quoted(text));
+    };
+    QString onProduct = test(column);
+    if (fuzzy && withRecoll)
+        onProduct += QStringLiteral(" OR ") + sales::ContainsText(dm, QStringLiteral("Recoll"), text);
+    return QStringLiteral(" AND (a.P_ID IN (SELECT ID FROM Product WHERE %1) OR (a.P_ID IS NULL AND %2))")
+        .arg(onProduct, test(QStringLiteral("a.") + column));
 }
 
 QString typeCondition(const QString& type)
 {
     if (type.isEmpty())
         return {};
-    return QStringLiteral(" AND a.P_ID IN (SELECT ID FROM Product WHERE TypeID IN (SELECT TypeID FROM ProductType WHERE TypeName = %1))")
+    return QStringLiteral(" AND (a.P_ID IN (SELECT ID FROM Product WHERE TypeID IN (SELECT TypeID FROM ProductType WHERE TypeName = %1))"
+                          " OR (a.P_ID IS NULL AND a.Type = %1))")
         .arg(db::quoted(type));
 }
 
@@ -249,7 +286,7 @@ QString TfrmProductStock::BuildQuery()
         for (const auto& row : d.conn().rows(QStringLiteral("SELECT DISTINCT a.DepotNO AS code, b.Depot AS name FROM V_ProductStockMX a"
                                                             " LEFT OUTER JOIN Depot b ON a.DepotNO = b.DepotNO WHERE 1=1")
                                              + state + depotCondition + products
-                                             + QStringLiteral(" GROUP BY a.DepotNO, a.P_ID, b.Depot"
+                                             + QStringLiteral(" GROUP BY a.DepotNO, a.P_ID, a.ProductNO, b.Depot"
                                                               " HAVING (SUM(a.Qty) <> 0) OR (SUM(a.Sign * a.Qty) <> 0)"
                                                               " ORDER BY a.DepotNO"))) {
             const QString code = row.value(QStringLiteral("code")).toString();
@@ -263,33 +300,32 @@ QString TfrmProductStock::BuildQuery()
         if (unassigned)
             DepotColumns << qMakePair(QString(), QString::fromUtf8(NoDepotName));
     }
-    QString columns, joins, having;
+    QString columns, having;
     int n = 0;
     for (const auto& dep : DepotColumns) {
         ++n;
         const QString inDepot =
             dep.first.isEmpty() ? QStringLiteral("a.DepotNO IS NULL") : QStringLiteral("a.DepotNO = %1").arg(db::quoted(dep.first));
-        // The depot columns count what the total counts: the same audit states.
-        columns += QStringLiteral(", MAX(D%1.Qty) AS QTY%1").arg(n);
-        joins += QStringLiteral(" LEFT OUTER JOIN (SELECT a.P_ID, SUM(a.Sign * a.Qty) AS Qty FROM V_ProductStockMX a"
-                                " WHERE (%1)%2%3 GROUP BY a.P_ID) D%4 ON a.P_ID = D%4.P_ID")
-                     .arg(inDepot, state, products)
-                     .arg(n);
-        having += QStringLiteral(" OR (MAX(D%1.Qty) <> 0)").arg(n);
+        // The depot columns count what the total counts: the same rows.
+        const QString depotQty = QStringLiteral("SUM(CASE WHEN %1 THEN a.Sign * a.Qty ELSE 0 END)").arg(inDepot);
+        columns += QStringLiteral(", %1 AS QTY%2").arg(depotQty).arg(n);
+        having += QStringLiteral(" OR (%1 <> 0)").arg(depotQty);
     }
+    // One row per product; what names no product, one row per typed model.
+    // A product's texts are the same on each of its rows.
     const QString qty = QStringLiteral("SUM(a.Sign * a.Qty)");
-    return QStringLiteral("SELECT a.P_ID, b.ProductNO, c.TypeID, c.TypeName AS Type, b.Spec, b.Materials, b.CaiJiao, b.Unit,"
+    return QStringLiteral("SELECT a.P_ID, a.ProductNO, MAX(a.TypeID) AS TypeID, MAX(a.Type) AS Type, MAX(a.Spec) AS Spec,"
+                          " MAX(a.Materials) AS Materials, MAX(a.CaiJiao) AS CaiJiao, MAX(a.Unit) AS Unit,"
                           " CASE WHEN ABS(%1) < 0.0000001 THEN 0 ELSE SUM(a.Sign * a.Price * a.Qty) / %1 END AS Price,"
                           " %1 AS StockQty%2, SUM(a.Sign * a.Qty * a.Price) AS StockMoney")
                .arg(qty, columns)
-        + core::SizeSumList(d, QStringLiteral("a.Sign * a."))
-        + QStringLiteral(" FROM V_ProductStockMX a LEFT OUTER JOIN Product b ON b.ID = a.P_ID"
-                         " LEFT OUTER JOIN ProductType c ON c.TypeID = b.TypeID")
-        + joins + QStringLiteral(" WHERE 1=1") + state + depotCondition + products
-        + QStringLiteral(" GROUP BY a.P_ID, b.ProductNO, c.TypeID, c.TypeName, b.Spec, b.Materials, b.CaiJiao, b.Unit"
+        + core::SizeSumList(d, QStringLiteral("a.Sign * a.")) + QStringLiteral(" FROM V_ProductStockMX a WHERE 1=1") + state
+        + depotCondition + products
+        + QStringLiteral(" GROUP BY a.P_ID, a.ProductNO"
                          " HAVING ABS(%1) > 0.001 OR ABS(SUM(a.Sign * a.Qty * a.Price)) > 0.01")
               .arg(qty)
-        + having + QStringLiteral(" ORDER BY c.TypeID, b.ProductNO");
+        + having
+        + QStringLiteral(" ORDER BY CASE WHEN MAX(a.TypeID) IS NULL THEN 1 ELSE 0 END, MAX(a.TypeID), a.ProductNO");
 }
 
 namespace {
@@ -492,22 +528,24 @@ QString TfrmProductStockMX::pageStatement(int index) const
     QString moves;
     if (deliveries) {
         const QString out = QStringLiteral("SELECT %6 AS DepotNO, b.Create_Date, b.BillNO, b.State, %1 AS Kind, b.CustomerNO, b.Customer,"
-                                           " a.P_ID, a.Price, a.Qty, %2 AS Memo1%3 FROM %4 a INNER JOIN %5 b ON a.ListNO = b.ListNO");
+                                           " lp.ID AS P_ID, %7, a.Price, a.Qty, %2 AS Memo1%3 FROM %4 a INNER JOIN %5 b ON a.ListNO = b.ListNO"
+                                           " LEFT OUTER JOIN Product lp ON lp.ID = a.P_ID");
         moves = out.arg(db::quoted(QStringLiteral("发货单")), memo, sizes, QStringLiteral("Sale_Item"), QStringLiteral("Sale_Master"),
-                        kDeliveryDepot)
+                        kDeliveryDepot, lineTexts(QStringLiteral("a")))
             + QStringLiteral(" UNION ALL ")
             + out.arg(db::quoted(QStringLiteral("销售出库单")), memo, sizes, QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Master"),
-                      kDeliveryDepot);
+                      kDeliveryDepot, lineTexts(QStringLiteral("a")));
     } else {
         moves = QStringLiteral("SELECT %6 AS DepotNO, b.Create_Date, b.BillNO, b.State,"
                                " CASE WHEN b.BillType = 'B' THEN %1 ELSE %2 END AS Kind, b.ProviderNO, b.ProviderName,"
-                               " %3 AS Customer, a.P_ID, a.Price, a.Qty, %4 AS Memo1%5"
-                               " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO")
+                               " %3 AS Customer, lp.ID AS P_ID, %7, a.Price, a.Qty, %4 AS Memo1%5"
+                               " FROM ProductWGIn_Item a INNER JOIN ProductWGIn_Master b ON a.ListNO = b.ListNO"
+                               " LEFT OUTER JOIN Product lp ON lp.ID = a.P_ID")
                     .arg(db::quoted(QStringLiteral("外购入库")), db::quoted(QStringLiteral("生产入库")),
-                         d.conn().dialect().castText(QStringLiteral("NULL")), memo, sizes, kReceiptDepot)
-            + QStringLiteral(" UNION ALL SELECT NULL, r.Create_Date, NULL, r.State, %1, NULL, NULL, r.Customer, %2, r.Price, %3,"
-                             " r.Memo1%4 FROM ReSale r WHERE %2 IS NOT NULL")
-                  .arg(db::quoted(QStringLiteral("销售退货")), kReturnProduct, kReturnQty, none);
+                         d.conn().dialect().castText(QStringLiteral("NULL")), memo, sizes, kReceiptDepot, lineTexts(QStringLiteral("a")))
+            + QStringLiteral(" UNION ALL SELECT NULL, r.Create_Date, NULL, r.State, %1, NULL, NULL, r.Customer, %2, %5, r.Price, %3,"
+                             " r.Memo1%4 FROM ReSale r")
+                  .arg(db::quoted(QStringLiteral("销售退货")), kReturnProduct, kReturnQty, none, lineTexts(QStringLiteral("r")));
     }
     // Depots as the stock query's columns name them: a depot no longer in
     // the list by its code, no depot as 未指定仓库.
@@ -515,18 +553,19 @@ QString TfrmProductStockMX::pageStatement(int index) const
                                  " a.Create_Date, a.BillNO, a.Kind, ")
                       .arg(db::quoted(QString::fromUtf8(NoDepotName)));
     sql += deliveries ? QStringLiteral("a.CustomerNO, a.Customer, ") : QStringLiteral("a.ProviderNO, a.ProviderName, a.Customer, ");
-    sql += QStringLiteral("a.P_ID, p.ProductNO, p.TypeID, pt.TypeName AS Type, p.Spec, p.Materials, p.CaiJiao, p.Unit, a.Price,"
-                          " a.Qty, a.Price * a.Qty AS Money, a.Memo1")
-        + sizes;
+    // A line that names no product shows its texts as typed.
+    sql += QStringLiteral("a.P_ID, %1 AS ProductNO, p.TypeID, %2 AS Type").arg(shownText(QStringLiteral("ProductNO")), kShownType);
+    for (const char* text : { "Spec", "Materials", "CaiJiao", "Unit" })
+        sql += QStringLiteral(", %1 AS %2").arg(shownText(QLatin1String(text)), QLatin1String(text));
+    sql += QStringLiteral(", a.Price, a.Qty, a.Price * a.Qty AS Money, a.Memo1") + sizes;
     sql += QStringLiteral(" FROM (%1) a LEFT OUTER JOIN Product p ON p.ID = a.P_ID LEFT OUTER JOIN ProductType pt ON p.TypeID = pt.TypeID"
                           " LEFT OUTER JOIN Depot d ON d.DepotNO = a.DepotNO")
                .arg(moves);
-    sql += QStringLiteral(" WHERE ");
-    if (deliveries)
-        sql += QStringLiteral("(a.P_ID IS NOT NULL) AND ");
-    sql += QStringLiteral("a.Qty <> 0 AND ") + sales::DateBetween(d, QStringLiteral("a.Create_Date"), from, to) + BuildFilter();
+    sql += QStringLiteral(" WHERE a.Qty <> 0 AND ") + sales::DateBetween(d, QStringLiteral("a.Create_Date"), from, to) + BuildFilter();
     // No depot last on both back ends, as its stock column is.
-    return sql + QStringLiteral(" ORDER BY CASE WHEN a.DepotNO IS NULL THEN 1 ELSE 0 END, a.DepotNO, a.BillNO, pt.TypeName, p.ProductNO");
+    return sql
+        + QStringLiteral(" ORDER BY CASE WHEN a.DepotNO IS NULL THEN 1 ELSE 0 END, a.DepotNO, a.BillNO, %1, %2")
+              .arg(kShownType, shownText(QStringLiteral("ProductNO")));
 }
 
 void TfrmProductStockMX::RunReport()

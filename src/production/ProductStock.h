@@ -20,7 +20,10 @@
 // product's cost price, with the document's date, audit state and depot.
 // A return names a model only; of the products of that model it is booked
 // to the one its line describes, else the one its customer was delivered,
-// else the one kept for its customer, else the lowest-numbered. A delivery has a depot only while deliveries choose one
+// else the one kept for its customer, else the lowest-numbered. A line
+// (or return) that names no product - a model typed, not picked, that names
+// none or several - counts under its typed 型号, with its texts as typed: a
+// row of its own in the stock query, its texts in the ledger. A delivery has a depot only while deliveries choose one
 // (isUseDepotOfSale); a return has none. Both windows show what moved
 // without a depot under 未指定仓库, so that the depots add up to the total.
 // Production-stock adjustments and stock covers book production to order

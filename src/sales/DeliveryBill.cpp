@@ -9,6 +9,7 @@ namespace sales {
 TfrmDeliveryBill::TfrmDeliveryBill(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
     : framework::TfrmBase2(dm, caption, moduleNo, parent)
 {
+    LinkTypedModels = true;
 }
 
 void TfrmDeliveryBill::loadLists()

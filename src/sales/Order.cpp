@@ -51,6 +51,7 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
     framework::AddNameLookup(AdoMaster, QStringLiteral("SizeTypeName"), ADOSizeDefine, QStringLiteral("SizeTypeNO"),
                              QStringLiteral("TypeNO"), QStringLiteral("TypeName"), QStringLiteral("尺码类型"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM Order_Item"));
+    LinkTypedModels = true;
     AdoItem.setName(QStringLiteral("AdoItem"));
     lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     db::FieldDef money;

@@ -319,6 +319,9 @@ TEST_F(ProductInTest, SaveChecksStopWithTheirMessage)
           [](ProductInTest& t) {
               t.tdm().sys.isMustUseProduct = true;
               t.form->AdoItem.edit();
+              // A model that names no product (one that names a product is
+              // linked to it when the line is posted).
+              t.form->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("X999"), true);
               t.form->AdoItem.setValue(QStringLiteral("P_ID"), 0);
               t.form->AdoItem.post();
           },
@@ -549,7 +552,7 @@ TEST_F(ProductStockTest, DepotColumnsFollowTheAuditChoiceAndTinyRemaindersAreLef
     receipt(QStringLiteral("R1"), "A", "1", "2024-03-01 08:00:00", 1, 35, 20);
     receipt(QStringLiteral("R2"), "B", "10", "2024-03-04 08:00:00", 0, 5, 26);
     delivery(QStringLiteral("S1"), 12, 1, {});
-    // B200: nets to 0.0005 pairs worth 0.005; C300 has no product row and is left out.
+    // B200: nets to 0.0005 pairs worth 0.005.
     receipt(QStringLiteral("R4"), "A", "1", "2024-03-01 08:00:00", 1, 0.0015, 10, "B200");
     receipt(QStringLiteral("R5"), "A", "1", "2024-03-01 08:00:00", 1, -0.001, 10, "B200");
 

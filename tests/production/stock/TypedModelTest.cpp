@@ -1,0 +1,282 @@
+// A model number typed into a line instead of picked: posted, the line is
+// linked to the one product its texts name, in every bill that starts or
+// moves finished goods; and what names no product still counts, under its
+// typed model, in 产品库存查询 and both books of 产品出入库明细, from the
+// order through production, receipt and delivery.
+
+#include "core/Prompter.h"
+#include "fixtures/ProductionDb.h"
+#include "framework/GetBase1.h"
+#include "production/GetOrderToProduce.h"
+#include "production/Make.h"
+#include "production/ProductIn.h"
+#include "production/ProductInPick.h"
+#include "production/ProductStock.h"
+#include "sales/Delivery.h"
+#include "sales/GetOrder.h"
+#include "sales/Order.h"
+#include "sales/SaleCK.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using production::TfrmProductStock;
+using production::TfrmProductStockMX;
+
+class TypedModelTest : public testsupport::ProductionTest {
+protected:
+    void SetUp() override
+    {
+        ProductionTest::SetUp();
+        production::RegisterPickers();
+        production::RegisterReceiptPickers();
+        grantModules(300, { 810, 351, 353 });
+        db::Connection& c = conn();
+        c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('1', '成品一仓', '成品仓库')"));
+        c.exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName) VALUES ('01', '男鞋'), ('02', '女鞋')"));
+        // Two products share the model C300 (标准 and 加宽).
+        c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('C300', '标准', '双', 40), ('C300', '加宽', '双', 42)"));
+        c.exec(QStringLiteral("UPDATE Product SET TypeID = (SELECT TypeID FROM ProductType WHERE TypeNO = '01'), CostPrice = 20"));
+    }
+
+    int product(const char* no, const char* spec)
+    {
+        return conn()
+            .scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = :p AND Spec = :s"),
+                    { { QStringLiteral("p"), QLatin1String(no) }, { QStringLiteral("s"), QString::fromUtf8(spec) } })
+            .toInt();
+    }
+
+    // Saves the bill shown and audits it.
+    void saveAndAudit(framework::TfrmBase2& f, const char* what)
+    {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave"))) << what;
+        ASSERT_FALSE(f.editing()) << what << ": " << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup"))) << what;
+        EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("State")), 1) << what;
+    }
+
+    // The next pick ticks every row its picker offers over every date.
+    void pickEverything(const char* dateBox)
+    {
+        prompter.expectDialog(QStringLiteral("GetBase1"), [dateBox](core::DialogForm& d) {
+            auto& p = dynamic_cast<framework::TfrmGetBase1&>(d);
+            p.setFilterText(QLatin1String(dateBox), QStringLiteral("0"));
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                p.DBGridEh1DblClick();
+            return true;
+        });
+    }
+
+    // P_ID of every line of a table by its model, 0 for none.
+    QMap<QString, int> linked(const QString& table)
+    {
+        QMap<QString, int> out;
+        for (const auto& r : conn().rows(QStringLiteral("SELECT ProductNO AS m, P_ID AS p FROM %1").arg(table)))
+            out[r.value(QStringLiteral("m")).toString()] = r.value(QStringLiteral("p")).toInt();
+        return out;
+    }
+};
+
+// Each bill that starts or moves finished goods, a line typed and posted:
+// linked to the one product its model, type, specification and material
+// name; left unlinked when they name none or several; linked anew when
+// the model is typed over. Price and texts stay as typed.
+TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
+{
+    const int a100 = product("A100", "标准");
+    const int c300wide = product("C300", "加宽");
+    const struct {
+        const char* window;
+        std::function<framework::TfrmBase2*(core::TDM&)> make;
+    } windows[] = {
+        { "销售订单", [](core::TDM& d) -> framework::TfrmBase2* { return new sales::TfrmOrder(d); } },
+        { "发货单", [](core::TDM& d) -> framework::TfrmBase2* { return new sales::TfrmSale(d); } },
+        { "销售出库单", [](core::TDM& d) -> framework::TfrmBase2* { return new sales::TfrmSaleOut(d); } },
+        { "直接发货单", [](core::TDM& d) -> framework::TfrmBase2* { return new sales::TfrmSaleCK(d); } },
+        { "生产指令单", [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmMake(d); } },
+        { "产品入库单", [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmProductIn(d); } },
+    };
+    const struct {
+        const char* model;
+        const char* type;
+        const char* spec;
+        int product;
+    } typed[] = {
+        { "A100", "男鞋", "", a100 },
+        { " A100 ", "", "标准", a100 },
+        { "A100", "女鞋", "", 0 },     // the type says another product
+        { "C300", "男鞋", "", 0 },     // two products: never guessed
+        { "C300", "", "加宽", c300wide },
+        { "Z900", "男鞋", "", 0 },     // no such product
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window);
+        std::unique_ptr<framework::TfrmBase2> form(w.make(dm()));
+        if (auto* order = dynamic_cast<sales::TfrmOrder*>(form.get()))
+            order->open();
+        else if (auto* note = dynamic_cast<sales::TfrmSale*>(form.get()))
+            note->open();
+        else if (auto* direct = dynamic_cast<sales::TfrmSaleCK*>(form.get()))
+            direct->open();
+        else if (auto* make = dynamic_cast<production::TfrmMakeBill*>(form.get()))
+            make->open();
+        else
+            dynamic_cast<production::TfrmProductInBill&>(*form).open();
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        db::Dataset& lines = form->AdoItem;
+        for (const auto& t : typed) {
+            SCOPED_TRACE(t.model);
+            lines.append();
+            lines.setValue(QStringLiteral("ProductNO"), QString::fromUtf8(t.model));
+            lines.setValue(QStringLiteral("Type"), QString::fromUtf8(t.type));
+            lines.setValue(QStringLiteral("Spec"), QString::fromUtf8(t.spec));
+            const bool priced = lines.hasField(QStringLiteral("Price")) && !lines.field(QStringLiteral("Price")).readOnly;
+            if (priced)
+                lines.setValue(QStringLiteral("Price"), 33.0);
+            lines.setValue(QStringLiteral("Qty"), 2.0);
+            lines.post();
+            EXPECT_EQ(lines.asInt(QStringLiteral("P_ID")), t.product);
+            EXPECT_EQ(lines.asString(QStringLiteral("ProductNO")), QString::fromUtf8(t.model));
+            if (priced) {
+                EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("Price")), 33);
+            }
+        }
+        // The first line typed over: its link follows the model.
+        lines.first();
+        for (const auto& [model, product] : { std::pair{ "Z900", 0 }, std::pair{ "B200", product("B200", "加宽") } }) {
+            lines.edit();
+            lines.setValue(QStringLiteral("ProductNO"), QLatin1String(model));
+            lines.setValue(QStringLiteral("Type"), QString());
+            lines.post();
+            EXPECT_EQ(lines.asInt(QStringLiteral("P_ID")), product) << model;
+        }
+        form->runTool(QStringLiteral("bbCancel"));
+    }
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+// Order D: A100 typed (its one product) 40 pairs at 25, Z900 typed (no
+// product) 20 pairs at 30; both produced, received whole into 成品一仓 and
+// delivered in part (18 and 5; deliveries choose no depot).
+TEST_F(TypedModelTest, TypedModelsOfAnOrderCountThroughProductionReceiptAndDelivery)
+{
+    const int a100 = product("A100", "标准");
+    {
+        sales::TfrmOrder order(dm());
+        order.open();
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbAddList")));
+        order.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));
+        for (const auto& [model, qty, price] : { std::tuple{ "A100", 40.0, 25.0 }, std::tuple{ "Z900", 20.0, 30.0 } }) {
+            ASSERT_TRUE(order.runTool(QStringLiteral("bbAdd")));
+            order.AdoItem.setValue(QStringLiteral("ProductNO"), QLatin1String(model));
+            order.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+            order.AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+            order.AdoItem.setValue(QStringLiteral("Qty"), qty);
+            order.AdoItem.setValue(QStringLiteral("Price"), price);
+        }
+        saveAndAudit(order, "order");
+    }
+    {
+        production::TfrmMake make(dm());
+        make.open();
+        ASSERT_TRUE(make.runTool(QStringLiteral("bbAddList")));
+        pickEverything(production::TfrmGetOrderToProduce::DateBox);
+        ASSERT_TRUE(make.runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(make.AdoItem.recordCount(), 2);
+        saveAndAudit(make, "production");
+    }
+    {
+        production::TfrmProductIn receipt(dm());
+        receipt.open();
+        ASSERT_TRUE(receipt.runTool(QStringLiteral("bbAddList")));
+        receipt.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("1"));
+        pickEverything(production::TfrmGetReceiptSource::DateBox);
+        ASSERT_TRUE(receipt.runTool(QStringLiteral("bbGet")));
+        ASSERT_EQ(receipt.AdoItem.recordCount(), 2);
+        saveAndAudit(receipt, "receipt");
+    }
+    {
+        sales::TfrmSale note(dm());
+        note.open();
+        ASSERT_TRUE(note.runTool(QStringLiteral("bbAddList")));
+        if (note.AdoMaster.asString(QStringLiteral("BillNO")).isEmpty())
+            note.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F1"));
+        pickEverything(sales::TfrmGetOrder::DateBox);
+        ASSERT_TRUE(note.runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(note.AdoItem.recordCount(), 2);
+        for (const auto& [model, qty] : { std::pair{ "A100", 18.0 }, std::pair{ "Z900", 5.0 } }) {
+            ASSERT_TRUE(note.AdoItem.locate(QStringLiteral("ProductNO"), QLatin1String(model)));
+            note.AdoItem.edit();
+            note.AdoItem.setValue(QStringLiteral("Qty"), qty);
+            note.AdoItem.post();
+        }
+        saveAndAudit(note, "delivery");
+    }
+    const QMap<QString, int> links{ { QStringLiteral("A100"), a100 }, { QStringLiteral("Z900"), 0 } };
+    for (const char* table : { "Order_Item", "Make_Item", "ProductWGIn_Item", "Sale_Item" })
+        EXPECT_EQ(linked(QLatin1String(table)), links) << table;
+
+    // 产品库存查询 over every depot, then 成品一仓 alone: model -> total and depot columns.
+    const QString depot1 = QStringLiteral("成品一仓"), none = QString::fromUtf8(production::NoDepotName);
+    for (const QString& depot : { QString(), QStringLiteral("1") }) {
+        SCOPED_TRACE(depot.toStdString());
+        TfrmProductStock s(dm());
+        s.open();
+        framework::setFilterValue(s.filters, QLatin1String(TfrmProductStock::DepotBox), depot);
+        framework::setFilterValue(s.filters, QLatin1String(TfrmProductStock::PerDepotBox), depot.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        s.bbFindClick();
+        s.AdoItem.fetchAll();
+        QMap<QString, QMap<QString, double>> rows;
+        QMap<QString, int> products;
+        for (s.AdoItem.first(); !s.AdoItem.eof(); s.AdoItem.next()) {
+            const QString model = s.AdoItem.asString(QStringLiteral("ProductNO"));
+            products[model] = s.AdoItem.asInt(QStringLiteral("P_ID"));
+            rows[model][QStringLiteral("总数")] = s.AdoItem.asFloat(QStringLiteral("StockQty"));
+            for (int n = 1; n <= s.DepotColumns.size(); ++n)
+                rows[model][s.DepotColumns.at(n - 1).second] = s.AdoItem.asFloat(QStringLiteral("QTY%1").arg(n));
+        }
+        EXPECT_EQ(products, links);
+        if (depot.isEmpty()) {
+            EXPECT_EQ(rows.value(QStringLiteral("A100")), (QMap<QString, double>{ { QStringLiteral("总数"), 22 }, { depot1, 40 }, { none, -18 } }));
+            EXPECT_EQ(rows.value(QStringLiteral("Z900")), (QMap<QString, double>{ { QStringLiteral("总数"), 15 }, { depot1, 20 }, { none, -5 } }));
+        } else {
+            EXPECT_EQ(rows.value(QStringLiteral("A100")), (QMap<QString, double>{ { QStringLiteral("总数"), 40 } }));
+            EXPECT_EQ(rows.value(QStringLiteral("Z900")), (QMap<QString, double>{ { QStringLiteral("总数"), 20 } }));
+        }
+    }
+
+    // Both books of 产品出入库明细, every depot: model -> (pairs, amount;
+    // the amount of deliveries only), and with a model filter the typed
+    // model alone.
+    TfrmProductStockMX mx(dm());
+    mx.open();
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DateFrom), QStringLiteral("2024-03-01"));
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DepotBox), {});
+    using Book = QMap<QString, QPair<double, double>>;
+    const auto book = [&mx](int page) {
+        mx.RzPageControl1Change(page);
+        mx.bbFindClick();
+        db::Dataset& ds = mx.page(page);
+        ds.fetchAll();
+        Book out;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            auto& row = out[ds.asString(QStringLiteral("ProductNO"))];
+            row.first += ds.asFloat(QStringLiteral("Qty"));
+            row.second += page == 1 ? ds.asFloat(QStringLiteral("Money")) : 0;
+        }
+        return out;
+    };
+    EXPECT_EQ(book(0), (Book{ { QStringLiteral("A100"), { 40, 0 } }, { QStringLiteral("Z900"), { 20, 0 } } }));
+    EXPECT_EQ(book(1), (Book{ { QStringLiteral("A100"), { 18, 450 } }, { QStringLiteral("Z900"), { 5, 150 } } }));
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::ProductNOFilter), QStringLiteral("z9"));
+    EXPECT_EQ(book(0), (Book{ { QStringLiteral("Z900"), { 20, 0 } } }));
+    EXPECT_EQ(book(1), (Book{ { QStringLiteral("Z900"), { 5, 150 } } }));
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+} // namespace
