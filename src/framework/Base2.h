@@ -117,6 +117,15 @@ public:
     QString SizeTypeField = QStringLiteral("SizeTypeNO");
     bool billUsesSizes() const;
     QString billSizeType() const;
+    // The rule every bill with size columns keeps at 保存, its sizes shown or
+    // not (a pick copies an order line's sizes into a bill whose 尺码 is
+    // off): a line whose sizes are not all 0 holds the quantity they add up
+    // to, "左脚"/"右脚" counting half. For the line's current row: empty when
+    // it keeps the rule; else the refusal "[caption]与各尺码的数量之和不相等，
+    // 请修正！", and 尺码 is ticked so that the clerk sees the sizes to mend.
+    // The caller leaves that line current and puts the focus on the lines.
+    QString lineSizeRefusal(const db::Dataset& line, const QString& qtyCaption = QStringLiteral("总数量"),
+                            const QString& qtyField = QStringLiteral("Qty"));
 
     // ---- state the view shows ------------------------------------------------
     bool headerEnabled() const;              // Panel1

@@ -23,6 +23,22 @@ QString TfrmBase2::billSizeType() const
     return AdoMaster.asString(SizeTypeField).trimmed();
 }
 
+QString TfrmBase2::lineSizeRefusal(const db::Dataset& line, const QString& qtyCaption, const QString& qtyField)
+{
+    const double total = core::SumSizeQty(m_dm, line);
+    if (total == 0 || qAbs(total - line.asFloat(qtyField)) <= 1e-9)
+        return {};
+    // The sizes that disagree are shown, whether the bill's 尺码 was off by
+    // default or unticked by the clerk.
+    if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.hasField(SizeUseField)
+        && !AdoMaster.field(SizeUseField).readOnly && !AdoMaster.asBool(SizeUseField)) {
+        if (AdoMaster.state() == db::DatasetState::Browse)
+            AdoMaster.edit();
+        AdoMaster.setValue(SizeUseField, 1);
+    }
+    return QStringLiteral("[%1]与各尺码的数量之和不相等，请修正！").arg(qtyCaption);
+}
+
 void TfrmBase2::addLineSizeFields()
 {
     if (!LineSizes)

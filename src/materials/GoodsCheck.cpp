@@ -283,7 +283,6 @@ void TfrmGoodsCheck::bbSaveClick()
     quietly([&] { AdoMaster.setValue(QStringLiteral("Create_Date"), QDateTime(day, QTime(23, 59, 59))); });
     if (isEditing(AdoItem))
         AdoItem.post();
-    const bool sizes = billUsesSizes();
     const int keep = AdoItem.recNo();
     {
         AdoItem.disableControls();
@@ -292,11 +291,9 @@ void TfrmGoodsCheck::bbSaveClick()
             AdoItem.setRecNo(row);
             if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0)
                 return void(refuseLine(row, QStringLiteral("[物料名称]不能为空，请先输入！")));
-            if (sizes) {
-                const double total = core::SumSizeQty(dm(), AdoItem);
-                if (total != 0 && std::abs(total - AdoItem.asFloat(kFactQty)) > 1e-9)
-                    return void(refuseLine(row, QStringLiteral("[实盘数量]与各尺码的数量之和不相等，请修正！")));
-            }
+            const QString sizes = lineSizeRefusal(AdoItem, QStringLiteral("实盘数量"), kFactQty);
+            if (!sizes.isEmpty())
+                return void(refuseLine(row, sizes));
         }
         if (keep > 0)
             AdoItem.setRecNo(keep);

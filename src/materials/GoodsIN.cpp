@@ -430,7 +430,6 @@ bool TfrmGoodsIN::CheckBill()
             return false;
         break;
     }
-    const bool sizes = billUsesSizes();
     const int keep = AdoItem.recNo();
     AdoItem.disableControls();
     framework::ScopeExit restore([this] { AdoItem.enableControls(); });
@@ -446,11 +445,8 @@ bool TfrmGoodsIN::CheckBill()
         else if (AdoItem.asFloat(kQty) == 0)
             refusal = m_kind == Kind::Machining ? QStringLiteral("[交回数量]不能为零，请先输入！")
                                                 : QStringLiteral("[数量]不能为零，请先输入！");
-        else if (sizes) {
-            const double total = core::SumSizeQty(dm(), AdoItem);
-            if (total != 0 && std::abs(total - AdoItem.asFloat(kQty)) > 1e-9)
-                refusal = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-        }
+        else
+            refusal = lineSizeRefusal(AdoItem);
         if (!refusal.isEmpty())
             return refuseLine(row, refusal);
     }

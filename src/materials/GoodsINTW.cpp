@@ -563,7 +563,6 @@ bool TfrmGoodsINTW::checkBill()
     for (const auto& [field, caption] : header)
         if (AdoMaster.asString(QLatin1String(field)).trimmed().isEmpty())
             return info(QLatin1Char('"') + QString::fromUtf8(caption) + QStringLiteral("\"不能为空，请输入后再保存！"));
-    const bool sizes = billUsesSizes();
     const int keep = AdoItem.recNo();
     AdoItem.disableControls();
     framework::ScopeExit restore([this] { AdoItem.enableControls(); });
@@ -574,12 +573,10 @@ bool TfrmGoodsINTW::checkBill()
             refusal = QStringLiteral("[物料名称]不能为空，请先输入！");
         else if (AdoItem.asFloat(kQty) == 0)
             refusal = QStringLiteral("[数量]不能为零，请先输入！");
-        else if (sizes) {
-            const double total = core::SumSizeQty(dm(), AdoItem);
-            if (total != 0 && std::abs(total - AdoItem.asFloat(kQty)) > 1e-9) {
+        else {
+            refusal = lineSizeRefusal(AdoItem, QStringLiteral("数量"));
+            if (!refusal.isEmpty())
                 RzPageControl1Change(0);
-                refusal = QStringLiteral("[数量]与各尺码的数量之和不相等，请修正！");
-            }
         }
         if (!refusal.isEmpty()) {
             Q_EMIT focusLines();

@@ -176,7 +176,6 @@ bool TfrmGoodsOutTW::CheckBill()
 {
     if (!requireBillNO() || !requireHeader(QStringLiteral("ProviderName"), QStringLiteral("加工厂商")))
         return false;
-    const bool sizes = billUsesSizes();
     for (int row = 1; row <= AdoItem.recordCount(); ++row) {
         AdoItem.setRecNo(row);
         if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0)
@@ -185,11 +184,9 @@ bool TfrmGoodsOutTW::CheckBill()
             return refuseLine(row, QStringLiteral("[加工成物料名称]不能为空，请先修改！"));
         if (AdoItem.asFloat(kQty) == 0)
             return refuseLine(row, QStringLiteral("[数量]不能为零，请先输入！"));
-        if (sizes) {
-            const double total = core::SumSizeQty(dm(), AdoItem);
-            if (total != 0 && std::abs(total - AdoItem.asFloat(kQty1)) > 1e-9)
-                return refuseLine(row, QStringLiteral("[加工成数量]与各尺码的数量之和不相等，请修正！"));
-        }
+        const QString sizes = lineSizeRefusal(AdoItem, QStringLiteral("加工成数量"), kQty1);
+        if (!sizes.isEmpty())
+            return refuseLine(row, sizes);
     }
     return true;
 }

@@ -142,7 +142,6 @@ void TfrmOutgoingBill::SetLineColumnsReadOnly(bool flag)
 
 bool TfrmOutgoingBill::CheckLines(bool zeroOnly)
 {
-    const bool sizes = billUsesSizes();
     const int keep = AdoItem.recNo();
     for (int row = 1; row <= AdoItem.recordCount(); ++row) {
         AdoItem.setRecNo(row);
@@ -153,11 +152,9 @@ bool TfrmOutgoingBill::CheckLines(bool zeroOnly)
             return refuseLine(row, QStringLiteral("[数量]不能为零，请先输入！"));
         if (!zeroOnly && !(qty > 0))
             return refuseLine(row, QStringLiteral("[数量]必须要大于零，请先修正！"));
-        if (sizes) {
-            const double total = core::SumSizeQty(dm(), AdoItem);
-            if (total != 0 && std::abs(total - qty) > 1e-9)
-                return refuseLine(row, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
-        }
+        const QString sizes = lineSizeRefusal(AdoItem);
+        if (!sizes.isEmpty())
+            return refuseLine(row, sizes);
     }
     if (keep > 0)
         AdoItem.setRecNo(keep);

@@ -621,7 +621,8 @@ void TfrmStockPlanning::bbDeductStockExecute()
 
 bool TfrmStockPlanning::checkLines()
 {
-    const bool sizes = billUsesSizes() && PurchaseSizes != 0;
+    // Purchases counted without sizes (采购_尺码 0) keep no sizes to check.
+    const bool sizes = PurchaseSizes != 0;
     const int keep = AdoItem.recNo();
     for (int row = 1; row <= AdoItem.recordCount(); ++row) {
         AdoItem.setRecNo(row);
@@ -632,11 +633,8 @@ bool TfrmStockPlanning::checkLines()
             refusal = QStringLiteral("[订购数量]不能为零，请先输入！");
         else if (!m_plan && AdoItem.asFloat(kQty) == 0 && AdoItem.asFloat(kMRQty) == 0)
             refusal = QStringLiteral("[需采购量]不能为零，请先输入！");
-        else if (sizes) {
-            const double total = core::SumSizeQty(dm(), AdoItem);
-            if (total != 0 && std::abs(total - AdoItem.asFloat(kQty)) > 1e-9)
-                refusal = QStringLiteral("[订购数量]与各尺码的数量之和不相等，请修正！");
-        }
+        else if (sizes)
+            refusal = lineSizeRefusal(AdoItem, QStringLiteral("订购数量"));
         if (!refusal.isEmpty())
             return refuseLine(row, refusal);
     }

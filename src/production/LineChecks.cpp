@@ -1,9 +1,8 @@
 #include "production/LineChecks.h"
 
 #include "core/Captions.h"
-#include "core/Sizes.h"
 #include "db/Dataset.h"
-#include "sales/SalesCommon.h"
+#include "framework/Base2.h"
 
 namespace production {
 
@@ -19,16 +18,11 @@ QString LineHeadProblem(core::TDM& dm, const db::Dataset& line)
     return {};
 }
 
-QString LineQtyProblem(core::TDM& dm, const db::Dataset& line, bool sized)
+QString LineQtyProblem(framework::TfrmBase2& bill, const db::Dataset& line)
 {
     if (line.asFloat(QStringLiteral("Qty")) == 0)
         return QStringLiteral("[数量]不能为零，请先输入！");
-    if (sized) {
-        const double total = core::SumSizeQty(dm, line);
-        if (total != 0 && !sales::SameQty(total, line.asFloat(QStringLiteral("Qty"))))
-            return QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-    }
-    return {};
+    return bill.lineSizeRefusal(line);
 }
 
 } // namespace production

@@ -11,12 +11,21 @@ class TDM;
 namespace db {
 class Dataset;
 }
+namespace framework {
+class TfrmBase2;
+}
 
 namespace production {
 
+// What the allocation is told of the bill's sizes: a line holding sizes is
+// spread over its order lines size by size, 尺码 shown or not, since the save
+// refuses sizes that do not add up to the line's quantity (LineQtyProblem).
+inline constexpr bool kSpreadBySizes = true;
+
 // The first missing model, type or unit of the current line; empty when none.
 QString LineHeadProblem(core::TDM& dm, const db::Dataset& line);
-// A zero quantity, or (with sizes) a size total other than the quantity; empty when none.
-QString LineQtyProblem(core::TDM& dm, const db::Dataset& line, bool sized);
+// A zero quantity, or sizes that do not add up to the quantity (shown or
+// not: the bill's lineSizeRefusal); empty when none.
+QString LineQtyProblem(framework::TfrmBase2& bill, const db::Dataset& line);
 
 } // namespace production

@@ -392,9 +392,11 @@ void TfrmMakeBill::SetLineColumnsReadOnly(bool flag)
     static const QStringList open{ QStringLiteral("ColorNO"), QStringLiteral("MakeNO"), kQty, QStringLiteral("Memo1") };
     for (int i = 0; i < AdoItem.fieldCount(); ++i) {
         db::FieldDef& f = AdoItem.fieldAt(i);
-        // Size columns are locked shown or not: editing shows every size of the type.
-        const bool shown = f.visible || f.tag == 8;
-        if (f.kind != db::FieldKind::Data || f.readOnly || f.tag == 1 || !shown || open.contains(f.name, Qt::CaseInsensitive))
+        // The sizes stay open with 数量: a clerk who puts part of an order
+        // line into production says which sizes the part is, and 数量
+        // follows them (sizes that do not add up are refused at save).
+        if (f.kind != db::FieldKind::Data || f.readOnly || f.tag == 1 || f.tag == core::SizeFieldTag || !f.visible
+            || open.contains(f.name, Qt::CaseInsensitive))
             continue;
         f.readOnly = true;
         m_lockedColumns << f.name;
@@ -775,13 +777,12 @@ bool TfrmMakeBill::checkPress(bool forAudit)
 bool TfrmMakeBill::checkLines()
 {
     core::TDM& d = dm();
-    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
         QString failure = LineHeadProblem(d, AdoItem);
         if (failure.isEmpty() && !checkPress(false))
             return false;
         if (failure.isEmpty())
-            failure = LineQtyProblem(d, AdoItem, sized);
+            failure = LineQtyProblem(*this, AdoItem);
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();
@@ -797,7 +798,7 @@ void TfrmMakeBill::allocate()
     core::TDM& d = dm();
     const sales::ProductionBook book = m_kind.book;
     const bool reproduction = m_kind.reproduction;
-    AllocateBillLines(d, AdoItem, ADODetail, detailTable(), currentListNO(), AdoMaster.asBool(QStringLiteral("IsUseSize")),
+    AllocateBillLines(d, AdoItem, ADODetail, detailTable(), currentListNO(), kSpreadBySizes,
                       [&d, book, reproduction](const QString& where, const QString& used, const QString& listNO) {
                           return reproduction ? ReproductionCandidateSql(d, where, used, listNO)
                                               : ProductionCandidateSql(d, book, where, used, listNO);

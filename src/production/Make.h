@@ -122,8 +122,8 @@ public:
     QString GroupCondition(const db::Dataset& row, const QString& summaryWhere) const;
 
     // With isLaL (production orders and plans) lines come from order lines
-    // only: every shown line column, and every size column, is read-only but
-    // the colour number, serial number, quantity and remark. Picks and the
+    // only: every shown line column is read-only but the colour number,
+    // serial number, quantity, remark and the sizes. Picks and the
     // line copy lift the lock while they fill lines; false lifts it.
     void SetLineColumnsReadOnly(bool flag);
 

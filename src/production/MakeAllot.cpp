@@ -490,7 +490,6 @@ bool TfrmMakeAllot::spreadDecreases()
 {
     core::TDM& d = dm();
     const QString listNO = currentListNO();
-    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     ADODetail1.close();
     ADODetail1.setConnection(&d.conn());
     ADODetail1.setSql(QStringLiteral("SELECT * FROM MakeAllot_Detail WHERE 1 = 0"));
@@ -499,9 +498,10 @@ bool TfrmMakeAllot::spreadDecreases()
     for (int row = 0; row < ADODetail.recordCount(); ++row)
         k = qMax(k, ADODetail.valueAt(row, kDetailNO1).toInt());
     const db::Bookmark current = ADODetail.bookmark();
+    bool refused = false;   // a refused line stays current, for the clerk to mend
     framework::ScopeExit restore([&] {
         setProgress(0, 0);
-        if (current >= 0 && ADODetail.bookmarkValid(current))
+        if (!refused && current >= 0 && ADODetail.bookmarkValid(current))
             ADODetail.gotoBookmark(current);
     });
     auto used = core::CreateSizeTempTable(d, QStringLiteral("Tmp_Used") + core::MakeTimeStampId(d), kMakeID);
@@ -514,12 +514,14 @@ bool TfrmMakeAllot::spreadDecreases()
             continue;
         }
         const double qty = ADODetail.asFloat(kQty);
-        if (qty == 0)
-            return failLine(1, QStringLiteral("[数量]不能为零，请先输入！"));
-        const double total = sized ? core::SumSizeQty(d, ADODetail) : 0;
-        if (total != 0 && !sales::SameQty(total, qty))
-            return failLine(1, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
-        const bool byTotal = total == 0;
+        const QString lineRefusal = qty == 0 ? QStringLiteral("[数量]不能为零，请先输入！") : lineSizeRefusal(ADODetail);
+        if (!lineRefusal.isEmpty()) {
+            refused = true;
+            return failLine(1, lineRefusal);
+        }
+        // Sizes that add up are the line's own, taken size by size, 尺码
+        // shown or not.
+        const bool byTotal = core::SumSizeQty(d, ADODetail) == 0;
         int number = ADODetail.asInt(kDetailNO1);
         if (number <= 0 || taken.contains(number)) {
             number = ++k;
@@ -559,11 +561,10 @@ bool TfrmMakeAllot::spreadDecreases()
 bool TfrmMakeAllot::checkIncreaseLines()
 {
     core::TDM& d = dm();
-    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
         QString failure = LineHeadProblem(d, AdoItem);
         if (failure.isEmpty())
-            failure = LineQtyProblem(d, AdoItem, sized);
+            failure = LineQtyProblem(*this, AdoItem);
         if (!failure.isEmpty())
             return failLine(0, failure);
     }
@@ -573,7 +574,6 @@ bool TfrmMakeAllot::checkIncreaseLines()
 bool TfrmMakeAllot::rebuildIncreaseLines()
 {
     core::TDM& d = dm();
-    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     const auto& sizes = core::SizeList(d);
     for (int row = 1; row <= AdoItem.recordCount(); ++row) {
         AdoItem.setRecNo(row);
@@ -590,7 +590,8 @@ bool TfrmMakeAllot::rebuildIncreaseLines()
                 double decSizes = 0;
                 for (const auto& s : sizes)
                     decSizes += std::abs(ADODetail.valueAt(dec, s.first).toDouble());
-                if (sized && decSizes != 0) {
+                // A decrease with sizes (they add up: checked before) gives them on.
+                if (decSizes != 0) {
                     for (const auto& s : sizes) {
                         const double q = ADODetail.valueAt(dec, s.first).toDouble();
                         if (q != 0)
@@ -604,11 +605,9 @@ bool TfrmMakeAllot::rebuildIncreaseLines()
         AdoItem.post();
         if (AdoItem.asFloat(kQty) == 0)
             return failLine(0, QStringLiteral("[数量]不能为零，请先输入！"));
-        if (sized) {
-            const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
-                return failLine(0, QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
-        }
+        const QString sizeRefusal = lineSizeRefusal(AdoItem);
+        if (!sizeRefusal.isEmpty())
+            return failLine(0, sizeRefusal);
     }
     return true;
 }

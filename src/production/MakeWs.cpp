@@ -336,11 +336,10 @@ void TfrmMakeWsBill::bbTheSameExecute()
 bool TfrmMakeWsBill::checkLines()
 {
     core::TDM& d = dm();
-    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
         QString failure = LineHeadProblem(d, AdoItem);
         if (failure.isEmpty())
-            failure = LineQtyProblem(d, AdoItem, sized);
+            failure = LineQtyProblem(*this, AdoItem);
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();
@@ -360,7 +359,7 @@ void TfrmMakeWsBill::allocate()
     framework::ScopeExit hide([this] { setProgress(0, 0); });
     core::TDM& d = dm();
     const QString table = detailTable();
-    AllocateBillLines(d, AdoItem, ADODetail, table, currentListNO(), AdoMaster.asBool(QStringLiteral("IsUseSize")),
+    AllocateBillLines(d, AdoItem, ADODetail, table, currentListNO(), kSpreadBySizes,
                       [&d, table](const QString& where, const QString& used, const QString& listNO) {
                           return WorkshopCandidateSql(d, table, where, used, listNO);
                       },

@@ -13,6 +13,7 @@
 #include "framework/GetEmployee.h"
 #include "production/BillAllocation.h"
 #include "production/BillSetup.h"
+#include "production/LineChecks.h"
 #include "production/MPrice.h"
 #include "production/OutputPickers.h"
 #include "production/PieceWork.h"
@@ -630,7 +631,6 @@ bool TfrmOutput::checkLines()
 {
     core::TDM& d = dm();
     const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
-    const bool sized = billUsesSizes();
     const bool wasPairs = d.CountFeetAsPairs;
     d.CountFeetAsPairs = d.sys.isAllRate;
     framework::ScopeExit pairs([&d, wasPairs] { d.CountFeetAsPairs = wasPairs; });
@@ -646,11 +646,8 @@ bool TfrmOutput::checkLines()
             failure = QStringLiteral("[工序]不能为空，请先输入！");
         else if (AdoItem.asFloat(kQty) == 0)
             failure = QStringLiteral("[产量]不能为零，请先输入！");
-        else if (sized) {
-            const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
-                failure = QStringLiteral("[产量]与各尺码的数量之和不相等，请修正！");
-        }
+        else
+            failure = lineSizeRefusal(AdoItem, QStringLiteral("产量"));
         if (failure.isEmpty() && !OneWorker && AdoItem.asInt(kEmployeeID) == 0)
             failure = kWorkerRefusal;
         if (!failure.isEmpty()) {
@@ -674,7 +671,7 @@ void TfrmOutput::allocate()
     framework::ScopeExit hide([this] { setProgress(0, 0); });
     core::TDM& d = dm();
     AllocateBillLines(
-        d, AdoItem, ADODetail, QStringLiteral("Output_Detail"), currentListNO(), billUsesSizes(),
+        d, AdoItem, ADODetail, QStringLiteral("Output_Detail"), currentListNO(), kSpreadBySizes,
         [this, &d](const QString& where, const QString& used, const QString& listNO) {
             // Open for output of the line's process: ordered less what other
             // output bills of that process took, less this save's takes in

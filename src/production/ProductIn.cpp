@@ -13,6 +13,7 @@
 #include "framework/ToolForm.h"
 #include "production/BillAllocation.h"
 #include "production/BillSetup.h"
+#include "production/LineChecks.h"
 #include "production/ProductInPick.h"
 #include "sales/ListColumnTyping.h"
 #include "sales/OrderAllocation.h"
@@ -401,7 +402,6 @@ bool TfrmProductInBill::checkLines()
 {
     core::TDM& d = dm();
     const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
-    const bool sized = billUsesSizes();
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
         QString failure;
         if (AdoItem.asString(kProductNO).trimmed().isEmpty())
@@ -414,11 +414,8 @@ bool TfrmProductInBill::checkLines()
             failure = QStringLiteral("[单位]不能为空，请先输入！");
         else if (AdoItem.asFloat(kQty) == 0)
             failure = QStringLiteral("[数量]不能为零，请先输入！");
-        else if (sized) {
-            const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !sales::SameQty(total, AdoItem.asFloat(kQty)))
-                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-        }
+        else
+            failure = lineSizeRefusal(AdoItem);
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();
@@ -432,7 +429,7 @@ void TfrmProductInBill::allocate()
 {
     framework::ScopeExit hide([this] { setProgress(0, 0); });
     core::TDM& d = dm();
-    AllocateBillLines(d, AdoItem, ADODetail, kDetail, currentListNO(), billUsesSizes(),
+    AllocateBillLines(d, AdoItem, ADODetail, kDetail, currentListNO(), kSpreadBySizes,
                       [&d](const QString& where, const QString& used, const QString& listNO) {
                           return ReceiptCandidateSql(d, where, used, listNO);
                       },

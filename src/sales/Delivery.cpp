@@ -685,11 +685,8 @@ bool TfrmSale::checkLine(int row)
         failure = QStringLiteral("[单位]不能为空，请先输入！");
     else if (ds.asFloat(kQty) == 0)
         failure = QStringLiteral("[数量]不能为零，请先输入！");
-    else if (AdoMaster.asBool(QStringLiteral("IsUseSize"))) {
-        const double total = core::SumSizeQty(d, ds);
-        if (total != 0 && qAbs(total - ds.asFloat(kQty)) > 1e-9)
-            failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-    }
+    else
+        failure = lineSizeRefusal(ds);
     if (!failure.isEmpty()) {
         d.prompt().info(failure);
         Q_EMIT focusLines();
@@ -804,7 +801,9 @@ void TfrmSale::AllocateOrderLines()
     OrderAllocation a;
     a.detailTable = m_tables.detail;
     a.listNO = currentListNO();
-    a.sizes = AdoMaster.asBool(QStringLiteral("IsUseSize"));
+    // A line with sizes is spread size by size, 尺码 shown or not: the save
+    // refuses sizes that do not add up, so they are the line's own.
+    a.sizes = true;
     const DeliveryBook book = m_tables.book;
     a.candidates = [&d, book](const QString& where, const QString& used, const QString& listNO) {
         return DeliveryCandidateSql(d, book, where, used, listNO);
@@ -825,15 +824,19 @@ void TfrmSale::bbSaveClick()
     {
         AdoItem.disableControls();
         const int recNo = AdoItem.recNo();
-        framework::ScopeExit back([this, recNo] {
-            if (recNo > 0 && recNo <= AdoItem.recordCount())
+        bool refused = false;
+        framework::ScopeExit back([this, recNo, &refused] {
+            // A refused line stays current, for the clerk to mend.
+            if (!refused && recNo > 0 && recNo <= AdoItem.recordCount())
                 AdoItem.setRecNo(recNo);
             AdoItem.enableControls();
         });
         for (int row = 1; row <= AdoItem.recordCount(); ++row) {
             AdoItem.setRecNo(row);
-            if (!checkLine(row))
+            if (!checkLine(row)) {
+                refused = true;
                 return;
+            }
         }
     }
     if (!saveUnique([this] { writeBill(); }, saleTypeCondition().trimmed()))

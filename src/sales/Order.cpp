@@ -506,7 +506,6 @@ void TfrmOrder::bbSaveClick()
         AdoItem.post();
     const db::Bookmark current = AdoItem.bookmark();
     const QString productCaption = core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号"));
-    const bool sized = AdoMaster.asBool(QStringLiteral("IsUseSize"));
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
         QString failure;
         const QVariant pid = AdoItem.value(QStringLiteral("P_ID"));
@@ -524,11 +523,8 @@ void TfrmOrder::bbSaveClick()
             failure = QStringLiteral("[单位]不能为空，请先输入！");
         else if (AdoItem.asFloat(kQty) == 0)
             failure = QStringLiteral("[数量]不能为零，请先输入！");
-        else if (sized) {
-            const double total = core::SumSizeQty(d, AdoItem);
-            if (total != 0 && !SameQty(total, AdoItem.asFloat(kQty)))
-                failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-        }
+        else
+            failure = lineSizeRefusal(AdoItem);
         if (!failure.isEmpty()) {
             refuse(failure);
             Q_EMIT focusLines();

@@ -415,11 +415,8 @@ bool TfrmSaleCK::checkLine()
         failure = QStringLiteral("[单位]不能为空，请先输入！");
     else if (ds.asFloat(kQty) == 0)
         failure = QStringLiteral("[数量]不能为零，请先输入！");
-    else if (AdoMaster.asBool(QStringLiteral("IsUseSize"))) {
-        const double total = core::SumSizeQty(d, ds);
-        if (total != 0 && !SameQty(total, ds.asFloat(kQty)))
-            failure = QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！");
-    }
+    else
+        failure = lineSizeRefusal(ds);
     if (failure.isEmpty())
         return true;
     d.prompt().info(failure);

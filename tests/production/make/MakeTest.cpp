@@ -362,11 +362,10 @@ TEST_F(MakeTest, CopiedBillKeepsItsAllocationNumbersUnique)
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
     tick({}, { QStringLiteral("A100") });
     ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
-    // The picked line's sizes ticked 尺码; the total is taken without them.
+    // The picked line's sizes ticked 尺码; the total is cut to 10 pairs of 38.
     EXPECT_TRUE(f.AdoMaster.asBool(QStringLiteral("IsUseSize")));
-    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
     f.AdoItem.edit();
-    f.AdoItem.setValue(QStringLiteral("Qty"), 10);
+    setSizes({ { QStringLiteral("Size38"), 10 } }, 10);
     ASSERT_TRUE(save());
     const QString source = f.AdoMaster.asString(QStringLiteral("ListNO"));
     prompter.expectInput(QStringLiteral("S240305-01"));
@@ -375,7 +374,7 @@ TEST_F(MakeTest, CopiedBillKeepsItsAllocationNumbersUnique)
     ASSERT_TRUE(save());
     const QString copy = f.AdoMaster.asString(QStringLiteral("ListNO"));
     // Each copied line keeps the quantity it was saved with, the summary line
-    // typed over its sizes as well.
+    // cut to part of its sizes as well.
     const QString quantities = QStringLiteral("SELECT Qty AS q FROM Make_Item WHERE ListNO = :l ORDER BY ProductNO, Qty");
     const auto before = conn().rows(quantities, { { QStringLiteral("l"), source } });
     const auto after = conn().rows(quantities, { { QStringLiteral("l"), copy } });
@@ -545,10 +544,13 @@ TEST_F(MakeTest, WithLaLStoredLinesChangeOnlyColourSerialQuantityAndRemark)
         production::TfrmMakeBill& g = c.open(*this);
         ASSERT_TRUE(g.runTool(QStringLiteral("bbEdit")));
         g.AdoItem.first();
-        for (const char* locked : { "ProductNO", "Type", "Unit", "Customer", "Order_BillNO", "Size38", "Size39", "Size40" }) {
+        for (const char* locked : { "ProductNO", "Type", "Unit", "Customer", "Order_BillNO" }) {
             EXPECT_TRUE(g.AdoItem.field(QLatin1String(locked)).readOnly) << locked;
             EXPECT_THROW(g.AdoItem.setValue(QLatin1String(locked), QStringLiteral("1")), db::DbError) << locked;
         }
+        // The sizes stay open with the quantity: they say which part is made.
+        for (const char* open : { "Size38", "Size39", "Size40" })
+            EXPECT_FALSE(g.AdoItem.field(QLatin1String(open)).readOnly) << open;
         if (g.AdoItem.hasField(QStringLiteral("Price")))
             EXPECT_TRUE(g.AdoItem.field(QStringLiteral("Price")).readOnly);
         g.AdoItem.edit();
@@ -574,6 +576,55 @@ TEST_F(MakeTest, WithLaLStoredLinesChangeOnlyColourSerialQuantityAndRemark)
     auto& f = openBill<production::TfrmMake>();
     ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
     EXPECT_FALSE(f.AdoItem.field(QStringLiteral("ProductNO")).readOnly);
+}
+
+// Part of an order line goes into production with the sizes of that part.
+// The pick ticks 尺码; a clerk who unticks it and lowers 数量 is refused, 尺码
+// ticked again and the line current, until the sizes say which part it is;
+// with isLaL the sizes stay open among the locked columns for just that.
+TEST_F(MakeTest, PartOfAnOrderLineGoesIntoProductionWithItsSizes)
+{
+    orders();
+    const struct {
+        const char* what;
+        bool lal;
+        bool untick;
+    } cases[] = { { "尺码 unticked", false, true }, { "isLaL, 尺码 ticked", true, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().exec(QStringLiteral("DELETE FROM Make_Master"));
+        conn().exec(QStringLiteral("DELETE FROM Make_Item"));
+        conn().exec(QStringLiteral("DELETE FROM Make_Detail"));
+        dm().sys.isLaL = c.lal;
+        auto& f = openBill<production::TfrmMake>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        tick({ L1, L2 });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 2);
+        EXPECT_TRUE(f.AdoMaster.asBool(QStringLiteral("IsUseSize")));
+        if (c.untick)
+            f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        f.AdoItem.first();
+        ASSERT_EQ(f.AdoItem.asInt(QStringLiteral("ProductID")), L1);
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("Qty"), 30);
+        f.AdoItem.last();
+        prompter.expectMessage(QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
+        EXPECT_FALSE(save());
+        EXPECT_TRUE(f.AdoMaster.asBool(QStringLiteral("IsUseSize")));
+        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("ProductID")), L1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 0);
+        // The part is 10 of 38, 10 of 39 and 10 of 40: 数量 follows.
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("Size39"), 10);
+        EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Qty")), 30);
+        ASSERT_TRUE(save());
+        expectSizesAddUp(QStringLiteral("Make_Item"));
+        expectSizesAddUp(QStringLiteral("Make_Detail"));
+        EXPECT_EQ(detail().value(L1), (QList<double>{ 30, 10, 10, 10 }));
+        EXPECT_EQ(openOf(L1, QStringLiteral("Make_Detail")), (QList<double>{ 10, 0, 10, 0 }));
+    }
 }
 
 TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)

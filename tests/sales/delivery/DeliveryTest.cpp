@@ -166,6 +166,77 @@ TEST_F(DeliveryTest, PicksTakeOnlyTheSizesStillOpen)
     }
 }
 
+// A pick copies the order line's open sizes whether 尺码 shows them or not.
+// A line lowered with 尺码 off is refused, 尺码 ticked and the line current,
+// until its sizes say which pairs go; a total is spread size by size all the
+// same. What is stored adds up, and so does what the order lines have open.
+TEST_F(DeliveryTest, HiddenSizesStillAddUpToTheQuantity)
+{
+    o = insertOrder("L1", "D240305-001", 1,
+                    { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
+                      { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+    auto toLine = [this](int productID) {
+        for (form->AdoItem.first(); !form->AdoItem.eof(); form->AdoItem.next())
+            if (form->AdoItem.asInt("ProductID") == productID)
+                return;
+        FAIL() << "no line of order line " << productID;
+    };
+    auto expectStoredRowsAddUp = [this] {
+        expectSizesAddUp(QStringLiteral("Sale_Item"));
+        expectSizesAddUp(QStringLiteral("Sale_Detail"));
+    };
+    openNote();
+    newNote();
+    pick("bbGetMX", "ProductID", { o[0], o[1] });
+    ASSERT_EQ(form->AdoItem.recordCount(), 2);
+    EXPECT_FALSE(form->AdoMaster.asBool("IsUseSize"));
+    toLine(o[0]);
+    const int lowered = form->AdoItem.recNo();
+    form->AdoItem.edit();
+    form->AdoItem.setValue("Qty", 30);
+    toLine(o[1]);
+    prompter.expectMessage("[总数量]与各尺码的数量之和不相等，请修正！");
+    save();
+    EXPECT_TRUE(form->editing());
+    EXPECT_TRUE(form->AdoMaster.asBool("IsUseSize"));
+    EXPECT_TRUE(form->AdoItem.field("Size39").visible);
+    EXPECT_EQ(form->AdoItem.recNo(), lowered);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item"), 0);
+    // The clerk says which pairs go; 数量 follows the sizes.
+    form->AdoItem.edit();
+    form->AdoItem.setValue("Size39", 10);
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat("Qty"), 30);
+    save();
+    ASSERT_FALSE(form->editing());
+    const QString first = listNO();
+    expectStoredRowsAddUp();
+    EXPECT_EQ(openOf(o[0], QStringLiteral("Sale_Detail")), (QList<double>{ 10, 0, 10, 0 }));
+    EXPECT_EQ(openOf(o[1], QStringLiteral("Sale_Detail")), (QList<double>{ 0, 0, 0, 0 }));
+
+    // The rest as a total, 尺码 left off: it takes the open size with it.
+    newNote();
+    pick("bbGetHZ", "ProductNO", { "A100" });
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat("Size39"), 10);
+    save();
+    ASSERT_FALSE(form->editing());
+    EXPECT_FALSE(form->AdoMaster.asBool("IsUseSize"));
+    expectStoredRowsAddUp();
+    EXPECT_EQ(openOf(o[0], QStringLiteral("Sale_Detail")), (QList<double>{ 0, 0, 0, 0 }));
+
+    // A line stored before with sizes that do not add up is refused like a new one.
+    conn().exec("UPDATE Sale_Item SET Qty = 25 WHERE ListNO = :l AND ProductID = :p", { { "l", first }, { "p", o[0] } });
+    conn().exec("UPDATE Sale_Master SET IsUseSize = 0 WHERE ListNO = :l", { { "l", first } });
+    openNote();
+    ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), first));
+    ASSERT_TRUE(form->runTool("bbEdit"));
+    prompter.expectMessage("[总数量]与各尺码的数量之和不相等，请修正！");
+    save();
+    EXPECT_TRUE(form->editing());
+    EXPECT_TRUE(form->AdoMaster.asBool("IsUseSize"));
+    EXPECT_EQ(form->AdoItem.asInt("ProductID"), o[0]);
+}
+
 // A total over a few hundred order lines keeps the whole list of them, and
 // the save spreads it over every one; a line whose list the save cannot
 // spread is refused instead of being kept for no order line.
