@@ -35,7 +35,7 @@ public:
             return false;
         form->AdoItem.last();
         form->AdoItem.edit();
-        form->AdoItem.setValue(QStringLiteral("Qty"), qty);
+        setQtyWithoutSizes(qty);
         form->AdoItem.setValue(QStringLiteral("EmployeeName"), QStringLiteral("王一"));
         form->AdoItem.post();
         return true;

@@ -219,7 +219,10 @@ TEST_F(OutputBill, UnAuditKeepsThePieceWorkUntilTheNextAuditReplacesIt)
         EXPECT_EQ(paid(), (QList<QPair<int, double>>{ { outputLine, qty } }));
         dm().HRDatabase = hr;
         ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
-        editLine(1, "Qty", c.corrected);
+        form->AdoItem.setRecNo(1);
+        form->AdoItem.edit();
+        setQtyWithoutSizes(c.corrected);
+        form->AdoItem.post();
         ASSERT_TRUE(save());
         audit(true);
         qty = c.corrected;

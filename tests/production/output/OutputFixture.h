@@ -3,6 +3,7 @@
 // employees, Setting.INI naming the wage database, rights on the output
 // windows, and helpers that read the piece-work rows back.
 
+#include "core/Sizes.h"
 #include "db/IniFile.h"
 #include "fixtures/ProductionDb.h"
 #include "production/Output.h"
@@ -113,6 +114,16 @@ public:
     {
         const bool ran = form->runTool(QStringLiteral("bbSave"));
         return ran && !form->editing();
+    }
+
+    // Output counted without sizes on the line being edited: the sizes a
+    // pick brought go first, as sizes kept must add up to the quantity.
+    void setQtyWithoutSizes(double qty)
+    {
+        for (const auto& s : core::SizeList(dm()))
+            if (form->AdoItem.hasField(s.first))
+                form->AdoItem.setValue(s.first, QVariant());
+        form->AdoItem.setValue(QStringLiteral("Qty"), qty);
     }
 
     void audit(bool on)

@@ -161,7 +161,8 @@ TEST_F(ReproductionTest, AGroupLineIsSpreadAtSaveCountingPurchasePlanTotals)
     // The order lines open when picked, with the purchase plan counted.
     EXPECT_EQ(form->AdoItem.asString(QStringLiteral("WhereSQL")), QStringLiteral(" WHERE a.ProductID IN (%1)").arg(L1));
     ASSERT_TRUE(save());
-    EXPECT_EQ(detail(), (QMap<int, QList<double>>{ { L1, { 50, 0, 0, 0 } } }));
+    // The group's sizes go with it, 尺码 shown or not.
+    EXPECT_EQ(detail(), (QMap<int, QList<double>>{ { L1, { 50, 15, 25, 10 } } }));
 }
 
 TEST_F(ReproductionTest, SemiFinishedStockIsReceivedLessReproduced)
