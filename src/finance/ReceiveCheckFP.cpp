@@ -432,10 +432,22 @@ void TfrmReceiveCheck_FP::rerunLines()
 
 void TfrmReceiveCheck_FP::appendSettlements(const QList<Record>& list, const TfrmChooseDlg1& dlg)
 {
+    QStringList skipped;
     if (!list.isEmpty()) {
         db::Connection& c = dm().conn();
         db::Transaction tx(c);
+        // A line of a bill another workstation un-audited since the list
+        // was read is open business: it gets no record.
+        QStringList bills;
         for (const Record& r : list)
+            bills << r.listNO;
+        const QSet<QString> audited = StillAudited(c, QStringLiteral("Sale_Master"), bills);
+        for (const Record& r : list) {
+            if (!audited.contains(r.listNO)) {
+                if (!skipped.contains(r.billNO))
+                    skipped << r.billNO;
+                continue;
+            }
             c.exec(QStringLiteral("INSERT INTO Sale_JS (SaleID, Qty, FactPrice, Memo, Creator, Create_Date) "
                                   "VALUES (:s, :q, :p, :m, :c, :d)"),
                    { { QStringLiteral("s"), r.saleID },
@@ -444,9 +456,12 @@ void TfrmReceiveCheck_FP::appendSettlements(const QList<Record>& list, const Tfr
                      { QStringLiteral("m"), dlg.Memo.left(50) },
                      { QStringLiteral("c"), dm().CurrentUserName },
                      { QStringLiteral("d"), QDateTime(dlg.date, QTime(0, 0)) } });
+        }
         tx.commit();
     }
     rerunLines();
+    if (!skipped.isEmpty())
+        dm().prompt().warn(UnauditedBillsText(skipped));
 }
 
 void TfrmReceiveCheck_FP::bbCheck1Click()
@@ -469,7 +484,8 @@ void TfrmReceiveCheck_FP::bbCheck1Click()
             if (open == 0)
                 continue;
             const int id = AdoItem.value(QStringLiteral("ID")).toInt();
-            list.append({ id, open, dlg.Uniform ? dlg.price() : AdoItem.value(kPrice).toDouble() });
+            list.append({ id, open, dlg.Uniform ? dlg.price() : AdoItem.value(kPrice).toDouble(),
+                          AdoItem.asString(QStringLiteral("ListNO")), AdoItem.asString(QStringLiteral("BillNO")) });
             RememberedLine = id;
         }
     }
@@ -495,7 +511,8 @@ void TfrmReceiveCheck_FP::bbCheck2Click()
     RememberedLine = id;
     QList<Record> list;
     if (open != 0 && dlg.qty() != 0)
-        list.append({ id, dlg.qty(), dlg.price() });
+        list.append({ id, dlg.qty(), dlg.price(), AdoItem.asString(QStringLiteral("ListNO")),
+                      AdoItem.asString(QStringLiteral("BillNO")) });
     appendSettlements(list, dlg);
 }
 

@@ -86,6 +86,7 @@ private:
     struct Record {
         int saleID;
         double qty, price;
+        QString listNO, billNO;   // the line's delivery bill
     };
     void appendSettlements(const QList<Record>& records, const TfrmChooseDlg1& dlg);
     void rerunLines();

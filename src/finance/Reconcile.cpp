@@ -10,6 +10,8 @@
 #include "framework/GetBase1.h"
 #include "sales/OrderOpenQty.h"
 
+#include <QSqlQuery>
+
 namespace finance {
 
 QString AndContains(core::TDM& dm, const QString& expr, const QString& text, bool list)
@@ -177,8 +179,32 @@ void TfrmReconcile::writableColumns(db::Dataset& ds, const QStringList& columns)
     }
 }
 
+QSet<QString> StillAudited(db::Connection& c, const QString& master, const QStringList& listNOs)
+{
+    QSet<QString> audited;
+    constexpr int perStatement = 500;
+    for (qsizetype first = 0; first < listNOs.size(); first += perStatement) {
+        const QStringList part = listNOs.mid(first, perStatement);
+        QStringList marks(part.size(), QStringLiteral("?"));
+        QString sql = QStringLiteral("SELECT ListNO FROM %1 WHERE State = 1 AND ListNO IN (%2)")
+                          .arg(master, marks.join(QStringLiteral(", ")));
+        if (c.dialect().isPostgres())
+            sql += QStringLiteral(" FOR UPDATE");
+        QSqlQuery q = c.queryPositional(sql, db::PositionalParams(part.begin(), part.end()));
+        while (q.next())
+            audited.insert(q.value(0).toString());
+    }
+    return audited;
+}
+
+QString UnauditedBillsText(const QStringList& billNOs)
+{
+    return QStringLiteral("以下单据已被其他工作站反审或删除，没有结算：%1。请刷新后查看！")
+        .arg(billNOs.join(QStringLiteral("、")));
+}
+
 void TfrmReconcile::changeRange(db::Dataset& ds, const QString& table, const QStringList& keys,
-                                const std::function<void(db::Dataset&)>& change)
+                                const std::function<void(db::Dataset&)>& change, const std::function<void()>& first)
 {
     if (!rangeKnown() || !ds.active() || ds.recordCount() == 0)
         return;
@@ -186,6 +212,8 @@ void TfrmReconcile::changeRange(db::Dataset& ds, const QString& table, const QSt
     const int last = std::min(RangeEnd, ds.recordCount());
     try {
         db::Transaction tx(dm().conn());
+        if (first)
+            first();
         for (int r = RangeStart; r <= last; ++r) {
             ds.setRecNo(r);
             change(ds);
@@ -210,6 +238,8 @@ const QString kIsCheck = QStringLiteral("IsCheck");
 const QString kPayoutPer = QStringLiteral("PayoutPer");
 const QString kPayoutDate = QStringLiteral("Payout_Date");
 const QString kFactPrice = QStringLiteral("FactPrice");
+const QString kListNO = QStringLiteral("ListNO");
+const QString kBillNO = QStringLiteral("BillNO");
 
 } // namespace
 
@@ -266,15 +296,41 @@ QDate TfrmReconcile::settleBillRange(db::Dataset& bills, const QString& table)
                    != core::Yes)
             return {};
     }
-    InRange = true;
-    framework::ScopeExit reset([this] { InRange = false; });
-    changeRange(bills, table, { QStringLiteral("ListNO") }, [&](db::Dataset& ds) {
-        if (ds.asBool(kIsCheck))
-            return;
-        ds.setValue(kIsCheck, 1, true);
-        ds.setValue(kPayoutPer, user, true);
-        ds.setValue(kPayoutDate, settleDate, true);
-    });
+    // The open bills of the range, read again under the settlement's
+    // transaction: one another workstation un-audited meanwhile is open
+    // business, not settled.
+    QStringList open;
+    if (rangeKnown()) {
+        const int back = bills.recNo();
+        for (int r = RangeStart; r <= std::min(RangeEnd, bills.recordCount()); ++r) {
+            bills.setRecNo(r);
+            if (!bills.asBool(kIsCheck))
+                open << bills.asString(kListNO);
+        }
+        bills.setRecNo(back);
+    }
+    QSet<QString> audited;
+    QStringList skipped;
+    {
+        InRange = true;
+        framework::ScopeExit reset([this] { InRange = false; });
+        changeRange(
+            bills, table, { kListNO },
+            [&](db::Dataset& ds) {
+                if (ds.asBool(kIsCheck))
+                    return;
+                if (!audited.contains(ds.asString(kListNO))) {
+                    skipped << (ds.hasField(kBillNO) ? ds.asString(kBillNO) : ds.asString(kListNO));
+                    return;
+                }
+                ds.setValue(kIsCheck, 1, true);
+                ds.setValue(kPayoutPer, user, true);
+                ds.setValue(kPayoutDate, settleDate, true);
+            },
+            [&] { audited = StillAudited(dm().conn(), table, open); });
+    }
+    if (!skipped.isEmpty())
+        dm().prompt().warn(UnauditedBillsText(skipped));
     return dlg.date;
 }
 

@@ -10,6 +10,7 @@
 #include "framework/ToolForm.h"
 
 #include <QDate>
+#include <QSet>
 #include <functional>
 
 namespace db {
@@ -37,6 +38,15 @@ struct ReconcileSpans {
 // for a span that is on), and back.
 QVariantMap SpanParams(const ReconcileSpans& s);
 void SpansFromParams(const QVariantMap& params, ReconcileSpans& s);
+
+// Inside the running transaction: the bills of `listNOs` that `master`
+// (Sale_Master, GoodsIN_Master) still holds as audited, their rows locked
+// on PostgreSQL until the transaction ends (an un-audit waits for it; on
+// SQLite the write transaction already keeps every other writer out).
+QSet<QString> StillAudited(db::Connection& c, const QString& master, const QStringList& listNOs);
+// The word to the user about bills a settlement left out because another
+// workstation un-audited (or deleted) them since the list was read.
+QString UnauditedBillsText(const QStringList& billNOs);
 
 struct ReconcileTab {
     QString caption;        // the tab's caption
@@ -119,8 +129,9 @@ protected:
     // Calls change(ds) for every row of the range, then writes the rows to
     // table (by keys) in one transaction; on failure the rows are restored
     // and the error is raised. Nothing when no range is remembered.
+    // first, when given, runs inside the transaction before any row changes.
     void changeRange(db::Dataset& ds, const QString& table, const QStringList& keys,
-                     const std::function<void(db::Dataset&)>& change);
+                     const std::function<void(db::Dataset&)>& change, const std::function<void()>& first = {});
     // Only these columns of ds are written back to its table.
     static void writableColumns(db::Dataset& ds, const QStringList& columns);
     void bindTab();
@@ -131,7 +142,9 @@ protected:
     // list (IsCheck, PayoutPer, Payout_Date; key ListNO) and a line list
     // (FactPrice; key ID):
     // settles the open bills of the range on the date asked for (bills
-    // already settled keep their settler and date); the date, or none after 取消.
+    // already settled keep their settler and date, bills another
+    // workstation un-audited since the list was read are left out and
+    // named); the date, or none after 取消.
     QDate settleBillRange(db::Dataset& bills, const QString& table);
     // Undoes the settlement of the current bill after the question.
     void undoBillSettlement(db::Dataset& bills, const QString& table);

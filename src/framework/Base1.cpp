@@ -4,6 +4,7 @@
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "db/Schema.h"
+#include "db/StaleRowError.h"
 #include "framework/Find.h"
 #include "framework/LockedSave.h"
 #include "framework/StepError.h"
@@ -236,8 +237,31 @@ QString TfrmBase1::updateTable() const
 void TfrmBase1::writeCache()
 {
     const QString table = updateTable();
-    const QString refusal = SaveUnderLock(dm().conn(), table, {}, [this] { return uniqueRowsRefusal(); },
-                                          [&] { AdoItem.applyUpdates(table, UpdateKeys); });
+    // The row being typed joins the cache first, so that the tests below see it.
+    if (AdoItem.state() == db::DatasetState::Insert && !AdoItem.modified())
+        AdoItem.cancel();
+    else if (AdoItem.state() == db::DatasetState::Edit || AdoItem.state() == db::DatasetState::Insert)
+        AdoItem.post();
+    QString refusal;
+    try {
+        refusal = SaveUnderLock(
+            dm().conn(), table, {},
+            [&] {
+                const QString state = storedStateRefusal(table);
+                return state.isEmpty() ? uniqueRowsRefusal() : state;
+            },
+            [&] { AdoItem.applyUpdates(table, UpdateKeys); });
+    } catch (const db::StaleRowError& e) {
+        // Rolled back, the edits are in the cache again. 刷新 is off while
+        // they wait: the user cancels them first.
+        const bool deleting = e.sql().trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
+        if (deleting)
+            refusal = e.deleted() ? QStringLiteral("要删除的记录已被其他工作站删除。请取消后刷新查看！")
+                                  : QStringLiteral("要删除的记录已被其他工作站修改，没有删除。请取消后刷新，再重新操作！");
+        else
+            refusal = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您的修改没有保存。请取消后刷新查看！")
+                                  : QStringLiteral("要保存的记录已被其他工作站修改，您的修改没有保存。请取消后刷新，再重新修改！");
+    }
     if (refusal.isEmpty())
         return;
     dm().prompt().warn(refusal);

@@ -71,6 +71,15 @@ protected:
     // a second workstation saving the same table has finished, so it sees
     // that workstation's rows; a test only at post time cannot. None here.
     virtual QString uniqueRowsRefusal() { return {}; }
+    // The test, inside the same transaction and before uniqueRowsRefusal(),
+    // that the rows about to be changed or deleted are still in the state
+    // they were read in (the audited list: audited or not); the refusal,
+    // empty when they are. None here.
+    virtual QString storedStateRefusal(const QString& table)
+    {
+        Q_UNUSED(table);
+        return {};
+    }
     QString updateTable() const;
     // The rights positions of query, save as, print setup and print.
     virtual int findPosition() const { return 3; }

@@ -1,7 +1,15 @@
 #include "framework/Base1_Check.h"
 
 #include "core/Login.h"
+#include "db/Schema.h"
 #include "framework/GetBase1.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
 
 namespace framework {
 
@@ -182,46 +190,192 @@ void TfrmBase1_Check::UnauditRows()
 
 void TfrmBase1_Check::bbCheckupClick()
 {
-    auditDate = dm().clk().now();
-    if (AskAuditDate) {
-        TfrmChooseDlg dlg;
-        dlg.setCaption(QStringLiteral("审核"));
-        dlg.Label1 = QStringLiteral("请确认审核日期为");
-        dlg.Label2 = QStringLiteral("以便对所选的单据进行审核。");
-        dlg.date = core::LastDayOfMonth(dm().clk().today().addDays(-30));
-        if (dm().prompt().runDialog(dlg)) {
-            auditDate = QDateTime(dlg.date, QTime(0, 0));
-            AuditRows();
-            writeAudit();
-        }
-        return;
-    }
-    if (dm().prompt().message(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), QStringLiteral("审核数据"),
-                              core::Icon::Question, core::Ok | core::Cancel, core::Ok)
-        == core::Ok) {
-        AuditRows();
-        writeAudit();
-    }
-}
-
-void TfrmBase1_Check::writeAudit()
-{
-    // An audit the user confirmed is written at once, with the rows typed
-    // before it: left in the cache, a "否" to the closing question would
-    // drop it after the window had shown the rows as audited.
-    if (AdoItem.active() && AdoItem.hasPendingUpdates())
-        bbSaveClick();
+    auditSelection(true);
 }
 
 void TfrmBase1_Check::bbReCheckupClick()
 {
-    if (dm().prompt().message(QStringLiteral("真的要反审所选数据吗？"), QStringLiteral("反审"), core::Icon::Question,
-                              core::Ok | core::Cancel, core::Ok)
-        != core::Ok)
+    auditSelection(false);
+}
+
+void TfrmBase1_Check::auditSelection(bool audit)
+{
+    // Whatever happens, the buttons end by the rows as they now stand (after
+    // a save: as stored), never as if a selection nobody made were audited.
+    ScopeExit buttons([this] {
+        DataSource1DataChange();
+        UpdateButtons(editingToolbar());
+    });
+    if (targetRows().isEmpty()) {
+        // Only a range list gets here with rows: nothing has been marked.
+        dm().prompt().info(audit ? QStringLiteral("没有选择要审核的记录，请先在列表中用鼠标选择要审核的记录！")
+                                 : QStringLiteral("没有选择要反审的记录，请先在列表中用鼠标选择要反审的记录！"));
         return;
-    setEnabled(QStringLiteral("bbReCheckup"), false);
-    UnauditRows();
-    writeAudit();
+    }
+    if (audit) {
+        auditDate = dm().clk().now();
+        if (AskAuditDate) {
+            TfrmChooseDlg dlg;
+            dlg.setCaption(QStringLiteral("审核"));
+            dlg.Label1 = QStringLiteral("请确认审核日期为");
+            dlg.Label2 = QStringLiteral("以便对所选的单据进行审核。");
+            dlg.date = core::LastDayOfMonth(dm().clk().today().addDays(-30));
+            if (!dm().prompt().runDialog(dlg))
+                return;
+            auditDate = QDateTime(dlg.date, QTime(0, 0));
+        } else if (dm().prompt().message(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), QStringLiteral("审核数据"),
+                                         core::Icon::Question, core::Ok | core::Cancel, core::Ok)
+                   != core::Ok) {
+            return;
+        }
+        AuditRows();
+    } else {
+        if (dm().prompt().message(QStringLiteral("真的要反审所选数据吗？"), QStringLiteral("反审"), core::Icon::Question,
+                                  core::Ok | core::Cancel, core::Ok)
+            != core::Ok)
+            return;
+        setEnabled(QStringLiteral("bbReCheckup"), false);
+        UnauditRows();
+    }
+    // An audit the user confirmed is written at once, with the rows typed
+    // before it: left in the cache, a "否" to the closing question would
+    // drop it after the window had shown the rows as audited. A refused
+    // write keeps it in the cache, the toolbar editing.
+    if (AdoItem.active() && AdoItem.hasPendingUpdates())
+        bbSaveClick();
+}
+
+namespace {
+
+bool isAudited(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed();
+    return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The values as read of `fields`, one list per row the cache changes or
+// deletes (deleted rows are not among the visible ones, so they are taken
+// from the cache as the dataset writes it out); a whole number comes as the
+// integer it is, so it binds to an integer column on every back end.
+QList<QVariantList> readValuesOfChangedRows(const db::Dataset& ds, const QStringList& fields)
+{
+    QList<int> at;
+    for (const QString& f : fields)
+        at << ds.fieldIndex(f);
+    QList<QVariantList> out;
+    const QJsonArray rows = QJsonDocument::fromJson(ds.saveToBytes()).object().value(QStringLiteral("rows")).toArray();
+    for (const QJsonValue& row : rows) {
+        const QJsonObject r = row.toObject();
+        const QString status = r.value(QStringLiteral("status")).toString();
+        if (status != QLatin1String("Modified") && status != QLatin1String("Deleted"))
+            continue;
+        const QJsonArray old = r.value(QStringLiteral("old")).toArray();
+        QVariantList values;
+        for (int i : at) {
+            QVariant v = i >= 0 && i < old.size() ? old.at(i).toVariant() : QVariant();
+            if (v.typeId() == QMetaType::Double && v.toDouble() == std::trunc(v.toDouble()) && std::abs(v.toDouble()) < 9e15)
+                v = qlonglong(v.toDouble());
+            values << v;
+        }
+        out << values;
+    }
+    return out;
+}
+
+QString rowKey(const QVariantList& values, int keyCount)
+{
+    QStringList parts;
+    for (int i = 0; i < keyCount; ++i)
+        parts << values.at(i).toString();
+    return parts.join(QChar(0x1f));
+}
+
+} // namespace
+
+QString TfrmBase1_Check::storedStateRefusal(const QString& table)
+{
+    if (!AdoItem.active() || !AdoItem.hasField(kState))
+        return {};
+    QStringList keys = UpdateKeys;
+    const db::TableDef* def = db::SchemaRegistry::instance().table(table);
+    if (keys.isEmpty() && def) {
+        keys = def->primaryKey;
+        if (keys.isEmpty() && !def->identityColumn().isEmpty())
+            keys << def->identityColumn();
+    }
+    // Without a key every stored value of a row finds it, State among them:
+    // the write itself refuses a row whose state changed.
+    if (keys.isEmpty())
+        return {};
+    for (const QString& k : keys)
+        if (!AdoItem.hasField(k) || !db::SchemaInstaller::isSafeIdentifier(k))
+            return {};
+    const bool numbered = AdoItem.hasField(QStringLiteral("BillNO"));
+    QStringList fields = keys;
+    fields << kState;
+    if (numbered)
+        fields << QStringLiteral("BillNO");
+    const QList<QVariantList> read = readValuesOfChangedRows(AdoItem, fields);
+    if (read.isEmpty())
+        return {};
+
+    // The stored state of those rows, a few hundred keys per statement.
+    db::Connection& c = dm().conn();
+    const int keyCount = int(keys.size());
+    QHash<QString, bool> stored;
+    const int perStatement = std::max(1, 500 / keyCount);
+    for (int first = 0; first < read.size(); first += perStatement) {
+        QStringList any;
+        db::PositionalParams params;
+        for (int r = first; r < std::min<int>(int(read.size()), first + perStatement); ++r) {
+            QStringList parts;
+            bool usable = true;
+            for (int k = 0; k < keyCount; ++k) {
+                const QVariant v = read.at(r).at(k);
+                usable = usable && v.isValid() && !v.isNull();
+                parts << keys.at(k) + QStringLiteral(" = ?");
+                params << v;
+            }
+            if (!usable) {
+                params.resize(params.size() - keyCount);
+                continue;
+            }
+            any << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
+        if (any.isEmpty())
+            continue;
+        QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+                          .arg(keys.join(QStringLiteral(", ")), kState, table, any.join(QStringLiteral(" OR ")));
+        // On PostgreSQL the rows stay as read until this save ends, whoever
+        // else writes their state.
+        if (c.dialect().isPostgres())
+            sql += QStringLiteral(" FOR UPDATE");
+        QSqlQuery q = c.queryPositional(sql, params);
+        while (q.next()) {
+            QVariantList values;
+            for (int k = 0; k < keyCount; ++k)
+                values << q.value(k);
+            stored.insert(rowKey(values, keyCount), isAudited(q.value(keyCount)));
+        }
+    }
+    for (const QVariantList& row : read) {
+        const auto at = stored.constFind(rowKey(row, keyCount));
+        // A row gone since is the write's to refuse.
+        if (at == stored.constEnd())
+            continue;
+        const bool wasAudited = isAudited(row.at(keyCount));
+        if (at.value() == wasAudited)
+            continue;
+        const QString number = numbered ? row.at(keyCount + 1).toString().trimmed() : QString();
+        const QString which = number.isEmpty() ? QStringLiteral("该记录") : QStringLiteral("编号为 %1 的记录").arg(number);
+        return at.value() ? QStringLiteral("%1已被其他工作站审核，不能再修改或删除！您的修改没有保存，请取消后刷新查看。").arg(which)
+                          : QStringLiteral("%1已被其他工作站反审，您的修改没有保存，请取消后刷新查看。").arg(which);
+    }
+    return {};
 }
 
 } // namespace framework

@@ -53,13 +53,19 @@ protected:
     int setupPosition() const override { return 7; }
     int printPosition() const override { return 8; }
     void applyRights() override;
+    // A row changed or deleted by this save but audited (or un-audited) by
+    // another workstation since it was read is refused, naming its number:
+    // its stored State is read again, under the save's lock, and compared
+    // with the State as read (not with a new one this save gives it).
+    QString storedStateRefusal(const QString& table) override;
 
 private:
     // The rows an audit or un-audit walks: the marked range, or the current row.
     QList<int> targetRows() const;
     void markRows(bool audit);
-    // Saves the audit (or un-audit) just made, with whatever else was pending.
-    void writeAudit();
+    // Audits (or un-audits) the rows of the selection, saves them with
+    // whatever else was pending, and sets the buttons by what is then stored.
+    void auditSelection(bool audit);
 };
 
 } // namespace framework

@@ -4,6 +4,7 @@
 
 #include "finance/ReceiveCheckFP.h"
 #include "fixtures/FinanceDb.h"
+#include "fixtures/Workstations.h"
 
 #include <memory>
 
@@ -94,6 +95,30 @@ TEST_F(ReceiveCheckFPTest, PartsAddUpToAWeightedPriceAndTheOpenQuantityBoundsASe
     settleCurrent(*f, QStringLiteral("1"), QStringLiteral("8元"), QStringLiteral("请在“结算单价”中输入数字。"));
     EXPECT_EQ(prompter.pending(), 0);
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Sale_JS")), QStringList{ "2" });
+}
+
+// Another workstation un-audits a bill after the lines were read: a batch
+// settle gives its lines no record, settles the others and names the bill.
+TEST_F(ReceiveCheckFPTest, LinesOfABillUnauditedMeanwhileGetNoSettlement)
+{
+    auto f = openWindow();
+    ASSERT_EQ(f->AdoItem.recordCount(), 3);
+    {
+        testsupport::Workstation w(db, 1);
+        w.dm.conn().exec(QStringLiteral("UPDATE Sale_Master SET State = 0 WHERE ListNO = 'S1'"));
+    }
+    f->DBGridMouseDown(1);
+    f->DBGridMouseUp(3);
+    prompter.expectDialog(QStringLiteral("ChooseDlg1"), [](core::DialogForm& d) {
+        return static_cast<TfrmChooseDlg1&>(d).BitBtn1Click();
+    });
+    prompter.expectMessage(QStringLiteral("以下单据已被其他工作站反审或删除，没有结算：FH-1。"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbCheck")));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT SaleID FROM Sale_JS ORDER BY SaleID")), QStringList{ QString::number(line[2]) });
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_JS j JOIN Sale_Item a ON j.SaleID = a.ID "
+                                   "JOIN Sale_Master b ON a.ListNO = b.ListNO WHERE b.State <> 1")),
+              0);
 }
 
 TEST_F(ReceiveCheckFPTest, BatchSettleStatusesRangeSumAndUndo)

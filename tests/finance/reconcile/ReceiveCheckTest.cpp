@@ -3,6 +3,7 @@
 
 #include "finance/ReceiveCheck.h"
 #include "fixtures/FinanceDb.h"
+#include "fixtures/Workstations.h"
 #include "framework/GetBase1.h"
 
 #include <memory>
@@ -161,6 +162,29 @@ TEST_F(ReceiveCheckTest, BillsShowAmountsAndARangeSettlesOnlyOpenBills)
     setFilter(*f, TfrmReceiveCheck::StateBox, QStringLiteral("未结算"));
     ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
     EXPECT_EQ(columnOf(bills, QStringLiteral("ListNO")), (QStringList{ "S1", "S3" }));
+}
+
+// Another workstation un-audits a bill of the range after the list was
+// read: the settlement leaves it open, settles the others and names it.
+TEST_F(ReceiveCheckTest, ABillUnauditedMeanwhileIsLeftOutOfTheSettlementAndNamed)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    fiveBills();
+    auto f = openWindow();
+    {
+        testsupport::Workstation w(db, 1);
+        w.dm.conn().exec(QStringLiteral("UPDATE Sale_Master SET State = 0 WHERE ListNO = 'S4'"));
+    }
+    f->DBGridMouseDown(3);
+    f->DBGridMouseUp(5);
+    prompter.expectDialog(QStringLiteral("ChooseDlg"), [](core::DialogForm&) { return true; });
+    prompter.expectMessage(QStringLiteral("以下单据已被其他工作站反审或删除，没有结算：FH-S4。请刷新后查看！"));
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbCheck")));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT ListNO FROM Sale_Master WHERE IsCheck = 1 ORDER BY ListNO")),
+              (QStringList{ "S2", "S3", "S5" }));
+    // No open bill is marked settled.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_Master WHERE IsCheck = 1 AND State <> 1")), 0);
 }
 
 TEST_F(ReceiveCheckTest, PriceCopyWritesTheRangeAndStatementTotalsAgree)

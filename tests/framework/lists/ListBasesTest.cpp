@@ -184,7 +184,8 @@ TEST_F(ListBase, TheLaterSaveOfARowAnotherWorkstationChangedIsRefused)
         ASSERT_TRUE(b.runTool(QStringLiteral("bbSave")));
         EXPECT_TRUE(other.messages().isEmpty());
     }
-    prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站修改，您的修改没有保存。请刷新后重新修改！"));
+    // 刷新 is off while the edits wait: the word is to cancel first.
+    prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站修改，您的修改没有保存。请取消后刷新，再重新修改！"));
     ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
     EXPECT_TRUE(a->editingToolbar());
     EXPECT_TRUE(a->AdoItem.hasPendingUpdates());
@@ -285,10 +286,18 @@ TEST_F(CheckList, CurrentRowDecidesAuditPairAndEditing)
 TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndWritesThemAtOnce)
 {
     auto f = openList(QStringLiteral("11111111"), true);
-    // Nothing marked yet: nothing happens.
-    prompter.expectMessage(QStringLiteral("数据审核后不能再修改，真的要审核吗？"), core::Ok);
-    ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
-    EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+    // Nothing marked yet: nothing is asked or audited, the user is told, and
+    // the pair stays offered.
+    for (const char* button : { "bbCheckup", "bbReCheckup" }) {
+        SCOPED_TRACE(button);
+        prompter.expectMessage(QStringLiteral("没有选择要"));
+        ASSERT_TRUE(f->runTool(QLatin1String(button)));
+        EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+        EXPECT_FALSE(f->editingToolbar());
+        EXPECT_TRUE(f->toolState(QStringLiteral("bbCheckup")).enabled);
+        EXPECT_TRUE(f->toolState(QStringLiteral("bbReCheckup")).enabled);
+    }
+    EXPECT_EQ(storedAudited(), (QList<int>{ 5 }));
 
     // Pressing on row 7 and releasing on row 3 marks 3 to 7.
     f->AdoItem.setRecNo(7);
@@ -324,6 +333,76 @@ TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndWritesThemAtOnce)
     EXPECT_TRUE(f->AdoItem.isNull(QStringLiteral("Checker")));
     EXPECT_TRUE(f->closeWindow());
     EXPECT_EQ(storedAudited(), (QList<int>{ 3, 7 }));
+}
+
+// Another workstation audits or un-audits a row after this window read it:
+// a save that changes, deletes, audits or un-audits that row is refused and
+// keeps its edits, and the stored row stays as that workstation left it. A
+// row this save audits itself is compared as it was read.
+TEST_F(CheckList, ARowWhoseAuditStateChangedSinceItWasReadIsNotWritten)
+{
+    auto rename = [](TfrmBase1_Check& f) {
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("Name"), QStringLiteral("改过"));
+        f.AdoItem.post();
+    };
+    auto del = [](TfrmBase1_Check& f) { ASSERT_TRUE(f.runTool(QStringLiteral("bbDel"))); };
+    auto press = [](const char* button) {
+        return [button](TfrmBase1_Check& f) { ASSERT_TRUE(f.runTool(QLatin1String(button))); };
+    };
+    struct Case {
+        const char* name;
+        int row;              // the row both touch
+        int otherState;       // what the other workstation stores in it
+        std::function<void(TfrmBase1_Check&)> change;
+        const char* question; // asked by the change; 审核 and 反审 save by themselves
+        const char* refusal;  // empty: saved
+    };
+    const Case cases[] = {
+        { "changed", 1, 1, rename, nullptr, "该记录已被其他工作站审核，不能再修改或删除！您的修改没有保存，请取消后刷新查看。" },
+        { "deleted", 1, 1, del, nullptr, "已被其他工作站审核" },
+        { "audited", 1, 1, press("bbCheckup"), "真的要审核吗", "已被其他工作站审核" },
+        { "un-audited", 5, 0, press("bbReCheckup"), "真的要反审所选数据吗？",
+          "该记录已被其他工作站反审，您的修改没有保存，请取消后刷新查看。" },
+        // Row 2 was renamed before row 3 is audited: one save of both, the
+        // audit compared with the state read, not with the one it writes.
+        { "own audit", 3, 0, press("bbCheckup"), "真的要审核吗", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.conn().exec(QStringLiteral("UPDATE ChkRows SET Name = 'x', State = CASE WHEN ID = 5 THEN 1 ELSE 0 END"));
+        auto f = openList(QStringLiteral("11111111"), false);
+        if (!*c.refusal) {
+            f->AdoItem.setRecNo(2);
+            rename(*f);
+        }
+        {
+            testsupport::Workstation w(db, 1);
+            w.dm.conn().exec(QStringLiteral("UPDATE ChkRows SET State = :s WHERE ID = :i"),
+                             { { QStringLiteral("s"), c.otherState }, { QStringLiteral("i"), c.row } });
+        }
+        const auto before = db.conn().rows(QStringLiteral("SELECT * FROM ChkRows ORDER BY ID"));
+        f->AdoItem.setRecNo(c.row);
+        if (c.question)
+            prompter.expectMessage(QString::fromUtf8(c.question), core::Ok);
+        if (*c.refusal)
+            prompter.expectMessage(QString::fromUtf8(c.refusal));
+        c.change(*f);
+        if (!c.question)
+            ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter.pending(), 0);
+        if (*c.refusal) {
+            EXPECT_EQ(db.conn().rows(QStringLiteral("SELECT * FROM ChkRows ORDER BY ID")), before);
+            EXPECT_TRUE(f->AdoItem.hasPendingUpdates());
+            EXPECT_TRUE(f->editingToolbar());
+        } else {
+            EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+            EXPECT_EQ(storedAudited(), (QList<int>{ 3, 5 }));
+            EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Name FROM ChkRows WHERE ID = 2")).toString(),
+                      QStringLiteral("改过"));
+        }
+        f->bbCancelClick();
+    }
 }
 
 TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)

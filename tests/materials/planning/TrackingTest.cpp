@@ -3,6 +3,7 @@
 // row takes a line out of the pickers and into "已完成".
 
 #include "PlanningFixture.h"
+#include "fixtures/Workstations.h"
 
 #include "materials/PlanningClose.h"
 #include "materials/PurchasePicker.h"
@@ -129,6 +130,46 @@ TEST_F(Tracking, ClosingAPurchaseLineStoresItsFiguresAndTakesItOutOfTheReceipts)
     f->AdoItem.post();
     f->bbSaveClick();
     EXPECT_TRUE(purchasesOffered().contains(sp));
+}
+
+// Another workstation audits the closing row this window read open: a
+// change of its 备注 and its delete are refused with the edits kept, and the
+// audited row stays as audited.
+TEST_F(Tracking, AClosingRowAuditedByAnotherWorkstationIsNeitherChangedNorDeleted)
+{
+    const qint64 sp = purchaseLine(100);
+    auto f = close<materials::TfrmSPClose, materials::TfrmGetData5>({ sp });
+    ASSERT_EQ(f->AdoItem.recordCount(), 1);
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        materials::TfrmSPClose b(w.dm);
+        b.open();
+        ASSERT_EQ(b.AdoItem.recordCount(), 1);
+        ASSERT_TRUE(b.runTool(QStringLiteral("bbCheckup")));
+    }
+    const auto audited = conn().rows(QStringLiteral("SELECT * FROM SPClose"));
+    ASSERT_EQ(scalar(QStringLiteral("SELECT State FROM SPClose")), 1);
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        { "备注",
+          [&] {
+              ASSERT_TRUE(f->runTool(QStringLiteral("bbEdit")));
+              f->AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("改过"));
+              f->AdoItem.post();
+          } },
+        { "删除", [&] { ASSERT_TRUE(f->runTool(QStringLiteral("bbDel"))); } },
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        f->AdoItem.first();
+        step();
+        prompter().expectMessage(QStringLiteral("已被其他工作站审核，不能再修改或删除！"));
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_TRUE(f->AdoItem.hasPendingUpdates());
+        EXPECT_EQ(conn().rows(QStringLiteral("SELECT * FROM SPClose")), audited);
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbCancel")));
+    }
 }
 
 TEST_F(Tracking, AQuotaLineIsInExactlyOneOfTheTwoLists)

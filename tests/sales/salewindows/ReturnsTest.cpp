@@ -96,10 +96,24 @@ TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
                     { { "d", "2024-03-0" + QString::number(i + 1) + " 00:00:00" }, { "p", QStringLiteral("P%1").arg(i) } });
     openRegister();
     ASSERT_EQ(form->AdoItem.recordCount(), 3);
-    // Without a marked range nothing is audited.
-    prompter.expectDialog("ChooseDlg", [](core::DialogForm&) { return true; });
+    // A row just typed and saved is not a marked range: 审核 asks for no
+    // date, audits nothing, says so, and the buttons stay as the stored rows
+    // have them.
+    ASSERT_TRUE(form->runTool("bbAdd"));
+    form->AdoItem.setValue("CustomerNO", 1);
+    form->AdoItem.setValue("ProductNO", "P9");
+    form->AdoItem.setValue("Qty", 2);
+    form->AdoItem.post();
+    ASSERT_TRUE(form->runTool("bbSave"));
+    ASSERT_EQ(form->AdoItem.recordCount(), 4);
+    prompter.expectMessage("没有选择要审核的记录，请先在列表中用鼠标选择要审核的记录！");
     ASSERT_TRUE(form->runTool("bbCheckup"));
-    EXPECT_EQ(form->AdoItem.asInt("State"), 0);
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1"), 0);
+    EXPECT_FALSE(form->AdoItem.hasPendingUpdates());
+    EXPECT_FALSE(form->AdoItem.asBool("State"));
+    EXPECT_TRUE(form->toolState("bbCheckup").enabled);
+    EXPECT_FALSE(form->editingToolbar());
 
     ASSERT_TRUE(form->runTool("bbRefresh"));
     form->DBGrid1MouseDown(3);
