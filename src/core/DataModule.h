@@ -104,6 +104,11 @@ public:
     QList<QPair<QString, QString>> sizeListCache;
     bool sizeListLoaded = false;
 
+    // ---- operation log (core/OperationLog) -----------------------------------
+    // Rows of query runs the database was too busy to take at once, with the
+    // time of the run; written with the next row that is.
+    QList<QVariantMap> keptLogRows;
+
     // ---- material stock checks (core/StockChecks) ---------------------------
     // What the earlier lines of the document being saved reserved, per material.
     QHash<int, double> cdsGoodsUsed;

@@ -14,4 +14,10 @@ class TDM;
 // a failing log leaves the caller's work intact.
 bool WriteOperationLog(TDM& dm, const QString& moduleName, const QString& operation);
 
+// The row of a query run: a report never waits for another workstation's
+// write. While another workstation holds the write lock (SQLite), the row is
+// kept with the time of the run and written with the next row that is
+// written (false until then).
+bool WriteQueryLog(TDM& dm, const QString& moduleName, const QString& operation);
+
 } // namespace core

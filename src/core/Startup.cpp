@@ -12,6 +12,7 @@
 #include "core/Workstation.h"
 #include "db/Dataset.h"
 #include "db/IniFile.h"
+#include "db/Refusal.h"
 
 #include "db/Schema.h"
 
@@ -161,6 +162,10 @@ bool InstallDatabaseOnce(db::Connection& c, const std::function<void(db::Connect
 
 QString ConnectionFailureText(const QString& reason)
 {
+    // The database was reached and refused (a file in a folder that may only
+    // be read): the network sentence would send the user the wrong way.
+    if (db::refusalOfText(reason.trimmed()) != db::Refusal::None)
+        return reason.trimmed();
     const QString text = QStringLiteral("连接数据库失败，请检查网络是否连通！");
     return reason.trimmed().isEmpty() ? text : text + QStringLiteral("\n原因：") + reason.trimmed();
 }

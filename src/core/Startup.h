@@ -45,7 +45,8 @@ bool StartProgram(TDM& dm, const QString& appPath, const StartupHooks& hooks);
 bool InstallDatabaseOnce(db::Connection& c, const std::function<void(db::Connection&)>& install);
 
 // The message of a failed connection: the network sentence, then the reason
-// (what the database said) when there is one.
+// (what the database said) when there is one; a refusal of the database
+// reached (read-only, full) is its own message alone.
 QString ConnectionFailureText(const QString& reason);
 
 // The main window's start state: true (maximised) unless WindowState is 0.

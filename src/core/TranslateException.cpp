@@ -58,9 +58,8 @@ TranslatedError TranslateException(const QString& m)
     // A refusal of the database (busy, read-only, full): told as the
     // database layer words it, its server's reason included; its English
     // that reached here as bare text gets the same Chinese.
-    for (const db::Refusal why : { db::Refusal::Busy, db::Refusal::ReadOnly, db::Refusal::Full, db::Refusal::Denied })
-        if (m.startsWith(db::refusalText(why)))
-            return row(m, Icon::Warning);
+    if (db::refusalOfText(m) != db::Refusal::None)
+        return row(m, Icon::Warning);
     if (const db::Refusal why = db::refusalOf(db::Backend::SQLite, QString(), m); why != db::Refusal::None)
         return row(db::refusalText(why), Icon::Warning);
     if (m.contains(QStringLiteral("Invalid value for field")))

@@ -73,6 +73,10 @@ Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& tex
             case 6:    // SQLITE_LOCKED
                 return Refusal::Busy;
             case 8:    // SQLITE_READONLY
+            // SQLITE_CANTOPEN of a statement: the database file is open but
+            // what SQLite makes beside it (the -wal, -shm, journal) cannot
+            // be, as in a folder that may only be read.
+            case 14:
                 return Refusal::ReadOnly;
             case 13:   // SQLITE_FULL
                 return Refusal::Full;
@@ -110,6 +114,14 @@ Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& tex
     for (const auto& p : phrases)
         if (text.contains(QLatin1String(p.words), Qt::CaseInsensitive))
             return p.why;
+    return Refusal::None;
+}
+
+Refusal refusalOfText(const QString& message)
+{
+    for (const Refusal why : { Refusal::Busy, Refusal::ReadOnly, Refusal::Full, Refusal::Denied })
+        if (message.startsWith(refusalText(why)))
+            return why;
     return Refusal::None;
 }
 
@@ -292,10 +304,19 @@ QVariant Connection::bindValue(const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())
         return v;
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        // Both back ends keep the second a time was made in: PostgreSQL's
+        // timestamp(0) would round 23:59:59.7 into the next day (and past the
+        // day of the bill number made of it), where SQLite's text cuts.
+        QDateTime t = v.toDateTime();
+        if (t.isValid() && t.time().msec() != 0)
+            t = t.addMSecs(-t.time().msec());
+        if (m_dialect.isSQLite())
+            return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return t;
+    }
     if (m_dialect.isSQLite()) {
         switch (v.metaType().id()) {
-        case QMetaType::QDateTime:
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         case QMetaType::QDate:
             return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
         case QMetaType::Bool:

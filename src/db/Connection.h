@@ -102,7 +102,8 @@ public:
     void onCommit(std::function<void()> fn);
     void onRollback(std::function<void()> fn);
 
-    // Converts a value for binding: dates and times become ISO text on SQLite
+    // Converts a value for binding: a time loses its milliseconds (cut, on
+    // both back ends); dates and times become ISO text on SQLite
     // ("yyyy-MM-dd hh:mm:ss"), so that stored and compared text agree.
     QVariant bindValue(const QVariant& v) const;
 

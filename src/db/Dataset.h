@@ -355,6 +355,9 @@ public:
     Handler onDataChange;
     std::function<void(Dataset&, const QString& field)> onFieldChange;
     // A "before" handler aborts the operation by throwing db::Abort.
+    // The words a window shows for a field that has no label of its own (its
+    // editor's caption), for the messages that name the field; empty: none.
+    std::function<QString(const QString& field)> captionOf;
 
     QString dataChangeField() const;
 

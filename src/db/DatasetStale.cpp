@@ -79,11 +79,14 @@ void appendStoredValue(const QString& name, const StoredColumn& column, const QV
     }
     case ColType::DateTime:
         if (old.typeId() == QMetaType::QDateTime && old.toDateTime().isValid()) {
-            // Both back ends keep whole seconds (PostgreSQL rounds, SQLite
-            // cuts): the stored time is within the second after the one read.
+            // Compared by value to its whole second (both back ends keep the
+            // second a time is bound in; a time stored rounded up is within
+            // the second after). A text time may have been stored as
+            // "2024-03-20T10:45:00" or a bare date: SQLite's datetime() puts
+            // it in the one form the bound times have.
             QDateTime from = old.toDateTime();
             from = from.addMSecs(-from.time().msec());
-            parts << name + QStringLiteral(" BETWEEN ? AND ?");
+            parts << (column.textTime ? QStringLiteral("datetime(%1)").arg(name) : name) + QStringLiteral(" BETWEEN ? AND ?");
             params << from << from.addSecs(1);
             shape += 't';
             return;

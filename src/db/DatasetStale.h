@@ -18,6 +18,7 @@ struct StoredColumn {
     ColType type = ColType::Text;
     int scale = 0;          // decimals of a Numeric column
     bool defaulted = false; // the database fills it when an insert leaves it out
+    bool textTime = false;  // a time kept as text (SQLite), in whichever ISO form was stored
 };
 
 // Whether the column holds a number (a flag is not counted: it is a state,

@@ -299,7 +299,8 @@ QString Dataset::textTooLong(const QString& table, int* row) const
                 const auto at = std::find(d->view.begin(), d->view.end(), owned.get());
                 *row = at == d->view.end() ? -1 : int(at - d->view.begin());
             }
-            return TextTooLongMessage(f.label(), cd->width);
+            QString caption = f.displayLabel.isEmpty() && captionOf ? captionOf(f.name) : QString();
+            return TextTooLongMessage(caption.isEmpty() ? f.label() : caption, cd->width);
         }
     }
     return {};
@@ -377,6 +378,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         // A numeric declared without precision is made numeric(19,4).
         s.scale = cd ? (cd->width > 0 ? cd->scale : 4) : 0;
         s.defaulted = cd && (cd->defaultValue.isValid() || !cd->defaultSql.isEmpty());
+        s.textTime = d->conn->dialect().isSQLite();
         stored.push_back(s);
     }
 

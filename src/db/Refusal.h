@@ -19,6 +19,10 @@ enum class Refusal { None, Busy, ReadOnly, Full, Denied };
 // the database's words.
 Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& text);
 
+// The refusal whose message (refusalText) a text starts with; None for any
+// other text.
+Refusal refusalOfText(const QString& message);
+
 // The message of a refusal: the cause and what to do, followed by the
 // server's reason when a server gave one (SQLite's words are not shown).
 QString refusalText(Refusal why, const QString& serverReason = {});

@@ -108,7 +108,7 @@ void TfrmReconcile::RunReport()
     }
     if (!m_refused) {
         setStatus(0, tabs.at(m_tab).countLabel + QString::number(ds.active() ? ds.recordCount() : 0));
-        core::WriteOperationLog(dm(), caption(), QStringLiteral("查看 [%1]模块").arg(caption()));
+        core::WriteQueryLog(dm(), caption(), QStringLiteral("查看 [%1]模块").arg(caption()));
     }
     RangeStart = RangeEnd = 0;
     ApplyRights();

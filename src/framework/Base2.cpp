@@ -95,8 +95,25 @@ TfrmBase2::~TfrmBase2()
         m_dm.print.dsMaster = nullptr;
 }
 
+QString editorCaption(const HeaderEditor& e)
+{
+    QString caption = e.caption.trimmed();
+    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+    while (caption.endsWith(QStringLiteral("：")) || caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
 void TfrmBase2::wireDatasets()
 {
+    // A header field without a label of its own is named in messages as its
+    // editor is captioned.
+    AdoMaster.captionOf = [this](const QString& field) {
+        for (const HeaderEditor& e : std::as_const(headerEditors))
+            if (e.field.compare(field, Qt::CaseInsensitive) == 0)
+                return editorCaption(e);
+        return QString();
+    };
     AdoMaster.afterOpen = [this](db::Dataset&) { AdoMasterAfterOpen(); };
     AdoMaster.onDataChange = [this](db::Dataset&) { DataSource2DataChange(); };
     AdoMaster.onStateChange = [this](db::Dataset&) {

@@ -184,10 +184,7 @@ QList<printing::HeaderField> printedHeader(const db::Dataset& master, const QLis
     for (const HeaderEditor& e : editors) {
         if (e.field.isEmpty() || !master.hasField(e.field) || e.kind == EditorKind::Check || e.kind == EditorKind::CodeName)
             continue;
-        QString caption = e.caption.trimmed();
-        caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-        while (caption.endsWith(QStringLiteral("：")) || caption.endsWith(QLatin1Char(':')))
-            caption.chop(1);
+        const QString caption = editorCaption(e);
         if (caption.isEmpty())
             continue;
         const db::FieldDef& f = master.field(e.field);

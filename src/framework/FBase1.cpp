@@ -59,7 +59,7 @@ void TfrmFBase1::afterRun(const db::Dataset& ds)
     setStatus(0, countText(ds));
     Q_EMIT focusGrid();
     UpdateButtons(false);
-    core::WriteOperationLog(dm(), caption(), QStringLiteral("查看 [%1]模块").arg(caption()));
+    core::WriteQueryLog(dm(), caption(), QStringLiteral("查看 [%1]模块").arg(caption()));
 }
 
 void TfrmFBase1::RefreshQuery()

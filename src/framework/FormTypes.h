@@ -98,6 +98,10 @@ struct HeaderEditor {
     QString listType;
 };
 
+// An editor's caption as words: without its accelerator "(&X)" and the
+// colon after it (Base2.cpp).
+QString editorCaption(const HeaderEditor& e);
+
 // Makes e a CodeName editor over (code, name) pairs: size types, depots.
 inline HeaderEditor& SetCodeNames(HeaderEditor& e, const QList<QPair<QString, QString>>& items)
 {

@@ -5,6 +5,7 @@
 
 #include "app/AllTables.h"
 #include "core/Settings.h"
+#include "db/Refusal.h"
 #include "db/Schema.h"
 
 #include <QBuffer>
@@ -57,35 +58,61 @@ QString runEncipher(const QString& folder, const QByteArray& input, QString* err
 } // namespace
 
 // The network sentence stays and the database's own reason follows it,
-// without the password.
+// without the password. A database file reached but not writable in its
+// folder is told as read-only, without the network sentence.
 TEST_F(StartupTest, AFailedConnectionTellsTheDatabasesReason)
 {
     struct Case {
         QString key;
         QString value;
-        QString reason;   // part of what the database says
+        QStringList reasons;   // the database says one of them
+        QString password;
+        QString said;          // how the message starts
     };
     const QString password = QStringLiteral("Geheim-pw 42");
+    const QString network = QStringLiteral("连接数据库失败，请检查网络是否连通！\n原因：");
+    // SQLite cannot make the -wal file beside the database (a folder stands
+    // where it goes), as in a program folder that may only be read.
+    const QString walBlocked = prog.path() + QStringLiteral("/walblocked/QZDRP.db");
+    if (!onPostgres()) {
+        QDir().mkpath(QFileInfo(walBlocked).absolutePath());
+        db::ConnectionParams p;
+        p.file = walBlocked;
+        db::Connection::open(p)->exec(QStringLiteral("CREATE TABLE T (ID integer)"));
+        ASSERT_TRUE(QDir().mkpath(walBlocked + QStringLiteral("-wal")));
+    }
+    // A server that checks passwords answers a wrong role with a failed
+    // password, and is given the right one for the missing database.
     const QList<Case> cases = onPostgres()
-        ? QList<Case>{ { QStringLiteral("database"), QStringLiteral("no_such_db_52"), QStringLiteral("\"no_such_db_52\" does not exist") },
-                       { QStringLiteral("User"), QStringLiteral("no_such_role_52"), QStringLiteral("\"no_such_role_52\" does not exist") } }
+        ? QList<Case>{ { QStringLiteral("database"), QStringLiteral("no_such_db_52"), { QStringLiteral("\"no_such_db_52\" does not exist") },
+                         tdb.params().password, network },
+                       { QStringLiteral("User"), QStringLiteral("no_such_role_52"),
+                         { QStringLiteral("\"no_such_role_52\" does not exist"),
+                           QStringLiteral("password authentication failed for user \"no_such_role_52\"") },
+                         password, network } }
         : QList<Case>{ { QStringLiteral("DBAddress"), app + QStringLiteral("no such folder/QZDRP.db"),
-                         QStringLiteral("unable to open database file") } };
+                         { QStringLiteral("unable to open database file") }, password, network },
+                       { QStringLiteral("DBAddress"), walBlocked, { db::refusalText(db::Refusal::ReadOnly) }, password,
+                         db::refusalText(db::Refusal::ReadOnly) } };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.key.toStdString());
+        SCOPED_TRACE(k.value.toStdString());
         QFile::remove(app + QStringLiteral("Setting.INI"));
         writeSettings();
         db::IniFile ini(app + QStringLiteral("Setting.INI"));
         ini.writeString(QStringLiteral("USER SETTING"), k.key, k.value);
-        ini.writeString(QStringLiteral("USER SETTING"), QStringLiteral("PassWord"), DESCrypt::DesEncryptToHex(password, core::Secrets().TextKey));
+        ini.writeString(QStringLiteral("USER SETTING"), QStringLiteral("PassWord"), DESCrypt::DesEncryptToHex(k.password, core::Secrets().TextKey));
         testsupport::ScriptedPrompter p;
         dm.prompter = &p;
-        p.expectMessage(QStringLiteral("连接数据库失败，请检查网络是否连通！\n原因："));
+        p.expectMessage(k.said);
         EXPECT_FALSE(core::StartProgram(dm, app, hooks));
         ASSERT_EQ(p.messages().size(), 1);
         const QString text = p.messages()[0].text;
-        EXPECT_TRUE(text.contains(k.reason)) << text.toStdString();
-        EXPECT_FALSE(text.contains(password)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(k.said)) << text.toStdString();
+        EXPECT_TRUE(std::any_of(k.reasons.begin(), k.reasons.end(), [&](const QString& r) { return text.contains(r); }))
+            << text.toStdString();
+        if (!k.password.isEmpty()) {
+            EXPECT_FALSE(text.contains(k.password)) << text.toStdString();
+        }
         EXPECT_EQ(p.messages()[0].caption, QStringLiteral("系统提示"));
         EXPECT_EQ(dm.ADOConnection1, nullptr);
         dm.prompter = &prompter;

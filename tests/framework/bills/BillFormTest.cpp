@@ -130,6 +130,19 @@ TEST_F(BillFormTest, NewBillGetsKeyAndNumberAndSavesLinesThenHeader)
     EXPECT_EQ(logRows(), QStringList{ QStringLiteral("新增单据") });
 }
 
+// A bill made in the last second of a day is stored on that day, the day its
+// number names, on either back end: the milliseconds are cut, not rounded.
+TEST_F(BillFormTest, ABillMadeInTheDaysLastSecondIsStoredOnThatDay)
+{
+    const QDate day(2024, 3, 20);
+    mdb.clock.set(QDateTime(day, QTime(23, 59, 59, 700)));
+    openForm();
+    EXPECT_EQ(saveNewBill(QStringLiteral("甲"), { { 1, "G-01", 2 } }), QStringLiteral("TB240320-001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE Create_Date >= :a AND Create_Date < :b"),
+                    { { QStringLiteral("a"), QDateTime(day, QTime(23, 59, 59)) }, { QStringLiteral("b"), QDateTime(day.addDays(1), QTime(0, 0)) } }),
+              1);
+}
+
 TEST_F(BillFormTest, DuplicateNumberIsRefusedAndNothingIsWritten)
 {
     openForm();
@@ -228,6 +241,12 @@ TEST_F(BillFormTest, TextLongerThanItsColumnIsRefusedBeforeTheSaveInTheWindowsWo
     EXPECT_TRUE(form->editing());
 
     form->AdoMaster.setValue(QStringLiteral("Customer"), customer.left(50));
+    // A header field without a label of its own is named as its editor is.
+    form->AdoMaster.setValue(QStringLiteral("Memo"), QString(101, QLatin1Char('m')));
+    prompter.expectMessage(QStringLiteral("[备注]的内容太长，最多只能输入100个字符，请修正！"));
+    EXPECT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(masters(), 0);
+    form->AdoMaster.setValue(QStringLiteral("Memo"), QString(100, QLatin1Char('m')));
     EXPECT_TRUE(form->runTool(QStringLiteral("bbSave")));
     EXPECT_FALSE(form->editing());
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Customer FROM TestBill_Master")).toString(), customer.left(50));

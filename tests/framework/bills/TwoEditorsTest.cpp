@@ -337,6 +337,45 @@ TEST_F(TwoEditors, AfterRefreshTheEditIsSavedOverTheOthersSave)
     EXPECT_EQ(storedLine(1), (LineState{ 5, 7, 5, 17 }));
 }
 
+// A time stored in another form (with "T", or a bare date) is the same time
+// to the save: the window changes it. One another workstation changed since
+// it was read is still not written over.
+TEST_F(TwoEditors, AStoredTimeInAnyFormIsChangedButNotOverAnotherWorkstationsChange)
+{
+    struct Case {
+        const char* stored;
+        const char* meanwhile;   // what B stores after A read the bill; null: nothing
+    };
+    const QDateTime typed(QDate(2024, 3, 21), QTime(0, 0));
+    auto storedOn = [this](const QDate& day) {
+        return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE ListNO = :l AND Bill_Date >= :a AND Bill_Date < :b"),
+                             { { QStringLiteral("l"), listNO }, { QStringLiteral("a"), QDateTime(day, QTime(0, 0)) },
+                               { QStringLiteral("b"), QDateTime(day.addDays(1), QTime(0, 0)) } })
+                   .toInt()
+            == 1;
+    };
+    for (const Case& k : { Case{ "2024-03-20T10:45:00", nullptr }, Case{ "2024-03-20", nullptr },
+                           Case{ "2024-03-20T10:45:00", "2024-03-22T08:00:00" } }) {
+        SCOPED_TRACE(k.stored);
+        storeBill();
+        conn().exec(QStringLiteral("UPDATE TestBill_Master SET Bill_Date = '%1' WHERE ListNO = :l").arg(QLatin1String(k.stored)),
+                    { { QStringLiteral("l"), listNO } });
+        ASSERT_TRUE(a->runTool(QStringLiteral("bbRefresh")));
+        ASSERT_TRUE(a->AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+        ASSERT_TRUE(a->runTool(QStringLiteral("bbEdit")));
+        a->AdoMaster.setValue(QStringLiteral("Bill_Date"), typed);
+        if (k.meanwhile) {
+            testsupport::Workstation w(mdb, 1);
+            w.dm.conn().exec(QStringLiteral("UPDATE TestBill_Master SET Bill_Date = '%1' WHERE ListNO = :l").arg(QLatin1String(k.meanwhile)),
+                             { { QStringLiteral("l"), listNO } });
+            prompter.expectMessage(kChanged);
+        }
+        a->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(a->editing(), k.meanwhile != nullptr);
+        EXPECT_TRUE(storedOn(k.meanwhile ? QDate(2024, 3, 22) : typed.date()));
+    }
+}
+
 // Sub-lines are held to what was read like lines and headers.
 TEST_F(TwoEditors, ASubLineChangedByTheOtherIsNotOverwritten)
 {

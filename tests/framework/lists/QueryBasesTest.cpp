@@ -71,6 +71,38 @@ TEST_F(QueryBase, EveryRunLogsAViewAndRefreshRerunsTheLastSql)
     EXPECT_EQ(db.dm.form.ReportName, QStringLiteral("数量查询"));
 }
 
+// A run while another workstation holds the write lock shows its rows at
+// once and loses no log row: one the database cannot take then is kept, with
+// the time of the run, and written with the next.
+TEST_F(QueryBase, ARunWhileAnotherWorkstationWritesKeepsItsLogRowForLater)
+{
+    const bool sqlite = db.conn().dialect().isSQLite();
+    TfrmFBase1 f(db.dm, QStringLiteral("数量查询"), kModule);
+    f.FormCreate();
+    db.dm.form.QuerySQL = QStringLiteral("SELECT * FROM QRows ORDER BY ID");
+    const QDateTime ranAt(QDate(2026, 5, 2), QTime(8, 30));
+    db.clock.set(ranAt);
+    auto other = db.tdb.openAnother();
+    {
+        db::Transaction writing(*other);
+        other->exec(QStringLiteral("UPDATE QRows SET Qty = 99 WHERE ID = 1"));
+        f.FormShow();
+        ASSERT_EQ(f.AdoItem.recordCount(), 5);
+        EXPECT_EQ(f.AdoItem.valueAt(0, QStringLiteral("Qty")).toInt(), 10);
+        // PostgreSQL takes the row at once; SQLite's lock is the other's.
+        EXPECT_EQ(logRows().size(), sqlite ? 0 : 1);
+    }
+    db.clock.set(ranAt.addSecs(60));
+    f.RefreshQuery();
+    EXPECT_EQ(logRows(), QStringList(2, viewLog(QStringLiteral("数量查询"))));
+    if (sqlite) {
+        EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT MDate FROM OperationLog ORDER BY ID")).toString(),
+                  QStringLiteral("2026-05-02 08:30:00"));
+        // Other writes wait for the lock as before.
+        EXPECT_EQ(db.conn().scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+    }
+}
+
 TEST_F(QueryBase, NumbersTypedIntoConditionBoxesAreParsedAsNumbers)
 {
     TfrmFBase1 f(db.dm, QStringLiteral("数量查询"), kModule);
