@@ -104,6 +104,30 @@ bool SplitNumberAndUnit(const QString& text, double& number, QString& rest)
     return true;
 }
 
+QString WithoutAccelerator(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption.at(i);
+        // The "(&E)" a Chinese caption carries goes whole.
+        if (c == QLatin1Char('(') && i + 3 < caption.size() && caption.at(i + 1) == QLatin1Char('&')
+            && caption.at(i + 2) != QLatin1Char('&') && caption.at(i + 3) == QLatin1Char(')')) {
+            i += 3;
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&')) {
+                out += c;
+                ++i;
+            }
+            continue;
+        }
+        out += c;
+    }
+    return out.trimmed();
+}
+
 QString GetModuleName(TDM& dm, const QString& moduleNO)
 {
     bool ok = false;

@@ -36,6 +36,11 @@ QString GetTypeAndSubTypeIDs(TDM& dm, const QString& idColumn, const QString& id
 // number part holds more than one ".").
 bool SplitNumberAndUnit(const QString& text, double& number, QString& rest);
 
+// A menu caption as text reads: without the accelerator mark a menu draws as
+// an underline ("报表设计(&E)" -> "报表设计", "&File" -> "File"; "&&" stays
+// one "&"). Module names are stored with their marks.
+QString WithoutAccelerator(const QString& caption);
+
 // ModuleName of the [Module] row; empty when none.
 QString GetModuleName(TDM& dm, const QString& moduleNO);
 

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Rights.h"
+#include "core/Routines.h"
 #include "core/ServiceUtil.h"
 
 namespace admin {
@@ -163,7 +164,8 @@ void TfrmRole::AdoListDataCalcFields()
         return;
     }
     if (ADOModule.active() && ADOModule.locate(QStringLiteral("ModuleNO"), module)) {
-        ds.setValue(QStringLiteral("ModuleName"), ADOModule.asString(QStringLiteral("ModuleName")), true);
+        // The stored name keeps the menu's accelerator ("退出(&X)"); the grid reads it as text.
+        ds.setValue(QStringLiteral("ModuleName"), core::WithoutAccelerator(ADOModule.asString(QStringLiteral("ModuleName"))), true);
         ds.setValue(QStringLiteral("Operation"), ADOModule.asString(QStringLiteral("Operation")), true);
     }
 }

@@ -5,6 +5,10 @@
 #include "db/Dataset.h"
 
 #include <QDebug>
+#include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -35,6 +39,36 @@ bool LoadChineseTranslations()
     qt = t;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     return true;
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setWindowIcon(ProgramIcon());
+}
+
+QIcon ProgramIcon()
+{
+    QIcon made;
+    for (const int side : { 16, 24, 32, 48, 64, 128 }) {
+        QPixmap p(side, side);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF tile(0.5, 0.5, side - 1.0, side - 1.0);
+        painter.setPen(QPen(QColor(12, 84, 96), side >= 32 ? 1.5 : 1.0));
+        painter.setBrush(QColor(22, 128, 140));
+        painter.drawRoundedRect(tile, side * 0.18, side * 0.18);
+        QFont f;
+        f.setPixelSize(qRound(side * 0.74));
+        f.setBold(true);
+        painter.setFont(f);
+        painter.setPen(Qt::white);
+        painter.drawText(tile, Qt::AlignCenter, AppTitle.left(1));
+        painter.end();
+        made.addPixmap(p);
+    }
+    return made;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -8,7 +8,7 @@ namespace core {
 
 class Application : public QApplication {
 public:
-    Application(int& argc, char** argv) : QApplication(argc, argv) {}
+    Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
@@ -22,5 +22,10 @@ void ShowUnhandled(const QString& message);
 // Chinese locale for dates and numbers Qt formats itself. False when the
 // translations are not installed.
 bool LoadChineseTranslations();
+
+// The program's own icon (the first character of the title on a blue-green
+// tile), drawn at the sizes title bars and task bars ask for: the title icon
+// of the main window, of every window opened inside it and of the dialogs.
+QIcon ProgramIcon();
 
 } // namespace core

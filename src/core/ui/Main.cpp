@@ -1,6 +1,7 @@
 #include "core/ui/Main.h"
 
 #include "core/DataModule.h"
+#include "core/Routines.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/ui/Application.h"
@@ -52,33 +53,6 @@ bool isOwnCommand(const QString& name)
 
 const QString PicSection = QStringLiteral("Pic");
 
-// A menu item's caption as a window's title: without the accelerator mark
-// the menu draws as an underline ("报表设计(&E)" -> "报表设计"; "&&" stays
-// one "&").
-QString WindowTitleOf(const QString& caption)
-{
-    QString out;
-    out.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        const QChar c = caption.at(i);
-        // The "(&E)" a Chinese caption carries goes whole.
-        if (c == QLatin1Char('(') && i + 3 < caption.size() && caption.at(i + 1) == QLatin1Char('&')
-            && caption.at(i + 2) != QLatin1Char('&') && caption.at(i + 3) == QLatin1Char(')')) {
-            i += 3;
-            continue;
-        }
-        if (c == QLatin1Char('&')) {
-            if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&')) {
-                out += c;
-                ++i;
-            }
-            continue;
-        }
-        out += c;
-    }
-    return out.trimmed();
-}
-
 } // namespace
 
 void TfrmMain::setRequestPoll(std::function<void(TDM&)> poll)
@@ -97,6 +71,8 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppTitle);
+    // The windows opened inside take it as their title icon, not the toolkit's badge.
+    setWindowIcon(ProgramIcon());
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
 
     MainMenu::Host host;
@@ -309,7 +285,7 @@ void TfrmMain::FormShow()
 bool TfrmMain::ActivateOpenChild(const QString& caption)
 {
     for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
-        if (w->windowTitle() != WindowTitleOf(caption))
+        if (w->windowTitle() != WithoutAccelerator(caption))
             continue;
         if (w->isMinimized())
             w->showNormal();
@@ -344,7 +320,7 @@ bool TfrmMain::OpenRequest(const WindowRequest& request, MenuAction action)
     if (!view)
         return false;
     // The title is the item's caption as read, not as a menu draws it.
-    view->setWindowTitle(WindowTitleOf(request.caption.isEmpty() ? view->windowTitle() : request.caption));
+    view->setWindowTitle(WithoutAccelerator(request.caption.isEmpty() ? view->windowTitle() : request.caption));
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
     // Named after its class, so that what a menu item opened can be told
     // apart from what its caption says.

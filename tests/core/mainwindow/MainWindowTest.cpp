@@ -86,6 +86,9 @@ TEST_F(MainWindowTest, AnItemClickedTwiceOpensOneChildAndUnregisteredItemsAreDis
     EXPECT_EQ(created, 1);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(w.mdiArea()->subWindowList().at(0)->windowTitle(), QStringLiteral("销售订单管理"));
+    // Its title icon is the program's, not the toolkit's badge.
+    ASSERT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.mdiArea()->subWindowList().at(0)->windowIcon().cacheKey(), w.windowIcon().cacheKey());
 
     EXPECT_FALSE(w.itemAction(QStringLiteral("dxItem501"))->isEnabled());   // TfrmCustomers not registered here
     EXPECT_TRUE(w.itemAction(QStringLiteral("dxItem501"))->isVisible());

@@ -106,6 +106,14 @@ TEST(Routines, TextsAndNumbers)
         EXPECT_DOUBLE_EQ(n, s.n) << s.text;
         EXPECT_EQ(rest, QString::fromUtf8(s.rest)) << s.text;
     }
+
+    // Menu captions as text: the Chinese "(&X)" goes whole, a bare mark goes, "&&" is one "&".
+    const std::pair<const char*, const char*> captions[] = {
+        { "退出(&X)", "退出" }, { "关于(&A)...", "关于..." }, { "&File", "File" }, { "A&&B", "A&B" },
+        { "(&&)", "(&)" }, { "角色管理", "角色管理" }, { "报表(&R) ", "报表" },
+    };
+    for (const auto& [in, out] : captions)
+        EXPECT_EQ(core::WithoutAccelerator(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 TEST(Routines, CategoryTreeModuleNameAndPickedKeys)

@@ -192,8 +192,11 @@ TEST_F(AdminTest, RoleWindowAddsGrantsAndDeletesRoles)
     const int modules = c().scalar(QStringLiteral("SELECT COUNT(*) FROM Module WHERE ModuleNO > 99")).toInt();
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID = 6")).toInt(), modules);
 
-    // The first tab's rows: grant 角色管理 through the check list.
+    // The first tab's rows: grant 角色管理 through the check list. A module
+    // stored with its menu's accelerator reads as text.
     w.TabSet1Change(0);
+    ASSERT_TRUE(w.AdoListData.locate(QStringLiteral("ModuleNO"), 110));
+    EXPECT_EQ(w.AdoListData.asString(QStringLiteral("ModuleName")), QStringLiteral("退出"));
     ASSERT_TRUE(w.AdoListData.locate(QStringLiteral("ModuleNO"), 102));
     EXPECT_EQ(w.checks().captions.value(1), QStringLiteral("新增/修改"));
     w.CheckListBox1ClickCheck(2, true);   // 删除 turns 浏览 on
