@@ -1,5 +1,7 @@
 #include "framework/printing/ReportModel.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace printing {
@@ -89,6 +91,39 @@ QString bandTypeName(BandType t)
     case BandType::DetailData: return QStringLiteral("DetailData");
     }
     return {};
+}
+
+namespace {
+
+QString bandKindCaption(BandType t)
+{
+    switch (t) {
+    case BandType::ReportTitle: return QStringLiteral("报表标题");
+    case BandType::PageHeader: return QStringLiteral("页眉");
+    case BandType::ColumnHeader: return QStringLiteral("列标题");
+    case BandType::MasterData: return QStringLiteral("主数据");
+    case BandType::ColumnFooter: return QStringLiteral("列脚注");
+    case BandType::ReportSummary: return QStringLiteral("报表汇总");
+    case BandType::PageFooter: return QStringLiteral("页脚");
+    case BandType::DetailData: return QStringLiteral("明细数据");
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList bandCaptions(const ReportPage& page)
+{
+    QHash<int, int> ofKind;
+    for (const Band& b : page.bands)
+        ++ofKind[int(b.type)];
+    QHash<int, int> seen;
+    QStringList out;
+    for (const Band& b : page.bands) {
+        const QString kind = bandKindCaption(b.type);
+        out << (ofKind.value(int(b.type)) > 1 ? kind + QString::number(++seen[int(b.type)]) : kind);
+    }
+    return out;
 }
 
 } // namespace printing

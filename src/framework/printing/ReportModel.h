@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace printing {
@@ -108,5 +109,9 @@ struct Report {
 };
 
 QString bandTypeName(BandType t);   // "PageHeader", ...
+// What the template designer shows above each band of page: the band's kind
+// in Chinese ("页眉", "主数据"), numbered when the page holds more than one
+// band of that kind ("主数据2"). The bands' stored names stay as they are.
+QStringList bandCaptions(const ReportPage& page);
 
 } // namespace printing

@@ -205,3 +205,17 @@ TEST(Fr3, ReadWriteRoundTripAndForeignTemplates)
     EXPECT_FALSE(readFr3("<html/>", back, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// The template designer names each band by its kind in Chinese, numbered
+// only where a kind repeats; the stored names are not what the clerk reads.
+TEST(Fr3, TheDesignerCaptionsBandsByTheirKindInChinese)
+{
+    ReportPage page;
+    page.addBand(BandType::PageHeader, QStringLiteral("PageHeader1"), 20);
+    page.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), 20);
+    page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 20);
+    page.addBand(BandType::DetailData, QStringLiteral("DetailData1"), 20);
+    page.addBand(BandType::MasterData, QStringLiteral("MasterDataYM"), 20);
+    page.addBand(BandType::PageFooter, QStringLiteral("PageFooter1"), 20);
+    EXPECT_EQ(bandCaptions(page), (QStringList{ "页眉", "列标题", "主数据1", "明细数据", "主数据2", "页脚" }));
+}

@@ -162,10 +162,11 @@ void TfrmReportDesigner::buildScene()
         return;
     const ReportPage& page = m_session.report.pages.front();
     const double width = page.contentWidth();
+    const QStringList captions = bandCaptions(page);
     double y = 0;
     for (size_t b = 0; b < page.bands.size(); ++b) {
         const Band& band = page.bands[b];
-        auto* caption = m_scene->addSimpleText(band.name + QStringLiteral(" (") + bandTypeName(band.type) + QLatin1Char(')'));
+        auto* caption = m_scene->addSimpleText(captions.at(qsizetype(b)));
         caption->setPos(0, y);
         caption->setBrush(Qt::darkGray);
         y += kBandGap;
