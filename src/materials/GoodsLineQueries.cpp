@@ -47,7 +47,7 @@ TfrmGoodsLineQuery::TfrmGoodsLineQuery(core::TDM& dm, Kind kind, const QString& 
             << filterControl(StateBox, QStringLiteral("单据类型："), EditorKind::ComboList,
                              { QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核") })
             << filterControl(TypeBox, QStringLiteral("类别："), EditorKind::Combo)
-            << filterControl(DepotBox, QStringLiteral("仓库名称："), EditorKind::ComboList);
+            << filterControl(DepotBox, QStringLiteral("仓库名称："), EditorKind::CodeName);
     if (kind == Kind::Machining)
         filters << filterControl(ProcessingFilter, QStringLiteral("加工方式："));
 
@@ -120,7 +120,7 @@ void TfrmGoodsLineQuery::open()
 void TfrmGoodsLineQuery::FormShow()
 {
     core::TDM& d = dm();
-    framework::findFilter(filters, QLatin1String(DepotBox))->items = depotEntries(d, true);
+    FillDepotBox(d, *framework::findFilter(filters, QLatin1String(DepotBox)), true);
     framework::findFilter(filters, QLatin1String(TypeBox))->items = MaterialTypeNames(d);
     framework::setFilterValue(filters, QLatin1String(StateBox), QStringLiteral("全部"));
     const QDate today = d.clk().today();
@@ -204,7 +204,7 @@ QString TfrmGoodsLineQuery::BuildQuery()
         sql += QStringLiteral(" AND (b.State = 0)");
     else if (state == QStringLiteral("已审核"))
         sql += QStringLiteral(" AND (b.State = 1)");
-    const QString depot = depotCode(filterText(QLatin1String(DepotBox)));
+    const QString depot = filterText(QLatin1String(DepotBox));
     // Another user's depot stays out whether the list or a typed name asks for it.
     sql += core::DepotRightsFilter(d, QStringLiteral("b"));
     if (!depot.isEmpty())

@@ -54,7 +54,7 @@ void setFormat(db::Dataset& ds, const QString& field, int decimals)
 
 TfrmGoodsJXC::TfrmGoodsJXC(core::TDM& dm, QObject* parent) : framework::TfrmFBase1(dm, Caption, 343, parent)
 {
-    filters << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList)
+    filters << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::CodeName)
             << filter("StartDate", QStringLiteral("日期范围："), EditorKind::Date)
             << filter("EndDate", QStringLiteral("至"), EditorKind::Date)
             << filter("TypeName", QStringLiteral("物料类型："), EditorKind::Combo)
@@ -109,8 +109,7 @@ void TfrmGoodsJXC::FormShow()
     QStringList types { QString() };
     types << MaterialTypeNames(dm());
     framework::findFilter(filters, QStringLiteral("TypeName"))->items = types;
-    const QStringList depots = depotEntries(dm(), true);
-    framework::findFilter(filters, QStringLiteral("DepotNO"))->items = depots;
+    const QStringList depots = FillDepotBox(dm(), *framework::findFilter(filters, QStringLiteral("DepotNO")), true);
     const QDate today = dm().clk().today();
     framework::setFilterValue(filters, QStringLiteral("DepotNO"), depots.value(1));
     framework::setFilterValue(filters, QStringLiteral("StartDate"), isoDate(QDate(today.year(), today.month(), 1)));
@@ -152,7 +151,7 @@ void TfrmGoodsJXC::RunReport()
     bool eqtyGiven = false;
     if (!numberFilter(QStringLiteral("EQty"), eqty, eqtyGiven))
         return;
-    const QString depot = depotCode(filterText(QStringLiteral("DepotNO")));
+    const QString depot = filterText(QStringLiteral("DepotNO"));
     const QDate from = QDate::fromString(filterText(QStringLiteral("StartDate")), QStringLiteral("yyyy-MM-dd"));
     const QDate to = QDate::fromString(filterText(QStringLiteral("EndDate")), QStringLiteral("yyyy-MM-dd"));
     // The filter record, printed as the report's master.
@@ -260,7 +259,7 @@ TfrmGoodsStockMX::TfrmGoodsStockMX(core::TDM& dm, bool summary, QObject* parent)
     : framework::TfrmFBase1(dm, summary ? SummaryCaption : Caption, summary ? 345 : 344, parent),
       AdoItem2(dm.ADOConnection1), AdoItem3(dm.ADOConnection1), AdoItem4(dm.ADOConnection1), m_summary(summary)
 {
-    filters << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList)
+    filters << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::CodeName)
             << filter("StartDate", QStringLiteral("日期范围："), EditorKind::Date)
             << filter("EndDate", QStringLiteral("至"), EditorKind::Date)
             << filter("cbState", QStringLiteral("单据状态："), EditorKind::ComboList,
@@ -290,8 +289,7 @@ db::Dataset& TfrmGoodsStockMX::page(int index)
 void TfrmGoodsStockMX::FormShow()
 {
     framework::findFilter(filters, QStringLiteral("TypeName"))->items = MaterialTypeNames(dm());
-    const QStringList depots = depotEntries(dm(), true);
-    framework::findFilter(filters, QStringLiteral("DepotNO"))->items = depots;
+    const QStringList depots = FillDepotBox(dm(), *framework::findFilter(filters, QStringLiteral("DepotNO")), true);
     framework::setFilterValue(filters, QStringLiteral("DepotNO"), depots.value(1));
     const QDate today = dm().clk().today();
     const int days = dm().sys.ReportDays == 0 ? 7 : dm().sys.ReportDays;
@@ -371,7 +369,7 @@ QString TfrmGoodsStockMX::BuildFilter() const
     else if (state == QLatin1String("已审核"))
         f += QStringLiteral(" AND (b.State = 1) ");
     const QString depotField = m_page == 3 ? QStringLiteral("b.FromDepotNO") : QStringLiteral("b.DepotNO");
-    const QString depot = depotCode(filterText(QStringLiteral("DepotNO")));
+    const QString depot = filterText(QStringLiteral("DepotNO"));
     if (!depot.isEmpty())
         f += QStringLiteral(" AND (%1 = %2)").arg(depotField, db::quoted(depot));
     else

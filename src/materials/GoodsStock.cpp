@@ -16,16 +16,6 @@ using framework::EditorKind;
 using framework::FilterControl;
 using framework::FooterKind;
 
-QString depotItem(const QString& code, const QString& name)
-{
-    return code + QStringLiteral(" | ") + name;
-}
-
-QString depotCode(const QString& item)
-{
-    return item.section(QStringLiteral(" | "), 0, 0).trimmed();
-}
-
 FilterControl filterControl(const char* name, const QString& caption, EditorKind kind, const QStringList& items)
 {
     FilterControl f;
@@ -44,14 +34,20 @@ void DeclareColumn(db::Dataset& ds, const char* name, const QString& label, db::
     f.visible = visible;
 }
 
-QStringList depotEntries(core::TDM& dm, bool emptyFirst)
+QStringList FillDepotBox(core::TDM& dm, FilterControl& box, bool emptyFirst)
 {
-    QStringList items;
-    if (emptyFirst)
-        items << QString();
-    for (const auto& d : MaterialDepots(dm))
-        items << depotItem(d.first, d.second);
-    return items;
+    box.kind = EditorKind::CodeName;
+    box.items.clear();
+    box.itemNames.clear();
+    if (emptyFirst) {
+        box.items << QString();
+        box.itemNames << QString();
+    }
+    for (const auto& [code, name] : MaterialDepots(dm)) {
+        box.items << code;
+        box.itemNames << name;
+    }
+    return box.items;
 }
 
 namespace {
@@ -100,7 +96,7 @@ QString like(core::TDM& dm, const QString& expr, const QString& text)
 TfrmGoodsStock::TfrmGoodsStock(core::TDM& dm, QObject* parent) : framework::TfrmFBase1(dm, Caption, 341, parent)
 {
     filters << filter("StartDate", QStringLiteral("截止日期："), EditorKind::Date)
-            << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList)
+            << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::CodeName)
             << filter("TypeName", QStringLiteral("物料类别："), EditorKind::Combo)
             << filter("GoodsNO_BM", QStringLiteral("物料编号："))
             << filter("GoodsName", QStringLiteral("物料名称："))
@@ -119,8 +115,7 @@ TfrmGoodsStock::TfrmGoodsStock(core::TDM& dm, QObject* parent) : framework::Tfrm
 void TfrmGoodsStock::FormShow()
 {
     findFilter(filters, QStringLiteral("TypeName"))->items = MaterialTypeNames(dm());
-    const QStringList depots = depotEntries(dm(), true);
-    findFilter(filters, QStringLiteral("DepotNO"))->items = depots;
+    const QStringList depots = FillDepotBox(dm(), *findFilter(filters, QStringLiteral("DepotNO")), true);
     setFilterValue(filters, QStringLiteral("DepotNO"), depots.value(1));
     setFilterValue(filters, QStringLiteral("StartDate"), dm().clk().today().toString(QStringLiteral("yyyy-MM-dd")));
     setFilterValue(filters, QStringLiteral("RzCheckBox1"), QStringLiteral("0"));
@@ -158,7 +153,7 @@ void TfrmGoodsStock::BuildStockQuery()
     const db::Dialect& d = c.dialect();
     const bool unaudited = filterText(QStringLiteral("RzCheckBox2")) == QLatin1String("1");
     const bool perDepot = filterText(QStringLiteral("RzCheckBox1")) == QLatin1String("1");
-    const QString depot = depotCode(filterText(QStringLiteral("DepotNO")));
+    const QString depot = filterText(QStringLiteral("DepotNO"));
     QDate asOf = QDate::fromString(filterText(QStringLiteral("StartDate")), QStringLiteral("yyyy-MM-dd"));
     if (!asOf.isValid())
         asOf = dm.clk().today();
@@ -367,7 +362,7 @@ void TfrmGoodsStockKY::bbPrintClick()
 
 TfrmGoodsStockItem::TfrmGoodsStockItem(core::TDM& dm, QObject* parent) : framework::TfrmFBase1(dm, Caption, 342, parent)
 {
-    filters << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList)
+    filters << filter("DepotNO", QStringLiteral("仓库名称："), EditorKind::CodeName)
             << filter("TypeName", QStringLiteral("物料类别："), EditorKind::Combo)
             << filter("cbDate", QStringLiteral("入库日期："), EditorKind::Check)
             << filter("StartDate", QString(), EditorKind::Date)
@@ -403,8 +398,7 @@ TfrmGoodsStockItem::TfrmGoodsStockItem(core::TDM& dm, QObject* parent) : framewo
 void TfrmGoodsStockItem::FormShow()
 {
     findFilter(filters, QStringLiteral("TypeName"))->items = MaterialTypeNames(dm());
-    const QStringList depots = depotEntries(dm(), false);
-    findFilter(filters, QStringLiteral("DepotNO"))->items = depots;
+    const QStringList depots = FillDepotBox(dm(), *findFilter(filters, QStringLiteral("DepotNO")), false);
     setFilterValue(filters, QStringLiteral("DepotNO"), depots.value(0));
     const QDate today = dm().clk().today();
     setFilterValue(filters, QStringLiteral("cbDate"), QStringLiteral("1"));
@@ -461,7 +455,7 @@ void TfrmGoodsStockItem::bbFindClick()
         from = QDate::fromString(filterText(QStringLiteral("StartDate")), QStringLiteral("yyyy-MM-dd"));
         to = QDate::fromString(filterText(QStringLiteral("EndDate")), QStringLiteral("yyyy-MM-dd"));
     }
-    const core::StockViewGuard guard = core::MakeGoodsInView(dm, depotCode(filterText(QStringLiteral("DepotNO"))), from, to, view, sel);
+    const core::StockViewGuard guard = core::MakeGoodsInView(dm, filterText(QStringLiteral("DepotNO")), from, to, view, sel);
     BuildQuery(view, false);
     RefreshQuery();
 }

@@ -18,12 +18,11 @@
 
 namespace materials {
 
-// "code | name" entries of a depot combo and back.
-QString depotItem(const QString& code, const QString& name);
-QString depotCode(const QString& item);
-// The entries of a material-depot combo (the depots the user may use), with
-// an empty first entry (all depots) when asked.
-QStringList depotEntries(core::TDM& dm, bool emptyFirst);
+// Fills a material-depot box with the depots the user may use, each drawn
+// as its code with its name beside it as the bills draw them (the box's text
+// is the code), after an empty entry (all depots) when asked. Returns the
+// codes in the box's order.
+QStringList FillDepotBox(core::TDM& dm, framework::FilterControl& box, bool emptyFirst);
 // A filter control of the stock windows and pickers.
 // Declares (or relabels) a result column of a query or picker.
 void DeclareColumn(db::Dataset& ds, const char* name, const QString& label, db::FieldType type = db::FieldType::String,

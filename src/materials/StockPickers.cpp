@@ -90,7 +90,7 @@ void TfrmGetDataStockPD::FormShow()
     QString depotText = DepotNO;
     for (const auto& d : MaterialDepots(dm()))
         if (d.first == DepotNO)
-            depotText = d.first + QStringLiteral(" | ") + d.second;
+            depotText = d.first + QLatin1Char(' ') + d.second;   // as the bills read it
     setFilterText(QStringLiteral("cbDepot"), depotText);
     dm().form.PickerShowsSizes = true;
     framework::TfrmGetBase1::FormShow();

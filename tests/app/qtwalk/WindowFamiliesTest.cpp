@@ -150,8 +150,8 @@ TEST(WindowFamilies, QueryFiltersRunsAndPreviewsTheMaterialStock)
 
     d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存查询"));
     d.step(QStringLiteral("the depots offered"));
-    EXPECT_EQ(joined(d.entries(QStringLiteral("仓库名称"))).toStdString(), "|CL1 | 材料一仓|CL2 | 材料二仓") << d.where().toStdString();
-    d.choose(QStringLiteral("仓库名称"), QStringLiteral("CL1 | 材料一仓"));
+    EXPECT_EQ(joined(d.entries(QStringLiteral("仓库名称"))).toStdString(), "|CL1 材料一仓|CL2 材料二仓") << d.where().toStdString();
+    d.choose(QStringLiteral("仓库名称"), QStringLiteral("CL1"));
     d.click(QStringLiteral("查询"));
     framework::DBGrid* g = d.lines();
     ASSERT_NE(g, nullptr);
@@ -497,7 +497,7 @@ TEST(WindowFamilies, DepotDropDownsShowTheDepotsNames)
         { "销售管理(&S)", "销售发货管理", "发货仓库", "CP1 成品一仓" },
         { "销售管理(&S)", "销售发货管理", "发货仓库", "CP1 成品一仓", 1 },
         { "销售管理(&S)", "销售出库单", "发货仓库", "CP1 成品一仓" },
-        { "报表(&R)", "物料库存查询", "仓库名称", "CL1 | 材料一仓|CL2 | 材料二仓" },
+        { "报表(&R)", "物料库存查询", "仓库名称", "CL1 材料一仓|CL2 材料二仓" },
         { "报表(&R)", "产品库存查询", "仓库名称", "CP1 成品一仓" },
         { "报表(&R)", "产品出入库明细", "仓库名称", "CP1 成品一仓" },
     };
@@ -794,7 +794,7 @@ TEST(WindowFamilies, MaterialStockSummaryShowsTheMonthsMovements)
     c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, Qty, Price) VALUES ('O1', 1, 30, 2)"));
 
     d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存汇总表"));
-    d.choose(QStringLiteral("仓库名称"), QStringLiteral("CL1 | 材料一仓"));
+    d.choose(QStringLiteral("仓库名称"), QStringLiteral("CL1"));
     d.click(QStringLiteral("查询"));
     framework::DBGrid* g = d.lines();
     ASSERT_NE(g, nullptr);

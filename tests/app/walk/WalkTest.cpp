@@ -383,7 +383,7 @@ protected:
         QString item;
         for (const auto& [code, name] : MaterialDepots)
             if (code == depot)
-                item = materials::depotItem(code, name);
+                item = code;
         return [item](QList<framework::FilterControl>& filters) {
             framework::setFilterValue(filters, QStringLiteral("DepotNO"), item);
         };
@@ -1164,8 +1164,9 @@ TEST_F(Walk, S20_TransferToTheSundriesStore)
         EXPECT_EQ(from, QStringList{ walkdata::MaterialDepot }) << "the clerk sends from his own store only";
         EXPECT_EQ(to, (QStringList{ walkdata::MaterialDepot, walkdata::SundriesDepot }));
         Window s(dm(), QStringLiteral("TfrmGoodsStock"));
-        EXPECT_EQ(framework::findFilter(s.form<materials::TfrmGoodsStock>().filters, QStringLiteral("DepotNO"))->items,
-                  (QStringList{ QString(), materials::depotItem(walkdata::MaterialDepot, QStringLiteral("材料仓库")) }));
+        const framework::FilterControl* box = framework::findFilter(s.form<materials::TfrmGoodsStock>().filters, QStringLiteral("DepotNO"));
+        EXPECT_EQ(box->items, (QStringList{ QString(), walkdata::MaterialDepot }));
+        EXPECT_EQ(box->itemNames, (QStringList{ QString(), QStringLiteral("材料仓库") }));
     }
 
     // The manager moves part of the shoelaces to the sundries store.

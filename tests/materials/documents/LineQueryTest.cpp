@@ -53,7 +53,7 @@ TEST_F(LineQueries, ReceiptLinesOpenEmptyThenFollowTheFilters)
     const QList<Case> cases {
         { TfrmGoodsLineQuery::StateBox, QStringLiteral("未审核"), { QStringLiteral("RKR2") } },
         { TfrmGoodsLineQuery::StateBox, QStringLiteral("已审核"), { QStringLiteral("RKR1") } },
-        { TfrmGoodsLineQuery::DepotBox, materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓")), { QStringLiteral("RKR2") } },
+        { TfrmGoodsLineQuery::DepotBox, QStringLiteral("B"), { QStringLiteral("RKR2") } },
         { TfrmGoodsLineQuery::MemoFilter, QStringLiteral("样"), { QStringLiteral("RKR1") } },
         { TfrmGoodsLineQuery::BillNOFilter, QStringLiteral("%"), {} },   // taken literally
         { TfrmGoodsLineQuery::PartyFilter, QStringLiteral("GYS"), { QStringLiteral("RKR1"), QStringLiteral("RKR2") } },
@@ -146,7 +146,7 @@ TEST_F(LineQueries, RowsStayInTheUsersDepotsAndOpenMeansStateZero)
         QString state, depot;
         QStringList shown;   // bill numbers of receipts, quantities of issues
     };
-    const QString depotB = materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓"));
+    const QString depotB = QStringLiteral("B");
     const QList<Case> cases {
         { "every state of the user's depots", false, QStringLiteral("全部"), {},
           { QStringLiteral("RKR1"), QStringLiteral("RKR4"), QStringLiteral("RKR5") } },

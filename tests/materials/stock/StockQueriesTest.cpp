@@ -112,7 +112,7 @@ TEST(GoodsStockQuery, StockQueryBatchesAndPeriodSummaryAgree)
     } depots[] = { { "A", 0.6, 1.5 }, { "B", 3, 7.5 } };
     for (const auto& want : depots) {
         SCOPED_TRACE(want.depot);
-        const QString item = materials::depotItem(QLatin1String(want.depot), QLatin1String(want.depot) + QStringLiteral("仓"));
+        const QString item = QString::fromLatin1(want.depot);
         framework::setFilterValue(stock.filters, QStringLiteral("DepotNO"), item);
         stock.bbFindClick();
         framework::setFilterValue(batches.filters, QStringLiteral("DepotNO"), item);
@@ -134,7 +134,7 @@ TEST(GoodsStockQuery, StockQueryBatchesAndPeriodSummaryAgree)
         }
     }
     // The outgoing figures of A in the period, at the batches' prices.
-    framework::setFilterValue(summary.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    framework::setFilterValue(summary.filters, QStringLiteral("DepotNO"), QStringLiteral("A"));
     summary.bbFilterClick();
     const struct {
         const char* field;
@@ -144,7 +144,7 @@ TEST(GoodsStockQuery, StockQueryBatchesAndPeriodSummaryAgree)
     for (const auto& c : columns)
         EXPECT_NEAR(summary.AdoItem.asFloat(QLatin1String(c.field)), c.want, 1e-9) << c.field;
     // The stock of A shows at the price of the batch that holds it.
-    framework::setFilterValue(stock.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    framework::setFilterValue(stock.filters, QStringLiteral("DepotNO"), QStringLiteral("A"));
     stock.bbFindClick();
     EXPECT_EQ(column(stock.AdoItem, "Price", "StockQty"), QStringList { "2.5:0.6" });
 }
@@ -174,7 +174,7 @@ TEST(GoodsStockQuery, PerDepotColumns)
     EXPECT_DOUBLE_EQ(w.AdoItem.asFloat(QStringLiteral("Qty2")), -5);
     EXPECT_EQ(w.AdoItem.field(QStringLiteral("StockQty")).displayLabel, QStringLiteral("总数"));
 
-    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), QStringLiteral("A"));
     w.RzDBComboBox1Change();
     EXPECT_EQ(w.filterText(QStringLiteral("RzCheckBox1")), QStringLiteral("0"));
 }
@@ -363,7 +363,7 @@ TEST(StockReports, PeriodSummaryKeepsFractionsAfterAWholeFirstRow)
     materials::TfrmGoodsJXC w(l.dm());
     w.FormCreate();
     w.FormShow();
-    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓")));
+    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), QStringLiteral("B"));
     framework::setFilterValue(w.filters, QStringLiteral("StartDate"), QStringLiteral("2024-03-01"));
     framework::setFilterValue(w.filters, QStringLiteral("EndDate"), QStringLiteral("2024-03-31"));
     w.bbFilterClick();
@@ -407,10 +407,10 @@ TEST(StockReports, MovementPages)
     EXPECT_DOUBLE_EQ(mx.AdoItem3.asFloat(QStringLiteral("Price")), 3);
 
     // Transfer page: only transfers out of the chosen depot.
-    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("A"), QStringLiteral("A仓")));
+    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), QStringLiteral("A"));
     mx.RzPageControl1Change(3);
     EXPECT_EQ(mx.AdoItem4.recordCount(), 0);
-    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), materials::depotItem(QStringLiteral("B"), QStringLiteral("B仓")));
+    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), QStringLiteral("B"));
     mx.bbFindClick();
     EXPECT_EQ(mx.AdoItem4.recordCount(), 1);
 }
