@@ -524,9 +524,14 @@ bool TfrmBase2::ReadHeaderLists()
 
 QString TfrmBase2::emptyListHint(const QString& field) const
 {
-    for (const HeaderEditor& e : headerEditors)
-        if (e.field.compare(field, Qt::CaseInsensitive) == 0 && !e.listType.isEmpty() && e.pickList.isEmpty())
-            return QStringLiteral("“%1”的选项还是空的，请先在 基础信息 → 基础资料设定 中增加“%1”。").arg(e.listType);
+    for (const HeaderEditor& e : headerEditors) {
+        if (e.field.compare(field, Qt::CaseInsensitive) != 0 || e.listType.isEmpty() || !e.pickList.isEmpty())
+            continue;
+        // A box that takes typed text need not wait for the list.
+        if (e.kind == EditorKind::Combo)
+            return QStringLiteral("“%1”的选项还是空的：可以直接在框中输入，或先在 基础信息 → 基础资料设定 中增加“%1”。").arg(e.listType);
+        return QStringLiteral("“%1”的选项还是空的，请先在 基础信息 → 基础资料设定 中增加“%1”。").arg(e.listType);
+    }
     return {};
 }
 

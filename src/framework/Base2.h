@@ -181,7 +181,8 @@ public:
     // again; true when one of them changed.
     bool ReadHeaderLists();
     // For a required header field whose drop-down list is empty: where the
-    // list is filled ("请先在 基础信息 → 基础资料设定 中增加“付款方式”。"); empty otherwise.
+    // list is filled ("请先在 基础信息 → 基础资料设定 中增加“付款方式”。"), and
+    // for a box that takes typed text that it does; empty otherwise.
     QString emptyListHint(const QString& field) const;
     virtual bool FormCloseQuery();           // false: the window stays open
     virtual void FormClose();

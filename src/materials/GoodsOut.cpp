@@ -71,8 +71,12 @@ void TfrmGoodsOut::buildHeader()
     auto& depot = SetCodeNames(editor("DepotNO", QStringLiteral("仓库名称："), EditorKind::ComboList, 0, 1), Depots);
     depot.tag = 8;
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
-    editor("DeptName", QStringLiteral("领料部门："), EditorKind::Combo, 1, 0).pickList = Departments;
-    editor("Receiptor", QStringLiteral("领料人："), EditorKind::Combo, 1, 1).pickList = Receivers;
+    framework::HeaderEditor& dept = editor("DeptName", QStringLiteral("领料部门："), EditorKind::Combo, 1, 0);
+    dept.pickList = Departments;
+    dept.listType = QStringLiteral("部门信息");
+    framework::HeaderEditor& receiver = editor("Receiptor", QStringLiteral("领料人："), EditorKind::Combo, 1, 1);
+    receiver.pickList = Receivers;
+    receiver.listType = QStringLiteral("领料人");
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 2);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
     if (!d.sys.isNoUseSize) {

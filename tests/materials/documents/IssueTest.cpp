@@ -67,6 +67,20 @@ TEST_F(Issues, ATypedMaterialProposesTheWholeStockAndTheSecondLineOverStockIsRef
     EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("DepotNO")), QStringLiteral("A"));
 }
 
+// With no department kept yet, the refusal of a blank 领料部门 says that the
+// box takes typed text and where the list is kept.
+TEST_F(Issues, ABlankDepartmentIsRefusedWithWhereTheListIsKept)
+{
+    conn().exec(QStringLiteral("DELETE FROM T_System WHERE SystemType = '部门信息'"));
+    auto f = newBill<TfrmGoodsOut>();
+    f->AdoMaster.setValue(QStringLiteral("DeptName"), QString());
+    addLine(*f, 1, 2);
+    prompter().expectMessage(QStringLiteral("\"领料部门\"不能为空，请输入后再保存！\n“部门信息”的选项还是空的：可以直接在框中输入，"
+                                            "或先在 基础信息 → 基础资料设定 中增加“部门信息”。"));
+    EXPECT_FALSE(saved(*f));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Master")), 0);
+}
+
 TEST_F(Issues, QuotaGroupsAreSpreadOverTheirRequirementLinesLowestFirst)
 {
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
