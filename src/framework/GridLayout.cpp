@@ -5,6 +5,8 @@
 #include "db/Dataset.h"
 #include "db/IniFile.h"
 
+#include <QDateTime>
+
 namespace framework {
 
 namespace {
@@ -26,7 +28,7 @@ bool GridLayout::isSortable(const db::FieldDef& f)
     return f.kind == db::FieldKind::Data || (f.kind == db::FieldKind::Lookup && !f.keyFields.isEmpty());
 }
 
-GridLayout GridLayout::fromDataset(const db::Dataset& ds, int charWidth)
+GridLayout GridLayout::fromDataset(const db::Dataset& ds)
 {
     GridLayout layout;
     for (int i = 0; i < ds.fieldCount(); ++i) {
@@ -34,13 +36,38 @@ GridLayout GridLayout::fromDataset(const db::Dataset& ds, int charWidth)
         GridLayoutColumn c;
         c.field = f.name;
         c.caption = f.label();
-        c.width = f.displayWidth > 0 ? f.displayWidth * charWidth : 0;
+        c.width = 0;   // the grid opens it at openingWidth
         c.visible = f.visible;
         c.sizeColumn = f.tag == SizeFieldTag;
         c.sortable = isSortable(f);
         layout.columns.append(c);
     }
     return layout;
+}
+
+int GridLayout::openingWidth(const db::FieldDef& f, int captionWidth, const QStringList& values,
+                              const std::function<int(const QString&)>& textWidth, int charWidth)
+{
+    constexpr int cellMargin = 12;   // the cell's own margins and grid line
+    int width = captionWidth;
+    if (f.displayWidth > 0) {
+        width = qMax(width, f.displayWidth * charWidth);
+    } else {
+        width = qMax(width, 60);
+        QString typical;
+        if (f.type == db::FieldType::DateTime)
+            typical = db::formatDateTime(f.displayFormat, QDateTime(QDate(2026, 12, 28), QTime(0, 0)));
+        else if (f.type == db::FieldType::String && f.size > 0)
+            typical = QString(qMin(f.size, 14), QLatin1Char('0'));
+        if (!typical.isEmpty())
+            width = qMax(width, textWidth(typical) + cellMargin);
+    }
+    int widest = 0;
+    for (const QString& v : values)
+        widest = qMax(widest, textWidth(v));
+    if (widest > 0)
+        width = qMax(width, qMin(widest + cellMargin, MaxOpeningWidth));
+    return width;
 }
 
 int GridLayout::indexOf(const QString& field) const
@@ -216,7 +243,7 @@ QString GridLayout::sortText(const db::Dataset& ds, const QList<SortMark>& marks
 GridLayout GridLayout::loadForDataset(const QString& iniPath, const QString& reportName, db::Dataset& ds,
                                       int charWidth)
 {
-    GridLayout layout = fromDataset(ds, charWidth);
+    GridLayout layout = fromDataset(ds);
     layout.load(iniPath, reportName);
     for (const GridLayoutColumn& c : layout.columns) {
         db::FieldDef& f = ds.field(c.field);

@@ -14,6 +14,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace db {
 class Dataset;
@@ -66,9 +68,22 @@ public:
     GridLayoutSections sections;
 
     // The designed layout: one column per field in field order, visible as the
-    // field is, width from the field's display width (characters * charWidth).
-    static GridLayout fromDataset(const db::Dataset& ds, int charWidth = 8);
+    // field is, width 0: the grid opens each column at its openingWidth (which
+    // takes the field's display width as a floor).
+    static GridLayout fromDataset(const db::Dataset& ds);
     static bool isSortable(const db::FieldDef& f);
+
+    // The width (pixels) a column opens at when no layout of the user's gives
+    // one: at least its caption (captionWidth, as the title draws it), the
+    // width the window designed (displayWidth characters of charWidth), and
+    // the widest of values (the rows shown on opening) up to MaxOpeningWidth;
+    // where the window designed none, also a typical value of the field's
+    // kind, so that an empty list opens as wide as a filled one: a date as
+    // the column shows it, a bill number (up to 14 characters) in a text
+    // column of a declared size. textWidth measures a cell's text as drawn.
+    static constexpr int MaxOpeningWidth = 320;
+    static int openingWidth(const db::FieldDef& f, int captionWidth, const QStringList& values,
+                            const std::function<int(const QString&)>& textWidth, int charWidth = 8);
 
     int indexOf(const QString& field) const;   // -1 when the grid has no such column
     // Among columns 0..lastIndex (-1: all): visible true counts the visible

@@ -18,7 +18,7 @@ TfrmOperationLog::TfrmOperationLog(core::TDM& dm, const QString& caption, QObjec
         const char* label;
         int width;
     } columns[] = {
-        { "UserName", "用户名", 12 }, { "ComputerName", "计算机名", 18 }, { "MAC", "MAC", 18 },
+        { "UserName", "用户名", 20 }, { "ComputerName", "计算机名", 18 }, { "MAC", "MAC", 18 },
         { "IPAddr", "IP地址", 16 },   { "ModuleName", "模块", 20 },       { "Operation", "操作日志", 60 },
     };
     for (const auto& c : columns) {

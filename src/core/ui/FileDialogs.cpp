@@ -5,9 +5,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QTreeView>
 
 namespace core {
 
@@ -62,6 +64,22 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 
+    // The file list opens with its date column as wide as a date with its
+    // time and as its title; a wider column stays as it is.
+    static void widenDates(QFileDialog& dialog)
+    {
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!list || list->header()->count() <= ModifiedColumn)
+            return;
+        QHeaderView* header = list->header();
+        const QString title = header->model()->headerData(ModifiedColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int need = qMax(list->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/28 23:59")),
+                              header->fontMetrics().horizontalAdvance(title))
+                         + 24;
+        if (header->sectionSize(ModifiedColumn) < need)
+            header->resizeSection(ModifiedColumn, need);
+    }
+
 private:
     // QFileSystemModel's columns: name, size, type, date modified.
     static constexpr int SizeColumn = 1;
@@ -96,6 +114,7 @@ void prepareFileDialog(QFileDialog& dialog)
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(&nameOnlyProvider());
     dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    ChineseFileColumns::widenDates(dialog);
 }
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

@@ -157,6 +157,7 @@ private:
     void titleClicked(int logical);
     void showMenu(const QPoint& globalPos);
     int defaultWidth(int column) const;
+    int openedWidth(const QString& field, int logical) const;
     bool isFrozenColumn(int logical) const;
     int frozenWidth() const;
     bool canAppend(bool pastTypedRow) const;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -33,12 +34,29 @@ int DBGrid::defaultWidth(int column) const
     if (!f)
         return 60;
     const QFontMetrics fm = m_view->fontMetrics();
-    const int title = fm.horizontalAdvance(f->label()) + 16;
-    if (f->displayWidth > 0)
-        return qMax(f->displayWidth * fm.averageCharWidth() + 10, 24);
-    if (f->type == db::FieldType::DateTime)
-        return qMax(title, fm.horizontalAdvance(QStringLiteral("2024-01-01")) + 16);
-    return qMax(title, 60);
+    // The title as the header draws it: its font, each line of a two-level
+    // title, the header's margins.
+    const QHeaderView* header = m_view->horizontalHeader();
+    int caption = 0;
+    for (const QString& line : m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
+        caption = qMax(caption, header->fontMetrics().horizontalAdvance(line));
+    caption += 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    // The rows the grid opens with; a long list is judged by its first page.
+    QStringList values;
+    const int rows = qMin(m_model->rowCount(), 50);
+    for (int r = 0; r < rows; ++r)
+        values << m_model->data(m_model->index(r, column), Qt::DisplayRole).toString();
+    return GridLayout::openingWidth(*f, caption, values, [&fm](const QString& t) { return fm.horizontalAdvance(t); });
+}
+
+int DBGrid::openedWidth(const QString& field, int logical) const
+{
+    // A column keeps the width it opened at (or was given since) when a
+    // designed layout is applied again, as the lines of the next bill are.
+    const int known = m_layout.indexOf(field);
+    if (known >= 0 && m_layout.columns.at(known).width > 0)
+        return m_layout.columns.at(known).width;
+    return defaultWidth(logical);
 }
 
 GridLayout DBGrid::currentLayout() const
@@ -89,7 +107,7 @@ void DBGrid::applyLayout(const GridLayout& layout)
             header->moveSection(from, target);
         m_view->setColumnHidden(logical, !c.visible);
         if (c.visible)
-            m_view->setColumnWidth(logical, c.width > 0 ? c.width : defaultWidth(logical));
+            m_view->setColumnWidth(logical, c.width > 0 ? c.width : openedWidth(c.field, logical));
         ++target;
     }
     m_frozenCount = qMax(0, layout.frozenCols);
@@ -106,12 +124,9 @@ void DBGrid::onModelReset()
     if (!ds)
         return;
     GridLayout designed = GridLayout::fromDataset(*ds);
-    for (int i = 0; i < designed.columns.size(); ++i) {
-        if (designed.columns[i].width <= 0)
-            designed.columns[i].width = defaultWidth(i);
-    }
     // A reopen, sort or filter keeps the columns the user arranged; new
-    // columns (size columns, another query) start from the designed layout.
+    // columns (size columns, another query) start from the designed layout,
+    // each as wide as it opens (GridLayout::openingWidth).
     QStringList before, now;
     for (const GridLayoutColumn& c : m_layout.columns)
         before << c.field.toLower();
@@ -123,6 +138,8 @@ void DBGrid::onModelReset()
         const GridLayout keep = m_layout;
         applyLayout(keep);
     } else {
+        for (int i = 0; i < designed.columns.size(); ++i)
+            designed.columns[i].width = defaultWidth(i);
         designed.sections = m_layout.sections;
         applyLayout(designed);
     }

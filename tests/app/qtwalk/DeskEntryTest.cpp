@@ -471,4 +471,11 @@ TEST(DeskEntry, FileDialogListsDatesAndSizesInChinese)
     ASSERT_TRUE(modified.isValid());
     const QDateTime when = QFileInfo(file).lastModified();
     EXPECT_EQ(modified.data().toString(), when.toString(QStringLiteral("yyyy/M/d HH:mm")));
+    // The date column opens wide enough for the date with its time.
+    dialog.show();
+    QApplication::processEvents();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->header()->sectionSize(3), list->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/28 23:59")) + 6);
+    dialog.hide();
 }

@@ -188,3 +188,53 @@ TEST_F(GridLayoutTest, TitleSortTextAndTheHeadlessFormsDatasetLayout)
     EXPECT_FALSE(other.field("Qty").visible);
     EXPECT_EQ(other.field("Qty").displayWidth, 20);
 }
+
+// A column opens at least as wide as its caption, as a typical value of its
+// kind (even over an empty list) and as the rows it opens with; a width the
+// window designed is a floor, never a cut. Text is measured here at 7 pixels
+// a Latin character and 14 a Chinese one.
+TEST(GridLayoutOpening, AColumnOpensAsWideAsItsCaptionItsTypicalValueAndItsRows)
+{
+    const auto measure = [](const QString& t) {
+        int w = 0;
+        for (const QChar c : t)
+            w += c.unicode() >= 0x2E80 ? 14 : 7;
+        return w;
+    };
+    const auto field = [](db::FieldType type, int size, int displayWidth, const char* format = "") {
+        db::FieldDef f;
+        f.type = type;
+        f.size = size;
+        f.displayWidth = displayWidth;
+        f.displayFormat = QString::fromLatin1(format);
+        return f;
+    };
+    const QString user = QStringLiteral("(system) 系统管理员");
+    const struct {
+        const char* what;
+        db::FieldDef f;
+        int caption;
+        QStringList rows;
+        QString mustShow;   // reads whole
+    } cases[] = {
+        { "a bill number over an empty list", field(db::FieldType::String, 20, 0), 50, {}, QStringLiteral("D261215-0001") },
+        { "a date over an empty list", field(db::FieldType::DateTime, 0, 0), 50, {}, QStringLiteral("2026-12-15") },
+        { "a date with its time", field(db::FieldType::DateTime, 0, 0, "yyyy-mm-dd hh:nn:ss"), 50, {}, QStringLiteral("2026-12-15 15:24:00") },
+        { "a caption wider than the designed width", field(db::FieldType::String, 20, 4), 0, {}, QStringLiteral("销售审核日期") },
+        { "a row wider than the designed width", field(db::FieldType::String, 50, 12), 50, { QStringLiteral("a"), user }, user },
+        { "a looked-up name of no declared size", field(db::FieldType::String, 0, 0), 50, { QStringLiteral("系统管理员") }, QStringLiteral("系统管理员") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int caption = c.caption > 0 ? c.caption : measure(c.mustShow) + 16;
+        const int width = GridLayout::openingWidth(c.f, caption, c.rows, measure);
+        EXPECT_GE(width, measure(c.mustShow) + 6);
+        EXPECT_GE(width, caption);
+    }
+    // The window's designed width stands when everything fits; a long text
+    // row widens a column only so far; a number column keeps a usable minimum.
+    EXPECT_EQ(GridLayout::openingWidth(field(db::FieldType::String, 200, 30), 50, { QStringLiteral("短") }, measure), 240);
+    EXPECT_EQ(GridLayout::openingWidth(field(db::FieldType::Memo, 0, 0), 50, { QString(200, QLatin1Char('x')) }, measure),
+              GridLayout::MaxOpeningWidth);
+    EXPECT_EQ(GridLayout::openingWidth(field(db::FieldType::Float, 0, 0), 40, {}, measure), 60);
+}

@@ -230,3 +230,38 @@ TEST_F(GridWidgetTest, TheDataModulesGridModelRoundTrips)
     EXPECT_TRUE(back.column("Qty")->sumFooter);
     EXPECT_FALSE(back.column("Color")->visible);
 }
+
+// Without a saved layout, each column opens showing its caption and its
+// values whole: a bill number and a date over an empty list, then a user
+// name wider than the width the window designed.
+TEST(GridWidgetOpening, ColumnsOpenWideEnoughForTheirCaptionsAndValues)
+{
+    db::Dataset ds;
+    ds.addField(QStringLiteral("BillNO"), db::FieldType::String, 20).displayLabel = QStringLiteral("发货单号");
+    ds.addField(QStringLiteral("Check_Date"), db::FieldType::DateTime).displayLabel = QStringLiteral("销售审核日期");
+    ds.createDataset();
+    const QString name = QStringLiteral("(system) 系统管理员");
+    db::Dataset rows;
+    rows.addField(QStringLiteral("UserName"), db::FieldType::String, 50).displayWidth = 6;
+    rows.createDataset();
+    rows.append();
+    rows.setValue(QStringLiteral("UserName"), name);
+    rows.post();
+
+    DBGrid grid;
+    grid.resize(600, 300);
+    grid.setDataset(&ds);
+    grid.show();
+    QApplication::processEvents();
+    const QFontMetrics fm = grid.view()->fontMetrics();
+    const QFontMetrics title = grid.view()->horizontalHeader()->fontMetrics();
+    const auto width = [&](const char* field) { return grid.view()->columnWidth(grid.model()->columnOf(QLatin1String(field))); };
+    EXPECT_GE(width("BillNO"), fm.horizontalAdvance(QStringLiteral("D261215-001")) + 6);
+    EXPECT_GE(width("Check_Date"), fm.horizontalAdvance(QStringLiteral("2026-12-15")) + 6);
+    EXPECT_GE(width("Check_Date"), title.horizontalAdvance(QStringLiteral("销售审核日期")) + 6);
+
+    // Rows present on opening count too.
+    grid.setDataset(&rows);
+    QApplication::processEvents();
+    EXPECT_GE(width("UserName"), fm.horizontalAdvance(name) + 6);
+}
