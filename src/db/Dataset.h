@@ -307,6 +307,18 @@ public:
     // such a text with this message before it writes anything: PostgreSQL
     // would refuse it in the driver's words, SQLite store it whole.
     QString textTooLong(const QString& table, int* row = nullptr) const;
+    // Throws StaleRowError unless the rows of table whose column holds value
+    // (a bill's lines: "ListNO", its number) are still exactly the rows this
+    // dataset read: none added, none deleted, none with another value in any
+    // column the dataset read, by the tolerant comparison applyUpdates holds
+    // an update to (rows it inserted are not looked for). Run inside the
+    // save's transaction, before its writes, by a save that writes rows
+    // made from these rows: a change of another workstation it merges with
+    // would be undone by them. One SELECT of the rows, compared in memory.
+    void requireRowsAsRead(const QString& table, const QString& column, const QVariant& value);
+    // The stored values of field of the rows deleted in the cache and not
+    // written yet (such rows are no longer visible).
+    QVariantList deletedValues(const QString& field) const;
     // Restores every row to its stored values and drops inserted rows.
     void cancelUpdates();
     // Marks the cache as written without writing it (rows become unmodified).

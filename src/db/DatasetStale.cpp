@@ -24,6 +24,30 @@ bool holdsNumber(ColType type)
     }
 }
 
+namespace {
+
+// What the column may have rounded away of a value this workstation wrote
+// and did not read back: nothing of a double, the seventh digit of a real,
+// half the last decimal of a numeric. Any change a user makes is larger.
+double roundedAway(const StoredColumn& column, double v)
+{
+    const double magnitude = std::max(1.0, std::abs(v));
+    double tolerance = 1e-9 * magnitude;
+    if (column.type == ColType::Real)
+        tolerance = 1e-6 * magnitude;
+    else if (column.type == ColType::Numeric)
+        tolerance += 0.51 * std::pow(10.0, -std::clamp(column.scale, 0, 12));
+    return tolerance;
+}
+
+// The whole second of a time read (see appendStoredValue).
+QDateTime wholeSecond(const QDateTime& t)
+{
+    return t.addMSecs(-t.time().msec());
+}
+
+} // namespace
+
 void appendStoredValue(const QString& name, const StoredColumn& column, const QVariant& old, QStringList& parts,
                        PositionalParams& params, QByteArray& shape)
 {
@@ -45,18 +69,8 @@ void appendStoredValue(const QString& name, const StoredColumn& column, const QV
         const double v = old.toDouble(&ok);
         if (!ok || !std::isfinite(v))
             break;
-        // What the column may have rounded away of a value this workstation
-        // wrote and did not read back: nothing of a double, the seventh digit
-        // of a real, half the last decimal of a numeric. Any change a user
-        // makes is larger.
-        const double magnitude = std::max(1.0, std::abs(v));
-        double tolerance = 1e-9 * magnitude;
-        if (column.type == ColType::Real)
-            tolerance = 1e-6 * magnitude;
-        else if (column.type == ColType::Numeric)
-            tolerance += 0.51 * std::pow(10.0, -std::clamp(column.scale, 0, 12));
         parts << QStringLiteral("ABS(%1 - ?) <= ?").arg(name);
-        params << v << tolerance;
+        params << v << roundedAway(column, v);
         shape += 'f';
         return;
     }
@@ -84,8 +98,7 @@ void appendStoredValue(const QString& name, const StoredColumn& column, const QV
             // the second after). A text time may have been stored as
             // "2024-03-20T10:45:00" or a bare date: SQLite's datetime() puts
             // it in the one form the bound times have.
-            QDateTime from = old.toDateTime();
-            from = from.addMSecs(-from.time().msec());
+            const QDateTime from = wholeSecond(old.toDateTime());
             parts << (column.textTime ? QStringLiteral("datetime(%1)").arg(name) : name) + QStringLiteral(" BETWEEN ? AND ?");
             params << from << from.addSecs(1);
             shape += 't';
@@ -102,6 +115,48 @@ void appendStoredValue(const QString& name, const StoredColumn& column, const QV
     parts << name + QStringLiteral(" = ?");
     params << old;
     shape += 'v';
+}
+
+bool storedValueHolds(const StoredColumn& column, const QVariant& old, const QVariant& stored)
+{
+    const bool storedNull = !stored.isValid() || stored.isNull();
+    if (!old.isValid() || old.isNull())
+        return column.defaulted || storedNull;
+    if (storedNull)
+        return false;
+    switch (column.type) {
+    case ColType::Float:
+    case ColType::Real:
+    case ColType::Numeric: {
+        bool ok = false;
+        const double v = old.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            break;
+        return std::abs(stored.toDouble() - v) <= roundedAway(column, v);
+    }
+    case ColType::Int:
+    case ColType::BigInt:
+    case ColType::Bool: {
+        bool a = false, b = false;
+        const double v = old.toDouble(&a), w = stored.toDouble(&b);
+        if (a && b)
+            return v == w;
+        break;
+    }
+    case ColType::DateTime:
+        if (old.typeId() == QMetaType::QDateTime && old.toDateTime().isValid() && stored.typeId() == QMetaType::QDateTime) {
+            const QDateTime from = wholeSecond(old.toDateTime());
+            const QDateTime at = stored.toDateTime();
+            return at >= from && at <= from.addSecs(1);
+        }
+        break;
+    case ColType::Blob:
+        return true;
+    case ColType::Text:
+    case ColType::Memo:
+        break;
+    }
+    return old == stored || old.toString() == stored.toString();
 }
 
 void throwNotOneRow(Connection& c, bool deleting, const QString& table, const QString& keyWhere,

@@ -35,6 +35,11 @@ bool holdsNumber(ColType type);
 void appendStoredValue(const QString& name, const StoredColumn& column, const QVariant& old, QStringList& parts,
                        PositionalParams& params, QByteArray& shape);
 
+// Whether `stored`, a value read now (converted as the dataset converts what
+// it reads), is still `old`, the value read before, by the same rule as the
+// condition of appendStoredValue.
+bool storedValueHolds(const StoredColumn& column, const QVariant& old, const QVariant& stored);
+
 // After an UPDATE (deleting false) or DELETE of one row touched `affected`
 // rows (not 1): throws StaleRowError when the row was changed (0 rows, the
 // keys still found) or deleted (0 rows, the keys gone) since it was read,

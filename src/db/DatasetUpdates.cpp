@@ -4,7 +4,10 @@
 #include "db/DatasetStale.h"
 #include "db/Schema.h"
 #include "db/SqliteStatement.h"
+#include "db/StaleRowError.h"
 #include "db/Statement.h"
+
+#include <QSqlQuery>
 
 #include <QSet>
 #include <algorithm>
@@ -207,6 +210,19 @@ ColType columnType(const ColumnDef* c, const FieldDef& f)
     return ColType::Text;
 }
 
+// How column c of table def keeps its values (def may be null: a table the
+// registry does not declare).
+StoredColumn storedColumn(const TableDef* def, const Column& c, const FieldDef& f)
+{
+    const ColumnDef* cd = def ? def->column(c.name) : nullptr;
+    StoredColumn s;
+    s.type = columnType(cd, f);
+    // A numeric declared without precision is made numeric(19,4).
+    s.scale = cd ? (cd->width > 0 ? cd->scale : 4) : 0;
+    s.defaulted = cd && (cd->defaultValue.isValid() || !cd->defaultSql.isEmpty());
+    return s;
+}
+
 // Whether a value written to a column reads back as the same value: the
 // column neither rounds it nor turns it into another kind of value.
 bool readsBackAsWritten(ColType type, int scale, const QVariant& v)
@@ -372,12 +388,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     std::vector<StoredColumn> stored;
     stored.reserve(writable.size());
     for (const Column& c : writable) {
-        const ColumnDef* cd = def ? def->column(c.name) : nullptr;
-        StoredColumn s;
-        s.type = columnType(cd, *d->fields[size_t(c.field)]);
-        // A numeric declared without precision is made numeric(19,4).
-        s.scale = cd ? (cd->width > 0 ? cd->scale : 4) : 0;
-        s.defaulted = cd && (cd->defaultValue.isValid() || !cd->defaultSql.isEmpty());
+        StoredColumn s = storedColumn(def, c, *d->fields[size_t(c.field)]);
         s.textTime = d->conn->dialect().isSQLite();
         stored.push_back(s);
     }
@@ -609,6 +620,95 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     }
     d->notifyReset();
     return asWritten;
+}
+
+void Dataset::requireRowsAsRead(const QString& table, const QString& column, const QVariant& value)
+{
+    d->requireActive();
+    if (!d->conn)
+        throw DbError(QStringLiteral("数据集没有数据库连接，不能保存"));
+    const TableDef* def = SchemaRegistry::instance().table(table);
+    const QString identity = def ? def->identityColumn() : QString();
+    QStringList keyNames = def ? def->primaryKey : QStringList();
+    if (keyNames.isEmpty() && !identity.isEmpty())
+        keyNames << identity;
+    if (!def || keyNames.isEmpty() || !safeName(def->name) || !safeName(column))
+        throw DbError(QStringLiteral("表“%1”没有可用来定位记录的字段").arg(table));
+    // Rows not fetched yet are read now: they hold what the table holds.
+    if (canFetchMore())
+        fetchAll();
+    auto known = d->tableColumns.find(ciKey(def->name));
+    if (known == d->tableColumns.end()) {
+        const QStringList dbColumns = d->conn->columnsOf(def->name);
+        known = d->tableColumns.insert(ciKey(def->name), QSet<QString>(dbColumns.begin(), dbColumns.end()));
+    }
+    // The keys first, then every other column the dataset read of the table.
+    std::vector<Column> columns;
+    for (const QString& k : keyNames) {
+        const int fi = fieldIndex(k);
+        if (fi < 0)
+            throw DbError(QStringLiteral("关键字段“%1”不是表“%2”和数据集共有的字段").arg(k, def->name));
+        columns.push_back({ fi, d->fields[size_t(fi)]->name });
+    }
+    const size_t keyCount = columns.size();
+    for (size_t i = 0; i < d->fields.size(); ++i) {
+        const FieldDef& f = *d->fields[i];
+        if (f.kind != FieldKind::Data || !f.inUpdate || !known->contains(ciKey(f.name)) || !safeName(f.name)
+            || std::any_of(columns.begin(), columns.begin() + long(keyCount), [&](const Column& k) { return k.field == int(i); }))
+            continue;
+        columns.push_back({ int(i), f.name });
+    }
+    std::vector<StoredColumn> kept;
+    kept.reserve(columns.size());
+    QStringList names;
+    for (const Column& c : columns) {
+        kept.push_back(storedColumn(def, c, *d->fields[size_t(c.field)]));
+        names << c.name;
+    }
+    auto keyOf = [&](auto&& valueAt) {
+        QStringList key;
+        for (size_t k = 0; k < keyCount; ++k)
+            key << valueAt(k).toString();
+        return key.join(QChar(0x1f));
+    };
+    // The rows as this dataset read them; rows it inserted are not stored yet.
+    std::map<QString, const DsRow*> read;
+    for (const auto& r : d->rows)
+        if (r->status != UpdateStatus::Inserted)
+            read.emplace(keyOf([&](size_t k) { return r->old.value(columns[k].field); }), r.get());
+    Statement st(*d->conn, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(names.join(QStringLiteral(", ")), def->name, column));
+    st.exec({ value });
+    QSqlQuery& q = st.query();
+    size_t found = 0;
+    auto stale = [&](bool gone) {
+        throw StaleRowError(gone ? QStringLiteral("单据的明细已被其他工作站删除，您的修改没有保存。请刷新后重新修改！")
+                                 : QStringLiteral("单据的明细已被其他工作站修改，您的修改没有保存。请刷新后重新修改！"),
+                            st.sql(), gone);
+    };
+    std::vector<QVariant> values(columns.size());
+    while (q.next()) {
+        for (size_t k = 0; k < columns.size(); ++k)
+            values[k] = coerceValue(*d->fields[size_t(columns[k].field)], q.value(int(k)));
+        const auto at = read.find(keyOf([&](size_t k) { return values[k]; }));
+        if (at == read.end())
+            stale(false);   // added since
+        ++found;
+        for (size_t k = keyCount; k < columns.size(); ++k)
+            if (!storedValueHolds(kept[k], at->second->old.value(columns[k].field), values[k]))
+                stale(false);
+    }
+    if (found != read.size())
+        stale(true);
+}
+
+QVariantList Dataset::deletedValues(const QString& field) const
+{
+    QVariantList values;
+    const int fi = fieldIndex(field);
+    for (const auto& r : d->rows)
+        if (r->status == UpdateStatus::Deleted && fi >= 0)
+            values << r->old.value(fi);
+    return values;
 }
 
 void Dataset::cancelUpdates()

@@ -256,6 +256,13 @@ public:
     // Takes the save lock of the source lines ids of table for the rest of
     // the running save transaction (every save against one of them waits).
     void lockSourceLines(const QString& table, const QList<qint64>& ids);
+    // For a save that rebuilds rows from the window's lines (the shares of an
+    // allocation): refuses it, as a line changed meanwhile (db::StaleRowError),
+    // when the stored bill's lines of table are no longer the lines `lines`
+    // read - another workstation changed, added or deleted one - since the
+    // rows rebuilt from this window's copy would undo that change. Call it
+    // inside the save's lock (takeOpenQuantities); a new bill passes.
+    void requireLinesAsRead(db::Dataset& lines, const QString& table);
     bool IsCopyableField(const QString& name) const;
     // FormCloseQuery, then FormClose when it allows; true when closed.
     bool closeWindow();

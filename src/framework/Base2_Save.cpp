@@ -170,6 +170,12 @@ void TfrmBase2::lockSourceLines(const QString& table, const QList<qint64>& ids)
         LockForSave(m_dm.conn(), table, numbers);
 }
 
+void TfrmBase2::requireLinesAsRead(db::Dataset& lines, const QString& table)
+{
+    if (!inserting())
+        lines.requireRowsAsRead(table, kListNO, currentListNO());
+}
+
 void TfrmBase2::bbSaveClick()
 {
     Q_EMIT focusLines();

@@ -808,6 +808,7 @@ void TfrmMakeBill::allocate()
 
 QString TfrmMakeBill::takeOpenQuantities()
 {
+    requireLinesAsRead(AdoItem, itemTable());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();
     return {};

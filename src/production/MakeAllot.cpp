@@ -643,6 +643,16 @@ void TfrmMakeAllot::bbSaveClick()
     UpdateBillButtons(editing());
 }
 
+// The decreases' shares and the production rows are rebuilt from this
+// window's lines: none may have been changed by another workstation meanwhile.
+QString TfrmMakeAllot::takeOpenQuantities()
+{
+    requireLinesAsRead(AdoItem, QStringLiteral("Make_Item"));
+    if (ADODetail.active())
+        requireLinesAsRead(ADODetail, QStringLiteral("MakeAllot_Item"));
+    return {};
+}
+
 void TfrmMakeAllot::writeBill()
 {
     core::TDM& d = dm();

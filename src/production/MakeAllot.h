@@ -66,6 +66,7 @@ public:
     std::function<void(TfrmGetOrder5&)> beforeGetMaked;
 
 protected:
+    QString takeOpenQuantities() override;
     void writeBill() override;
 
 private:

@@ -369,6 +369,7 @@ void TfrmMakeWsBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmMakeWsBill::takeOpenQuantities()
 {
+    requireLinesAsRead(AdoItem, itemTable());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();
     return {};

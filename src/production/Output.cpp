@@ -694,6 +694,7 @@ QString TfrmOutput::takeOpenQuantities()
 {
     if (!OrderMode)
         return {};
+    requireLinesAsRead(AdoItem, QStringLiteral("Output_Item"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();
     return {};

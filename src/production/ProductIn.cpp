@@ -439,6 +439,7 @@ void TfrmProductInBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmProductInBill::takeOpenQuantities()
 {
+    requireLinesAsRead(AdoItem, kItem);
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();
     return {};

@@ -768,6 +768,9 @@ QString TfrmSale::withinLimits(int row)
 
 QString TfrmSale::takeOpenQuantities()
 {
+    // The shares are rebuilt from this window's lines: none may have been
+    // changed by another workstation meanwhile.
+    requireLinesAsRead(AdoItem, m_tables.item);
     // Every save against these order lines waits here for the others, so the
     // limits and the shares see what another workstation has just saved.
     lockSourceLines(QStringLiteral("Order_Item"), SourceLineIds(AdoItem));

@@ -16,8 +16,11 @@
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "sales/ListColumnTyping.h"
+#include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
+
+#include <QSqlQuery>
 
 namespace sales {
 
@@ -483,6 +486,78 @@ bool TfrmOrder::lineMayChange()
     dm().prompt().warn(use->production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！")
                                        : QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！"));
     return false;
+}
+
+QString TfrmOrder::takeOpenQuantities()
+{
+    // The line guard ran when the line was edited; another workstation may
+    // have delivered or produced from it since. Under the lock those saves
+    // take on order lines, no line this save lowers or deletes may end
+    // below what uses it now.
+    if (inserting() || !AdoItem.active())
+        return {};
+    QStringList columns = { kQty };
+    for (const auto& s : core::SizeList(dm()))
+        if (AdoItem.hasField(s.first))
+            columns << s.first;
+    // Line id -> its new quantities (of columns); a deleted line has none.
+    QMap<qint64, QList<double>> lowered;
+    {
+        AdoItem.disableControls();
+        const db::Bookmark current = AdoItem.bookmark();
+        framework::ScopeExit back([this, current] {
+            if (current >= 0 && AdoItem.bookmarkValid(current))
+                AdoItem.gotoBookmark(current);
+            AdoItem.enableControls();
+        });
+        for (int r = 0; r < AdoItem.recordCount(); ++r) {
+            const qint64 id = AdoItem.valueAt(r, QStringLiteral("ProductID")).toLongLong();
+            if (id == 0 || AdoItem.updateStatusAt(r) != db::UpdateStatus::Modified)
+                continue;
+            AdoItem.setRecNo(r + 1);
+            QList<double> now;
+            bool lower = false;
+            for (const QString& col : columns) {
+                now << AdoItem.asFloat(col);
+                lower = lower || now.last() < AdoItem.oldValue(col).toDouble();
+            }
+            if (lower)
+                lowered.insert(id, now);
+        }
+    }
+    for (const QVariant& id : AdoItem.deletedValues(QStringLiteral("ProductID")))
+        if (id.toLongLong() != 0)
+            lowered.insert(id.toLongLong(), {});
+    if (lowered.isEmpty())
+        return {};
+    const QList<qint64> ids = lowered.keys();
+    lockSourceLines(QStringLiteral("Order_Item"), ids);
+    db::Connection& c = dm().conn();
+    const QString in = IdListCondition(ids, QStringLiteral("ProductID"));
+    for (const OrderLineUse& use : OrderLineUses()) {
+        const QStringList has = c.columnsOf(use.table);
+        QString sums;
+        for (const QString& col : columns)
+            sums += has.contains(col, Qt::CaseInsensitive) ? QStringLiteral(", SUM(%1)").arg(col) : QStringLiteral(", 0");
+        QSqlQuery q = c.query(QStringLiteral("SELECT ProductID%1 FROM %2%3 GROUP BY ProductID").arg(sums, use.table, in));
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            const QList<double> now = lowered.value(id);
+            if (now.isEmpty())
+                return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
+                                      : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
+            bool beyond = false;
+            for (int k = 0; !beyond && k < now.size(); ++k)
+                beyond = q.value(k + 1).toDouble() > now.at(k) + 1e-9;
+            if (!beyond)
+                continue;
+            AdoItem.locate(QStringLiteral("ProductID"), id);
+            Q_EMIT focusLines();
+            return use.production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！")
+                                  : QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！");
+        }
+    }
+    return {};
 }
 
 void TfrmOrder::AdoItemBeforePost()

@@ -67,6 +67,9 @@ protected:
     // The order-line guard of a saved line; false (after the refusal) when
     // another document uses it.
     bool lineMayChange();
+    // Lines lowered or deleted by this save, re-checked under the order-line
+    // lock against what uses them now.
+    QString takeOpenQuantities() override;
     bool m_showProductButton = true;
     bool m_showOrderID = true;
 
