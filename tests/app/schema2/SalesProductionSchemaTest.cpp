@@ -9,7 +9,7 @@ namespace {
 
 // The size list belongs to master data; this stand-in has the columns the
 // installer reads, so the sales and production tables install on their own
-// (with stand-ins for the two further tables a production view reads).
+// (with stand-ins for the further tables a production view reads).
 void registerSizeList(db::SchemaRegistry& reg)
 {
     db::TableBuilder(reg, QStringLiteral("Size"), QStringLiteral("masterdata"))
@@ -26,7 +26,12 @@ void registerSizeList(db::SchemaRegistry& reg)
         .text(QStringLiteral("Materials"), 50)
         .text(QStringLiteral("CaiJiao"), 30)
         .text(QStringLiteral("Customer"), 50)
+        .integer(QStringLiteral("TypeID"))
+        .text(QStringLiteral("Unit"), 10)
         .flt(QStringLiteral("CostPrice"));
+    db::TableBuilder(reg, QStringLiteral("ProductType"), QStringLiteral("masterdata"))
+        .identity(QStringLiteral("TypeID"))
+        .text(QStringLiteral("TypeName"), 50);
     db::TableBuilder(reg, QStringLiteral("SysParam"), QStringLiteral("core")).flag(QStringLiteral("isUseDepotOfSale"));
 }
 
