@@ -83,7 +83,7 @@ protected:
 };
 
 // Each bill that starts or moves finished goods, a line typed and posted:
-// linked to the one product its model, type, specification and material
+// linked to the one product its model, type, 规格 and material
 // name; left unlinked when they name none or several; linked anew when
 // the model is typed over. Price and texts stay as typed.
 TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
