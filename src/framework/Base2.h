@@ -256,6 +256,10 @@ public:
     // Takes the save lock of the source lines ids of table for the rest of
     // the running save transaction (every save against one of them waits).
     void lockSourceLines(const QString& table, const QList<qint64>& ids);
+    // The same for the lines of table that `lines` name in column (a
+    // document that uses them: a use guard of those lines takes this lock
+    // too, see UseGuard). Taken before the order lines' lock.
+    void lockUsedLines(const QString& table, const db::Dataset& lines, const QString& column);
     // For a save that rebuilds rows from the window's lines (the shares of an
     // allocation): refuses it, as a line changed meanwhile (db::StaleRowError),
     // when the stored bill's lines of table are no longer the lines `lines`
@@ -263,6 +267,36 @@ public:
     // rows rebuilt from this window's copy would undo that change. Call it
     // inside the save's lock (takeOpenQuantities); a new bill passes.
     void requireLinesAsRead(db::Dataset& lines, const QString& table);
+    // ---- guards of lines that other documents use ------------------------------
+    // A stored line another document uses (an order line delivered from, a
+    // batch charged, a production line reported) may not be deleted, and
+    // some may not be changed. The window refuses as the clerk deletes or
+    // edits such a line, but another workstation may start using it after
+    // that. A guard added here is checked again inside the transaction that
+    // would delete or change the line, from what is stored then: the save's
+    // (for the lines it deletes, and with `changes` the lines it changes)
+    // and the whole-bill delete's (for every stored line of the bill). The
+    // guard first takes the lock the using documents' saves take on what
+    // they use, so a use saved meanwhile is seen and a use saved later
+    // waits. Its refusal, in the guard's own words, refuses the step:
+    // nothing written, the edits kept, shown once the lock is released.
+    // A save that deletes and changes no guarded line pays nothing for it.
+    struct UseGuard {
+        db::Dataset* lines = nullptr;   // the guarded lines; nullptr: AdoItem
+        QString table;                  // their table; empty: the lines' table
+        QString idField = QStringLiteral("ID");   // their key, in both
+        // Also the lines a save changes; columns: only a change of one of
+        // these counts (empty: any column the lines write).
+        bool changes = false;
+        QStringList columns;
+        // false: checked at the whole-bill delete only (the save re-checks
+        // its lines some other way).
+        bool inSave = true;
+        // Locks, then the refusal when a line of ids is in use (deleted:
+        // the ids are to be deleted, else changed); empty when all are free.
+        std::function<QString(const QList<qint64>& ids, bool deleted)> refusal;
+    };
+    void addUseGuard(UseGuard guard);
     bool IsCopyableField(const QString& name) const;
     // FormCloseQuery, then FormClose when it allows; true when closed.
     bool closeWindow();
@@ -374,6 +408,10 @@ private:
     // linked to its typed texts.
     QHash<db::Bookmark, QPair<int, QString>> m_typedModels;
     bool billIsAudited() const;
+    // The guards' refusal inside the running transaction: of the lines this
+    // save deletes or changes, or (wholeBill) of every stored line of listNO.
+    QString useGuardRefusal(bool wholeBill, const QString& listNO);
+    QList<UseGuard> m_useGuards;
     // Re-reads State of the current bill inside the running transaction;
     // false (after showing refusal, or that the bill is gone) when it is
     // refusedState (0 open, 1 audited).

@@ -204,6 +204,7 @@ void TfrmBase2::bbAlldelClick()
     const QString listNO = currentListNO();
     // The lines are loaded again once the hold is gone, whatever happened.
     bool stillAudited = false;
+    QString used;
     std::exception_ptr failure;
     {
         const ScopeExit hold = holdReload();
@@ -214,6 +215,10 @@ void TfrmBase2::bbAlldelClick()
             if (!checkStoredState(1, QStringLiteral("该单据已经审核，不能删除！"))) {
                 t.rollback();
                 stillAudited = true;
+            } else if (used = useGuardRefusal(true, listNO); !used.isEmpty()) {
+                // Another workstation started using a line since the window
+                // checked: the bill stays.
+                t.rollback();
             } else {
                 runSharedStatements(false);
                 deleteBillRows(listNO);
@@ -236,6 +241,10 @@ void TfrmBase2::bbAlldelClick()
     }
     if (stillAudited) {
         AdoMaster.refresh();
+        return;
+    }
+    if (!used.isEmpty()) {
+        m_dm.prompt().warn(used);
         return;
     }
     LoadBillDetail();

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -103,6 +104,7 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     const int refusedState = billIsAudited() ? -1 : 1;
     m_linesAsWritten = false;
     bool limitRefused = false;
+    bool useRefused = false;
     auto stayInEditing = [this, wasEditing] {
         if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.state() == db::DatasetState::Browse
             && (wasEditing || AdoMaster.hasPendingUpdates() || AdoItem.hasPendingUpdates()))
@@ -123,6 +125,14 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
                 }
                 if (core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
                     return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+                // Before the open quantities: those may renumber lines, which
+                // is no change of the clerk's. Its locks come first, as the
+                // using documents take theirs before the order lines'.
+                const QString used = useGuardRefusal(false, listNO);
+                if (!used.isEmpty()) {
+                    useRefused = true;
+                    return used;
+                }
                 const QString limit = takeOpenQuantities();
                 if (!limit.isEmpty()) {
                     limitRefused = true;
@@ -149,7 +159,9 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     stayInEditing();
     // Shown only now: the lock is gone, the other workstation is not kept
     // waiting behind a message box.
-    if (limitRefused)
+    if (useRefused)
+        m_dm.prompt().warn(refusal);
+    else if (limitRefused)
         m_dm.prompt().info(refusal);
     else
         m_dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
@@ -168,6 +180,94 @@ void TfrmBase2::lockSourceLines(const QString& table, const QList<qint64>& ids)
         numbers << QString::number(id);
     if (!numbers.isEmpty())
         LockForSave(m_dm.conn(), table, numbers);
+}
+
+void TfrmBase2::addUseGuard(UseGuard guard)
+{
+    m_useGuards << std::move(guard);
+}
+
+QString TfrmBase2::useGuardRefusal(bool wholeBill, const QString& listNO)
+{
+    for (const UseGuard& g : std::as_const(m_useGuards)) {
+        db::Dataset& lines = g.lines ? *g.lines : AdoItem;
+        const QString table = checkedTable(g.table.isEmpty() ? tableOfSql(lines) : g.table);
+        const QString id = checkedTable(g.idField);
+        if (wholeBill) {
+            QList<qint64> ids;
+            QSqlQuery q = m_dm.conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE ListNO = :l").arg(id, table),
+                                            { { QStringLiteral("l"), listNO } });
+            while (q.next())
+                if (q.value(0).toLongLong() != 0)
+                    ids << q.value(0).toLongLong();
+            const QString text = ids.isEmpty() ? QString() : g.refusal(ids, true);
+            if (!text.isEmpty())
+                return text;
+            continue;
+        }
+        if (!g.inSave || !lines.active() || inserting())
+            continue;
+        QList<qint64> deleted;
+        for (const QVariant& v : lines.deletedValues(g.idField))
+            if (v.toLongLong() != 0)
+                deleted << v.toLongLong();
+        if (!deleted.isEmpty()) {
+            const QString text = g.refusal(deleted, true);
+            if (!text.isEmpty())
+                return text;
+        }
+        if (!g.changes)
+            continue;
+        QList<qint64> changed;
+        {
+            lines.disableControls();
+            const db::Bookmark current = lines.bookmark();
+            ScopeExit back([&lines, current] {
+                if (current >= 0 && lines.bookmarkValid(current))
+                    lines.gotoBookmark(current);
+                lines.enableControls();
+            });
+            QStringList columns = g.columns;
+            if (columns.isEmpty())
+                for (const QString& f : lines.fieldNames())
+                    if (lines.field(f).kind == db::FieldKind::Data && lines.field(f).inUpdate)
+                        columns << f;
+            for (int r = 0; r < lines.recordCount(); ++r) {
+                if (lines.updateStatusAt(r) != db::UpdateStatus::Modified)
+                    continue;
+                const qint64 key = lines.valueAt(r, g.idField).toLongLong();
+                if (key == 0)
+                    continue;
+                lines.setRecNo(r + 1);
+                for (const QString& col : std::as_const(columns)) {
+                    if (lines.hasField(col) && lines.value(col) != lines.oldValue(col)) {
+                        changed << key;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!changed.isEmpty()) {
+            const QString text = g.refusal(changed, false);
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return {};
+}
+
+void TfrmBase2::lockUsedLines(const QString& table, const db::Dataset& lines, const QString& column)
+{
+    if (!lines.active() || !lines.hasField(column))
+        return;
+    QList<qint64> ids;
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        const qint64 id = lines.valueAt(r, column).toLongLong();
+        if (id != 0 && !ids.contains(id))
+            ids << id;
+    }
+    std::sort(ids.begin(), ids.end());
+    lockSourceLines(table, ids);
 }
 
 void TfrmBase2::requireLinesAsRead(db::Dataset& lines, const QString& table)

@@ -281,21 +281,26 @@ void TfrmGoods::bbDelClick()
     const int answer = dm().prompt().message(QStringLiteral("真的要删除 \"%1\" 的物料资料吗？").arg(name), QStringLiteral("删除物料信息"),
                                              core::Icon::Question, core::Ok | core::Cancel, core::Ok);
     if (answer == core::Ok) {
-        const QString refusal = CheckGoodsInUse();
-        if (!refusal.isEmpty()) {
-            dm().prompt().warn(refusal);
-        } else {
-            try {
-                db::Transaction tx(dm().conn());
+        QString refusal;
+        try {
+            db::Transaction tx(dm().conn());
+            // Inside the delete's transaction: a document saved since the
+            // question was answered counts.
+            refusal = CheckGoodsInUse();
+            if (!refusal.isEmpty()) {
+                tx.rollback();
+            } else {
                 core::WriteOperationLog(dm(), caption(), QStringLiteral("物料 \"%1\" 被删除").arg(name));
                 AdoItem.remove();
                 AdoItem.applyUpdates(updateTable(), UpdateKeys);
                 tx.commit();
-            } catch (const db::DbError& e) {
-                showError(e.message());
-                RefreshList();
             }
+        } catch (const db::DbError& e) {
+            showError(e.message());
+            RefreshList();
         }
+        if (!refusal.isEmpty())
+            dm().prompt().warn(refusal);
     }
     UpdateButtons(false);
 }

@@ -5,6 +5,7 @@
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
 #include "db/NullMath.h"
+#include "db/StaleRowError.h"
 #include "framework/ToolForm.h"
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
@@ -94,6 +95,7 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsCheck, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
     };
+    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsCheck));
     buildHeader();
 }
 
@@ -331,7 +333,7 @@ bool TfrmGoodsCheck::periodChecksPass()
     return true;
 }
 
-bool TfrmGoodsCheck::noDuplicates()
+QString TfrmGoodsCheck::duplicateRefusal()
 {
     const auto rows = dm().conn().rows(QStringLiteral("SELECT a.GoodsNO_BM, b.GoodsName"
                                                       " FROM GoodsCheck_Item a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
@@ -340,12 +342,10 @@ bool TfrmGoodsCheck::noDuplicates()
                                                       " HAVING (COUNT(*) > 1)"),
                                        { { QStringLiteral("l"), currentListNO() } });
     if (rows.empty())
-        return true;
+        return {};
     const QVariantMap& r = rows.front();
-    info(QStringLiteral("物料[") + ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString() + QStringLiteral("] ")
-             + ColumnValue(r, QStringLiteral("GoodsName")).toString() + QStringLiteral("\r\n在盘点表中出现了多次，不允许重复输入！"),
-         core::Icon::Warning);
-    return false;
+    return QStringLiteral("物料[") + ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString() + QStringLiteral("] ")
+           + ColumnValue(r, QStringLiteral("GoodsName")).toString() + QStringLiteral("\r\n在盘点表中出现了多次，不允许重复输入！");
 }
 
 void TfrmGoodsCheck::LoadBookStockLine()
@@ -358,8 +358,8 @@ void TfrmGoodsCheck::LoadBookStockLine()
             + core::SizeSumList(d, QStringLiteral("Sign*"))
             + QStringLiteral(" FROM V_GoodsStockMX WHERE (State = 1) AND DepotNO = :d AND (Create_Date < :t)"
                              " AND GoodsNO = :g AND ListNO <> :l GROUP BY GoodsNO"),
-        { { QStringLiteral("d"), AdoMaster.asString(DepotField) },
-          { QStringLiteral("t"), d.conn().bindValue(QDateTime(billDate().addDays(1), QTime(0, 0))) },
+        { { QStringLiteral("d"), m_bookDepot },
+          { QStringLiteral("t"), d.conn().bindValue(QDateTime(m_bookDay.addDays(1), QTime(0, 0))) },
           { QStringLiteral("g"), AdoItem.asInt(QStringLiteral("GoodsNO")) },
           { QStringLiteral("l"), currentListNO() } });
     double qty = 0, money = 0;
@@ -411,15 +411,17 @@ void TfrmGoodsCheck::RefreshBookStock()
     });
 }
 
-bool TfrmGoodsCheck::writeAudit()
+QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
 {
     core::TDM& d = dm();
     db::Connection& c = d.conn();
     const QString listNO = currentListNO();
     db::Transaction t(c);
     // Read again under the transaction: a second press or another
-    // workstation may have audited the sheet since the list was read.
-    QString sql = QStringLiteral("SELECT State FROM GoodsCheck_Master WHERE ListNO = :l");
+    // workstation may have audited the sheet since the list was read. The
+    // row lock is the one every save of the sheet takes before it writes
+    // (its stored state), so the sheet holds still until the audit ends.
+    QString sql = QStringLiteral("SELECT State, DepotNO, Create_Date FROM GoodsCheck_Master WHERE ListNO = :l");
     if (c.dialect().isPostgres())
         sql += QStringLiteral(" FOR UPDATE");
     else
@@ -430,11 +432,29 @@ bool TfrmGoodsCheck::writeAudit()
         refusal = QStringLiteral("该单据已被其他用户删除，请刷新后再操作！");
     else if (q.value(0).toInt() == 1)
         refusal = QStringLiteral("该单据已经审核，不能重复审核！");
+    if (refusal.isEmpty()) {
+        refusal = duplicateRefusal();
+        icon = core::Icon::Warning;
+    }
     if (!refusal.isEmpty()) {
         t.rollback();
-        info(refusal);
-        return false;
+        return refusal;
     }
+    // The book is that of the sheet's depot and day as stored, for the
+    // lines as stored: another workstation may have changed the sheet since
+    // this window read it, and every stored line must be booked.
+    m_bookDepot = q.value(1).toString();
+    const QVariant day = q.value(2);
+    const QDateTime at = day.metaType().id() == QMetaType::QDateTime
+        ? day.toDateTime()
+        : QDateTime::fromString(day.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
+    m_bookDay = at.isValid() ? at.date() : billDate();
+    reopenForBill(AdoItem);
+    if (AdoItem.isEmpty()) {
+        t.rollback();
+        return QStringLiteral("本单据中没有明细数据，不能进行审核！");
+    }
+    RefreshBookStock();
     AdoItem.applyUpdates(ItemTable);
     c.exec(QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
     c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET Checker = :u, State = 1, Check_Date = :n WHERE ListNO = :l"),
@@ -443,7 +463,7 @@ bool TfrmGoodsCheck::writeAudit()
              { QStringLiteral("l"), listNO } });
     ADODetail.applyUpdates(QStringLiteral("GoodsCheck_Detail"));
     t.commit();
-    return true;
+    return {};
 }
 
 void TfrmGoodsCheck::bbCheckupClick()
@@ -462,7 +482,7 @@ void TfrmGoodsCheck::bbCheckupClick()
         info(QStringLiteral("本单据中没有明细数据，不能进行审核！"));
         return;
     }
-    if (!periodChecksPass() || !noDuplicates())
+    if (!periodChecksPass())
         return;
     QString text;
     if (core::FindGoodsInOpenCheck(d, AdoMaster.asString(DepotField), currentListNO(), text, billDate())) {
@@ -471,13 +491,19 @@ void TfrmGoodsCheck::bbCheckupClick()
         return;
     }
     const QString listNO = currentListNO();
+    QString refusal;
+    core::Icon icon = core::Icon::Information;
     try {
         const framework::ScopeExit hold = holdReload();
-        RefreshBookStock();
-        writeAudit();
+        refusal = writeAudit(icon);
+    } catch (const db::StaleRowError&) {
+        // Rolled back: the sheet stays unaudited as the other workstation left it.
+        refusal = QStringLiteral("该盘点单已被其他工作站修改，没有审核。请刷新后再审核！");
     } catch (const db::DbError& e) {
         d.prompt().error(e.message());
     }
+    if (!refusal.isEmpty())
+        info(refusal, icon);
     ADODetail.close();
     // The stored sheet, whatever happened: audited, or as it was.
     if (isEditing(AdoItem))

@@ -45,7 +45,8 @@ public:
     // 生成盘点单.
     virtual void BitBtn1Click();
     // The audit's book stock of every line (in grid order, numbered 1..n),
-    // and of one line; the book rows wait in ADODetail for the transaction.
+    // and of one line, in the depot and at the day the audit read stored;
+    // the book rows wait in ADODetail for the transaction.
     void RefreshBookStock();
     void LoadBookStockLine();
     db::Dataset ADODetail;
@@ -57,8 +58,15 @@ protected:
 private:
     void buildHeader();
     bool periodChecksPass();
-    bool noDuplicates();
-    bool writeAudit();   // false: refused (already audited or gone)
+    // A material on more than one stored line: the refusal; else empty.
+    QString duplicateRefusal();
+    // Inside one transaction under the sheet's row lock: the stored sheet
+    // (not audited, no duplicates) read again with its lines, their book,
+    // and the audit written. The refusal (icon: how to show it), nothing
+    // written; empty: audited.
+    QString writeAudit(core::Icon& icon);
+    QString m_bookDepot;
+    QDate m_bookDay;
     void info(const QString& text, core::Icon icon = core::Icon::Information);
 };
 

@@ -187,6 +187,7 @@ TfrmGoodsIN::TfrmGoodsIN(core::TDM& dm, Kind kind, const QString& caption, int m
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsIn, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
     };
+    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsIn));
     buildHeader();
 }
 

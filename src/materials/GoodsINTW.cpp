@@ -248,6 +248,7 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsIn, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
     };
+    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsIn));
     buildHeader();
 }
 

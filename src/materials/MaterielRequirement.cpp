@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
+#include "framework/LockedSave.h"
 #include "framework/FindProviders.h"
 #include "framework/StepError.h"
 #include "core/SizeSql.h"
@@ -416,6 +417,19 @@ TfrmMaterielRequirement::TfrmMaterielRequirement(core::TDM& dm, QObject* parent)
             throw db::Abort();
         }
     };
+    // Again inside the save's and the delete's transaction, under the lock a
+    // purchase order takes on the requirement lines it links.
+    UseGuard purchased;
+    purchased.refusal = [this](const QList<qint64>& ids, bool) -> QString {
+        QStringList numbers;
+        for (qint64 id : ids)
+            numbers << QString::number(id);
+        framework::LockForSave(this->dm().conn(), QStringLiteral("MaterielRequirement_Item"), numbers);
+        const QVariant n = this->dm().conn().scalar(
+            QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Detail WHERE MRID IN (%1)").arg(numbers.join(QLatin1Char(','))));
+        return n.toLongLong() > 0 ? kPurchasedLine : QString();
+    };
+    addUseGuard(purchased);
 
     core::TDM& d = dm;
     LoadDepotsAndSizeTypes();
@@ -731,6 +745,14 @@ void TfrmMaterielRequirement::writeChosenBOMs(const QList<QPair<int, QString>>& 
         c.execPositional(QStringLiteral("UPDATE Make_Item SET BOM_ListNO = CASE ID%1 END WHERE ID IN (%2)").arg(cases, db::NumberList(part)),
                          params);
     }
+}
+
+QString TfrmMaterielRequirement::takeOpenQuantities()
+{
+    const QStringList picked = idList(PickedMakeIDs);
+    if (!picked.isEmpty())
+        framework::LockForSave(dm().conn(), QStringLiteral("Make_Item"), picked);
+    return {};
 }
 
 void TfrmMaterielRequirement::writeRequirement()

@@ -108,6 +108,9 @@ public:
 
 protected:
     QString ListTail() const override;
+    // Takes the lock of the production lines this save takes, which their
+    // own window's guard takes before it lets one go or change.
+    QString takeOpenQuantities() override;
 
 private:
     // The chosen bills of materials onto their production lines (the last

@@ -1,5 +1,7 @@
 #include "materials/StockModel.h"
 
+#include "materials/OutgoingBill.h"
+
 #include <QSqlQuery>
 
 namespace materials {
@@ -43,6 +45,12 @@ bool CheckBatchesFree(core::TDM& dm, BatchSource source, const QList<qint64>& li
 }
 
 namespace {
+// The master column of the depot a line's batch is in.
+QString batchDepotColumn(BatchSource source)
+{
+    return source == BatchSource::GoodsMove ? QStringLiteral("ToDepotNO") : QStringLiteral("DepotNO");
+}
+
 QString lineTable(BatchSource source)
 {
     switch (source) {
@@ -65,6 +73,47 @@ bool CheckBillBatchesFree(core::TDM& dm, BatchSource source, const QString& list
     while (q.next())
         ids << q.value(0).toLongLong();
     return CheckBatchesFree(dm, source, ids);
+}
+
+QString ChargedBatchRefusal(core::TDM& dm, BatchSource source, const QList<qint64>& lineIds, const QStringList& alsoLock)
+{
+    QStringList ids;
+    for (qint64 id : lineIds)
+        if (id > 0)
+            ids << QString::number(id);
+    if (ids.isEmpty())
+        return {};
+    db::Connection& c = dm.conn();
+    const QString table = lineTable(source);
+    const QString master = table.left(table.size() - 5) + QStringLiteral("_Master");
+    QStringList depots = alsoLock;
+    QSqlQuery q = c.query(QStringLiteral("SELECT DISTINCT b.%1 FROM %2 a INNER JOIN %3 b ON a.ListNO = b.ListNO WHERE a.ID IN (%4)")
+                              .arg(batchDepotColumn(source), table, master, ids.join(QLatin1Char(','))));
+    while (q.next())
+        depots << q.value(0).toString();
+    depots.removeAll(QString());
+    depots.sort();
+    depots.removeDuplicates();
+    // One order for every save that locks more than one depot (a transfer),
+    // so that two of them never wait for each other.
+    for (const QString& d : std::as_const(depots))
+        LockDepot(c, d);
+    QStringList gins;
+    for (const QString& id : std::as_const(ids))
+        gins << QString::number(batchId(source, id.toLongLong()));
+    const QVariant n = c.scalar(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1)").arg(gins.join(QLatin1Char(','))));
+    return n.toLongLong() > 0 ? kBatchChargedMessage : QString();
+}
+
+framework::TfrmBase2::UseGuard BatchUseGuard(core::TDM& dm, BatchSource source, std::function<QStringList()> alsoLock)
+{
+    framework::TfrmBase2::UseGuard g;
+    g.table = lineTable(source);
+    core::TDM* d = &dm;
+    g.refusal = [d, source, alsoLock](const QList<qint64>& ids, bool) {
+        return ChargedBatchRefusal(*d, source, ids, alsoLock ? alsoLock() : QStringList());
+    };
+    return g;
 }
 
 } // namespace materials

@@ -15,8 +15,10 @@
 // whatever the state of the charging document.
 
 #include "core/DataModule.h"
+#include "framework/Base2.h"
 
 #include <QString>
+#include <functional>
 
 namespace materials {
 
@@ -42,5 +44,18 @@ bool IsBatchCharged(core::TDM& dm, BatchSource source, qint64 lineId);
 bool CheckBatchesFree(core::TDM& dm, BatchSource source, const QList<qint64>& lineIds);
 // The same for every stored line of a document.
 bool CheckBillBatchesFree(core::TDM& dm, BatchSource source, const QString& listNO);
+
+// The guard again, inside the transaction that deletes the lines (a save
+// or the whole bill's delete): takes the lock an outgoing save takes on its
+// issuing depot before it charges batches - of the depots the stored lines'
+// batches are in, and of alsoLock, in one order - then returns
+// "物料已被领料出库，不可删除此条记录！" when one of the batches is charged
+// (empty when all are free). A window registers it with UseGuard().
+QString ChargedBatchRefusal(core::TDM& dm, BatchSource source, const QList<qint64>& lineIds,
+                            const QStringList& alsoLock = {});
+// That guard as a window registers it (framework::TfrmBase2::addUseGuard);
+// alsoLock: further depots the window's save locks (read at the save).
+framework::TfrmBase2::UseGuard BatchUseGuard(core::TDM& dm, BatchSource source,
+                                             std::function<QStringList()> alsoLock = {});
 
 } // namespace materials

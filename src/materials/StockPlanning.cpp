@@ -6,6 +6,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/NullMath.h"
+#include "framework/LockedSave.h"
 #include "framework/FindProviders.h"
 #include "materials/GoodsStock.h"
 #include "materials/MaterielRequirement.h"
@@ -217,6 +218,21 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
             throw db::Abort();
         }
     };
+    // Again inside the save's and the delete's transaction, under the lock a
+    // receipt takes on the purchase lines it receives against.
+    UseGuard received;
+    received.refusal = [this](const QList<qint64>& ids, bool) -> QString {
+        if (m_plan)
+            return {};
+        QStringList numbers;
+        for (qint64 id : ids)
+            numbers << QString::number(id);
+        framework::LockForSave(this->dm().conn(), QStringLiteral("StockPlanning_Item"), numbers);
+        const QVariant n = this->dm().conn().scalar(
+            QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Item WHERE spID IN (%1)").arg(numbers.join(QLatin1Char(','))));
+        return n.toLongLong() > 0 ? kReceived : QString();
+    };
+    addUseGuard(received);
     AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (lookupOff() || m_plan || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)
             return;
@@ -641,6 +657,16 @@ bool TfrmStockPlanning::checkLines()
     if (keep > 0)
         AdoItem.setRecNo(keep);
     return true;
+}
+
+QString TfrmStockPlanning::takeOpenQuantities()
+{
+    QStringList ids;
+    for (const auto& link : std::as_const(m_links))
+        ids << QString::number(link.second);
+    if (!ids.isEmpty())
+        framework::LockForSave(dm().conn(), QStringLiteral("MaterielRequirement_Item"), ids);
+    return {};
 }
 
 void TfrmStockPlanning::writePlanning()

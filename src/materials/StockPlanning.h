@@ -86,6 +86,9 @@ public:
 protected:
     TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QString& caption, int moduleNo, QObject* parent);
     QString ListTail() const override;
+    // Takes the lock of the requirement lines this save links, which their
+    // own window's guard takes before it lets one go.
+    QString takeOpenQuantities() override;
     bool m_plan;
     QString linkTable() const;
     QString billTypeText() const { return m_plan ? IssuePlanBillType : PurchaseBillType; }

@@ -95,6 +95,20 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
         if (!lineMayChange())
             throw db::Abort();
     };
+    // Again inside the save's and the delete's transaction, under the lock
+    // every document that takes production lines takes on them.
+    UseGuard used;
+    used.changes = true;
+    used.refusal = [this](const QList<qint64>& ids, bool deleted) -> QString {
+        if (m_kind.book == sales::ProductionBook::MakePlan || m_kind.reproduction || (!deleted && this->dm().sys.isMustCheck))
+            return {};
+        lockSourceLines(QStringLiteral("Make_Item"), ids);
+        QStringList numbers;
+        for (qint64 id : ids)
+            numbers << QString::number(id);
+        return lineUseRefusal(QStringLiteral("IN (%1)").arg(numbers.join(QLatin1Char(','))));
+    };
+    addUseGuard(used);
     AdoItem.afterScroll = [this](db::Dataset&) {
         if (m_kind.press && this->dm().sys.isLaL)
             LoadProcesses();

@@ -147,6 +147,23 @@ TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
             throw db::Abort();
         }
     };
+    // Again inside the save's and the delete's transaction, under the lock
+    // another adjustment takes on the production lines it decreases (this
+    // bill's own decreases are written again by its save).
+    UseGuard used;
+    used.refusal = [this](const QList<qint64>& ids, bool) -> QString {
+        lockSourceLines(QStringLiteral("Make_Item"), ids);
+        QStringList numbers;
+        for (qint64 id : ids)
+            numbers << QString::number(id);
+        const int n = this->dm().conn()
+                          .scalar(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail WHERE ListNO <> :l AND MakeID IN (%1)")
+                                      .arg(numbers.join(QLatin1Char(','))),
+                                  { { QStringLiteral("l"), currentListNO() } })
+                          .toInt();
+        return n > 0 ? kUsedRefusal : QString();
+    };
+    addUseGuard(used);
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_quiet)
             return;
@@ -647,6 +664,7 @@ void TfrmMakeAllot::bbSaveClick()
 // window's lines: none may have been changed by another workstation meanwhile.
 QString TfrmMakeAllot::takeOpenQuantities()
 {
+    lockUsedLines(QStringLiteral("Make_Item"), ADODetail1, QStringLiteral("MakeID"));
     requireLinesAsRead(AdoItem, QStringLiteral("Make_Item"));
     if (ADODetail.active())
         requireLinesAsRead(ADODetail, QStringLiteral("MakeAllot_Item"));

@@ -370,6 +370,7 @@ void TfrmMakeWsBill::allocate()
 QString TfrmMakeWsBill::takeOpenQuantities()
 {
     requireLinesAsRead(AdoItem, itemTable());
+    lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();
     return {};

@@ -692,6 +692,7 @@ void TfrmOutput::allocate()
 // this one took.
 QString TfrmOutput::takeOpenQuantities()
 {
+    lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     if (!OrderMode)
         return {};
     requireLinesAsRead(AdoItem, QStringLiteral("Output_Item"));

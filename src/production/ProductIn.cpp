@@ -440,6 +440,7 @@ void TfrmProductInBill::allocate()
 QString TfrmProductInBill::takeOpenQuantities()
 {
     requireLinesAsRead(AdoItem, kItem);
+    lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeWGID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();
     return {};

@@ -121,6 +121,14 @@ void TfrmSale::init()
             throw db::Abort();
         }
     };
+    // Again inside the save's and the delete's transaction: a settlement
+    // holds the note's row, which the stored-state check of both holds too.
+    UseGuard settled;
+    settled.refusal = [this](const QList<qint64>& ids, bool) -> QString {
+        const QVariant n = dm().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_tables.settled, IdListCondition(ids, QStringLiteral("SaleID"))));
+        return n.toLongLong() > 0 ? QStringLiteral("此记录已经结算，不能删除此条发货记录！") : QString();
+    };
+    addUseGuard(settled);
     // Lines enter only through the pickers with isMustOrder: a line
     // appended by hand goes again at once.
     AdoItem.afterInsert = [this](db::Dataset& ds) {

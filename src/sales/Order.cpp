@@ -74,6 +74,24 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
         if (!lineMayChange())
             throw db::Abort();
     };
+    // The whole order's delete: under the lock every delivery and production
+    // document takes on the order lines it uses, none of them may be in use
+    // now. (The save re-checks the lines it deletes in takeOpenQuantities.)
+    UseGuard used;
+    used.idField = QStringLiteral("ProductID");
+    used.inSave = false;
+    used.refusal = [this](const QList<qint64>& ids, bool) -> QString {
+        lockSourceLines(QStringLiteral("Order_Item"), ids);
+        for (const OrderLineUse& use : OrderLineUses()) {
+            const QVariant n = this->dm().conn().scalar(
+                QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(use.table, IdListCondition(ids, QStringLiteral("ProductID"))));
+            if (n.toLongLong() > 0)
+                return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
+                                      : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
+        }
+        return {};
+    };
+    addUseGuard(used);
     wireFields();
     buildHeader();
 }

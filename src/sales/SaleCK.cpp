@@ -16,6 +16,7 @@
 #include "framework/LookupField.h"
 #include "framework/printing/ReportServices.h"
 #include "sales/DeliveryLineTyping.h"
+#include "sales/OrderAllocation.h"
 #include "sales/SalesCommon.h"
 
 #include <cmath>
@@ -101,6 +102,14 @@ TfrmSaleCK::TfrmSaleCK(core::TDM& dm, QObject* parent)
             throw db::Abort();
         }
     };
+    // Again inside the save's and the delete's transaction: a settlement
+    // holds the bill's row, which the stored-state check of both holds too.
+    UseGuard settled;
+    settled.refusal = [this](const QList<qint64>& ids, bool) -> QString {
+        const QVariant n = this->dm().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Sale_JS%1").arg(IdListCondition(ids, QStringLiteral("SaleID"))));
+        return n.toLongLong() > 0 ? QStringLiteral("此记录已经结算，不能删除此条发货记录！") : QString();
+    };
+    addUseGuard(settled);
     // The product column's ellipsis opens the product picker on the line.
     lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     wireFields();

@@ -1,0 +1,269 @@
+// Two workstations on one material ledger, each on its own connection:
+// an incoming line (a batch) deleted in one window while the other
+// workstation charges that batch, and a stock-taking audited after another
+// workstation added a line to it. What is stored decides, inside the
+// transaction of the delete or the audit: no charge is left on a batch that
+// is gone, and every line of an audited stock-taking is booked at its day.
+
+#include "OutsideFixture.h"
+
+#include "fixtures/Workstations.h"
+#include "materials/GoodsMove.h"
+#include "materials/StockModel.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+using namespace outsidetest;
+using materials::BatchSource;
+
+namespace {
+
+// Passes every prompt on to `next`; the first message containing `when`
+// first lets another workstation act (`meanwhile`) while it is open.
+class WhileAsked : public core::Prompter {
+public:
+    WhileAsked(core::Prompter& next, QString when, std::function<void()> meanwhile)
+        : m_next(next), m_when(std::move(when)), m_meanwhile(std::move(meanwhile))
+    {
+    }
+    int message(const QString& text, const QString& caption, core::Icon icon, int buttons, int defaultButton) override
+    {
+        if (m_meanwhile && text.contains(m_when))
+            std::exchange(m_meanwhile, {})();
+        return m_next.message(text, caption, icon, buttons, defaultButton);
+    }
+    bool input(const QString& c, const QString& p, QString& v) override { return m_next.input(c, p, v); }
+    QString openFile(const QString& c, const QString& d, const QString& f) override { return m_next.openFile(c, d, f); }
+    QString saveFile(const QString& c, const QString& d, const QString& f) override { return m_next.saveFile(c, d, f); }
+    QString chooseFolder(const QString& c, const QString& d) override { return m_next.chooseFolder(c, d); }
+    bool runDialog(core::DialogForm& form) override { return m_next.runDialog(form); }
+    bool acted() const { return !m_meanwhile; }
+
+private:
+    core::Prompter& m_next;
+    QString m_when;
+    std::function<void()> m_meanwhile;
+};
+
+struct TwoWorkstations : ::testing::Test, Outside {
+    TwoWorkstations()
+    {
+        conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (2, '加工厂乙', 'JGCY', 0)"));
+    }
+
+    // On another workstation: an issue from depot A of qty of the batch
+    // ginId (its material goodsNO), saved; its ListNO.
+    QString chargeElsewhere(int goodsNO, qint64 ginId, double qty)
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        materials::TfrmGoodsOut f(w.dm);
+        f.open();
+        f.bbAddListClick();
+        f.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+        f.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+        addLine(f, goodsNO, qty, 1.0);
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("GIN_ID"), ginId);
+        f.AdoItem.post();
+        f.bbSaveClick();
+        EXPECT_FALSE(f.editing());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE GIN_ID = %1").arg(ginId)), 1);
+        return f.AdoMaster.asString(QStringLiteral("ListNO"));
+    }
+
+    void dropIssue(const QString& listNO)
+    {
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master" })
+            conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = :l").arg(QLatin1String(t)), { { QStringLiteral("l"), listNO } });
+    }
+
+    // Charge rows on a batch whose incoming line is gone.
+    int chargesWithoutBatch()
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail d WHERE d.GIN_ID > 0 AND d.GIN_ID NOT IN"
+                                    " (SELECT ID + %1 FROM GoodsIN_Item UNION SELECT ID + %2 FROM GoodsMove_Item"
+                                    " UNION SELECT ID + %3 FROM GoodsCheck_Item)")
+                         .arg(materials::kGoodsInBatchOffset)
+                         .arg(materials::kGoodsMoveBatchOffset)
+                         .arg(materials::kGoodsCheckBatchOffset));
+    }
+
+    // Picks every row the outside-processing receipt's picker offers.
+    void pickAll(materials::TfrmGoodsINTW& f)
+    {
+        prompter().expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& form) {
+            auto& p = dynamic_cast<materials::TfrmGetData6&>(form);
+            p.bbFindExecute();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+            p.bbOKExecute();
+            return true;
+        });
+        f.bbSelectExecute();
+    }
+
+    // An incoming bill whose line of material `goodsNO` is a batch in depot A.
+    struct Kind {
+        const char* name;
+        BatchSource source;
+        int goodsNO;
+        std::function<std::unique_ptr<framework::TfrmBase2>()> make;   // saved, not editing
+    };
+    QList<Kind> kinds()
+    {
+        const auto typed = [this](auto made) {
+            addLine(*made, 1, 50, 2.0);
+            addLine(*made, 2, 10, 3.0);
+            EXPECT_TRUE(saved(*made));
+            return std::unique_ptr<framework::TfrmBase2>(std::move(made));
+        };
+        return {
+            { "物料入库", BatchSource::GoodsIn, 1,
+              [this, typed] { return typed(newBill<materials::TfrmGoodsIN>(QDate(2024, 3, 15))); } },
+            { "车间退料", BatchSource::GoodsIn, 1,
+              [this, typed] { return typed(newBill<materials::TfrmGoodsReOut>(QDate(2024, 3, 15))); } },
+            { "材料外加工", BatchSource::GoodsIn, 1,
+              [this, typed] { return typed(newBill<materials::TfrmGoodsMachining>(QDate(2024, 3, 15))); } },
+            { "托外入库", BatchSource::GoodsIn, 3,
+              [this] {
+                  outsideIssue(QDate(2024, 3, 14), { { 1, 10, 2.0, 3, 6 } });
+                  auto r = newBill<materials::TfrmGoodsINTW>(QDate(2024, 3, 15));
+                  pickAll(*r);
+                  EXPECT_EQ(r->AdoItem.recordCount(), 1);
+                  EXPECT_TRUE(saved(*r));
+                  return std::unique_ptr<framework::TfrmBase2>(std::move(r));
+              } },
+            { "物料调拨", BatchSource::GoodsMove, 1,
+              [this] {
+                  auto f = std::make_unique<materials::TfrmGoodsMove>(l.dm());
+                  f->open();
+                  f->bbAddListClick();
+                  f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 15)));
+                  f->AdoMaster.setValue(QStringLiteral("FromDepotNO"), QStringLiteral("B"));
+                  f->AdoMaster.setValue(QStringLiteral("ToDepotNO"), QStringLiteral("A"));
+                  addLine(*f, 1, 50, 2.0);
+                  addLine(*f, 2, 10, 3.0);
+                  EXPECT_TRUE(saved(*f));
+                  return std::unique_ptr<framework::TfrmBase2>(std::move(f));
+              } },
+        };
+    }
+};
+
+} // namespace
+
+// A deletes the line of a batch nothing charges yet (the window lets it go),
+// or presses 删除 on the whole bill and leaves the question open; B then
+// saves an issue charged to that batch. A's save or delete is refused with
+// the guard's words, and the line stays; once B's issue is gone, the same
+// save or delete goes through.
+TEST_F(TwoWorkstations, ABatchChargedMeanwhileStopsTheDeleteOfItsLine)
+{
+    l.receipt(QStringLiteral("R0"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
+    l.receipt(QStringLiteral("R0B"), 1, QStringLiteral("B"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
+    for (const Kind& kind : kinds()) {
+        for (const bool wholeBill : { false, true }) {
+            SCOPED_TRACE(std::string(kind.name) + (wholeBill ? " 删除" : " 删行"));
+            const auto f = kind.make();
+            ASSERT_FALSE(f->editing());
+            const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+            const int lines = f->AdoItem.recordCount();
+            ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), kind.goodsNO));
+            const qint64 line = f->AdoItem.value(QStringLiteral("ID")).toLongLong();
+            const QString lineTable = kind.source == BatchSource::GoodsMove ? QStringLiteral("GoodsMove_Item") : QStringLiteral("GoodsIN_Item");
+            const QString stored = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(lineTable).arg(line);
+            QString issue;
+            if (wholeBill) {
+                WhileAsked asking(prompter(), QStringLiteral("真的要删除"),
+                                  [&] { issue = chargeElsewhere(kind.goodsNO, materials::batchId(kind.source, line), 30); });
+                l.dm().prompter = &asking;
+                prompter().expectMessage(QStringLiteral("真的要删除"), core::Yes).expectMessage(materials::kBatchChargedMessage);
+                f->bbAlldelClick();
+                l.dm().prompter = &prompter();
+                EXPECT_TRUE(asking.acted());
+            } else {
+                f->bbEditClick();
+                ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), kind.goodsNO));
+                f->AdoItem.remove();
+                issue = chargeElsewhere(kind.goodsNO, materials::batchId(kind.source, line), 30);
+                prompter().expectMessage(materials::kBatchChargedMessage);
+                f->bbSaveClick();
+                EXPECT_TRUE(f->editing());
+                EXPECT_FALSE(f->AdoItem.locate(QStringLiteral("GoodsNO"), kind.goodsNO));
+            }
+            EXPECT_EQ(count(stored), 1);
+            EXPECT_EQ(chargesWithoutBatch(), 0);
+
+            // Nothing charged any more: the same step goes through.
+            dropIssue(issue);
+            if (wholeBill) {
+                prompter().expectMessage(QStringLiteral("真的要删除"), core::Yes);
+                f->bbAlldelClick();
+                EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2'").arg(lineTable, listNO)), 0);
+            } else {
+                f->bbSaveClick();
+                EXPECT_FALSE(f->editing());
+                EXPECT_EQ(count(stored), 0);
+                EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2'").arg(lineTable, listNO)), lines - 1);
+            }
+            EXPECT_EQ(chargesWithoutBatch(), 0);
+        }
+    }
+}
+
+// A saved the sheet with m1 counted 95; B added m2 counted 90 on its own
+// workstation; an issue of 20 of each, dated before the sheet's day, was
+// audited since. A's audit books both lines as stored, at the sheet's day.
+TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
+{
+    const QDate day(2024, 3, 20);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
+    auto a = stockTaking(day, { { 1, 95 } });
+    const QString listNO = a->AdoMaster.asString(QStringLiteral("ListNO"));
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        materials::TfrmGoodsCheck b(w.dm);
+        b.open();
+        ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+        b.bbEditClick();
+        countLine(b, 2, 90.0);
+        b.bbSaveClick();
+        ASSERT_FALSE(b.editing());
+    }
+    l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 10), { { 1, 20, {}, 2.0 }, { 2, 20, {}, 3.0 } },
+               false, {}, 1);
+    ASSERT_EQ(a->AdoItem.recordCount(), 1);   // A never read m2
+    audit(*a);
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
+    struct Want { int goodsNO; double book, difference, stock; };
+    for (const Want& w : { Want { 1, 80, 15, 95 }, Want { 2, 80, 10, 90 } }) {
+        SCOPED_TRACE(w.goodsNO);
+        const QVariantMap line = conn().rows(QStringLiteral("SELECT * FROM GoodsCheck_Item WHERE ListNO = :l AND GoodsNO = :g"),
+                                             { { QStringLiteral("l"), listNO }, { QStringLiteral("g"), w.goodsNO } })
+                                     .front();
+        EXPECT_DOUBLE_EQ(materials::ColumnValue(line, QStringLiteral("OriginalQty")).toDouble(), w.book);
+        EXPECT_DOUBLE_EQ(materials::ColumnValue(line, QStringLiteral("PLQty")).toDouble(), w.difference);
+        EXPECT_DOUBLE_EQ(conn()
+                             .scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = 'A' AND GoodsNO = :g"),
+                                     { { QStringLiteral("g"), w.goodsNO } })
+                             .toDouble(),
+                         w.stock);
+    }
+    // Every line numbered and booked: one book row each, of the day's book.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Item i WHERE i.DetailNO IS NULL OR NOT EXISTS"
+                                   " (SELECT 1 FROM GoodsCheck_Detail d WHERE d.ListNO = i.ListNO AND d.DetailNO = i.DetailNO"
+                                   " AND ABS(d.Qty - i.OriginalQty) < 0.001)")),
+              0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 2);
+    EXPECT_EQ(a->AdoItem.recordCount(), 2);
+}
