@@ -120,8 +120,15 @@ struct TwoWorkstations : ::testing::Test, Outside {
     QList<Kind> kinds()
     {
         const auto typed = [this](auto made) {
-            addLine(*made, 1, 50, 2.0);
-            addLine(*made, 2, 10, 3.0);
+            for (const auto& [goodsNO, qty] : { std::pair { 1, 50.0 }, std::pair { 2, 10.0 } }) {
+                addLine(*made, goodsNO, qty, 2.0);
+                if (made->Tag() == materials::TfrmGoodsMachining::ModuleNo) {   // what was handed out, and how
+                    made->AdoItem.edit();
+                    made->AdoItem.setValue(QStringLiteral("Qty1"), qty);
+                    made->AdoItem.setValue(QStringLiteral("Processing"), QStringLiteral("冲孔"));
+                    made->AdoItem.post();
+                }
+            }
             EXPECT_TRUE(saved(*made));
             return std::unique_ptr<framework::TfrmBase2>(std::move(made));
         };
