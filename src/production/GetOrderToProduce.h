@@ -54,9 +54,11 @@ public:
     QString BuildQuery();
     void bbFindExecute() override;
     virtual void AdoGetDataAfterOpen();
+    // The terms of the open figures the rows show and SummaryPickWhere
+    // compares: read under them, a group's order lines add up to its row.
+    sales::OpenQtyTerms terms() const;
 
 private:
-    sales::OpenQtyTerms terms() const;
     QString breakdownColumns(bool grouped) const;
     QString breakdownJoins() const;
     QString conditions();

@@ -489,7 +489,7 @@ void TfrmMakeBill::bbGetMXExecute()
         beforePick(*p);
     if (!dm().prompt().runDialog(*p) || !p->AdoGetData.active())
         return;
-    appendPicked(p->AdoGetData, false, {});
+    appendPicked(p->AdoGetData, false, {}, p->terms());
 }
 
 void TfrmMakeBill::bbGetHZExecute()
@@ -503,7 +503,7 @@ void TfrmMakeBill::bbGetHZExecute()
         beforePick(*p);
     if (!dm().prompt().runDialog(*p) || !p->AdoGetData.active())
         return;
-    appendPicked(p->AdoGetData, true, p->SummaryPickWhere);
+    appendPicked(p->AdoGetData, true, p->SummaryPickWhere, p->terms());
 }
 
 QString TfrmMakeBill::GroupCondition(const db::Dataset& row, const QString& summaryWhere) const
@@ -531,7 +531,7 @@ QString TfrmMakeBill::GroupCondition(const db::Dataset& row, const QString& summ
     return c;
 }
 
-void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString& summaryWhere)
+void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString& summaryWhere, const sales::OpenQtyTerms& terms)
 {
     core::TDM& d = dm();
     if (!TickedPicks(*this, picked))
@@ -548,58 +548,86 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
     SetLineColumnsReadOnly(false);
     int n = 0;
     const int total = picked.recordCount();
+    QStringList overTakenRows;
     for (picked.first(); !picked.eof(); picked.next()) {
-        AdoItem.append();
-        // A row that cannot be taken (a price that is no number) adds no line.
-        bool taken = false;
-        framework::ScopeExit untaken([&] {
-            if (!taken)
-                AdoItem.cancel();
-        });
-        const bool byCustomer = picked.hasField(QStringLiteral("CustomerNO"));
-        QStringList copied = { QStringLiteral("P_ID"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
-                               QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit") };
-        if (!groups || byCustomer)
-            copied << QStringLiteral("Customer") << QStringLiteral("Area");
-        if (!groups)
-            copied << kProductID << QStringLiteral("Place") << QStringLiteral("Complete_Date");
-        if (m_kind.priced && (!groups || byCustomer))
-            copied << QStringLiteral("Price");
-        if (groups && byCustomer && !m_kind.supplier && m_kind.moduleNo != 705)
-            copied << QStringLiteral("Place");
-        for (const QString& f : copied)
-            if (picked.hasField(f))
-                setLineValue(f, picked.value(f));
-        if (!groups) {
-            setLineValue(QStringLiteral("Order_ListNO"), picked.value(QStringLiteral("ListNO")));
-            setLineValue(QStringLiteral("Order_BillNO"), picked.value(QStringLiteral("BillNO")));
-            setLineValue(QStringLiteral("Order_Date"), picked.value(QStringLiteral("Create_Date")));
-            setLineValue(QStringLiteral("OrderQty"), picked.value(kQty));
-            const QString memo = picked.asString(QStringLiteral("Memo1")).trimmed();
-            if (!memo.isEmpty())
-                setLineValue(QStringLiteral("Memo1"), memo);
-        } else {
-            const QString condition = GroupCondition(picked, summaryWhere);
-            setLineValue(kWhereSQL, m_kind.reproduction
-                                        ? BuildOpenLineFilter(d, ReproductionTerms(listNO, false), condition)
-                                        : BuildOpenLineFilter(d, m_kind.book, condition, listNO));
+        // A group over order lines of which only some carry sizes becomes a
+        // line with those lines' sizes and a line of the others' quantity:
+        // each stored line's sizes then add up to its quantity, and each is
+        // spread over its own order lines, by size or by quantity.
+        QList<sales::PickPart> parts;
+        sales::OverTaken overTaken;
+        if (groups)
+            parts = sales::PartsOfTotalsPick(d, sales::ReadOpenLines(d, terms, GroupCondition(picked, summaryWhere)), &overTaken);
+        const bool split = parts.size() > 1;
+        for (int part = 0; part < std::max(1, int(parts.size())); ++part) {
+            AdoItem.append();
+            // A row that cannot be taken (a price that is no number) adds no line.
+            bool taken = false;
+            framework::ScopeExit untaken([&] {
+                if (!taken)
+                    AdoItem.cancel();
+            });
+            const bool byCustomer = picked.hasField(QStringLiteral("CustomerNO"));
+            QStringList copied = { QStringLiteral("P_ID"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
+                                   QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit") };
+            if (!groups || byCustomer)
+                copied << QStringLiteral("Customer") << QStringLiteral("Area");
+            if (!groups)
+                copied << kProductID << QStringLiteral("Place") << QStringLiteral("Complete_Date");
+            if (m_kind.priced && (!groups || byCustomer))
+                copied << QStringLiteral("Price");
+            if (groups && byCustomer && !m_kind.supplier && m_kind.moduleNo != 705)
+                copied << QStringLiteral("Place");
+            for (const QString& f : copied)
+                if (picked.hasField(f))
+                    setLineValue(f, picked.value(f));
+            if (!groups) {
+                setLineValue(QStringLiteral("Order_ListNO"), picked.value(QStringLiteral("ListNO")));
+                setLineValue(QStringLiteral("Order_BillNO"), picked.value(QStringLiteral("BillNO")));
+                setLineValue(QStringLiteral("Order_Date"), picked.value(QStringLiteral("Create_Date")));
+                setLineValue(QStringLiteral("OrderQty"), picked.value(kQty));
+                const QString memo = picked.asString(QStringLiteral("Memo1")).trimmed();
+                if (!memo.isEmpty())
+                    setLineValue(QStringLiteral("Memo1"), memo);
+            } else if (split) {
+                setLineValue(kWhereSQL, sales::IdListCondition(parts.at(part).ids));
+            } else {
+                const QString condition = GroupCondition(picked, summaryWhere);
+                setLineValue(kWhereSQL, m_kind.reproduction
+                                            ? BuildOpenLineFilter(d, ReproductionTerms(listNO, false), condition)
+                                            : BuildOpenLineFilter(d, m_kind.book, condition, listNO));
+            }
+            for (const QString& f : d.UserFieldNames)
+                if (picked.hasField(f))
+                    setLineValue(f, picked.value(f));
+            // Only what is still open: a size produced beyond its order shows
+            // below 0 and is taken as none, and the other sizes only up to the
+            // open quantity.
+            QList<double> pickedSizes;
+            if (!parts.isEmpty()) {
+                pickedSizes = parts.at(part).sizes;
+            } else {
+                QList<double> open;
+                for (const auto& s : sizes)
+                    open << (picked.hasField(s.first) ? picked.asFloat(s.first) : 0);
+                pickedSizes = sales::SizesToPick(d, picked.asFloat(QStringLiteral("SQty")), open, &overTaken);
+            }
+            for (int i = 0; i < sizes.size() && i < pickedSizes.size(); ++i)
+                if (pickedSizes.at(i) > 0)
+                    setLineValue(sizes.at(i).first, pickedSizes.at(i));
+            setLineValue(kQty, split ? QVariant(parts.at(part).qty) : picked.value(QStringLiteral("SQty")));
+            AdoItem.post();
+            taken = true;
         }
-        for (const QString& f : d.UserFieldNames)
-            if (picked.hasField(f))
-                setLineValue(f, picked.value(f));
-        // One by one every size still open or over-produced; a group only its open sizes.
-        for (const auto& s : sizes) {
-            if (!picked.hasField(s.first))
-                continue;
-            const double q = picked.asFloat(s.first);
-            if (groups ? q > 0 : q != 0)
-                setLineValue(s.first, q);
+        if (!overTaken.isEmpty()) {
+            const QString bill = groups ? QString() : picked.asString(QStringLiteral("BillNO")).trimmed();
+            overTakenRows << (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + picked.asString(kProductNO).trimmed()
+                    + QStringLiteral("：") + sales::OverTakenText(d, overTaken);
         }
-        setLineValue(kQty, picked.value(QStringLiteral("SQty")));
-        AdoItem.post();
-        taken = true;
         setProgress(++n, total);
     }
+    if (!overTakenRows.isEmpty())
+        d.prompt().info(sales::OverTakenMessage(overTakenRows));
 }
 
 // ---- line tools -------------------------------------------------------------------------

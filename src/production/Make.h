@@ -140,7 +140,7 @@ protected:
 private:
     void buildHeader();
     void wireFields();
-    void appendPicked(db::Dataset& picked, bool groups, const QString& summaryWhere);
+    void appendPicked(db::Dataset& picked, bool groups, const QString& summaryWhere, const sales::OpenQtyTerms& terms);
     bool checkLines();
     bool checkPress(bool forAudit);
     void setLineValue(const QString& field, const QVariant& v);

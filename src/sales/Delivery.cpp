@@ -569,24 +569,46 @@ void TfrmSale::runPick(DeliveryPick kind)
     });
     AdoItem.disableControls();
     framework::ScopeExit controls([this] { AdoItem.enableControls(); });
+    QStringList overTakenRows;
     int done = 0;
     for (picked.first(); !picked.eof(); picked.next()) {
-        AdoItem.append();
-        try {
-            takePickedRow(kind, picked, summaryWhere);
-        } catch (...) {
-            AdoItem.cancel();   // a row that could not be taken adds no line
-            throw;
+        // A total over order lines of which only some carry sizes becomes a
+        // line with those lines' sizes and a line of the others' quantity:
+        // each stored line's sizes then add up to its quantity, and each is
+        // spread over its own order lines, by size or by quantity.
+        QList<PickPart> parts;
+        OverTaken overTaken;
+        if (totals)
+            parts = PartsOfTotalsPick(d, ReadOpenLines(d, totals->SummaryPickTerms, summaryWhere + groupCondition(picked)),
+                                      &overTaken);
+        const int lines = std::max(1, int(parts.size()));
+        for (int i = 0; i < lines; ++i) {
+            AdoItem.append();
+            try {
+                takePickedRow(kind, picked, summaryWhere, parts.isEmpty() ? nullptr : &parts.at(i), parts.size() > 1,
+                              overTaken);
+            } catch (...) {
+                AdoItem.cancel();   // a row that could not be taken adds no line
+                throw;
+            }
+            AdoItem.post();
         }
-        AdoItem.post();
+        if (!overTaken.isEmpty()) {
+            const QString bill = totals ? QString() : picked.asString(QStringLiteral("BillNO")).trimmed();
+            overTakenRows << (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + picked.asString(kProductNO).trimmed()
+                    + QStringLiteral("：") + OverTakenText(d, overTaken);
+        }
         setProgress(++done, picked.recordCount());
     }
     core::ActivateIme(d, d.ImeName);
     applySizeColumns();
     Q_EMIT linesReloaded();
+    if (!overTakenRows.isEmpty())
+        d.prompt().info(OverTakenMessage(overTakenRows));
 }
 
-void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere)
+void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere, const PickPart* part,
+                             bool split, OverTaken& overTaken)
 {
     core::TDM& d = dm();
     Quietly(m_inFieldChange, [&] {
@@ -609,15 +631,28 @@ void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const
             if (!remark.isEmpty())
                 memo = memo.isEmpty() ? remark : memo + QLatin1Char(' ') + remark;
             AdoItem.setValue(QStringLiteral("Memo1"), memo.isEmpty() ? QVariant() : QVariant(memo.left(50)));
+        } else if (split) {
+            AdoItem.setValue(kWhereSQL, IdListCondition(part->ids));
         } else {
             AdoItem.setValue(kWhereSQL, BuildOpenLineFilter(summaryWhere + groupCondition(picked)));
         }
         // Only what is still open: a size delivered beyond its order shows
-        // below 0 in the picker and is no return the user asked for.
-        for (const auto& s : core::SizeList(d))
-            if (picked.hasField(s.first) && AdoItem.hasField(s.first) && picked.asFloat(s.first) > 0)
-                AdoItem.setValue(s.first, picked.value(s.first));
-        AdoItem.setValue(kQty, picked.value(QStringLiteral("SQty")));
+        // below 0 in the picker and is no return the user asked for, and the
+        // other sizes are taken only up to the open quantity.
+        const auto& sizes = core::SizeList(d);
+        QList<double> taken;
+        if (part) {
+            taken = part->sizes;
+        } else {
+            QList<double> open;
+            for (const auto& s : sizes)
+                open << (picked.hasField(s.first) ? picked.asFloat(s.first) : 0);
+            taken = SizesToPick(d, picked.asFloat(QStringLiteral("SQty")), open, &overTaken);
+        }
+        for (int i = 0; i < sizes.size() && i < taken.size(); ++i)
+            if (AdoItem.hasField(sizes.at(i).first) && taken.at(i) > 0)
+                AdoItem.setValue(sizes.at(i).first, taken.at(i));
+        AdoItem.setValue(kQty, split ? QVariant(part->qty) : picked.value(QStringLiteral("SQty")));
     });
 }
 

@@ -118,7 +118,10 @@ private:
     void buildHeader();
     void takeCustomer(bool placeOnly, int number, const QString& name);
     void findCustomer(bool place);
-    void takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere);
+    // One line of a picked row; a total's part (split: one of two) gives its
+    // order lines, quantity and sizes. Sizes open below 0 go to overTaken.
+    void takePickedRow(DeliveryPick kind, const db::Dataset& picked, const QString& summaryWhere, const PickPart* part,
+                       bool split, OverTaken& overTaken);
     QString groupCondition(const db::Dataset& picked) const;
     DeliveryTables m_tables;
     LineAssortment m_assortment;

@@ -215,6 +215,7 @@ QString TfrmGetOrder4::BuildQuery()
     where += QStringLiteral(" AND (%1 %2 0)").arg(open, d.sys.isShowForNegative ? QStringLiteral("<>") : QStringLiteral(">"));
     where += filterConditions();
     SummaryPickWhere = where;
+    SummaryPickTerms = t;
     sql += where + QStringLiteral(" GROUP BY ") + group + QStringLiteral(" ORDER BY b.CustomerNO, b.Place, a.ProductNO, a.Type");
     return sql;
 }

@@ -73,6 +73,9 @@ public:
     explicit TfrmGetOrder4(core::TDM& dm, QObject* parent = nullptr);
     QString BuildQuery() override;
     QString SummaryPickWhere;
+    // The terms of the open figures of its last query, which SummaryPickWhere
+    // compares: read under them, a group's order lines add up to its row.
+    OpenQtyTerms SummaryPickTerms;
     void AdoGetDataAfterOpen() override;
 };
 

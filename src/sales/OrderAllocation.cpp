@@ -6,6 +6,7 @@
 #include "core/Sizes.h"
 #include "db/Dataset.h"
 #include "framework/Base2Refusal.h"
+#include "sales/OrderOpenQty.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -244,6 +245,28 @@ bool candidatesFromBook(const Book& b, const Fields& all, const QList<qint64>& i
     return true;
 }
 
+// A source line offers its sizes as a pick takes them (SizesToPick): none
+// of a size taken beyond its order, and the others only up to its open
+// quantity, so that a line spread size by size takes of each source line no
+// more than it has open, and its open sizes keep adding up to that.
+void offeredAsPicked(core::TDM& dm, std::vector<core::AllocCandidate>& candidates)
+{
+    const auto& sizes = core::SizeList(dm);
+    for (core::AllocCandidate& c : candidates) {
+        QList<double> open;
+        for (const auto& s : sizes)
+            open << c.open.value(s.first, 0);
+        const double qty = c.open.value(QStringLiteral("Qty"), 0);
+        const QList<double> offered = SizesToPick(dm, qty, open);
+        core::OpenFigures figures;
+        figures.reserve(size_t(sizes.size()) + 1);
+        figures.append(QStringLiteral("Qty"), qty);
+        for (int i = 0; i < sizes.size(); ++i)
+            figures.append(sizes.at(i).first, offered.at(i));
+        c.open = std::move(figures);
+    }
+}
+
 } // namespace
 
 void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, const OrderAllocation& a)
@@ -313,13 +336,16 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
             const QList<qint64>& ids = rowIds[size_t(row - 1)];
             bool found = false;
             if (!ids.isEmpty()) {
-                const QStringList spread = core::SpreadFields(dm, byTotal);
+                // By size, the open quantity is read as well: see offeredAsPicked.
+                const QStringList read = byTotal ? core::SpreadFields(dm, true) : lineFields.names;
                 std::vector<core::AllocCandidate> candidates;
-                if (!candidatesFromBook(used, lineFields, ids, spread, candidates)) {
+                if (!candidatesFromBook(used, lineFields, ids, read, candidates)) {
                     writeUses(dm, used, lineFields, a.keyColumn, a.listNO);
                     const QString sql = a.candidates(IdListCondition(ids, a.keyExpr), used.table ? used.table->name() : QString(), a.listNO);
-                    candidates = core::ReadCandidates(dm, sql, a.keyColumn, spread);
+                    candidates = core::ReadCandidates(dm, sql, a.keyColumn, read);
                 }
+                if (!byTotal)
+                    offeredAsPicked(dm, candidates);
                 found = core::RecordTakes(dm, lines, detail, kDetailNO1, byTotal, candidates, a.keyColumn, &index);
             }
             const QList<int> shares = index.rowsOf(QString::number(number));

@@ -5,6 +5,8 @@
 #include "db/Dialect.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+#include <algorithm>
 #include <QStringList>
 
 namespace sales {
@@ -264,6 +266,97 @@ QString OpenSizeSumList(core::TDM& dm, const OpenQtyTerms& terms)
     for (const auto& size : core::SizeList(dm))
         s += QStringLiteral(", SUM(%1) AS %2").arg(difference(size.first, terms), size.first);
     return s;
+}
+
+QList<OpenLine> ReadOpenLines(core::TDM& dm, const OpenQtyTerms& terms, const QString& condition)
+{
+    const auto& sizes = core::SizeList(dm);
+    const QString sql = QStringLiteral("SELECT a.ProductID, ") + OpenQtyExpr(terms) + QStringLiteral(" AS Qty")
+        + OpenSizeList(dm, terms) + OrderLinesFrom() + OpenQtyJoins(dm, terms) + condition
+        + QStringLiteral(" ORDER BY a.ProductID");
+    QList<OpenLine> out;
+    QSqlQuery q = dm.conn().query(sql);
+    while (q.next()) {
+        OpenLine line;
+        line.id = q.value(0).toLongLong();
+        line.qty = q.value(1).toDouble();
+        for (int i = 0; i < sizes.size(); ++i)
+            line.sizes << q.value(2 + i).toDouble();
+        out << line;
+    }
+    return out;
+}
+
+namespace {
+
+// What one pair of a size counts for in a line's quantity, as the size total
+// counts it: a left or right foot alone is half a pair.
+double pairWeight(core::TDM& dm, const QString& sizeName)
+{
+    if (dm.CountFeetAsPairs)
+        return 1;
+    return sizeName == QStringLiteral("左脚") || sizeName == QStringLiteral("右脚") ? 0.5 : 1;
+}
+
+} // namespace
+
+QList<double> SizesToPick(core::TDM& dm, double openQty, const QList<double>& openSizes, OverTaken* overTaken)
+{
+    const auto& sizes = core::SizeList(dm);
+    QList<double> out;
+    double left = openQty;
+    for (int i = 0; i < openSizes.size(); ++i) {
+        const double open = openSizes.at(i);
+        if (open < 0 && overTaken)
+            (*overTaken)[i] += -open;
+        const double weight = i < sizes.size() ? pairWeight(dm, sizes.at(i).second) : 1;
+        const double take = open > 0 && left > 0 ? std::min(open, left / weight) : 0;
+        left -= take * weight;
+        out << take;
+    }
+    return out;
+}
+
+QList<PickPart> PartsOfTotalsPick(core::TDM& dm, const QList<OpenLine>& lines, OverTaken* overTaken)
+{
+    PickPart sized, plain;
+    for (const OpenLine& line : lines) {
+        const bool hasSizes = std::any_of(line.sizes.cbegin(), line.sizes.cend(), [](double v) { return v != 0; });
+        if (!hasSizes) {
+            plain.ids << line.id;
+            plain.qty += line.qty;
+            continue;
+        }
+        const QList<double> picked = SizesToPick(dm, line.qty, line.sizes, overTaken);
+        if (sized.sizes.isEmpty())
+            sized.sizes = QList<double>(picked.size(), 0);
+        for (int i = 0; i < picked.size() && i < sized.sizes.size(); ++i)
+            sized.sizes[i] += picked.at(i);
+        sized.ids << line.id;
+        sized.qty += line.qty;
+    }
+    QList<PickPart> parts;
+    if (!sized.ids.isEmpty())
+        parts << sized;
+    if (!plain.ids.isEmpty())
+        parts << plain;
+    return parts;
+}
+
+QString OverTakenText(core::TDM& dm, const OverTaken& overTaken)
+{
+    const auto& sizes = core::SizeList(dm);
+    QStringList parts;
+    for (auto it = overTaken.cbegin(); it != overTaken.cend(); ++it)
+        if (it.key() < sizes.size() && it.value() > 0)
+            parts << QStringLiteral("%1码超出%2双").arg(sizes.at(it.key()).second).arg(it.value());
+    return parts.join(QStringLiteral("、"));
+}
+
+QString OverTakenMessage(const QStringList& rows)
+{
+    return QStringLiteral("下列明细的尺码已超出订单数量，超出的尺码未带入，其余尺码按数量从小码取齐，请核对各尺码数量：\n")
+        + rows.join(QLatin1Char('\n'));
 }
 
 QString NotClosedFor(ClosedFor what)

@@ -48,7 +48,10 @@
 #include "core/DataModule.h"
 
 #include <QDate>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace sales {
 
@@ -142,6 +145,48 @@ QString OpenQtyExpr(const OpenQtyTerms& terms);
 QString OpenSizeList(core::TDM& dm, const OpenQtyTerms& terms);
 // Summed over a group: ", SUM(<difference on s>) AS s" for every size.
 QString OpenSizeSumList(core::TDM& dm, const OpenQtyTerms& terms);
+
+// ---- what a pick takes of open order lines ---------------------------------------
+
+// One open order line: its id, its open quantity and its open pairs per size
+// (in core::SizeList order).
+struct OpenLine {
+    qint64 id = 0;
+    double qty = 0;
+    QList<double> sizes;
+};
+
+// The order lines `condition` (" WHERE ..." over the aliases of the terms'
+// joins) selects, with their open figures under `terms`, lowest id first.
+QList<OpenLine> ReadOpenLines(core::TDM& dm, const OpenQtyTerms& terms, const QString& condition);
+
+// The sizes over-taken in what a pick takes: pairs per size (index into
+// core::SizeList), above 0.
+using OverTaken = QMap<int, double>;
+
+// The sizes a picked line carries for an open figure: none below 0, and never
+// more pairs than the open quantity. A size taken beyond its order is open
+// below 0, so the other sizes hold more pairs than the line has open: they are
+// taken in size order until the open quantity is reached, the last sizes
+// lowered. A size open below 0 is added to overTaken (when given).
+QList<double> SizesToPick(core::TDM& dm, double openQty, const QList<double>& openSizes, OverTaken* overTaken = nullptr);
+
+// A totals pick parted into what one stored line each can hold: the order
+// lines with open sizes (their sizes as SizesToPick gives them, summed) and
+// the order lines without any (by quantity alone). A group of one kind gives
+// one part; its sizes are empty for the lines without sizes.
+struct PickPart {
+    QList<qint64> ids;
+    double qty = 0;
+    QList<double> sizes;
+};
+QList<PickPart> PartsOfTotalsPick(core::TDM& dm, const QList<OpenLine>& lines, OverTaken* overTaken = nullptr);
+
+// "38码超出5双、40码超出2双": the over-taken sizes by their [Size] names.
+QString OverTakenText(core::TDM& dm, const OverTaken& overTaken);
+// The message a pick shows when it met sizes taken beyond their order: one
+// line per picked row named, e.g. "D240305-001 A100：38码超出5双".
+QString OverTakenMessage(const QStringList& rows);
 
 // The order lines closed for delivery (isSale) or production (isMake) in
 // OrderClose, as a condition that keeps the others: "a.ProductID NOT IN (...)".

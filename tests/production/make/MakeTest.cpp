@@ -627,6 +627,65 @@ TEST_F(MakeTest, PartOfAnOrderLineGoesIntoProductionWithItsSizes)
     }
 }
 
+// A group over a model whose order lines are partly sized comes as a line of
+// the sized lines with their sizes and a line of the others' quantity, and
+// saves untouched: size by size over the first, by quantity over the others.
+TEST_F(MakeTest, AGroupOverPartlySizedOrderLinesComesAsOneLineOfEachKind)
+{
+    const QList<int> o = insertOrder(QStringLiteral("O1"), QStringLiteral("D240305-001"), 1,
+                                     { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } }, { "A100", 20, 5 } },
+                                     1);
+    dm().sys.isGetHZ = true;
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+    tick({}, { QStringLiteral("A100") });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    f.AdoItem.first();
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("WhereSQL")), QStringLiteral(" WHERE a.ProductID IN (%1)").arg(o[0]));
+    f.AdoItem.last();
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("WhereSQL")), QStringLiteral(" WHERE a.ProductID IN (%1)").arg(o[1]));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(detail(), (QMap<int, QList<double>>{ { o[0], { 40, 10, 20, 10 } }, { o[1], { 20, 0, 0, 0 } } }));
+    expectSizesAddUp(QStringLiteral("Make_Item"));
+    expectSizesAddUp(QStringLiteral("Make_Detail"));
+    for (int line : o)
+        EXPECT_EQ(openOf(line, QStringLiteral("Make_Detail")), (QList<double>{ 0, 0, 0, 0 }));
+}
+
+// A size produced beyond its order shows below 0: a pick, by line as by
+// group, takes none of it and the other sizes only up to the open quantity,
+// and the clerk is told which size was over-taken.
+TEST_F(MakeTest, APickOverAnOverTakenSizeTakesOnlyWhatIsOpen)
+{
+    dm().sys.isGetHZ = true;
+    for (const bool groups : { false, true }) {
+        SCOPED_TRACE(groups ? "bbGetHZ" : "bbGetMX");
+        for (const char* table : { "Make_Master", "Make_Item", "Make_Detail", "Order_Item", "Order_Master" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        const int l1 = insertOrder(QStringLiteral("O1"), QStringLiteral("D240305-001"), 1,
+                                   { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } }, 1)
+                           .at(0);
+        insertUse(QStringLiteral("Make_Detail"), l1, 20, { { QStringLiteral("Size38"), 15 }, { QStringLiteral("Size39"), 5 } });
+        auto& f = openBill<production::TfrmMake>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        tick({ l1 }, groups ? QStringList{ QStringLiteral("A100") } : QStringList{});
+        prompter.expectMessage(groups ? QStringLiteral("\nA100：38码超出5双") : QStringLiteral("D240305-001 A100：38码超出5双"));
+        ASSERT_TRUE(f.runTool(groups ? QStringLiteral("bbGetHZ") : QStringLiteral("bbGetMX")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        EXPECT_EQ((QList<double>{ f.AdoItem.asFloat(QStringLiteral("Qty")), f.AdoItem.asFloat(QStringLiteral("Size38")),
+                                  f.AdoItem.asFloat(QStringLiteral("Size39")), f.AdoItem.asFloat(QStringLiteral("Size40")) }),
+                  (QList<double>{ 20, 0, 15, 5 }));
+        ASSERT_TRUE(save());
+        expectSizesAddUp(QStringLiteral("Make_Item"));
+        expectSizesAddUp(QStringLiteral("Make_Detail"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE Size38 < 0 OR Size39 < 0 OR Size40 < 0")), 0);
+        EXPECT_EQ(openOf(l1, QStringLiteral("Make_Detail")), (QList<double>{ 0, -5, 0, 5 }));
+    }
+}
+
 TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)
 {
     orders();

@@ -3,6 +3,7 @@
 // order lines with Sale_Detail rebuilt at every save, the numbering per sale
 // type, audit, settled lines, and the stock-out note's separate book.
 
+#include "core/Sizes.h"
 #include "db/IniFile.h"
 #include "framework/printing/DefaultTemplates.h"
 #include "framework/printing/FastReportPrint.h"
@@ -144,25 +145,82 @@ TEST_F(DeliveryTest, TotalsSpreadOverWhatOrderLinesStillHaveOpen)
     EXPECT_EQ(open, (QList<double>{ 90, 40, 50 }));
 }
 
-// A size delivered beyond its order line shows below 0 in the pickers; a
-// pick takes only the sizes still open, by line as by total.
-TEST_F(DeliveryTest, PicksTakeOnlyTheSizesStillOpen)
+// A size delivered beyond its order line shows below 0 in the pickers. A
+// pick, by line as by total, takes none of it and the other sizes only up to
+// the open quantity, and the clerk is told which size was over-taken; the
+// line saves as picked and the order line's open sizes still add up.
+TEST_F(DeliveryTest, APickOverAnOverTakenSizeTakesOnlyWhatIsOpen)
 {
-    o = insertOrder("L1", "D240305-001", 1, { { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
-    insertUse("Sale_Detail", o[0], 7, { { "Size38", 7 } }, "S0");
     for (const char* action : { "bbGetMX", "bbGetHZ" }) {
         SCOPED_TRACE(action);
+        conn().exec("DELETE FROM Sale_Detail");
+        conn().exec("DELETE FROM Order_Item");
+        conn().exec("DELETE FROM Order_Master");
+        o = insertOrder("L1", "D240305-001", 1, { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } });
+        insertUse("Sale_Detail", o[0], 20, { { "Size38", 15 }, { "Size39", 5 } }, "S0");
         openNote();
         newNote();
-        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
         const bool byLine = QLatin1String(action) == QLatin1String("bbGetMX");
-        pick(action, byLine ? QStringLiteral("ProductID") : QStringLiteral("ProductNO"),
-             { byLine ? QVariant(o[0]) : QVariant(QStringLiteral("A100")) });
+        expectPick(byLine ? QStringLiteral("ProductID") : QStringLiteral("ProductNO"),
+                   { byLine ? QVariant(o[0]) : QVariant(QStringLiteral("A100")) });
+        prompter.expectMessage(byLine ? QStringLiteral("D240305-001 A100：38码超出5双") : QStringLiteral("\nA100：38码超出5双"));
+        ASSERT_TRUE(form->runTool(QLatin1String(action)));
         ASSERT_EQ(form->AdoItem.recordCount(), 1);
-        EXPECT_EQ(form->AdoItem.asFloat("Size38"), 0);
-        EXPECT_EQ(form->AdoItem.asFloat("Size39"), 5);
-        EXPECT_EQ(form->AdoItem.asFloat("Qty"), 3);
-        form->runTool("bbCancel");
+        EXPECT_EQ((QList<double>{ form->AdoItem.asFloat("Qty"), form->AdoItem.asFloat("Size38"), form->AdoItem.asFloat("Size39"),
+                                  form->AdoItem.asFloat("Size40") }),
+                  (QList<double>{ 20, 0, 15, 5 }));
+        save();
+        ASSERT_FALSE(form->editing());
+        expectSizesAddUp(QStringLiteral("Sale_Item"));
+        expectSizesAddUp(QStringLiteral("Sale_Detail"));
+        EXPECT_EQ(openOf(o[0], QStringLiteral("Sale_Detail")), (QList<double>{ 0, -5, 0, 5 }));
+    }
+}
+
+// A total over a model whose order lines are partly sized comes as a line of
+// the sized lines with their sizes and a line of the others' quantity. Both
+// save as picked or lowered: the first is spread size by size over the sized
+// lines, the second by quantity over the others, on either book.
+TEST_F(DeliveryTest, ATotalOverPartlySizedOrderLinesComesAsOneLineOfEachKind)
+{
+    for (const bool stockOut : { false, true }) {
+        SCOPED_TRACE(stockOut ? "销售出库单" : "发货单");
+        const QString item = stockOut ? QStringLiteral("SaleOut_Item") : QStringLiteral("Sale_Item");
+        const QString shares = stockOut ? QStringLiteral("SaleOut_Detail") : QStringLiteral("Sale_Detail");
+        conn().exec("DELETE FROM Order_Item");
+        conn().exec("DELETE FROM Order_Master");
+        o = insertOrder("L1", "D240305-001", 1,
+                        { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
+                          { "A100", 20, 5 },
+                          { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } },
+                        1);
+        if (stockOut)
+            openNote<sales::TfrmSaleOut>();
+        else
+            openNote();
+        newNote();
+        pick("bbGetHZ", "ProductNO", { "A100" });
+        ASSERT_EQ(form->AdoItem.recordCount(), 2);
+        form->AdoItem.first();
+        EXPECT_EQ((QList<double>{ form->AdoItem.asFloat("Qty"), form->AdoItem.asFloat("Size38"), form->AdoItem.asFloat("Size39"),
+                                  form->AdoItem.asFloat("Size40") }),
+                  (QList<double>{ 50, 15, 25, 10 }));
+        EXPECT_EQ(form->AdoItem.asString("WhereSQL"), QStringLiteral(" WHERE a.ProductID IN (%1,%2)").arg(o[0]).arg(o[2]));
+        form->AdoItem.next();
+        EXPECT_DOUBLE_EQ(form->AdoItem.asFloat("Qty"), 20);
+        EXPECT_DOUBLE_EQ(core::SumSizeQty(dm(), form->AdoItem), 0);
+        EXPECT_EQ(form->AdoItem.asString("WhereSQL"), QStringLiteral(" WHERE a.ProductID IN (%1)").arg(o[1]));
+        // 15 of the 20 pairs without sizes go now.
+        form->AdoItem.edit();
+        form->AdoItem.setValue("Qty", 15);
+        save();
+        ASSERT_FALSE(form->editing());
+        expectSizesAddUp(item);
+        expectSizesAddUp(shares);
+        EXPECT_EQ(openOf(o[0], shares), (QList<double>{ 0, 0, 0, 0 }));
+        EXPECT_EQ(openOf(o[1], shares), (QList<double>{ 5, 0, 0, 0 }));
+        EXPECT_EQ(openOf(o[2], shares), (QList<double>{ 0, 0, 0, 0 }));
+        form.reset();
     }
 }
 
