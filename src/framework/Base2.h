@@ -120,12 +120,31 @@ public:
     // The rule every bill with size columns keeps at 保存, its sizes shown or
     // not (a pick copies an order line's sizes into a bill whose 尺码 is
     // off): a line whose sizes are not all 0 holds the quantity they add up
-    // to, "左脚"/"右脚" counting half. For the line's current row: empty when
-    // it keeps the rule; else the refusal "[caption]与各尺码的数量之和不相等，
-    // 请修正！", and 尺码 is ticked so that the clerk sees the sizes to mend.
-    // The caller leaves that line current and puts the focus on the lines.
-    QString lineSizeRefusal(const db::Dataset& line, const QString& qtyCaption = QStringLiteral("总数量"),
+    // to, "左脚"/"右脚" counting half. It holds for the lines a save adds or
+    // changes (lineSizesChanged): a line stored before, its quantity and
+    // sizes left as they were, passes, so a line stored before the rule (or
+    // one whose sizes a use guard keeps from changing) never locks its bill.
+    // For the line's current row: empty when it keeps the rule; where the
+    // site uses no sizes (isNoUseSize) the clerk cannot say which sizes a
+    // part is, so the line's sizes are fitted to its quantity
+    // (FitLineSizes) and it passes; else the refusal "[caption]与各尺码的数
+    // 量之和不相等，请修正！", and 尺码 is ticked so that the clerk sees the
+    // sizes to mend. The caller leaves that line current and puts the focus
+    // on the lines.
+    QString lineSizeRefusal(db::Dataset& line, const QString& qtyCaption = QStringLiteral("总数量"),
                             const QString& qtyField = QStringLiteral("Qty"));
+    // The current line is new, or its quantity or a size is not what was
+    // read from the database.
+    bool lineSizesChanged(const db::Dataset& line, const QString& qtyField = QStringLiteral("Qty")) const;
+    // The current line holds in a column of the database a value other than
+    // the one read (a new line: true); a post of an edit that changed
+    // nothing does not change the line, and a use guard lets it pass.
+    static bool lineChanged(const db::Dataset& line);
+    // Sizes that disagree with the quantity made to agree: a lower quantity
+    // keeps the line's pairs in the order of the size list until it is
+    // reached (the last size taken in part), a higher one puts the pairs
+    // above on the last size holding pairs. The line is posted.
+    void FitLineSizes(db::Dataset& line, const QString& qtyField = QStringLiteral("Qty"));
 
     // ---- state the view shows ------------------------------------------------
     bool headerEnabled() const;              // Panel1

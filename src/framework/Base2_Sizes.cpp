@@ -23,11 +23,149 @@ QString TfrmBase2::billSizeType() const
     return AdoMaster.asString(SizeTypeField).trimmed();
 }
 
-QString TfrmBase2::lineSizeRefusal(const db::Dataset& line, const QString& qtyCaption, const QString& qtyField)
+namespace {
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value as read and as it stands now mean the same: numbers by value (a
+// driver may read 1 where the field holds 1.0), texts by their text, a
+// missing value as an empty text.
+bool sameAsRead(const QVariant& now, const QVariant& read)
+{
+    if (isNumber(now) || isNumber(read)) {
+        if (isNull(now) != isNull(read))
+            return false;
+        return qAbs(now.toDouble() - read.toDouble()) <= 1e-9;
+    }
+    const QString a = isNull(now) ? QString() : now.toString();
+    const QString b = isNull(read) ? QString() : read.toString();
+    return a == b;
+}
+
+double sizeWeight(core::TDM& dm, const QString& label)
+{
+    // As the sizes' sum counts them.
+    return !dm.CountFeetAsPairs && (label == QStringLiteral("左脚") || label == QStringLiteral("右脚")) ? 0.5 : 1.0;
+}
+
+} // namespace
+
+bool TfrmBase2::lineChanged(const db::Dataset& line)
+{
+    if (line.updateStatus() == db::UpdateStatus::Inserted)
+        return true;
+    for (int i = 0; i < line.fieldCount(); ++i) {
+        const db::FieldDef& f = line.fieldAt(i);
+        if (f.kind == db::FieldKind::Data && !sameAsRead(line.value(f.name), line.oldValue(f.name)))
+            return true;
+    }
+    return false;
+}
+
+bool TfrmBase2::lineSizesChanged(const db::Dataset& line, const QString& qtyField) const
+{
+    if (line.updateStatus() == db::UpdateStatus::Inserted)
+        return true;
+    auto moved = [&line](const QString& field) {
+        return qAbs(line.asFloat(field) - line.oldValue(field).toDouble()) > 1e-9;
+    };
+    if (moved(qtyField))
+        return true;
+    for (const auto& s : core::SizeList(m_dm))
+        if (line.hasField(s.first) && moved(s.first))
+            return true;
+    return false;
+}
+
+void TfrmBase2::FitLineSizes(db::Dataset& line, const QString& qtyField)
+{
+    const double qty = line.asFloat(qtyField);
+    // What sizes at or below 0 hold stays; the sizes holding pairs share the rest.
+    double rest = qty;
+    QList<QPair<int, double>> positive;   // field index, weight
+    int lastHeld = -1;
+    double lastWeight = 1;
+    for (const auto& s : core::SizeList(m_dm)) {
+        const int i = line.fieldIndex(s.first);
+        if (i < 0)
+            continue;
+        const double have = line.asFloat(s.first), w = sizeWeight(m_dm, s.second);
+        if (have > 0)
+            positive << qMakePair(i, w);
+        else
+            rest -= have * w;
+        if (have != 0) {
+            lastHeld = i;
+            lastWeight = w;
+        }
+    }
+    QList<QPair<int, QVariant>> values;
+    int lastTaken = -1;
+    double lastTakenWeight = 1;
+    for (const auto& [i, w] : positive) {
+        const double have = line.value(i).toDouble();
+        const double take = qBound(0.0, rest / w, have);
+        rest -= take * w;
+        values << qMakePair(i, QVariant(take));
+        lastTaken = i;
+        lastTakenWeight = w;
+    }
+    // Pairs above every size go on the last size holding pairs.
+    if (rest > 1e-9) {
+        const int on = lastTaken >= 0 ? lastTaken : lastHeld;
+        const double w = lastTaken >= 0 ? lastTakenWeight : lastWeight;
+        if (on < 0)
+            return;
+        bool found = false;
+        for (auto& [i, v] : values)
+            if (i == on) {
+                v = v.toDouble() + rest / w;
+                found = true;
+            }
+        if (!found)
+            values << qMakePair(on, QVariant(line.value(on).toDouble() + rest / w));
+    }
+    if (line.state() == db::DatasetState::Browse)
+        line.edit();
+    // Quietly: a size's own change would set the quantity to the sizes' sum
+    // as they are being set.
+    line.setValuesQuietly(values);
+    line.recalculate();
+    line.post();
+}
+
+QString TfrmBase2::lineSizeRefusal(db::Dataset& line, const QString& qtyCaption, const QString& qtyField)
 {
     const double total = core::SumSizeQty(m_dm, line);
     if (total == 0 || qAbs(total - line.asFloat(qtyField)) <= 1e-9)
         return {};
+    // A line this save leaves as it was read is not the save's to mend: it
+    // may be stored before the rule, or be in use so that no guard lets its
+    // sizes change.
+    if (!lineSizesChanged(line, qtyField))
+        return {};
+    if (m_dm.sys.isNoUseSize) {
+        FitLineSizes(line, qtyField);
+        return {};
+    }
     // The sizes that disagree are shown, whether the bill's 尺码 was off by
     // default or unticked by the clerk.
     if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.hasField(SizeUseField)

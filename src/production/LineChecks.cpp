@@ -18,7 +18,7 @@ QString LineHeadProblem(core::TDM& dm, const db::Dataset& line)
     return {};
 }
 
-QString LineQtyProblem(framework::TfrmBase2& bill, const db::Dataset& line)
+QString LineQtyProblem(framework::TfrmBase2& bill, db::Dataset& line)
 {
     if (line.asFloat(QStringLiteral("Qty")) == 0)
         return QStringLiteral("[数量]不能为零，请先输入！");

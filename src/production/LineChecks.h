@@ -26,6 +26,6 @@ inline constexpr bool kSpreadBySizes = true;
 QString LineHeadProblem(core::TDM& dm, const db::Dataset& line);
 // A zero quantity, or sizes that do not add up to the quantity (shown or
 // not: the bill's lineSizeRefusal); empty when none.
-QString LineQtyProblem(framework::TfrmBase2& bill, const db::Dataset& line);
+QString LineQtyProblem(framework::TfrmBase2& bill, db::Dataset& line);
 
 } // namespace production

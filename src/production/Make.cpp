@@ -787,9 +787,10 @@ bool TfrmMakeBill::lineMayChange()
 
 void TfrmMakeBill::AdoItemBeforePost()
 {
-    // The save's own numbering is not the user's edit.
+    // The save's own numbering is not the user's edit, nor is a post that
+    // leaves the line as it was read.
     if (!m_saving && AdoItem.state() == db::DatasetState::Edit && AdoItem.modified() && !dm().sys.isMustCheck
-        && !lineMayChange())
+        && lineChanged(AdoItem) && !lineMayChange())
         throw db::Abort();
     framework::TfrmBase2::AdoItemBeforePost();
 }
@@ -852,7 +853,71 @@ QString TfrmMakeBill::takeOpenQuantities()
 {
     requireLinesAsRead(AdoItem, itemTable());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    const QString beyond = sizesBeyondOpen();
+    if (!beyond.isEmpty())
+        return beyond;
     allocate();
+    return {};
+}
+
+QString TfrmMakeBill::sizesBeyondOpen()
+{
+    core::TDM& d = dm();
+    // Only there the sizes of a picked line are open to the clerk; a line
+    // moving pairs from one size to another would leave its order line open
+    // below 0 in one size and above its order in the other.
+    if (!m_kind.press || !d.sys.isLaL || m_kind.reproduction || !AdoItem.active())
+        return {};
+    const auto& sizes = core::SizeList(d);
+    QMap<qint64, QList<double>> taken;   // order line -> pairs of each size this bill takes
+    QList<qint64> changed;               // order lines a new or changed line takes from, in line order
+    {
+        AdoItem.disableControls();
+        const db::Bookmark current = AdoItem.bookmark();
+        framework::ScopeExit back([this, current] {
+            if (current >= 0 && AdoItem.bookmarkValid(current))
+                AdoItem.gotoBookmark(current);
+            AdoItem.enableControls();
+        });
+        for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+            AdoItem.setRecNo(row);
+            const qint64 id = AdoItem.value(kProductID).toLongLong();
+            if (id <= 0)
+                continue;
+            QList<double>& pairs = taken[id];
+            if (pairs.isEmpty())
+                pairs.fill(0, sizes.size());
+            for (int k = 0; k < sizes.size(); ++k)
+                if (AdoItem.hasField(sizes.at(k).first))
+                    pairs[k] += AdoItem.asFloat(sizes.at(k).first);
+            if (!changed.contains(id) && lineSizesChanged(AdoItem))
+                changed << id;
+        }
+    }
+    if (changed.isEmpty())
+        return {};
+    // What the order lines have open for production now, this bill's own
+    // takes left out; a line with nothing open is not among the rows.
+    QMap<qint64, QList<double>> open;
+    for (const QVariantMap& r : d.conn().rows(
+             ProductionCandidateSql(d, m_kind.book, sales::IdListCondition(changed), {}, currentListNO()))) {
+        QList<double> pairs;
+        for (const auto& size : sizes)
+            pairs << core::detail::column(r, size.first).toDouble();
+        open.insert(core::detail::column(r, kProductID).toLongLong(), pairs);
+    }
+    for (qint64 id : std::as_const(changed)) {
+        const QList<double>& pairs = taken.value(id);
+        const QList<double> left = open.value(id, QList<double>(sizes.size(), 0.0));
+        for (int k = 0; k < sizes.size(); ++k) {
+            if (pairs.at(k) <= 0 || pairs.at(k) <= left.at(k) + 1e-9)
+                continue;
+            AdoItem.locate(kProductID, id);
+            Q_EMIT focusLines();
+            return QStringLiteral("尺码[%1]超出了订单未投产的数量：该尺码还有%2双未投产，请修正！")
+                .arg(sizes.at(k).second, QString::number(qMax(0.0, left.at(k)), 'g', 12));
+        }
+    }
     return {};
 }
 

@@ -136,6 +136,11 @@ protected:
     // Inside the save's lock: the order lines taken from are locked, then
     // the lines are allocated.
     QString takeOpenQuantities() override;
+    // With the sizes of picked lines open (isLaL): the first size a line
+    // takes beyond what its order line has open of it, the lines of this
+    // bill on one order line counted together; empty when none. Only where
+    // a line of them is new or its sizes changed.
+    QString sizesBeyondOpen();
 
 private:
     void buildHeader();

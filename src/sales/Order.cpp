@@ -580,7 +580,9 @@ QString TfrmOrder::takeOpenQuantities()
 
 void TfrmOrder::AdoItemBeforePost()
 {
-    if (AdoItem.state() == db::DatasetState::Edit && !dm().sys.isMustCheck && !lineMayChange())
+    // A post that changes nothing (修改 puts the line into editing, the size
+    // columns' refresh posts it) is no change of a used line.
+    if (AdoItem.state() == db::DatasetState::Edit && !dm().sys.isMustCheck && lineChanged(AdoItem) && !lineMayChange())
         throw db::Abort();
     framework::TfrmBase2::AdoItemBeforePost();
 }

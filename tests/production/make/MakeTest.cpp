@@ -686,6 +686,78 @@ TEST_F(MakeTest, APickOverAnOverTakenSizeTakesOnlyWhatIsOpen)
     }
 }
 
+// A line stored before the rule with sizes that do not add up, received in
+// part: a remark on the production order saves and leaves the line as it
+// was; the receipt's guard still refuses a change of the line.
+TEST_F(MakeTest, AnOlderLineInUseNeverLocksItsProductionOrder)
+{
+    orders();
+    dm().sys.isMustCheck = false;
+    const QList<int> ids = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"),
+                                      { { L1, 30, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } });
+    conn().exec(QStringLiteral("INSERT INTO ProductWGIn_Item (ListNO, MakeWGID, Qty) VALUES ('R1', :id, 5)"),
+                { { QStringLiteral("id"), ids.at(0) } });
+    auto stored = [this] {
+        const QVariantMap row = storedRow(QStringLiteral("Make_Item"), QStringLiteral("ID"), conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")));
+        QList<double> v;
+        for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+            v << row.value(QLatin1String(f)).toDouble();
+        return v;
+    };
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    f.AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("先做39码"));
+    ASSERT_TRUE(save());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE Memo = '先做39码'")), 1);
+    EXPECT_EQ(stored(), (QList<double>{ 30, 10, 20, 10 }));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+    f.AdoItem.first();
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Size39"), 10);
+    prompter.expectMessage(QStringLiteral("本条采购计划已有产品入库，不能再更改此条记录！"));
+    EXPECT_THROW(f.AdoItem.post(), db::Abort);
+}
+
+// With isLaL the sizes of a picked line are open, but no size takes more
+// than its order line has open of it for production: moving pairs from
+// one size to another is refused with the size and its open pairs named.
+TEST_F(MakeTest, APickedLineTakesNoSizeBeyondItsOrderLine)
+{
+    orders();
+    dm().sys.isLaL = true;
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ L1 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Size38"), 20);
+    f.AdoItem.setValue(QStringLiteral("Size39"), 10);
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Qty")), 40);
+    prompter.expectMessage(QStringLiteral("尺码[38]超出了订单未投产的数量：该尺码还有10双未投产，请修正！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 0);
+    // Within what is open: part of the line, 10 of each size.
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Size38"), 10);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(openOf(L1, QStringLiteral("Make_Detail")), (QList<double>{ 10, 0, 10, 0 }));
+    // A second order takes what is left, but not of size 38.
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ L1 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(f.AdoItem.asFloat(QStringLiteral("Size39")), 10);
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Size38"), 5);
+    f.AdoItem.setValue(QStringLiteral("Size39"), 5);
+    prompter.expectMessage(QStringLiteral("尺码[38]超出了订单未投产的数量：该尺码还有0双未投产，请修正！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 1);
+}
+
 TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)
 {
     orders();

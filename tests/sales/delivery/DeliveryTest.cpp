@@ -282,17 +282,78 @@ TEST_F(DeliveryTest, HiddenSizesStillAddUpToTheQuantity)
     expectStoredRowsAddUp();
     EXPECT_EQ(openOf(o[0], QStringLiteral("Sale_Detail")), (QList<double>{ 0, 0, 0, 0 }));
 
-    // A line stored before with sizes that do not add up is refused like a new one.
+    // A line stored before with sizes that do not add up passes a save that
+    // leaves it as it was; lowering it is refused like a new line.
     conn().exec("UPDATE Sale_Item SET Qty = 25 WHERE ListNO = :l AND ProductID = :p", { { "l", first }, { "p", o[0] } });
     conn().exec("UPDATE Sale_Master SET IsUseSize = 0 WHERE ListNO = :l", { { "l", first } });
     openNote();
     ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), first));
     ASSERT_TRUE(form->runTool("bbEdit"));
+    form->AdoMaster.setValue("Memo", "补开发票");
+    save();
+    EXPECT_FALSE(form->editing());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item WHERE ListNO = :l AND ProductID = :p AND Qty = 25 AND Size39 = 10",
+                    { { "l", first }, { "p", o[0] } }),
+              1);
+    ASSERT_TRUE(form->runTool("bbEdit"));
+    toLine(o[0]);
+    form->AdoItem.edit();
+    form->AdoItem.setValue("Qty", 24);
     prompter.expectMessage("[总数量]与各尺码的数量之和不相等，请修正！");
     save();
     EXPECT_TRUE(form->editing());
     EXPECT_TRUE(form->AdoMaster.asBool("IsUseSize"));
     EXPECT_EQ(form->AdoItem.asInt("ProductID"), o[0]);
+}
+
+// Where the site uses no sizes a clerk cannot say which sizes a part is:
+// part of a sized order line picked into a note saves, its sizes fitted to
+// the quantity - the line's pairs in the order of the sizes until it is
+// reached, above the sizes on the last size - and the order line keeps the
+// rest open by size.
+TEST_F(DeliveryTest, PartOfASizedOrderLineSavesWhereSizesAreNotUsed)
+{
+    dm().sys.isNoUseSize = true;
+    const struct {
+        const char* what;
+        bool stockOut;
+        double qty;
+        QList<double> stored;   // Qty, Size38, Size39, Size40 of the note's line
+    } cases[] = {
+        { "发货单, part", false, 30, { 30, 10, 20, 0 } },
+        { "销售出库单, part", true, 15, { 15, 10, 5, 0 } },
+        { "发货单, beyond the order", false, 45, { 45, 10, 20, 15 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "SaleOut_Master",
+                                   "SaleOut_Item", "SaleOut_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        o = insertOrder("L1", "D240305-001", 1, { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } });
+        if (c.stockOut)
+            openNote<sales::TfrmSaleOut>();
+        else
+            openNote();
+        newNote();
+        pick("bbGetMX", "ProductID", { o[0] });
+        ASSERT_EQ(form->AdoItem.recordCount(), 1);
+        form->AdoItem.edit();
+        form->AdoItem.setValue("Qty", c.qty);
+        save();
+        ASSERT_FALSE(form->editing());
+        const QString prefix = c.stockOut ? QStringLiteral("SaleOut") : QStringLiteral("Sale");
+        expectSizesAddUp(prefix + QStringLiteral("_Item"));
+        expectSizesAddUp(prefix + QStringLiteral("_Detail"));
+        const QVariantMap line = storedRow(prefix + QStringLiteral("_Item"), QStringLiteral("ProductID"), o[0]);
+        QList<double> stored;
+        for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+            stored << line.value(QLatin1String(f)).toDouble();
+        EXPECT_EQ(stored, c.stored);
+        QList<double> open{ 40 - c.stored[0] };
+        for (int k = 1; k < 4; ++k)
+            open << QList<double>{ 10, 20, 10 }.at(k - 1) - c.stored[k];
+        EXPECT_EQ(openOf(o[0], prefix + QStringLiteral("_Detail")), open);
+    }
 }
 
 // A total over a few hundred order lines keeps the whole list of them, and

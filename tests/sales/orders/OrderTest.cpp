@@ -304,6 +304,55 @@ TEST_F(OrderTest, LinesOtherDocumentsUseCannotBeRemovedOrChanged)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Qty = 12")), 1);
 }
 
+// A save checks the lines it adds or changes. A line delivered from stays as
+// it was read through 修改, 尺码 ticked and a remark on the order, whether its
+// sizes agree, it has none, or it was stored with sizes that do not add up;
+// the order saves. A new line whose sizes do not add up is still refused.
+TEST_F(OrderTest, AnOrderWhoseUsedLineIsLeftAsItWasSaves)
+{
+    const QMap<QString, double> sizes{ { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } };
+    const struct {
+        const char* what;
+        double qty;
+        QMap<QString, double> sizes;
+    } cases[] = { { "sizes agree", 40, sizes }, { "no sizes", 40, {} }, { "stored sizes disagree", 30, sizes } };
+    dm().sys.isMustCheck = false;
+    auto stored = [this](int id) {
+        const QVariantMap row = storedRow(QStringLiteral("Order_Item"), QStringLiteral("ProductID"), id);
+        QList<double> v;
+        for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+            v << row.value(QLatin1String(f)).toDouble();
+        return v;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : { "Order_Master", "Order_Item", "Sale_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        const QList<int> ids = insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1,
+                                           { { "A100", c.qty, 5, c.sizes } });
+        insertUse(QStringLiteral("Sale_Detail"), ids.at(0), 10, { { "Size38", 5 }, { "Size39", 5 } });
+        const QList<double> before = stored(ids.at(0));
+        openOrder();
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        form->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("交货期改到月底"));
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(form->editing());
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE Memo = '交货期改到月底'")), 1);
+        EXPECT_EQ(stored(ids.at(0)), before);
+    }
+    // A new line whose sizes do not add up is refused.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    addLine(QStringLiteral("B200"), 10);
+    form->AdoItem.setValue(QStringLiteral("Size38"), 5);
+    form->AdoItem.setValue(QStringLiteral("Qty"), 10);
+    prompter.expectMessage(QStringLiteral("[总数量]与各尺码的数量之和不相等，请修正！"));
+    form->runTool(QStringLiteral("bbSave"));
+    EXPECT_TRUE(form->editing());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 1);
+}
+
 TEST_F(OrderTest, AuditEmptiesBlankAttributesOnlyWhenItGoesAhead)
 {
     insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 10, 5 } });
