@@ -4,6 +4,7 @@
 #include "core/GetPinYin.h"
 #include "core/Keys.h"
 #include "core/OperationLog.h"
+#include "core/SizeSql.h"
 #include "core/Rights.h"
 #include "core/WindowHost.h"
 #include "db/NumberList.h"
@@ -74,6 +75,9 @@ TfrmProduct::TfrmProduct(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QString
         AdoItem.addField(f);
     AdoItem.field(QStringLiteral("Check_Date")).displayFormat = QStringLiteral("yyyy-M-d");
     AdoItem.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-M-d");
+    // Prices with the decimals the parameters keep (价格小数点保留), in the list and the record.
+    for (const char* price : { "CostPrice", "Price" })
+        AdoItem.field(QLatin1String(price)).displayFormat = core::DecimalFormatMask(dm.sys.PricePoint);
     AdoItem.field(QStringLiteral("ProductNO")).onChange = [](db::Dataset& ds, const QString& field) {
         ds.setValue(QStringLiteral("Recoll"), core::GetPinYinCode(ds.asString(field), 4, 255).left(RecollWidth));
     };

@@ -65,19 +65,22 @@ public:
     }
 
     // The file list opens with its date column as wide as a date with its
-    // time and as its title; a wider column stays as it is.
+    // time, its size column as wide as a size with its decimals and unit,
+    // and each as its title; a wider column stays as it is.
     static void widenDates(QFileDialog& dialog)
     {
         auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         if (!list || list->header()->count() <= ModifiedColumn)
             return;
         QHeaderView* header = list->header();
-        const QString title = header->model()->headerData(ModifiedColumn, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int need = qMax(list->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/28 23:59")),
-                              header->fontMetrics().horizontalAdvance(title))
-                         + 24;
-        if (header->sectionSize(ModifiedColumn) < need)
-            header->resizeSection(ModifiedColumn, need);
+        const std::pair<int, QString> widest[] = { { ModifiedColumn, QStringLiteral("2026/12/28 23:59") },
+                                                   { SizeColumn, QLocale::system().formattedDataSize(qint64(1048565)) } };
+        for (const auto& [column, sample] : widest) {
+            const QString title = header->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int need = qMax(list->fontMetrics().horizontalAdvance(sample), header->fontMetrics().horizontalAdvance(title)) + 24;
+            if (header->sectionSize(column) < need)
+                header->resizeSection(column, need);
+        }
     }
 
 private:

@@ -4,7 +4,10 @@
 
 #include <QHash>
 #include <QInputDialog>
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QtDebug>
 
@@ -52,6 +55,14 @@ int QtPrompter::message(const QString& text, const QString& caption, Icon icon, 
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, m_parent);
     // Texts carry data (names, bill numbers); they are shown as typed, never as markup.
     box.setTextFormat(Qt::PlainText);
+    // A short text would make the box narrower than its title, which the
+    // title bar then cuts ("青石… 软件"): the box is at least as wide as the
+    // title with the bar's icon and buttons beside it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + 140;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     for (const auto& [b, sb] : kButtons) {
         if (buttons & b) {
             QAbstractButton* button = box.addButton(sb);

@@ -27,7 +27,7 @@ bool RunChooseDlg1(core::DialogForm& form, QWidget* parent)
     auto* layout = new QFormLayout(&dlg);
     auto* date = new QDateEdit(f->date.isValid() ? f->date : QDate::currentDate(), &dlg);
     date->setObjectName(QStringLiteral("RzDateTimeEdit1"));
-    date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date->setCalendarPopup(true);
     layout->addRow(QStringLiteral("结算日期："), date);
     // Digits and a point only; a paste still passes, the form checks on 确定.

@@ -200,7 +200,7 @@ public:
             o.hAlign = HAlign::Center;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrap == QStringLiteral("标题换行") || wrap == QStringLiteral("全部换行");
-            o.font = fontOf(sp.NameFontName, sp.NameFontSize);
+            o.font = fontOf(sp.NameFontName, shrunk(sp.NameFontSize));
             t.header->objects.push_back(o);
         }
         QString formula = formulaText.trimmed();
@@ -235,7 +235,7 @@ public:
             o.hAlign = h;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrapData;
-            o.font = fontOf(sp.DataFontName, sp.DataFontSize);
+            o.font = fontOf(sp.DataFontName, shrunk(sp.DataFontSize));
             o.format = format;
             t.data->objects.push_back(o);
         }
@@ -245,7 +245,7 @@ public:
             o.hAlign = h;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrapData;
-            o.font = fontOf(sp.SumFontName, sp.SumFontSize);
+            o.font = fontOf(sp.SumFontName, shrunk(sp.SumFontSize));
             o.format = format;
             if (!formula.isEmpty()) {
                 if (formula.startsWith(QLatin1Char('[')) && formula.endsWith(QLatin1Char(']'))) {
@@ -412,27 +412,140 @@ public:
         }
     }
 
-    void addDatasetColumns(const Target& t, double x)
+    // The default layout's columns: every visible field of the print
+    // dataset, as wide as the grid shows it where the page has room, never
+    // narrower than its caption, its widest value and its total in print;
+    // when even that is wider than the page, the fonts are made smaller
+    // until it fits, so that no figure loses digits.
+    struct ColumnPlan {
+        int field = -1;
+        double width = 0;
+        QString footer;   // the grid's footer of the field, as a print formula
+    };
+    struct DatasetPlan {
+        std::vector<ColumnPlan> columns;
+        int shrink = 0;          // points off every font
+        bool fits = true;        // at the original fonts
+    };
+
+    DatasetPlan planDatasetColumns(double room) const
+    {
+        DatasetPlan plan;
+        const db::Dataset* ds = m_dm.print.dsPrintItem;
+        if (!ds)
+            return plan;
+        struct Need {
+            QString caption, value, total;
+        };
+        const QHash<QString, QString>& footers = printFooters(m_dm);
+        const SpecialLayout& sp = m_rules.special;
+        const Font data = fontOf(sp.DataFontName, sp.DataFontSize);
+        const int rows = ds->active() ? ds->recordCount() : 0;
+        std::vector<Need> needs;
+        std::vector<double> base;
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            const db::FieldDef& f = ds->fieldAt(i);
+            if (!f.visible || f.type == db::FieldType::Blob)
+                continue;
+            ColumnPlan c;
+            c.field = i;
+            c.footer = footers.value(f.name);
+            Need n;
+            n.caption = f.label().trimmed();
+            const DisplayFormat format = fieldNumberFormat(f);
+            const bool number = f.type == db::FieldType::Float || f.type == db::FieldType::Integer;
+            double widest = -1;
+            double sum = 0, low = 0, high = 0;
+            for (int r = 0; r < rows; ++r) {
+                const QVariant v = ds->valueAt(r, f.name);
+                if (number) {
+                    // The widest figure is the lowest or the highest.
+                    const double d = v.toDouble();
+                    sum += d;
+                    if (r == 0 || d < low)
+                        low = d;
+                    if (r == 0 || d > high)
+                        high = d;
+                } else if (r < 1000) {
+                    const QString text = formatValue(v, format);
+                    const double w = textWidth(text, data);
+                    if (w > widest) {
+                        widest = w;
+                        n.value = text;
+                    }
+                }
+            }
+            if (number && rows > 0) {
+                const QString a = formatValue(low, format), b = formatValue(high, format);
+                n.value = textWidth(a, data) > textWidth(b, data) ? a : b;
+            }
+            const QString footer = c.footer.trimmed();
+            if (footer.startsWith(QLatin1Char('[')) && footer.endsWith(QLatin1Char(']')))
+                n.total = footer.mid(1, footer.size() - 2);
+            else if (footer.compare(QStringLiteral("Sum"), Qt::CaseInsensitive) == 0)
+                n.total = formatValue(sum, format);
+            else if (footer.compare(QStringLiteral("Count"), Qt::CaseInsensitive) == 0)
+                n.total = QString::number(rows);
+            else if (!footer.isEmpty())
+                n.total = formatValue(high, format);
+            plan.columns.push_back(c);
+            needs.push_back(n);
+            base.push_back(fittedWidth(f.name, fieldPrintWidth(f)));
+        }
+        // The padding a printed cell keeps on either side, and a little more.
+        constexpr double pad = 8;
+        auto needAt = [&](int shrink, std::vector<double>& out) {
+            const Font head = fontOf(sp.NameFontName, shrunkBy(sp.NameFontSize, shrink));
+            const Font body = fontOf(sp.DataFontName, shrunkBy(sp.DataFontSize, shrink));
+            const Font foot = fontOf(sp.SumFontName, shrunkBy(sp.SumFontSize, shrink));
+            out.clear();
+            double total = 0;
+            for (const Need& n : needs) {
+                const double w = std::ceil(std::max({ textWidth(n.caption, head), textWidth(n.value, body), textWidth(n.total, foot) }) + pad);
+                out.push_back(w);
+                total += w;
+            }
+            return total;
+        };
+        std::vector<double> need;
+        double total = needAt(0, need);
+        plan.fits = room <= 0 || total <= room;
+        const int most = std::max({ sp.NameFontSize, sp.DataFontSize, sp.SumFontSize });
+        while (room > 0 && total > room && plan.shrink < most) {
+            ++plan.shrink;
+            total = needAt(plan.shrink, need);
+        }
+        double slack = 0;
+        for (size_t i = 0; i < need.size(); ++i)
+            slack += std::max(0.0, base[i] - need[i]);
+        // What the page has beyond the needs goes to the columns the grid
+        // shows wider, alike; a page too narrow even for the smallest fonts
+        // narrows every column alike.
+        const double spare = room > 0 ? room - total : slack;
+        const double share = spare >= slack ? 1 : spare > 0 && slack > 0 ? spare / slack : 0;
+        const double narrow = room > 0 && total > room ? room / total : 1;
+        for (size_t i = 0; i < need.size(); ++i)
+            plan.columns[i].width = std::floor((need[i] + std::max(0.0, base[i] - need[i]) * share) * narrow);
+        return plan;
+    }
+
+    void addDatasetColumns(const Target& t, double x, const DatasetPlan& plan)
     {
         db::Dataset* ds = m_dm.print.dsPrintItem;
         if (!ds)
             return;
-        // As the grid's columns: narrowed alike to the page's width.
-        double total = 0;
-        for (int i = 0; i < ds->fieldCount(); ++i)
-            if (ds->fieldAt(i).visible && ds->fieldAt(i).type != db::FieldType::Blob)
-                total += fittedWidth(ds->fieldAt(i).name, fieldPrintWidth(ds->fieldAt(i)));
-        const double scale = t.room > 0 && total > t.room ? t.room / total : 1;
-        for (int i = 0; i < ds->fieldCount(); ++i) {
-            const db::FieldDef& f = ds->fieldAt(i);
-            if (!f.visible)
-                continue;
+        m_fontShrink = plan.shrink;
+        struct Reset {
+            int& s;
+            ~Reset() { s = 0; }
+        } reset{ m_fontShrink };
+        for (const ColumnPlan& c : plan.columns) {
+            const db::FieldDef& f = ds->fieldAt(c.field);
             const int full = fieldPrintWidth(f);
-            const int w = int(std::floor(fittedWidth(f.name, full) * scale));
             const QString align = fieldAlign(int(f.type), full);
             const int kind = fieldKind(int(f.type));
-            const QString formula = f.type == db::FieldType::Bool ? QStringLiteral("/×,√") : QString();
-            x += AddColumn(t, x, w, f.label().trimmed(), kind, formula, QStringLiteral("不换行"), align, f.name);
+            const QString formula = f.type == db::FieldType::Bool ? QStringLiteral("/×,√") : c.footer;
+            x += AddColumn(t, x, c.width, f.label().trimmed(), kind, formula, QStringLiteral("不换行"), align, f.name);
         }
     }
 
@@ -442,6 +555,10 @@ private:
     LayoutRules& m_rules;
     double m_scale = 1;       // of the field list's columns while they are added
     double m_textScale = 1;   // of its text columns
+    int m_fontShrink = 0;     // points off the fonts of the columns being added
+
+    static int shrunkBy(int size, int points) { return points > 0 ? std::max(std::min(size, 4), size - points) : size; }
+    int shrunk(int size) const { return shrunkBy(size, m_fontShrink); }
 };
 
 bool fieldListReady(core::TDM& dm, const QString& n)
@@ -452,6 +569,7 @@ bool fieldListReady(core::TDM& dm, const QString& n)
 
 void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, LayoutRules& rules, Report& report)
 {
+    const bool ownSettings = s.fileExists;   // else s holds the defaults
     ReportPage page;
     if (!s.IsUseDefaultPaper) {
         page.paperWidth = std::round(s.PageWidth / 10.0);
@@ -464,12 +582,34 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
     page.bottomMargin = s.BottomMargin;
     page.leftMargin = s.LeftMargin;
     page.rightMargin = s.RightMargin;
+    const double columnsLeft = 5;
+    const bool byField = s.isPrintByField ? *s.isPrintByField != 0 : s.ColCount == 0;
+    const bool fieldList = fieldListReady(dm, n) && byField;
+    const bool datasetColumns = !fieldList && s.ColCount <= 0;
+    // The default layout: a list whose columns do not fit across the page
+    // prints it turned, unless the site chose the page's orientation; and
+    // it prints the total row its grid shows, unless the site chose what
+    // the summary prints.
+    Builder::DatasetPlan plan;
+    bool totals = s.IsPrintExpr != 0;
+    if (datasetColumns) {
+        const Builder planner(dm, report, rules);
+        plan = planner.planDatasetColumns(page.contentWidth() - columnsLeft);
+        if (!plan.fits && !ownSettings && !page.landscape) {
+            page.landscape = true;
+            std::swap(page.paperWidth, page.paperHeight);
+            plan = planner.planDatasetColumns(page.contentWidth() - columnsLeft);
+        }
+        if (!ownSettings)
+            for (const auto& c : plan.columns)
+                totals = totals || !c.footer.isEmpty();
+    }
     page.addBand(BandType::PageHeader, QStringLiteral("PageHeader1"), 0);
     page.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), rules.headerH);
     page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), rules.dataH).dataSet = QStringLiteral("frxDBDetail");
     if (s.isColumnFooter != 0)
         page.addBand(BandType::ColumnFooter, QStringLiteral("ColumnFooter1"), rules.sumH);
-    if (s.IsPrintExpr != 0)
+    if (totals)
         page.addBand(BandType::ReportSummary, QStringLiteral("ReportSummary1"), rules.totalH);
     page.addBand(BandType::PageFooter, QStringLiteral("PageFooter1"), 0);
     double top = 0;
@@ -522,10 +662,9 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
 
     Builder::Target t{ pg.band(BandType::ColumnHeader), pg.band(BandType::MasterData), pg.band(BandType::ColumnFooter),
                        pg.band(BandType::ReportSummary) };
-    const double x = 5;
+    const double x = columnsLeft;
     t.room = pg.contentWidth() - x;
-    const bool byField = s.isPrintByField ? *s.isPrintByField != 0 : s.ColCount == 0;
-    if (fieldListReady(dm, n) && byField) {
+    if (fieldList) {
         b.addFieldListColumns(t, x);
     } else if (s.ColCount > 0) {
         double cx = x;
@@ -543,7 +682,7 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
         if (!markerPrinted)
             b.AddSizeColumns(t, cx, 0);
     } else {
-        b.addDatasetColumns(t, x);
+        b.addDatasetColumns(t, x, plan);
     }
 }
 
@@ -571,6 +710,27 @@ ReportOutput* reportOutput() { return g_output; }
 Report& currentReport()
 {
     static Report report;
+    return report;
+}
+
+QString& currentReportName()
+{
+    static QString name;
+    return name;
+}
+
+Report settingsLayout(core::TDM& dm, const QString& n)
+{
+    LayoutRules rules;
+    rules.sizeAlign = dm.print.SizeColumnAlign;
+    rules.special = readSpecialLayout(reportFile(dm, n, QStringLiteral("_特殊.txt")));
+    rules.headerH += rules.special.AddHeight;
+    rules.dataH += rules.special.AddHeight;
+    rules.sumH += rules.special.AddHeight;
+    rules.totalH += rules.special.AddHeight;
+    const QString file = reportFile(dm, n, QStringLiteral(".dat"));
+    Report report;
+    buildFromSettings(dm, n, readPrintSettings(file, n, SettingsReader::Print, dm.CompanyName), rules, report);
     return report;
 }
 
@@ -669,6 +829,7 @@ GridReport buildGridReport(core::TDM& dm)
     if (!dm.print.PreviewFromSetup)
         dm.print.PrintSizeList.clear();
     currentReport() = report;
+    currentReportName() = n;
     return out;
 }
 

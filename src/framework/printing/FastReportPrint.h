@@ -43,8 +43,14 @@ struct GridReport {
 // Throws PrintError (bad title numbers, unreadable template, unsafe name).
 GridReport buildGridReport(core::TDM& dm);
 // The report as the data module's report object holds it after the last
-// build (the designer starts from it when no template exists).
+// build (the designer starts from it when no template exists), and the
+// report name it was built for.
 Report& currentReport();
+QString& currentReportName();
+// The layout a report without a template of its own prints with: built from
+// its print settings (their defaults where it has none) over the print
+// context, as a print of it would build it.
+Report settingsLayout(core::TDM& dm, const QString& reportName);
 
 // Data sources for the engine from the data module's print context.
 DataSources dataSources(core::TDM& dm);

@@ -1,6 +1,7 @@
 #include "framework/printing/PrintService.h"
 
 #include "core/DataModule.h"
+#include "core/GridModel.h"
 #include "framework/printing/DefaultTemplates.h"
 #include "framework/printing/FastReportPrint.h"
 #include "framework/printing/PrintHeader.h"
@@ -15,6 +16,14 @@ PrintWindows g_windows;
 // dsSubDetail per data module (there is one; tests make several).
 QHash<const core::TDM*, db::Dataset*> g_subDetail;
 QHash<const core::TDM*, QList<HeaderField>> g_header;
+QHash<const core::TDM*, QHash<QString, QString>> g_footers;
+}
+
+const QHash<QString, QString>& printFooters(const core::TDM& dm)
+{
+    static const QHash<QString, QString> none;
+    const auto it = g_footers.constFind(&dm);
+    return it == g_footers.cend() ? none : it.value();
 }
 
 void setPrintHeader(const core::TDM& dm, const QList<HeaderField>& header)
@@ -66,8 +75,17 @@ void printReport(core::TDM& dm, const PrintJob& job)
         {
             dm.print.clearPrintRecord();
             g_header.remove(&dm);
+            g_footers.remove(&dm);
         }
     } clear{ dm };
+    if (job.grid) {
+        QHash<QString, QString> footers;
+        for (const core::GridColumn& c : job.grid->columns)
+            if (c.visible && (c.sumFooter || !c.footerExpr.isEmpty()))
+                footers.insert(c.fieldName, c.sumFooter ? QStringLiteral("Sum") : c.footerExpr);
+        if (!footers.isEmpty())
+            g_footers.insert(&dm, footers);
+    }
     installDefaultTemplate(dm, job.reportName);
     if (job.grid)
         core::PreparePrintByField(dm, *job.grid);

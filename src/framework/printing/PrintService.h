@@ -15,6 +15,7 @@
 
 #include "framework/printing/PrintSettings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,6 +53,11 @@ struct PrintJob {
 // a window binds its dataset right after the base activation.
 void setSubDetail(core::TDM& dm, db::Dataset* rows);
 db::Dataset* subDetail(const core::TDM& dm);
+
+// The footers of the grid a print runs for (field -> "Sum", "Count", "Avg"
+// or a fixed text in brackets), so that a list printed by its default
+// layout prints the total row its grid shows. Set for the print only.
+const QHash<QString, QString>& printFooters(const core::TDM& dm);
 
 // Prints or previews the job's report (PrintGridReport). The print context
 // is set for the print and the counting values cleared afterwards;

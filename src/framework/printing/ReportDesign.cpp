@@ -4,7 +4,9 @@
 
 #include "core/DataModule.h"
 #include "core/OBRARCompress.h"
+#include "framework/printing/DefaultTemplates.h"
 #include "framework/printing/FastReportPrint.h"
+#include "framework/printing/PrintService.h"
 #include "framework/printing/Fr3.h"
 #include "framework/printing/ReportServices.h"
 
@@ -60,7 +62,17 @@ DesignSession openDesign(core::TDM& dm)
         return s;
     }
     dm.print.SavePackedTemplate = true;
-    s.report = currentReport();
+    // The report object holds the layout last printed, which may be another
+    // window's: the designer starts from it only when it was built under
+    // this name, else from the layout this report prints with by default.
+    if (currentReportName() == n) {
+        s.report = currentReport();
+    } else {
+        const QString title = defaultTemplateTitle(n);
+        s.report = title.isEmpty() ? settingsLayout(dm, n)
+                                   : defaultTemplate(title, dm.print.dsMaster ? printHeader(dm) : QList<HeaderField>(),
+                                                     dm.print.dsPrintItem, dm.print.dsMaster);
+    }
     if (s.report.pages.empty()) {
         ReportPage page;
         page.addBand(BandType::PageHeader, QStringLiteral("PageHeader1"), 60);

@@ -1,7 +1,8 @@
 #pragma once
 // Opening a design for the report designer: from the ReportTable row, the
 // packed template, the plain template, or (none of them) the report last
-// built, setting dm.print.SavePackedTemplate for the designer's save.
+// built under the same name, else the layout the name prints with by
+// default; dm.print.SavePackedTemplate is set for the designer's save.
 
 #include "framework/printing/ReportModel.h"
 

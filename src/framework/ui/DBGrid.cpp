@@ -141,9 +141,25 @@ public:
             auto* key = static_cast<QKeyEvent*>(event);
             auto* editor = qobject_cast<QWidget*>(object);
             if (isEnter(key) && editor) {
+                const int refused = m_grid->model()->refusals();
                 Q_EMIT commitData(editor);
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-                m_grid->moveNext();
+                // A refused value keeps the cursor on its cell, to be typed again.
+                if (m_grid->model()->refusals() == refused)
+                    m_grid->moveNext();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* editor = qobject_cast<QWidget*>(object);
+            if (editor && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+                const int refused = m_grid->model()->refusals();
+                Q_EMIT commitData(editor);
+                const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+                Q_EMIT closeEditor(editor, m_grid->model()->refusals() != refused ? QAbstractItemDelegate::NoHint
+                                           : back                                ? QAbstractItemDelegate::EditPreviousItem
+                                                                                 : QAbstractItemDelegate::EditNextItem);
                 return true;
             }
         }
@@ -403,8 +419,25 @@ QString DBGrid::footerText(const QString& field) const
 
 void DBGrid::updateFooters()
 {
-    if (m_footerBar->isVisible())
-        m_footerBar->update();
+    if (!m_footerBar->isVisible())
+        return;
+    // A total wider than its column widens the column, so that the footer
+    // shows the whole figure (the bar elides what still does not fit).
+    static thread_local bool widening = false;
+    if (!widening && dataset()) {
+        widening = true;
+        const QFontMetrics fm = m_footerBar->fontMetrics();
+        for (const ColumnFooter& f : m_footers) {
+            const int logical = m_model->columnOf(f.field);
+            if (logical < 0 || m_view->isColumnHidden(logical))
+                continue;
+            const int needed = fm.horizontalAdvance(footerText(*dataset(), f)) + 10;
+            if (m_view->columnWidth(logical) < needed)
+                m_view->setColumnWidth(logical, needed);
+        }
+        widening = false;
+    }
+    m_footerBar->update();
 }
 
 // ---- cell buttons --------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -176,6 +177,7 @@ private:
     QList<ColumnFooter> m_footers;
     QList<SortMark> m_sortMarks;
     GridLayout m_layout;                 // the layout on the screen
+    QSet<QString> m_unmeasured;          // columns (lower case) opened on no rows
     QString m_iniPath;
     QString m_reportName;
     int m_frozenCount = 0;

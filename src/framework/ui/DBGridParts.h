@@ -134,8 +134,11 @@ protected:
             p.setPen(palette().color(QPalette::WindowText));
             const db::FieldDef* def = model->fieldDef(logical);
             const bool numeric = def && (def->type == db::FieldType::Integer || def->type == db::FieldType::Float);
-            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | (numeric && f.kind != FooterKind::Static ? Qt::AlignRight : Qt::AlignLeft),
-                       m_grid->footerText(f.field));
+            // Never cut on the left, where what is left reads as another
+            // number: what does not fit ends visibly in "…".
+            const QRect room = cell.adjusted(3, 0, -3, 0);
+            p.drawText(room, Qt::AlignVCenter | (numeric && f.kind != FooterKind::Static ? Qt::AlignRight : Qt::AlignLeft),
+                       fontMetrics().elidedText(m_grid->footerText(f.field), Qt::ElideRight, room.width()));
         }
     }
 

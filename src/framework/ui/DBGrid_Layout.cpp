@@ -134,12 +134,27 @@ void DBGrid::onModelReset()
         now << c.field.toLower();
     before.sort();
     now.sort();
+    const bool rows = m_model->rowCount() > 0;
     if (!before.isEmpty() && before == now) {
-        const GridLayout keep = m_layout;
+        GridLayout keep = m_layout;
+        // Columns that opened on no rows (a list filled after it is shown)
+        // widen once to the first rows that come, as if they had opened on them.
+        if (rows && !m_unmeasured.isEmpty()) {
+            for (GridLayoutColumn& c : keep.columns) {
+                const int logical = m_model->columnOf(c.field);
+                if (c.visible && logical >= 0 && m_unmeasured.contains(c.field.toLower()))
+                    c.width = qMax(c.width, defaultWidth(logical));
+            }
+            m_unmeasured.clear();
+        }
         applyLayout(keep);
     } else {
-        for (int i = 0; i < designed.columns.size(); ++i)
+        m_unmeasured.clear();
+        for (int i = 0; i < designed.columns.size(); ++i) {
             designed.columns[i].width = defaultWidth(i);
+            if (!rows)
+                m_unmeasured.insert(designed.columns[i].field.toLower());
+        }
         designed.sections = m_layout.sections;
         applyLayout(designed);
     }
@@ -214,7 +229,14 @@ void DBGrid::loadLayout(const QString& iniPath, const QString& reportName)
     m_iniPath = iniPath;
     m_reportName = reportName;
     GridLayout l = currentLayout();
+    const GridLayout opened = l;
     l.load(iniPath, reportName);
+    // A width the user stored is kept as it is.
+    for (const GridLayoutColumn& c : l.columns) {
+        const int known = opened.indexOf(c.field);
+        if (known < 0 || opened.columns.at(known).width != c.width)
+            m_unmeasured.remove(c.field.toLower());
+    }
     applyLayout(l);
     buildColumnMenu();
 }

@@ -98,6 +98,7 @@ void DatasetModel::setSortMarks(const QHash<QString, bool>& descendingByField)
 
 void DatasetModel::reportError(const QString& message)
 {
+    ++m_refusals;
     if (m_onError) {
         m_onError(message);
         return;
@@ -188,6 +189,42 @@ int shownDecimals(const QString& format)
 
 } // namespace
 
+QVariant DatasetModel::roundedToShown(const db::FieldDef& field, const QVariant& value)
+{
+    if (field.type != db::FieldType::Float || value.isNull() || field.displayFormat.trimmed().isEmpty())
+        return value;
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return value;
+    const double scale = std::pow(10.0, shownDecimals(field.displayFormat));
+    const double r = std::round(d * scale) / scale;
+    return r == 0 ? 0.0 : r;   // no "-0"
+}
+
+QString DatasetModel::editText(const db::FieldDef& field, const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (field.type != db::FieldType::Float)
+        return value.toString();
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return value.toString();
+    if (!field.displayFormat.trimmed().isEmpty())
+        return QString::number(d, 'f', shownDecimals(field.displayFormat));
+    // Plain digits, never an exponent, without trailing zeros.
+    QString text = QString::number(d, 'f', std::max(0, 15 - int(std::floor(std::log10(std::max(std::abs(d), 1.0)))) - 1));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
 QString DatasetModel::tooLargeNumber(const db::FieldDef& field, const QVariant& value, const QString& caption)
 {
     constexpr int kDigits = 12;
@@ -248,6 +285,12 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         const QVariant v = m_ds->valueAt(index.row(), index.column());
         if (f->type == db::FieldType::DateTime || f->type == db::FieldType::Bool)
             return v;
+        if (f->type == db::FieldType::Float && !v.isNull()) {
+            // Typed over as it is held, in plain digits ("0.0000001", not "1e-07").
+            db::FieldDef plain = *f;
+            plain.displayFormat.clear();
+            return editText(plain, v);
+        }
         return v.isNull() ? QString() : v.toString();
     }
     case Qt::CheckStateRole:
@@ -297,12 +340,39 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         reportError(tooLarge);
         return false;
     }
+    v = roundedToShown(*f, v);
     const QString name = f->name;
     if (!moveTo(index.row()))
         return false;
     if (m_ds->value(name) == v && !(v.isNull() != m_ds->value(name).isNull()))
         return true;
-    return guard([&] { m_ds->setValue(name, v); });
+    // A value the row computes from the one typed (an amount from quantity
+    // and price) is held to the same limit: the edit that would make it too
+    // large is undone, which computes it back, and refused naming it.
+    QList<QVariant> before;
+    for (int i = 0; i < m_ds->fieldCount(); ++i)
+        before.append(m_ds->fieldAt(i).type == db::FieldType::Float ? m_ds->value(i) : QVariant());
+    const QVariant old = m_ds->value(name);
+    QString computed;
+    const bool done = guard([&] {
+        m_ds->setValue(name, v);
+        for (int i = 0; i < m_ds->fieldCount() && computed.isEmpty(); ++i) {
+            const db::FieldDef& g = m_ds->fieldAt(i);
+            if (g.type != db::FieldType::Float || g.name.compare(name, Qt::CaseInsensitive) == 0)
+                continue;
+            const QVariant now = m_ds->value(i);
+            if (now == before.at(i) && now.isNull() == before.at(i).isNull())
+                continue;
+            computed = tooLargeNumber(g, now, g.label());
+        }
+        if (!computed.isEmpty())
+            m_ds->setValue(name, old);
+    });
+    if (!computed.isEmpty()) {
+        reportError(computed);
+        return false;
+    }
+    return done;
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const

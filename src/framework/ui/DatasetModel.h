@@ -72,6 +72,16 @@ public:
     // and the decimals the field shows (its display format), so that footers
     // and bill totals over thousands of such values still add up exactly.
     // A numeric(p,s) column holds p-s >= 12 integer digits in this schema.
+    // A number as the field keeps it from an editor: rounded to the decimals
+    // its display format shows (a quantity of 1e-7 shown without decimals
+    // is 0); other values as they are.
+    static QVariant roundedToShown(const db::FieldDef& field, const QVariant& value);
+    // A value as an editor shows it for typing: a number with the decimals
+    // its field shows, or in plain digits (never an exponent).
+    static QString editText(const db::FieldDef& field, const QVariant& value);
+    // How many edits or steps this model has refused so far (each with its
+    // message): the grid keeps the cursor on a cell whose value was refused.
+    int refusals() const { return m_refusals; }
     static QString tooLargeNumber(const db::FieldDef& field, const QVariant& value, const QString& caption);
 
     // Rows read so far; a dataset read in pages gives the grid the next page
@@ -100,6 +110,7 @@ protected:
 
 private:
     void reportError(const QString& message);
+    int m_refusals = 0;
 
     db::Dataset* m_ds = nullptr;
     bool m_readOnly = false;

@@ -49,7 +49,7 @@ void HeaderBinding::show(const db::Dataset& ds)
 {
     const bool has = ds.active() && !ds.isEmpty() && ds.hasField(decl.field);
     const QVariant v = has ? ds.value(decl.field) : QVariant();
-    const QString text = v.isNull() ? QString() : v.toString();
+    const QString text = v.isNull() ? QString() : has ? DatasetModel::editText(ds.field(decl.field), v) : v.toString();
     const QSignalBlocker block(widget);
     if (auto* e = qobject_cast<QLineEdit*>(widget)) {
         e->setText(text);
@@ -115,11 +115,16 @@ void HeaderBinding::commit(db::Dataset& ds, core::Prompter& prompter,
         show(ds);
         return;
     }
+    const QVariant typed = v;
+    v = DatasetModel::roundedToShown(f, v);
     const QVariant old = ds.value(decl.field);
-    if (old == v && old.isNull() == v.isNull())
+    if (old == v && old.isNull() == v.isNull()) {
+        if (typed != v)
+            show(ds);   // rounded to what the record already holds
         return;
-    if (!apply([&] { ds.setValue(decl.field, v); }))
-        show(ds);   // refused: show what the record holds
+    }
+    if (!apply([&] { ds.setValue(decl.field, v); }) || typed != v)
+        show(ds);   // refused, or rounded: show what the record holds
 }
 
 QWidget* createHeaderWidget(const HeaderEditor& ed, QWidget* parent, QLineEdit*& line)

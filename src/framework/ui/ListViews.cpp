@@ -210,7 +210,7 @@ QWidget* createFilterEditor(const FilterControl& f, QWidget* parent)
     } else if (f.kind == EditorKind::Date) {
         auto* d = new QDateEdit(QDate::fromString(f.text, Qt::ISODate), parent);
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         w = d;
     } else if (f.kind == EditorKind::Check) {
         auto* b = new QCheckBox(f.caption, parent);

@@ -417,7 +417,7 @@ bool runChooseDlg(core::DialogForm& form, QWidget* parent)
     box->addWidget(new QLabel(f.Label1, &dlg));
     auto* date = new QDateEdit(f.date.isValid() ? f.date : QDate::currentDate(), &dlg);
     date->setObjectName(QStringLiteral("RzDateTimeEdit1"));
-    date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date->setCalendarPopup(true);
     box->addWidget(date);
     box->addWidget(new QLabel(f.Label2, &dlg));
