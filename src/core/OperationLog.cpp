@@ -9,12 +9,12 @@ namespace core {
 
 namespace {
 
-const QString kInsert = QStringLiteral("INSERT INTO OperationLog (UserName, ComputerName, MAC, IPAddr, ModuleName, Operation) "
-                                       "VALUES (:UserName, :ComputerName, :MAC, :IPAddr, :ModuleName, :Operation)");
-// A kept row carries the time it was made; a row written at once takes the
-// database's.
-const QString kInsertKept = QStringLiteral("INSERT INTO OperationLog (UserName, ComputerName, MAC, IPAddr, ModuleName, Operation, MDate) "
-                                           "VALUES (:UserName, :ComputerName, :MAC, :IPAddr, :ModuleName, :Operation, :MDate)");
+// Every row carries the program's own time of the operation, kept or written
+// at once alike: the column's default would be the database's clock (UTC on
+// SQLite, rounded to the next second on PostgreSQL), not the one the bills
+// are stamped with. Binding cuts it to its second as it does the bills'.
+const QString kInsert = QStringLiteral("INSERT INTO OperationLog (UserName, ComputerName, MAC, IPAddr, ModuleName, Operation, MDate) "
+                                       "VALUES (:UserName, :ComputerName, :MAC, :IPAddr, :ModuleName, :Operation, :MDate)");
 
 db::Params rowOf(const TDM& dm, const QString& moduleName, const QString& operation)
 {
@@ -23,7 +23,8 @@ db::Params rowOf(const TDM& dm, const QString& moduleName, const QString& operat
              { QStringLiteral("MAC"), dm.OpMAC },
              { QStringLiteral("IPAddr"), dm.OpIPAddr },
              { QStringLiteral("ModuleName"), moduleName },
-             { QStringLiteral("Operation"), operation } };
+             { QStringLiteral("Operation"), operation },
+             { QStringLiteral("MDate"), dm.clock ? dm.clk().now() : QDateTime::currentDateTime() } };
 }
 
 // SQLite waits for another connection's write lock as long as its busy
@@ -74,7 +75,7 @@ bool writeLog(TDM& dm, const QString& moduleName, const QString& operation, Wait
         db::Transaction t(c);
         if (writesKept)
             for (const QVariantMap& kept : std::as_const(dm.keptLogRows))
-                c.exec(kInsertKept, kept);
+                c.exec(kInsert, kept);
         c.exec(kInsert, row);
         t.commit();
         if (writesKept)
@@ -82,9 +83,7 @@ bool writeLog(TDM& dm, const QString& moduleName, const QString& operation, Wait
         return true;
     } catch (const db::DbError& e) {
         if (wait == Wait::Never && db::refusalOfText(e.message()) == db::Refusal::Busy) {
-            db::Params kept = row;
-            kept.insert(QStringLiteral("MDate"), dm.clk().now());
-            dm.keptLogRows << kept;
+            dm.keptLogRows << row;
         }
         return false;
     } catch (...) {

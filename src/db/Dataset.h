@@ -319,6 +319,12 @@ public:
     // The stored values of field of the rows deleted in the cache and not
     // written yet (such rows are no longer visible).
     QVariantList deletedValues(const QString& field) const;
+    // The stored values of fields (an unknown one: an invalid value), one
+    // list per row the cache changes or deletes, in the stored order: rows a
+    // filter hides and deleted rows count. Only those rows are read, so a
+    // save's check of a long list costs what its changed rows cost. A row
+    // being edited counts as it stood at its last post.
+    QList<QVariantList> valuesAsReadOfChangedRows(const QStringList& fields) const;
     // Restores every row to its stored values and drops inserted rows.
     void cancelUpdates();
     // Marks the cache as written without writing it (rows become unmodified).

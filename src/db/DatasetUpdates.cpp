@@ -286,6 +286,23 @@ QString Dataset::textTooLong(const QString& table, int* row) const
     const TableDef* def = SchemaRegistry::instance().table(table);
     if (!def || !d->active)
         return {};
+    // The written fields whose column holds texts of a limited width, looked
+    // up once: a long note's lines are many times its fields.
+    struct Limited {
+        int field;
+        int width;
+    };
+    std::vector<Limited> limited;
+    for (size_t i = 0; i < d->fields.size(); ++i) {
+        const FieldDef& f = *d->fields[i];
+        if (f.kind != FieldKind::Data || !f.inUpdate)
+            continue;
+        const ColumnDef* cd = def->column(f.name);
+        if (cd && cd->type == ColType::Text && cd->width > 0)
+            limited.push_back({ int(i), cd->width });
+    }
+    if (limited.empty())
+        return {};
     // Rows as they were read are skipped at once, but the one being edited
     // (its state is told at post).
     const DsRow* inEdit = d->state == DatasetState::Edit ? d->current() : nullptr;
@@ -293,20 +310,15 @@ QString Dataset::textTooLong(const QString& table, int* row) const
         const DsRow& r = *owned;
         if (r.status == UpdateStatus::Deleted || (r.status == UpdateStatus::Unmodified && &r != inEdit))
             continue;
-        for (size_t i = 0; i < d->fields.size(); ++i) {
+        for (const Limited& l : limited) {
+            const size_t i = size_t(l.field);
             const FieldDef& f = *d->fields[i];
-            if (f.kind != FieldKind::Data || !f.inUpdate)
-                continue;
             const QVariant value = r.values[int(i)];
             if (value.typeId() != QMetaType::QString)
                 continue;
             const QString text = value.toString();
             // Characters as the back ends count them (a CJK character is one).
-            if (text.size() <= 0)
-                continue;
-            const ColumnDef* cd = def->column(f.name);
-            if (!cd || cd->type != ColType::Text || cd->width <= 0 || text.size() <= cd->width
-                || text.toUcs4().size() <= cd->width)
+            if (text.size() <= l.width || text.toUcs4().size() <= l.width)
                 continue;
             // A stored text the user did not touch is left as it is.
             if (int(i) < r.old.size() && sameValue(value, r.old[int(i)]))
@@ -316,7 +328,7 @@ QString Dataset::textTooLong(const QString& table, int* row) const
                 *row = at == d->view.end() ? -1 : int(at - d->view.begin());
             }
             QString caption = f.displayLabel.isEmpty() && captionOf ? captionOf(f.name) : QString();
-            return TextTooLongMessage(caption.isEmpty() ? f.label() : caption, cd->width);
+            return TextTooLongMessage(caption.isEmpty() ? f.label() : caption, l.width);
         }
     }
     return {};
@@ -709,6 +721,25 @@ QVariantList Dataset::deletedValues(const QString& field) const
         if (r->status == UpdateStatus::Deleted && fi >= 0)
             values << r->old.value(fi);
     return values;
+}
+
+QList<QVariantList> Dataset::valuesAsReadOfChangedRows(const QStringList& fields) const
+{
+    std::vector<int> at;
+    at.reserve(size_t(fields.size()));
+    for (const QString& f : fields)
+        at.push_back(fieldIndex(f));
+    QList<QVariantList> out;
+    for (const auto& r : d->rows) {
+        if (r->status != UpdateStatus::Modified && r->status != UpdateStatus::Deleted)
+            continue;
+        QVariantList values;
+        values.reserve(qsizetype(at.size()));
+        for (int i : at)
+            values << (i >= 0 && i < r->old.size() ? r->old[i] : QVariant());
+        out << values;
+    }
+    return out;
 }
 
 void Dataset::cancelUpdates()

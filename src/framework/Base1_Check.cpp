@@ -4,9 +4,6 @@
 #include "db/Schema.h"
 #include "framework/GetBase1.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -258,30 +255,18 @@ bool isAudited(const QVariant& v)
 }
 
 // The values as read of `fields`, one list per row the cache changes or
-// deletes (deleted rows are not among the visible ones, so they are taken
-// from the cache as the dataset writes it out); a whole number comes as the
-// integer it is, so it binds to an integer column on every back end.
+// deletes; a whole number comes as the integer it is, so it binds to an
+// integer column on every back end.
 QList<QVariantList> readValuesOfChangedRows(const db::Dataset& ds, const QStringList& fields)
 {
-    QList<int> at;
-    for (const QString& f : fields)
-        at << ds.fieldIndex(f);
-    QList<QVariantList> out;
-    const QJsonArray rows = QJsonDocument::fromJson(ds.saveToBytes()).object().value(QStringLiteral("rows")).toArray();
-    for (const QJsonValue& row : rows) {
-        const QJsonObject r = row.toObject();
-        const QString status = r.value(QStringLiteral("status")).toString();
-        if (status != QLatin1String("Modified") && status != QLatin1String("Deleted"))
-            continue;
-        const QJsonArray old = r.value(QStringLiteral("old")).toArray();
-        QVariantList values;
-        for (int i : at) {
-            QVariant v = i >= 0 && i < old.size() ? old.at(i).toVariant() : QVariant();
+    QList<QVariantList> out = ds.valuesAsReadOfChangedRows(fields);
+    for (QVariantList& values : out) {
+        for (QVariant& v : values) {
             if (v.typeId() == QMetaType::Double && v.toDouble() == std::trunc(v.toDouble()) && std::abs(v.toDouble()) < 9e15)
                 v = qlonglong(v.toDouble());
-            values << v;
+            else if (v.typeId() == QMetaType::Bool)
+                v = v.toBool() ? 1 : 0;
         }
-        out << values;
     }
     return out;
 }

@@ -314,9 +314,11 @@ QString modelKey(const db::Dataset& Lines, bool stored)
 {
     QStringList parts;
     for (const char* name : kModelTexts) {
+        // Asked at every post of a line: the field is looked up once.
         const QString field = QLatin1String(name);
-        if (Lines.hasField(field))
-            parts << (stored ? Lines.oldValue(field) : Lines.value(field)).toString().trimmed();
+        const int at = Lines.fieldIndex(field);
+        if (at >= 0)
+            parts << (stored ? Lines.oldValue(field) : Lines.value(at)).toString().trimmed();
     }
     return parts.join(QChar(0x1F));
 }

@@ -20,9 +20,21 @@ void LockForSave(db::Connection& c, const QString& table, const QStringList& num
     QStringList sorted = numbers;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (const QString& n : sorted)
+    if (sorted.size() == 1) {
         c.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:t), hashtext(:n))"),
-               { { QStringLiteral("t"), key }, { QStringLiteral("n"), n } });
+               { { QStringLiteral("t"), key }, { QStringLiteral("n"), sorted.first() } });
+        return;
+    }
+    // Many numbers (the source lines of a long note) in one statement, each
+    // lock taken in the list's order: one round trip, not one per number.
+    QStringList quoted;
+    quoted.reserve(sorted.size());
+    for (QString n : std::as_const(sorted))
+        quoted << QLatin1Char('"') + n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
+                      + QLatin1Char('"');
+    c.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:t), hashtext(u.n))"
+                          " FROM unnest(CAST(:n AS text[])) WITH ORDINALITY AS u(n, i) ORDER BY u.i"),
+           { { QStringLiteral("t"), key }, { QStringLiteral("n"), QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}') } });
 }
 
 QString SaveUnderLock(db::Connection& c, const QString& table, const QStringList& numbers,

@@ -817,7 +817,8 @@ QString TfrmSale::takeOpenQuantities()
     // Every save against these order lines waits here for the others, so the
     // limits and the shares see what another workstation has just saved.
     lockSourceLines(QStringLiteral("Order_Item"), SourceLineIds(AdoItem));
-    {
+    // Without a limit there is nothing to test line by line.
+    if (dm().sys.MustMade || dm().sys.ControlSaleQty) {
         AdoItem.disableControls();
         const int recNo = AdoItem.recNo();
         bool refused = false;

@@ -7,6 +7,7 @@
 #include "framework/Base1.h"
 #include "framework/Base1_Check.h"
 #include "framework/GetBase1.h"
+#include "framework/LockedSave.h"
 
 using framework::TfrmBase1;
 using framework::TfrmBase1_Check;
@@ -209,6 +210,40 @@ TEST_F(ListBase, TheLaterSaveOfARowAnotherWorkstationChangedIsRefused)
     EXPECT_EQ(names(), (QStringList{ QStringLiteral("丁"), QStringLiteral("丙") }));
 }
 
+// The save lock of several numbers (a note's source lines) holds every one
+// of them, whatever characters a number has, until the save ends; another
+// workstation gets a number nobody holds at once. On SQLite the immediate
+// write transaction is the lock.
+TEST_F(ListBase, TheSaveLockOfSeveralNumbersHoldsEachUntilTheSaveEnds)
+{
+    db::Connection& c = db.conn();
+    EXPECT_THROW(framework::LockForSave(c, QStringLiteral("Order_Item"), { QStringLiteral("1") }), db::DbError);
+    if (!c.dialect().isPostgres()) {
+        db::Transaction t(c);
+        framework::LockForSave(c, QStringLiteral("Order_Item"), { QStringLiteral("1"), QStringLiteral("2") });
+        EXPECT_TRUE(c.inTransaction());
+        return;
+    }
+    const QStringList held = { QStringLiteral("12"), QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("a,b"),
+                               QStringLiteral("x\"y"), QStringLiteral("back\\slash"), QStringLiteral("{}"), QStringLiteral("单号 7") };
+    auto other = db.tdb.openAnother();
+    auto free = [&](const QString& number) {
+        db::Transaction t(*other);
+        return other->scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('order_item'), hashtext(:n))"),
+                             { { QStringLiteral("n"), number } })
+            .toBool();
+    };
+    {
+        db::Transaction t(c);
+        framework::LockForSave(c, QStringLiteral("Order_Item"), held);
+        for (const QString& n : held)
+            EXPECT_FALSE(free(n)) << n.toStdString();
+        EXPECT_TRUE(free(QStringLiteral("4")));
+    }
+    for (const QString& n : held)
+        EXPECT_TRUE(free(n)) << n.toStdString();
+}
+
 // ---- audited list ----------------------------------------------------------------------
 
 class CheckList : public listtest::ListFixture {
@@ -347,6 +382,11 @@ TEST_F(CheckList, ARowWhoseAuditStateChangedSinceItWasReadIsNotWritten)
         f.AdoItem.post();
     };
     auto del = [](TfrmBase1_Check& f) { ASSERT_TRUE(f.runTool(QStringLiteral("bbDel"))); };
+    // A changed row the grid's filter then hides is checked all the same.
+    auto renameAndHide = [rename](TfrmBase1_Check& f) {
+        rename(f);
+        f.AdoItem.setGridFilter([](const db::Dataset& ds, int) { return ds.value(QStringLiteral("ID")).toInt() != 1; });
+    };
     auto press = [](const char* button) {
         return [button](TfrmBase1_Check& f) { ASSERT_TRUE(f.runTool(QLatin1String(button))); };
     };
@@ -361,6 +401,7 @@ TEST_F(CheckList, ARowWhoseAuditStateChangedSinceItWasReadIsNotWritten)
     const Case cases[] = {
         { "changed", 1, 1, rename, nullptr, "该记录已被其他工作站审核，不能再修改或删除！您的修改没有保存，请取消后刷新查看。" },
         { "deleted", 1, 1, del, nullptr, "已被其他工作站审核" },
+        { "changed and hidden", 1, 1, renameAndHide, nullptr, "已被其他工作站审核" },
         { "audited", 1, 1, press("bbCheckup"), "真的要审核吗", "已被其他工作站审核" },
         { "un-audited", 5, 0, press("bbReCheckup"), "真的要反审所选数据吗？",
           "该记录已被其他工作站反审，您的修改没有保存，请取消后刷新查看。" },

@@ -73,14 +73,16 @@ TEST_F(QueryBase, EveryRunLogsAViewAndRefreshRerunsTheLastSql)
 
 // A run while another workstation holds the write lock shows its rows at
 // once and loses no log row: one the database cannot take then is kept, with
-// the time of the run, and written with the next.
+// the time of the run, and written with the next. Kept or written at once,
+// every row reads the program's clock cut to its second (not the database's
+// clock, not rounded into the next day).
 TEST_F(QueryBase, ARunWhileAnotherWorkstationWritesKeepsItsLogRowForLater)
 {
     const bool sqlite = db.conn().dialect().isSQLite();
     TfrmFBase1 f(db.dm, QStringLiteral("数量查询"), kModule);
     f.FormCreate();
     db.dm.form.QuerySQL = QStringLiteral("SELECT * FROM QRows ORDER BY ID");
-    const QDateTime ranAt(QDate(2026, 5, 2), QTime(8, 30));
+    const QDateTime ranAt(QDate(2026, 5, 2), QTime(23, 59, 59, 700));
     db.clock.set(ranAt);
     auto other = db.tdb.openAnother();
     {
@@ -95,12 +97,13 @@ TEST_F(QueryBase, ARunWhileAnotherWorkstationWritesKeepsItsLogRowForLater)
     db.clock.set(ranAt.addSecs(60));
     f.RefreshQuery();
     EXPECT_EQ(logRows(), QStringList(2, viewLog(QStringLiteral("数量查询"))));
-    if (sqlite) {
-        EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT MDate FROM OperationLog ORDER BY ID")).toString(),
-                  QStringLiteral("2026-05-02 08:30:00"));
-        // Other writes wait for the lock as before.
+    QList<QDateTime> logged;
+    for (QSqlQuery q = db.conn().query(QStringLiteral("SELECT MDate FROM OperationLog ORDER BY ID")); q.next();)
+        logged << q.value(0).toDateTime();
+    EXPECT_EQ(logged, (QList<QDateTime>{ QDateTime(QDate(2026, 5, 2), QTime(23, 59, 59)), QDateTime(QDate(2026, 5, 3), QTime(0, 0, 59)) }));
+    // Other writes wait for the lock as before.
+    if (sqlite)
         EXPECT_EQ(db.conn().scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
-    }
 }
 
 TEST_F(QueryBase, NumbersTypedIntoConditionBoxesAreParsedAsNumbers)
