@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "db/IniFile.h"
 #include "db/Schema.h"
+#include "framework/GetProduct.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,29 @@ void installDatabase(db::Connection& c, const QString& textKey)
     db::SchemaInstaller(c, reg).install();
     core::installInitialData(c, textKey);
     tx.commit();
+}
+
+void upgradeDatabaseData(db::Connection& c)
+{
+    const struct {
+        const char* name;
+        void (*run)(db::Connection&);
+    } steps[] = {
+        { "LinkTypedModels", [](db::Connection& conn) { framework::LinkStoredTypedModels(conn); } },
+    };
+    for (const auto& step : steps) {
+        const db::Params name{ { QStringLiteral("step"), QLatin1String(step.name) } };
+        const QString done = QStringLiteral("SELECT COUNT(*) FROM DataUpgrade WHERE Step = :step");
+        if (c.scalar(done, name).toInt() > 0)
+            continue;
+        db::Transaction tx(c);
+        // Another workstation may have done it since the look-up.
+        if (c.scalar(done, name).toInt() > 0)
+            continue;
+        step.run(c);
+        c.exec(QStringLiteral("INSERT INTO DataUpgrade (Step) VALUES (:step)"), name);
+        tx.commit();
+    }
 }
 
 int encipherPasswordCommand(const QString& folder, QIODevice& in, QTextStream& out, QTextStream& err)

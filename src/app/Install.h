@@ -16,6 +16,12 @@ namespace app {
 // used only to encipher the administrator's empty password of a new database.
 void installDatabase(db::Connection& c, const QString& textKey = {});
 
+// The one-time data steps an upgrade to this program needs, each run once on
+// a database (in a transaction of its own, then marked done in DataUpgrade),
+// so that a start after them costs one look-up: lines typed with a model
+// before typed models were linked are linked to their product.
+void upgradeDatabaseData(db::Connection& c);
+
 // The switch of the program that replaces the installer's one task a site
 // cannot do by hand: writing PassWord. "QZDRP --encipher-password [folder]"
 // reads the password as one line from in (only the line end is removed:

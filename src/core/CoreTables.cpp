@@ -58,6 +58,10 @@ void registerCoreTables(db::SchemaRegistry& reg)
     // whose program declares the same skips the upgrade.
     TableBuilder(reg, QStringLiteral("SchemaStamp"), area)
         .text(QStringLiteral("Stamp"), 64);
+    // The one-time data steps of upgrades this database has had, by name: a
+    // step done is never run again.
+    TableBuilder(reg, QStringLiteral("DataUpgrade"), area)
+        .text(QStringLiteral("Step"), 50).notNull().key();
 
     // Users. The user name is what documents store as creator and checker
     // (eight characters there), so it is kept to that width here.

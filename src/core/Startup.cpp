@@ -247,6 +247,8 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
                 UpgradeSchema(dm, installed && !patched);
                 storeSchemaStamp(dm.conn(), stamp);
             }
+            if (hooks.upgradeData)
+                hooks.upgradeData(dm.conn());
         }
 
         // 10. Login.

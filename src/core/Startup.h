@@ -22,6 +22,10 @@ struct StartupHooks {
     std::function<void()> hideSplash;
     // Installs schema and initial data into a database that has none.
     std::function<void(db::Connection&)> installDatabase;
+    // Brings the data of an older database in line with this program, after
+    // its tables and columns are complete; runs at every start under the
+    // upgrade lock, so each of its steps must be cheap once done.
+    std::function<void(db::Connection&)> upgradeData;
     // Shows the main window at 990 x 730, maximised when asked.
     std::function<void(bool maximised)> showMainWindow;
 };

@@ -325,27 +325,63 @@ QString modelKey(const db::Dataset& Lines, bool stored)
 
 } // namespace
 
+namespace {
+
+// A model's texts as the link compares them, trimmed; empty: not given.
+struct ModelTexts {
+    QString type, spec, materials;
+};
+
+// One product of a model, with the texts it carries (its type only where the
+// lines' list 产品类型 holds its category's name).
+struct ModelProduct {
+    int id = 0;
+    ModelTexts texts;
+};
+
+QList<ModelProduct> productsOfModel(db::Connection& c, const QString& model)
+{
+    const QString sql = QStringLiteral(
+        "SELECT p.ID AS id, p.Spec AS spec, p.Materials AS materials,"
+        " CASE WHEN EXISTS (SELECT 1 FROM T_System s WHERE s.SystemType = :list AND TRIM(s.SystemName) = TRIM(t.TypeName))"
+        " THEN t.TypeName ELSE NULL END AS type"
+        " FROM Product p LEFT OUTER JOIN ProductType t ON t.TypeID = p.TypeID"
+        " WHERE TRIM(p.ProductNO) = :model ORDER BY p.ID");
+    QList<ModelProduct> out;
+    for (const auto& row : c.rows(sql, { { QStringLiteral("list"), QStringLiteral("产品类型") }, { QStringLiteral("model"), model } }))
+        out << ModelProduct{ row.value(QStringLiteral("id")).toInt(),
+                             { row.value(QStringLiteral("type")).toString().trimmed(),
+                               row.value(QStringLiteral("spec")).toString().trimmed(),
+                               row.value(QStringLiteral("materials")).toString().trimmed() } };
+    return out;
+}
+
+bool agrees(const QString& line, const QString& product) { return line.isEmpty() || product.isEmpty() || line == product; }
+
+QList<int> productsFitting(const QList<ModelProduct>& ofModel, const ModelTexts& line)
+{
+    QList<int> ids;
+    for (const ModelProduct& p : ofModel)
+        if (agrees(line.type, p.texts.type) && agrees(line.spec, p.texts.spec) && agrees(line.materials, p.texts.materials))
+            ids << p.id;
+    return ids;
+}
+
+QString lineText(const db::Dataset& Lines, const char* field)
+{
+    const QString name = QLatin1String(field);
+    return Lines.hasField(name) ? Lines.asString(name).trimmed() : QString();
+}
+
+} // namespace
+
 QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines)
 {
-    const QString model = Lines.asString(QStringLiteral("ProductNO")).trimmed();
+    const QString model = lineText(Lines, "ProductNO");
     if (model.isEmpty())
         return {};
-    QString sql = QStringLiteral("SELECT p.ID AS id FROM Product p LEFT OUTER JOIN ProductType t ON t.TypeID = p.TypeID"
-                                 " WHERE TRIM(p.ProductNO) = :ProductNO");
-    db::Params params{ { QStringLiteral("ProductNO"), model } };
-    const std::pair<const char*, const char*> given[] = {
-        { "Type", "t.TypeName" }, { "Spec", "p.Spec" }, { "Materials", "p.Materials" } };
-    for (const auto& [field, column] : given) {
-        const QString text = Lines.hasField(QLatin1String(field)) ? Lines.asString(QLatin1String(field)).trimmed() : QString();
-        if (text.isEmpty())
-            continue;
-        sql += QStringLiteral(" AND TRIM(COALESCE(%1, '')) = :%2").arg(QLatin1String(column), QLatin1String(field));
-        params.insert(QLatin1String(field), text);
-    }
-    QList<int> ids;
-    for (const auto& row : dm.conn().rows(sql + QStringLiteral(" ORDER BY p.ID"), params))
-        ids << row.value(QStringLiteral("id")).toInt();
-    return ids;
+    return productsFitting(productsOfModel(dm.conn(), model),
+                           { lineText(Lines, "Type"), lineText(Lines, "Spec"), lineText(Lines, "Materials") });
 }
 
 void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links)
@@ -378,6 +414,69 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links)
     if (linked != pid)
         Lines.setValueQuietly(pidField, linked == 0 ? QVariant() : QVariant(linked));
     Links.insert(row, qMakePair(linked, key));
+}
+
+int LinkStoredTypedModels(db::Connection& c)
+{
+    const char* const tables[] = { "Order_Item",   "Sale_Item",          "SaleOut_Item",    "Make_Item",
+                                   "MakePlan_Item", "MakeTransPlan_Item", "ProductWGIn_Item" };
+    const char* const texts[] = { "Type", "Spec", "Materials" };
+    QHash<QString, QList<ModelProduct>> products;
+    int linked = 0;
+    for (const char* name : tables) {
+        const QString table = QLatin1String(name);
+        if (!c.tableExists(table))
+            continue;
+        const QStringList columns = c.columnsOf(table);
+        if (!columns.contains(QStringLiteral("p_id")) || !columns.contains(QStringLiteral("productno")))
+            continue;
+        // The lines are taken by their texts as stored (one statement for
+        // all lines that spell them alike), each text NULL-safe.
+        QStringList given;
+        for (const char* t : texts)
+            if (columns.contains(QString::fromLatin1(t).toLower()))
+                given << QLatin1String(t);
+        QString select = QStringLiteral("ProductNO AS m");
+        for (int i = 0; i < given.size(); ++i)
+            select += QStringLiteral(", %1 AS t%2").arg(given[i]).arg(i);
+        const QString unlinked = QStringLiteral("(P_ID IS NULL OR P_ID = 0) AND ProductNO IS NOT NULL");
+        const auto combos = c.rows(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3").arg(select, table, unlinked));
+        for (const QVariantMap& row : combos) {
+            const QVariant stored = row.value(QStringLiteral("m"));
+            const QString model = stored.toString().trimmed();
+            if (model.isEmpty())
+                continue;
+            auto found = products.find(model);
+            if (found == products.end())
+                found = products.insert(model, productsOfModel(c, model));
+            ModelTexts line;
+            QString where = unlinked + QStringLiteral(" AND ProductNO = :m");
+            db::Params params{ { QStringLiteral("m"), stored } };
+            for (int i = 0; i < given.size(); ++i) {
+                const QString key = QStringLiteral("t%1").arg(i);
+                const QVariant value = row.value(key);
+                const QString text = value.toString().trimmed();
+                if (given[i] == QLatin1String("Type"))
+                    line.type = text;
+                else if (given[i] == QLatin1String("Spec"))
+                    line.spec = text;
+                else
+                    line.materials = text;
+                if (value.isNull()) {
+                    where += QStringLiteral(" AND %1 IS NULL").arg(given[i]);
+                } else {
+                    where += QStringLiteral(" AND %1 = :%2").arg(given[i], key);
+                    params.insert(key, value);
+                }
+            }
+            const QList<int> ids = productsFitting(*found, line);
+            if (ids.size() != 1)
+                continue;
+            params.insert(QStringLiteral("id"), ids.first());
+            linked += c.exec(QStringLiteral("UPDATE %1 SET P_ID = :id WHERE %2").arg(table, where), params);
+        }
+    }
+    return linked;
 }
 
 } // namespace framework

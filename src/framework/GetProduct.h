@@ -65,9 +65,14 @@ bool CopyFoundRow(core::TDM& dm, core::DialogForm& dlg, const db::Dataset& found
 bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, const QString& Customer, int Threshold,
                  int Source, bool FuzzyMatch, bool UseCostPrice, bool NoPrefill, const QString& FieldName = {});
 
-// The products a line's model texts name (without the price look-up): its
-// 型号 (ProductNO), and its 类型, 规格 and 材料 (Type, Spec, Materials) where
-// the line gives them, each trimmed and compared whole.
+// The products a line's model texts name (without the price look-up): those
+// of its 型号 (ProductNO) that none of its 类型, 规格 and 材料 (Type, Spec,
+// Materials) contradicts. A text counts only where both the line and the
+// product carry one, each trimmed and compared whole; so a product without
+// a 规格 fits a line that names one. A product's 类型 is the name of its
+// 产品类别, and only where the lines' own list 产品类型 holds that name: the
+// two lists are kept apart, and a category such as "[00]未命名类别" (none
+// stored) or one the list does not know is no 类型.
 QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
 
 // Links the line being posted to the product its typed model names, so that
@@ -80,5 +85,13 @@ QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
 // the texts it was linked by, for one opening of Lines.
 using TypedModelLinks = QHash<db::Bookmark, QPair<int, QString>>;
 void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links);
+
+// The lines of the bills that link typed models (orders, delivery and
+// stock-out notes, production documents, product receipts) that are stored
+// with a 型号 but no product: each is linked to the one product its texts
+// name, as a line posted now would be. A line with a product (a pick's or a
+// link's) is never touched. Run by the database upgrade once, for lines
+// typed before lines were linked. Returns how many lines were linked.
+int LinkStoredTypedModels(db::Connection& c);
 
 } // namespace framework

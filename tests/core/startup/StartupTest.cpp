@@ -154,6 +154,31 @@ TEST_F(StartupTest, ThreeWrongPasswordsOrCancelEndWithoutMainWindow)
     EXPECT_EQ(mainShown, 1);
 }
 
+// A database an older program left: lines typed with a model, none tied to
+// its product, and an older schema. The next start links them, once: a line
+// left unlinked since stays so at the start after.
+TEST_F(StartupTest, TheStartAfterAnUpgradeLinksLinesTypedBeforeOnce)
+{
+    writeSettings();
+    const auto start = [this] {
+        expectLogin({ { QStringLiteral("system"), QString() } });
+        return core::StartProgram(dm, app, hooks);
+    };
+    ASSERT_TRUE(start());
+    db::Connection& c = tdb.conn();
+    c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Unit) VALUES ('A100', '双')"));
+    const QVariant a100 = c.scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'A100'"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Qty) VALUES ('S1', 'A100', '女鞋', 5)"));
+    c.exec(QStringLiteral("DROP TABLE DataUpgrade"));
+    c.exec(QStringLiteral("UPDATE SchemaStamp SET Stamp = 'older'"));
+    const auto linked = [&c] { return c.scalar(QStringLiteral("SELECT P_ID FROM Sale_Item")); };
+    ASSERT_TRUE(start());
+    EXPECT_EQ(linked().toInt(), a100.toInt());
+    c.exec(QStringLiteral("UPDATE Sale_Item SET P_ID = NULL"));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(linked().isNull());
+}
+
 TEST_F(StartupTest, AnErrorOfAStepEndsTheStartWithItsText)
 {
     writeSettings();

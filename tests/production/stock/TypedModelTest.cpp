@@ -2,11 +2,15 @@
 // linked to the one product its texts name, in every bill that starts or
 // moves finished goods; and what names no product still counts, under its
 // typed model, in 产品库存查询 and both books of 产品出入库明细, from the
-// order through production, receipt and delivery.
+// order through production, receipt and delivery. On a new site (products
+// filed under "[00]未命名类别", 类型 from 产品类型) the typed model links
+// all the way, and lines typed before linking link at the upgrade.
 
+#include "app/Install.h"
 #include "core/Prompter.h"
 #include "fixtures/ProductionDb.h"
 #include "framework/GetBase1.h"
+#include "masterdata/Products.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
 #include "production/ProductIn.h"
@@ -15,10 +19,13 @@
 #include "sales/Delivery.h"
 #include "sales/GetOrder.h"
 #include "sales/Order.h"
+#include "sales/ReSale.h"
 #include "sales/SaleCK.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -39,14 +46,34 @@ protected:
         // Two products share the model C300 (标准 and 加宽).
         c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('C300', '标准', '双', 40), ('C300', '加宽', '双', 42)"));
         c.exec(QStringLiteral("UPDATE Product SET TypeID = (SELECT TypeID FROM ProductType WHERE TypeNO = '01'), CostPrice = 20"));
+        // D400 has no 规格, and a category that 产品类型 does not list.
+        c.exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName) VALUES ('03', '运动系列')"));
+        c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Unit, Price, CostPrice, TypeID) "
+                              "SELECT 'D400', '双', 50, 20, TypeID FROM ProductType WHERE TypeNO = '03'"));
     }
 
     int product(const char* no, const char* spec)
     {
         return conn()
-            .scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = :p AND Spec = :s"),
+            .scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = :p AND COALESCE(Spec, '') = :s"),
                     { { QStringLiteral("p"), QLatin1String(no) }, { QStringLiteral("s"), QString::fromUtf8(spec) } })
             .toInt();
+    }
+
+    // 产品库存查询 over every depot, audited bills only: model -> (P_ID, pairs), one entry a row.
+    QList<std::tuple<QString, int, double>> stockRows()
+    {
+        TfrmProductStock s(dm());
+        s.open();
+        framework::setFilterValue(s.filters, QLatin1String(TfrmProductStock::DepotBox), {});
+        s.bbFindClick();
+        s.AdoItem.fetchAll();
+        QList<std::tuple<QString, int, double>> rows;
+        for (s.AdoItem.first(); !s.AdoItem.eof(); s.AdoItem.next())
+            rows << std::tuple{ s.AdoItem.asString(QStringLiteral("ProductNO")), s.AdoItem.asInt(QStringLiteral("P_ID")),
+                                s.AdoItem.asFloat(QStringLiteral("StockQty")) };
+        std::sort(rows.begin(), rows.end());
+        return rows;
     }
 
     // Saves the bill shown and audits it.
@@ -90,6 +117,7 @@ TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
 {
     const int a100 = product("A100", "标准");
     const int c300wide = product("C300", "加宽");
+    const int d400 = product("D400", "");
     const struct {
         const char* window;
         std::function<framework::TfrmBase2*(core::TDM&)> make;
@@ -110,6 +138,7 @@ TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
         { "A100", "男鞋", "", a100 },
         { " A100 ", "", "标准", a100 },
         { "A100", "女鞋", "", 0 },     // the type says another product
+        { "D400", "女鞋", "宽", d400 }, // a type and a 规格 the product does not carry
         { "C300", "男鞋", "", 0 },     // two products: never guessed
         { "C300", "", "加宽", c300wide },
         { "Z900", "男鞋", "", 0 },     // no such product
@@ -277,6 +306,143 @@ TEST_F(TypedModelTest, TypedModelsOfAnOrderCountThroughProductionReceiptAndDeliv
     EXPECT_EQ(book(0), (Book{ { QStringLiteral("Z900"), { 20, 0 } } }));
     EXPECT_EQ(book(1), (Book{ { QStringLiteral("Z900"), { 5, 150 } } }));
     EXPECT_EQ(prompter.pending(), 0);
+}
+
+// A new site as its README steps say: no product categories, N500 made in
+// 产品资料 under "[00]未命名类别"; an order types N500 with the 类型 女鞋 of
+// 产品类型, and production, receipt and delivery take it through their
+// pickers; a customer returns a pair. Every line names the product, and the
+// stock is one row.
+TEST_F(TypedModelTest, OnANewSiteATypedModelLinksFromTheOrderToTheReturn)
+{
+    conn().exec(QStringLiteral("UPDATE Product SET TypeID = NULL"));
+    conn().exec(QStringLiteral("DELETE FROM ProductType"));
+    grantModules(400, { masterdata::TfrmProduct(dm()).Tag(), sales::TfrmReSale::ModuleNo });
+    {
+        masterdata::TfrmProduct products(dm());
+        products.FormCreate();
+        products.FormShow();
+        products.FormActivate();
+        ASSERT_EQ(products.treeNodes.size(), 1);
+        ASSERT_EQ(products.treeNodes[0].text, QStringLiteral("[00]未命名类别"));
+        ASSERT_TRUE(products.runTool(QStringLiteral("bbAdd")));
+        products.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("N500"));
+        products.AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+        ASSERT_TRUE(products.runTool(QStringLiteral("bbSave")));
+        ASSERT_EQ(prompter.pending(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    }
+    const int n500 = product("N500", "");
+    ASSERT_NE(n500, 0);
+    {
+        sales::TfrmOrder order(dm());
+        order.open();
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbAddList")));
+        order.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbAdd")));
+        order.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("N500"));
+        order.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("女鞋"));
+        order.AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+        order.AdoItem.setValue(QStringLiteral("Qty"), 10.0);
+        order.AdoItem.setValue(QStringLiteral("Price"), 60.0);
+        saveAndAudit(order, "order");
+    }
+    {
+        production::TfrmMake make(dm());
+        make.open();
+        ASSERT_TRUE(make.runTool(QStringLiteral("bbAddList")));
+        pickEverything(production::TfrmGetOrderToProduce::DateBox);
+        ASSERT_TRUE(make.runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(make.AdoItem.recordCount(), 1);
+        saveAndAudit(make, "production");
+    }
+    {
+        production::TfrmProductIn receipt(dm());
+        receipt.open();
+        ASSERT_TRUE(receipt.runTool(QStringLiteral("bbAddList")));
+        receipt.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("1"));
+        pickEverything(production::TfrmGetReceiptSource::DateBox);
+        ASSERT_TRUE(receipt.runTool(QStringLiteral("bbGet")));
+        ASSERT_EQ(receipt.AdoItem.recordCount(), 1);
+        saveAndAudit(receipt, "receipt");
+    }
+    {
+        sales::TfrmSale note(dm());
+        note.open();
+        ASSERT_TRUE(note.runTool(QStringLiteral("bbAddList")));
+        if (note.AdoMaster.asString(QStringLiteral("BillNO")).isEmpty())
+            note.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F1"));
+        pickEverything(sales::TfrmGetOrder::DateBox);
+        ASSERT_TRUE(note.runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(note.AdoItem.recordCount(), 1);
+        note.AdoItem.edit();
+        note.AdoItem.setValue(QStringLiteral("Qty"), 4.0);
+        note.AdoItem.post();
+        saveAndAudit(note, "delivery");
+    }
+    {
+        sales::TfrmReSale returns(dm());
+        returns.open();
+        ASSERT_TRUE(returns.runTool(QStringLiteral("bbAdd")));
+        returns.AdoItem.setValue(QStringLiteral("CustomerNO"), 1);
+        returns.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("N500"));
+        returns.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("女鞋"));
+        returns.AdoItem.setValue(QStringLiteral("Qty"), 1.0);
+        returns.AdoItem.post();
+        ASSERT_TRUE(returns.runTool(QStringLiteral("bbSave")));
+        ASSERT_TRUE(returns.runTool(QStringLiteral("bbRefresh")));
+        ASSERT_EQ(returns.AdoItem.recordCount(), 1);
+        returns.DBGrid1MouseDown(1);
+        returns.DBGrid1MouseUp(1);
+        prompter.expectDialog(QStringLiteral("ChooseDlg"), [](core::DialogForm&) { return true; });
+        ASSERT_TRUE(returns.runTool(QStringLiteral("bbCheckup")));
+        ASSERT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")).toInt(), 1);
+    }
+    for (const char* table : { "Order_Item", "Make_Item", "ProductWGIn_Item", "Sale_Item" })
+        EXPECT_EQ(linked(QLatin1String(table)), (QMap<QString, int>{ { QStringLiteral("N500"), n500 } })) << table;
+    EXPECT_EQ(stockRows(), (QList<std::tuple<QString, int, double>>{ { QStringLiteral("N500"), n500, 7.0 } }));
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+// A database whose lines were typed before lines were linked: receipts of
+// A100 and D400 typed, A100 delivered typed, a delivery of A100 picked with
+// its product, and lines no product fits (two of C300, none of Z900). The
+// upgrade links the typed lines to their product, leaves the rest, and
+// does not run again; the stock is one row per product.
+TEST_F(TypedModelTest, TheUpgradeLinksLinesTypedBeforeOnce)
+{
+    const int a100 = product("A100", "标准"), d400 = product("D400", "");
+    db::Connection& c = conn();
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                          "VALUES ('R1', 'R1', 'A', 1, '1', '2024-02-01 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Item (ListNO, ProductNO, Type, Spec, Qty, Price) VALUES "
+                          "('R1', 'A100', '男鞋', NULL, 30, 20), ('R1', ' D400 ', '女鞋', '宽', 12, 20), "
+                          "('R1', 'C300', '男鞋', '', 8, 20), ('R1', 'Z900', NULL, NULL, 5, 20)"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Create_Date) "
+                          "VALUES ('S1', 'S1', 1, 1, '华南鞋业', '2024-02-10 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Spec, Qty, Price, P_ID) VALUES "
+                          "('S1', 'A100', '', '标准', 10, 25, NULL), ('S1', 'A100', '男鞋', '', 3, 25, 0), "
+                          "('S1', 'A100', '', '', 2, 25, :b200)"),
+           { { QStringLiteral("b200"), product("B200", "加宽") } });
+    const auto pids = [&c](const char* table) {
+        QList<int> out;
+        for (const auto& r : c.rows(QStringLiteral("SELECT COALESCE(P_ID, 0) AS p FROM %1 ORDER BY ID").arg(QLatin1String(table))))
+            out << r.value(QStringLiteral("p")).toInt();
+        return out;
+    };
+    app::upgradeDatabaseData(c);
+    EXPECT_EQ(pids("ProductWGIn_Item"), (QList<int>{ a100, d400, 0, 0 }));
+    EXPECT_EQ(pids("Sale_Item"), (QList<int>{ a100, a100, product("B200", "加宽") }));
+    EXPECT_EQ(stockRows(),
+              (QList<std::tuple<QString, int, double>>{ { QStringLiteral("A100"), a100, 17.0 },
+                                                        { QStringLiteral("B200"), product("B200", "加宽"), -2.0 },
+                                                        { QStringLiteral("C300"), 0, 8.0 },
+                                                        { QStringLiteral("D400"), d400, 12.0 },
+                                                        { QStringLiteral("Z900"), 0, 5.0 } }));
+
+    // Done once: a line typed since and left unlinked stays as it is.
+    c.exec(QStringLiteral("UPDATE ProductWGIn_Item SET P_ID = NULL WHERE ProductNO = 'A100'"));
+    app::upgradeDatabaseData(c);
+    EXPECT_EQ(pids("ProductWGIn_Item"), (QList<int>{ 0, d400, 0, 0 }));
 }
 
 } // namespace
