@@ -230,7 +230,8 @@ TEST_F(TwoWorkstations, ASaveOverLinesAnotherWorkstationChangedIsRefused)
 // Stock of M002 100 in depot A. A raises its saved line from 5 to 10 while
 // B adds a line of 94 and saves (99, allowed): A's save is refused, the
 // depot keeps 1. Refreshed, A's raise is tested against the lines as stored
-// (its own 10 and B's 94): refused on B's line with 90 left, nothing written.
+// (its own 10 and B's 94): refused on B's line with 90 left, nothing
+// written; so is it while the grid's filter hides B's line.
 TEST_F(TwoWorkstations, TheStockTestHoldsForTheLinesAsStored)
 {
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 2, 100, {}, 3.0 } });
@@ -282,5 +283,19 @@ TEST_F(TwoWorkstations, TheStockTestHoldsForTheLinesAsStored)
         EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 2), 100);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2' AND StockQty = 100").arg(kind.lineTable, bill)), 2);
         expectConsistent();
+        // A line the grid's filter hides counts as stored all the same.
+        a->bbEditClick();
+        a->AdoItem.setGridFilter([](const db::Dataset& d, int) { return d.asFloat(QStringLiteral("Qty")) < 50; });
+        ASSERT_EQ(a->AdoItem.recordCount(), 1);
+        a->AdoItem.first();
+        a->AdoItem.edit();
+        a->AdoItem.setValue(QStringLiteral("Qty"), 10.0);
+        a->AdoItem.post();
+        prompter().expectMessage(QStringLiteral("物料“布料(M002)”的库存数量不足，当前可用库存为：90，请修改出库数量！"));
+        EXPECT_FALSE(saved(*a));
+        EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 2), 100);
+        expectConsistent();
+        a->AdoItem.setGridFilter({});
+        a->bbCancelClick();
     }
 }
