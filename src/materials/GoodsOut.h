@@ -72,6 +72,11 @@ protected:
     void writeBill() override;
     QString defaultDepot() const override;
     void AllocateLinkRows() override { AllocateQuotaLines(); }
+    // The quota rows besides: the requirement line and the line's number.
+    QStringList lineBasis() const override
+    {
+        return TfrmOutgoingBill::lineBasis() << QStringLiteral("spID") << QStringLiteral("DetailNO1");
+    }
 
 private:
     void buildHeader();

@@ -8,6 +8,8 @@
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
 #include "db/NullMath.h"
+#include "db/StaleRowError.h"
+#include "framework/LinesAsRead.h"
 #include "framework/ToolForm.h"
 #include "materials/StockPickers.h"
 
@@ -56,6 +58,81 @@ void TfrmOutgoingBill::writeBill()
     WriteBatchCharges(dm(), m_member.lineTable, currentListNO(), ADODetail2);
 }
 
+QStringList TfrmOutgoingBill::lineBasis() const
+{
+    return { QStringLiteral("GoodsNO"), QStringLiteral("Qty"), QStringLiteral("GIN_ID"), QStringLiteral("WhereSQL"),
+             QStringLiteral("DetailNO2") };
+}
+
+// The charges are made again from this window's lines and header: a line
+// another workstation changed, added or deleted meanwhile would keep the
+// charges of this window's copy. A line naming its batch is held like any
+// other, whatever its charge number.
+QString TfrmOutgoingBill::takeOpenQuantities()
+{
+    framework::RequireLinesAsRead(*this, AdoItem, m_member.lineTable, lineBasis());
+    requireHeaderAsRead();
+    return {};
+}
+
+void TfrmOutgoingBill::requireHeaderAsRead()
+{
+    if (inserting())
+        return;
+    const bool sizeBox = AdoMaster.hasField(QStringLiteral("IsUseSize"));
+    db::Dataset stored(&dm().conn());
+    stored.setSql(QStringLiteral("SELECT %1, Create_Date%2 FROM %3 WHERE ListNO = :l")
+                      .arg(m_member.depotField, sizeBox ? QStringLiteral(", IsUseSize") : QString(), m_member.masterTable));
+    stored.setParam(QStringLiteral("l"), currentListNO());
+    stored.open();
+    if (stored.isEmpty())
+        return;   // deleted meanwhile: the master's own write refuses
+    // The charges depend on the depot, the day and whether sizes count.
+    const QString date = QStringLiteral("Create_Date"), sizes = QStringLiteral("IsUseSize");
+    const bool depotAsRead = stored.asString(m_member.depotField).trimmed() == AdoMaster.oldValue(m_member.depotField).toString().trimmed();
+    const bool dayAsRead = stored.value(date).toDateTime().date() == AdoMaster.oldValue(date).toDateTime().date();
+    const bool sizesAsRead = !sizeBox || stored.asBool(sizes) == AdoMaster.oldValue(sizes).toBool();
+    if (!depotAsRead || !dayAsRead || !sizesAsRead)
+        throw db::StaleRowError(QStringLiteral("单据已被其他工作站修改，您的修改没有保存。请刷新后重新修改！"), stored.sqlText(),
+                                false);
+}
+
+namespace {
+
+// The stock test of the stored lines refused one: its row in the window
+// (-1: not shown), what is left for it, and how it reads when not shown.
+struct StockShortage {
+    int row;
+    double left;
+    QString goodsName, goodsCode;
+};
+
+} // namespace
+
+void TfrmOutgoingBill::testStoredStock(const QString& depot)
+{
+    core::TDM& d = dm();
+    const QString listNO = currentListNO();
+    db::Dataset stored(&d.conn());
+    stored.setSql(QStringLiteral("SELECT ID, ListNO, GoodsNO, GoodsNO_BM, GoodsName, Qty, StockQty FROM %1 WHERE ListNO = :l ORDER BY ID")
+                      .arg(m_member.lineTable));
+    stored.setParam(QStringLiteral("l"), listNO);
+    stored.open();
+    if (core::CheckGoodsStock(d, stored, depot, listNO, true)) {
+        // Each line keeps the stock it was tested against.
+        stored.applyUpdates(m_member.lineTable);
+        return;
+    }
+    // The window's lines hold their ids now (they were just written).
+    const qint64 id = stored.value(QStringLiteral("ID")).toLongLong();
+    int row = -1;
+    for (int r = 0; r < AdoItem.recordCount() && row < 0; ++r)
+        if (AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong() == id)
+            row = r;
+    throw StockShortage { row, stored.asFloat(QStringLiteral("StockQty")), stored.asString(QStringLiteral("GoodsName")),
+                          stored.asString(QStringLiteral("GoodsNO_BM")) };
+}
+
 void TfrmOutgoingBill::bbSaveClick()
 {
     Q_EMIT focusLines();
@@ -66,12 +143,10 @@ void TfrmOutgoingBill::bbSaveClick()
     core::TDM& dm = this->dm();
     const QString listNO = currentListNO();
     const QString depot = depotNO();
-    // Under the save lock: the depot, then the stock as saved now by every
-    // workstation; a refusal is shown once the transaction has ended.
-    const auto stockTest = [&]() -> QString {
+    // Under the save lock: the depot, so that the stock test after the
+    // writes sees every other workstation's save against it.
+    const auto lockDepot = [&]() -> QString {
         LockDepot(dm.conn(), depot);
-        if (dm.sys.isCheckGStockQty && !core::CheckGoodsStock(dm, AdoItem, depot, listNO, true))
-            return StockRefusal();
         return {};
     };
     const auto write = [&] {
@@ -79,8 +154,32 @@ void TfrmOutgoingBill::bbSaveClick()
         AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes());
         AllocateLinkRows();
         writeBill();
+        if (dm.sys.isCheckGStockQty)
+            testStoredStock(depot);
     };
-    if (!saveUnique(write, {}, stockTest)) {
+    bool saved = false;
+    try {
+        saved = saveUnique(write, {}, lockDepot);
+    } catch (const StockShortage& s) {
+        // Rolled back, the window holds its edits again; told once the lock
+        // is gone, with the refused line current.
+        QString refusal;
+        if (s.row >= 0) {
+            AdoItem.setRecNo(s.row + 1);
+            AdoItem.edit();
+            AdoItem.setValue(QStringLiteral("StockQty"), s.left);
+            AdoItem.post();
+            refusal = StockRefusal();
+        } else {
+            refusal = QStringLiteral("物料“%1(%2)”的库存数量不足，当前可用库存为：%3，请修改出库数量！")
+                          .arg(s.goodsName, s.goodsCode)
+                          .arg(s.left);
+        }
+        UpdateBillButtons(editing());
+        dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    if (!saved) {
         UpdateBillButtons(editing());
         return;
     }

@@ -6,13 +6,19 @@
 //   1. the window's own checks (CheckBill, before anything is locked);
 //   2. the base's save lock and the uniqueness of the bill number
 //      (TfrmBase2::saveUnique);
-//   3. the lock of the issuing depot (LockDepot), which a second workstation
+//   3. the bill's stored lines held to the lines this window read, in the
+//      columns the charges and link rows are made from (lineBasis), and its
+//      stored depot, date and size box to those read: else the save is
+//      refused as changed by another workstation (takeOpenQuantities);
+//   4. the lock of the issuing depot (LockDepot), which a second workstation
 //      saving against the same depot waits for;
-//   4. with isCheckGStockQty, the stock test of every line (core::CheckGoodsStock)
-//      against the depot's stock as saved now (read under the lock): the refused
-//      line's StockQty shows what is left; StockRefusal words the message;
 //   5. the batch allocation (AllocateStockBatches);
-//   6. the lines, the master and the batch charges (writeBill).
+//   6. the lines, the master and the batch charges (writeBill);
+//   7. with isCheckGStockQty, the stock test (core::CheckGoodsStock) of the
+//      bill's lines as now stored against the depot's stock of every other
+//      bill, read under the lock; each line keeps the stock read. A refusal
+//      rolls the save back, makes the refused line current with what is left
+//      in its StockQty, and StockRefusal words the message.
 //
 // A refusal or an error rolls everything back and the bill stays in editing.
 // The derived window names its kind (constructor), its header fields
@@ -116,9 +122,19 @@ protected:
     // Inside the save's transaction, after the batch allocation and before
     // the bill is written: further link rows of the lines (the quotas).
     virtual void AllocateLinkRows() {}
+    // The line columns the batch charges (and AllocateLinkRows' rows) are
+    // made from: material, quantity, named batch, spreading condition and
+    // charge number; the sizes count besides.
+    virtual QStringList lineBasis() const;
+    QString takeOpenQuantities() override;
     void writeBill() override;
 
 private:
+    // Inside the save, after its writes: the stock test over the lines as
+    // stored. Throws StockShortage (see the .cpp) when a line does not fit.
+    void testStoredStock(const QString& depot);
+    // The stored header columns the charges depend on are still those read.
+    void requireHeaderAsRead();
     OutgoingMember m_member;
     bool m_columnsLocked = false;
     QStringList m_lockedColumns;

@@ -13,6 +13,7 @@
 #include "framework/FindProviders.h"
 #include "framework/GetEmployee.h"
 #include "framework/GetProduct.h"
+#include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
 #include "framework/RangeCopy.h"
 #include "framework/ToolForm.h"
@@ -851,7 +852,7 @@ void TfrmMakeBill::allocate()
 
 QString TfrmMakeBill::takeOpenQuantities()
 {
-    requireLinesAsRead(AdoItem, itemTable());
+    framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     const QString beyond = sizesBeyondOpen();
     if (!beyond.isEmpty())

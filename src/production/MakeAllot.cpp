@@ -9,6 +9,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/WindowHost.h"
+#include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
 #include "production/BillSetup.h"
@@ -665,9 +666,13 @@ void TfrmMakeAllot::bbSaveClick()
 QString TfrmMakeAllot::takeOpenQuantities()
 {
     lockUsedLines(QStringLiteral("Make_Item"), ADODetail1, QStringLiteral("MakeID"));
-    requireLinesAsRead(AdoItem, QStringLiteral("Make_Item"));
+    // The increase lines give the production rows (source line, quantity)
+    // and take their decreases by DetailNO; a decrease is spread by its
+    // condition and quantity under its number.
+    framework::RequireLinesAsRead(*this, AdoItem, QStringLiteral("Make_Item"),
+                                  { QStringLiteral("ProductID"), kQty, kDetailNO, kDetailNO1 });
     if (ADODetail.active())
-        requireLinesAsRead(ADODetail, QStringLiteral("MakeAllot_Item"));
+        framework::RequireLinesAsRead(*this, ADODetail, QStringLiteral("MakeAllot_Item"), { kWhereSQL, kQty, kDetailNO, kDetailNO1 });
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include "core/Sizes.h"
 #include "framework/BillPrint.h"
 #include "framework/GetProduct.h"
+#include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
 #include "framework/RangeCopy.h"
 #include "framework/ToolForm.h"
@@ -369,7 +370,7 @@ void TfrmMakeWsBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmMakeWsBill::takeOpenQuantities()
 {
-    requireLinesAsRead(AdoItem, itemTable());
+    framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();

@@ -11,6 +11,7 @@
 #include "core/Sizes.h"
 #include "framework/FindCustomers.h"
 #include "framework/GetEmployee.h"
+#include "framework/LinesAsRead.h"
 #include "production/BillAllocation.h"
 #include "production/BillSetup.h"
 #include "production/LineChecks.h"
@@ -695,7 +696,7 @@ QString TfrmOutput::takeOpenQuantities()
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     if (!OrderMode)
         return {};
-    requireLinesAsRead(AdoItem, QStringLiteral("Output_Item"));
+    framework::RequireLinesAsRead(*this, AdoItem, QStringLiteral("Output_Item"), sales::AllocatedLineColumns(kProcessName));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();
     return {};

@@ -8,6 +8,7 @@
 #include "core/Sizes.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
+#include "framework/LinesAsRead.h"
 #include "framework/LookupField.h"
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
@@ -439,7 +440,7 @@ void TfrmProductInBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmProductInBill::takeOpenQuantities()
 {
-    requireLinesAsRead(AdoItem, kItem);
+    framework::RequireLinesAsRead(*this, AdoItem, kItem, sales::AllocatedLineColumns());
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeWGID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     allocate();

@@ -14,6 +14,7 @@
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
+#include "framework/LinesAsRead.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "sales/DeliveryLineTyping.h"
@@ -813,7 +814,7 @@ QString TfrmSale::takeOpenQuantities()
 {
     // The shares are rebuilt from this window's lines: none may have been
     // changed by another workstation meanwhile.
-    requireLinesAsRead(AdoItem, m_tables.item);
+    framework::RequireLinesAsRead(*this, AdoItem, m_tables.item, AllocatedLineColumns());
     // Every save against these order lines waits here for the others, so the
     // limits and the shares see what another workstation has just saved.
     lockSourceLines(QStringLiteral("Order_Item"), SourceLineIds(AdoItem));

@@ -106,6 +106,14 @@ QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr)
     return QStringLiteral(" WHERE %1 IN (%2)").arg(keyExpr, parts.join(QLatin1Char(',')));
 }
 
+QStringList AllocatedLineColumns(const QString& groupField)
+{
+    QStringList columns { QStringLiteral("ProductID"), kWhereSQL, kDetailNO1, QStringLiteral("Qty") };
+    if (!groupField.isEmpty())
+        columns << groupField;
+    return columns;
+}
+
 namespace {
 
 // One book of a save (all lines, or the lines of one group value): its

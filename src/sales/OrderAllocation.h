@@ -73,6 +73,11 @@ QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn =
                             const QString& keyExpr = QStringLiteral("a.ProductID"));
 // " WHERE <keyExpr> IN (1,2,3)"
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr = QStringLiteral("a.ProductID"));
+// The line columns AllocateOrderLines makes the shares from, the sizes
+// besides: the source line, the summary's id list, the line's number and
+// quantity, and the group column when the allocation has one. What a save
+// that rebuilds the shares holds its stored lines to (requireLinesAsRead).
+QStringList AllocatedLineColumns(const QString& groupField = {});
 
 } // namespace sales
 

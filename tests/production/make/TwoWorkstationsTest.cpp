@@ -176,6 +176,63 @@ TEST_F(TwoWorkstations, ASaveOverAnotherWorkstationsChangedSummaryLineIsRefused)
     }
 }
 
+// A changes only the 备注 of a saved bill while another workstation writes
+// what it derives on the bill's lines: B audits and un-audits the delivery
+// note (the audit fills 实价 and blanks empty texts), or 物料需求 marks the
+// production order's lines as planned with their BOM. Nothing the shares
+// are made from changed: A's save goes through and keeps B's marks.
+TEST_F(TwoWorkstations, ARemarkSaveGoesThroughOverColumnsAnotherWorkstationDerived)
+{
+    const std::function<void(testsupport::Workstation&, testsupport::ScriptedPrompter&, const QString&)> derive[] = {
+        [](testsupport::Workstation& w, testsupport::ScriptedPrompter& other, const QString& listNO) {
+            const auto b = billKinds()[0].make(w.dm);
+            ASSERT_TRUE(b->AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+            other.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+            ASSERT_TRUE(b->runTool(QStringLiteral("bbCheckup")));
+            w.clock.set(w.clock.now().addSecs(60));
+            other.expectMessage(QStringLiteral("真的要反审"), core::Ok);
+            ASSERT_TRUE(b->runTool(QStringLiteral("bbReCheckup")));
+        },
+        [](testsupport::Workstation& w, testsupport::ScriptedPrompter&, const QString& listNO) {
+            // What the requirement's save writes on the production lines it plans.
+            w.dm.conn().exec(QStringLiteral("UPDATE Make_Item SET isMR = 1, BOM_ListNO = 'BOM1' WHERE ListNO = :l"),
+                             { { QStringLiteral("l"), listNO } });
+        },
+    };
+    const QString derived[] = { QStringLiteral("SELECT COUNT(*) FROM Sale_Item WHERE ListNO = :l AND FactPrice <> 0"),
+                                QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ListNO = :l AND isMR = 1 AND BOM_ListNO = 'BOM1'") };
+    for (int k = 0; k < billKinds().size(); ++k) {
+        const BillKind& kind = billKinds()[k];
+        SCOPED_TRACE(kind.name);
+        clear();
+        insertOrder(QStringLiteral("O1"), QStringLiteral("D240305-001"), 1, { { "A100", 100, 5 }, { "B200", 40, 6 } }, 1);
+        const auto a = kind.make(dm());
+        newBill(*a, QStringLiteral("F1"), "bbGetHZ", prompter, ticking({}, { QStringLiteral("A100"), QStringLiteral("B200") }));
+        ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
+        const QString listNO = a->AdoMaster.asString(QStringLiteral("ListNO"));
+        ASSERT_TRUE(a->runTool(QStringLiteral("bbEdit")));
+        a->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("改"));
+        {
+            testsupport::Workstation w(db, 1);
+            testsupport::ScriptedPrompter other;
+            w.dm.prompter = &other;
+            derive[k](w, other, listNO);
+        }
+        const db::Params l { { QStringLiteral("l"), listNO } };
+        ASSERT_EQ(count(derived[k], l), 2);
+        ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(a->editing());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = :l AND Memo = '改'")
+                            .arg(kind.item == QLatin1String("Sale_Item") ? QStringLiteral("Sale_Master") : QStringLiteral("Make_Master")),
+                        l),
+                  1);
+        EXPECT_EQ(count(derived[k], l), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(Qty) FROM %1 WHERE ListNO = :l").arg(kind.item), l), 140);
+        EXPECT_EQ(unbalanced(kind.item, kind.detail), 0);
+        EXPECT_EQ(overused(), 0);
+    }
+}
+
 // A lowers order line L1 from 100 to 20, or deletes it, while nothing uses
 // it; B then delivers or produces 80 of it. A's save is refused with the
 // line guard's words, the order stays as B found it.
