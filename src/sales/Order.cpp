@@ -166,12 +166,13 @@ void TfrmOrder::buildHeader()
     auto& customer = editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0);
     customer.onButton = [this] { CustomerButtonClick(); };
     customer.listHome = framework::CustomersHome();
-    if (d.sys.isShowArea)
+    if (d.sys.isShowArea) {
         editor("Area", QStringLiteral("区域："), EditorKind::Text, 1, 1);
-    else
+    } else {
         auto& place = editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1);
         place.onButton = [this] { PlaceButtonClick(); };
         place.listHome = framework::CustomersHome();
+    }
     HeaderEditor& saleType = editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0);
     saleType.pickList = SaleTypes;
     saleType.listType = QStringLiteral("销售类型");
