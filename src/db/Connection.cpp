@@ -4,6 +4,7 @@
 #include "db/StatementError.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <optional>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -45,7 +46,7 @@ QString refusalText(Refusal why, const QString& serverReason)
         text = QStringLiteral("数据库正忙：另一台工作站正在保存数据，这次操作没有完成。\r\n请稍等片刻后再试一次。");
         break;
     case Refusal::ReadOnly:
-        text = QStringLiteral("数据库只允许读取，不能写入，这次操作没有完成。\r\n请检查数据库文件的读写权限，或请系统管理员处理。");
+        text = QStringLiteral("数据库只允许读取，不能写入，这次操作没有完成。\r\n请检查数据库文件及其所在文件夹的写入权限，或请系统管理员处理。");
         break;
     case Refusal::Full:
         text = QStringLiteral("数据库所在的磁盘已满，数据写不进去，这次操作没有完成。\r\n请清理出磁盘空间后再试一次。");
@@ -117,10 +118,27 @@ Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& tex
     return Refusal::None;
 }
 
+QString sqliteReadOnlyText(const QString& file, bool besideFile)
+{
+    const QFileInfo info(file);
+    const QFileInfo folder(info.absolutePath());
+    const bool fileBarred = info.exists() && !info.isWritable();
+    const bool folderBarred = folder.exists() && !folder.isWritable();
+    const QString cause = refusalText(Refusal::ReadOnly).section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n");
+    // SQLite writes its journal and WAL files beside the database: a folder
+    // that may only be read refuses a file that may be written.
+    if ((besideFile || folderBarred) && !fileBarred)
+        return cause + QStringLiteral("请检查数据库所在文件夹的写入权限（数据库要在该文件夹中建立临时文件），或请系统管理员处理。");
+    if (fileBarred && !folderBarred)
+        return cause + QStringLiteral("请检查数据库文件的写入权限，或请系统管理员处理。");
+    return refusalText(Refusal::ReadOnly);
+}
+
 Refusal refusalOfText(const QString& message)
 {
+    // By the sentence that names the cause: what to do may name a file.
     for (const Refusal why : { Refusal::Busy, Refusal::ReadOnly, Refusal::Full, Refusal::Denied })
-        if (message.startsWith(refusalText(why)))
+        if (message.startsWith(refusalText(why).section(QStringLiteral("\r\n"), 0, 0)))
             return why;
     return Refusal::None;
 }
@@ -376,6 +394,11 @@ DbError statementError(const QSqlDatabase& database, const QSqlError& e, const Q
     // path the error takes to the user; a server's reason goes with them.
     const Backend backend = database.driverName() == QLatin1String("QPSQL") ? Backend::PostgreSQL : Backend::SQLite;
     const Refusal why = refusalOf(backend, e.nativeErrorCode(), text + QLatin1Char(' ') + e.driverText());
+    if (why == Refusal::ReadOnly && backend == Backend::SQLite) {
+        // SQLITE_CANTOPEN of a statement: what SQLite makes beside the file.
+        const bool besideFile = (e.nativeErrorCode().trimmed().toInt() & 0xff) == 14;
+        return DbError(sqliteReadOnlyText(database.databaseName(), besideFile), sql);
+    }
     if (why != Refusal::None)
         return DbError(refusalText(why, backend == Backend::PostgreSQL ? serverReason(e) : QString()), sql);
     return DbError(text.isEmpty() ? QStringLiteral("数据库操作失败。") : text, sql);

@@ -19,12 +19,18 @@ enum class Refusal { None, Busy, ReadOnly, Full, Denied };
 // the database's words.
 Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& text);
 
-// The refusal whose message (refusalText) a text starts with; None for any
-// other text.
+// The refusal whose message (refusalText, up to the end of its first line)
+// a text starts with; None for any other text.
 Refusal refusalOfText(const QString& message);
 
 // The message of a refusal: the cause and what to do, followed by the
 // server's reason when a server gave one (SQLite's words are not shown).
 QString refusalText(Refusal why, const QString& serverReason = {});
+
+// The read-only refusal of the SQLite database file: its cause sentence,
+// then where to look - the folder when SQLite could not make its files
+// beside the database (besideFile) or the folder may not be written, the
+// file when only it may not be written, both when neither tells.
+QString sqliteReadOnlyText(const QString& file, bool besideFile);
 
 } // namespace db

@@ -14,6 +14,16 @@ namespace {
 const QString kState = QStringLiteral("State");
 const QString kChecker = QStringLiteral("Checker");
 const QString kCheckDate = QStringLiteral("Check_Date");
+
+bool isAudited(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed();
+    return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 TfrmBase1_Check::TfrmBase1_Check(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
@@ -43,11 +53,20 @@ std::function<void()> TfrmBase1_Check::handlerOf(const QString& n)
 
 void TfrmBase1_Check::UpdateButtons(bool editing)
 {
-    if (MultiSelect) {
-        setEnabled(QStringLiteral("bbCheckup"), !editing);
-        setEnabled(QStringLiteral("bbReCheckup"), !editing);
-    }
     TfrmBase1::UpdateButtons(editing);
+    if (MultiSelect)
+        setAuditPairByTargets();
+}
+
+void TfrmBase1_Check::setAuditPairByTargets()
+{
+    bool unaudited = false;
+    bool audited = false;
+    for (int r : targetRows())
+        (rowAudited(r) ? audited : unaudited) = true;
+    const bool editing = editingToolbar();
+    setEnabled(QStringLiteral("bbCheckup"), !editing && unaudited && right(3));
+    setEnabled(QStringLiteral("bbReCheckup"), !editing && audited && right(4));
 }
 
 void TfrmBase1_Check::applyRights()
@@ -88,6 +107,8 @@ void TfrmBase1_Check::FormActivate()
 
 void TfrmBase1_Check::AdoItemAfterOpen()
 {
+    // The record numbers of a range marked before no longer name its rows.
+    RangeStart = RangeEnd = 0;
     if (AdoItem.hasField(kState))
         AdoItem.field(kState).visible = AskAuditDate;
     if (AdoItem.hasField(kChecker))
@@ -116,6 +137,8 @@ void TfrmBase1_Check::DataSource1DataChange()
             setEnabled(QStringLiteral("bbCheckup"), false);
         else
             setEnabled(QStringLiteral("bbReCheckup"), false);
+    } else {
+        setAuditPairByTargets();
     }
     // An empty list offers neither audit nor un-audit, whatever the rights.
     if (!hasRow) {
@@ -141,6 +164,13 @@ void TfrmBase1_Check::DBGrid1MouseUp(int recNo)
     RangeEnd = recNo;
     if (RangeEnd < RangeStart)
         std::swap(RangeStart, RangeEnd);
+    if (MultiSelect)
+        setAuditPairByTargets();
+}
+
+bool TfrmBase1_Check::rowAudited(int recNo) const
+{
+    return AdoItem.hasField(kState) && isAudited(AdoItem.valueAt(recNo - 1, kState));
 }
 
 QList<int> TfrmBase1_Check::targetRows() const
@@ -148,12 +178,12 @@ QList<int> TfrmBase1_Check::targetRows() const
     QList<int> rows;
     if (!AdoItem.active() || AdoItem.isEmpty())
         return rows;
-    if (!MultiSelect) {
+    // Without a marked range (none yet, or the list was read again since)
+    // the current row, as the buttons show it.
+    if (!MultiSelect || RangeStart == 0 || RangeEnd == 0) {
         rows << AdoItem.recNo();
         return rows;
     }
-    if (RangeStart == 0 || RangeEnd == 0)
-        return rows;
     for (int r = RangeStart; r <= RangeEnd && r <= AdoItem.recordCount(); ++r)
         rows << r;
     return rows;
@@ -203,10 +233,19 @@ void TfrmBase1_Check::auditSelection(bool audit)
         DataSource1DataChange();
         UpdateButtons(editingToolbar());
     });
-    if (targetRows().isEmpty()) {
-        // Only a range list gets here with rows: nothing has been marked.
+    const QList<int> rows = targetRows();
+    if (rows.isEmpty()) {
         dm().prompt().info(audit ? QStringLiteral("没有选择要审核的记录，请先在列表中用鼠标选择要审核的记录！")
                                  : QStringLiteral("没有选择要反审的记录，请先在列表中用鼠标选择要反审的记录！"));
+        return;
+    }
+    // Rows that are already as the step would leave them are told so, not
+    // asked about.
+    if (std::none_of(rows.begin(), rows.end(), [&](int r) { return rowAudited(r) != audit; })) {
+        const bool one = rows.size() == 1;
+        dm().prompt().info(audit ? (one ? QStringLiteral("这条记录已审核，不用再审核。") : QStringLiteral("所选的记录都已审核，不用再审核。"))
+                                 : (one ? QStringLiteral("这条记录还没有审核，不用反审。")
+                                        : QStringLiteral("所选的记录都还没有审核，不用反审。")));
         return;
     }
     if (audit) {
@@ -243,16 +282,6 @@ void TfrmBase1_Check::auditSelection(bool audit)
 }
 
 namespace {
-
-bool isAudited(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    const QString t = v.toString().trimmed();
-    return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
 
 // The values as read of `fields`, one list per row the cache changes or
 // deletes; a whole number comes as the integer it is, so it binds to an

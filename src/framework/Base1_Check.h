@@ -62,6 +62,10 @@ protected:
 private:
     // The rows an audit or un-audit walks: the marked range, or the current row.
     QList<int> targetRows() const;
+    bool rowAudited(int recNo) const;
+    // Multi-select: 审核 while one of those rows is unaudited, 反审 while one
+    // is audited (by the rights, never while the list is edited).
+    void setAuditPairByTargets();
     void markRows(bool audit);
     // Audits (or un-audits) the rows of the selection, saves them with
     // whatever else was pending, and sets the buttons by what is then stored.

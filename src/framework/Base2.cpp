@@ -525,7 +525,12 @@ bool TfrmBase2::ReadHeaderLists()
 QString TfrmBase2::emptyListHint(const QString& field) const
 {
     for (const HeaderEditor& e : headerEditors) {
-        if (e.field.compare(field, Qt::CaseInsensitive) != 0 || e.listType.isEmpty() || !e.pickList.isEmpty())
+        if (e.field.compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!e.listHome.isEmpty())
+            return QStringLiteral("“%1”只接受已建立的资料，输入的名称找不到时不会保留：请先在 %2，再按“…”选取。")
+                .arg(editorCaption(e), e.listHome);
+        if (e.listType.isEmpty() || !e.pickList.isEmpty())
             continue;
         // A box that takes typed text need not wait for the list.
         if (e.kind == EditorKind::Combo)
@@ -533,6 +538,13 @@ QString TfrmBase2::emptyListHint(const QString& field) const
         return QStringLiteral("“%1”的选项还是空的，请先在 基础信息 → 基础资料设定 中增加“%1”。").arg(e.listType);
     }
     return {};
+}
+
+QString TfrmBase2::withListHint(const QString& refusal, const QString& field)
+{
+    ReadHeaderLists();
+    const QString hint = emptyListHint(field);
+    return hint.isEmpty() ? refusal : refusal + QLatin1Char('\n') + hint;
 }
 
 void TfrmBase2::takeFormContext()

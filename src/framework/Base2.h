@@ -201,8 +201,13 @@ public:
     bool ReadHeaderLists();
     // For a required header field whose drop-down list is empty: where the
     // list is filled ("请先在 基础信息 → 基础资料设定 中增加“付款方式”。"), and
-    // for a box that takes typed text that it does; empty otherwise.
+    // for a box that takes typed text that it does; for a finder box that
+    // drops typed text (HeaderEditor::listHome), where its entries are made;
+    // empty otherwise.
     QString emptyListHint(const QString& field) const;
+    // The refusal of an empty required header field, with that hint under it
+    // (the lists read again first).
+    QString withListHint(const QString& refusal, const QString& field);
     virtual bool FormCloseQuery();           // false: the window stays open
     virtual void FormClose();
     virtual void AdoMasterAfterOpen();

@@ -96,7 +96,22 @@ struct HeaderEditor {
     // T_System.SystemType), read again when the window is activated or the
     // list is opened, so an entry added meanwhile is there at once.
     QString listType;
+    // A finder box ("…") that keeps only an entry of a list made in another
+    // window, dropping typed text that names none: where that list is made,
+    // as a clause ("基础信息 → 客户档案 中建立"), told when the box is
+    // refused empty (TfrmBase2::emptyListHint).
+    QString listHome;
 };
+
+// Where the entries of the supplier and customer finder boxes are made.
+inline QString ProvidersHome()
+{
+    return QStringLiteral("基础信息 → 供应商资料 中建立（先在 基础信息 → 供应商类型 中增加类型）");
+}
+inline QString CustomersHome()
+{
+    return QStringLiteral("基础信息 → 客户档案 中建立");
+}
 
 // An editor's caption as words: without its accelerator "(&X)" and the
 // colon after it (Base2.cpp).

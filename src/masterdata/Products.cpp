@@ -530,6 +530,15 @@ QString TfrmProduct::ProductUseMessage(bool forDelete)
     return {};
 }
 
+bool TfrmProduct::keepsStoredCategory(int typeId)
+{
+    const qint64 id = AdoItem.value(QStringLiteral("ID")).toLongLong();
+    if (id == 0)
+        return false;
+    const auto rows = dm().conn().rows(QStringLiteral("SELECT TypeID FROM Product WHERE ID = :id"), { { QStringLiteral("id"), id } });
+    return !rows.empty() && rows.front().first().toInt() == typeId;
+}
+
 TfrmProduct::Problem TfrmProduct::productProblem()
 {
     if (customerRequired() && AdoItem.asString(QStringLiteral("Customer")).trimmed().isEmpty())
@@ -539,11 +548,13 @@ TfrmProduct::Problem TfrmProduct::productProblem()
         return { QStringLiteral("[%1]不能为空，请修正！").arg(productCaption()), core::AppTitle, QStringLiteral("ProductNO") };
     const int typeId = AdoItem.asInt(QStringLiteral("TypeID"));
     const bool known = pickValues.value(QStringLiteral("TypeID")).contains(QString::number(typeId));
-    // Category 0 is a category only where the rootless tree shows "[00]未命名类别".
-    if (!known && !(typeId == 0 && tree.isEmpty() && rootCaption().isEmpty()))
-        return { QStringLiteral("[类型]不能为空，请修正！"), core::AppTitle, QStringLiteral("TypeID") };
     const bool isNew = AdoItem.state() == db::DatasetState::Insert
         || (AdoItem.state() == db::DatasetState::Browse && AdoItem.updateStatus() == db::UpdateStatus::Inserted);
+    // Category 0 is a category only where the rootless tree shows "[00]未命名类别";
+    // a stored product keeps the category it is stored under (0 for one
+    // typed before the first category was made) while it is left as it is.
+    if (!known && !(typeId == 0 && tree.isEmpty() && rootCaption().isEmpty()) && (isNew || !keepsStoredCategory(typeId)))
+        return { QStringLiteral("[类型]不能为空，请修正！"), core::AppTitle, QStringLiteral("TypeID") };
     if (isNew && CheckDuplicateProduct())
         return { QStringLiteral("型号[%1]相同的资料已存在，不可以重复创建！").arg(no), QStringLiteral("提示"), QStringLiteral("ProductNO") };
     return {};

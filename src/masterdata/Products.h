@@ -140,6 +140,8 @@ protected:
         QString field;
     };
     Problem productProblem();
+    // The current row is a stored product stored under typeId.
+    bool keepsStoredCategory(int typeId);
     void showProblem(const Problem& p);
     bool rowEditing() const;
     QString productSixValues();

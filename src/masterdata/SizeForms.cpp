@@ -180,6 +180,8 @@ TfrmSizeDefine::TfrmSizeDefine(core::TDM& dm, QObject* parent)
         QString text = blankProblem(ds, QStringLiteral("TypeNO"), QStringLiteral("尺码编号"));
         if (text.isEmpty())
             text = blankProblem(ds, QStringLiteral("TypeName"), QStringLiteral("尺码类型"));
+        if (text.isEmpty())
+            text = sizeCellsProblem(ds);
         if (!text.isEmpty()) {
             this->dm().prompt().info(text);
             throw db::Abort();
@@ -191,10 +193,26 @@ void TfrmSizeDefine::FormShow()
 {
     if (!m_sizeFieldsAdded) {
         m_sizeFieldsAdded = true;
-        for (const auto& size : core::SizeList(dm(), true))
+        for (const auto& size : core::SizeList(dm(), true)) {
             AdoItem.addField(labelled(size.first, size.second, 4));
+            m_sizeFields << size.first;
+        }
     }
     TfrmBase1::FormShow();
+}
+
+QString TfrmSizeDefine::sizeCellsProblem(const db::Dataset& ds) const
+{
+    // A document of a type that names no size would show 尺码 ticked and
+    // not one size column.
+    for (const QString& field : m_sizeFields)
+        if (ds.hasField(field) && !ds.asString(field).trimmed().isEmpty())
+            return {};
+    if (m_sizeFields.isEmpty())
+        return QStringLiteral("还没有尺码，尺码类型用不上：请先在 基础信息 → 尺码设置 中增加尺码（如 35 到 40），再打开尺码对照表。");
+    return QStringLiteral("尺码类型[%1]的尺码都是空的：请在各尺码下填写这一类型的尺码（如 35、36），"
+                          "留空的尺码不在这一类型中使用。")
+        .arg(ds.asString(QStringLiteral("TypeName")).trimmed());
 }
 
 } // namespace masterdata

@@ -9,6 +9,7 @@
 //
 // 尺码对照表 (TfrmSizeDefine, 510): the size types on the list base, one
 // text column per size (labelled by the size) added when the window is shown.
+// A cell names that size in the type; a type is refused when it names none.
 
 #include "masterdata/RowList.h"
 
@@ -54,7 +55,11 @@ public:
     void FormShow() override;
 
 private:
+    // Why the row may not be posted for its size cells: a type must name at
+    // least one size (its cell under that size); empty when it does.
+    QString sizeCellsProblem(const db::Dataset& ds) const;
     bool m_sizeFieldsAdded = false;
+    QStringList m_sizeFields;   // the size columns, SizeNO
 };
 
 } // namespace masterdata

@@ -255,17 +255,22 @@ void TfrmGoodsIN::buildHeader()
         return;
     }
     const QString firm = m_kind == Kind::Machining ? QStringLiteral("加工厂商：") : QStringLiteral("供应商：");
-    editor("ProviderName", firm, EditorKind::Button, 0, 1).onButton = [this] { ProviderButtonClick(false); };
+    HeaderEditor& provider = editor("ProviderName", firm, EditorKind::Button, 0, 1);
+    provider.onButton = [this] { ProviderButtonClick(false); };
+    provider.listHome = framework::ProvidersHome();
     SetCodeNames(editor("DepotNO", QStringLiteral("收料仓库："), EditorKind::ComboList, 0, 2), Depots);
     HeaderEditor& payType = editor("PayType", QStringLiteral("付款方式："), EditorKind::ComboList, 1, 0);
     payType.pickList = PayTypes;
     payType.listType = QStringLiteral("付款方式");
     if (m_kind == Kind::Receipt) {
-        if (d.sys.isUsePenQi)
-            editor("ProviderName1", QStringLiteral("喷漆厂："), EditorKind::Button, 1, 1).onButton = [this] { ProviderButtonClick(true); };
-        else
+        if (d.sys.isUsePenQi) {
+            HeaderEditor& paintShop = editor("ProviderName1", QStringLiteral("喷漆厂："), EditorKind::Button, 1, 1);
+            paintShop.onButton = [this] { ProviderButtonClick(true); };
+            paintShop.listHome = framework::ProvidersHome();
+        } else {
             editor("HaveTax", QStringLiteral("税金状态："), EditorKind::ComboList, 1, 1).pickList =
                 QStringList { QString(), QStringLiteral("不含税"), QStringLiteral("含税") };
+        }
     }
     sizeEditors(1, 2);
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 2, 0);

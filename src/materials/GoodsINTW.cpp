@@ -275,7 +275,9 @@ void TfrmGoodsINTW::buildHeader()
     };
     headerEditors.clear();
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
-    editor("ProviderName", QStringLiteral("加工厂商："), EditorKind::Button, 0, 1).onButton = [this] { ProviderButtonClick(); };
+    auto& provider = editor("ProviderName", QStringLiteral("加工厂商："), EditorKind::Button, 0, 1);
+    provider.onButton = [this] { ProviderButtonClick(); };
+    provider.listHome = framework::ProvidersHome();
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 2);
     SetCodeNames(editor("DepotNO", QStringLiteral("收料仓库："), EditorKind::ComboList, 1, 0), Depots);
     editor("PayType", QStringLiteral("结算方式："), EditorKind::ComboList, 1, 1).pickList = PayTypes;
@@ -563,7 +565,8 @@ bool TfrmGoodsINTW::checkBill()
     const std::pair<const char*, const char*> header[] = { { "ProviderName", "供应商" }, { "PayType", "结算方式" }, { "DepotNO", "收料仓库" } };
     for (const auto& [field, caption] : header)
         if (AdoMaster.asString(QLatin1String(field)).trimmed().isEmpty())
-            return info(QLatin1Char('"') + QString::fromUtf8(caption) + QStringLiteral("\"不能为空，请输入后再保存！"));
+            return info(withListHint(QLatin1Char('"') + QString::fromUtf8(caption) + QStringLiteral("\"不能为空，请输入后再保存！"),
+                                     QLatin1String(field)));
     const int keep = AdoItem.recNo();
     AdoItem.disableControls();
     framework::ScopeExit restore([this] { AdoItem.enableControls(); });

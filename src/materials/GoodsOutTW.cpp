@@ -73,7 +73,9 @@ void TfrmGoodsOutTW::buildHeader()
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
     editor("Create_Date", QStringLiteral("制单日期："), EditorKind::Date, 0, 1);
     SetCodeNames(editor("DepotNO", QStringLiteral("发料仓库："), EditorKind::ComboList, 0, 2), Depots);
-    editor("ProviderName", QStringLiteral("加工厂商："), EditorKind::Button, 1, 0).onButton = [this] { ProviderButtonClick(); };
+    auto& provider = editor("ProviderName", QStringLiteral("加工厂商："), EditorKind::Button, 1, 0);
+    provider.onButton = [this] { ProviderButtonClick(); };
+    provider.listHome = framework::ProvidersHome();
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 1);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 0).columnSpan = 2;
     if (!d.sys.isNoUseSize) {

@@ -156,7 +156,9 @@ void TfrmGoodsReIN::buildHeader()
     };
     headerEditors.clear();
     editor("BillNO", QStringLiteral("单据编号："), EditorKind::Text, 0, 0);
-    editor("ProviderName", partner + QStringLiteral("："), EditorKind::Button, 0, 1).onButton = [this] { PartnerButtonClick(); };
+    auto& partnerBox = editor("ProviderName", partner + QStringLiteral("："), EditorKind::Button, 0, 1);
+    partnerBox.onButton = [this] { PartnerButtonClick(); };
+    partnerBox.listHome = isReturn() ? framework::ProvidersHome() : framework::CustomersHome();
     // The form keeps the depot read-only while the bill has lines.
     auto& depot = SetCodeNames(editor("DepotNO", depotCaption + QStringLiteral("："), EditorKind::ComboList, 0, 2), Depots);
     depot.tag = 8;

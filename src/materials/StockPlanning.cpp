@@ -260,7 +260,9 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
         MasterCaptions << qMakePair(QStringLiteral("BillNO"), QStringLiteral("计划单号"));
     } else {
         editor("BillNO", QStringLiteral("采购单号："), EditorKind::Text, 0, 0);
-        editor("ProviderName", QStringLiteral("供应商："), EditorKind::Button, 0, 1).onButton = [this] { ProviderButtonClick(); };
+        auto& provider = editor("ProviderName", QStringLiteral("供应商："), EditorKind::Button, 0, 1);
+        provider.onButton = [this] { ProviderButtonClick(); };
+        provider.listHome = framework::ProvidersHome();
         editor("Complete_Date", QStringLiteral("交货日期："), EditorKind::Date, 0, 2);
         editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 1, 0);
         editor("Create_Date", QStringLiteral("订货日期："), EditorKind::Label, 1, 1);

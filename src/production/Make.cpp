@@ -254,7 +254,9 @@ void TfrmMakeBill::buildHeader()
     }
     int row = 1;
     if (m_kind.supplier) {
-        editor("ProviderName", QStringLiteral("供应商："), EditorKind::Button, 1, 0).onButton = [this] { ProviderButtonClick(); };
+        auto& provider = editor("ProviderName", QStringLiteral("供应商："), EditorKind::Button, 1, 0);
+        provider.onButton = [this] { ProviderButtonClick(); };
+        provider.listHome = framework::ProvidersHome();
         editor("Complete_Date", QStringLiteral("交货日期："), EditorKind::Date, 1, 1);
         ++row;
     }
@@ -767,9 +769,13 @@ QString TfrmMakeBill::lineUseRefusal(const QString& lineIdCondition)
                           .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE %2 %3")
                                       .arg(QLatin1String(use.table), QLatin1String(use.column), lineIdCondition))
                           .toInt();
-        if (n > 0)
-            return receipt || !m_kind.supplier ? QString::fromUtf8(use.refusal)
-                                               : QStringLiteral("本条采购计划已在其它单据中使用，不能再更改此条记录！");
+        if (n == 0)
+            continue;
+        // The receipt's words name a purchase plan; another bill names itself.
+        if (receipt && !m_kind.supplier)
+            return QStringLiteral("本条%1明细已有产品入库，不能再更改此条记录！").arg(m_kind.caption);
+        return receipt || !m_kind.supplier ? QString::fromUtf8(use.refusal)
+                                           : QStringLiteral("本条采购计划已在其它单据中使用，不能再更改此条记录！");
     }
     return {};
 }
@@ -935,7 +941,7 @@ void TfrmMakeBill::bbSaveClick()
         return;
     }
     if (m_kind.supplier && AdoMaster.asString(QStringLiteral("ProviderName")).trimmed().isEmpty()) {
-        d.prompt().info(QStringLiteral("\"供应商\"不能为空，请输入后再保存！"));
+        d.prompt().info(withListHint(QStringLiteral("\"供应商\"不能为空，请输入后再保存！"), QStringLiteral("ProviderName")));
         return;
     }
     if (m_kind.reproduction && AdoMaster.asString(QStringLiteral("WShopNO")).trimmed().isEmpty()) {

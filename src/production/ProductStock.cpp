@@ -602,6 +602,10 @@ void TfrmProductStockMX::AdoItemAfterOpen()
         Label(ds, QStringLiteral("ProviderName"), QStringLiteral("供应商名称"));
         Label(ds, QStringLiteral("CustomerNO"), QStringLiteral("客户编号"));
         Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
+        // Numbers of customers and suppliers as their files and the finders show them.
+        for (const char* number : { "ProviderNO", "CustomerNO" })
+            if (ds.hasField(QLatin1String(number)))
+                ds.field(QLatin1String(number)).displayFormat = QStringLiteral("0000");
         Label(ds, QStringLiteral("Qty"), QStringLiteral("数量"));
         Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));
         Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));

@@ -232,11 +232,15 @@ void TfrmSale::buildHeader()
     headerEditors.clear();
     editor("BillNO", QStringLiteral("发货单号："), EditorKind::Text, 0, 0);
     editor("Create_Date", QStringLiteral("发货日期："), EditorKind::Date, 0, 1);
-    editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0).onButton = [this] { CustomerButtonClick(); };
+    auto& customer = editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0);
+    customer.onButton = [this] { CustomerButtonClick(); };
+    customer.listHome = framework::CustomersHome();
     if (d.sys.isUseDepotOfSale) {
         SetCodeNames(editor("DepotNO", QStringLiteral("发货仓库："), EditorKind::CodeName, 1, 1), Depots);
     } else {
-        editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1).onButton = [this] { PlaceButtonClick(); };
+        auto& place = editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1);
+        place.onButton = [this] { PlaceButtonClick(); };
+        place.listHome = framework::CustomersHome();
     }
     editor("PayType", QStringLiteral("结算方式："), EditorKind::ComboList, 1, 2).pickList = PayTypes;
     HeaderEditor& saleType = editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0);
@@ -703,9 +707,9 @@ bool TfrmSale::checkNote()
     if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty())
         return refuse(QStringLiteral("[发货单号]不能为空，请先输入！"));
     if (AdoMaster.asString(QStringLiteral("Customer")).trimmed().isEmpty())
-        return refuse(QStringLiteral("[客户名称]不能为空，请先输入！"));
+        return refuse(withListHint(QStringLiteral("[客户名称]不能为空，请先输入！"), QStringLiteral("Customer")));
     if (!d.sys.isUseDepotOfSale && AdoMaster.asString(QStringLiteral("Place")).trimmed().isEmpty())
-        return refuse(QStringLiteral("[交货点]不能为空，请先输入！"));
+        return refuse(withListHint(QStringLiteral("[交货点]不能为空，请先输入！"), QStringLiteral("Place")));
     return true;
 }
 

@@ -41,6 +41,25 @@ const QString kPiece = QStringLiteral("Piece");
 const char* const* const kListColumns = ProductListColumns;
 const char* const* const kListTypes = ProductListTypes;
 
+// A line that deliveries or production orders took from: the refusal of a
+// change while it is typed (any change), and at the save (a quantity
+// lowered below what was taken), each saying what may still be done.
+QString UsedLineEditRefusal(bool production)
+{
+    return production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！\n"
+                                       "要多订可以新增一行；要改这一行，请先在生产指令单中去掉取自它的行。")
+                      : QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！\n"
+                                       "要多订可以新增一行；要改这一行，请先在销售发货单中去掉取自它的行。");
+}
+
+QString UsedLineLoweredRefusal(bool production)
+{
+    return production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！\n"
+                                       "数量只能改小到不少于生产指令已用的数量（各尺码也一样），请修改后再保存。")
+                      : QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！\n"
+                                       "数量只能改小到不少于已发货的数量（各尺码也一样），请修改后再保存。");
+}
+
 
 
 } // namespace
@@ -162,11 +181,16 @@ void TfrmOrder::buildHeader()
     headerEditors.clear();
     editor("BillNO", billLabel, EditorKind::Text, 0, 0);
     editor("Create_Date", dateLabel, EditorKind::Date, 0, 1);
-    editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0).onButton = [this] { CustomerButtonClick(); };
-    if (d.sys.isShowArea)
+    auto& customer = editor("Customer", QStringLiteral("客户名称："), EditorKind::Button, 1, 0);
+    customer.onButton = [this] { CustomerButtonClick(); };
+    customer.listHome = framework::CustomersHome();
+    if (d.sys.isShowArea) {
         editor("Area", QStringLiteral("区域："), EditorKind::Text, 1, 1);
-    else
-        editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1).onButton = [this] { PlaceButtonClick(); };
+    } else {
+        auto& place = editor("Place", QStringLiteral("交货点："), EditorKind::Button, 1, 1);
+        place.onButton = [this] { PlaceButtonClick(); };
+        place.listHome = framework::CustomersHome();
+    }
     HeaderEditor& saleType = editor("SaleType", QStringLiteral("销售类型："), EditorKind::ComboList, 2, 0);
     saleType.pickList = SaleTypes;
     saleType.listType = QStringLiteral("销售类型");
@@ -501,8 +525,7 @@ bool TfrmOrder::lineMayChange()
     const OrderLineUse* use = FindOrderLineUse(dm(), id.toLongLong(), false);
     if (!use)
         return true;
-    dm().prompt().warn(use->production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！")
-                                       : QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！"));
+    dm().prompt().warn(UsedLineEditRefusal(use->production));
     return false;
 }
 
@@ -571,8 +594,7 @@ QString TfrmOrder::takeOpenQuantities()
                 continue;
             AdoItem.locate(QStringLiteral("ProductID"), id);
             Q_EMIT focusLines();
-            return use.production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！")
-                                  : QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！");
+            return UsedLineLoweredRefusal(use.production);
         }
     }
     return {};
@@ -594,9 +616,9 @@ void TfrmOrder::bbSaveClick()
     if (AdoMaster.asString(QStringLiteral("BillNO")).trimmed().isEmpty())
         return refuse(QStringLiteral("[订单号]不能为空，请先输入！"));
     if (AdoMaster.asString(QStringLiteral("Customer")).trimmed().isEmpty())
-        return refuse(QStringLiteral("[客户名称]不能为空，请先输入！"));
+        return refuse(withListHint(QStringLiteral("[客户名称]不能为空，请先输入！"), QStringLiteral("Customer")));
     if (AdoMaster.asString(QStringLiteral("Place")).trimmed().isEmpty())
-        return refuse(QStringLiteral("[交货点]不能为空，请先输入！"));
+        return refuse(withListHint(QStringLiteral("[交货点]不能为空，请先输入！"), QStringLiteral("Place")));
     if (IsEditingState(AdoItem))
         AdoItem.post();
     const db::Bookmark current = AdoItem.bookmark();

@@ -225,6 +225,14 @@ QString DatasetModel::editText(const db::FieldDef& field, const QVariant& value)
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
+QString DatasetModel::invalidValue(const QString& text, const QString& caption)
+{
+    QString name = caption.trimmed();
+    while (name.endsWith(QChar(0xFF1A)) || name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return QStringLiteral("“%1”不是%2的有效值。").arg(text, name.trimmed());
+}
+
 QString DatasetModel::tooLargeNumber(const db::FieldDef& field, const QVariant& value, const QString& caption)
 {
     constexpr int kDigits = 12;
@@ -326,7 +334,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             bool ok = true;
             v = valueFromText(f->type, value.toString(), &ok);
             if (!ok) {
-                reportError(QStringLiteral("“%1”不是%2的有效值。").arg(value.toString(), f->label()));
+                reportError(invalidValue(value.toString(), f->label()));
                 return false;
             }
         } else {

@@ -65,6 +65,9 @@ public:
     // Text typed into a cell as the field's value: empty is null; numbers and
     // dates must parse (ok false otherwise).
     static QVariant valueFromText(db::FieldType type, const QString& text, bool* ok);
+    // The refusal of text that is no value of the field captioned caption
+    // (a colon at its end left out).
+    static QString invalidValue(const QString& text, const QString& caption);
     // The refusal of a number too large for a number field (caption names
     // the field in it); empty when the value fits. Every number is held as a
     // double, which counts each unit of its last decimal exactly only up to

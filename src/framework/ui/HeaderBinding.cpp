@@ -104,7 +104,7 @@ void HeaderBinding::commit(db::Dataset& ds, core::Prompter& prompter,
         bool ok = true;
         v = DatasetModel::valueFromText(f.type, v.toString(), &ok);
         if (!ok) {
-            prompter.warn(QStringLiteral("“%1”不是%2的有效值。").arg(edited().toString(), decl.caption));
+            prompter.warn(DatasetModel::invalidValue(edited().toString(), editorCaption(decl)));
             show(ds);
             return;
         }

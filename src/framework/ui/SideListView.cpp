@@ -242,8 +242,14 @@ void SideListView::buildRecordPage()
                 beginEdit();
                 commit();
             });
-        } else if (auto* c = qobject_cast<QComboBox*>(input); c && m_panels->pickValues.contains(ed.field)) {
-            connect(c, &QComboBox::currentIndexChanged, this, [this, binding, c](int index) {
+        } else if (auto* c = qobject_cast<QComboBox*>(input)) {
+            // An entry of a list with values of its own (pickValues, a
+            // category's id behind its text) stores its value; the window
+            // may fill that list only when it is shown, after this page is
+            // built, so which kind a box is is asked when it changes.
+            connect(c, &QComboBox::currentIndexChanged, this, [this, binding](int index) {
+                if (!m_panels->pickValues.contains(binding->decl.field))
+                    return;
                 const QStringList values = m_panels->pickValues.value(binding->decl.field);
                 db::Dataset* ds = m_panels->recordDataset;
                 if (!ds || !ds->active() || ds->isEmpty() || index < 0 || index >= values.size())
@@ -252,8 +258,9 @@ void SideListView::buildRecordPage()
                 if (ds->asString(binding->decl.field) != value && !guarded([&] { ds->setValue(binding->decl.field, value); }))
                     refreshRecord();
             });
-        } else if (auto* c = qobject_cast<QComboBox*>(input)) {
-            connect(c, &QComboBox::currentTextChanged, this, [binding, commit] {
+            connect(c, &QComboBox::currentTextChanged, this, [this, binding, commit] {
+                if (m_panels->pickValues.contains(binding->decl.field))
+                    return;
                 binding->dirty = true;
                 commit();
             });

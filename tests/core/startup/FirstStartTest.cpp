@@ -59,7 +59,8 @@ QString runEncipher(const QString& folder, const QByteArray& input, QString* err
 
 // The network sentence stays and the database's own reason follows it,
 // without the password. A database file reached but not writable in its
-// folder is told as read-only, without the network sentence.
+// folder is told as read-only, naming the folder, without the network
+// sentence.
 TEST_F(StartupTest, AFailedConnectionTellsTheDatabasesReason)
 {
     struct Case {
@@ -92,8 +93,8 @@ TEST_F(StartupTest, AFailedConnectionTellsTheDatabasesReason)
                          password, network } }
         : QList<Case>{ { QStringLiteral("DBAddress"), app + QStringLiteral("no such folder/QZDRP.db"),
                          { QStringLiteral("unable to open database file") }, password, network },
-                       { QStringLiteral("DBAddress"), walBlocked, { db::refusalText(db::Refusal::ReadOnly) }, password,
-                         db::refusalText(db::Refusal::ReadOnly) } };
+                       { QStringLiteral("DBAddress"), walBlocked, { QStringLiteral("请检查数据库所在文件夹的写入权限") }, password,
+                         db::sqliteReadOnlyText(walBlocked, true) } };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value.toStdString());
         QFile::remove(app + QStringLiteral("Setting.INI"));

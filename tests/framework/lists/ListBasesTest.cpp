@@ -321,16 +321,27 @@ TEST_F(CheckList, CurrentRowDecidesAuditPairAndEditing)
 TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndWritesThemAtOnce)
 {
     auto f = openList(QStringLiteral("11111111"), true);
-    // Nothing marked yet: nothing is asked or audited, the user is told, and
-    // the pair stays offered.
-    for (const char* button : { "bbCheckup", "bbReCheckup" }) {
-        SCOPED_TRACE(button);
-        prompter.expectMessage(QStringLiteral("没有选择要"));
-        ASSERT_TRUE(f->runTool(QLatin1String(button)));
+    // Nothing marked yet: the pair follows the current row, and a step the
+    // row needs not is told so, nothing asked or written.
+    const struct {
+        int row;
+        bool auditOffered;
+        const char* pressed;
+        const char* told;
+    } unmarked[] = { { 4, true, "bbReCheckup", "这条记录还没有审核，不用反审。" },
+                     { 5, false, "bbCheckup", "这条记录已审核，不用再审核。" } };
+    for (const auto& k : unmarked) {
+        SCOPED_TRACE(k.row);
+        f->AdoItem.setRecNo(k.row);
+        EXPECT_EQ(f->toolState(QStringLiteral("bbCheckup")).enabled, k.auditOffered);
+        EXPECT_EQ(f->toolState(QStringLiteral("bbReCheckup")).enabled, !k.auditOffered);
+        prompter.expectMessage(QLatin1String(k.told));
+        if (QLatin1String(k.pressed) == QLatin1String("bbCheckup"))
+            f->bbCheckupClick();
+        else
+            f->bbReCheckupClick();
         EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
         EXPECT_FALSE(f->editingToolbar());
-        EXPECT_TRUE(f->toolState(QStringLiteral("bbCheckup")).enabled);
-        EXPECT_TRUE(f->toolState(QStringLiteral("bbReCheckup")).enabled);
     }
     EXPECT_EQ(storedAudited(), (QList<int>{ 5 }));
 
@@ -341,6 +352,9 @@ TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndWritesThemAtOnce)
     f->DBGrid1MouseUp(3);
     EXPECT_EQ(f->RangeStart, 3);
     EXPECT_EQ(f->RangeEnd, 7);
+    // A range of unaudited rows and an audited one offers both.
+    EXPECT_TRUE(f->toolState(QStringLiteral("bbCheckup")).enabled);
+    EXPECT_TRUE(f->toolState(QStringLiteral("bbReCheckup")).enabled);
     prompter.expectMessage(QStringLiteral("真的要审核吗"), core::Ok);
     ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
     EXPECT_EQ(prompter.messages().last().caption, QStringLiteral("审核数据"));

@@ -145,6 +145,12 @@ TEST(NumberHeaderTest, AHeaderNumberTooLargeIsRefusedAndTheLargestTaken)
         write();
         return true;
     };
+    // Text that is no number: named by the caption without its colon.
+    edit->setText(QStringLiteral("十元"));
+    b.dirty = true;
+    prompter.expectMessage(QStringLiteral("“十元”不是金额的有效值。"));
+    b.commit(ds, prompter, apply);
+    EXPECT_DOUBLE_EQ(ds.asFloat(QStringLiteral("Money")), 5);
     edit->setText(QStringLiteral("10000000000"));
     b.dirty = true;
     prompter.expectMessage(QStringLiteral("[金额]的数值太大，整数部分最多只能有10位，请修正！"));

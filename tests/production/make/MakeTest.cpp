@@ -329,6 +329,8 @@ TEST_F(MakeTest, LinesOthersRestOnAreGuardedAndSoIsTheirBill)
         { "Output_Item", "MakeID", "此条指令已经核算计件工资" },
         { "MakeAllot_Detail", "MakeID", "此条记录在投产库存调减中已使用" },
         { "MakeWs_Item", "MakeID", "车间生产计划" },
+        // A product receipt names the bill the window is.
+        { "ProductWGIn_Item", "MakeWGID", "本条生产指令单明细已有产品入库，不能再更改此条记录！" },
     };
     for (const Case& c : cases) {
         conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, %2) VALUES ('X', :id)").arg(QLatin1String(c.table), QLatin1String(c.column)),

@@ -285,6 +285,9 @@ TEST_F(OrderTest, LinesOtherDocumentsUseCannotBeRemovedOrChanged)
         form->AdoItem.setValue(QStringLiteral("Qty"), 12.0);
         prompter.expectMessage(QString::fromUtf8(c.lineMessage));
         EXPECT_THROW(form->AdoItem.post(), db::Abort);
+        // The refusal says what may still be done.
+        EXPECT_TRUE(prompter.messages().back().text.contains(QStringLiteral("要多订可以新增一行；要改这一行，请先在")))
+            << prompter.messages().back().text.toStdString();
         form->AdoItem.cancel();
         form->runTool(QStringLiteral("bbCancel"));
         // The order itself cannot be deleted.

@@ -96,9 +96,8 @@ TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
                     { { "d", "2024-03-0" + QString::number(i + 1) + " 00:00:00" }, { "p", QStringLiteral("P%1").arg(i) } });
     openRegister();
     ASSERT_EQ(form->AdoItem.recordCount(), 3);
-    // A row just typed and saved is not a marked range: 审核 asks for no
-    // date, audits nothing, says so, and the buttons stay as the stored rows
-    // have them.
+    // With no range marked the buttons follow the current row: a row just
+    // typed and saved offers 审核 only, and 反审 of it says it is not audited.
     ASSERT_TRUE(form->runTool("bbAdd"));
     form->AdoItem.setValue("CustomerNO", 1);
     form->AdoItem.setValue("ProductNO", "P9");
@@ -106,13 +105,14 @@ TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
     form->AdoItem.post();
     ASSERT_TRUE(form->runTool("bbSave"));
     ASSERT_EQ(form->AdoItem.recordCount(), 4);
-    prompter.expectMessage("没有选择要审核的记录，请先在列表中用鼠标选择要审核的记录！");
-    ASSERT_TRUE(form->runTool("bbCheckup"));
+    EXPECT_FALSE(form->AdoItem.asBool("State"));
+    EXPECT_TRUE(form->toolState("bbCheckup").enabled);
+    EXPECT_FALSE(form->toolState("bbReCheckup").enabled);
+    prompter.expectMessage("这条记录还没有审核，不用反审。");
+    form->bbReCheckupClick();
     EXPECT_EQ(prompter.pending(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1"), 0);
     EXPECT_FALSE(form->AdoItem.hasPendingUpdates());
-    EXPECT_FALSE(form->AdoItem.asBool("State"));
-    EXPECT_TRUE(form->toolState("bbCheckup").enabled);
     EXPECT_FALSE(form->editingToolbar());
 
     ASSERT_TRUE(form->runTool("bbRefresh"));
@@ -129,6 +129,14 @@ TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
     // The audit is written at once, with nothing left to save.
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND Checker = :u", { { "u", dm().CurrentUserName } }), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND ProductNO = 'P0'"), 0);
+    // An audited row offers 反审 only; 审核 of it says it is audited.
+    ASSERT_TRUE(form->AdoItem.locate("State", 1));
+    EXPECT_FALSE(form->toolState("bbCheckup").enabled);
+    EXPECT_TRUE(form->toolState("bbReCheckup").enabled);
+    prompter.expectMessage("已审核，不用再审核。");
+    form->bbCheckupClick();
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1"), 2);
 
     // 审核日期 lists the audited rows of that range only.
     form->filters[3].text = "1";
