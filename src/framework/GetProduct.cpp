@@ -323,10 +323,6 @@ QString modelKey(const db::Dataset& Lines, bool stored)
     return parts.join(QChar(0x1F));
 }
 
-} // namespace
-
-namespace {
-
 // A model's texts as the link compares them, trimmed; empty: not given.
 struct ModelTexts {
     QString type, spec, materials;
