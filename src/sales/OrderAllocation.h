@@ -76,7 +76,7 @@ QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr = QStri
 // The line columns AllocateOrderLines makes the shares from, the sizes
 // besides: the source line, the summary's id list, the line's number and
 // quantity, and the group column when the allocation has one. What a save
-// that rebuilds the shares holds its stored lines to (requireLinesAsRead).
+// that rebuilds the shares holds its stored lines to (framework::RequireLinesAsRead).
 QStringList AllocatedLineColumns(const QString& groupField = {});
 
 } // namespace sales

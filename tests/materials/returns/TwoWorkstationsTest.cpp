@@ -119,10 +119,10 @@ struct TwoWorkstations : Returns {
 
 } // namespace
 
-// A saved bill of M001 10, M002 5 (an issue's M002 line spread over two
-// requirement lines) and M001 2 from a named batch. A changes only the 备注
-// (or lowers M001 to 8); B lowers, deletes or adds a line, or lowers the
-// named batch's line, and saves first. A's save would charge B's lines as
+// A saved bill of M001 10 and M002 5 (an issue's M002 line spread over two
+// requirement lines; in the last case also M001 2 from a named batch). A
+// changes only the 备注 (or lowers M001 to 8); B lowers, deletes or adds a
+// line, or lowers the named batch's line, and saves first. A's save would charge B's lines as
 // A read them: it is refused, A keeps its edits, and once refreshed A's
 // same edit saves.
 TEST_F(TwoWorkstations, ASaveOverLinesAnotherWorkstationChangedIsRefused)
@@ -156,10 +156,12 @@ TEST_F(TwoWorkstations, ASaveOverLinesAnotherWorkstationChangedIsRefused)
                 a->AdoItem.setValue(QStringLiteral("WhereSQL"), QStringLiteral(" WHERE a.ID IN (%1,%2)").arg(q1).arg(q2));
                 a->AdoItem.post();
             }
-            addLine(*a, 1, 2);
-            a->AdoItem.edit();
-            a->AdoItem.setValue(QStringLiteral("GIN_ID"), namedBatch);
-            a->AdoItem.post();
+            if (c.b == BChange::LowerNamed) {
+                addLine(*a, 1, 2);
+                a->AdoItem.edit();
+                a->AdoItem.setValue(QStringLiteral("GIN_ID"), namedBatch);
+                a->AdoItem.post();
+            }
             ASSERT_TRUE(saved(*a));
             expectConsistent();
             const QString bill = listNO(*a);
