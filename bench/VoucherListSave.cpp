@@ -49,11 +49,11 @@ double lockedSaveMs(int vouchers)
     const double ms = bench::medianMs(7, [&] {
         list.AdoItem.setRecNo(vouchers / 2);
         list.AdoItem.edit();
-        list.AdoItem.setValue(QStringLiteral("FactMoney"), 1000 + ++run);
+        list.AdoItem.setValue(QStringLiteral("FactMoney"), 100000 + ++run);
         list.AdoItem.post();
         list.writeCache();
     });
-    const int saved = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Receive WHERE FactMoney = :m"), { { QStringLiteral("m"), 1000 + run } }).toInt();
+    const int saved = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Receive WHERE FactMoney = :m"), { { QStringLiteral("m"), 100000 + run } }).toInt();
     if (list.AdoItem.hasPendingUpdates() || saved != 1)
         throw db::DbError(QStringLiteral("the changed amount was not saved (%1 rows hold it, %2 changes pending)")
                               .arg(saved)
