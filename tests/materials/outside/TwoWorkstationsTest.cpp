@@ -51,6 +51,7 @@ struct TwoWorkstations : ::testing::Test, Outside {
     TwoWorkstations()
     {
         conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (2, '加工厂乙', 'JGCY', 0)"));
+        testsupport::grantModuleRights(l.conn(), l.dm().CurrentUserId, materials::TfrmGoodsMove::ModuleNo, QStringLiteral("11111111111"));
     }
 
     // On another workstation: an issue from depot A of qty of the batch
