@@ -51,6 +51,7 @@ struct TwoWorkstations : ::testing::Test, Outside {
     TwoWorkstations()
     {
         conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (2, '加工厂乙', 'JGCY', 0)"));
+        testsupport::grantModuleRights(l.conn(), l.dm().CurrentUserId, materials::TfrmGoodsMove::ModuleNo, QStringLiteral("11111111111"));
     }
 
     // On another workstation: an issue from depot A of qty of the batch
@@ -141,6 +142,10 @@ struct TwoWorkstations : ::testing::Test, Outside {
               [this, typed] { return typed(newBill<materials::TfrmGoodsMachining>(QDate(2024, 3, 15))); } },
             { "托外入库", BatchSource::GoodsIn, 3,
               [this] {
+                  // One outside issue open at a time: the picker offers its line only.
+                  conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO IN (SELECT ListNO FROM GoodsOutTW_Master)"));
+                  for (const char* t : { "GoodsINTW_Detail", "GoodsOutTW_Item", "GoodsOutTW_Master" })
+                      conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
                   outsideIssue(QDate(2024, 3, 14), { { 1, 10, 2.0, 3, 6 } });
                   auto r = newBill<materials::TfrmGoodsINTW>(QDate(2024, 3, 15));
                   pickAll(*r);
