@@ -11,6 +11,7 @@
 #include "framework/ui/ListViews.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QTableView>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -91,6 +92,29 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     splitter->addWidget(panel2);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({ 145, 800 });
+    // The bill list widens to show its columns whole once its rows come
+    // (a bill number cut at the pane's edge reads as another), up to a
+    // third of the window; a list narrowed by the user since stays so
+    // until the next reload.
+    connect(
+        m_list->model(), &QAbstractItemModel::modelReset, splitter,
+        [this, splitter] {
+            QTableView* v = m_list->view();
+            int need = v->verticalHeader()->width() + 2 * v->frameWidth() + 4;
+            for (int c = 0; c < m_list->model()->columnCount(); ++c)
+                if (!v->isColumnHidden(c))
+                    need += v->columnWidth(c);
+            QList<int> sizes = splitter->sizes();
+            if (sizes.size() != 2 || m_list->model()->rowCount() == 0)
+                return;
+            const int want = std::min(need, std::max(sizes[0], (sizes[0] + sizes[1]) / 3));
+            if (sizes[0] < want) {
+                sizes[1] -= want - sizes[0];
+                sizes[0] = want;
+                splitter->setSizes(sizes);
+            }
+        },
+        Qt::QueuedConnection);
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));

@@ -3,23 +3,35 @@
 // made-up one; a tick in the rights grids is a change 保存 stores at once;
 // the administrator finds a new report in 报表查询 without granting it, and
 // a user without a granted report is told where reports are granted; the
-// windows carry their captions without the menus' accelerator marks.
+// windows carry their captions without the menus' accelerator marks; the
+// template designer opened with no window open shows and stores the layout
+// of the report it names.
 
 #include "Desktop.h"
+#include "SiteData.h"
 
 #include "core/DataModule.h"
 #include "core/InitialData.h"
+#include "core/ui/Main.h"
+#include "framework/printing/ReportDesign.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "system/Role.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -71,7 +83,88 @@ void tickCell(qtwalk::Desktop& d, framework::DBGrid* g, int row, const QString& 
     QApplication::processEvents();
 }
 
+// The files of PrintSet, each with a digest of its content.
+QMap<QString, QByteArray> printSetFiles(qtwalk::Desktop& d)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(d.dm().AppPath + QStringLiteral("PrintSet"));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+QStringList designTexts(const printing::Report& r)
+{
+    QStringList texts;
+    for (const auto& page : r.pages)
+        for (const auto& band : page.bands)
+            for (const auto& o : band.objects)
+                texts << o.text;
+    return texts;
+}
+
+
 } // namespace
+
+// The sales order printed (its template written and its layout the report
+// object's), then 产品库存查询 opened and closed: with no window open,
+// 报表模板设计 names 产品库存查询 and shows its own layout, and 保存 writes
+// 产品库存查询's template only, holding that layout.
+TEST(DeskAdmin, TheTemplateDesignerWithNoWindowOpenShowsAndStoresTheNamedReportsLayout)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty())
+        GTEST_SKIP() << "the archiver 7zz is not installed";
+    qtwalk::Desktop d;
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, Create_Date) "
+                          "VALUES ('O1', 'D261213-001', 0, 1, '华南鞋业', 1, '华南鞋业', 0, :d)"),
+           { { QStringLiteral("d"), d.db().clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES ('O1', 'A100', '女鞋', '双', 30, 20)"));
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.printPreview();
+    ASSERT_TRUE(printSetFiles(d).contains(QStringLiteral("销售订单管理.fr3"))) << d.where().toStdString();
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("产品库存查询"));
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+    const QMap<QString, QByteArray> before = printSetFiles(d);
+
+    d.step(QStringLiteral("工具 / 报表模板设计 with no window open"));
+    QAction* designer = qtwalk::menuItem(d.main(), QStringLiteral("工具(&T)"), QStringLiteral("报表模板设计"));
+    ASSERT_NE(designer, nullptr) << d.where().toStdString();
+    QString title;
+    d.expectDialog(QStringLiteral("报表设计"), [&](QDialog& dlg) {
+        title = dlg.windowTitle();
+        d.screenshotOf(dlg, QStringLiteral("template-designer-no-window"));
+        d.expect(QStringLiteral("模板已保存。"), QStringLiteral("OK"));
+        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("保存(&S)"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        dlg.reject();
+    });
+    designer->trigger();
+    QApplication::processEvents();
+    d.expectNothingPending();
+    EXPECT_EQ(title, QStringLiteral("报表设计 - 产品库存查询"));
+
+    // Only 产品库存查询's template is new; the sales order's is as it was.
+    QMap<QString, QByteArray> after = printSetFiles(d);
+    EXPECT_TRUE(after.contains(QStringLiteral("产品库存查询.fr8"))) << QStringList(after.keys()).join(QLatin1Char(' ')).toStdString();
+    after.remove(QStringLiteral("产品库存查询.fr8"));
+    EXPECT_EQ(after, before);
+
+    // What it holds is 产品库存查询's layout, nothing of the sales order's.
+    d.dm().form.ReportName = QStringLiteral("产品库存查询");
+    const QStringList texts = designTexts(printing::openDesign(d.dm()).report);
+    EXPECT_TRUE(texts.contains(QStringLiteral("产品库存查询"))) << texts.join(QLatin1Char('|')).toStdString();
+    for (const QString& t : texts) {
+        EXPECT_FALSE(t.contains(QStringLiteral("销售订单")) || t.contains(QStringLiteral("OrderNO")) || t.contains(QStringLiteral("大写")))
+            << t.toStdString();
+    }
+}
 
 TEST(DeskAdmin, TheReportDesignerTakesSqlOnlyForTheReportItOpened)
 {

@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -59,6 +60,25 @@ template <class W>
 W* named(qtwalk::Desktop& d, const QString& name)
 {
     return d.window() ? d.window()->widget()->findChild<W*>(name) : nullptr;
+}
+
+// The columns of g whose title or values do not show whole, with what they cut.
+QString cutColumns(framework::DBGrid* g)
+{
+    QStringList cut;
+    QTableView* v = g->view();
+    const QFontMetrics fm = v->fontMetrics();
+    for (int col = 0; col < g->model()->columnCount(); ++col) {
+        if (v->isColumnHidden(col))
+            continue;
+        QStringList texts;
+        for (int row = 0; row < g->model()->rowCount(); ++row)
+            texts << g->model()->data(g->model()->index(row, col), Qt::DisplayRole).toString();
+        for (const QString& t : texts)
+            if (fm.horizontalAdvance(t) + 6 > v->columnWidth(col))
+                cut << t;
+    }
+    return cut.join(QLatin1Char('|'));
 }
 
 // An input box: types text over its default and presses Enter.
@@ -225,6 +245,8 @@ TEST(WindowFamilies, ReconciliationFindsSettlesAndPreviewsTheDeliveries)
     EXPECT_EQ(d.cell(billsGrid, 0, QStringLiteral("BillNO")).toStdString(), "F261205-001") << d.where().toStdString();
     EXPECT_EQ(d.cell(billsGrid, 0, QStringLiteral("Customer")).toStdString(), "华南鞋业") << d.where().toStdString();
     EXPECT_EQ(d.cell(billsGrid, 0, QStringLiteral("Money")).toDouble(), 200) << d.where().toStdString();
+    EXPECT_EQ(cutColumns(billsGrid).toStdString(), "") << d.where().toStdString();
+    d.screenshot(QStringLiteral("customer-reconcile-bills"));
 
     const QString settled = QStringLiteral("SELECT COUNT(*) FROM Sale_Master WHERE IsCheck = 1");
     // The dialog offers the last day of November, before the delivery.
@@ -627,7 +649,7 @@ TEST(WindowFamilies, ProductReceiptListNamesItsDepot)
     c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('CP1', '成品一仓', '成品仓库')"));
     c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign) VALUES ('01', '女鞋', 1)"));
     c.exec(QStringLiteral("INSERT INTO ProductWGIn_Master (ListNO, BillNO, BillType, State, DepotNO, IsUseSize, SizeTypeNO, Create_Date) "
-                          "VALUES ('P1', 'RK261213-01', 'A', 0, 'CP1', 1, '01', :d)"),
+                          "VALUES ('P1', 'R261213-0001', 'A', 0, 'CP1', 1, '01', :d)"),
            { { QStringLiteral("d"), d.db().clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
     d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("产品入库单"));
     framework::DBGrid* list = d.grid(QStringLiteral("DBGrid2"));
@@ -639,6 +661,8 @@ TEST(WindowFamilies, ProductReceiptListNamesItsDepot)
         << d.where().toStdString() << ": " << joined(titles).toStdString();
     EXPECT_EQ(d.cell(list, 0, QStringLiteral("Depot")).toStdString(), "成品一仓") << d.where().toStdString();
     EXPECT_EQ(d.cell(list, 0, QStringLiteral("SizeTypeName")).toStdString(), "女鞋") << d.where().toStdString();
+    EXPECT_EQ(cutColumns(list).toStdString(), "") << d.where().toStdString();
+    d.screenshot(QStringLiteral("product-receipt-bill-list"));
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }
 
@@ -835,5 +859,22 @@ TEST(WindowFamilies, ProductionOrderSizeTypeBoxHasRoomForTheName)
     EXPECT_GE(field.width(), 32 + box->fontMetrics().horizontalAdvance(QStringLiteral("男式皮鞋")))
         << d.where().toStdString() << ": the box is " << box->width() << " pixels wide";
     d.screenshot(QStringLiteral("production-order-size-type"));
+    EXPECT_TRUE(d.close()) << d.where().toStdString();
+}
+
+// 产品出入库明细 shows its period with leading zeros, as every date of the
+// program reads ("2026-12-07", not "2026-12-7").
+TEST(WindowFamilies, FilterDatesShowLeadingZeros)
+{
+    qtwalk::Desktop d;
+    d.dm().sys.ReportDays = 9;
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("产品出入库明细"));
+    ASSERT_NE(d.window(), nullptr);
+    const QList<QDateEdit*> dates = d.window()->widget()->findChildren<QDateEdit*>();
+    ASSERT_FALSE(dates.isEmpty());
+    const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    for (QDateEdit* e : dates)
+        EXPECT_TRUE(iso.match(e->text()).hasMatch()) << e->text().toStdString();
+    d.screenshot(QStringLiteral("product-ledger-filter-dates"));
     EXPECT_TRUE(d.close()) << d.where().toStdString();
 }

@@ -2,6 +2,7 @@
 #include "fixtures/ScriptedPrompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -112,6 +113,26 @@ TEST(QtPrompter, ShowsAMessageBoxWithCaptionIconButtonsAndDefault)
     EXPECT_EQ(seenTitle, QStringLiteral("青石"));
     EXPECT_EQ(seenText, QStringLiteral("<b>A&B</b> 真的要退出吗？  "));
     EXPECT_EQ(seenIcon, QMessageBox::Question);
+}
+
+// A short text in a box titled with the program's name: the box is wide
+// enough for its whole title beside the title bar's icon and buttons.
+TEST(QtPrompter, ABoxIsAsWideAsItsTitle)
+{
+    core::QtPrompter p;
+    const QString title = QStringLiteral("青石送货单软件");
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+        QDir().mkpath(dir);
+        box->grab().save(dir + QStringLiteral("/password-changed-box.png"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    p.message(QStringLiteral("密码已修改成功！"), title, core::Icon::Information, core::Ok, core::Ok);
+    EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 100);
 }
 
 TEST(QtPrompter, DialogFormsRunThroughTheirRegisteredViewAndUnknownKindsReportAnError)

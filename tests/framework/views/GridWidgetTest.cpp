@@ -265,3 +265,41 @@ TEST(GridWidgetOpening, ColumnsOpenWideEnoughForTheirCaptionsAndValues)
     QApplication::processEvents();
     EXPECT_GE(width("UserName"), fm.horizontalAdvance(name) + 6);
 }
+
+// A list shown before its rows come (a query run after the window opens):
+// the columns that opened on no rows widen to the first rows.
+TEST(GridWidgetOpening, ColumnsOpenedOnNoRowsWidenToTheFirstRows)
+{
+    // The same query's result: none, then one row.
+    const auto result = [](db::Dataset& ds, const QString& bill) {
+        ds.addField(QStringLiteral("BillNO"), db::FieldType::String, 30).displayWidth = 6;
+        db::FieldDef& date = ds.addField(QStringLiteral("Sale_Date"), db::FieldType::DateTime);
+        date.displayWidth = 6;
+        date.displayFormat = QStringLiteral("yyyy-MM-dd");
+        ds.createDataset();
+        if (bill.isEmpty())
+            return;
+        ds.append();
+        ds.setValue(QStringLiteral("BillNO"), bill);
+        ds.setValue(QStringLiteral("Sale_Date"), QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+        ds.post();
+    };
+    db::Dataset none, first;
+    result(none, {});
+    result(first, QStringLiteral("R261215-0001"));
+    DBGrid grid;
+    grid.resize(600, 300);
+    grid.setDataset(&none);
+    grid.show();
+    QApplication::processEvents();
+    const QFontMetrics fm = grid.view()->fontMetrics();
+    const auto width = [&](const char* field) { return grid.view()->columnWidth(grid.model()->columnOf(QLatin1String(field))); };
+    const int empty = width("BillNO");
+
+    grid.setDataset(&first);
+    QApplication::processEvents();
+    EXPECT_GE(width("BillNO"), fm.horizontalAdvance(QStringLiteral("R261215-0001")) + 6);
+    EXPECT_GE(width("Sale_Date"), fm.horizontalAdvance(QStringLiteral("2026-12-15")) + 6);
+    EXPECT_GT(width("BillNO"), empty);
+
+}

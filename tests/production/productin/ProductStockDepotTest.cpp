@@ -3,12 +3,29 @@
 // one that names none, a stock-out note, and returns of two products that
 // share a model. The depots must add up to the total, each depot of the
 // stock query must be what the ledger moves in and out of it, and a return
-// must raise the stock of the product it returns.
+// must raise the stock of the product it returns. The ledger printed on
+// the default layout shows every figure whole, with its total row.
 
 #include "fixtures/ProductionDb.h"
+#include "framework/printing/FastReportPrint.h"
+#include "framework/printing/ReportRender.h"
 #include "production/ProductStock.h"
 
+#include <QDir>
+#include <QProcess>
+
 namespace {
+
+class KeptPages : public printing::ReportOutput {
+public:
+    std::vector<printing::PreparedReport> shown;
+    void preview(const printing::PreparedReport& r, const std::function<void()>&) override { shown.push_back(r); }
+    bool print(const printing::PreparedReport& r) override
+    {
+        shown.push_back(r);
+        return true;
+    }
+};
 
 using production::TfrmProductStock;
 using production::TfrmProductStockMX;
@@ -264,3 +281,67 @@ TEST_F(ProductStockDepotTest, ReturnIsBookedToTheProductItReturns)
 }
 
 } // namespace
+
+// 出库明细账 printed with nothing in PrintSet (the default layout): every
+// cell - titles, figures, names, bill numbers - shows its text whole, the
+// total row under 金额 is the grid's, and the PDF reads every amount whole.
+TEST_F(ProductStockDepotTest, ThePrintedLedgerShowsEveryFigureWholeAndItsTotal)
+{
+    dm().sys.PricePoint = 2;
+    dm().sys.MoneyPoint = 2;
+    receipt(QStringLiteral("R1"), "1", standard, 40);
+    delivery("Sale", QStringLiteral("20240305-001"), 1, QVariant(), standard, 15);
+    delivery("Sale", QStringLiteral("20240305-002"), 2, QVariant(), standard, 12);
+    delivery("SaleOut", QStringLiteral("20240305-003"), 1, QVariant(), standard, 6);
+    KeptPages pages;
+    printing::setReportOutput(&pages);
+    struct Unset {
+        ~Unset() { printing::setReportOutput(nullptr); }
+    } unset;
+
+    TfrmProductStockMX mx(dm());
+    mx.open();
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DateFrom), QStringLiteral("2024-03-01"));
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DepotBox), {});
+    mx.RzPageControl1Change(1);
+    mx.bbFindClick();
+    db::Dataset& out = mx.page(1);
+    out.fetchAll();
+    QStringList amounts;
+    for (int r = 0; r < out.recordCount(); ++r)
+        amounts << QString::number(out.valueAt(r, QStringLiteral("Money")).toDouble(), 'f', 2);
+    amounts.sort();
+    ASSERT_EQ(amounts, (QStringList{ "180.00", "360.00", "450.00" }));
+    ASSERT_TRUE(mx.runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(pages.shown.size(), 1u);
+    const printing::PreparedReport& r = pages.shown.front();
+
+    const QStringList titles = r.rowTexts(0, printing::BandType::ColumnHeader);
+    const int money = int(titles.indexOf(QStringLiteral("金额")));
+    ASSERT_GE(money, 0) << titles.join(QLatin1Char('|')).toStdString();
+    QStringList printed;
+    for (int row = 0; row < 3; ++row)
+        printed << r.rowTexts(0, printing::BandType::MasterData, row).value(money);
+    printed.sort();
+    EXPECT_EQ(printed, amounts);
+    const QStringList total = r.rowTexts(0, printing::BandType::ReportSummary);
+    EXPECT_EQ(total.value(money), QStringLiteral("990.00")) << total.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(total.contains(QStringLiteral("合计"))) << total.join(QLatin1Char('|')).toStdString();
+    for (const auto band : { printing::BandType::ColumnHeader, printing::BandType::MasterData, printing::BandType::ReportSummary })
+        for (const printing::PreparedItem* i : r.texts(0, band))
+            EXPECT_GE(i->rect.width() - 4, printing::textWidth(i->text, i->font)) << i->text.toStdString();
+
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    const QString pdf = dir + QStringLiteral("/product-ledger-out-%1.pdf").arg(testsupport::backendName());
+    ASSERT_TRUE(printing::exportPdf(r, pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    if (!text.waitForStarted())
+        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(text.waitForFinished());
+    const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& want : amounts + QStringList{ QStringLiteral("990.00"), QStringLiteral("20240305-001"),
+                                                      QStringLiteral("未指定仓库"), QStringLiteral("华南鞋业") })
+        EXPECT_TRUE(extracted.contains(want)) << want.toStdString() << " not in the PDF's text:\n" << extracted.toStdString();
+}
