@@ -8,6 +8,7 @@
 
 #include "core/DataModule.h"
 #include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
 #include "sales/ReSale.h"
 
 #include <QApplication>
@@ -100,7 +101,8 @@ TEST(FirstWeek, ASizeTypeMustNameItsSizes)
 }
 
 // 销售退货管理: 审核 and 反审 follow the row the clerk is on, after an audit
-// and after a save; the audited row cannot be audited again.
+// and after a save. (The buttons are named by their items: a column of the
+// list is titled 审核 too.)
 TEST(FirstWeek, ReturnAuditButtonsFollowTheCurrentRow)
 {
     qtwalk::Desktop d;
@@ -115,8 +117,8 @@ TEST(FirstWeek, ReturnAuditButtonsFollowTheCurrentRow)
     ASSERT_EQ(d.lines()->model()->rowCount(), 2);
     auto pair = [&d] {
         return QStringLiteral("审核 %1, 反审 %2")
-            .arg(d.enabled(QStringLiteral("审核")) ? QStringLiteral("on") : QStringLiteral("off"),
-                 d.enabled(QStringLiteral("反审")) ? QStringLiteral("on") : QStringLiteral("off"));
+            .arg(d.enabled(QStringLiteral("bbCheckup")) ? QStringLiteral("on") : QStringLiteral("off"),
+                 d.enabled(QStringLiteral("bbReCheckup")) ? QStringLiteral("on") : QStringLiteral("off"));
     };
     const QString auditOnly = QStringLiteral("审核 on, 反审 off");
     const QString unauditOnly = QStringLiteral("审核 off, 反审 on");
@@ -124,7 +126,7 @@ TEST(FirstWeek, ReturnAuditButtonsFollowTheCurrentRow)
     d.clickCell(d.lines(), 0, QStringLiteral("ProductNO"));
     EXPECT_EQ(pair(), auditOnly) << d.where().toStdString();
     d.expectDialog(QStringLiteral("ChooseDlg"), pressOk);
-    d.click(QStringLiteral("审核"));
+    d.click(QStringLiteral("bbCheckup"));
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND ProductNO = 'A100'")), 1);
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 1);
     EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("ProductNO")), QStringLiteral("A100"));
@@ -149,7 +151,7 @@ TEST(FirstWeek, ReturnAuditButtonsFollowTheCurrentRow)
     d.clickCell(d.lines(), 0, QStringLiteral("ProductNO"));
     EXPECT_EQ(pair(), unauditOnly) << d.where().toStdString();
     d.expect(QStringLiteral("真的要反审所选数据吗"));
-    d.click(QStringLiteral("反审"));
+    d.click(QStringLiteral("bbReCheckup"));
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 0);
     EXPECT_EQ(pair(), auditOnly) << d.where().toStdString();
 }

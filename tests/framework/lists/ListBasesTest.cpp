@@ -335,7 +335,7 @@ TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndWritesThemAtOnce)
         f->AdoItem.setRecNo(k.row);
         EXPECT_EQ(f->toolState(QStringLiteral("bbCheckup")).enabled, k.auditOffered);
         EXPECT_EQ(f->toolState(QStringLiteral("bbReCheckup")).enabled, !k.auditOffered);
-        prompter.expectMessage(QLatin1String(k.told));
+        prompter.expectMessage(QString::fromUtf8(k.told));
         if (QLatin1String(k.pressed) == QLatin1String("bbCheckup"))
             f->bbCheckupClick();
         else
