@@ -17,6 +17,10 @@ constexpr qint64 kRepeatWindowMs = 5000;
 bool readsOneTable(const db::Dataset& ds, const QString& table);
 void keepFirstTwoLines(db::Dataset& ds);
 bool isEditingState(const db::Dataset& ds);
+// A value as read and as it stands now mean the same (numbers by value,
+// a missing value as an empty text): a post that rewrote a cell with what
+// it held is no change.
+bool sameAsRead(const QVariant& now, const QVariant& read);
 // Re-reads the State of bill listNO in master inside the running transaction
 // (on PostgreSQL locking its row: a second workstation waits there, then sees
 // the new state). The refusal when the stored state is refusedState (0 open,

@@ -228,9 +228,12 @@ QString TfrmBase2::useGuardRefusal(bool wholeBill, const QString& listNO)
                 lines.enableControls();
             });
             QStringList columns = g.columns;
+            // The product a post links a typed model to is no change of what
+            // the line holds, so it never counts against a used line.
             if (columns.isEmpty())
                 for (const QString& f : lines.fieldNames())
-                    if (lines.field(f).kind == db::FieldKind::Data && lines.field(f).inUpdate)
+                    if (lines.field(f).kind == db::FieldKind::Data && lines.field(f).inUpdate
+                        && f.compare(QStringLiteral("P_ID"), Qt::CaseInsensitive) != 0)
                         columns << f;
             for (int r = 0; r < lines.recordCount(); ++r) {
                 if (lines.updateStatusAt(r) != db::UpdateStatus::Modified)
@@ -240,7 +243,7 @@ QString TfrmBase2::useGuardRefusal(bool wholeBill, const QString& listNO)
                     continue;
                 lines.setRecNo(r + 1);
                 for (const QString& col : std::as_const(columns)) {
-                    if (lines.hasField(col) && lines.value(col) != lines.oldValue(col)) {
+                    if (lines.hasField(col) && !sameAsRead(lines.value(col), lines.oldValue(col))) {
                         changed << key;
                         break;
                     }

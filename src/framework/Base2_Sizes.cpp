@@ -1,6 +1,7 @@
 // The size columns of a bill's lines: fields, labels, footers, the columns
 // shown, and the size list of a print.
 #include "framework/Base2.h"
+#include "framework/Base2Private.h"
 
 #include "core/GridModel.h"
 #include "core/Sizes.h"
@@ -45,6 +46,14 @@ bool isNumber(const QVariant& v)
     }
 }
 
+double sizeWeight(core::TDM& dm, const QString& label)
+{
+    // As the sizes' sum counts them.
+    return !dm.CountFeetAsPairs && (label == QStringLiteral("左脚") || label == QStringLiteral("右脚")) ? 0.5 : 1.0;
+}
+
+} // namespace
+
 // A value as read and as it stands now mean the same: numbers by value (a
 // driver may read 1 where the field holds 1.0), texts by their text, a
 // missing value as an empty text.
@@ -59,14 +68,6 @@ bool sameAsRead(const QVariant& now, const QVariant& read)
     const QString b = isNull(read) ? QString() : read.toString();
     return a == b;
 }
-
-double sizeWeight(core::TDM& dm, const QString& label)
-{
-    // As the sizes' sum counts them.
-    return !dm.CountFeetAsPairs && (label == QStringLiteral("左脚") || label == QStringLiteral("右脚")) ? 0.5 : 1.0;
-}
-
-} // namespace
 
 bool TfrmBase2::lineChanged(const db::Dataset& line)
 {

@@ -718,7 +718,7 @@ TEST_F(MakeTest, AnOlderLineInUseNeverLocksItsProductionOrder)
     f.AdoItem.first();
     f.AdoItem.edit();
     f.AdoItem.setValue(QStringLiteral("Size39"), 10);
-    prompter.expectMessage(QStringLiteral("本条采购计划已有产品入库，不能再更改此条记录！"));
+    prompter.expectMessage(QStringLiteral("本条生产指令单明细已有产品入库，不能再更改此条记录！"));
     EXPECT_THROW(f.AdoItem.post(), db::Abort);
 }
 
