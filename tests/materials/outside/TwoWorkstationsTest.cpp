@@ -6,7 +6,7 @@
 // is gone, and every line of an audited stock-taking is booked at its day.
 
 #include "OutsideFixture.h"
-
+#include "fixtures/WhileAsked.h"
 #include "fixtures/Workstations.h"
 #include "materials/GoodsMove.h"
 #include "materials/StockModel.h"
@@ -20,32 +20,7 @@ using materials::BatchSource;
 
 namespace {
 
-// Passes every prompt on to `next`; the first message containing `when`
-// first lets another workstation act (`meanwhile`) while it is open.
-class WhileAsked : public core::Prompter {
-public:
-    WhileAsked(core::Prompter& next, QString when, std::function<void()> meanwhile)
-        : m_next(next), m_when(std::move(when)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    int message(const QString& text, const QString& caption, core::Icon icon, int buttons, int defaultButton) override
-    {
-        if (m_meanwhile && text.contains(m_when))
-            std::exchange(m_meanwhile, {})();
-        return m_next.message(text, caption, icon, buttons, defaultButton);
-    }
-    bool input(const QString& c, const QString& p, QString& v) override { return m_next.input(c, p, v); }
-    QString openFile(const QString& c, const QString& d, const QString& f) override { return m_next.openFile(c, d, f); }
-    QString saveFile(const QString& c, const QString& d, const QString& f) override { return m_next.saveFile(c, d, f); }
-    QString chooseFolder(const QString& c, const QString& d) override { return m_next.chooseFolder(c, d); }
-    bool runDialog(core::DialogForm& form) override { return m_next.runDialog(form); }
-    bool acted() const { return !m_meanwhile; }
-
-private:
-    core::Prompter& m_next;
-    QString m_when;
-    std::function<void()> m_meanwhile;
-};
+using testsupport::WhileAsked;
 
 struct TwoWorkstations : ::testing::Test, Outside {
     TwoWorkstations()
