@@ -284,13 +284,6 @@ public:
     // document that uses them: a use guard of those lines takes this lock
     // too, see UseGuard). Taken before the order lines' lock.
     void lockUsedLines(const QString& table, const db::Dataset& lines, const QString& column);
-    // For a save that rebuilds rows from the window's lines (the shares of an
-    // allocation): refuses it, as a line changed meanwhile (db::StaleRowError),
-    // when the stored bill's lines of table are no longer the lines `lines`
-    // read - another workstation changed, added or deleted one - since the
-    // rows rebuilt from this window's copy would undo that change. Call it
-    // inside the save's lock (takeOpenQuantities); a new bill passes.
-    void requireLinesAsRead(db::Dataset& lines, const QString& table);
     // ---- guards of lines that other documents use ------------------------------
     // A stored line another document uses (an order line delivered from, a
     // batch charged, a production line reported) may not be deleted, and

@@ -273,12 +273,6 @@ void TfrmBase2::lockUsedLines(const QString& table, const db::Dataset& lines, co
     lockSourceLines(table, ids);
 }
 
-void TfrmBase2::requireLinesAsRead(db::Dataset& lines, const QString& table)
-{
-    if (!inserting())
-        lines.requireRowsAsRead(table, kListNO, currentListNO());
-}
-
 void TfrmBase2::bbSaveClick()
 {
     Q_EMIT focusLines();
