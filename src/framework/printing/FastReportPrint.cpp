@@ -719,7 +719,9 @@ QString& currentReportName()
     return name;
 }
 
-Report settingsLayout(core::TDM& dm, const QString& n)
+// The layout rules of report n: the size columns' alignment and the site's
+// special layout, whose extra height every band row takes.
+static LayoutRules layoutRulesOf(core::TDM& dm, const QString& n)
 {
     LayoutRules rules;
     rules.sizeAlign = dm.print.SizeColumnAlign;
@@ -728,6 +730,12 @@ Report settingsLayout(core::TDM& dm, const QString& n)
     rules.dataH += rules.special.AddHeight;
     rules.sumH += rules.special.AddHeight;
     rules.totalH += rules.special.AddHeight;
+    return rules;
+}
+
+Report settingsLayout(core::TDM& dm, const QString& n)
+{
+    LayoutRules rules = layoutRulesOf(dm, n);
     const QString file = reportFile(dm, n, QStringLiteral(".dat"));
     Report report;
     buildFromSettings(dm, n, readPrintSettings(file, n, SettingsReader::Print, dm.CompanyName), rules, report);
@@ -755,13 +763,7 @@ GridReport buildGridReport(core::TDM& dm)
     const QString n = dm.form.ReportName;
     GridReport out;
     Report& report = out.report;
-    LayoutRules rules;
-    rules.sizeAlign = dm.print.SizeColumnAlign;
-    rules.special = readSpecialLayout(reportFile(dm, n, QStringLiteral("_特殊.txt")));
-    rules.headerH += rules.special.AddHeight;
-    rules.dataH += rules.special.AddHeight;
-    rules.sumH += rules.special.AddHeight;
-    rules.totalH += rules.special.AddHeight;
+    LayoutRules rules = layoutRulesOf(dm, n);
 
     QString settingsFile = reportFile(dm, n, QStringLiteral(".dat"));
     bool templateMode = false;
