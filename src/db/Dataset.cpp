@@ -58,6 +58,7 @@ DsRow* Dataset::Impl::newRow()
     r->status = UpdateStatus::Inserted;
     r->values = RowValues(int(fields.size()));
     DsRow* p = r.get();
+    touch(p);
     rows.push_back(std::move(r));
     return p;
 }
@@ -262,6 +263,8 @@ void Dataset::Impl::clearRows()
     pager.reset();
     view.clear();
     rows.clear();
+    touched.clear();
+    touchedAll = false;
     arena.reset();
     cur = -1;
     bof = eof = true;

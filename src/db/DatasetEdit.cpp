@@ -290,6 +290,8 @@ void Dataset::post()
             if (d->fields[i]->kind == FieldKind::Data && int(i) < r->old.size())
                 changed = !sameValue(r->values[int(i)], r->old[int(i)]);
         r->status = changed ? UpdateStatus::Modified : UpdateStatus::Unmodified;
+        if (changed)
+            d->touch(r);
     }
     d->modifiedFlag = false;
     d->editBackup = DsRow();
@@ -320,6 +322,7 @@ void Dataset::cancel()
         r->values = d->editBackup.values;
         r->old = d->editBackup.old;
         r->status = d->editBackup.status;
+        d->touch(r);
         d->notifyRowChanged(d->cur);
     }
     d->modifiedFlag = false;
@@ -348,6 +351,7 @@ void Dataset::remove()
         // identify it when the deletion is written.
         r->values = d->editBackup.values;
         r->status = d->editBackup.status;
+        d->touch(r);
         d->editBackup = DsRow();
         d->modifiedFlag = false;
     }
@@ -355,8 +359,10 @@ void Dataset::remove()
     d->view.erase(d->view.begin() + vi);
     if (r->status == UpdateStatus::Inserted)
         d->rows.erase(d->rows.begin() + d->storedIndex(r));
-    else
+    else {
         r->status = UpdateStatus::Deleted;
+        d->touch(r);
+    }
     d->cur = d->view.empty() ? -1 : std::min(vi, int(d->view.size()) - 1);
     d->bof = d->view.empty();
     d->eof = d->view.empty();

@@ -402,6 +402,8 @@ void Dataset::loadFromBytes(const QByteArray& data)
         for (DsRow& r : rows) {
             r.id = d->nextId++;
             d->rows.push_back(std::make_unique<DsRow>(std::move(r)));
+            if (d->rows.back()->status != UpdateStatus::Unmodified)
+                d->touch(d->rows.back().get());
         }
     });
 }

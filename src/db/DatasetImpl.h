@@ -77,6 +77,21 @@ struct Dataset::Impl {
     bool eof = true;
     qint64 nextId = 1;
     int generation = 0;                            // changes at open/close/load: stale restores are dropped
+    // Rows that may hold changes not written: a row is put here whenever it
+    // takes a status other than Unmodified. Rows since written, dropped or
+    // freed may linger; changedRows() checks each against rows. A save of one
+    // changed row in a list of thousands then looks at that row, not at the
+    // list. Past a few rows it is cheaper to look at every row (touchedAll).
+    static constexpr size_t kFollowed = 8;
+    mutable std::vector<const DsRow*> touched;
+    mutable bool touchedAll = false;
+    void touch(const DsRow* r);
+    struct Changed {
+        size_t at;   // index in rows
+        DsRow* row;
+    };
+    // The rows whose status is not Unmodified, in stored order.
+    std::vector<Changed> changedRows() const;
 
     // Editing.
     DsRow editBackup;

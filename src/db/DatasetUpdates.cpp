@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace db {
 
@@ -30,20 +31,30 @@ bool safeName(const QString& s)
     return true;
 }
 
-// The exact rows before an apply, so that a failure or a rollback puts the
-// cache back as it was (identities written back included).
+// The rows before an apply, so that a failure or a rollback puts the cache
+// back as it was (identities written back included). Only the rows with
+// changes are copied, with their places: an apply and its merge leave an
+// unchanged row alone, so such a row edited since goes back to the stored
+// values it still holds, as a cancel would. A list of thousands of rows with
+// one changed costs one copy, not thousands.
 struct Snapshot {
-    std::vector<DsRow> rows;
+    std::vector<std::pair<size_t, DsRow>> changed; // place in rows, copy; by place
+    std::vector<qint64> changedIds;                // sorted
+    qint64 nextId = 0;                             // rows with this id or later came since
     qint64 currentId = -1;
     int generation = 0;
 };
 
-std::shared_ptr<Snapshot> takeSnapshot(const Dataset::Impl& d)
+std::shared_ptr<Snapshot> takeSnapshot(const Dataset::Impl& d, const std::vector<Dataset::Impl::Changed>& changed)
 {
     auto s = std::make_shared<Snapshot>();
-    s->rows.reserve(d.rows.size());
-    for (const auto& r : d.rows)
-        s->rows.push_back(*r);
+    s->changed.reserve(changed.size());
+    for (const auto& c : changed) {
+        s->changed.emplace_back(c.at, *c.row);
+        s->changedIds.push_back(c.row->id);
+    }
+    std::sort(s->changedIds.begin(), s->changedIds.end());
+    s->nextId = d.nextId;
     const DsRow* c = d.current();
     s->currentId = c ? c->id : -1;
     s->generation = d.generation;
@@ -56,11 +67,29 @@ void restoreSnapshot(Dataset::Impl& d, const Snapshot& s)
         return; // the dataset was closed or reloaded since: nothing of it to restore
     const DsRow* c = d.current();
     const qint64 oldId = c ? c->id : -1;
-    d.rows.clear();
+    // The rows that were unchanged keep their order among themselves (rows
+    // only move by being dropped or by rows coming in between); the copies
+    // go back in at their places, the rows that came since go.
+    std::vector<std::unique_ptr<DsRow>> rows;
+    rows.reserve(d.rows.size() + s.changed.size());
+    for (auto& r : d.rows) {
+        if (r->id >= s.nextId || std::binary_search(s.changedIds.begin(), s.changedIds.end(), r->id))
+            continue;
+        if (r->status != UpdateStatus::Unmodified) {
+            r->values = r->old;
+            r->status = UpdateStatus::Unmodified;
+            d.recalc(r.get());
+        }
+        rows.push_back(std::move(r));
+    }
+    for (const auto& [at, copy] : s.changed) {
+        auto row = std::make_unique<DsRow>(copy);
+        d.touch(row.get());
+        rows.insert(rows.begin() + long(std::min(at, rows.size())), std::move(row));
+    }
+    d.rows = std::move(rows);
     if (d.pager)
         d.pager->rescan = true;
-    for (const DsRow& r : s.rows)
-        d.rows.push_back(std::make_unique<DsRow>(r));
     d.rebuildView(s.currentId);
     d.reshaped(oldId);
 }
@@ -175,21 +204,78 @@ private:
     std::map<QByteArray, std::unique_ptr<Prepared>> m_statements;
 };
 
-// The change log is done with: deleted rows go, the rest become stored values.
-void mergeRows(Dataset::Impl& d)
+// The change log of these rows is done with: deleted rows go, the others
+// become stored values. A row without changes keeps its values as read.
+void mergeRows(Dataset::Impl& d, const std::vector<Dataset::Impl::Changed>& changed)
 {
     if (d.pager)
         d.pager->rescan = true;
-    for (size_t i = d.rows.size(); i-- > 0;) {
-        DsRow& r = *d.rows[i];
-        if (r.status == UpdateStatus::Deleted) {
-            d.rows.erase(d.rows.begin() + long(i));
-            continue;
+    for (auto c = changed.rbegin(); c != changed.rend(); ++c) {
+        if (c->row->status == UpdateStatus::Deleted) {
+            d.rows.erase(d.rows.begin() + long(c->at));
+        } else {
+            c->row->old = c->row->values;
+            c->row->status = UpdateStatus::Unmodified;
         }
-        r.old = r.values;
-        r.status = UpdateStatus::Unmodified;
     }
 }
+
+} // namespace
+
+void Dataset::Impl::touch(const DsRow* r)
+{
+    if (touchedAll)
+        return;
+    touched.push_back(r);
+    if (touched.size() > kFollowed) {
+        touched.clear();
+        touchedAll = true;
+    }
+}
+
+std::vector<Dataset::Impl::Changed> Dataset::Impl::changedRows() const
+{
+    std::vector<Changed> out;
+    auto everyRow = [this] {
+        std::vector<Changed> all;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->status != UpdateStatus::Unmodified)
+                all.push_back({ i, rows[i].get() });
+        return all;
+    };
+    if (touchedAll) {
+        out = everyRow();
+    } else {
+        // Found by address, not by reading every row: an address no longer
+        // in rows is not looked at.
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        for (const DsRow* r : touched) {
+            const int at = storedIndex(r);
+            if (at >= 0 && rows[size_t(at)]->status != UpdateStatus::Unmodified)
+                out.push_back({ size_t(at), rows[size_t(at)].get() });
+        }
+        std::sort(out.begin(), out.end(), [](const Changed& a, const Changed& b) { return a.at < b.at; });
+    }
+    // What is left to follow is what was found.
+    touchedAll = out.size() > kFollowed;
+    touched.clear();
+    if (!touchedAll)
+        for (const Changed& c : out)
+            touched.push_back(c.row);
+#ifndef NDEBUG
+    // Every status change must pass touch(): checked wherever the program
+    // runs unoptimised, the tests included.
+    const std::vector<Changed> all = everyRow();
+    if (all.size() != out.size() || !std::equal(all.begin(), all.end(), out.begin(), [](const Changed& a, const Changed& b) {
+            return a.at == b.at && a.row == b.row;
+        }))
+        qFatal("Dataset: a changed row was not followed (%zu changed, %zu followed)", all.size(), out.size());
+#endif
+    return out;
+}
+
+namespace {
 
 // The type a column keeps its values in: the table's declaration, or for a
 // column added at run time (sizes, user fields) the field's own type, which
@@ -281,10 +367,14 @@ QString TextTooLongMessage(const QString& caption, int width)
     return QStringLiteral("[%1]的内容太长，最多只能输入%2个字符，请修正！").arg(caption).arg(width);
 }
 
-QString Dataset::textTooLong(const QString& table, int* row) const
+namespace {
+
+// The first of rows with a text longer than its column holds, told as the
+// message for the clerk; row is set to its place in the view.
+QString tooLongIn(const Dataset& ds, const Dataset::Impl& d, const QString& table, const std::vector<DsRow*>& rows, int* row)
 {
     const TableDef* def = SchemaRegistry::instance().table(table);
-    if (!def || !d->active)
+    if (!def || !d.active)
         return {};
     // The written fields whose column holds texts of a limited width, looked
     // up once: a long note's lines are many times its fields.
@@ -293,8 +383,8 @@ QString Dataset::textTooLong(const QString& table, int* row) const
         int width;
     };
     std::vector<Limited> limited;
-    for (size_t i = 0; i < d->fields.size(); ++i) {
-        const FieldDef& f = *d->fields[i];
+    for (size_t i = 0; i < d.fields.size(); ++i) {
+        const FieldDef& f = *d.fields[i];
         if (f.kind != FieldKind::Data || !f.inUpdate)
             continue;
         const ColumnDef* cd = def->column(f.name);
@@ -303,17 +393,11 @@ QString Dataset::textTooLong(const QString& table, int* row) const
     }
     if (limited.empty())
         return {};
-    // Rows as they were read are skipped at once, but the one being edited
-    // (its state is told at post).
-    const DsRow* inEdit = d->state == DatasetState::Edit ? d->current() : nullptr;
-    for (const auto& owned : d->rows) {
-        const DsRow& r = *owned;
-        if (r.status == UpdateStatus::Deleted || (r.status == UpdateStatus::Unmodified && &r != inEdit))
-            continue;
+    for (const DsRow* r : rows) {
         for (const Limited& l : limited) {
             const size_t i = size_t(l.field);
-            const FieldDef& f = *d->fields[i];
-            const QVariant value = r.values[int(i)];
+            const FieldDef& f = *d.fields[i];
+            const QVariant value = r->values[int(i)];
             if (value.typeId() != QMetaType::QString)
                 continue;
             const QString text = value.toString();
@@ -321,17 +405,40 @@ QString Dataset::textTooLong(const QString& table, int* row) const
             if (text.size() <= l.width || text.toUcs4().size() <= l.width)
                 continue;
             // A stored text the user did not touch is left as it is.
-            if (int(i) < r.old.size() && sameValue(value, r.old[int(i)]))
+            if (int(i) < r->old.size() && sameValue(value, r->old[int(i)]))
                 continue;
             if (row) {
-                const auto at = std::find(d->view.begin(), d->view.end(), owned.get());
-                *row = at == d->view.end() ? -1 : int(at - d->view.begin());
+                const auto at = std::find(d.view.begin(), d.view.end(), r);
+                *row = at == d.view.end() ? -1 : int(at - d.view.begin());
             }
-            QString caption = f.displayLabel.isEmpty() && captionOf ? captionOf(f.name) : QString();
+            QString caption = f.displayLabel.isEmpty() && ds.captionOf ? ds.captionOf(f.name) : QString();
             return TextTooLongMessage(caption.isEmpty() ? f.label() : caption, l.width);
         }
     }
     return {};
+}
+
+} // namespace
+
+QString Dataset::textTooLong(const QString& table, int* row) const
+{
+    if (!d->active)
+        return {};
+    // Rows as they were read are skipped at once, but the one being edited
+    // (its state is told at post).
+    std::vector<Impl::Changed> changed = d->changedRows();
+    DsRow* inEdit = d->state == DatasetState::Edit ? d->current() : nullptr;
+    if (inEdit && inEdit->status == UpdateStatus::Unmodified) {
+        const Impl::Changed edited{ size_t(d->storedIndex(inEdit)), inEdit };
+        changed.insert(std::upper_bound(changed.begin(), changed.end(), edited,
+                                        [](const Impl::Changed& a, const Impl::Changed& b) { return a.at < b.at; }),
+                       edited);
+    }
+    std::vector<DsRow*> rows;
+    for (const Impl::Changed& c : changed)
+        if (c.row->status != UpdateStatus::Deleted)
+            rows.push_back(c.row);
+    return tooLongIn(*this, *d, table, rows, row);
 }
 
 bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
@@ -341,11 +448,16 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         throw DbError(QStringLiteral("数据集没有数据库连接，不能保存"));
     d->checkBrowseMode();
 
-    bool pending = false;
-    for (const auto& r : d->rows)
-        pending = pending || r->status != UpdateStatus::Unmodified;
-    if (!pending)
+    // One walk of the rows finds the changed ones; everything after looks at
+    // those only, so one changed row of a long list costs what it does in a
+    // short one.
+    const std::vector<Impl::Changed> changedAt = d->changedRows();
+    if (changedAt.empty())
         return false;
+    std::vector<DsRow*> changed;
+    changed.reserve(changedAt.size());
+    for (const Impl::Changed& c : changedAt)
+        changed.push_back(c.row);
 
     // The target table: its name is checked before it reaches any statement,
     // its real columns decide which fields are written.
@@ -353,7 +465,11 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     const QString tableName = def ? def->name : table.trimmed();
     if (!safeName(tableName))
         throw DbError(QStringLiteral("表名“%1”无效").arg(table));
-    const QString tooLong = textTooLong(tableName);
+    std::vector<DsRow*> notDeleted;
+    for (DsRow* r : changed)
+        if (r->status != UpdateStatus::Deleted)
+            notDeleted.push_back(r);
+    const QString tooLong = tooLongIn(*this, *d, tableName, notDeleted, nullptr);
     if (!tooLong.isEmpty())
         throw DbError(tooLong);
     auto known = d->tableColumns.find(ciKey(tableName));
@@ -445,11 +561,11 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
         appendStoredValue(c.name, stored[k], c.field < r.old.size() ? r.old[c.field] : QVariant(), parts, params, shape);
     };
 
-    const auto snapshot = takeSnapshot(*d);
+    const auto snapshot = takeSnapshot(*d, changedAt);
     Transaction t(*d->conn);
     try {
         StatementCache statements(*d->conn);
-        for (const auto& r : d->rows) {
+        for (DsRow* r : changed) {
             if (r->status != UpdateStatus::Deleted)
                 continue;
             PositionalParams params;
@@ -467,7 +583,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             if (affected != 1)
                 throwNotOneRow(*d->conn, true, tableName, where, keyParams, affected, st.sql());
         }
-        for (const auto& r : d->rows) {
+        for (DsRow* r : changed) {
             if (r->status != UpdateStatus::Modified)
                 continue;
             QStringList sets;
@@ -512,10 +628,10 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             QByteArray shape;
         };
         std::vector<Insert> inserts;
-        for (const auto& r : d->rows) {
+        for (DsRow* r : changed) {
             if (r->status != UpdateStatus::Inserted)
                 continue;
-            Insert in{ r.get(), QByteArray(qsizetype(writable.size()) + 1, '0') };
+            Insert in{ r, QByteArray(qsizetype(writable.size()) + 1, '0') };
             char* marks = in.shape.data();
             marks[0] = 'I';
             // Null columns are left out so the table's defaults apply.
@@ -617,7 +733,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
 
     // Written: the cache now matches the table. Should the surrounding
     // transaction roll back, the rows go back to the snapshot.
-    mergeRows(*d);
+    mergeRows(*d, changedAt);
     std::weak_ptr<int> alive = d->alive;
     Impl* impl = d.get();
     d->conn->onRollback([alive, impl, snapshot] {
@@ -717,9 +833,9 @@ QVariantList Dataset::deletedValues(const QString& field) const
 {
     QVariantList values;
     const int fi = fieldIndex(field);
-    for (const auto& r : d->rows)
-        if (r->status == UpdateStatus::Deleted && fi >= 0)
-            values << r->old.value(fi);
+    for (const Impl::Changed& c : d->changedRows())
+        if (c.row->status == UpdateStatus::Deleted && fi >= 0)
+            values << c.row->old.value(fi);
     return values;
 }
 
@@ -730,7 +846,8 @@ QList<QVariantList> Dataset::valuesAsReadOfChangedRows(const QStringList& fields
     for (const QString& f : fields)
         at.push_back(fieldIndex(f));
     QList<QVariantList> out;
-    for (const auto& r : d->rows) {
+    for (const Impl::Changed& c : d->changedRows()) {
+        const DsRow* r = c.row;
         if (r->status != UpdateStatus::Modified && r->status != UpdateStatus::Deleted)
             continue;
         QVariantList values;
@@ -768,7 +885,7 @@ void Dataset::mergeChangeLog()
         return;
     d->checkBrowseMode();
     const qint64 oldId = bookmark();
-    mergeRows(*d);
+    mergeRows(*d, d->changedRows());
     d->rebuildView(oldId);
     d->notifyReset();
 }
@@ -777,10 +894,7 @@ bool Dataset::hasPendingUpdates() const { return pendingUpdateCount() > 0; }
 
 int Dataset::pendingUpdateCount() const
 {
-    int n = 0;
-    for (const auto& r : d->rows)
-        if (r->status != UpdateStatus::Unmodified)
-            ++n;
+    int n = int(d->changedRows().size());
     // The row being edited counts once it has changes not yet posted.
     if (d->state == DatasetState::Edit && d->modifiedFlag && d->current() && d->current()->status == UpdateStatus::Unmodified)
         ++n;

@@ -768,6 +768,47 @@ TEST_F(DatasetSql, RollbackOfTheCallersTransactionRestoresTheCache)
     EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105001'").toString(), "changed");
 }
 
+// One save writing the cache twice, then failing: every row goes back to its
+// place and state, also a row deleted by the first write, and a row the first
+// write left alone that the second changed or deleted.
+TEST_F(DatasetSql, RollbackOfTwoWritesPutsEveryRowBackInItsPlace)
+{
+    Dataset lines(&c());
+    openOrders(lines);
+    lines.first();
+    lines.setValue("Memo", "changed");
+    lines.post();
+    lines.next();
+    lines.remove(); // 240105002
+    const QByteArray before = lines.saveToBytes();
+    const Bookmark mark = lines.bookmark();
+    {
+        Transaction t(c());
+        lines.applyUpdates("DsOrder");
+        lines.last();
+        lines.setValue("Memo", "later"); // 240105003, left alone by the first write
+        lines.post();
+        lines.first();
+        lines.remove(); // 240105001, changed by the first write
+        lines.append();
+        lines.setValue("ListNO", "240105004");
+        lines.post();
+        lines.applyUpdates("DsOrder");
+        EXPECT_EQ(lines.recordCount(), 2);
+        t.rollback();
+    }
+    EXPECT_EQ(lines.saveToBytes(), before);
+    EXPECT_EQ(lines.bookmark(), mark);
+    EXPECT_EQ(lines.pendingUpdateCount(), 2);
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 3);
+
+    lines.applyUpdates("DsOrder");
+    EXPECT_FALSE(lines.hasPendingUpdates());
+    EXPECT_EQ(db("SELECT count(*) FROM DsOrder").toInt(), 2);
+    EXPECT_EQ(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105001'").toString(), "changed");
+    EXPECT_TRUE(db("SELECT Memo FROM DsOrder WHERE ListNO = '240105003'").isNull());
+}
+
 TEST_F(DatasetSql, ChangeOfARowRemovedElsewhereIsAnError)
 {
     Dataset ds(&c());
