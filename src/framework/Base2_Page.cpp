@@ -1,5 +1,6 @@
 #include "framework/Base2_Page.h"
 
+#include "framework/QuietWalk.h"
 #include "framework/printing/PrintService.h"
 
 #include <QScopeGuard>
@@ -66,13 +67,7 @@ void TfrmBase2_Page::bbPrintClick()
         return;
     // The report walks the lines: the grid must not follow it, and the
     // user's line is current again afterwards.
-    const db::Bookmark line = AdoItem.active() ? AdoItem.bookmark() : -1;
-    AdoItem.disableControls();
-    const auto restore = qScopeGuard([this, line] {
-        if (line >= 0 && AdoItem.active() && AdoItem.bookmarkValid(line))
-            AdoItem.gotoBookmark(line);
-        AdoItem.enableControls();
-    });
+    const QuietWalk walk(AdoItem);
     printRows(&AdoItem, nullptr);
 }
 

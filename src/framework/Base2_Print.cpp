@@ -12,6 +12,7 @@
 #include "framework/Find.h"
 #include "framework/FindList.h"
 #include "framework/LockedSave.h"
+#include "framework/QuietWalk.h"
 #include "framework/StepError.h"
 #include "framework/printing/PrintHeader.h"
 #include "framework/printing/PrintService.h"
@@ -143,14 +144,10 @@ QString TfrmBase2::printReportName(bool forPrint) const
 void TfrmBase2::bbPrintClick()
 {
     m_dm.form.ReportName = printReportName(true);
-    const db::Bookmark line = AdoItem.active() ? AdoItem.bookmark() : -1;
-    AdoItem.disableControls();
-    ScopeExit restore([this, line] {
+    const QuietWalk walk(AdoItem);
+    const ScopeExit restore([this] {
         m_dm.form.ReportName = m_caption;
         ReportSuffix.clear();
-        if (line >= 0 && AdoItem.active() && AdoItem.bookmarkValid(line))
-            AdoItem.gotoBookmark(line);
-        AdoItem.enableControls();
     });
     if (!toolState(QStringLiteral("bbPrint")).enabled)
         return;

@@ -14,6 +14,7 @@
 #include "framework/Find.h"
 #include "framework/FindList.h"
 #include "framework/LockedSave.h"
+#include "framework/QuietWalk.h"
 #include "framework/StepError.h"
 #include "framework/printing/PrintHeader.h"
 #include "framework/printing/PrintService.h"
@@ -220,13 +221,7 @@ QString TfrmBase2::useGuardRefusal(bool wholeBill, const QString& listNO)
             continue;
         QList<qint64> changed;
         {
-            lines.disableControls();
-            const db::Bookmark current = lines.bookmark();
-            ScopeExit back([&lines, current] {
-                if (current >= 0 && lines.bookmarkValid(current))
-                    lines.gotoBookmark(current);
-                lines.enableControls();
-            });
+            const QuietWalk walk(lines);
             QStringList columns = g.columns;
             // The product a post links a typed model to is no change of what
             // the line holds, so it never counts against a used line.

@@ -2,6 +2,7 @@
 
 #include "core/GridModel.h"
 
+#include "framework/QuietWalk.h"
 #include "framework/printing/PrintService.h"
 
 #include <QScopeGuard>
@@ -196,13 +197,7 @@ void TfrmBase3::bbPrintClick()
     // The report walks the rows of the page: its grid must not follow, and
     // the user's row is current again afterwards.
     db::Dataset& rows = m_page == 1 ? ADODetail : AdoItem;
-    const db::Bookmark row = rows.active() ? rows.bookmark() : -1;
-    rows.disableControls();
-    const auto restore = qScopeGuard([&rows, row] {
-        if (row >= 0 && rows.active() && rows.bookmarkValid(row))
-            rows.gotoBookmark(row);
-        rows.enableControls();
-    });
+    const QuietWalk walk(rows);
     printRows(&rows, nullptr);
 }
 

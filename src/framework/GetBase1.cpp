@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/Routines.h"
 #include "core/Sizes.h"
+#include "framework/QuietWalk.h"
 
 #include <algorithm>
 
@@ -112,14 +113,9 @@ void TfrmGetBase1::CheckBoxAllClick(bool checked)
     CheckBoxAll = checked;
     if (TickGuard || !AdoGetData.active())
         return;
-    const db::Bookmark mark = AdoGetData.bookmark();
-    AdoGetData.disableControls();
-    ScopeExit restore([this, mark] {
-        if (mark >= 0 && AdoGetData.bookmarkValid(mark))
-            AdoGetData.gotoBookmark(mark);
-        AdoGetData.enableControls();
-        Q_EMIT changed();
-    });
+    // Told once the rows show again.
+    const ScopeExit tell([this] { Q_EMIT changed(); });
+    const QuietWalk walk(AdoGetData);
     for (AdoGetData.first(); !AdoGetData.eof(); AdoGetData.next()) {
         setTick(checked);
         if (AdoGetData.recNo() == AdoGetData.recordCount())

@@ -4,6 +4,7 @@
 #include "db/Dataset.h"
 #include "db/NumberList.h"
 #include "framework/Find.h"
+#include "framework/QuietWalk.h"
 #include "framework/StepError.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
@@ -223,13 +224,7 @@ void ToolForm::readPreviewSwitch()
 
 void ToolForm::printGrid(db::Dataset& ds, bool byField, db::Dataset* master)
 {
-    const db::Bookmark mark = ds.active() ? ds.bookmark() : -1;
-    ds.disableControls();
-    ScopeExit restore([&ds, mark] {
-        if (mark >= 0 && ds.active() && ds.bookmarkValid(mark))
-            ds.gotoBookmark(mark);
-        ds.enableControls();
-    });
+    const QuietWalk walk(ds);
     const QString print = QStringLiteral("bbPrint");
     if (!toolState(print).enabled)
         return;

@@ -15,6 +15,7 @@
 #include "framework/GetProduct.h"
 #include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
+#include "framework/QuietWalk.h"
 #include "framework/RangeCopy.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/PrintService.h"
@@ -879,13 +880,7 @@ QString TfrmMakeBill::sizesBeyondOpen()
     QMap<qint64, QList<double>> taken;   // order line -> pairs of each size this bill takes
     QList<qint64> changed;               // order lines a new or changed line takes from, in line order
     {
-        AdoItem.disableControls();
-        const db::Bookmark current = AdoItem.bookmark();
-        framework::ScopeExit back([this, current] {
-            if (current >= 0 && AdoItem.bookmarkValid(current))
-                AdoItem.gotoBookmark(current);
-            AdoItem.enableControls();
-        });
+        const framework::QuietWalk walk(AdoItem);
         for (int row = 1; row <= AdoItem.recordCount(); ++row) {
             AdoItem.setRecNo(row);
             const qint64 id = AdoItem.value(kProductID).toLongLong();

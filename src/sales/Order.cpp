@@ -13,6 +13,7 @@
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
 #include "framework/LookupField.h"
+#include "framework/QuietWalk.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "sales/ListColumnTyping.h"
@@ -544,13 +545,7 @@ QString TfrmOrder::takeOpenQuantities()
     // Line id -> its new quantities (of columns); a deleted line has none.
     QMap<qint64, QList<double>> lowered;
     {
-        AdoItem.disableControls();
-        const db::Bookmark current = AdoItem.bookmark();
-        framework::ScopeExit back([this, current] {
-            if (current >= 0 && AdoItem.bookmarkValid(current))
-                AdoItem.gotoBookmark(current);
-            AdoItem.enableControls();
-        });
+        const framework::QuietWalk walk(AdoItem);
         for (int r = 0; r < AdoItem.recordCount(); ++r) {
             const qint64 id = AdoItem.valueAt(r, QStringLiteral("ProductID")).toLongLong();
             if (id == 0 || AdoItem.updateStatusAt(r) != db::UpdateStatus::Modified)

@@ -3,6 +3,7 @@
 #include "core/GridModel.h"
 #include "core/Rights.h"
 #include "core/ServiceUtil.h"
+#include "framework/QuietWalk.h"
 #include "framework/printing/PrintService.h"
 
 #include <QDir>
@@ -357,13 +358,7 @@ void TfrmReport::bbPrintClick()
     if (ParameterRow.active() && ParameterRow.state() != db::DatasetState::Browse)
         ParameterRow.post();
     dm().form.ReportName = ReportName;
-    const db::Bookmark mark = AdoItem.bookmark();
-    AdoItem.disableControls();
-    framework::ScopeExit restore([this, mark] {
-        if (mark >= 0 && AdoItem.active() && AdoItem.bookmarkValid(mark))
-            AdoItem.gotoBookmark(mark);
-        AdoItem.enableControls();
-    });
+    const framework::QuietWalk walk(AdoItem);
     setEnabled(QStringLiteral("bbPrint"), false);
     framework::ScopeExit again([this] { UpdateButtons(); });
     core::GridModel grid;
