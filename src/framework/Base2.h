@@ -277,6 +277,13 @@ public:
     // written, it is shown as information once the lock is released, and the
     // bill stays in editing with its edits. Default: nothing to take.
     virtual QString takeOpenQuantities();
+    // The step of 审核 and 反审 that re-checks, inside their transaction and
+    // after the stored state, a use that forbids them (checked as the clerk
+    // pressed the button, another workstation may have used the bill while
+    // the question was open). A text returned refuses: nothing is written,
+    // and auditRefused shows it once the transaction is over. Default: none.
+    virtual QString auditRefusal(bool audit);
+    virtual void auditRefused(bool audit, const QString& refusal);
     // Takes the save lock of the source lines ids of table for the rest of
     // the running save transaction (every save against one of them waits).
     void lockSourceLines(const QString& table, const QList<qint64>& ids);

@@ -130,6 +130,7 @@ void TfrmBase2::auditOrUnaudit(bool audit)
     }
 
     ReloadLines = false;
+    QString refusal;
     try {
         db::Transaction t(m_dm.conn());
         // Re-read inside the transaction: a second press, or another
@@ -141,22 +142,27 @@ void TfrmBase2::auditOrUnaudit(bool audit)
             AdoMaster.refresh();
             return;
         }
-        runSharedStatements(audit);
-        AdoMaster.edit();
-        if (audit) {
-            AdoMaster.setValue(kState, 1, true);
-            AdoMaster.setValue(QStringLiteral("Checker"), m_dm.CurrentUserName, true);
-            AdoMaster.setValue(QStringLiteral("Check_Date"), m_dm.clk().now(), true);
+        refusal = auditRefusal(audit);
+        if (!refusal.isEmpty()) {
+            t.rollback();
         } else {
-            AdoMaster.setValue(kState, 0, true);
-            AdoMaster.setValue(QStringLiteral("Checker"), QVariant(), true);
-            AdoMaster.setValue(QStringLiteral("Check_Date"), QVariant(), true);
+            runSharedStatements(audit);
+            AdoMaster.edit();
+            if (audit) {
+                AdoMaster.setValue(kState, 1, true);
+                AdoMaster.setValue(QStringLiteral("Checker"), m_dm.CurrentUserName, true);
+                AdoMaster.setValue(QStringLiteral("Check_Date"), m_dm.clk().now(), true);
+            } else {
+                AdoMaster.setValue(kState, 0, true);
+                AdoMaster.setValue(QStringLiteral("Checker"), QVariant(), true);
+                AdoMaster.setValue(QStringLiteral("Check_Date"), QVariant(), true);
+            }
+            AdoMaster.applyUpdates(masterTableName(), { kListNO });
+            if (audit)
+                runPostAudit();
+            core::WriteOperationLog(m_dm, m_caption, (audit ? QStringLiteral("审核单据") : QStringLiteral("单据反审")) + number);
+            t.commit();
         }
-        AdoMaster.applyUpdates(masterTableName(), { kListNO });
-        if (audit)
-            runPostAudit();
-        core::WriteOperationLog(m_dm, m_caption, (audit ? QStringLiteral("审核单据") : QStringLiteral("单据反审")) + number);
-        t.commit();
     } catch (...) {
         ReloadLines = true;
         // The database kept the old state: so must the window, or a later
@@ -165,6 +171,12 @@ void TfrmBase2::auditOrUnaudit(bool audit)
             AdoMaster.cancel();
         AdoMaster.cancelUpdates();
         throw;
+    }
+    if (!refusal.isEmpty()) {
+        // Told once the transaction is over, never while holding its locks.
+        ReloadLines = true;
+        auditRefused(audit, refusal);
+        return;
     }
 
     const qint64 now = m_dm.clk().msecsSinceStart();
@@ -182,6 +194,10 @@ void TfrmBase2::auditOrUnaudit(bool audit)
     ReloadLines = true;
     LoadBillDetail();
 }
+
+QString TfrmBase2::auditRefusal(bool) { return {}; }
+
+void TfrmBase2::auditRefused(bool, const QString& refusal) { m_dm.prompt().warn(refusal); }
 
 void TfrmBase2::bbCheckupClick() { auditOrUnaudit(true); }
 void TfrmBase2::bbReCheckupClick() { auditOrUnaudit(false); }

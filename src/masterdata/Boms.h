@@ -130,8 +130,14 @@ public:
 
 protected:
     bool sizeTypeEditable() const override;
+    // Purchasing's use, checked again inside the un-audit's transaction.
+    QString auditRefusal(bool audit) override;
+    void auditRefused(bool audit, const QString& refusal) override;
 
 private:
+    // The un-audit under way was let through because purchasing had not
+    // used the bill (no grant spent): that must still hold as it is written.
+    bool m_unusedAtPress = false;
     void buildHeader();
     void ApplyHeaderRights();
     void ApplyColumnRights();

@@ -11,6 +11,7 @@ namespace masterdata {
 namespace {
 
 const QString kDept = QStringLiteral("采购部");
+const QString kUsedRefusal = QStringLiteral("采购部已使用过此BOM表，不能反审修改！");
 
 struct BusyGuard {
     bool& flag;
@@ -116,14 +117,31 @@ void TfrmBOM::bbReCheckupClick()
         return TfrmBomBill::bbReCheckupClick();
     }
     if (IsUsedByPurchasing()) {
-        d.prompt().warn(QStringLiteral("采购部已使用过此BOM表，不能反审修改！"));
-        if (d.prompt().message(QStringLiteral("取得相关部门的同意才能修改，是否发出请求？"), QStringLiteral("提示"),
-                               core::Icon::Question, core::Yes | core::No, core::Yes)
-            == core::Yes)
-            SendReCheckRequest();
+        auditRefused(false, kUsedRefusal);
         return;
     }
+    m_unusedAtPress = true;
+    const framework::ScopeExit done([this] { m_unusedAtPress = false; });
     TfrmBomBill::bbReCheckupClick();
+}
+
+QString TfrmBOM::auditRefusal(bool audit)
+{
+    // Under the bill's row lock, which a purchasing plan takes on the bills it
+    // plans from: a plan saved meanwhile is counted.
+    return !audit && m_unusedAtPress && IsUsedByPurchasing() ? kUsedRefusal : QString();
+}
+
+void TfrmBOM::auditRefused(bool audit, const QString& refusal)
+{
+    if (audit || refusal != kUsedRefusal)
+        return TfrmBomBill::auditRefused(audit, refusal);
+    core::TDM& d = dm();
+    d.prompt().warn(refusal);
+    if (d.prompt().message(QStringLiteral("取得相关部门的同意才能修改，是否发出请求？"), QStringLiteral("提示"), core::Icon::Question,
+                           core::Yes | core::No, core::Yes)
+        == core::Yes)
+        SendReCheckRequest();
 }
 
 // ---- answering side ----------------------------------------------------------------------

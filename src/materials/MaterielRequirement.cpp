@@ -750,8 +750,17 @@ void TfrmMaterielRequirement::writeChosenBOMs(const QList<QPair<int, QString>>& 
 QString TfrmMaterielRequirement::takeOpenQuantities()
 {
     const QStringList picked = idList(PickedMakeIDs);
-    if (!picked.isEmpty())
-        framework::LockForSave(dm().conn(), QStringLiteral("Make_Item"), picked);
+    if (picked.isEmpty())
+        return {};
+    db::Connection& c = dm().conn();
+    framework::LockForSave(c, QStringLiteral("Make_Item"), picked);
+    // The bills of materials planned from, shared: their 反审 holds the row
+    // while it counts purchasing's use, so it waits for this save and sees
+    // it. (SQLite: the write transaction already keeps it out.)
+    if (c.dialect().isPostgres())
+        c.exec(QStringLiteral("SELECT ListNO FROM BOM_Master WHERE ListNO IN (SELECT BOM_ListNO FROM Make_Item WHERE ID IN (%1))"
+                              " ORDER BY ListNO FOR SHARE")
+                   .arg(picked.join(QLatin1Char(','))));
     return {};
 }
 

@@ -6,6 +6,8 @@
 
 #include "BomFixture.h"
 
+#include "fixtures/WhileAsked.h"
+#include "fixtures/Workstations.h"
 #include "masterdata/Requests.h"
 
 using masterdata::TfrmBOM;
@@ -120,6 +122,33 @@ TEST_F(Requests, AGrantLetsExactlyOneUnauditThrough)
     prompter.expectMessage(QStringLiteral("采购部已使用过此BOM表")).expectMessage(QStringLiteral("是否发出请求"), core::No);
     form->runTool(QStringLiteral("bbReCheckup"));
     EXPECT_EQ(state(), 1);
+}
+
+// Purchasing plans from the bill on its own workstation while the un-audit's
+// question is open: the un-audit counts that plan and leaves the bill audited.
+TEST_F(Requests, APlanSavedWhileTheUnauditQuestionIsOpenKeepsTheBillAudited)
+{
+    db.dm.sys.isUseRequest = true;
+    bill();
+    testsupport::WhileAsked asking(prompter, QStringLiteral("真的要反审"), [this] {
+        testsupport::Workstation purchasing(db, 1);
+        purchasing.dm.conn().exec(QStringLiteral("INSERT INTO Make_Item (ListNO, isMR, BOM_ListNO) VALUES ('P1', 1, 'S1')"));
+    });
+    db.dm.prompter = &asking;
+    prompter.expectMessage(QStringLiteral("真的要反审"), core::Ok)
+        .expectMessage(QStringLiteral("采购部已使用过此BOM表，不能反审修改！"))
+        .expectMessage(QStringLiteral("是否发出请求"), core::No);
+    form->runTool(QStringLiteral("bbReCheckup"));
+    db.dm.prompter = &prompter;
+    EXPECT_TRUE(asking.acted());
+    EXPECT_EQ(state(), 1);
+    EXPECT_EQ(form->AdoMaster.asInt(QStringLiteral("State")), 1);
+
+    // Purchasing's plan gone again, the same un-audit goes through.
+    db.conn().exec(QStringLiteral("DELETE FROM Make_Item"));
+    db.clock.advanceMSecs(6000);
+    unaudit(core::Ok);
+    EXPECT_EQ(state(), 0);
 }
 
 TEST_F(Requests, ARefusalKeepsTheBillAuditedAndAnotherRequestMayFollow)
