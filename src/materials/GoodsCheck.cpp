@@ -7,6 +7,7 @@
 #include "db/NullMath.h"
 #include "db/StaleRowError.h"
 #include "framework/ToolForm.h"
+#include "materials/OutgoingBill.h"
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
 #include "materials/StockProcedures.h"
@@ -305,12 +306,11 @@ void TfrmGoodsCheck::bbSaveClick()
 
 // ---- audit ------------------------------------------------------------------------------
 
-bool TfrmGoodsCheck::periodChecksPass()
+QString TfrmGoodsCheck::periodRefusal(const QString& depotNO, const QDate& day)
 {
     core::TDM& d = dm();
     const QString listNO = currentListNO();
-    const QString depot = QStringLiteral(" AND (DepotNO=") + db::quoted(AdoMaster.asString(DepotField)) + QLatin1Char(')');
-    const QDate day = billDate();
+    const QString depot = QStringLiteral(" AND (DepotNO=") + db::quoted(depotNO) + QLatin1Char(')');
     struct Check {
         const char* view;
         bool byDepot;
@@ -324,13 +324,11 @@ bool TfrmGoodsCheck::periodChecksPass()
     };
     for (const Check& c : checks) {
         const QDate tested = day.addDays(-c.daysBack);
-        if (!core::HasOpenBillsOfCheckGoods(d, QLatin1String(c.view), listNO, c.byDepot ? depot : QString(), tested))
-            continue;
-        info(QString::fromUtf8(c.what) + QStringLiteral("在") + tested.toString(QStringLiteral("yyyy-M-d"))
-             + QStringLiteral("之前有未审核的单据，请先将其审核！"));
-        return false;
+        if (core::HasOpenBillsOfCheckGoods(d, QLatin1String(c.view), listNO, c.byDepot ? depot : QString(), tested))
+            return QString::fromUtf8(c.what) + QStringLiteral("在") + tested.toString(QStringLiteral("yyyy-M-d"))
+                   + QStringLiteral("之前有未审核的单据，请先将其审核！");
     }
-    return true;
+    return {};
 }
 
 QString TfrmGoodsCheck::duplicateRefusal()
@@ -449,6 +447,20 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
         ? day.toDateTime()
         : QDateTime::fromString(day.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
     m_bookDay = at.isValid() ? at.date() : billDate();
+    // The period as stored, under the depot's lock, which a material bill's
+    // audit and un-audit take too: none of them can slip in between.
+    LockDepot(c, m_bookDepot);
+    refusal = periodRefusal(m_bookDepot, m_bookDay);
+    icon = core::Icon::Information;
+    QString counted;
+    if (refusal.isEmpty() && core::FindGoodsInOpenCheck(d, m_bookDepot, listNO, counted, m_bookDay)) {
+        refusal = StockTakingRefusal(true, counted);
+        icon = core::Icon::Warning;
+    }
+    if (!refusal.isEmpty()) {
+        t.rollback();
+        return refusal;
+    }
     reopenForBill(AdoItem);
     if (AdoItem.isEmpty()) {
         t.rollback();
@@ -480,14 +492,6 @@ void TfrmGoodsCheck::bbCheckupClick()
     setToolState(QStringLiteral("bbCheckup"), st);
     if (!AdoItem.active() || AdoItem.isEmpty()) {
         info(QStringLiteral("本单据中没有明细数据，不能进行审核！"));
-        return;
-    }
-    if (!periodChecksPass())
-        return;
-    QString text;
-    if (core::FindGoodsInOpenCheck(d, AdoMaster.asString(DepotField), currentListNO(), text, billDate())) {
-        info(QStringLiteral("物料“") + text + QStringLiteral("”已盘点结存！\r\n盘点日期之前不允许再开单入账，以免导致库存不准确！"),
-             core::Icon::Warning);
         return;
     }
     const QString listNO = currentListNO();

@@ -57,7 +57,8 @@ protected:
 
 private:
     void buildHeader();
-    bool periodChecksPass();
+    // Another of the depot's bills dated up to day still open: the refusal.
+    QString periodRefusal(const QString& depotNO, const QDate& day);
     // A material on more than one stored line: the refusal; else empty.
     QString duplicateRefusal();
     // Inside one transaction under the sheet's row lock: the stored sheet

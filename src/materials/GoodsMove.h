@@ -40,6 +40,7 @@ public:
     void bbCheckupClick() override;
     void bbReCheckupClick() override;
     void bbAlldelClick() override;
+    QStringList stockDepotFields() const override { return { QStringLiteral("FromDepotNO"), QStringLiteral("ToDepotNO") }; }
     QString ListTail() const override;
 
     void bbGetHZExecute() override;

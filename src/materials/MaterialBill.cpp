@@ -3,9 +3,11 @@
 #include "core/Keys.h"
 #include "core/Rights.h"
 #include "core/Routines.h"
+#include "core/ServiceUtil.h"
 #include "core/StockChecks.h"
 #include "framework/GetGoods.h"
 #include "framework/ToolForm.h"
+#include "materials/OutgoingBill.h"
 #include "materials/StockPickers.h"
 #include "sales/SalesCommon.h"
 
@@ -177,11 +179,55 @@ bool TfrmMaterialBill::StockTakingAllows(core::TDM& dm, const db::Dataset& maste
     const QDateTime date = master.asDateTime(QStringLiteral("Create_Date"));
     if (!core::FindGoodsInOpenCheck(dm, depotNO, listNO, text, date.isValid() ? date.date() : dm.clk().today()))
         return true;
-    dm.prompt().message(QStringLiteral("物料“") + text + QStringLiteral("”已盘点结存！\r\n")
-                              + (audit ? QStringLiteral("盘点日期之前不允许再开单入账，以免导致库存不准确！")
-                                       : QStringLiteral("不允许反审单据，以免导致库存不准确！")),
-                          QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+    dm.prompt().message(StockTakingRefusal(audit, text), QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
     return false;
+}
+
+QString TfrmMaterialBill::StockTakingRefusal(bool audit, const QString& material)
+{
+    return QStringLiteral("物料“") + material + QStringLiteral("”已盘点结存！\r\n")
+           + (audit ? QStringLiteral("盘点日期之前不允许再开单入账，以免导致库存不准确！")
+                    : QStringLiteral("不允许反审单据，以免导致库存不准确！"));
+}
+
+QString TfrmMaterialBill::auditRefusal(bool audit)
+{
+    core::TDM& d = dm();
+    db::Connection& c = d.conn();
+    const QString listNO = currentListNO();
+    const QStringList fields = stockDepotFields();
+    if (fields.isEmpty())
+        return {};
+    for (const QString& f : fields)
+        core::detail::checkIdentifier(f);
+    const auto rows = c.rows(QStringLiteral("SELECT %1, Create_Date FROM %2 WHERE ListNO = :l").arg(fields.join(QStringLiteral(", ")), masterTableName()),
+                             { { QStringLiteral("l"), listNO } });
+    if (rows.empty())
+        return {};   // gone: the stored state's test has said so
+    QStringList depots;
+    for (const QString& f : fields)
+        depots << ColumnValue(rows.front(), f).toString().trimmed();
+    depots.removeAll(QString());
+    depots.sort();
+    depots.removeDuplicates();
+    // In one order, as every save that locks more than one depot does.
+    for (const QString& depot : std::as_const(depots))
+        LockDepot(c, depot);
+    const QVariant stored = ColumnValue(rows.front(), QStringLiteral("Create_Date"));
+    // SQLite hands a stored time back as its text.
+    const QDate day = stored.typeId() == QMetaType::QDateTime ? stored.toDateTime().date()
+                                                              : QDate::fromString(stored.toString().left(10), Qt::ISODate);
+    for (const QString& depot : std::as_const(depots)) {
+        QString text;
+        if (core::FindGoodsInOpenCheck(d, depot, listNO, text, day.isValid() ? day : billDate()))
+            return StockTakingRefusal(audit, text);
+    }
+    return {};
+}
+
+void TfrmMaterialBill::auditRefused(bool, const QString& refusal)
+{
+    dm().prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
 }
 
 void TfrmMaterialBill::bbCheckupClick()

@@ -15,8 +15,9 @@
 //     takeMaterial() fills the line (derived windows add their own values);
 //   - the stock-taking lock before audit and un-audit: a material of the
 //     bill counted by an audited stock-taking of the depot dated on or after
-//     the bill refuses the step; AuditStatements() are the audit's side
-//     effects, run in its transaction;
+//     the bill refuses the step, tested as the button is pressed and again
+//     inside the step's transaction under the depots' lock (auditRefusal);
+//     AuditStatements() are the audit's side effects, run in its transaction;
 //   - 刷新 takes code, name and unit of the lines again from Goods;
 //   - the messages the material windows share (empty header fields, lines,
 //     a lost connection).
@@ -90,6 +91,8 @@ public:
     // as listNO) for its audit or un-audit: false after the refusal was shown.
     static bool StockTakingAllows(core::TDM& dm, const db::Dataset& master, const QString& listNO, bool audit,
                                   const QString& depotNO);
+    // Its words, for the material text of the bill's first material counted.
+    static QString StockTakingRefusal(bool audit, const QString& material);
 
     // The audit's statement giving every line of a material-in bill its price as settlement
     // price. On a bill settled with the supplier the prices agreed there stay until the
@@ -131,6 +134,14 @@ protected:
     // The stock-taking lock on one depot of the bill (audit or un-audit):
     // false after the refusal was shown.
     bool stockTakingAllows(bool audit, const QString& depotNO);
+    // The header fields naming the depots the bill moves stock in.
+    virtual QStringList stockDepotFields() const { return { DepotField }; }
+    // The stock-taking lock again inside the audit's transaction, from the
+    // bill as stored and under the depots' lock, which a stock-taking's
+    // audit takes too: a stock-taking audited while the question was open
+    // still refuses the step.
+    QString auditRefusal(bool audit) override;
+    void auditRefused(bool audit, const QString& refusal) override;
 
 private:
     void lookupMaterial(const QString& field, bool showAll);

@@ -101,6 +101,8 @@ public:
     // Planning bills move no stock: no stock-taking lock on audit and un-audit.
     void bbCheckupClick() override;
     void bbReCheckupClick() override;
+    // Moves no stock: no stock-taking lock.
+    QStringList stockDepotFields() const override { return {}; }
     // "选取生产计划、BOM表..." (Ctrl+O).
     virtual void bbSelectExecute();
     // The pick as it takes the picker's ticked rows (the dialog already run).

@@ -62,6 +62,8 @@ public:
     // Planning bills move no stock: no stock-taking lock on audit and un-audit.
     void bbCheckupClick() override;
     void bbReCheckupClick() override;
+    // Moves no stock: no stock-taking lock.
+    QStringList stockDepotFields() const override { return {}; }
     void bbCancelClick() override;
     // The bill goes into editing with every line shown, also when the
     // browsed bill shows none (all covered by stock).

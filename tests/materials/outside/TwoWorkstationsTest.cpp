@@ -254,3 +254,63 @@ TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 2);
     EXPECT_EQ(a->AdoItem.recordCount(), 2);
 }
+
+// A receipt of the day of a stock-taking of its material and depot: one
+// workstation un-audits the receipt while the other audits the stock-taking,
+// each pressing while the other's question is open. Whichever answers last
+// is refused in the lock's words, so no stock-taking stands audited over a
+// bill of its period that is open again.
+TEST_F(TwoWorkstations, AStockTakingAndAnUnauditOfItsPeriodNeverBothGoThrough)
+{
+    const QDate day(2024, 3, 20);
+    for (const bool sheetFirst : { true, false }) {
+        SCOPED_TRACE(sheetFirst ? "the stock-taking audited while the un-audit's question is open"
+                                : "the receipt un-audited while the stock-taking's question is open");
+        auto sheet = stockTaking(day, { { 1, 95 } });
+        const QString sheetNO = sheet->AdoMaster.asString(QStringLiteral("ListNO"));
+        auto receipt = newBill<materials::TfrmGoodsIN>(day);   // the list shows a bill audited today
+        addLine(*receipt, 1, 50, 2.0);
+        ASSERT_TRUE(saved(*receipt));
+        audit(*receipt);
+        const QString receiptNO = receipt->AdoMaster.asString(QStringLiteral("ListNO"));
+        ASSERT_EQ(state(QStringLiteral("GoodsIN_Master"), receiptNO), 1);
+
+        // The other workstation's step, answered there with 确定.
+        const auto elsewhere = [&] {
+            testsupport::Workstation w(l.mdb, 1);
+            testsupport::ScriptedPrompter other;
+            w.dm.prompter = &other;
+            if (sheetFirst) {
+                materials::TfrmGoodsCheck b(w.dm);
+                b.open();
+                ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), sheetNO));
+                other.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+                b.bbCheckupClick();
+            } else {
+                materials::TfrmGoodsIN b(w.dm);
+                b.open();
+                ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), receiptNO));
+                other.expectMessage(QStringLiteral("真的要反审"), core::Ok);
+                b.bbReCheckupClick();
+            }
+        };
+        framework::TfrmBase2& mine = sheetFirst ? static_cast<framework::TfrmBase2&>(*receipt) : *sheet;
+        mine.FormActivate();
+        WhileAsked asking(prompter(), sheetFirst ? QStringLiteral("真的要反审") : QStringLiteral("真的要审核"), elsewhere);
+        l.dm().prompter = &asking;
+        if (sheetFirst) {
+            prompter().expectMessage(QStringLiteral("真的要反审"), core::Ok).expectMessage(QStringLiteral("已盘点结存！\r\n不允许反审单据"));
+            receipt->bbReCheckupClick();
+        } else {
+            prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok).expectMessage(QStringLiteral("物料入库单在2024-3-20之前有未审核的单据"));
+            sheet->bbCheckupClick();
+        }
+        l.dm().prompter = &prompter();
+        EXPECT_TRUE(asking.acted());
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), sheetNO), sheetFirst ? 1 : 0);
+        EXPECT_EQ(state(QStringLiteral("GoodsIN_Master"), receiptNO), sheetFirst ? 1 : 0);
+
+        for (const char* t : { "GoodsCheck_Detail", "GoodsCheck_Item", "GoodsCheck_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
