@@ -21,6 +21,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace production {
@@ -153,7 +154,18 @@ TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
     // bill's own decreases are written again by its save).
     UseGuard used;
     used.refusal = [this](const QList<qint64>& ids, bool) -> QString {
-        lockSourceLines(QStringLiteral("Make_Item"), ids);
+        // With the production lines this bill decreases, in one sorted
+        // batch: two adjustments each decreasing the other's lines would
+        // otherwise take the two batches in opposite orders and wait for
+        // each other.
+        QList<qint64> locked = ids;
+        if (ADODetail1.active() && ADODetail1.hasField(kMakeID))
+            for (int r = 0; r < ADODetail1.recordCount(); ++r)
+                if (const qint64 id = ADODetail1.valueAt(r, kMakeID).toLongLong(); id != 0)
+                    locked << id;
+        std::sort(locked.begin(), locked.end());
+        locked.erase(std::unique(locked.begin(), locked.end()), locked.end());
+        lockSourceLines(QStringLiteral("Make_Item"), locked);
         QStringList numbers;
         for (qint64 id : ids)
             numbers << QString::number(id);
