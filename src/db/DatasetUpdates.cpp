@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -247,8 +248,8 @@ std::vector<Dataset::Impl::Changed> Dataset::Impl::changedRows() const
         out = everyRow();
     } else {
         // Found by address, not by reading every row: an address no longer
-        // in rows is not looked at.
-        std::sort(touched.begin(), touched.end());
+        // in rows is compared, never read.
+        std::sort(touched.begin(), touched.end(), std::less<const DsRow*>());
         touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
         for (const DsRow* r : touched) {
             const int at = storedIndex(r);
