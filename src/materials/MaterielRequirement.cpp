@@ -421,12 +421,9 @@ TfrmMaterielRequirement::TfrmMaterielRequirement(core::TDM& dm, QObject* parent)
     // purchase order takes on the requirement lines it links.
     UseGuard purchased;
     purchased.refusal = [this](const QList<qint64>& ids, bool) -> QString {
-        QStringList numbers;
-        for (qint64 id : ids)
-            numbers << QString::number(id);
-        framework::LockForSave(this->dm().conn(), QStringLiteral("MaterielRequirement_Item"), numbers);
+        lockSourceLines(QStringLiteral("MaterielRequirement_Item"), ids);
         const QVariant n = this->dm().conn().scalar(
-            QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Detail WHERE MRID IN (%1)").arg(numbers.join(QLatin1Char(','))));
+            QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Detail WHERE MRID IN (%1)").arg(db::NumberList(ids)));
         return n.toLongLong() > 0 ? kPurchasedLine : QString();
     };
     addUseGuard(purchased);

@@ -6,6 +6,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/NullMath.h"
+#include "db/NumberList.h"
 #include "framework/LockedSave.h"
 #include "framework/FindProviders.h"
 #include "materials/GoodsStock.h"
@@ -224,12 +225,9 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
     received.refusal = [this](const QList<qint64>& ids, bool) -> QString {
         if (m_plan)
             return {};
-        QStringList numbers;
-        for (qint64 id : ids)
-            numbers << QString::number(id);
-        framework::LockForSave(this->dm().conn(), QStringLiteral("StockPlanning_Item"), numbers);
-        const QVariant n = this->dm().conn().scalar(
-            QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Item WHERE spID IN (%1)").arg(numbers.join(QLatin1Char(','))));
+        lockSourceLines(QStringLiteral("StockPlanning_Item"), ids);
+        const QVariant n =
+            this->dm().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Item WHERE spID IN (%1)").arg(db::NumberList(ids)));
         return n.toLongLong() > 0 ? kReceived : QString();
     };
     addUseGuard(received);

@@ -105,10 +105,7 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
         if (m_kind.book == sales::ProductionBook::MakePlan || m_kind.reproduction || (!deleted && this->dm().sys.isMustCheck))
             return {};
         lockSourceLines(QStringLiteral("Make_Item"), ids);
-        QStringList numbers;
-        for (qint64 id : ids)
-            numbers << QString::number(id);
-        return lineUseRefusal(QStringLiteral("IN (%1)").arg(numbers.join(QLatin1Char(','))));
+        return lineUseRefusal(QStringLiteral("IN (%1)").arg(db::NumberList(ids)));
     };
     addUseGuard(used);
     AdoItem.afterScroll = [this](db::Dataset&) {

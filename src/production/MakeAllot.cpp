@@ -9,6 +9,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/WindowHost.h"
+#include "db/NumberList.h"
 #include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
 #include "framework/ToolForm.h"
@@ -21,7 +22,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <algorithm>
 #include <cmath>
 
 namespace production {
@@ -154,24 +154,19 @@ TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
     // bill's own decreases are written again by its save).
     UseGuard used;
     used.refusal = [this](const QList<qint64>& ids, bool) -> QString {
-        // With the production lines this bill decreases, in one sorted
-        // batch: two adjustments each decreasing the other's lines would
-        // otherwise take the two batches in opposite orders and wait for
-        // each other.
+        // With the production lines this bill decreases, in one batch (the
+        // lock takes a batch in one order): two adjustments each decreasing
+        // the other's lines would otherwise take two batches in opposite
+        // orders and wait for each other.
         QList<qint64> locked = ids;
         if (ADODetail1.active() && ADODetail1.hasField(kMakeID))
             for (int r = 0; r < ADODetail1.recordCount(); ++r)
                 if (const qint64 id = ADODetail1.valueAt(r, kMakeID).toLongLong(); id != 0)
                     locked << id;
-        std::sort(locked.begin(), locked.end());
-        locked.erase(std::unique(locked.begin(), locked.end()), locked.end());
         lockSourceLines(QStringLiteral("Make_Item"), locked);
-        QStringList numbers;
-        for (qint64 id : ids)
-            numbers << QString::number(id);
         const int n = this->dm().conn()
                           .scalar(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail WHERE ListNO <> :l AND MakeID IN (%1)")
-                                      .arg(numbers.join(QLatin1Char(','))),
+                                      .arg(db::NumberList(ids)),
                                   { { QStringLiteral("l"), currentListNO() } })
                           .toInt();
         return n > 0 ? kUsedRefusal : QString();

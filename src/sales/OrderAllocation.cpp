@@ -5,6 +5,7 @@
 #include "core/ServiceUtil.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
+#include "db/NumberList.h"
 #include "framework/Base2Refusal.h"
 #include "sales/OrderOpenQty.h"
 
@@ -100,10 +101,7 @@ QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn, 
 
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr)
 {
-    QStringList parts;
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return QStringLiteral(" WHERE %1 IN (%2)").arg(keyExpr, parts.join(QLatin1Char(',')));
+    return QStringLiteral(" WHERE %1 IN (%2)").arg(keyExpr, db::NumberList(ids));
 }
 
 QStringList AllocatedLineColumns(const QString& groupField)
