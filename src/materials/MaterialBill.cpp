@@ -206,13 +206,9 @@ QString TfrmMaterialBill::auditRefusal(bool audit)
         return {};   // gone: the stored state's test has said so
     QStringList depots;
     for (const QString& f : fields)
-        depots << ColumnValue(rows.front(), f).toString().trimmed();
-    depots.removeAll(QString());
-    depots.sort();
+        depots << ColumnValue(rows.front(), f).toString();
+    LockDepots(c, depots);
     depots.removeDuplicates();
-    // In one order, as every save that locks more than one depot does.
-    for (const QString& depot : std::as_const(depots))
-        LockDepot(c, depot);
     const QVariant stored = ColumnValue(rows.front(), QStringLiteral("Create_Date"));
     // SQLite hands a stored time back as its text.
     const QDate day = stored.typeId() == QMetaType::QDateTime ? stored.toDateTime().date()

@@ -13,6 +13,7 @@
 #include "framework/ToolForm.h"
 #include "materials/StockPickers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace materials {
@@ -26,6 +27,16 @@ void LockDepot(db::Connection& c, const QString& depotNO)
         c.query(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO = :d FOR UPDATE"), { { QStringLiteral("d"), depotNO } });
     else
         c.exec(QStringLiteral("UPDATE Depot SET DepotNO = DepotNO WHERE DepotNO = :d"), { { QStringLiteral("d"), depotNO } });
+}
+
+void LockDepots(db::Connection& c, QStringList depotNOs)
+{
+    depotNOs.erase(std::remove_if(depotNOs.begin(), depotNOs.end(), [](const QString& d) { return d.trimmed().isEmpty(); }),
+                   depotNOs.end());
+    depotNOs.sort();
+    depotNOs.removeDuplicates();
+    for (const QString& d : std::as_const(depotNOs))
+        LockDepot(c, d);
 }
 
 TfrmOutgoingBill::TfrmOutgoingBill(core::TDM& dm, OutgoingKind kind, const QString& caption, int moduleNo, QObject* parent)

@@ -39,6 +39,9 @@ namespace materials {
 // Locks the depot's row for the rest of the running transaction: PostgreSQL
 // row lock, SQLite the database's write lock. Must run inside a transaction.
 void LockDepot(db::Connection& c, const QString& depotNO);
+// The lock of several depots (blank ones skipped), always taken in one order, so
+// that two steps locking more than one (a transfer) never wait for each other.
+void LockDepots(db::Connection& c, QStringList depotNOs);
 
 class TfrmOutgoingBill : public TfrmMaterialBill {
     Q_OBJECT

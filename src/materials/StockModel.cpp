@@ -91,13 +91,7 @@ QString ChargedBatchRefusal(core::TDM& dm, BatchSource source, const QList<qint6
                               .arg(batchDepotColumn(source), table, master, ids.join(QLatin1Char(','))));
     while (q.next())
         depots << q.value(0).toString();
-    depots.removeAll(QString());
-    depots.sort();
-    depots.removeDuplicates();
-    // One order for every save that locks more than one depot (a transfer),
-    // so that two of them never wait for each other.
-    for (const QString& d : std::as_const(depots))
-        LockDepot(c, d);
+    LockDepots(c, depots);
     QStringList gins;
     for (const QString& id : std::as_const(ids))
         gins << QString::number(batchId(source, id.toLongLong()));
