@@ -315,7 +315,8 @@ public:
     // save's transaction, before its writes, by a save that writes rows
     // made from these rows: a change of another workstation it merges with
     // would be undone by them. One SELECT of the rows, compared in memory.
-    void requireRowsAsRead(const QString& table, const QString& column, const QVariant& value);
+    // With only, just those columns are compared besides the keys (any case).
+    void requireRowsAsRead(const QString& table, const QString& column, const QVariant& value, const QStringList& only = {});
     // The stored values of field of the rows deleted in the cache and not
     // written yet (such rows are no longer visible).
     QVariantList deletedValues(const QString& field) const;

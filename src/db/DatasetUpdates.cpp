@@ -751,7 +751,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
     return asWritten;
 }
 
-void Dataset::requireRowsAsRead(const QString& table, const QString& column, const QVariant& value)
+void Dataset::requireRowsAsRead(const QString& table, const QString& column, const QVariant& value, const QStringList& only)
 {
     d->requireActive();
     if (!d->conn)
@@ -780,9 +780,13 @@ void Dataset::requireRowsAsRead(const QString& table, const QString& column, con
         columns.push_back({ fi, d->fields[size_t(fi)]->name });
     }
     const size_t keyCount = columns.size();
+    QSet<QString> compared;
+    for (const QString& name : only)
+        compared.insert(ciKey(name));
     for (size_t i = 0; i < d->fields.size(); ++i) {
         const FieldDef& f = *d->fields[i];
         if (f.kind != FieldKind::Data || !f.inUpdate || !known->contains(ciKey(f.name)) || !safeName(f.name)
+            || (!only.isEmpty() && !compared.contains(ciKey(f.name)))
             || std::any_of(columns.begin(), columns.begin() + long(keyCount), [&](const Column& k) { return k.field == int(i); }))
             continue;
         columns.push_back({ int(i), f.name });
