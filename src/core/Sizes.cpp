@@ -106,13 +106,14 @@ double SumSizeQty(TDM& dm, const db::Dataset& ds)
     if (!dm.SizeTotalEnabled)
         return 0;
     double total = 0;
-    for (const auto& s : SizeList(dm)) {
-        double weight = 1;
-        if (!dm.CountFeetAsPairs && (s.second == kLeftFoot || s.second == kRightFoot))
-            weight = 0.5;
-        total += detail::toDouble(ds.value(s.first)) * weight;
-    }
+    for (const auto& s : SizeList(dm))
+        total += detail::toDouble(ds.value(s.first)) * SizePairWeight(dm, s.second);
     return total;
+}
+
+double SizePairWeight(TDM& dm, const QString& sizeName)
+{
+    return !dm.CountFeetAsPairs && (sizeName == kLeftFoot || sizeName == kRightFoot) ? 0.5 : 1.0;
 }
 
 double SumSizeQty(TDM& dm)

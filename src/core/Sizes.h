@@ -38,6 +38,8 @@ void RemoveSizeFields(db::Dataset& ds);
 // dm.SizeTotalEnabled is off). Only the [Size] name 左脚/右脚 halves a size,
 // never a size type's label; dm.CountFeetAsPairs counts them whole.
 double SumSizeQty(TDM& dm, const db::Dataset& ds);
+// What one of size sizeName (its [Size] name) counts for in that total.
+double SizePairWeight(TDM& dm, const QString& sizeName);
 // The same for the current row of dm.print.dsPrintItem (0 when unset).
 double SumSizeQty(TDM& dm);
 // Writes SumSizeQty into the field dm.form.QtyField of ds's current row.

@@ -46,12 +46,6 @@ bool isNumber(const QVariant& v)
     }
 }
 
-double sizeWeight(core::TDM& dm, const QString& label)
-{
-    // As the sizes' sum counts them.
-    return !dm.CountFeetAsPairs && (label == QStringLiteral("左脚") || label == QStringLiteral("右脚")) ? 0.5 : 1.0;
-}
-
 } // namespace
 
 // A value as read and as it stands now mean the same: numbers by value (a
@@ -108,7 +102,7 @@ void TfrmBase2::FitLineSizes(db::Dataset& line, const QString& qtyField)
         const int i = line.fieldIndex(s.first);
         if (i < 0)
             continue;
-        const double have = line.asFloat(s.first), w = sizeWeight(m_dm, s.second);
+        const double have = line.asFloat(s.first), w = core::SizePairWeight(m_dm, s.second);
         if (have > 0)
             positive << qMakePair(i, w);
         else

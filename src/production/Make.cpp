@@ -620,11 +620,9 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
             AdoItem.post();
             taken = true;
         }
-        if (!overTaken.isEmpty()) {
-            const QString bill = groups ? QString() : picked.asString(QStringLiteral("BillNO")).trimmed();
-            overTakenRows << (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + picked.asString(kProductNO).trimmed()
-                    + QStringLiteral("：") + sales::OverTakenText(d, overTaken);
-        }
+        if (!overTaken.isEmpty())
+            overTakenRows << sales::OverTakenRow(d, groups ? QString() : picked.asString(QStringLiteral("BillNO")),
+                                                 picked.asString(kProductNO), overTaken);
         setProgress(++n, total);
     }
     if (!overTakenRows.isEmpty())

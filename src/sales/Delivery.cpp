@@ -598,11 +598,9 @@ void TfrmSale::runPick(DeliveryPick kind)
             }
             AdoItem.post();
         }
-        if (!overTaken.isEmpty()) {
-            const QString bill = totals ? QString() : picked.asString(QStringLiteral("BillNO")).trimmed();
-            overTakenRows << (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + picked.asString(kProductNO).trimmed()
-                    + QStringLiteral("：") + OverTakenText(d, overTaken);
-        }
+        if (!overTaken.isEmpty())
+            overTakenRows << OverTakenRow(d, totals ? QString() : picked.asString(QStringLiteral("BillNO")), picked.asString(kProductNO),
+                                          overTaken);
         setProgress(++done, picked.recordCount());
     }
     core::ActivateIme(d, d.ImeName);

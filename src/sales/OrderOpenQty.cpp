@@ -6,8 +6,8 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 namespace sales {
 
@@ -287,19 +287,6 @@ QList<OpenLine> ReadOpenLines(core::TDM& dm, const OpenQtyTerms& terms, const QS
     return out;
 }
 
-namespace {
-
-// What one pair of a size counts for in a line's quantity, as the size total
-// counts it: a left or right foot alone is half a pair.
-double pairWeight(core::TDM& dm, const QString& sizeName)
-{
-    if (dm.CountFeetAsPairs)
-        return 1;
-    return sizeName == QStringLiteral("左脚") || sizeName == QStringLiteral("右脚") ? 0.5 : 1;
-}
-
-} // namespace
-
 QList<double> SizesToPick(core::TDM& dm, double openQty, const QList<double>& openSizes, OverTaken* overTaken)
 {
     const auto& sizes = core::SizeList(dm);
@@ -309,7 +296,7 @@ QList<double> SizesToPick(core::TDM& dm, double openQty, const QList<double>& op
         const double open = openSizes.at(i);
         if (open < 0 && overTaken)
             (*overTaken)[i] += -open;
-        const double weight = i < sizes.size() ? pairWeight(dm, sizes.at(i).second) : 1;
+        const double weight = i < sizes.size() ? core::SizePairWeight(dm, sizes.at(i).second) : 1;
         const double take = open > 0 && left > 0 ? std::min(open, left / weight) : 0;
         left -= take * weight;
         out << take;
@@ -343,14 +330,16 @@ QList<PickPart> PartsOfTotalsPick(core::TDM& dm, const QList<OpenLine>& lines, O
     return parts;
 }
 
-QString OverTakenText(core::TDM& dm, const OverTaken& overTaken)
+QString OverTakenRow(core::TDM& dm, const QString& billNO, const QString& productNO, const OverTaken& overTaken)
 {
     const auto& sizes = core::SizeList(dm);
     QStringList parts;
     for (auto it = overTaken.cbegin(); it != overTaken.cend(); ++it)
         if (it.key() < sizes.size() && it.value() > 0)
             parts << QStringLiteral("%1码超出%2双").arg(sizes.at(it.key()).second).arg(it.value());
-    return parts.join(QStringLiteral("、"));
+    const QString bill = billNO.trimmed();
+    return (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + productNO.trimmed() + QStringLiteral("：")
+           + parts.join(QStringLiteral("、"));
 }
 
 QString OverTakenMessage(const QStringList& rows)

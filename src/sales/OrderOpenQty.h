@@ -182,10 +182,12 @@ struct PickPart {
 };
 QList<PickPart> PartsOfTotalsPick(core::TDM& dm, const QList<OpenLine>& lines, OverTaken* overTaken = nullptr);
 
-// "38码超出5双、40码超出2双": the over-taken sizes by their [Size] names.
-QString OverTakenText(core::TDM& dm, const OverTaken& overTaken);
+// A picked row's line of the message below: bill number (none for a total),
+// model, then the over-taken sizes by their [Size] names, e.g.
+// "D240305-001 A100：38码超出5双、40码超出2双".
+QString OverTakenRow(core::TDM& dm, const QString& billNO, const QString& productNO, const OverTaken& overTaken);
 // The message a pick shows when it met sizes taken beyond their order: one
-// line per picked row named, e.g. "D240305-001 A100：38码超出5双".
+// line per picked row.
 QString OverTakenMessage(const QStringList& rows);
 
 // The order lines closed for delivery (isSale) or production (isMake) in
