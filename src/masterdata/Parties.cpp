@@ -190,9 +190,14 @@ void TfrmParty::bbDelClick()
         return;
     const int answer = dm().prompt().message(QStringLiteral("真的要删除 %1%2").arg(quotedName(), texts.deleteTail),
                                              texts.deleteCaption, core::Icon::Question, core::Ok | core::Cancel, core::Ok);
-    if (answer != core::Ok || !mayDelete())
+    if (answer != core::Ok)
         return;
-    deleteRowNow();
+    // Told once the transaction is over.
+    const QString refusal = deleteRowNow([this] { return useRefusal(); });
+    if (!refusal.isEmpty()) {
+        dm().prompt().warn(refusal);
+        return;
+    }
     UpdateButtons(false);
 }
 
@@ -222,20 +227,17 @@ TfrmRowList::Problem TfrmParty::rowProblem()
     return {};
 }
 
-bool TfrmParty::mayDelete()
+QString TfrmParty::useRefusal()
 {
     const QVariant no = AdoItem.asInt(texts.numberField);
     for (const PartyUse& u : uses()) {
         const QString column = u.column ? QLatin1String(u.column) : texts.numberField;
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no%3")
                                 .arg(QLatin1String(u.table), column, QLatin1String(u.condition));
-        if (dm().conn().scalar(sql, { { QStringLiteral("no"), no } }).toInt() > 0) {
-            dm().prompt().warn(QStringLiteral("%1 %2 在%3中已经使用，不能删除此%1！")
-                                   .arg(texts.noun, quotedName(), QString::fromUtf8(u.kind)));
-            return false;
-        }
+        if (dm().conn().scalar(sql, { { QStringLiteral("no"), no } }).toInt() > 0)
+            return QStringLiteral("%1 %2 在%3中已经使用，不能删除此%1！").arg(texts.noun, quotedName(), QString::fromUtf8(u.kind));
     }
-    return true;
+    return {};
 }
 
 void TfrmParty::showProblem(const Problem& p)

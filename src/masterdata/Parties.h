@@ -66,9 +66,9 @@ protected:
     };
     // The documents checked before a delete, in the order asked.
     virtual QList<PartyUse> uses() const { return {}; }
-    // The delete guard after the question: a party that a document names stays, so that no
-    // money or goods of it lose their owner; false keeps the row.
-    bool mayDelete();
+    // The delete guard, inside the delete's transaction: a party that a document names
+    // stays, so that no money or goods of it lose their owner; the refusal, or empty.
+    QString useRefusal();
     // Fields of a new row besides its number.
     virtual void fillNewRow() {}
     void declareFields(const QList<db::FieldDef>& fields);

@@ -669,16 +669,19 @@ void TfrmProduct::bbDelClick()
                               core::Ok | core::Cancel, core::Ok)
         != core::Ok)
         return;
-    if (dm().sys.isMustUseProduct || useTestedAlways()) {
-        const QString refusal = ProductUseMessage(true);
+    const QString listNO = AdoItem.asString(QStringLiteral("ListNO")).trimmed();
+    QString refusal;
+    try {
+        db::Transaction tx(dm().conn());
+        // Inside the delete's transaction: a document saved since the
+        // question was answered counts.
+        if (dm().sys.isMustUseProduct || useTestedAlways())
+            refusal = ProductUseMessage(true);
         if (!refusal.isEmpty()) {
+            tx.rollback();
             dm().prompt().warn(refusal, QStringLiteral("提示"));
             return;
         }
-    }
-    const QString listNO = AdoItem.asString(QStringLiteral("ListNO")).trimmed();
-    try {
-        db::Transaction tx(dm().conn());
         // Pictures belong to a product only through a real key.
         if (!listNO.isEmpty() && keepsPictureRows())
             dm().conn().exec(QStringLiteral("DELETE FROM Product_Pic WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });

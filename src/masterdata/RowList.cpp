@@ -75,12 +75,18 @@ void TfrmRowList::bbPrintClick()
     printGrid(AdoItem, false);
 }
 
-void TfrmRowList::deleteRowNow()
+QString TfrmRowList::deleteRowNow(const std::function<QString()>& refusal)
 {
     db::Transaction tx(dm().conn());
+    const QString text = refusal ? refusal() : QString();
+    if (!text.isEmpty()) {
+        tx.rollback();
+        return text;
+    }
     AdoItem.remove();
     AdoItem.applyUpdates(updateTable(), UpdateKeys);
     tx.commit();
+    return {};
 }
 
 int TfrmRowList::nextNumber(const QString& table, const QString& field)

@@ -10,6 +10,8 @@
 
 #include "framework/Base1.h"
 
+#include <functional>
+
 namespace masterdata {
 
 class TfrmRowList : public framework::TfrmBase1 {
@@ -41,8 +43,10 @@ protected:
     virtual void beforeRowWrite() {}
     // After the row was written.
     virtual void afterRowWrite() {}
-    // Deletes the current row from the database at once.
-    void deleteRowNow();
+    // Deletes the current row from the database at once, unless refusal,
+    // run inside the delete's transaction, returns a text: then nothing is
+    // deleted and the text is returned.
+    QString deleteRowNow(const std::function<QString()>& refusal = {});
     // MAX(field) + 1 of table, 1 when the table is empty.
     int nextNumber(const QString& table, const QString& field);
 
