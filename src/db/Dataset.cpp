@@ -192,7 +192,8 @@ void Dataset::Impl::recalcAll()
 void Dataset::Impl::rebuildView(qint64 keepId)
 {
     // A filter or sort needs every row.
-    if (pager && ((filtered && (filterTree || predicate)) || gridPredicate || !sortText.trimmed().isEmpty()))
+    const bool useGrid = gridPredicate && !gridLifted;
+    if (pager && ((filtered && (filterTree || predicate)) || useGrid || !sortText.trimmed().isEmpty()))
         fetch(-1);
     std::vector<DsRow*> v;
     v.reserve(rows.size());
@@ -212,7 +213,7 @@ void Dataset::Impl::rebuildView(qint64 keepId)
                     continue;
             }
         }
-        if (gridPredicate) {
+        if (useGrid && r != keepShown) {
             Restore<DsRow*> row(ctxRow, r);
             if (!gridPredicate(*q, int(i)))
                 continue;

@@ -351,6 +351,14 @@ public:
     // the form's filter whether filtered() is on or not; empty: none.
     void setGridFilter(RowPredicate p);
     bool hasGridFilter() const;
+    // While lifted, the grid's filter row hides no row (the form's own filter
+    // still applies): code that must see every line of a bill - a save's
+    // checks, spreads and totals - walks them all. Lifting tells only the
+    // observers (the current row stays current and is not posted); putting
+    // it back is as setGridFilter, except that a row being edited stays
+    // shown. Taken through db::EveryRow, which puts it back.
+    void setGridFilterLifted(bool lifted);
+    bool gridFilterLifted() const;
     // "F1 DESC, F2"; empty: the query's order. Stable, nulls first; an
     // unknown field throws DbError.
     void setSort(const QString& sort);

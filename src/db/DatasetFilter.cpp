@@ -503,6 +503,34 @@ void Dataset::setGridFilter(RowPredicate p)
 
 bool Dataset::hasGridFilter() const { return bool(d->gridPredicate); }
 
+void Dataset::setGridFilterLifted(bool lifted)
+{
+    if (d->gridLifted == lifted)
+        return;
+    d->gridLifted = lifted;
+    if (!d->active || !d->gridPredicate)
+        return;
+    const qint64 oldId = bookmark();
+    // Lifted, every row the form's filter passes is shown, the current one
+    // too: its row, its state and its values stay as they are. Put back,
+    // a row being edited keeps its place until it is posted.
+    const bool editing = d->state == DatasetState::Edit || d->state == DatasetState::Insert;
+    d->keepShown = editing ? d->current() : nullptr;
+    try {
+        d->rebuildView(oldId);
+    } catch (...) {
+        d->keepShown = nullptr;
+        throw;
+    }
+    d->keepShown = nullptr;
+    if (lifted)
+        d->notifyReset();
+    else
+        d->reshaped(oldId);
+}
+
+bool Dataset::gridFilterLifted() const { return d->gridLifted; }
+
 void Dataset::setSort(const QString& sort)
 {
     if (d->active) {

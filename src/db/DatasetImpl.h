@@ -105,6 +105,8 @@ struct Dataset::Impl {
     std::shared_ptr<FilterNode> filterTree;
     RowPredicate predicate;
     RowPredicate gridPredicate;   // the grid's filter row, whatever `filtered` says
+    bool gridLifted = false;      // gridPredicate stands aside (setGridFilterLifted)
+    const DsRow* keepShown = nullptr; // a row being edited the grid filter may not hide
     bool filtered = false;
     QString sortText;
 
