@@ -8,6 +8,7 @@
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "core/Sizes.h"
+#include "db/EveryRow.h"
 #include "db/Schema.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
@@ -174,7 +175,7 @@ QList<ToolItem> TfrmBase2::toolItems() const
         item("Add_2", add2, add2, "Ctrl+N", &TfrmBase2::Add_2Click, "bbAddList"),
         item("bbEdit", QStringLiteral("修改"), QStringLiteral("修改单据"), "F7", &TfrmBase2::bbEditClick),
         item("bbAlldel", QStringLiteral("删除"), QStringLiteral("删除单据"), "F10", &TfrmBase2::bbAlldelClick),
-        item("bbSave", QStringLiteral("保存"), QStringLiteral("保存"), "Ctrl+S", &TfrmBase2::bbSaveClick, "", true),
+        item("bbSave", QStringLiteral("保存"), QStringLiteral("保存"), "Ctrl+S", &TfrmBase2::runSave, "", true),
         item("bbCancel", QStringLiteral("取消"), QStringLiteral("取消"), "Ctrl+Z", &TfrmBase2::bbCancelClick),
         item("bbRefresh", QStringLiteral("刷新"), QStringLiteral("刷新"), "F5", &TfrmBase2::bbRefreshClick),
         item("bbCheckup", QStringLiteral("审核"), QStringLiteral("审核"), "F9", &TfrmBase2::bbCheckupClick, "", true),
@@ -307,15 +308,19 @@ bool TfrmBase2::runTool(const QString& itemName)
             setToolState(itemName, own);
         }
         const bool off = it->takesSizes && sizesOff(m_dm, AdoMaster, SizeUseField, editing());
-        const int sized = off ? linesWithSizes(AdoItem, m_dm.form.QtyField) : 0;
+        // Every line counts, those the grid's filter row hides too.
+        auto sizedLines = [this] {
+            const db::EveryRow all(AdoItem);
+            return linesWithSizes(AdoItem, m_dm.form.QtyField);
+        };
+        const int sized = off ? sizedLines() : 0;
         it->run();
         // Lines picked one by one from a source with size quantities (an
         // order's sized lines) would keep their sizes out of sight, and out
         // of the save's split by size, in a bill whose 尺码 is off (the
         // default of a new database): picking them ticks it. Totals lines,
         // and lines whose sizes do not add up, leave it as it is.
-        if (off && sized >= 0 && sizesOff(m_dm, AdoMaster, SizeUseField, editing())
-            && linesWithSizes(AdoItem, m_dm.form.QtyField) > sized)
+        if (off && sized >= 0 && sizesOff(m_dm, AdoMaster, SizeUseField, editing()) && sizedLines() > sized)
             AdoMaster.setValue(SizeUseField, 1);
     });
 }

@@ -220,6 +220,13 @@ public:
     virtual void bbEditClick();
     virtual void bbAlldelClick();
     virtual void bbSaveClick();
+    // 保存 as the toolbar, its shortcut and the closing question run it:
+    // bbSaveClick with every row of the bill's line datasets in view, those
+    // a grid's filter row hides too (db::EveryRow), so that its checks,
+    // spreads and totals count every line.
+    void runSave();
+    // The datasets of the bill's lines a save walks (TfrmBase3 adds its sub-lines).
+    virtual QList<db::Dataset*> billLineSets();
     virtual void bbCancelClick();
     virtual void bbRefreshClick();
     virtual void bbCheckupClick();

@@ -9,6 +9,7 @@
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "core/Sizes.h"
+#include "db/EveryRow.h"
 #include "db/Schema.h"
 #include "db/StaleRowError.h"
 #include "framework/Find.h"
@@ -26,6 +27,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <utility>
 
 namespace framework {
@@ -268,6 +270,20 @@ void TfrmBase2::lockUsedLines(const QString& table, const db::Dataset& lines, co
     lockSourceLines(table, ids);
 }
 
+void TfrmBase2::runSave()
+{
+    std::list<db::EveryRow> everyLine;
+    for (db::Dataset* lines : billLineSets())
+        if (lines)
+            everyLine.emplace_back(*lines);
+    bbSaveClick();
+}
+
+QList<db::Dataset*> TfrmBase2::billLineSets()
+{
+    return { &AdoItem };
+}
+
 void TfrmBase2::bbSaveClick()
 {
     Q_EMIT focusLines();
@@ -345,7 +361,7 @@ bool TfrmBase2::FormCloseQuery()
         // transaction; when it does not go through the window stays open
         // with the edits.
         try {
-            bbSaveClick();
+            runSave();
         } catch (const db::Abort&) {
             return false;
         } catch (const std::exception& e) {

@@ -170,6 +170,11 @@ void TfrmBase3::bbSaveClick()
     TfrmBase2::bbSaveClick();
 }
 
+QList<db::Dataset*> TfrmBase3::billLineSets()
+{
+    return TfrmBase2::billLineSets() << &ADODetail;
+}
+
 void TfrmBase3::discardLines()
 {
     if (ADODetail.state() == db::DatasetState::Edit || ADODetail.state() == db::DatasetState::Insert)
@@ -194,10 +199,10 @@ void TfrmBase3::bbPrintClick()
         fillLineGrid(lines);
         listPrintedSizes(lines);
     }
-    // The report walks the rows of the page: its grid must not follow, and
-    // the user's row is current again afterwards.
+    // The report walks the rows of the page as the grid shows them: the
+    // grid must not follow, and the user's row is current again afterwards.
     db::Dataset& rows = m_page == 1 ? ADODetail : AdoItem;
-    const QuietWalk walk(rows);
+    const QuietWalk walk(rows, QuietWalk::RowsShown);
     printRows(&rows, nullptr);
 }
 

@@ -40,6 +40,7 @@ public:
     void bbDelClick() override;
     // 保存 shows the lines first, as the save works on them.
     void bbSaveClick() override;
+    QList<db::Dataset*> billLineSets() override;
     void bbPrintClick() override;
     void bbPrintSetupClick() override;
     void bbSaveAsClick() override;

@@ -224,7 +224,8 @@ void ToolForm::readPreviewSwitch()
 
 void ToolForm::printGrid(db::Dataset& ds, bool byField, db::Dataset* master)
 {
-    const QuietWalk walk(ds);
+    // The rows as the grid shows them, its filter row's narrowing included.
+    const QuietWalk walk(ds, QuietWalk::RowsShown);
     const QString print = QStringLiteral("bbPrint");
     if (!toolState(print).enabled)
         return;

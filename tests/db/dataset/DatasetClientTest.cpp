@@ -1,6 +1,7 @@
 // The Dataset as an in-memory client dataset: events, editing, cursor,
 // filter, sort, lookups and its recordset files.
 #include "db/Dataset.h"
+#include "db/EveryRow.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -339,6 +340,59 @@ TEST(DatasetClient, FilterTextsAsTheFormsWriteThem)
     ds.post();
     ds.setFilter("IsGet= 1");
     EXPECT_EQ(names(ds), QStringList({ "张三", "李四", "王五", "abc_d" }));
+}
+
+TEST(DatasetClient, EveryRowShowsWhatTheGridFilterRowHidesAndPutsItBack)
+{
+    Dataset ds;
+    makeItems(ds, kItems);
+    ds.setFilter("Name <> 'abc_d'");   // the form's own filter stays
+    ds.setGridFilter([](const Dataset& d, int) { return d.asInt("Grp") == 1; });
+    ASSERT_EQ(names(ds), QStringList({ "张三", "王五" }));
+    ds.last();
+    {
+        const EveryRow all(ds);
+        EXPECT_EQ(names(ds), QStringList({ "张三", "李四", "王五", "O'Brien" }));
+        EXPECT_EQ(ds.asString("Name"), "王五");
+        {
+            const EveryRow nested(ds);
+        }
+        EXPECT_EQ(ds.recordCount(), 4);   // the outer guard puts it back
+        ds.locate("Name", "李四");        // the walk ends on a hidden row
+    }
+    EXPECT_EQ(names(ds), QStringList({ "张三", "王五" }));
+    EXPECT_EQ(ds.asString("Name"), "王五");   // the clerk's row again
+    {
+        const EveryRow all(ds);
+        ds.first();                        // a row the filter row shows: a refused line
+    }
+    EXPECT_EQ(ds.asString("Name"), "张三");
+
+    // A row being edited is not posted, and stays shown until it is.
+    int posts = 0;
+    ds.beforePost = [&posts](Dataset&) { ++posts; };
+    ds.edit();
+    ds.setValue("Grp", 2);
+    {
+        const EveryRow all(ds);
+        EXPECT_EQ(ds.recordCount(), 4);
+        EXPECT_EQ(ds.state(), DatasetState::Edit);
+    }
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(ds.asString("Name"), "张三");
+    EXPECT_EQ(names(ds), QStringList({ "张三", "王五" }));
+    ds.post();
+    EXPECT_EQ(posts, 1);
+
+    // Without a filter row the guard changes nothing.
+    ds.setGridFilter({});
+    ds.locate("Name", "O'Brien");
+    {
+        const EveryRow all(ds);
+        EXPECT_EQ(ds.recordCount(), 4);
+    }
+    EXPECT_EQ(ds.asString("Name"), "O'Brien");
 }
 
 TEST(DatasetClient, SortIsStableMultiColumnWithNullsFirst)

@@ -9,6 +9,7 @@
 #include "framework/Base3.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
+#include "framework/QuietWalk.h"
 #include "framework/printing/FastReportPrint.h"
 #include "framework/printing/Fr3.h"
 
@@ -801,6 +802,32 @@ TEST_F(BillFormTest, AfterASaveTheSubLinesShownAreThoseStoredAndTheLinesPageIsSh
 
 // The report walks the lines; the grid must not follow it, and the user's
 // line is current again afterwards, in every bill base.
+TEST(QuietWalk, ACheckWalksEveryLineAPrintTheLinesShown)
+{
+    db::Dataset lines;
+    lines.addField(QStringLiteral("Goods"), db::FieldType::String, 10);
+    lines.createDataset();
+    for (const char* goods : { "A1", "B1", "A2" }) {
+        lines.append();
+        lines.setValue(QStringLiteral("Goods"), QString::fromLatin1(goods));
+        lines.post();
+    }
+    // The grid's filter row narrowed to A.
+    lines.setGridFilter([](const db::Dataset& d, int) { return d.asString(QStringLiteral("Goods")).contains(QLatin1Char('A')); });
+    lines.last();
+    {
+        const framework::QuietWalk walk(lines);
+        EXPECT_EQ(lines.recordCount(), 3);
+        lines.first();
+    }
+    EXPECT_EQ(lines.recordCount(), 2);
+    EXPECT_EQ(lines.asString(QStringLiteral("Goods")), QStringLiteral("A2"));
+    {
+        const framework::QuietWalk walk(lines, framework::QuietWalk::RowsShown);
+        EXPECT_EQ(lines.recordCount(), 2);
+    }
+}
+
 TEST_F(BillFormTest, PrintingHoldsTheLinesAndKeepsTheCurrentLine)
 {
     struct HeldLines : printing::ReportOutput {

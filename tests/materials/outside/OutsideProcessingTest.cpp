@@ -288,6 +288,34 @@ TEST_F(OutsideProcessing, ReceiptsConsumeIssuedMaterialOnceAndTheQueriesFollowTh
     EXPECT_DOUBLE_EQ(cost.AdoItem.asFloat(QStringLiteral("CostPrice")), 0);
 }
 
+TEST_F(OutsideProcessing, TheSaveChecksTheLinesTheFilterRowHides)
+{
+    const QString t1 = outsideIssue(QDate(2024, 3, 15), { { 1, 10, 2.0, 3, 6 } });
+    const QString t2 = outsideIssue(QDate(2024, 3, 16), { { 2, 5, 3.0, 3, 4 } });
+    auto r = newBill<TfrmGoodsINTW>(QDate(2024, 3, 18));
+    ASSERT_EQ(pickAll(*r), 2);
+    // The second issue's line emptied, then the grid narrowed to the first
+    // issue's line as its filter row does.
+    ASSERT_TRUE(r->AdoItem.locate(QStringLiteral("outListNO"), t2));
+    r->AdoItem.edit();
+    r->AdoItem.setValue(QStringLiteral("Qty"), 0.0);
+    r->AdoItem.post();
+    r->AdoItem.setGridFilter([t1](const db::Dataset& d, int) { return d.asString(QStringLiteral("outListNO")).contains(t1); });
+    ASSERT_EQ(r->AdoItem.recordCount(), 1);
+
+    prompter().expectMessage(QStringLiteral("[数量]不能为零，请先输入！"));
+    EXPECT_TRUE(r->runTool(QStringLiteral("bbSave")));
+    EXPECT_TRUE(r->editing());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE ListNO = :l"),
+                            { { QStringLiteral("l"), r->AdoMaster.asString(QStringLiteral("ListNO")) } })
+                  .toInt(),
+              0);
+    // The filter row narrows the grid again, the edits kept.
+    ASSERT_EQ(r->AdoItem.recordCount(), 1);
+    EXPECT_EQ(r->AdoItem.asString(QStringLiteral("outListNO")), t1);
+    EXPECT_EQ(r->AdoItem.pendingUpdateCount(), 2);
+}
+
 TEST_F(OutsideProcessing, TheReceiptsAuditSettlesAtTheProcessingPriceUnderTheStockTakingLock)
 {
     const QString t1 = outsideIssue(QDate(2024, 3, 15), { { 1, 10, 2.0, 3, 6 } });

@@ -164,6 +164,39 @@ TEST_F(AdjustmentTest, AWriteDownSpreadsOldestFirstAndTheRestOnTheLast)
     EXPECT_TRUE(stock().isEmpty());
 }
 
+TEST_F(AdjustmentTest, ALineTheFilterRowHidesKeepsItsSpread)
+{
+    // m1 makes 20 of L1 (A100), m3 10 of L3 (B200).
+    const QList<int> made = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 20 }, { L3, 10 } });
+    openBill();
+    newBill();
+    expectStockPick({ L1, L3 });
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+    auto setQty = [this](const QString& productNO, double qty) {
+        ASSERT_TRUE(form->ADODetail.locate(QStringLiteral("ProductNO"), productNO));
+        form->ADODetail.edit();
+        form->ADODetail.setValue(QStringLiteral("Qty"), qty);
+        form->ADODetail.post();
+    };
+    setQty(QStringLiteral("A100"), 4);
+    setQty(QStringLiteral("B200"), 3);
+    ASSERT_TRUE(save());
+    ASSERT_EQ(spread(), (QMap<int, double>{ { made[0], 4 }, { made[1], 3 } }));
+
+    // The sub-line grid narrowed to A100 by its filter row, L1 raised to 5.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    form->ADODetail.setGridFilter([](const db::Dataset& d, int) { return d.asString(QStringLiteral("ProductNO")).contains(QStringLiteral("A100")); });
+    ASSERT_EQ(form->ADODetail.recordCount(), 1);
+    setQty(QStringLiteral("A100"), 5);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(spread(), (QMap<int, double>{ { made[0], 5 }, { made[1], 3 } }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO1 IS NULL")), 0);
+    // L3's production nets 10 - 3.
+    EXPECT_DOUBLE_EQ(stock().value(L3).value(0), 7);
+    // The grid is narrowed again.
+    EXPECT_EQ(form->ADODetail.recordCount(), 1);
+}
+
 TEST_F(AdjustmentTest, RemovingAnIncreaseLineTakesItsDecreasesAlong)
 {
     insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 30 } });
