@@ -138,6 +138,18 @@ struct BillSetup {
     }
 };
 
+// 新建 with customer 甲, the memo and one line of 7 of G-01; not saved.
+void typeBill(TestBillForm& form, const QString& memo)
+{
+    ASSERT_TRUE(form.runTool(QStringLiteral("bbAddList")));
+    form.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
+    form.AdoMaster.setValue(QStringLiteral("Memo"), memo);
+    ASSERT_TRUE(form.runTool(QStringLiteral("bbAdd")));
+    form.AdoItem.setValue(QStringLiteral("DetailNO"), 1);
+    form.AdoItem.setValue(QStringLiteral("GoodsNO"), QStringLiteral("G-01"));
+    form.AdoItem.setValue(QStringLiteral("Qty"), 7);
+}
+
 class SaveRefused : public ::testing::TestWithParam<Cause> {};
 
 TEST_P(SaveRefused, TheCauseIsToldAndTheBillStaysInEditingWithItsEdits)
@@ -151,13 +163,7 @@ TEST_P(SaveRefused, TheCauseIsToldAndTheBillStaysInEditingWithItsEdits)
 
     TestBillForm form(s.mdb.dm);
     form.open();
-    ASSERT_TRUE(form.runTool(QStringLiteral("bbAddList")));
-    form.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
-    form.AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("加急"));
-    ASSERT_TRUE(form.runTool(QStringLiteral("bbAdd")));
-    form.AdoItem.setValue(QStringLiteral("DetailNO"), 1);
-    form.AdoItem.setValue(QStringLiteral("GoodsNO"), QStringLiteral("G-01"));
-    form.AdoItem.setValue(QStringLiteral("Qty"), 7);
+    typeBill(form, QStringLiteral("加急"));
     const QString listNO = form.AdoMaster.asString(QStringLiteral("ListNO"));
     ASSERT_FALSE(listNO.isEmpty());
 
@@ -223,13 +229,7 @@ TEST(SaveBehindALock, WaitsNoLongerThanTheConnectionsBoundAndIsRefusedAsBusy)
     {
         TestBillForm form(s.mdb.dm);
         form.open();
-        ASSERT_TRUE(form.runTool(QStringLiteral("bbAddList")));
-        form.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
-        form.AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("原样"));
-        ASSERT_TRUE(form.runTool(QStringLiteral("bbAdd")));
-        form.AdoItem.setValue(QStringLiteral("DetailNO"), 1);
-        form.AdoItem.setValue(QStringLiteral("GoodsNO"), QStringLiteral("G-01"));
-        form.AdoItem.setValue(QStringLiteral("Qty"), 7);
+        typeBill(form, QStringLiteral("原样"));
         ASSERT_TRUE(form.runTool(QStringLiteral("bbSave")));
         ASSERT_FALSE(form.editing());
         listNO = form.AdoMaster.asString(QStringLiteral("ListNO"));
