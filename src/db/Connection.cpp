@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -258,7 +259,11 @@ std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
     if (params.backend == Backend::SQLite) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(params.file);
-        db.setConnectOptions(params.options.isEmpty() ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000") : params.options);
+        QString options = params.options;
+        if (!options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT"), Qt::CaseInsensitive))
+            options += (options.isEmpty() ? QString() : QStringLiteral(";"))
+                + QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(0, params.lockWaitMs));
+        db.setConnectOptions(options);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(params.host);
@@ -280,10 +285,16 @@ std::unique_ptr<Connection> Connection::open(const ConnectionParams& params)
         // a second of summing. No statement of this program runs long enough
         // to gain from it, so the session goes without (set at connection,
         // it stays the session's own through a RESET ALL).
+        //
+        // A statement waits for another session's lock as long as SQLite's
+        // busy timeout lets it, then fails with lock_not_available, which
+        // reaches the user as the busy refusal; 0 would wait without end.
         db.setConnectOptions(withSessionSetting(
-            withSessionSetting(params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options,
-                               QStringLiteral("standard_conforming_strings=on")),
-            QStringLiteral("jit=off")));
+            withSessionSetting(
+                withSessionSetting(params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options,
+                                   QStringLiteral("standard_conforming_strings=on")),
+                QStringLiteral("jit=off")),
+            QStringLiteral("lock_timeout=%1").arg(std::max(1, params.lockWaitMs))));
     }
     if (!db.open()) {
         const QString err = errorText(db.lastError());

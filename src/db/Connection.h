@@ -45,6 +45,11 @@ struct ConnectionParams {
     QString user;
     QString password;
     QString options;       // extra driver options (Qt connect options)
+    // How long a statement waits for a lock another workstation holds
+    // before it is refused as busy (SQLite's busy timeout, PostgreSQL's
+    // lock_timeout), in milliseconds. The same bound on both back ends: a
+    // save behind another's never waits without end and without a word.
+    int lockWaitMs = 10000;
     // Wage database of the sister product: a schema (PostgreSQL) or a file
     // attached under the name "HRDatabase" (SQLite). Empty: none.
     QString hrDatabase;

@@ -326,6 +326,14 @@ public:
     // save's check of a long list costs what its changed rows cost. A row
     // being edited counts as it stood at its last post.
     QList<QVariantList> valuesAsReadOfChangedRows(const QStringList& fields) const;
+    // The values of fields (an unknown one: an invalid value), one list per
+    // row to which the cache gives a value of the first field that the row
+    // did not hold as stored: every inserted row, and a changed row where
+    // that value differs from the stored one. A row being inserted or edited
+    // counts as it stands, rows a filter hides count, deleted rows do not.
+    // Only those rows are read, so a save's check costs what its changed
+    // rows cost.
+    QList<QVariantList> valuesGiven(const QStringList& fields) const;
     // Restores every row to its stored values and drops inserted rows.
     void cancelUpdates();
     // Marks the cache as written without writing it (rows become unmodified).

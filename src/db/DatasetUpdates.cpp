@@ -864,6 +864,37 @@ QList<QVariantList> Dataset::valuesAsReadOfChangedRows(const QStringList& fields
     return out;
 }
 
+QList<QVariantList> Dataset::valuesGiven(const QStringList& fields) const
+{
+    QList<QVariantList> out;
+    const int fi = fields.isEmpty() ? -1 : fieldIndex(fields.first());
+    if (fi < 0 || !d->active)
+        return out;
+    std::vector<int> at;
+    at.reserve(size_t(fields.size()));
+    for (const QString& f : fields)
+        at.push_back(fieldIndex(f));
+    auto given = [fi](const DsRow& r) {
+        if (r.status == UpdateStatus::Deleted || fi >= r.values.size())
+            return false;
+        return r.status == UpdateStatus::Inserted || fi >= r.old.size() || !sameValue(r.values[fi], r.old[fi]);
+    };
+    auto add = [&](const DsRow& r) {
+        QVariantList values;
+        values.reserve(qsizetype(at.size()));
+        for (int i : at)
+            values << r.values.value(i);
+        out << values;
+    };
+    const DsRow* editing = d->state == DatasetState::Edit || d->state == DatasetState::Insert ? d->current() : nullptr;
+    for (const Impl::Changed& c : d->changedRows())
+        if (c.row != editing && given(*c.row))
+            add(*c.row);
+    if (editing && given(*editing))
+        add(*editing);
+    return out;
+}
+
 void Dataset::cancelUpdates()
 {
     if (!d->active)

@@ -53,6 +53,8 @@ TfrmMoneyVoucher::TfrmMoneyVoucher(core::TDM& dm, const QString& caption, int mo
     AdoItem.setSql(QStringLiteral("SELECT * FROM %1").arg(m_shape.table));
     UpdateTable = m_shape.table;
     UpdateKeys = { QStringLiteral("ID") };
+    nameRecords(m_shape.partyNO, m_shape.supplier ? framework::NamedKind::Provider : framework::NamedKind::Customer,
+                m_shape.partyName);
     AdoItem.beforePost = [this](db::Dataset&) {
         if (!rowIsValid())
             throw db::Abort();

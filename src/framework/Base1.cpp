@@ -247,8 +247,10 @@ void TfrmBase1::writeCache()
         refusal = SaveUnderLock(
             dm().conn(), table, {},
             [&] {
-                const QString state = storedStateRefusal(table);
-                return state.isEmpty() ? uniqueRowsRefusal() : state;
+                QString text = storedStateRefusal(table);
+                if (text.isEmpty())
+                    text = uniqueRowsRefusal();
+                return text.isEmpty() ? m_namedFields.refusal(dm().conn()) : text;
             },
             [&] { AdoItem.applyUpdates(table, UpdateKeys); });
     } catch (const db::StaleRowError& e) {

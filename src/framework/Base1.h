@@ -14,6 +14,7 @@
 // 3 query, 4 save as, 5 print setup, 6 print and preview.
 
 #include "db/Dataset.h"
+#include "framework/NamedRecords.h"
 #include "framework/ToolForm.h"
 
 namespace framework {
@@ -81,6 +82,14 @@ protected:
         return {};
     }
     QString updateTable() const;
+    // A column of the rows holding the number of a customer, supplier,
+    // product or material (nameField: the name shown for it): the save
+    // refuses, inside its transaction, a number it brings in that the
+    // record's table no longer holds, as a bill's save does (NamedRecords.h).
+    void nameRecords(const QString& field, NamedKind kind, const QString& nameField = {})
+    {
+        m_namedFields.add(AdoItem, field, kind, nameField);
+    }
     // The rights positions of query, save as, print setup and print.
     virtual int findPosition() const { return 3; }
     virtual int saveAsPosition() const { return 4; }
@@ -92,6 +101,7 @@ protected:
 private:
     void wireDataset();
     bool m_formShown = false;
+    NamedFields m_namedFields;
 };
 
 } // namespace framework

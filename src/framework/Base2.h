@@ -46,6 +46,7 @@
 #include "framework/BillButtons.h"
 #include "framework/FormTypes.h"
 #include "framework/GridLayout.h"
+#include "framework/NamedRecords.h"
 
 #include <QHash>
 #include <QObject>
@@ -328,6 +329,17 @@ public:
         std::function<QString(const QList<qint64>& ids, bool deleted)> refusal;
     };
     void addUseGuard(UseGuard guard);
+    // ---- records the bill names ------------------------------------------------
+    // A field of the header or of lines holding the number of a customer,
+    // supplier, product or material; nameField holds the name the clerk
+    // sees for it. The save refuses, inside its transaction, a number it
+    // brings in that the record's table no longer holds - naming it and what
+    // to do, the edits kept - and holds the others against a delete until it
+    // commits (NamedRecords.h). A dataset without the field is passed over.
+    void nameRecords(db::Dataset& data, const QString& field, NamedKind kind, const QString& nameField = {})
+    {
+        m_namedFields.add(data, field, kind, nameField);
+    }
     bool IsCopyableField(const QString& name) const;
     // FormCloseQuery, then FormClose when it allows; true when closed.
     bool closeWindow();
@@ -443,6 +455,7 @@ private:
     // save deletes or changes, or (wholeBill) of every stored line of listNO.
     QString useGuardRefusal(bool wholeBill, const QString& listNO);
     QList<UseGuard> m_useGuards;
+    NamedFields m_namedFields;
     // Re-reads State of the current bill inside the running transaction;
     // false (after showing refusal, or that the bill is gone) when it is
     // refusedState (0 open, 1 audited).

@@ -128,6 +128,9 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
                 }
                 if (core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
                     return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+                const QString gone = m_namedFields.refusal(m_dm.conn());
+                if (!gone.isEmpty())
+                    return gone;
                 // Before the open quantities: those may renumber lines, which
                 // is no change of the clerk's. Its locks come first, as the
                 // using documents take theirs before the order lines'.

@@ -104,6 +104,12 @@ TfrmBomBill::TfrmBomBill(core::TDM& dm, const QString& caption, int moduleNo, bo
     // Per-size usage, never totalled into 用量 (FormActivate clears the
     // quantity field).
     LineSizes = true;
+    // The product or material the bill is of, and each line's material and
+    // supplier.
+    nameRecords(AdoMaster, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
+    nameRecords(AdoMaster, QStringLiteral("MaterialNO"), framework::NamedKind::Material, QStringLiteral("MaterialName"));
+    nameRecords(AdoItem, QStringLiteral("GoodsNO"), framework::NamedKind::Material, QStringLiteral("GoodsName"));
+    nameRecords(AdoItem, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
     lineButtons = { { kGoodsCode, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { DBGrid1EditButtonClick(); }); } } };
     for (const QVariantMap& r : dm.conn().rows(
              QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine ORDER BY COALESCE(IsSign, 0) DESC, TypeNO")))

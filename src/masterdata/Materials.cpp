@@ -4,6 +4,7 @@
 #include "core/Keys.h"
 #include "core/OperationLog.h"
 #include "framework/FindList.h"
+#include "framework/NamedRecords.h"
 #include "masterdata/Declarations.h"
 #include "masterdata/Products.h"
 
@@ -285,7 +286,8 @@ void TfrmGoods::bbDelClick()
         try {
             db::Transaction tx(dm().conn());
             // Inside the delete's transaction: a document saved since the
-            // question was answered counts.
+            // question was answered counts (one saving now is waited for).
+            framework::LockRecordForDelete(dm().conn(), framework::NamedKind::Material, AdoItem.asInt(QStringLiteral("GoodsNO")));
             refusal = CheckGoodsInUse();
             if (!refusal.isEmpty()) {
                 tx.rollback();

@@ -230,6 +230,8 @@ TfrmRowList::Problem TfrmParty::rowProblem()
 QString TfrmParty::useRefusal()
 {
     const QVariant no = AdoItem.asInt(texts.numberField);
+    // A bill saving with this party meanwhile is waited for, and counted.
+    framework::LockRecordForDelete(dm().conn(), texts.kind, no.toLongLong());
     for (const PartyUse& u : uses()) {
         const QString column = u.column ? QLatin1String(u.column) : texts.numberField;
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no%3")
@@ -301,7 +303,7 @@ TfrmProviders::TfrmProviders(core::TDM& dm, QObject* parent)
                 { QStringLiteral("Providers"), QStringLiteral("ProviderNO"), QStringLiteral("ProviderName"),
                   QStringLiteral("供应商"), QStringLiteral("供应商一览表"), QStringLiteral("供应商详细资料"),
                   QStringLiteral("新增供应商"), QStringLiteral("保存供应商数据"), QStringLiteral("删除供应商信息"),
-                  QStringLiteral(" 的供应商资料吗？") },
+                  QStringLiteral(" 的供应商资料吗？"), framework::NamedKind::Provider },
                 parent)
 {
     setObjectName(QStringLiteral("TfrmProviders"));

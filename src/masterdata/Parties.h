@@ -9,6 +9,7 @@
 // finder over the list. Rights: 1 add and edit (the grid and the editors
 // read-only without it), 2 delete, 3 query, 4 save as, 5 print setup, 6 print.
 
+#include "framework/NamedRecords.h"
 #include "framework/SidePanels.h"
 #include "masterdata/RowList.h"
 
@@ -26,6 +27,7 @@ struct PartyTexts {
     QString saveLog;         // "保存客户数据"
     QString deleteCaption;   // "删除客户信息"
     QString deleteTail;      // " 的客户资料吗？"
+    framework::NamedKind kind = framework::NamedKind::Customer;   // the records a bill names
 };
 
 class TfrmParty : public TfrmRowList, public framework::SidePanels {

@@ -11,6 +11,7 @@
 #include "framework/FindCustomers.h"
 #include "framework/FindList.h"
 #include "framework/FindProviders.h"
+#include "framework/NamedRecords.h"
 #include "framework/PicturePreview.h"
 #include "masterdata/Declarations.h"
 #include "masterdata/LockedWrite.h"
@@ -674,7 +675,8 @@ void TfrmProduct::bbDelClick()
     try {
         db::Transaction tx(dm().conn());
         // Inside the delete's transaction: a document saved since the
-        // question was answered counts.
+        // question was answered counts (one saving now is waited for).
+        framework::LockRecordForDelete(dm().conn(), framework::NamedKind::Product, AdoItem.asInt(QStringLiteral("ID")));
         if (dm().sys.isMustUseProduct || useTestedAlways())
             refusal = ProductUseMessage(true);
         if (!refusal.isEmpty()) {

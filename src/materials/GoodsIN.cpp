@@ -148,6 +148,7 @@ TfrmGoodsIN::TfrmGoodsIN(core::TDM& dm, Kind kind, const QString& caption, int m
     BillType = int(kind);
     BillPrefix = prefix;
     LineSizes = true;
+    nameRecords(AdoMaster, QStringLiteral("ProviderNO1"), framework::NamedKind::Provider, QStringLiteral("ProviderName1"));
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM GoodsIN_Master"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsIN_Item"));
     declareLines();

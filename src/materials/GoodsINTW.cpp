@@ -177,6 +177,8 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsIN_Item"));
     ADODetail.setSql(QStringLiteral("SELECT *\nFROM GoodsINTW_Detail"));
     AdoItem.setName(QStringLiteral("AdoItem"));
+    nameRecords(AdoMaster, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
+    nameRecords(AdoItem, QStringLiteral("GoodsNO"), framework::NamedKind::Material, QStringLiteral("GoodsName"));
     addCalculated(AdoItem, "Money", QStringLiteral("加工费用"));
     AdoItem.onCalcFields = [](db::Dataset& ds) { ds.setValue(QStringLiteral("Money"), db::TimesOrNull(ds.value(kQty), ds.value(kPrice)), true); };
 

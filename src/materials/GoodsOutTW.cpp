@@ -32,6 +32,7 @@ TfrmGoodsOutTW::TfrmGoodsOutTW(core::TDM& dm, QObject* parent)
     FindView = QStringLiteral("V_GoodsOutTW");
     BillPrefix = QStringLiteral("T");
     LineSizes = true;
+    nameRecords(AdoItem, QStringLiteral("GoodsNO1"), framework::NamedKind::Material, QStringLiteral("GoodsName1"));
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM GoodsOutTW_Master"));
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsOutTW_Item"));
     AddMoneyField();

@@ -123,6 +123,10 @@ TfrmGoodsReIN::TfrmGoodsReIN(core::TDM& dm, OutgoingKind kind, const QString& ca
     FindView = QStringLiteral("V_GoodsOut");
     BillType = kind == OutgoingKind::ReturnToSupplier ? 3 : 7;
     BillPrefix = prefix;
+    // A sale keeps its customer's number where a return keeps the supplier's.
+    nameRecords(AdoMaster, QStringLiteral("ProviderNO"),
+                kind == OutgoingKind::ReturnToSupplier ? framework::NamedKind::Provider : framework::NamedKind::Customer,
+                QStringLiteral("ProviderName"));
     LineSizes = true;
     FixDepotWithLines = true;
     TypedLinesTakeStock = true;

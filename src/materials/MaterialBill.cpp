@@ -43,6 +43,11 @@ TfrmMaterialBill::TfrmMaterialBill(core::TDM& dm, const QString& caption, int mo
     : framework::TfrmBase2(dm, caption, moduleNo, parent)
 {
     AdoItem.setName(QStringLiteral("AdoItem"));
+    // Where the bill has them: its supplier, each line's material (and
+    // supplier, on a requirement).
+    nameRecords(AdoMaster, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
+    nameRecords(AdoItem, QStringLiteral("GoodsNO"), framework::NamedKind::Material, QStringLiteral("GoodsName"));
+    nameRecords(AdoItem, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
     lineButtons = { { QStringLiteral("GoodsNO_BM"), {},
                       [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { GoodsButtonClick(); }); } } };
     AdoItem.onFieldChange = [this](db::Dataset&, const QString& field) {

@@ -90,6 +90,9 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(itemTable()));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
+    // Where the bill has them: its supplier, each line's product.
+    nameRecords(AdoMaster, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
+    nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
     LinkTypedModels = true;
     if (m_kind.priced)
         AddPriceMoneyField(AdoItem);

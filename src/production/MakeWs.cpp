@@ -70,6 +70,7 @@ TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObj
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM %1").arg(itemTable()));
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
+    nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
     // The bill list names the workshop as well as its code.
     db::FieldDef name;
     name.name = QStringLiteral("WShopName");

@@ -84,6 +84,9 @@ TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, Q
       ADOSizeDefine(&dm.conn()), m_kind(kind)
 {
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM %1").arg(kMaster));
+    // Where the bill has them: its supplier, each line's product.
+    nameRecords(AdoMaster, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
+    nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
     // The list names the depot and the size type beside their codes.
     ADODepot.setSql(QStringLiteral("SELECT DepotNO, Depot FROM Depot"));
     ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));

@@ -10,6 +10,8 @@ TfrmDeliveryBill::TfrmDeliveryBill(core::TDM& dm, const QString& caption, int mo
     : framework::TfrmBase2(dm, caption, moduleNo, parent)
 {
     LinkTypedModels = true;
+    nameRecords(AdoMaster, QStringLiteral("CustomerNO"), framework::NamedKind::Customer, QStringLiteral("Customer"));
+    nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
 }
 
 void TfrmDeliveryBill::loadLists()

@@ -69,6 +69,10 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
     : framework::TfrmBase2(dm, QStringLiteral("销售订单管理"), ModuleNo, parent), ADOSizeDefine(dm.ADOConnection1)
 {
     AdoMaster.setSql(QStringLiteral("SELECT *\nFROM Order_Master"));
+    // The customer, the customer delivered to, each line's product.
+    nameRecords(AdoMaster, QStringLiteral("CustomerNO"), framework::NamedKind::Customer, QStringLiteral("Customer"));
+    nameRecords(AdoMaster, QStringLiteral("PlaceNO"), framework::NamedKind::Customer, QStringLiteral("Place"));
+    nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
     ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
     ADOSizeDefine.open();
     framework::AddNameLookup(AdoMaster, QStringLiteral("SizeTypeName"), ADOSizeDefine, QStringLiteral("SizeTypeNO"),

@@ -56,6 +56,7 @@ TfrmReSale::TfrmReSale(core::TDM& dm, QObject* parent)
     AdoItem.setSql(QStringLiteral("SELECT * FROM ReSale"));
     UpdateTable = QStringLiteral("ReSale");
     UpdateKeys = { QStringLiteral("ID") };
+    nameRecords(QStringLiteral("CustomerNO"), framework::NamedKind::Customer, QStringLiteral("Customer"));
     MultiSelect = true;
     AdoItem.addField(calculated("Money", "退货金额"));
     AdoItem.addField(calculated("kyMoney", "可用金额"));

@@ -98,7 +98,7 @@ TEST(DatabaseRefusal, EachRefusalIsToldInChineseAndChangesNothing)
         }
         held.reset();
         if (k.refusal == db::Refusal::Busy)
-            c.exec(pg ? QStringLiteral("SET lock_timeout = 0") : QStringLiteral("PRAGMA busy_timeout = 10000"));
+            c.exec(pg ? QStringLiteral("RESET lock_timeout") : QStringLiteral("PRAGMA busy_timeout = 10000"));
         if (k.refusal == db::Refusal::Full)
             c.exec(QStringLiteral("PRAGMA max_page_count = 2147483646"));
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM R")).toInt(), 1);

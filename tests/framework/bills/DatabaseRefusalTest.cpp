@@ -100,7 +100,7 @@ public:
         switch (m_cause) {
         case Cause::Busy:
             m_hold.reset();
-            m_c.exec(pg ? QStringLiteral("SET lock_timeout = 0") : QStringLiteral("PRAGMA busy_timeout = 10000"));
+            m_c.exec(pg ? QStringLiteral("RESET lock_timeout") : QStringLiteral("PRAGMA busy_timeout = 10000"));
             break;
         case Cause::ReadOnly:
             m_c.exec(pg ? QStringLiteral("SET default_transaction_read_only = off") : QStringLiteral("PRAGMA query_only = 0"));
@@ -138,6 +138,18 @@ struct BillSetup {
     }
 };
 
+// 新建 with customer 甲, the memo and one line of 7 of G-01; not saved.
+void typeBill(TestBillForm& form, const QString& memo)
+{
+    ASSERT_TRUE(form.runTool(QStringLiteral("bbAddList")));
+    form.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
+    form.AdoMaster.setValue(QStringLiteral("Memo"), memo);
+    ASSERT_TRUE(form.runTool(QStringLiteral("bbAdd")));
+    form.AdoItem.setValue(QStringLiteral("DetailNO"), 1);
+    form.AdoItem.setValue(QStringLiteral("GoodsNO"), QStringLiteral("G-01"));
+    form.AdoItem.setValue(QStringLiteral("Qty"), 7);
+}
+
 class SaveRefused : public ::testing::TestWithParam<Cause> {};
 
 TEST_P(SaveRefused, TheCauseIsToldAndTheBillStaysInEditingWithItsEdits)
@@ -151,13 +163,7 @@ TEST_P(SaveRefused, TheCauseIsToldAndTheBillStaysInEditingWithItsEdits)
 
     TestBillForm form(s.mdb.dm);
     form.open();
-    ASSERT_TRUE(form.runTool(QStringLiteral("bbAddList")));
-    form.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("甲"));
-    form.AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("加急"));
-    ASSERT_TRUE(form.runTool(QStringLiteral("bbAdd")));
-    form.AdoItem.setValue(QStringLiteral("DetailNO"), 1);
-    form.AdoItem.setValue(QStringLiteral("GoodsNO"), QStringLiteral("G-01"));
-    form.AdoItem.setValue(QStringLiteral("Qty"), 7);
+    typeBill(form, QStringLiteral("加急"));
     const QString listNO = form.AdoMaster.asString(QStringLiteral("ListNO"));
     ASSERT_FALSE(listNO.isEmpty());
 
@@ -198,6 +204,73 @@ INSTANTIATE_TEST_SUITE_P(Causes, SaveRefused, ::testing::Values(Cause::Busy, Cau
                          [](const ::testing::TestParamInfo<Cause>& i) {
                              return i.param == Cause::Busy ? "Busy" : i.param == Cause::ReadOnly ? "ReadOnly" : "Full";
                          });
+
+// A save behind another workstation's uncommitted change of the same bill
+// (PostgreSQL: a row lock on its header; SQLite: the write lock) waits no
+// longer than its connection's bound - a site's is 10 s, this test's
+// connection is given 50 ms - and is then refused as busy in Chinese:
+// nothing written, the edits kept; the next 保存 goes through once the
+// other workstation has ended.
+TEST(SaveBehindALock, WaitsNoLongerThanTheConnectionsBoundAndIsRefusedAsBusy)
+{
+    BillSetup s;
+    const bool pg = s.mdb.conn().dialect().isPostgres();
+    EXPECT_EQ(s.mdb.conn().scalar(pg ? QStringLiteral("SELECT current_setting('lock_timeout')") : QStringLiteral("PRAGMA busy_timeout")).toString(),
+              pg ? QStringLiteral("10s") : QStringLiteral("10000"));
+    db::ConnectionParams p = s.mdb.tdb.params();
+    p.lockWaitMs = 50;
+    std::unique_ptr<db::Connection> shortWait = db::Connection::open(p);
+    // Without a bound the save would wait for ever: past this one it fails
+    // with another cause, so the test fails instead of hanging.
+    if (pg)
+        shortWait->exec(QStringLiteral("SET statement_timeout = '5s'"));
+    s.mdb.dm.ADOConnection1 = shortWait.get();
+    QString listNO;
+    {
+        TestBillForm form(s.mdb.dm);
+        form.open();
+        typeBill(form, QStringLiteral("原样"));
+        ASSERT_TRUE(form.runTool(QStringLiteral("bbSave")));
+        ASSERT_FALSE(form.editing());
+        listNO = form.AdoMaster.asString(QStringLiteral("ListNO"));
+
+        ASSERT_TRUE(form.runTool(QStringLiteral("bbEdit")));
+        form.AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("加急"));
+        form.AdoItem.first();
+        form.AdoItem.setValue(QStringLiteral("Qty"), 9);
+        form.AdoItem.post();
+
+        const db::Params bill{ { QStringLiteral("l"), listNO } };
+        {
+            std::unique_ptr<db::Connection> other = s.mdb.tdb.openAnother();
+            db::Transaction hold(*other);
+            other->exec(pg ? QStringLiteral("SELECT ListNO FROM TestBill_Master WHERE ListNO = :l FOR UPDATE")
+                           : QStringLiteral("UPDATE TestBill_Master SET Memo = Memo WHERE ListNO = :l"),
+                        bill);
+            s.prompter.expectMessage(db::refusalText(db::Refusal::Busy).section(QStringLiteral("\r\n"), 0, 0));
+            EXPECT_TRUE(form.runTool(QStringLiteral("bbSave")));
+            ASSERT_EQ(s.prompter.messages().size(), 1);
+            const QString words = s.prompter.messages().first().text.section(QStringLiteral("服务器的原因："), 0, 0);
+            EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << words.toStdString();
+            EXPECT_TRUE(form.editing());
+            EXPECT_EQ(form.AdoMaster.asString(QStringLiteral("Memo")), QStringLiteral("加急"));
+            form.AdoItem.first();
+            EXPECT_DOUBLE_EQ(form.AdoItem.asFloat(QStringLiteral("Qty")), 9.0);
+            EXPECT_EQ(other->scalar(QStringLiteral("SELECT Memo FROM TestBill_Master WHERE ListNO = :l"), bill).toString(),
+                      QStringLiteral("原样"));
+            EXPECT_DOUBLE_EQ(other->scalar(QStringLiteral("SELECT Qty FROM TestBill_Item WHERE ListNO = :l"), bill).toDouble(), 7.0);
+        }
+
+        EXPECT_TRUE(form.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(s.prompter.messages().size(), 1);
+        EXPECT_FALSE(form.editing());
+    }
+    s.mdb.dm.ADOConnection1 = &s.mdb.conn();
+    const db::Params bill{ { QStringLiteral("l"), listNO } };
+    EXPECT_EQ(s.mdb.conn().scalar(QStringLiteral("SELECT Memo FROM TestBill_Master WHERE ListNO = :l"), bill).toString(),
+              QStringLiteral("加急"));
+    EXPECT_DOUBLE_EQ(s.mdb.conn().scalar(QStringLiteral("SELECT Qty FROM TestBill_Item WHERE ListNO = :l"), bill).toDouble(), 9.0);
+}
 
 // 新建 takes the bill's key from the database: while another workstation
 // saves, or on a database that may only be read (on SQLite a file opened

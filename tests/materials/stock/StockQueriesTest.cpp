@@ -272,7 +272,7 @@ TEST(GoodsStockQuery, BatchesAreListedWhileAnotherWorkstationSaves)
         w.bbRefreshClick();
         EXPECT_EQ(column(w.AdoItem, "BillNO", "SQty"), quantities);
     }
-    c.exec(pg ? QStringLiteral("SET lock_timeout = 0") : QStringLiteral("PRAGMA busy_timeout = 10000"));
+    c.exec(pg ? QStringLiteral("RESET lock_timeout") : QStringLiteral("PRAGMA busy_timeout = 10000"));
 }
 
 TEST(StockPickers, TotalsAndBatches)

@@ -1,0 +1,222 @@
+// A sales order names its customer and each line's product by number.
+// Another workstation may delete one of them while the order is typed: the
+// save, inside its transaction, refuses the order naming the record and what
+// to do, keeps every edit and writes nothing (so no order stands under the
+// next customer, who is given the deleted one's number); with another one
+// chosen it goes through. The save and the delete meet on the record: while one of them
+// holds it the other waits, bounded, and is refused as busy.
+
+#include "db/Refusal.h"
+#include "fixtures/SalesDb.h"
+#include "fixtures/TestBillForm.h"
+#include "fixtures/Workstations.h"
+#include "framework/NamedRecords.h"
+#include "masterdata/Parties.h"
+#include "masterdata/Products.h"
+#include "sales/Order.h"
+
+#include <memory>
+
+namespace {
+
+class OrderNamedRecords : public testsupport::SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        // A customer and a product no bill names yet.
+        conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, Area, State) VALUES (3, '西部商行', 'XBSH', '西部', 0)"));
+        conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('C300', '窄版', '双', 40)"));
+    }
+
+    // A master-data window on workstation d, as the view opens it.
+    template <class Form>
+    std::unique_ptr<Form> openOn(core::TDM& d)
+    {
+        auto f = std::make_unique<Form>(d);
+        if (count(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE ModuleNO = :m"), { { QStringLiteral("m"), f->Tag() } }) == 0)
+            testsupport::grantModuleRights(conn(), d.CurrentUserId, f->Tag(), QStringLiteral("11111111"));
+        f->FormCreate();
+        f->FormShow();
+        f->FormActivate();
+        return f;
+    }
+
+    int productId(const QString& model)
+    {
+        return count(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = :m"), { { QStringLiteral("m"), model } });
+    }
+
+    // 新建 with the customer typed and one line of 10 pairs of the model,
+    // chosen as the product finder chooses it; not saved.
+    void typeOrder(sales::TfrmOrder& f, const QString& customer, const QString& model)
+    {
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("Customer"), customer);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        f.AdoItem.setValue(QStringLiteral("ProductNO"), model);
+        f.AdoItem.setValue(QStringLiteral("P_ID"), productId(model));
+        f.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+        f.AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+        f.AdoItem.setValue(QStringLiteral("Qty"), 10);
+        f.AdoItem.setValue(QStringLiteral("Price"), 5.0);
+        f.AdoItem.post();
+    }
+
+    int orders() { return count(QStringLiteral("SELECT COUNT(*) FROM Order_Master")); }
+};
+
+struct DeletedCase {
+    const char* name;
+    bool customer;          // else the line's product
+    const char* refusal;
+};
+
+TEST_F(OrderNamedRecords, AnOrderNamingARecordDeletedMeanwhileIsRefusedAndKeepsItsEdits)
+{
+    const DeletedCase cases[] = {
+        { "customer", true, "客户“西部商行”已被删除，请重新选择客户！" },
+        { "product", false, "产品“C300”已被删除，请重新选择产品！" },
+    };
+    for (const DeletedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // B types an order for 西部商行 of C300, not saved.
+        sales::TfrmOrder b(dm());
+        b.open();
+        typeOrder(b, QStringLiteral("西部商行"), QStringLiteral("C300"));
+        ASSERT_EQ(b.AdoMaster.asInt(QStringLiteral("CustomerNO")), 3);
+        const int c300 = productId(QStringLiteral("C300"));
+        ASSERT_NE(c300, 0);
+
+        // A deletes it in its master window: no bill names it yet.
+        {
+            testsupport::Workstation a(db, 1);
+            if (c.customer) {
+                auto customers = openOn<masterdata::TfrmCustomers>(a.dm);
+                ASSERT_TRUE(customers->AdoItem.locate(QStringLiteral("CustomerNO"), 3));
+                customers->runTool(QStringLiteral("bbDel"));
+            } else {
+                auto products = openOn<masterdata::TfrmProduct>(a.dm);
+                ASSERT_TRUE(products->AdoItem.locate(QStringLiteral("ID"), c300));
+                products->runTool(QStringLiteral("bbDel"));
+            }
+        }
+        ASSERT_EQ(count(c.customer ? QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustomerNO = 3")
+                                   : QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'C300'")),
+                  0);
+
+        // B's 保存: refused by name, nothing written, everything typed kept.
+        prompter.expectMessage(QString::fromUtf8(c.refusal));
+        b.runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_TRUE(b.editing());
+        EXPECT_EQ(orders(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 0);
+        EXPECT_EQ(b.AdoMaster.asInt(QStringLiteral("CustomerNO")), 3);
+        EXPECT_EQ(b.AdoMaster.asString(QStringLiteral("Customer")), QStringLiteral("西部商行"));
+        ASSERT_EQ(b.AdoItem.recordCount(), 1);
+        EXPECT_EQ(b.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("C300"));
+        EXPECT_EQ(b.AdoItem.asInt(QStringLiteral("P_ID")), c300);
+        EXPECT_DOUBLE_EQ(b.AdoItem.asFloat(QStringLiteral("Qty")), 10.0);
+
+        if (c.customer) {
+            // A's next customer is offered number 3 again (the highest left
+            // is 2): no order may stand under it.
+            testsupport::Workstation a(db, 1);
+            auto customers = openOn<masterdata::TfrmCustomers>(a.dm);
+            ASSERT_TRUE(customers->runTool(QStringLiteral("bbAdd")));
+            EXPECT_EQ(customers->AdoItem.asInt(QStringLiteral("CustomerNO")), 3);
+            customers->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("东方鞋城"));
+            ASSERT_TRUE(customers->runTool(QStringLiteral("bbSave")));
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustomerNO = 3")), 1);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE CustomerNO = 3 OR PlaceNO = 3")), 0);
+
+            // B chooses another customer: the order goes through.
+            b.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));
+            ASSERT_EQ(b.AdoMaster.asInt(QStringLiteral("CustomerNO")), 1);
+        } else {
+            b.AdoItem.edit();
+            b.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+            b.AdoItem.setValue(QStringLiteral("P_ID"), productId(QStringLiteral("A100")));
+            b.AdoItem.post();
+        }
+        b.runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(b.editing());
+        EXPECT_EQ(orders(), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 1);
+        conn().exec(QStringLiteral("DELETE FROM Order_Item"));
+        conn().exec(QStringLiteral("DELETE FROM Order_Master"));
+        conn().exec(QStringLiteral("DELETE FROM Customers WHERE CustomerNO = 3"));
+        conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, Area, State) VALUES (3, '西部商行', 'XBSH', '西部', 0)"));
+        if (productId(QStringLiteral("C300")) == 0)
+            conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('C300', '窄版', '双', 40)"));
+    }
+}
+
+// The two sides meet on the record. While a save holds it (the order
+// checked, not yet committed) the customer's delete waits for it and, past
+// the bound, is refused as busy; while a delete holds it, the order's save
+// waits and is refused as busy with its edits kept; once the delete has
+// committed the save finds the customer gone.
+TEST_F(OrderNamedRecords, TheSaveAndTheDeleteOfACustomerWaitForEachOther)
+{
+    const QString busy = db::refusalText(db::Refusal::Busy).section(QStringLiteral("\r\n"), 0, 0);
+    db::ConnectionParams shortWait = db.tdb.params();
+    shortWait.lockWaitMs = 50;
+
+    // A save holding customer 3: a delete on another workstation cannot
+    // take it until the save ends.
+    {
+        db::Transaction save(conn());
+        conn().exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, CustomerNO, Customer) VALUES ('L1', 'D1', 3, '西部商行')"));
+        ASSERT_EQ(framework::GoneRecordRefusal(conn(), framework::NamedKind::Customer, { { 3, QStringLiteral("西部商行") } }), QString());
+        auto other = db::Connection::open(shortWait);
+        try {
+            db::Transaction del(*other);
+            framework::LockRecordForDelete(*other, framework::NamedKind::Customer, 3);
+            ADD_FAILURE() << "the delete took the customer a save holds";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(busy)) << e.message().toStdString();
+        }
+        save.commit();
+    }
+    // Its order now counts against the delete.
+    {
+        testsupport::Workstation a(db, 1);
+        auto customers = openOn<masterdata::TfrmCustomers>(a.dm);
+        ASSERT_TRUE(customers->AdoItem.locate(QStringLiteral("CustomerNO"), 3));
+        customers->runTool(QStringLiteral("bbDel"));
+        EXPECT_EQ(a.prompter.texts.value(1), QStringLiteral("客户 \"西部商行\" 在销售订单中已经使用，不能删除此客户！"));
+    }
+    conn().exec(QStringLiteral("DELETE FROM Order_Master"));
+
+    // A delete holding customer 3 (its uses counted, the row taken out, not
+    // yet committed): the order's save waits for it and is refused as busy.
+    auto b = db::Connection::open(shortWait);
+    db::Connection* own = dm().ADOConnection1;
+    dm().ADOConnection1 = b.get();
+    {
+        sales::TfrmOrder order(dm());
+        order.open();
+        typeOrder(order, QStringLiteral("西部商行"), QStringLiteral("A100"));
+        auto deleting = std::make_unique<db::Transaction>(conn());
+        framework::LockRecordForDelete(conn(), framework::NamedKind::Customer, 3);
+        conn().exec(QStringLiteral("DELETE FROM Customers WHERE CustomerNO = 3"));
+
+        prompter.expectMessage(busy);
+        order.runTool(QStringLiteral("bbSave"));
+        EXPECT_TRUE(order.editing());
+        EXPECT_EQ(order.AdoMaster.asString(QStringLiteral("Customer")), QStringLiteral("西部商行"));
+
+        deleting->commit();
+        deleting.reset();
+        prompter.expectMessage(QStringLiteral("客户“西部商行”已被删除，请重新选择客户！"));
+        order.runTool(QStringLiteral("bbSave"));
+        EXPECT_TRUE(order.editing());
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(orders(), 0);
+    }
+    dm().ADOConnection1 = own;
+}
+
+} // namespace
