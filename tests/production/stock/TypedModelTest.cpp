@@ -403,6 +403,38 @@ TEST_F(TypedModelTest, OnANewSiteATypedModelLinksFromTheOrderToTheReturn)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+// C300 typed where it names both its products (标准 and 加宽): received 6
+// and delivered 2 on the typed row; a customer returns one pair. A return
+// that names neither counts on the typed row too (one row of 5); one whose
+// 规格 names one product still goes to that product.
+TEST_F(TypedModelTest, AReturnThatNamesNoSingleProductCountsOnTheTypedRow)
+{
+    const int standard = product("C300", "标准");
+    db::Connection& c = conn();
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                          "VALUES ('R1', 'R1', 'A', 1, '1', '2024-03-01 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES ('R1', 'C300', '男鞋', '双', 6, 20)"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Create_Date) "
+                          "VALUES ('S1', 'S1', 1, 1, '华南鞋业', '2024-03-02 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES ('S1', 'C300', '男鞋', '双', 2, 40)"));
+    using Rows = QList<std::tuple<QString, int, double>>;
+    const struct {
+        const char* spec;
+        Rows rows;
+    } cases[] = {
+        { "", Rows{ { QStringLiteral("C300"), 0, 5.0 } } },
+        { "标准", Rows{ { QStringLiteral("C300"), 0, 4.0 }, { QStringLiteral("C300"), standard, 1.0 } } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.spec);
+        c.exec(QStringLiteral("DELETE FROM ReSale"));
+        c.exec(QStringLiteral("INSERT INTO ReSale (State, Create_Date, CustomerNO, Customer, ProductNO, Type, Spec, Unit, Qty, Price)"
+                              " VALUES (1, '2024-03-03 00:00:00', 1, '华南鞋业', 'C300', '男鞋', :s, '双', 1, 40)"),
+               { { QStringLiteral("s"), QString::fromUtf8(k.spec) } });
+        EXPECT_EQ(stockRows(), k.rows);
+    }
+}
+
 // A database whose lines were typed before lines were linked: receipts of
 // A100 and D400 typed, A100 delivered typed, a delivery of A100 picked with
 // its product, and lines no product fits (two of C300, none of Z900). The
