@@ -4,6 +4,7 @@
 #include "core/InitialData.h"
 #include "core/Settings.h"
 #include "db/IniFile.h"
+#include "db/Refusal.h"
 #include "db/Schema.h"
 #include "framework/GetProduct.h"
 
@@ -29,7 +30,7 @@ void installDatabase(db::Connection& c, const QString& textKey)
     tx.commit();
 }
 
-void upgradeDatabaseData(db::Connection& c)
+void upgradeDatabaseData(db::Connection& c, const std::function<void()>& upgrading)
 {
     const struct {
         const char* name;
@@ -42,13 +43,29 @@ void upgradeDatabaseData(db::Connection& c)
         const QString done = QStringLiteral("SELECT COUNT(*) FROM DataUpgrade WHERE Step = :step");
         if (c.scalar(done, name).toInt() > 0)
             continue;
-        db::Transaction tx(c);
-        // Another workstation may have done it since the look-up.
-        if (c.scalar(done, name).toInt() > 0)
-            continue;
-        step.run(c);
-        c.exec(QStringLiteral("INSERT INTO DataUpgrade (Step) VALUES (:step)"), name);
-        tx.commit();
+        if (upgrading)
+            upgrading();
+        for (;;) {
+            try {
+                db::Transaction tx(c);
+                // Another workstation may have done it since the look-up.
+                if (c.scalar(done, name).toInt() == 0) {
+                    step.run(c);
+                    c.exec(QStringLiteral("INSERT INTO DataUpgrade (Step) VALUES (:step)"), name);
+                }
+                tx.commit();
+                break;
+            } catch (const db::DbError& e) {
+                // Another workstation holds the write lock, on SQLite most
+                // likely running this very step for its start: this start
+                // waits for it (the step was rolled back whole) rather than
+                // ending, and then finds it done.
+                if (db::refusalOfText(e.message()) != db::Refusal::Busy)
+                    throw;
+                if (upgrading)
+                    upgrading();
+            }
+        }
     }
 }
 

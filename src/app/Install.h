@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <functional>
 
 class QIODevice;
 class QTextStream;
@@ -19,8 +20,11 @@ void installDatabase(db::Connection& c, const QString& textKey = {});
 // The one-time data steps an upgrade to this program needs, each run once on
 // a database (in a transaction of its own, then marked done in DataUpgrade),
 // so that a start after them costs one look-up: lines typed with a model
-// before typed models were linked are linked to their product.
-void upgradeDatabaseData(db::Connection& c);
+// before typed models were linked are linked to their product. upgrading
+// (when given) is told before a step runs, and again each time the step
+// finds the database busy with another workstation's write (on SQLite, that
+// workstation running the same step): the step then waits and tries again.
+void upgradeDatabaseData(db::Connection& c, const std::function<void()>& upgrading = {});
 
 // The switch of the program that replaces the installer's one task a site
 // cannot do by hand: writing PassWord. "QZDRP --encipher-password [folder]"

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     hooks.showProgress = [&](const QString& text, int step, int n) { splash->ShowProgress(text, step, n); };
     hooks.hideSplash = [&] { splash->hide(); };
     hooks.installDatabase = [&](db::Connection& c) { app::installDatabase(c, dm.secrets.TextKey); };
-    hooks.upgradeData = [](db::Connection& c) { app::upgradeDatabaseData(c); };
+    hooks.upgradeData = [](db::Connection& c, const std::function<void()>& upgrading) { app::upgradeDatabaseData(c, upgrading); };
     hooks.showMainWindow = [&](bool maximised) {
         prompter.setParent(mainWindow.get());
         mainWindow->ShowAtStart(maximised);

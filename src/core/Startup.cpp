@@ -58,10 +58,15 @@ const QString kSchemaLockArgs = QStringLiteral("1364870226, hashtext(coalesce(cu
 // the database's write lock as they begin.
 class SchemaUpgradeLock {
 public:
-    explicit SchemaUpgradeLock(db::Connection& c) : m_c(c)
+    // waiting is told when another workstation holds the lock, before this
+    // one waits for it.
+    SchemaUpgradeLock(db::Connection& c, const std::function<void()>& waiting) : m_c(c)
     {
         if (m_c.dialect().isPostgres()) {
-            m_c.scalar(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kSchemaLockArgs));
+            if (!m_c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(kSchemaLockArgs)).toBool()) {
+                waiting();
+                m_c.scalar(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kSchemaLockArgs));
+            }
             m_held = true;
         }
     }
@@ -241,14 +246,19 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
         {
             // Workstations starting together with a new program upgrade one
             // after the other: the later ones find the stamp stored.
-            SchemaUpgradeLock lock(dm.conn());
+            // A start that upgrades, or waits for another one's upgrade,
+            // says so rather than showing the connection's text for minutes.
+            const auto upgrading = [&hooks] { progress(hooks, UpgradingText, 1, 0); };
+            SchemaUpgradeLock lock(dm.conn(), upgrading);
             const QString stamp = programSchemaStamp(dm.conn());
             if (patched || storedSchemaStamp(dm.conn()) != stamp) {
                 UpgradeSchema(dm, installed && !patched);
                 storeSchemaStamp(dm.conn(), stamp);
             }
+            // A database installed just now has no older data: its steps
+            // are only marked done, which is nothing to tell.
             if (hooks.upgradeData)
-                hooks.upgradeData(dm.conn());
+                hooks.upgradeData(dm.conn(), installed ? std::function<void()>([] {}) : std::function<void()>(upgrading));
         }
 
         // 10. Login.

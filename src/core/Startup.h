@@ -15,6 +15,9 @@ namespace core {
 class TDM;
 
 inline const QString AppVersion = QStringLiteral("V3.71");
+// The splash's text while the start brings an older database up to date, or
+// waits for another workstation doing so.
+inline const QString UpgradingText = QStringLiteral("正在升级数据...");
 
 struct StartupHooks {
     // The splash window's progress (text, step, n); may be empty.
@@ -24,8 +27,10 @@ struct StartupHooks {
     std::function<void(db::Connection&)> installDatabase;
     // Brings the data of an older database in line with this program, after
     // its tables and columns are complete; runs at every start under the
-    // upgrade lock, so each of its steps must be cheap once done.
-    std::function<void(db::Connection&)> upgradeData;
+    // upgrade lock, so each of its steps must be cheap once done. It calls
+    // upgrading before a step that has work to do, and while it waits for
+    // another workstation's, so that the splash says what the start does.
+    std::function<void(db::Connection&, const std::function<void()>& upgrading)> upgradeData;
     // Shows the main window at 990 x 730, maximised when asked.
     std::function<void(bool maximised)> showMainWindow;
 };

@@ -4,6 +4,12 @@
 #include "core/InputMethod.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "db/ProcedureRegistry.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace framework {
 
@@ -335,20 +341,30 @@ struct ModelProduct {
     ModelTexts texts;
 };
 
+// The products with their texts, by their model as the look-up trims it
+// (model, id, spec, materials, type), for the condition given.
+QSqlQuery readModelProducts(db::Connection& c, const QString& where, db::Params params)
+{
+    params.insert(QStringLiteral("list"), QStringLiteral("产品类型"));
+    return c.query(QStringLiteral("SELECT TRIM(p.ProductNO) AS model, p.ID AS id, p.Spec AS spec, p.Materials AS materials,"
+                                  " CASE WHEN EXISTS (SELECT 1 FROM T_System s WHERE s.SystemType = :list"
+                                  " AND TRIM(s.SystemName) = TRIM(t.TypeName)) THEN t.TypeName ELSE NULL END AS type"
+                                  " FROM Product p LEFT OUTER JOIN ProductType t ON t.TypeID = p.TypeID%1 ORDER BY p.ID")
+                       .arg(where),
+                   params);
+}
+
+ModelProduct modelProduct(const QSqlQuery& q)
+{
+    return ModelProduct{ q.value(1).toInt(), { q.value(4).toString().trimmed(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed() } };
+}
+
 QList<ModelProduct> productsOfModel(db::Connection& c, const QString& model)
 {
-    const QString sql = QStringLiteral(
-        "SELECT p.ID AS id, p.Spec AS spec, p.Materials AS materials,"
-        " CASE WHEN EXISTS (SELECT 1 FROM T_System s WHERE s.SystemType = :list AND TRIM(s.SystemName) = TRIM(t.TypeName))"
-        " THEN t.TypeName ELSE NULL END AS type"
-        " FROM Product p LEFT OUTER JOIN ProductType t ON t.TypeID = p.TypeID"
-        " WHERE TRIM(p.ProductNO) = :model ORDER BY p.ID");
     QList<ModelProduct> out;
-    for (const auto& row : c.rows(sql, { { QStringLiteral("list"), QStringLiteral("产品类型") }, { QStringLiteral("model"), model } }))
-        out << ModelProduct{ row.value(QStringLiteral("id")).toInt(),
-                             { row.value(QStringLiteral("type")).toString().trimmed(),
-                               row.value(QStringLiteral("spec")).toString().trimmed(),
-                               row.value(QStringLiteral("materials")).toString().trimmed() } };
+    QSqlQuery q = readModelProducts(c, QStringLiteral(" WHERE TRIM(p.ProductNO) = :model"), { { QStringLiteral("model"), model } });
+    while (q.next())
+        out << modelProduct(q);
     return out;
 }
 
@@ -412,12 +428,28 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links)
     Links.insert(row, qMakePair(linked, key));
 }
 
+namespace {
+
+// Every product by its model as the look-up trims it, with its texts, read
+// once for all the lines of the link.
+QHash<QString, QList<ModelProduct>> productsByModel(db::Connection& c)
+{
+    QHash<QString, QList<ModelProduct>> out;
+    QSqlQuery q = readModelProducts(c, {}, {});
+    while (q.next())
+        out[q.value(0).toString()] << modelProduct(q);
+    return out;
+}
+
+} // namespace
+
 int LinkStoredTypedModels(db::Connection& c)
 {
     const char* const tables[] = { "Order_Item",   "Sale_Item",          "SaleOut_Item",    "Make_Item",
                                    "MakePlan_Item", "MakeTransPlan_Item", "ProductWGIn_Item" };
     const char* const texts[] = { "Type", "Spec", "Materials" };
-    QHash<QString, QList<ModelProduct>> products;
+    std::optional<QHash<QString, QList<ModelProduct>>> products;
+    std::unique_ptr<db::TempTable> links;
     int linked = 0;
     for (const char* name : tables) {
         const QString table = QLatin1String(name);
@@ -426,8 +458,11 @@ int LinkStoredTypedModels(db::Connection& c)
         const QStringList columns = c.columnsOf(table);
         if (!columns.contains(QStringLiteral("p_id")) || !columns.contains(QStringLiteral("productno")))
             continue;
-        // The lines are taken by their texts as stored (one statement for
-        // all lines that spell them alike), each text NULL-safe.
+        // The lines are taken by their texts as stored: each spelling once,
+        // its product worked out here, and the lines of every spelling that
+        // names one product linked by one statement through a scratch table
+        // of the spellings (each text NULL-safe). A statement per spelling
+        // would read the whole table each time.
         QStringList given;
         for (const char* t : texts)
             if (columns.contains(QString::fromLatin1(t).toLower()))
@@ -436,21 +471,22 @@ int LinkStoredTypedModels(db::Connection& c)
         for (int i = 0; i < given.size(); ++i)
             select += QStringLiteral(", %1 AS t%2").arg(given[i]).arg(i);
         const QString unlinked = QStringLiteral("(P_ID IS NULL OR P_ID = 0) AND ProductNO IS NOT NULL");
-        const auto combos = c.rows(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3").arg(select, table, unlinked));
-        for (const QVariantMap& row : combos) {
-            const QVariant stored = row.value(QStringLiteral("m"));
+        if (!products)
+            products = productsByModel(c);
+        QList<QVariantList> found;   // m, t0.., id
+        QSqlQuery combos = c.query(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3").arg(select, table, unlinked));
+        while (combos.next()) {
+            const QVariant stored = combos.value(0);
             const QString model = stored.toString().trimmed();
             if (model.isEmpty())
                 continue;
-            auto found = products.find(model);
-            if (found == products.end())
-                found = products.insert(model, productsOfModel(c, model));
+            const auto ofModel = products->constFind(model);
+            if (ofModel == products->cend())
+                continue;
             ModelTexts line;
-            QString where = unlinked + QStringLiteral(" AND ProductNO = :m");
-            db::Params params{ { QStringLiteral("m"), stored } };
+            QVariantList row{ stored };
             for (int i = 0; i < given.size(); ++i) {
-                const QString key = QStringLiteral("t%1").arg(i);
-                const QVariant value = row.value(key);
+                const QVariant value = combos.value(i + 1);
                 const QString text = value.toString().trimmed();
                 if (given[i] == QLatin1String("Type"))
                     line.type = text;
@@ -458,19 +494,48 @@ int LinkStoredTypedModels(db::Connection& c)
                     line.spec = text;
                 else
                     line.materials = text;
-                if (value.isNull()) {
-                    where += QStringLiteral(" AND %1 IS NULL").arg(given[i]);
-                } else {
-                    where += QStringLiteral(" AND %1 = :%2").arg(given[i], key);
-                    params.insert(key, value);
-                }
+                row << value;
             }
-            const QList<int> ids = productsFitting(*found, line);
+            const QList<int> ids = productsFitting(*ofModel, line);
             if (ids.size() != 1)
                 continue;
-            params.insert(QStringLiteral("id"), ids.first());
-            linked += c.exec(QStringLiteral("UPDATE %1 SET P_ID = :id WHERE %2").arg(table, where), params);
+            row << ids.first();
+            found << row;
         }
+        combos.finish();
+        if (found.isEmpty())
+            continue;
+        if (!links) {
+            const db::Dialect& d = c.dialect();
+            links = std::make_unique<db::TempTable>(c, QStringLiteral("erp_typed_links"),
+                                                    QStringLiteral("m %1, t0 %1, t1 %1, t2 %1, id integer").arg(d.textType(0)));
+            c.exec(QStringLiteral("CREATE INDEX erp_typed_links_m ON erp_typed_links (m)"));
+        } else {
+            c.exec(QStringLiteral("DELETE FROM erp_typed_links"));
+        }
+        // In batches of rows of bound values.
+        const int width = int(given.size()) + 2;
+        QString cols = QStringLiteral("m");
+        for (int i = 0; i < given.size(); ++i)
+            cols += QStringLiteral(", t%1").arg(i);
+        cols += QStringLiteral(", id");
+        const QString one = QStringLiteral("(") + QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) + QStringLiteral(")");
+        constexpr int kBatch = 200;
+        for (int at = 0; at < found.size(); at += kBatch) {
+            const int n = std::min(kBatch, int(found.size()) - at);
+            db::PositionalParams values;
+            for (int r = at; r < at + n; ++r)
+                values << found.at(r);
+            c.execPositional(QStringLiteral("INSERT INTO erp_typed_links (%1) VALUES %2")
+                                 .arg(cols, QStringList(n, one).join(QStringLiteral(", "))),
+                             values);
+        }
+        QString match = QStringLiteral("k.m = %1.ProductNO").arg(table);
+        for (int i = 0; i < given.size(); ++i)
+            match += QStringLiteral(" AND (k.t%1 = %2.%3 OR (k.t%1 IS NULL AND %2.%3 IS NULL))").arg(i).arg(table, given[i]);
+        linked += c.exec(QStringLiteral("UPDATE %1 SET P_ID = (SELECT k.id FROM erp_typed_links k WHERE %2)"
+                                        " WHERE %3 AND EXISTS (SELECT 1 FROM erp_typed_links k WHERE %2)")
+                             .arg(table, match, unlinked));
     }
     return linked;
 }

@@ -338,6 +338,7 @@ void TfrmProductInBill::appendPicked(db::Dataset& picked)
         AdoMaster.setValue(QStringLiteral("ProviderName"), picked.value(QStringLiteral("ProviderName")));
     }
     const auto& sizes = core::SizeList(d);
+    QStringList overTakenRows;
     int n = 0;
     const int total = picked.recordCount();
     for (; !picked.eof(); picked.next()) {
@@ -358,23 +359,43 @@ void TfrmProductInBill::appendPicked(db::Dataset& picked)
         for (const QString& f : d.UserFieldNames)
             if (picked.hasField(f))
                 set(f, picked.value(f));
-        double sized = 0;
-        for (const auto& s : sizes) {
-            if (!picked.hasField(s.first))
-                continue;
-            const double q = picked.asFloat(s.first);
-            if (q != 0) {
-                set(s.first, q);
-                sized += q;
-            }
+        QList<double> open;
+        for (const auto& s : sizes)
+            open << (picked.hasField(s.first) ? picked.asFloat(s.first) : 0);
+        const double openQty = picked.asFloat(QStringLiteral("SQty"));
+        const bool sized = std::any_of(open.cbegin(), open.cend(), [](double q) { return q != 0; });
+        if (sized && openQty > 0) {
+            // What the line has open, in its sizes: a size received beyond
+            // its line is no return, and sizes that hold more pairs than the
+            // line (as older versions left some lines) are taken in size
+            // order up to its quantity; the pick says which were left out.
+            sales::OverTaken overTaken;
+            const QList<double> taken = sales::SizesToPick(d, openQty, open, &overTaken);
+            if (overTaken.isEmpty())
+                for (int i = 0; i < taken.size(); ++i)
+                    if (open.at(i) > taken.at(i))
+                        overTaken[i] = open.at(i) - taken.at(i);
+            for (int i = 0; i < sizes.size() && i < taken.size(); ++i)
+                if (taken.at(i) > 0)
+                    set(sizes.at(i).first, taken.at(i));
+            set(kQty, openQty);
+            if (!overTaken.isEmpty())
+                overTakenRows << sales::OverTakenRow(d, picked.asString(QStringLiteral("BillNO")), picked.asString(kProductNO), overTaken);
+        } else {
+            // Received beyond the line: its sizes as they stand, below 0.
+            for (int i = 0; i < sizes.size(); ++i)
+                if (open.at(i) != 0)
+                    set(sizes.at(i).first, open.at(i));
+            if (sized)
+                set(kQty, core::SumSizeQty(d, AdoItem));
+            if (AdoItem.asFloat(kQty) == 0)
+                set(kQty, picked.value(QStringLiteral("SQty")));
         }
-        if (sized != 0)
-            set(kQty, core::SumSizeQty(d, AdoItem));
-        if (AdoItem.asFloat(kQty) == 0)
-            set(kQty, picked.value(QStringLiteral("SQty")));
         AdoItem.post();
         setProgress(++n, total);
     }
+    if (!overTakenRows.isEmpty())
+        d.prompt().info(sales::OverTakenMessage(overTakenRows));
 }
 
 // ---- new, save, delete ------------------------------------------------------------------

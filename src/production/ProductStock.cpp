@@ -38,27 +38,30 @@ QString noSizes(const QStringList& sizes)
 }
 
 // The product a return names. The register keeps the model only, and several
-// products may share a model (one per customer, or a variant). When the model
-// has more than one product, the return goes to the one that fits it best:
-// first one whose 规格, 材料 and 颜色 do not contradict what the return
-// line says, then one the customer was delivered (a delivery note or a
-// stock-out note), then one kept for that customer, then the lowest-numbered.
-// (The ranks are columns of a derived table: SQLite does not let the ORDER
-// BY of a subquery read the outer row.)
-const QString kReturnProduct = QStringLiteral(
-    "(CASE WHEN (SELECT COUNT(*) FROM Product y WHERE y.ProductNO = r.ProductNO) < 2"
-    " THEN (SELECT MIN(y.ID) FROM Product y WHERE y.ProductNO = r.ProductNO)"
-    " ELSE (SELECT t.ID FROM (SELECT x.ID,"
-    " CASE WHEN COALESCE(r.Spec, '') NOT IN ('', COALESCE(x.Spec, '')) THEN 1 ELSE 0 END"
-    " + CASE WHEN COALESCE(r.Materials, '') NOT IN ('', COALESCE(x.Materials, '')) THEN 1 ELSE 0 END"
-    " + CASE WHEN COALESCE(r.CaiJiao, '') NOT IN ('', COALESCE(x.CaiJiao, '')) THEN 1 ELSE 0 END AS Contradicted,"
-    " CASE WHEN EXISTS (SELECT 1 FROM Sale_Item si INNER JOIN Sale_Master sm ON sm.ListNO = si.ListNO"
-    " WHERE si.P_ID = x.ID AND sm.CustomerNO = r.CustomerNO)"
-    " OR EXISTS (SELECT 1 FROM SaleOut_Item si INNER JOIN SaleOut_Master sm ON sm.ListNO = si.ListNO"
-    " WHERE si.P_ID = x.ID AND sm.CustomerNO = r.CustomerNO) THEN 0 ELSE 1 END AS NotDelivered,"
-    " CASE WHEN x.Customer = r.Customer THEN 0 ELSE 1 END AS NotKept"
-    " FROM Product x WHERE x.ProductNO = r.ProductNO) t"
-    " ORDER BY t.Contradicted, t.NotDelivered, t.NotKept, t.ID LIMIT 1) END)");
+// products may share a model (one per customer, or a variant). A model of one
+// product names it. Of several, the return names the one that fits it best,
+// when one alone does: first by its 规格, 材料 and 颜色 not contradicting
+// what the return line says, then by the customer having been delivered it
+// (a delivery note or a stock-out note), then by its being kept for that
+// customer. Where products tie for the best, the return names none of them
+// and counts under its model as typed, as every other bill's line does.
+QString returnFit(const QString& x)
+{
+    return QStringLiteral(
+               "((CASE WHEN COALESCE(r.Spec, '') NOT IN ('', COALESCE(%1.Spec, '')) THEN 1 ELSE 0 END"
+               " + CASE WHEN COALESCE(r.Materials, '') NOT IN ('', COALESCE(%1.Materials, '')) THEN 1 ELSE 0 END"
+               " + CASE WHEN COALESCE(r.CaiJiao, '') NOT IN ('', COALESCE(%1.CaiJiao, '')) THEN 1 ELSE 0 END) * 4"
+               " + CASE WHEN EXISTS (SELECT 1 FROM Sale_Item si INNER JOIN Sale_Master sm ON sm.ListNO = si.ListNO"
+               " WHERE si.P_ID = %1.ID AND sm.CustomerNO = r.CustomerNO)"
+               " OR EXISTS (SELECT 1 FROM SaleOut_Item si INNER JOIN SaleOut_Master sm ON sm.ListNO = si.ListNO"
+               " WHERE si.P_ID = %1.ID AND sm.CustomerNO = r.CustomerNO) THEN 0 ELSE 2 END"
+               " + CASE WHEN %1.Customer = r.Customer THEN 0 ELSE 1 END)")
+        .arg(x);
+}
+const QString kReturnProduct = QStringLiteral("(SELECT CASE WHEN COUNT(*) = 1 THEN MIN(x.ID) END FROM Product x"
+                                              " WHERE x.ProductNO = r.ProductNO AND %1 ="
+                                              " (SELECT MIN(%2) FROM Product y WHERE y.ProductNO = r.ProductNO))")
+                                   .arg(returnFit(QStringLiteral("x")), returnFit(QStringLiteral("y")));
 // What of a return comes back into the store: the pairs not scrapped.
 const QString kReturnQty = QStringLiteral("COALESCE(r.Qty, 0) - COALESCE(r.bfQty, 0) - COALESCE(r.bfQty1, 0)");
 // The depot of a receipt; an empty code is no depot.

@@ -28,7 +28,7 @@ protected:
         core::TDM::setInstance(&dm);
         hooks.showProgress = [this](const QString& text, int, int) { progress << text; };
         hooks.installDatabase = [this](db::Connection& c) { app::installDatabase(c, dm.secrets.TextKey); };
-        hooks.upgradeData = [](db::Connection& c) { app::upgradeDatabaseData(c); };
+        hooks.upgradeData = [](db::Connection& c, const std::function<void()>& upgrading) { app::upgradeDatabaseData(c, upgrading); };
         hooks.showMainWindow = [this](bool maximised) { mainShown = maximised ? 2 : 1; };
     }
     ~StartupTest() override

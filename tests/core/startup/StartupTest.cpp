@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <optional>
 
 namespace startuptest {
 
@@ -172,11 +173,61 @@ TEST_F(StartupTest, TheStartAfterAnUpgradeLinksLinesTypedBeforeOnce)
     c.exec(QStringLiteral("DROP TABLE DataUpgrade"));
     c.exec(QStringLiteral("UPDATE SchemaStamp SET Stamp = 'older'"));
     const auto linked = [&c] { return c.scalar(QStringLiteral("SELECT P_ID FROM Sale_Item")); };
+    progress.clear();
     ASSERT_TRUE(start());
     EXPECT_EQ(linked().toInt(), a100.toInt());
+    EXPECT_TRUE(progress.contains(core::UpgradingText)) << progress.join(QLatin1Char('|')).toStdString();
     c.exec(QStringLiteral("UPDATE Sale_Item SET P_ID = NULL"));
+    progress.clear();
     ASSERT_TRUE(start());
     EXPECT_TRUE(linked().isNull());
+    EXPECT_FALSE(progress.contains(core::UpgradingText));
+}
+
+// A workstation starts while another one upgrades the database (on SQLite
+// holding its write lock through the data step, on PostgreSQL the upgrade
+// lock): it says "正在升级数据..." and waits, rather than ending with the
+// busy database's message, and goes on to the login once the other is done.
+TEST_F(StartupTest, AStartMeetingAnotherWorkstationsUpgradeWaitsForIt)
+{
+    writeSettings();
+    expectLogin({ { QStringLiteral("system"), QString() } });
+    ASSERT_TRUE(core::StartProgram(dm, app, hooks));
+    const bool postgres = testsupport::testBackend() == db::Backend::PostgreSQL;
+    // A lock wait the fix does not end ends the test rather than hanging it.
+    if (postgres)
+        qputenv("PGOPTIONS", qgetenv("PGOPTIONS") + " -c lock_timeout=60000");
+    tdb.conn().exec(QStringLiteral("DELETE FROM DataUpgrade"));
+
+    std::unique_ptr<db::Connection> other = tdb.openAnother();
+    const QString upgradeLock = QStringLiteral("1364870226, hashtext(coalesce(current_schema(), ''))");
+    std::optional<db::Transaction> otherUpgrade;
+    if (postgres)
+        other->scalar(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(upgradeLock));
+    else
+        otherUpgrade.emplace(*other);
+    int told = 0;
+    hooks.showProgress = [&](const QString& text, int, int) {
+        progress << text;
+        if (text != core::UpgradingText)
+            return;
+        ++told;
+        if (!postgres && told == 1) {
+            // Meet the other's write lock at once instead of after the
+            // connection's wait.
+            dm.conn().exec(QStringLiteral("PRAGMA busy_timeout = 1"));
+            return;
+        }
+        // The other workstation is done.
+        if (postgres)
+            other->scalar(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(upgradeLock));
+        else if (otherUpgrade)
+            otherUpgrade->commit();
+    };
+    expectLogin({ { QStringLiteral("system"), QString() } });
+    EXPECT_TRUE(core::StartProgram(dm, app, hooks)) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(told, postgres ? 1 : 2);
+    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM DataUpgrade")).toInt(), 1);
 }
 
 TEST_F(StartupTest, AnErrorOfAStepEndsTheStartWithItsText)

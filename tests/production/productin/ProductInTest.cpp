@@ -279,6 +279,47 @@ TEST_F(ProductInTest, PickerOffersWhatIsLeftOfEachSourceLine)
     EXPECT_TRUE(offered(true).contains(plan));
 }
 
+// A production line received by the pick takes its open 数量. One whose sizes
+// hold more pairs than it (stored 30 with 10/20/10, as older versions left
+// some lines) is taken in size order up to 30, and the pick names the size
+// left out; a line whose sizes agree is taken whole, with no word.
+TEST_F(ProductInTest, PickOfALineWhoseSizesDisagreeTakesItsQuantityAndSaysSo)
+{
+    const struct {
+        const char* name;
+        int orderLine;
+        Sizes stored;
+        QList<double> line;   // Qty, Size38, Size39, Size40
+        const char* message;
+    } cases[] = {
+        { "sizes agree", L3, { { "Size38", 10 }, { "Size39", 10 }, { "Size40", 10 } }, { 30, 10, 10, 10 }, nullptr },
+        { "sizes hold 40", L1, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } }, { 30, 10, 20, 0 }, "M2-B A100：40码超出10双" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString listNO = QStringLiteral("M%1").arg(++n);
+        const int line = sourceLine(listNO, QStringLiteral("A"), c.orderLine, 30, c.stored);
+        EXPECT_EQ(offered(false).value(line).value(0), 30);
+        TfrmProductInBill& f = openBill<production::TfrmProductIn>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        tick({ line });
+        if (c.message)
+            prompter.expectMessage(QStringLiteral("下列明细的尺码已超出订单数量，超出的尺码未带入，其余尺码按数量从小码取齐，请核对各尺码数量：\n")
+                                   + QString::fromUtf8(c.message));
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        QList<double> taken;
+        for (const char* col : { "Qty", "Size38", "Size39", "Size40" })
+            taken << f.AdoItem.asFloat(QLatin1String(col));
+        EXPECT_EQ(taken, c.line);
+        EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT SUM(Qty) FROM ProductWGIn_Item WHERE MakeWGID = :m"), { { QStringLiteral("m"), line } }).toDouble(), 30);
+        EXPECT_FALSE(offered(false).contains(line));
+        EXPECT_EQ(prompter.pending(), 0);
+    }
+}
+
 TEST_F(ProductInTest, LinesOnTheUnsavedReceiptAreNotOfferedAgain)
 {
     const int a = sourceLine(QStringLiteral("M1"), QStringLiteral("A"), L1, 40);

@@ -261,7 +261,8 @@ TEST_F(ProductStockDepotTest, ReturnIsBookedToTheProductItReturns)
         { "the product kept for the customer", 2, "北方贸易", "A100", "", 2, wide },
         { "what the line says before what was delivered", 1, "华南鞋业", "A100", "标准", 4, standard },
         { "what the line says", 9, "西部鞋店", "A100", "加宽", 8, wide },
-        { "nothing better: the lowest-numbered", 9, "西部鞋店", "A100", "", 16, standard },
+        // Two fit alike: the return names neither and counts under its model as typed.
+        { "nothing better: the model as typed", 9, "西部鞋店", "A100", "", 16, 0 },
         { "the only product of its model", 9, "西部鞋店", "B200", "", 32, productId("B200", "加宽") },
     };
     for (const auto& c : cases)

@@ -10,6 +10,7 @@
 #include "core/Prompter.h"
 #include "fixtures/ProductionDb.h"
 #include "framework/GetBase1.h"
+#include "framework/GetProduct.h"
 #include "masterdata/Products.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
@@ -403,6 +404,38 @@ TEST_F(TypedModelTest, OnANewSiteATypedModelLinksFromTheOrderToTheReturn)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+// C300 typed where it names both its products (标准 and 加宽): received 6
+// and delivered 2 on the typed row; a customer returns one pair. A return
+// that names neither counts on the typed row too (one row of 5); one whose
+// 规格 names one product still goes to that product.
+TEST_F(TypedModelTest, AReturnThatNamesNoSingleProductCountsOnTheTypedRow)
+{
+    const int standard = product("C300", "标准");
+    db::Connection& c = conn();
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                          "VALUES ('R1', 'R1', 'A', 1, '1', '2024-03-01 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES ('R1', 'C300', '男鞋', '双', 6, 20)"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Create_Date) "
+                          "VALUES ('S1', 'S1', 1, 1, '华南鞋业', '2024-03-02 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES ('S1', 'C300', '男鞋', '双', 2, 40)"));
+    using Rows = QList<std::tuple<QString, int, double>>;
+    const struct {
+        const char* spec;
+        Rows rows;
+    } cases[] = {
+        { "", Rows{ { QStringLiteral("C300"), 0, 5.0 } } },
+        { "标准", Rows{ { QStringLiteral("C300"), 0, 4.0 }, { QStringLiteral("C300"), standard, 1.0 } } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.spec);
+        c.exec(QStringLiteral("DELETE FROM ReSale"));
+        c.exec(QStringLiteral("INSERT INTO ReSale (State, Create_Date, CustomerNO, Customer, ProductNO, Type, Spec, Unit, Qty, Price)"
+                              " VALUES (1, '2024-03-03 00:00:00', 1, '华南鞋业', 'C300', '男鞋', :s, '双', 1, 40)"),
+               { { QStringLiteral("s"), QString::fromUtf8(k.spec) } });
+        EXPECT_EQ(stockRows(), k.rows);
+    }
+}
+
 // A database whose lines were typed before lines were linked: receipts of
 // A100 and D400 typed, A100 delivered typed, a delivery of A100 picked with
 // its product, and lines no product fits (two of C300, none of Z900). The
@@ -443,6 +476,52 @@ TEST_F(TypedModelTest, TheUpgradeLinksLinesTypedBeforeOnce)
     c.exec(QStringLiteral("UPDATE ProductWGIn_Item SET P_ID = NULL WHERE ProductNO = 'A100'"));
     app::upgradeDatabaseData(c);
     EXPECT_EQ(pids("ProductWGIn_Item"), (QList<int>{ 0, d400, 0, 0 }));
+}
+
+// The upgrade links all the lines of a table at once: each line still goes
+// by its own texts, as it would alone. C300 has two products (标准, 加宽).
+TEST_F(TypedModelTest, TheUpgradeLinksEachLineByItsOwnTexts)
+{
+    const int standard = product("C300", "标准"), wide = product("C300", "加宽"), a100 = product("A100", "标准");
+    db::Connection& c = conn();
+    const struct {
+        const char* table;
+        const char* model;
+        QVariant type, spec;
+        QVariant pid;   // as stored
+        int linked;
+    } lines[] = {
+        { "ProductWGIn_Item", "C300", QStringLiteral("男鞋"), QStringLiteral("标准"), {}, standard },
+        { "ProductWGIn_Item", "C300", QStringLiteral("男鞋"), {}, {}, 0 },              // names both
+        { "ProductWGIn_Item", "C300", QStringLiteral("男鞋"), QString(""), {}, 0 },     // names both
+        { "ProductWGIn_Item", "C300", {}, QStringLiteral("加宽"), {}, wide },
+        { "ProductWGIn_Item", "C300 ", QStringLiteral("男鞋"), QStringLiteral("加宽"), {}, wide },
+        { "ProductWGIn_Item", "c300", QStringLiteral("男鞋"), QStringLiteral("标准"), {}, 0 },   // no such model
+        { "ProductWGIn_Item", "C300", QStringLiteral("男鞋"), QStringLiteral("标准"), a100, a100 },   // chosen before
+        { "ProductWGIn_Item", "C300", QStringLiteral("男鞋"), QStringLiteral("宽楦"), {}, 0 },   // names neither
+        { "Order_Item", "C300", QStringLiteral("男鞋"), QStringLiteral("加宽"), {}, wide },
+        { "Order_Item", "C300", QStringLiteral("男鞋"), {}, 0, 0 },
+        { "Order_Item", "A100", {}, {}, 0, a100 },
+    };
+    int n = 0;   // each line's Qty tells it apart
+    for (const auto& l : lines)
+        c.exec(QStringLiteral("INSERT INTO %1 (ListNO, ProductNO, Type, Spec, P_ID, Qty) VALUES ('X1', :m, :t, :s, :p, :q)")
+                   .arg(QLatin1String(l.table)),
+               { { QStringLiteral("m"), QString::fromUtf8(l.model) },
+                 { QStringLiteral("t"), l.type },
+                 { QStringLiteral("s"), l.spec },
+                 { QStringLiteral("p"), l.pid },
+                 { QStringLiteral("q"), ++n } });
+    EXPECT_EQ(framework::LinkStoredTypedModels(c), 5);
+    QList<int> got, expected;
+    for (const char* table : { "ProductWGIn_Item", "Order_Item" }) {
+        for (const auto& r : c.rows(QStringLiteral("SELECT COALESCE(P_ID, 0) AS p FROM %1 ORDER BY Qty").arg(QLatin1String(table))))
+            got << r.value(QStringLiteral("p")).toInt();
+        for (const auto& l : lines)
+            if (QLatin1String(l.table) == QLatin1String(table))
+                expected << l.linked;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace
