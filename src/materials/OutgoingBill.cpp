@@ -203,11 +203,14 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
         return;
     auto num = [](const QVariantMap& r, const char* f) { return ColumnValue(r, QLatin1String(f)); };
     QList<qint64> named;
+    QList<int> materials;
     QHash<qint64, double> namedHere;   // what this bill's lines naming each batch take of it
     for (const QVariantMap& r : lines) {
         const qint64 gin = num(r, "GIN_ID").toLongLong();
         if (!named.contains(gin))
             named << gin;
+        if (!materials.contains(num(r, "GoodsNO").toInt()))
+            materials << num(r, "GoodsNO").toInt();
         namedHere[gin] += num(r, "Qty").toDouble();
     }
     struct Batch {
@@ -215,8 +218,11 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
         double qty;
     };
     QHash<qint64, Batch> batches;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty FROM V_GoodsInAll WHERE DepotNO = :d AND GIN_ID IN (%1)")
-                                           .arg(db::NumberList(named)),
+    // By material first: the batches of a few materials, as a spread line's
+    // batch view reads them.
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO IN (%1)"
+                                                      " AND GIN_ID IN (%2)")
+                                           .arg(db::NumberList(materials), db::NumberList(named)),
                                        { { QStringLiteral("d"), depot } }))
         batches.insert(num(r, "GIN_ID").toLongLong(), Batch { num(r, "GoodsNO").toInt(), num(r, "Qty").toDouble() });
     for (const QVariantMap& r : lines) {
