@@ -6,6 +6,7 @@
 #include "core/Sizes.h"
 #include "framework/ToolForm.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace materials {
@@ -78,6 +79,12 @@ void BatchSpreader::beginDocument(const QString& listNO, const QString& counterT
     const QVariant max = m_dm.conn().scalar(QStringLiteral("SELECT MAX(DetailNO2) AS DetailNO2 FROM %1 WHERE ListNO = :l").arg(counterTable),
                                             { { QStringLiteral("l"), listNO } });
     m_counter = max.isNull() ? 0 : max.toInt();
+}
+
+void BatchSpreader::numberPast(const db::Dataset& lines)
+{
+    for (int row = 0; row < lines.recordCount(); ++row)
+        m_counter = std::max(m_counter, lines.valueAt(row, kDetailNO2).toInt());
 }
 
 void BatchSpreader::chargeNamedBatch(db::Dataset& line)
@@ -161,6 +168,7 @@ void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Datas
 
     BatchSpreader spreader(dm, charges, true);
     spreader.beginDocument(listNO, QStringLiteral("GoodsOutAll_Detail"));
+    spreader.numberPast(lines);
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
         if (lines.asInt(kGinId) != 0) {

@@ -63,6 +63,11 @@ public:
     // Starts a document: the counter continues from its highest DetailNO2
     // (in counterTable, GoodsOutAll_Detail at save, the line table at settlement).
     void beginDocument(const QString& listNO, const QString& counterTable);
+    // The counter also continues past every DetailNO2 the lines hold: a save
+    // that did not land leaves its numbers on the lines though nothing of it
+    // is stored, and a line numbered again would share a number with one of
+    // them (and their charges would add up together).
+    void numberPast(const db::Dataset& lines);
     int nextDetailNO2() { return ++m_counter; }
     // A line naming a batch: next DetailNO2, recorded as taken. Posts the line.
     void chargeNamedBatch(db::Dataset& line);

@@ -285,6 +285,18 @@ void TfrmGoodsOut::AllocateQuotaLines()
     const bool sizesOn = useSizes();
     const auto& sizeList = core::SizeList(d);
     int counter = 0;
+    // The requirement lines spread over are locked (in one order) before
+    // their open quantities are read: an issue from another depot saved at
+    // the same moment waits, then reads what this one took.
+    QList<qint64> spreadOver;
+    for (int row = 0; row < AdoItem.recordCount(); ++row) {
+        const QList<qint64> ids = QuotaLineIds(AdoItem.valueAt(row, QStringLiteral("WhereSQL")).toString());
+        const qint64 single = AdoItem.valueAt(row, QStringLiteral("spID")).toLongLong();
+        spreadOver << ids;
+        if (ids.isEmpty() && single != 0)
+            spreadOver << single;
+    }
+    lockSourceLines(QStringLiteral("MaterielRequirement_Item"), spreadOver);
     // What earlier lines of this save took from each requirement line.
     QMap<qint64, double> usedQty;
     QMap<qint64, QMap<QString, double>> usedSizes;

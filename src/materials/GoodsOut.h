@@ -48,7 +48,9 @@ public:
     // The quota rows of the last save: each line with a requirement-line
     // selection (WhereSQL " WHERE a.ID IN (...)") spread over those lines,
     // lowest id first, the excess to the highest; what earlier lines of the
-    // save took is not offered again.
+    // save took is not offered again. Runs inside the save's transaction and
+    // first takes the save lock of every requirement line it spreads over,
+    // so a second issue over them (from any depot) reads what this one took.
     struct QuotaRow {
         int detailNO1;
         qint64 spID;

@@ -8,10 +8,14 @@
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
 #include "db/NullMath.h"
+#include "db/NumberList.h"
 #include "db/StaleRowError.h"
 #include "framework/LinesAsRead.h"
+#include "framework/QuietWalk.h"
 #include "framework/ToolForm.h"
 #include "materials/StockPickers.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +122,135 @@ struct StockShortage {
     QString goodsName, goodsCode;
 };
 
+// The lines as they were before a save: the save numbers and marks them as
+// it spreads them (DetailNO2, WhereSQL, an issue's DetailNO1 and MakeID),
+// and a save that does not land puts every value back, so that nothing of
+// it stays on the lines and the next save numbers them afresh.
+class LinesBeforeSave {
+public:
+    explicit LinesBeforeSave(db::Dataset& lines) : m_lines(lines)
+    {
+        for (int i = 0; i < lines.fieldCount(); ++i)
+            if (lines.fieldAt(i).kind == db::FieldKind::Data)
+                m_fields << i;
+        framework::QuietWalk walk(lines);
+        for (int row = 1; row <= lines.recordCount(); ++row) {
+            lines.setRecNo(row);
+            QVariantList values;
+            for (int f : std::as_const(m_fields))
+                values << lines.value(f);
+            m_rows.append({ lines.bookmark(), values });
+        }
+    }
+    void restore()
+    {
+        if (!m_lines.active())
+            return;
+        if (m_lines.state() != db::DatasetState::Browse)
+            m_lines.post();
+        framework::QuietWalk walk(m_lines);
+        for (const auto& [mark, values] : std::as_const(m_rows)) {
+            if (!m_lines.bookmarkValid(mark))
+                continue;
+            m_lines.gotoBookmark(mark);
+            QList<QPair<int, QVariant>> back;
+            for (int i = 0; i < m_fields.size(); ++i)
+                if (m_lines.value(m_fields[i]) != values[i])
+                    back.append({ m_fields[i], values[i] });
+            if (back.isEmpty())
+                continue;
+            m_lines.edit();
+            m_lines.setValuesQuietly(back);
+            m_lines.recalculate();
+            m_lines.post();
+        }
+        m_rows.clear();   // once: what the refusal sets afterwards stays
+    }
+
+private:
+    db::Dataset& m_lines;
+    QList<int> m_fields;
+    QList<QPair<db::Bookmark, QVariantList>> m_rows;
+};
+
+// A line names a batch no longer in the bill's depot (its incoming line
+// deleted, or moved to another depot or material meanwhile).
+struct BatchGone {
+    int row;
+    QString goodsName, goodsCode;
+};
+
 } // namespace
+
+int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
+{
+    // The window's lines hold their ids once they are written.
+    for (int r = 0; r < AdoItem.recordCount(); ++r)
+        if (AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong() == id)
+            return r;
+    return -1;
+}
+
+void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
+{
+    db::Connection& c = dm().conn();
+    const db::Params key { { QStringLiteral("l"), currentListNO() } };
+    const auto lines = c.rows(QStringLiteral("SELECT ID, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Qty FROM %1"
+                                             " WHERE ListNO = :l AND COALESCE(GIN_ID, 0) <> 0 ORDER BY ID")
+                                  .arg(m_member.lineTable),
+                              key);
+    if (lines.empty())
+        return;
+    auto num = [](const QVariantMap& r, const char* f) { return ColumnValue(r, QLatin1String(f)); };
+    QList<qint64> named;
+    QList<int> materials;
+    QHash<qint64, double> namedHere;   // what this bill's lines naming each batch take of it
+    for (const QVariantMap& r : lines) {
+        const qint64 gin = num(r, "GIN_ID").toLongLong();
+        if (!named.contains(gin))
+            named << gin;
+        if (!materials.contains(num(r, "GoodsNO").toInt()))
+            materials << num(r, "GoodsNO").toInt();
+        namedHere[gin] += num(r, "Qty").toDouble();
+    }
+    struct Batch {
+        int goodsNO;
+        double qty;
+    };
+    QHash<qint64, Batch> batches;
+    // By material first: the batches of a few materials, as a spread line's
+    // batch view reads them.
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO IN (%1)"
+                                                      " AND GIN_ID IN (%2)")
+                                           .arg(db::NumberList(materials), db::NumberList(named)),
+                                       { { QStringLiteral("d"), depot } }))
+        batches.insert(num(r, "GIN_ID").toLongLong(), Batch { num(r, "GoodsNO").toInt(), num(r, "Qty").toDouble() });
+    for (const QVariantMap& r : lines) {
+        const auto b = batches.constFind(num(r, "GIN_ID").toLongLong());
+        if (b == batches.cend() || b->goodsNO != num(r, "GoodsNO").toInt())
+            throw BatchGone { rowOfStoredLine(num(r, "ID").toLongLong()), num(r, "GoodsName").toString(), num(r, "GoodsNO_BM").toString() };
+    }
+    if (!remainders)
+        return;
+    // Every charge of the batch but those of this bill's lines naming it:
+    // other bills' and what this bill's spread lines took of it.
+    QHash<qint64, double> used;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID")
+                                           .arg(db::NumberList(named))))
+        used.insert(num(r, "GIN_ID").toLongLong(), num(r, "Qty").toDouble());
+    for (auto it = namedHere.cbegin(); it != namedHere.cend(); ++it)
+        used[it.key()] -= it.value();
+    // The lines naming a batch take from it first line first.
+    for (const QVariantMap& r : lines) {
+        const qint64 gin = num(r, "GIN_ID").toLongLong();
+        const double qty = num(r, "Qty").toDouble();
+        const double left = batches.value(gin).qty - used.value(gin);
+        if (qty > 0 && !(left >= qty))
+            throw StockShortage { rowOfStoredLine(num(r, "ID").toLongLong()), left, num(r, "GoodsName").toString(),
+                                  num(r, "GoodsNO_BM").toString() };
+        used[gin] += qty;
+    }
+}
 
 void TfrmOutgoingBill::testStoredStock(const QString& depot)
 {
@@ -134,14 +266,8 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot)
         stored.applyUpdates(m_member.lineTable);
         return;
     }
-    // The window's lines hold their ids now (they were just written).
-    const qint64 id = stored.value(QStringLiteral("ID")).toLongLong();
-    int row = -1;
-    for (int r = 0; r < AdoItem.recordCount() && row < 0; ++r)
-        if (AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong() == id)
-            row = r;
-    throw StockShortage { row, stored.asFloat(QStringLiteral("StockQty")), stored.asString(QStringLiteral("GoodsName")),
-                          stored.asString(QStringLiteral("GoodsNO_BM")) };
+    throw StockShortage { rowOfStoredLine(stored.value(QStringLiteral("ID")).toLongLong()), stored.asFloat(QStringLiteral("StockQty")),
+                          stored.asString(QStringLiteral("GoodsName")), stored.asString(QStringLiteral("GoodsNO_BM")) };
 }
 
 void TfrmOutgoingBill::bbSaveClick()
@@ -165,13 +291,24 @@ void TfrmOutgoingBill::bbSaveClick()
         AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes());
         AllocateLinkRows();
         writeBill();
+        testNamedBatches(depot, dm.sys.isCheckGStockQty);
         if (dm.sys.isCheckGStockQty)
             testStoredStock(depot);
     };
+    LinesBeforeSave before(AdoItem);
     bool saved = false;
+    framework::ScopeExit putBack([&] {
+        try {
+            if (!saved)
+                before.restore();
+        } catch (const std::exception&) {
+            // Leaving after an error already on its way to the clerk.
+        }
+    });
     try {
         saved = saveUnique(write, {}, lockDepot);
     } catch (const StockShortage& s) {
+        before.restore();
         // Rolled back, the window holds its edits again; told once the lock
         // is gone, with the refused line current.
         QString refusal;
@@ -188,6 +325,14 @@ void TfrmOutgoingBill::bbSaveClick()
         }
         UpdateBillButtons(editing());
         dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    } catch (const BatchGone& g) {
+        before.restore();
+        if (g.row >= 0)
+            AdoItem.setRecNo(g.row + 1);
+        UpdateBillButtons(editing());
+        dm.prompt().message(BatchGoneMessage.arg(g.goodsName, g.goodsCode), QStringLiteral("提示"), core::Icon::Warning, core::Ok,
+                            core::Ok);
         return;
     }
     if (!saved) {

@@ -14,9 +14,16 @@
 //      saving against the same depot waits for;
 //   5. the batch allocation (AllocateStockBatches);
 //   6. the lines, the master and the batch charges (writeBill);
-//   7. with isCheckGStockQty, the stock test (core::CheckGoodsStock) of the
+//   7. every stored line naming a batch (GIN_ID) names one still in the
+//      depot, of its material: else refused with BatchGoneMessage, the line
+//      current (its batch was deleted meanwhile: the clerk picks again);
+//      the stock test is no guard here, a charge must have its batch;
+//   8. with isCheckGStockQty, the stock test (core::CheckGoodsStock) of the
 //      bill's lines as now stored against the depot's stock of every other
-//      bill, read under the lock; each line keeps the stock read. A refusal
+//      bill, read under the lock; each line keeps the stock read. Before it
+//      each line naming a batch is tested against what that batch has left
+//      after every other charge (the lines naming it taken in their order),
+//      so two bills cannot both take one batch's last quantity. A refusal
 //      rolls the save back, makes the refused line current with what is left
 //      in its StockQty, and StockRefusal words the message.
 //
@@ -42,6 +49,10 @@ void LockDepot(db::Connection& c, const QString& depotNO);
 // The lock of several depots (blank ones skipped), always taken in one order, so
 // that two steps locking more than one (a transfer) never wait for each other.
 void LockDepots(db::Connection& c, QStringList depotNOs);
+
+// The refusal of a line whose batch is gone: material name, then code.
+inline const QString BatchGoneMessage =
+    QStringLiteral("物料“%1(%2)”选取的库存明细已被删除，请重新选取库存明细！");
 
 class TfrmOutgoingBill : public TfrmMaterialBill {
     Q_OBJECT
@@ -136,6 +147,12 @@ private:
     // Inside the save, after its writes: the stock test over the lines as
     // stored. Throws StockShortage (see the .cpp) when a line does not fit.
     void testStoredStock(const QString& depot);
+    // Inside the save, after its writes: the stored lines naming a batch
+    // against the batches of the depot; remainders: also against what each
+    // batch has left. Throws BatchGone or StockShortage (see the .cpp).
+    void testNamedBatches(const QString& depot, bool remainders);
+    // The window's row (0-based, -1: not shown) of a line just written.
+    int rowOfStoredLine(qint64 id) const;
     // The stored header columns the charges depend on are still those read.
     void requireHeaderAsRead();
     OutgoingMember m_member;

@@ -9,6 +9,7 @@
 #include "ReturnsFixture.h"
 
 #include "fixtures/Workstations.h"
+#include "materials/GoodsOutTW.h"
 #include "materials/StockModel.h"
 
 #include <functional>
@@ -53,12 +54,70 @@ const QList<OutgoingKind>& outgoingKinds()
     return kinds;
 }
 
+// The windows whose lines may name a batch: the four above and 托外出库.
+const QList<OutgoingKind>& namingKinds()
+{
+    static const QList<OutgoingKind> kinds = [] {
+        QList<OutgoingKind> all = outgoingKinds();
+        all << OutgoingKind { "托外出库", {}, openIn<materials::TfrmGoodsOutTW>, QStringLiteral("GoodsOutTW_Item"), QStringLiteral("出库") };
+        return all;
+    }();
+    return kinds;
+}
+
 struct TwoWorkstations : Returns {
+    TwoWorkstations()
+    {
+        testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsOutTW::ModuleNo, QStringLiteral("11111111111"));
+    }
+
     void clearBills()
     {
         for (const char* t : { "GoodsOut_Master", "GoodsOut_Item", "GoodsOut_Detail", "GoodsOutAll_Detail", "GoodsMove_Master",
-                               "GoodsMove_Item" })
+                               "GoodsMove_Item", "GoodsOutTW_Master", "GoodsOutTW_Item" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+
+    // A new bill of the kind on dm's workstation, its header typed: depot A
+    // (a transfer to B) on 2024-03-20.
+    static std::unique_ptr<materials::TfrmOutgoingBill> newBillOn(const OutgoingKind& kind, core::TDM& dm)
+    {
+        auto f = kind.open(dm);
+        f->bbAddListClick();
+        db::Dataset& m = f->AdoMaster;
+        m.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+        const QList<QPair<QString, QString>> header {
+            { QStringLiteral("DepotNO"), QStringLiteral("A") },      { QStringLiteral("FromDepotNO"), QStringLiteral("A") },
+            { QStringLiteral("ToDepotNO"), QStringLiteral("B") },    { QStringLiteral("DeptName"), QStringLiteral("裁断车间") },
+            { QStringLiteral("PayType"), QStringLiteral("现金") },
+            { QStringLiteral("ProviderName"), dynamic_cast<materials::TfrmGoodsSale*>(f.get()) ? QStringLiteral("客户乙")
+                                                                                             : QStringLiteral("供应商甲") },
+        };
+        for (const auto& [field, value] : header)
+            if (m.hasField(field))
+                m.setValue(field, value);
+        return f;
+    }
+
+    // A line of qty of goodsNO, naming the batch ginId when not 0 (an
+    // outside issue expects the same material back).
+    static void addOutLine(framework::TfrmBase2& f, int goodsNO, double qty, qint64 ginId = 0)
+    {
+        addLine(f, goodsNO, qty);
+        db::Dataset& i = f.AdoItem;
+        i.edit();
+        if (ginId != 0)
+            i.setValue(QStringLiteral("GIN_ID"), ginId);
+        if (i.hasField(QStringLiteral("GoodsNO1"))) {
+            i.setValue(QStringLiteral("GoodsNO1"), goodsNO);
+            i.setValue(QStringLiteral("Qty1"), qty);
+        }
+        i.post();
+    }
+
+    int billCount(const OutgoingKind& kind, const QString& listNO)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2'").arg(kind.lineTable, listNO));
     }
 
     // A requirement line of material goodsNO on a purchase order; its ID.
@@ -95,11 +154,20 @@ struct TwoWorkstations : Returns {
     void expectConsistent()
     {
         static const char* lineTables[] = { "GoodsOut_Item", "GoodsMove_Item", "GoodsOutTW_Item" };
-        for (const char* t : lineTables)
+        for (const char* t : lineTables) {
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 i WHERE i.DetailNO2 IS NOT NULL AND ABS(i.Qty - COALESCE("
                                            "(SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c WHERE c.ListNO = i.ListNO AND c.DetailNO2 = i.DetailNO2), 0)) > 0.001")
                                 .arg(QLatin1String(t))),
                       0) << t;
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT ListNO, DetailNO2 FROM %1 WHERE DetailNO2 IS NOT NULL"
+                                           " GROUP BY ListNO, DetailNO2 HAVING COUNT(*) > 1) s")
+                                .arg(QLatin1String(t))),
+                      0) << t;
+        }
+        // No charge on a batch that is not there.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c WHERE NOT EXISTS (SELECT 1 FROM V_GoodsInAll a"
+                                       " WHERE a.GIN_ID = c.GIN_ID)")),
+                  0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c WHERE NOT EXISTS (SELECT 1 FROM GoodsOut_Item i"
                                        " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2) AND NOT EXISTS (SELECT 1 FROM GoodsMove_Item i"
                                        " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2) AND NOT EXISTS (SELECT 1 FROM GoodsOutTW_Item i"
@@ -299,5 +367,177 @@ TEST_F(TwoWorkstations, TheStockTestHoldsForTheLinesAsStored)
         expectConsistent();
         a->AdoItem.setGridFilter({});
         a->bbCancelClick();
+    }
+}
+
+// Stock of M001 110 in depot A (batches of 10, older, and 100) and of M002
+// 10; the stock test on. Lines M001 5, M001 6 and M002 12: the save spreads
+// them and is refused on M002 with 10 left, the lines left as they were.
+// M002 lowered to 4 and a line M001 7 added, the bill saves with a number
+// of its own on every line and each line's charges adding up to it: M001 5
+// from the older batch, 6 as its last 5 and 1 of the newer, 7 from the
+// newer; M002 4.
+TEST_F(TwoWorkstations, ASaveRefusedAfterTheSpreadLeavesNoChargeNumberTwice)
+{
+    const QList<qint64> older = l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1),
+                                          { { 1, 10, {}, 2.0 }, { 2, 10, {}, 3.0 } });
+    const QList<qint64> newer = l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 5), { { 1, 100, {}, 2.0 } });
+    const auto batch = [](qint64 line) { return materials::batchId(materials::BatchSource::GoodsIn, line); };
+    l.dm().sys.isCheckGStockQty = true;
+    for (const OutgoingKind& kind : namingKinds()) {
+        SCOPED_TRACE(kind.name);
+        clearBills();
+        auto f = newBillOn(kind, l.dm());
+        addOutLine(*f, 1, 5);
+        addOutLine(*f, 1, 6);
+        addOutLine(*f, 2, 12);
+        prompter().expectMessage(QStringLiteral("库存不足，只剩余10M，请核对后再%1！").arg(kind.verb));
+        ASSERT_FALSE(saved(*f));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")), 0);
+        // The lines are as they were: not numbered, not marked.
+        for (int row = 0; row < f->AdoItem.recordCount(); ++row) {
+            EXPECT_EQ(f->AdoItem.valueAt(row, QStringLiteral("DetailNO2")).toInt(), 0) << row;
+            EXPECT_EQ(f->AdoItem.valueAt(row, QStringLiteral("WhereSQL")).toString(), QString()) << row;
+        }
+        EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("StockQty")), 10);
+        setQty(*f, 2, 4);
+        addOutLine(*f, 1, 7);
+        ASSERT_TRUE(saved(*f));
+        const QMap<qint64, double> want { { batch(older[0]), 10 }, { batch(newer[0]), 8 }, { batch(older[1]), 4 } };
+        EXPECT_EQ(charges(listNO(*f)), want);
+        expectConsistent();
+    }
+}
+
+// isGetGInID on. A's bill (not saved) takes 10 of the batch of receipt R9's
+// line of 30, which nothing has charged; B deletes that line in 物料入库 and
+// saves. A's save is refused, the batch gone, with or without the stock
+// test: A keeps its line, nothing is written, no charge lands on the batch.
+TEST_F(TwoWorkstations, ABatchDeletedMeanwhileIsNotCharged)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    l.dm().sys.isGetGInID = true;
+    for (const bool stockTest : { false, true }) {
+        l.dm().sys.isCheckGStockQty = stockTest;
+        for (const OutgoingKind& kind : namingKinds()) {
+            SCOPED_TRACE(std::string(kind.name) + (stockTest ? " 库存检查" : ""));
+            clearBills();
+            conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item WHERE ListNO = 'R9'"));
+            conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master WHERE ListNO = 'R9'"));
+            const QList<qint64> r9 = l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 3, 2),
+                                               { { 1, 30, {}, 2.0 }, { 2, 5, {}, 3.0 } }, 0);
+            const qint64 gin = materials::batchId(materials::BatchSource::GoodsIn, r9[0]);
+            auto a = newBillOn(kind, l.dm());
+            addOutLine(*a, 1, 10, gin);
+            {
+                testsupport::Workstation w(l.mdb, 1);
+                testsupport::ScriptedPrompter other;
+                w.dm.prompter = &other;
+                materials::TfrmGoodsIN b(w.dm);
+                b.open();
+                ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("R9")));
+                b.bbEditClick();
+                b.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+                ASSERT_TRUE(b.AdoItem.locate(QStringLiteral("ID"), r9[0]));
+                b.runTool(QStringLiteral("bbDel"));
+                ASSERT_TRUE(saved(b));
+                ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Item WHERE ListNO = 'R9'")), 1);
+            }
+            prompter().expectMessage(materials::BatchGoneMessage.arg(QStringLiteral("牛皮"), QStringLiteral("M001")));
+            EXPECT_FALSE(saved(*a));
+            EXPECT_TRUE(a->editing());
+            ASSERT_EQ(a->AdoItem.recordCount(), 1);
+            EXPECT_EQ(a->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), gin);
+            EXPECT_DOUBLE_EQ(a->AdoItem.asFloat(QStringLiteral("Qty")), 10);
+            EXPECT_EQ(billCount(kind, listNO(*a)), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")), 0);
+            // Taken from the depot's stock instead, the line saves.
+            a->AdoItem.edit();
+            a->AdoItem.setValue(QStringLiteral("GIN_ID"), 0);
+            a->AdoItem.post();
+            ASSERT_TRUE(saved(*a));
+            expectConsistent();
+        }
+    }
+}
+
+// The stock test on. Batch R1 holds 40 of M001, the depot 80 in two
+// batches. A and B each take 30 of R1's batch; A saves, then B: B is
+// refused with the 10 the batch has left (the depot's 50 would do) and keeps
+// its line; lowered to 10 it saves, and the batch ends at 0.
+TEST_F(TwoWorkstations, TwoClerksDoNotOverdrawOneBatch)
+{
+    const qint64 gin = materials::batchId(materials::BatchSource::GoodsIn,
+                                          l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 40, {}, 2.0 } })
+                                              .first());
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 5), { { 1, 40, {}, 2.0 } });
+    l.dm().sys.isGetGInID = true;
+    l.dm().sys.isCheckGStockQty = true;
+    for (const OutgoingKind& kind : namingKinds()) {
+        SCOPED_TRACE(kind.name);
+        clearBills();
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        auto b = newBillOn(kind, w.dm);
+        b->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("B-1"));
+        addOutLine(*b, 1, 30, gin);
+        auto a = newBillOn(kind, l.dm());
+        addOutLine(*a, 1, 30, gin);
+        ASSERT_TRUE(saved(*a));
+        EXPECT_DOUBLE_EQ(l.remainder(gin), 10);
+
+        other.expectMessage(QStringLiteral("库存不足，只剩余10M，请核对后再%1！").arg(kind.verb));
+        EXPECT_FALSE(saved(*b));
+        EXPECT_TRUE(b->editing());
+        EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("Qty")), 30);
+        EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("StockQty")), 10);
+        EXPECT_EQ(billCount(kind, listNO(*b)), 0);
+        EXPECT_DOUBLE_EQ(l.remainder(gin), 10);
+
+        setQty(*b, 1, 10);
+        ASSERT_TRUE(saved(*b));
+        EXPECT_DOUBLE_EQ(l.remainder(gin), 0);
+        expectConsistent();
+    }
+}
+
+// Requirement lines q1 4 and q2 6 of M002 in one quota group; two issues of
+// 5 each over the group, one from depot A and one from depot B, saved at
+// the same moment on two workstations, several rounds: the first fills q1
+// and takes 1 of q2, the second reads that and takes 5 of q2. Stored: 4 / 6.
+TEST_F(TwoWorkstations, TwoIssuesOverOneQuotaGroupAtOnceFillItInOrder)
+{
+    for (const char* depot : { "A", "B" })
+        l.receipt(QStringLiteral("R%1").arg(QLatin1String(depot)), 1, QLatin1String(depot), QDate(2024, 3, 1),
+                  { { 2, 100, {}, 3.0 } });
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 q1 = quota(2, 4), q2 = quota(2, 6);
+        const QStringList errors = testsupport::RunTogether(l.mdb, 2, [&](testsupport::Workstation& w, int i,
+                                                                          const std::function<void()>& release) {
+            materials::TfrmGoodsOut f(w.dm);
+            f.open();
+            f.bbAddListClick();
+            f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("Q%1-%2").arg(round).arg(i));
+            f.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+            f.AdoMaster.setValue(QStringLiteral("DepotNO"), i == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+            f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+            addLine(f, 2, 5);
+            f.AdoItem.edit();
+            f.AdoItem.setValue(QStringLiteral("WhereSQL"), QStringLiteral(" WHERE a.ID IN (%1,%2)").arg(q1).arg(q2));
+            f.AdoItem.post();
+            release();
+            f.bbSaveClick();
+            if (f.editing() || !w.prompter.texts.isEmpty())
+                throw std::runtime_error(("not saved: " + w.prompter.texts.join(QLatin1Char('|'))).toStdString());
+        });
+        ASSERT_EQ(errors, QStringList({ QString(), QString() }));
+        const auto issued = [&](qint64 q) {
+            return scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOut_Detail WHERE spID = %1").arg(q));
+        };
+        EXPECT_DOUBLE_EQ(issued(q1), 4);
+        EXPECT_DOUBLE_EQ(issued(q2), 6);
+        expectConsistent();
     }
 }
