@@ -237,7 +237,8 @@ void ToolForm::printGrid(db::Dataset& ds, bool byField, db::Dataset* master)
     job.reportName = m_dm.form.ReportName;
     job.master = master;
     job.lines = &ds;
-    job.grid = byField ? &grid : nullptr;
+    job.grid = &grid;
+    job.byField = byField;
     job.preview = toolState(QStringLiteral("bbIsPrintPreview")).checked;
     printing::printReport(m_dm, job);
 }

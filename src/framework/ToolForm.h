@@ -153,7 +153,8 @@ protected:
     void readPreviewSwitch();
     // Prints ds under dm.form.ReportName while 打印 is enabled (disabled
     // during the run); byField runs the print-by-field step first. The
-    // cursor is kept and controls are quiet during the run.
+    // grid's footers print as the total row either way. The cursor is kept
+    // and controls are quiet during the run.
     // master: a record the layout may print above the lines (a filter record), or none.
     void printGrid(db::Dataset& ds, bool byField, db::Dataset* master = nullptr);
     // The print rights positions: setup and print (and preview), then 打印's drop-down.

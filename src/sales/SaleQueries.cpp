@@ -398,7 +398,8 @@ void TfrmSaleGather::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
     HidePricesIfBarred(d, ds);
     gridFooters.clear();
-    gridFooters << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
+    gridFooters << ColumnFooter{ QStringLiteral("Customer"), FooterKind::Static, QStringLiteral("合计") }
+                << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
     if (!d.isCantViewPrice)
         gridFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
     UsedSizeFooters(d, ds, gridFooters);

@@ -25,8 +25,10 @@ struct FieldDef;
 namespace printing {
 
 // The print format of a number field that the window shows through a
-// decimals mask ("0.00", "#,##0.00": 25 as 25.00): the same decimals. Empty
-// for other fields and for masks without fixed decimals ("#").
+// decimals mask ("0.00", "#,##0.00": 25 as 25.00): the same decimals; of
+// one shown through a whole-number mask ("0000": 1 as 0001; "#,##0") the
+// same digits. Empty for other fields and for masks without fixed decimals
+// ("#").
 DisplayFormat fieldNumberFormat(const db::FieldDef& f);
 
 // The printed title of a main document's report name ("销售发货管理" ->

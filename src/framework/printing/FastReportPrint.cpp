@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace printing {
 
 namespace {
@@ -808,8 +810,8 @@ GridReport buildGridReport(core::TDM& dm)
         if (auto* company = report.findObject(QStringLiteral("COMPANY")))
             company->text = dm.CompanyName;
         Builder b(dm, report, rules);
-        if (fromFile && report.findBand(QStringLiteral("MasterDataYM")) && fieldListReady(dm, n)) {
-            Builder::Target t{ report.findBand(QStringLiteral("ColumnHeader1")), report.findBand(QStringLiteral("MasterDataYM")),
+        if (Band* columns = report.findBand(QStringLiteral("MasterDataYM"))) {
+            Builder::Target t{ report.findBand(QStringLiteral("ColumnHeader1")), columns,
                                report.findBand(QStringLiteral("ColumnFooter1")), report.findBand(QStringLiteral("ReportSummary1")) };
             t.headerH = rules.headerH;
             t.dataH = rules.dataH;
@@ -819,7 +821,19 @@ GridReport buildGridReport(core::TDM& dm)
                 for (const Band& band : p.bands)
                     if (&band == t.data)
                         t.room = p.contentWidth();
-            b.addFieldListColumns(t, 0);
+            if (fromFile && fieldListReady(dm, n)) {
+                b.addFieldListColumns(t, 0);
+            } else if (columns->objects.empty()) {
+                // A band left to the list's columns and no field list for
+                // this print: the columns the default layout prints, with
+                // the total row the grid shows where it shows one.
+                const Builder::DatasetPlan plan = b.planDatasetColumns(t.room);
+                const bool totals = std::any_of(plan.columns.begin(), plan.columns.end(),
+                                                [](const Builder::ColumnPlan& c) { return !c.footer.isEmpty(); });
+                if (!totals)
+                    t.pageSum = t.total = nullptr;
+                b.addDatasetColumns(t, 0, plan);
+            }
         }
         b.fillTemplateSizes();
         core::EmptyPrintHook(dm);
@@ -868,8 +882,19 @@ DisplayFormat fieldNumberFormat(const db::FieldDef& f)
         return out;
     const QString mask = f.displayFormat.trimmed();
     const qsizetype dot = mask.indexOf(QLatin1Char('.'));
-    if (dot < 0)
+    if (dot < 0) {
+        // A whole-number mask: a code kept to its width ("0000": 1 as
+        // 0001), or thousands grouped ("#,##0").
+        const QString whole = mask.section(QLatin1Char(';'), 0, 0);
+        if (whole.contains(QLatin1Char(','))) {
+            out.kind = FormatKind::Number;
+            out.format = QStringLiteral("%.0n");
+        } else if (whole.size() > 1 && whole.count(QLatin1Char('0')) == whole.size()) {
+            out.kind = FormatKind::Number;
+            out.format = QStringLiteral("%.") + QString::number(whole.size()) + QLatin1Char('d');
+        }
         return out;
+    }
     int decimals = 0;
     for (qsizetype i = dot + 1; i < mask.size() && mask.at(i) == QLatin1Char('0'); ++i)
         ++decimals;

@@ -87,7 +87,7 @@ void printReport(core::TDM& dm, const PrintJob& job)
             g_footers.insert(&dm, footers);
     }
     installDefaultTemplate(dm, job.reportName);
-    if (job.grid)
+    if (job.grid && job.byField)
         core::PreparePrintByField(dm, *job.grid);
     PrintGridReport(dm, job.preview);
 }

@@ -34,7 +34,10 @@ struct PrintJob {
     QString reportName;                 // caption, or caption + suffix / variant / tab
     db::Dataset* master = nullptr;      // frxDBMaster: the header; nullptr for lists
     db::Dataset* lines = nullptr;       // frxDBDetail: the rows printed
-    const core::GridModel* grid = nullptr;  // print by the grid's columns (PreparePrintByField) when set
+    // The grid as the window shows it: its footers print as the total row,
+    // and (byField) a template prints its columns (PreparePrintByField).
+    const core::GridModel* grid = nullptr;
+    bool byField = true;
     QString sizeList;                   // PrintSizeList; empty: leave dm.print.PrintSizeList as it is
     bool preview = true;                // the form's "开启预览" switch
     // Print counting: after the report has been printed, countField + 1 on

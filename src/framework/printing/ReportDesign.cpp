@@ -14,7 +14,54 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace printing {
+
+namespace {
+
+// A default layout built while no list was there to give it columns (the
+// designer opened with no window open) has an empty data band: stored as
+// it is, the report would print none of the list. Its data band is left to
+// the list's columns instead, which every print fills in as the window
+// shows them, with the header above and the total row below.
+void leaveColumnsToTheList(Report& report)
+{
+    if (report.pages.empty())
+        return;
+    ReportPage& page = report.pages.front();
+    Band* data = nullptr;
+    for (Band& b : page.bands) {
+        if (b.type != BandType::MasterData)
+            continue;
+        if (!b.objects.empty() || data)
+            return;
+        data = &b;
+    }
+    if (!data || !page.band(BandType::ColumnHeader))
+        return;
+    data->name = QStringLiteral("MasterDataYM");
+    data->dataSet = QStringLiteral("frxDBDetail");
+    page.band(BandType::ColumnHeader)->name = QStringLiteral("ColumnHeader1");
+    if (Band* sum = page.band(BandType::ReportSummary); !sum) {
+        Band summary;
+        summary.type = BandType::ReportSummary;
+        summary.name = QStringLiteral("ReportSummary1");
+        summary.height = 21;
+        const auto footer = std::find_if(page.bands.begin(), page.bands.end(),
+                                         [](const Band& b) { return b.type == BandType::PageFooter; });
+        page.bands.insert(footer, summary);
+    } else if (sum->objects.empty()) {
+        sum->name = QStringLiteral("ReportSummary1");
+    }
+    double top = 0;
+    for (Band& b : page.bands) {
+        b.top = top;
+        top += std::max(b.height, 20.0);
+    }
+}
+
+} // namespace
 
 DesignSession openDesign(core::TDM& dm)
 {
@@ -73,6 +120,7 @@ DesignSession openDesign(core::TDM& dm)
                                    : defaultTemplate(title, dm.print.dsMaster ? printHeader(dm) : QList<HeaderField>(),
                                                      dm.print.dsPrintItem, dm.print.dsMaster);
     }
+    leaveColumnsToTheList(s.report);
     if (s.report.pages.empty()) {
         ReportPage page;
         page.addBand(BandType::PageHeader, QStringLiteral("PageHeader1"), 60);

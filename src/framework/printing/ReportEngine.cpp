@@ -637,8 +637,13 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
         const int decimals = m.decimals < 0 ? 2 : m.decimals;
         const QChar conv = m.conv;
         QString body;
-        if (conv == QLatin1Char('d'))
-            body = QString::number(std::llround(d));
+        if (conv == QLatin1Char('d')) {
+            // "%.4d": at least four digits, zeros in front, as Format has it.
+            const qint64 n = std::llround(d);
+            body = QString::number(n < 0 ? -n : n).rightJustified(std::max(m.decimals, 0), QLatin1Char('0'));
+            if (n < 0)
+                body.prepend(QLatin1Char('-'));
+        }
         else if (conv == QLatin1Char('g'))
             body = QString::number(d, 'g', m.decimals < 0 ? 15 : decimals);
         else if (conv == QLatin1Char('e'))

@@ -3,6 +3,7 @@
 
 #include "finance/ReceiveCheck.h"
 #include "fixtures/FinanceDb.h"
+#include "fixtures/PrintCapture.h"
 #include "fixtures/Workstations.h"
 #include "framework/GetBase1.h"
 
@@ -162,6 +163,33 @@ TEST_F(ReceiveCheckTest, BillsShowAmountsAndARangeSettlesOnlyOpenBills)
     setFilter(*f, TfrmReceiveCheck::StateBox, QStringLiteral("未结算"));
     ASSERT_TRUE(f->runTool(QStringLiteral("bbFind")));
     EXPECT_EQ(columnOf(bills, QStringLiteral("ListNO")), (QStringList{ "S1", "S3" }));
+}
+
+// The bills printed as the window shows them: the customer's number with
+// its leading zeros, and under the rows the window's total row, 合计 and
+// the sums.
+TEST_F(ReceiveCheckTest, ThePrintedBillsCarryTheWindowsTotalRowAndCodes)
+{
+    db.clock.set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    fiveBills();
+    auto f = openWindow();
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    const printing::PreparedReport& r = out.shown.back();
+    const QStringList header = r.rowTexts(0, printing::BandType::ColumnHeader);
+    const QStringList first = r.rowTexts(0, printing::BandType::MasterData, 0);
+    const QStringList total = r.rowTexts(0, printing::BandType::ReportSummary);
+    ASSERT_EQ(first.size(), header.size());
+    ASSERT_EQ(total.size(), header.size());
+    auto at = [&](const QStringList& row, const char* caption) { return row.value(header.indexOf(QString::fromUtf8(caption))); };
+    EXPECT_EQ(at(first, "客户编号"), QStringLiteral("0001"));
+    EXPECT_EQ(at(first, "单据编号"), QStringLiteral("FH-S1"));
+    // 310 + 100 + 30 + 50 + 60; settled 300 + 100 + 28 + 50 + 60.
+    EXPECT_EQ(at(total, "客户名称"), QStringLiteral("合计"));
+    EXPECT_EQ(at(total, "金额"), QStringLiteral("550.00"));
+    EXPECT_EQ(at(total, "结算金额"), QStringLiteral("538.00"));
+    EXPECT_EQ(at(total, "差额"), QStringLiteral("12.00"));
 }
 
 // Another workstation un-audits a bill of the range after the list was

@@ -445,3 +445,39 @@ TEST_F(PrintFixture, PdfOfABuiltReport)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
 }
+
+// A code the window shows through a whole-number mask ("0000": customer 1
+// as 0001, "#,##0": 12,345) prints as the window shows it, whichever way
+// the list's columns are laid out.
+TEST_F(PrintFixture, ACodeColumnPrintsAsTheWindowShowsIt)
+{
+    db::Dataset list;
+    for (const auto& [name, type, label, mask] :
+         { std::tuple{ "CustomerNO", db::FieldType::Integer, "客户编号", "0000" },
+           std::tuple{ "Pairs", db::FieldType::Integer, "双数", "#,##0" },
+           std::tuple{ "Customer", db::FieldType::String, "客户名称", "" } }) {
+        db::FieldDef& f = list.addField(QLatin1String(name), type);
+        f.displayLabel = QString::fromUtf8(label);
+        f.displayWidth = 10;
+        f.displayFormat = QLatin1String(mask);
+    }
+    list.createDataset();
+    list.append();
+    list.setValue(QStringLiteral("CustomerNO"), 1);
+    list.setValue(QStringLiteral("Pairs"), 12345);
+    list.setValue(QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
+    list.post();
+    dm.print.dsPrintItem = &list;
+    const QStringList shown{ list.displayText(0, 0), list.displayText(0, 1), list.displayText(0, 2) };
+    ASSERT_EQ(shown, (QStringList{ "0001", "12,345", "华南鞋业" }));
+
+    for (bool stored : { false, true }) {
+        SCOPED_TRACE(stored ? "columns of the print settings" : "columns of the dataset");
+        if (stored)
+            writeDat({ { "ColCount", "3" },
+                       { "1_DispName", "客户编号" }, { "1_FieldName", "CustomerNO" }, { "1_IsPrint", "True" }, { "1_Width", "70" },
+                       { "2_DispName", "双数" }, { "2_FieldName", "Pairs" }, { "2_IsPrint", "True" }, { "2_Width", "70" },
+                       { "3_DispName", "客户名称" }, { "3_FieldName", "Customer" }, { "3_IsPrint", "True" }, { "3_Width", "70" } });
+        EXPECT_EQ(print().rowTexts(0, BandType::MasterData, 0), shown);
+    }
+}

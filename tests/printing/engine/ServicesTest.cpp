@@ -152,6 +152,62 @@ TEST_F(PrintFixture, DesignerSavesPlainOrPackedTemplates)
     EXPECT_TRUE(s.loadedFrom.isEmpty());
 }
 
+// The designer opened with no window open starts from a default layout
+// with no list to take columns from. Saved untouched, it prints the list's
+// rows as the list printed before: columns, rows and total, whether the
+// print goes by the grid's columns or by the list's fields.
+TEST_F(PrintFixture, ADefaultLayoutSavedByTheDesignerWithNoListOpenPrintsTheListAsBefore)
+{
+    dm.form.ReportName = QStringLiteral("尺码设置");
+    addLines(3);
+    core::GridModel grid(&lines);
+    grid.setColumnsFromFields();
+    grid.column("Qty")->sumFooter = true;
+    struct Printed {
+        QStringList header, first, total;
+        size_t rows = 0;
+    };
+    auto printList = [&](bool byField) {
+        PrintJob job;
+        job.reportName = dm.form.ReportName;
+        job.lines = &lines;
+        job.grid = &grid;
+        job.byField = byField;
+        printReport(dm, job);
+        const PreparedReport& r = output.last();
+        QStringList header = r.rowTexts(0, BandType::ColumnHeader);
+        for (QString& caption : header)
+            caption = caption.trimmed();
+        return Printed{ header, r.rowTexts(0, BandType::MasterData, 1),
+                        r.rowTexts(0, BandType::ReportSummary), r.texts(0, BandType::MasterData).size() };
+    };
+    const Printed before = printList(false);
+    ASSERT_EQ(before.header, (QStringList{ "货号", "数量", "加急" }));
+    ASSERT_EQ(before.first, (QStringList{ "P002", "2", "√" }));
+    ASSERT_EQ(before.total, (QStringList{ "", "6", "" }));
+
+    // No window open: nothing to print, and the report object was last
+    // built for another report.
+    dm.print.dsMaster = nullptr;
+    dm.print.dsPrintItem = nullptr;
+    currentReportName() = QStringLiteral("销售订单");
+    DesignSession s = openDesign(dm);
+    const bool packed = !core::TOBRARCompress::ArchiverProgram().isEmpty();
+    dm.print.SavePackedTemplate = packed;
+    ASSERT_TRUE(saveDesign(dm, s));
+    ASSERT_TRUE(QFile::exists(file(packed ? ".fr8" : ".fr3")));
+
+    dm.print.dsPrintItem = &lines;
+    for (const bool byField : { true, false }) {
+        SCOPED_TRACE(byField ? "by the grid's columns" : "by the list's fields");
+        const Printed after = printList(byField);
+        EXPECT_EQ(after.header, before.header);
+        EXPECT_EQ(after.first, before.first);
+        EXPECT_EQ(after.total, before.total);
+        EXPECT_EQ(after.rows, before.rows);
+    }
+}
+
 TEST_F(PrintFixture, ExportWritesTheRowsAndAsksBeforeOverwriting)
 {
     addLines(3);

@@ -3,6 +3,7 @@
 // summary's weighted price, and the latest bulk price per customer.
 
 #include "SaleWindowsFixture.h"
+#include "fixtures/PrintCapture.h"
 #include "sales/SaleQueries.h"
 #include "sales/SalesCommon.h"
 
@@ -112,6 +113,34 @@ TEST_F(DeliveryQueriesTest, ProfitShowsCostAndTheSummaryAveragesThePrice)
     EXPECT_EQ(g->DateRange.asDateTime("StartDate").date(), sales::SpanStart(dm(), dm().sys.ReportDays, 7));
     EXPECT_EQ(g->DateRange.asDateTime("EndDate").date(), QDate(2024, 3, 5));
     EXPECT_EQ(dm().print.dsMaster, &g->DateRange);
+}
+
+// The summary's total row names itself in the window and in print; the
+// lines print their customer's number as the window shows it, with its
+// leading zeros.
+TEST_F(DeliveryQueriesTest, TheSummaryTotalSays合计AndTheLinesPrintAsShown)
+{
+    insertNote("S1", "F1", 1, { { "A100", 10, 3 }, { "B200", 4, 5 } });
+    testsupport::PrintCapture out;
+    auto g = openQuery<sales::TfrmSaleGather>();
+    ASSERT_TRUE(g->runTool("bbFind"));
+    ASSERT_TRUE(g->runTool("bbPrint"));
+    ASSERT_EQ(out.shown.size(), 1u);
+    const printing::PreparedReport& r = out.shown.back();
+    const QStringList header = r.rowTexts(0, printing::BandType::ColumnHeader);
+    const QStringList total = r.rowTexts(0, printing::BandType::ReportSummary);
+    ASSERT_EQ(total.size(), header.size());
+    EXPECT_EQ(total.value(header.indexOf(QStringLiteral("客户"))), QStringLiteral("合计"));
+    EXPECT_EQ(total.value(header.indexOf(QStringLiteral("数量"))).toDouble(), 14);
+
+    auto q = openQuery<sales::TfrmSaleItem>();
+    ASSERT_TRUE(q->runTool("bbFind"));
+    ASSERT_TRUE(q->runTool("bbPrint"));
+    ASSERT_EQ(out.shown.size(), 2u);
+    const printing::PreparedReport& lines = out.shown.back();
+    const QStringList columns = lines.rowTexts(0, printing::BandType::ColumnHeader);
+    const QStringList first = lines.rowTexts(0, printing::BandType::MasterData, 0);
+    EXPECT_EQ(first.value(columns.indexOf(QStringLiteral("客户编号"))), QStringLiteral("0001"));
 }
 
 TEST_F(DeliveryQueriesTest, PriceAnalysisListsTheLatestAuditedBulkDeliveryPerPrice)

@@ -166,7 +166,10 @@ void TfrmReportDesigner::buildScene()
     double y = 0;
     for (size_t b = 0; b < page.bands.size(); ++b) {
         const Band& band = page.bands[b];
-        auto* caption = m_scene->addSimpleText(captions.at(qsizetype(b)));
+        // A band left to the list: its columns are the window's, at each print.
+        const bool listColumns = band.name == QStringLiteral("MasterDataYM") && band.objects.empty();
+        auto* caption = m_scene->addSimpleText(captions.at(qsizetype(b))
+                                               + (listColumns ? QStringLiteral("（打印时填入窗口列表的各列）") : QString()));
         caption->setPos(0, y);
         caption->setBrush(Qt::darkGray);
         y += kBandGap;
