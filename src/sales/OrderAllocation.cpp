@@ -5,6 +5,7 @@
 #include "core/ServiceUtil.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
+#include "db/EventsAside.h"
 #include "db/NumberList.h"
 #include "framework/Base2Refusal.h"
 #include "sales/OrderOpenQty.h"
@@ -48,6 +49,38 @@ void setLineNumber(db::Dataset& lines, const QVariant& number)
     lines.recalculate();
     lines.post();
 }
+
+// core::SumSizeQty of any row of one dataset, for a save that totals many
+// rows: the size fields and their weights looked up once, not per row.
+class RowSizeTotal {
+public:
+    RowSizeTotal(core::TDM& dm, const db::Dataset& ds) : m_ds(ds), m_enabled(dm.SizeTotalEnabled)
+    {
+        for (const auto& s : core::SizeList(dm)) {
+            const int field = ds.fieldIndex(s.first);
+            if (field < 0 && m_missing.isEmpty())
+                m_missing = s.first;
+            m_sizes.emplace_back(field, core::SizePairWeight(dm, s.second));
+        }
+    }
+    double operator()(int row) const
+    {
+        if (!m_enabled)
+            return 0;
+        if (!m_missing.isEmpty())
+            m_ds.field(m_missing);   // the unknown field's error, as SumSizeQty gives it
+        double total = 0;
+        for (const auto& [field, weight] : m_sizes)
+            total += core::detail::toDouble(m_ds.valueAt(row, field)) * weight;
+        return total;
+    }
+
+private:
+    const db::Dataset& m_ds;
+    bool m_enabled;
+    std::vector<std::pair<int, double>> m_sizes;   // field, pairs per unit
+    QString m_missing;                             // a size the dataset lacks
+};
 
 int highestNumber(core::TDM& dm, db::Dataset& lines, const OrderAllocation& a)
 {
@@ -288,6 +321,11 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
     LinesRestored restored(lines);
     if (lines.state() != db::DatasetState::Browse)
         lines.post();
+    // The walk and the numbering are the save's own: the window's handlers
+    // would run for every line of a long note (moving to it, its number's
+    // edit and post) and change nothing it shows. They are back before the
+    // cursor is, which the window then follows.
+    const db::EventsAside quiet(lines);
     int n = highestNumber(dm, lines, a) + 1;
     QSet<int> taken;
 
@@ -308,6 +346,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
     const Fields lineFields(dm, lines), shareFields(dm, detail);
     const int lineList = lines.fieldIndex(QStringLiteral("ListNO")), lineKey = lines.fieldIndex(a.keyColumn);
     const int shareList = detail.fieldIndex(QStringLiteral("ListNO")), shareKey = detail.fieldIndex(a.keyColumn);
+    const RowSizeTotal lineSizes(dm, lines), shareSizes(dm, detail);
     std::map<QString, Book> books;
     core::TakeIndex index;
     const int total = lines.recordCount();
@@ -336,7 +375,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                 setLineNumber(lines, number);
             }
             taken.insert(number);
-            const bool byTotal = !(a.sizes && core::SumSizeQty(dm, lines) != 0);
+            const bool byTotal = !(a.sizes && lineSizes(row - 1) != 0);
             // Only the stored id list re-enters SQL, rebuilt from its numbers;
             // any other text finds no candidate.
             const QList<qint64>& ids = rowIds[size_t(row - 1)];
@@ -360,7 +399,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                 for (int d : shares) {
                     detail.setRecNo(d + 1);
                     detail.edit();
-                    detail.setValue(QStringLiteral("Qty"), core::SumSizeQty(dm, detail));
+                    detail.setValue(QStringLiteral("Qty"), shareSizes(d));
                     detail.post();
                 }
             }

@@ -2,6 +2,7 @@
 // filter, sort, lookups and its recordset files.
 #include "db/Dataset.h"
 #include "db/EveryRow.h"
+#include "db/EventsAside.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -508,6 +509,61 @@ TEST(DatasetClient, AQuietFillRunsNoEventsUntilTheRowIsRecalculated)
     ds.recalculate();
     ds.post();
     EXPECT_EQ(ds.valueAt(1, "Money"), QVariant(8.0));
+}
+
+TEST(DatasetClient, EventsHeldAsideLeaveTheRowsStatusAndCalculationsAsEver)
+{
+    Dataset ds;
+    ds.addField("Name", FieldType::String, 20);
+    ds.addField("Qty", FieldType::Float);
+    FieldDef money;
+    money.name = "Money";
+    money.type = FieldType::Float;
+    money.kind = FieldKind::Calculated;
+    ds.addField(money);
+    ds.createDataset();
+    auto add = [&ds](const char* name, int qty) {
+        ds.append();
+        ds.setValue("Name", name);
+        ds.setValue("Qty", qty);
+        ds.post();
+    };
+    add("甲", 1);
+    add("乙", 2);
+    ds.mergeChangeLog();   // those two are stored
+    add("丙", 3);
+    Recorder rec;
+    rec.attach(ds);
+    ds.removeObserver(&rec);
+    ds.onCalcFields = [&rec](Dataset& d) {
+        rec.log << "onCalcFields";
+        d.setValue("Money", d.asFloat("Qty") * 2, true);
+    };
+    const int qty = ds.fieldIndex("Qty");
+    try {
+        const EventsAside quiet(ds);
+        // A stored row changed and one given back what it holds, an
+        // inserted row changed: only the calculation runs.
+        for (const auto& [recNo, value] : { std::pair { 2, 7 }, std::pair { 1, 1 }, std::pair { 3, 4 } }) {
+            ds.setRecNo(recNo);
+            ds.edit();
+            ds.setValuesQuietly({ { qty, value } });
+            ds.recalculate();
+            ds.post();
+        }
+        ds.onDataChange = [&rec](Dataset&) { rec.log << "set meanwhile"; };
+        throw DbError("stop");
+    } catch (const DbError&) {
+    }
+    EXPECT_EQ(rec.take(), QStringList({ "onCalcFields", "onCalcFields", "onCalcFields" }));
+    EXPECT_EQ(ds.updateStatusAt(0), UpdateStatus::Unmodified);
+    EXPECT_EQ(ds.updateStatusAt(1), UpdateStatus::Modified);
+    EXPECT_EQ(ds.updateStatusAt(2), UpdateStatus::Inserted);
+    EXPECT_EQ(ds.valueAt(1, "Money"), QVariant(14.0));
+    EXPECT_EQ(ds.pendingUpdateCount(), 2);
+    // The handlers are back, also after an error.
+    ds.first();
+    EXPECT_EQ(rec.take(), QStringList({ "beforeScroll", "onDataChange", "afterScroll" }));
 }
 
 TEST(DatasetClient, DisplayFormats)

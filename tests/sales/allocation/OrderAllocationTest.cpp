@@ -22,9 +22,11 @@ struct Line {
 class OrderAllocationTest : public testsupport::SalesTest {
 protected:
     // Allocates lines of note N1 and returns the detail rows as
-    // (DetailNO1, ProductID) -> row.
+    // (DetailNO1, ProductID) -> row. before, when given, is done to the
+    // lines just before they are allocated.
     QMap<QPair<int, int>, QVariantMap> allocate(const QList<Line>& input, bool sizes = true,
-                                                sales::DeliveryBook book = sales::DeliveryBook::Sale)
+                                                sales::DeliveryBook book = sales::DeliveryBook::Sale,
+                                                const std::function<void(db::Dataset&)>& before = {})
     {
         lines = std::make_unique<db::Dataset>(&conn());
         lines->setSql(QStringLiteral("SELECT * FROM Sale_Item WHERE 1 = 0"));
@@ -50,6 +52,8 @@ protected:
         a.candidates = [this, book](const QString& where, const QString& used, const QString& listNO) {
             return sales::DeliveryCandidateSql(dm(), book, where, used, listNO);
         };
+        if (before)
+            before(*lines);
         sales::AllocateOrderLines(dm(), *lines, detail, a);
         QMap<QPair<int, int>, QVariantMap> out;
         for (int row = 0; row < detail.recordCount(); ++row) {
@@ -169,6 +173,36 @@ TEST_F(OrderAllocationTest, NumbersStayUniqueAboveTheHighestHeld)
     EXPECT_EQ(lineNumber(2).toInt(), 7);   // the second holder gives it up
     EXPECT_TRUE(rows.contains({ 5, o[0] }));
     EXPECT_TRUE(rows.contains({ 7, o[0] }));
+}
+
+TEST_F(OrderAllocationTest, StoredLinesAreNumberedWithoutTheirEditAndPostEvents)
+{
+    const QList<int> o = insertOrder("O1", "D1", 1, { { "A100", 10, 5, { { "Size38", 10 } } }, { "A100", 10 } });
+    // A saved note read back: tied lines around a summary line, numbers
+    // given up by an earlier save. Its window hangs handlers on every event.
+    QStringList events;
+    auto stored = [&events](db::Dataset& ds) {
+        ds.applyUpdates("Sale_Item");
+        for (auto [handler, name] : { std::pair { &ds.beforeEdit, "edit" }, std::pair { &ds.afterEdit, "edit" },
+                                      std::pair { &ds.beforePost, "post" }, std::pair { &ds.afterPost, "post" },
+                                      std::pair { &ds.afterScroll, "scroll" }, std::pair { &ds.onStateChange, "state" } })
+            *handler = [&events, name](db::Dataset&) { events << name; };
+        ds.onFieldChange = [&events](db::Dataset&, const QString&) { events << "field"; };
+    };
+    const auto rows = allocate({ { {}, o[1], 2 }, { ids(o), 0, 3, { { "Size38", 3 } } }, { {}, o[1], 1 }, { {}, o[0], 1 } }, true,
+                               sales::DeliveryBook::Sale, stored);
+    // No line was edited, posted or scrolled to for its number; the window
+    // follows the cursor only as it comes back.
+    EXPECT_EQ(events, QStringList({ "scroll" }));
+    EXPECT_EQ(lines->recNo(), 2);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.value({ 2, o[0] }).value("Qty").toDouble(), 3);
+    // The numbers are changes of the stored lines, written by the save.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(lines->updateStatusAt(row), db::UpdateStatus::Modified) << row;
+    lines->applyUpdates("Sale_Item");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item WHERE ListNO = 'N1' AND DetailNO1 IN (1, 2, 3, 4)"), 4);
+    EXPECT_EQ(count("SELECT DetailNO1 FROM Sale_Item WHERE ListNO = 'N1' AND Qty = 3"), 2);
 }
 
 TEST(OrderAllocationIds, OnlyTheIdListFormIsTaken)
