@@ -312,7 +312,7 @@ void MainMenu::FormShow()
         m_states[update].enabled = false;
     }
     statusOperator = QStringLiteral("  操作员：【") + m_dm.CurrentUserName.trimmed() + QStringLiteral("】");
-    statusLoginTime = QStringLiteral("  登录时间：") + m_dm.clk().now().toString(QStringLiteral("yyyy-M-d h:m:s"));
+    statusLoginTime = QStringLiteral("  登录时间：") + m_dm.clk().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     LoadModuleCaptions();
     // Also for a user without a name: the rights are the user id's.
     ApplyMenuRights();

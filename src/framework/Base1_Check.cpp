@@ -107,8 +107,9 @@ void TfrmBase1_Check::FormActivate()
 
 void TfrmBase1_Check::AdoItemAfterOpen()
 {
-    // The record numbers of a range marked before no longer name its rows.
+    // The record numbers of rows marked before no longer name them.
     RangeStart = RangeEnd = 0;
+    m_marked.clear();
     if (AdoItem.hasField(kState))
         AdoItem.field(kState).visible = AskAuditDate;
     if (AdoItem.hasField(kChecker))
@@ -168,9 +169,39 @@ void TfrmBase1_Check::DBGrid1MouseUp(int recNo)
         setAuditPairByTargets();
 }
 
+void TfrmBase1_Check::setMarkedRows(QList<int> recNos)
+{
+    std::sort(recNos.begin(), recNos.end());
+    recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+    if (recNos == m_marked)
+        return;
+    m_marked = recNos;
+    if (MultiSelect)
+        setAuditPairByTargets();
+}
+
 bool TfrmBase1_Check::rowAudited(int recNo) const
 {
     return AdoItem.hasField(kState) && isAudited(AdoItem.valueAt(recNo - 1, kState));
+}
+
+QList<int> TfrmBase1_Check::markedRows() const
+{
+    QList<int> rows;
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return rows;
+    const int count = AdoItem.recordCount();
+    if (!m_marked.isEmpty()) {
+        for (int r : m_marked)
+            if (r >= 1 && r <= count)
+                rows << r;
+        return rows;
+    }
+    if (RangeStart == 0 || RangeEnd == 0)
+        return rows;
+    for (int r = RangeStart; r <= RangeEnd && r <= count; ++r)
+        rows << r;
+    return rows;
 }
 
 QList<int> TfrmBase1_Check::targetRows() const
@@ -178,14 +209,12 @@ QList<int> TfrmBase1_Check::targetRows() const
     QList<int> rows;
     if (!AdoItem.active() || AdoItem.isEmpty())
         return rows;
-    // Without a marked range (none yet, or the list was read again since)
+    if (MultiSelect)
+        rows = markedRows();
+    // Without marked rows (none yet, or the list was read again since)
     // the current row, as the buttons show it.
-    if (!MultiSelect || RangeStart == 0 || RangeEnd == 0) {
+    if (rows.isEmpty())
         rows << AdoItem.recNo();
-        return rows;
-    }
-    for (int r = RangeStart; r <= RangeEnd && r <= AdoItem.recordCount(); ++r)
-        rows << r;
     return rows;
 }
 

@@ -45,8 +45,15 @@ public:
     virtual void bbReCheckupClick();
     virtual void DBGrid1MouseDown(int recNo);
     virtual void DBGrid1MouseUp(int recNo);
+    // The rows the grid shows marked (record numbers), however they were
+    // marked: a drag, Ctrl+click, Shift+click or the keyboard. The view
+    // tells every change; a list read again has none marked.
+    void setMarkedRows(QList<int> recNos);
 
 protected:
+    // The rows marked in the list, ascending: those the grid shows marked,
+    // else the last mouse range; empty when none is.
+    QList<int> markedRows() const;
     std::function<void()> handlerOf(const QString& itemName) override;
     int findPosition() const override { return 5; }
     int saveAsPosition() const override { return 6; }
@@ -60,9 +67,10 @@ protected:
     QString storedStateRefusal(const QString& table) override;
 
 private:
-    // The rows an audit or un-audit walks: the marked range, or the current row.
+    // The rows an audit or un-audit walks: the marked rows, or the current row.
     QList<int> targetRows() const;
     bool rowAudited(int recNo) const;
+    QList<int> m_marked;   // record numbers the grid shows marked
     // Multi-select: 审核 while one of those rows is unaudited, 反审 while one
     // is audited (by the rights, never while the list is edited).
     void setAuditPairByTargets();

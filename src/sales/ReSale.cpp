@@ -75,7 +75,10 @@ TfrmReSale::TfrmReSale(core::TDM& dm, QObject* parent)
         if (ds.isNull(QStringLiteral("Create_Date")))
             refusal = QStringLiteral("[日期]不能为空，请先输入！");
         else if (ds.asInt(QStringLiteral("CustomerNO")) == 0)
-            refusal = QStringLiteral("[客户名称]不能为空，请先输入！");
+            // A typed name that names no customer was dropped: say where customers are made.
+            refusal = QStringLiteral("[客户名称]不能为空，请先输入！\n“客户名称”只接受已建立的资料，输入的名称找不到时不会保留：请先在 %1，"
+                                     "再输入它的名称或编号。")
+                          .arg(framework::CustomersHome());
         else if (ds.asString(kProductNO).trimmed().isEmpty())
             refusal = QStringLiteral("[%1]不能为空，请先输入！").arg(core::GetProductFieldCaption(d, kProductNO, QStringLiteral("型号")));
         if (!refusal.isEmpty()) {
@@ -284,10 +287,10 @@ void TfrmReSale::AdoItemAfterOpen()
 
 void TfrmReSale::bbgetPriceExecute()
 {
-    if (gridReadOnly() || RangeStart == 0 || RangeEnd == 0 || !AdoItem.active())
+    if (gridReadOnly() || !AdoItem.active())
         return;
     core::TDM& d = dm();
-    for (int r = RangeStart; r <= RangeEnd && r <= AdoItem.recordCount(); ++r) {
+    for (int r : markedRows()) {
         AdoItem.setRecNo(r);
         AdoItem.edit();
         Quietly(m_inFieldChange, [&] {

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -92,22 +93,32 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     splitter->addWidget(panel2);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({ 145, 800 });
-    // The bill list widens to show its columns whole once its rows come
-    // (a bill number cut at the pane's edge reads as another), up to a
-    // third of the window; a list narrowed by the user since stays so
-    // until the next reload.
+    // The bill list widens to show its columns whole when the window opens
+    // on rows (a bill number cut at the pane's edge reads as another), up
+    // to a third of the window and never into the width the lines' columns
+    // need. Only then: after a save (also the first bill's) or a refresh
+    // the panes stay where the clerk saw them, as the user left them.
     connect(
         m_list->model(), &QAbstractItemModel::modelReset, splitter,
         [this, splitter] {
-            QTableView* v = m_list->view();
-            int need = v->verticalHeader()->width() + 2 * v->frameWidth() + 4;
-            for (int c = 0; c < m_list->model()->columnCount(); ++c)
-                if (!v->isColumnHidden(c))
-                    need += v->columnWidth(c);
             QList<int> sizes = splitter->sizes();
-            if (sizes.size() != 2 || m_list->model()->rowCount() == 0)
+            if (m_listWidened || sizes.size() != 2)
                 return;
-            const int want = std::min(need, std::max(sizes[0], (sizes[0] + sizes[1]) / 3));
+            m_listWidened = true;
+            if (m_list->model()->rowCount() == 0)
+                return;
+            const auto shownWidth = [](const DBGrid* grid) {
+                const QTableView* v = grid->view();
+                int w = v->verticalHeader()->width() + 2 * v->frameWidth() + 4;
+                for (int c = 0; c < grid->model()->columnCount(); ++c)
+                    if (!v->isColumnHidden(c))
+                        w += v->columnWidth(c);
+                return w;
+            };
+            const int need = shownWidth(m_list);
+            const int linesNeed = shownWidth(m_lines) + m_lines->view()->verticalScrollBar()->sizeHint().width();
+            const int spare = std::max(0, sizes[1] - linesNeed);
+            const int want = std::min({ need, std::max(sizes[0], (sizes[0] + sizes[1]) / 3), sizes[0] + spare });
             if (sizes[0] < want) {
                 sizes[1] -= want - sizes[0];
                 sizes[0] = want;

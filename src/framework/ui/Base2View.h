@@ -103,6 +103,7 @@ private:
     QProgressBar* m_progress = nullptr;
     std::unique_ptr<class DatasetChangeObserver> m_masterObserver;
     bool m_shown = false;
+    bool m_listWidened = false;   // the bill list took the width of its first rows
     bool m_activatePending = false;
     bool m_closed = false;
     bool m_syncingPage = false;

@@ -137,15 +137,21 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        // The refusal's message box takes the focus from the editor while
+        // its value is being committed: that is no leaving of the cell, and
+        // the value is not committed (and refused) a second time.
+        if (m_committing && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            return false;
         if (event->type() == QEvent::KeyPress && m_grid->enterMovesLikeTab()) {
             auto* key = static_cast<QKeyEvent*>(event);
             auto* editor = qobject_cast<QWidget*>(object);
             if (isEnter(key) && editor) {
-                const int refused = m_grid->model()->refusals();
-                Q_EMIT commitData(editor);
+                const bool refused = !commit(editor);
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 // A refused value keeps the cursor on its cell, to be typed again.
-                if (m_grid->model()->refusals() == refused)
+                if (refused)
+                    keepKeysOnCell();
+                else
                     m_grid->moveNext();
                 return true;
             }
@@ -154,12 +160,13 @@ public:
             auto* key = static_cast<QKeyEvent*>(event);
             auto* editor = qobject_cast<QWidget*>(object);
             if (editor && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-                const int refused = m_grid->model()->refusals();
-                Q_EMIT commitData(editor);
+                const bool refused = !commit(editor);
                 const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
-                Q_EMIT closeEditor(editor, m_grid->model()->refusals() != refused ? QAbstractItemDelegate::NoHint
-                                           : back                                ? QAbstractItemDelegate::EditPreviousItem
-                                                                                 : QAbstractItemDelegate::EditNextItem);
+                Q_EMIT closeEditor(editor, refused ? QAbstractItemDelegate::NoHint
+                                           : back  ? QAbstractItemDelegate::EditPreviousItem
+                                                   : QAbstractItemDelegate::EditNextItem);
+                if (refused)
+                    keepKeysOnCell();
                 return true;
             }
         }
@@ -167,7 +174,30 @@ public:
     }
 
 private:
+    // Writes the editor's value to the row; false when it was refused.
+    bool commit(QWidget* editor)
+    {
+        const int refused = m_grid->model()->refusals();
+        m_committing = true;
+        Q_EMIT commitData(editor);
+        m_committing = false;
+        return m_grid->model()->refusals() == refused;
+    }
+
+    // After a refusal the keys the clerk goes on typing belong to the
+    // refused cell: the grid takes the focus back from the closed editor
+    // (the window, given back by the message box, would otherwise hand it
+    // to its first field, the header's bill number).
+    void keepKeysOnCell()
+    {
+        QTableView* view = m_grid->view();
+        view->setFocus(Qt::OtherFocusReason);
+        if (QWidget* window = view->window(); window && !window->isActiveWindow())
+            window->activateWindow();
+    }
+
     DBGrid* m_grid;
+    bool m_committing = false;
 };
 
 } // namespace

@@ -188,6 +188,7 @@ private:
     bool m_menuEnabled = false;
     bool m_applying = false;
     bool m_syncing = false;
+    bool m_reopening = false;   // the dataset was closed: its next opening keeps the layout
     std::function<bool(const QString&)> m_blocked;
     std::function<bool()> m_appendAllowed;
     int m_insertedRow = -1;   // the row just added, until the cursor comes to it

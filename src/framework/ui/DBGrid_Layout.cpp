@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace framework {
 
@@ -88,7 +89,7 @@ GridLayout DBGrid::currentLayout() const
 
 void DBGrid::captureLayout()
 {
-    if (!m_applying)
+    if (!m_applying && dataset() && dataset()->active())
         m_layout = currentLayout();
     updateFooters();
 }
@@ -123,6 +124,15 @@ void DBGrid::onModelReset()
     const db::Dataset* ds = dataset();
     if (!ds)
         return;
+    // A dataset closed to be read again (after a save, a refresh, the next
+    // bill) shows only the columns it declares meanwhile: the layout the
+    // clerk saw is kept for its next opening, never measured again from
+    // whatever rows that brings.
+    if (!ds->active() && !m_layout.columns.isEmpty()) {
+        m_reopening = true;
+        return;
+    }
+    const bool reopened = std::exchange(m_reopening, false);
     GridLayout designed = GridLayout::fromDataset(*ds);
     // A reopen, sort or filter keeps the columns the user arranged; new
     // columns (size columns, another query) start from the designed layout,
@@ -137,6 +147,12 @@ void DBGrid::onModelReset()
     const bool rows = m_model->rowCount() > 0;
     if (!before.isEmpty() && before == now) {
         GridLayout keep = m_layout;
+        // Opened again: which columns show is the window's call for this
+        // opening, as on a fresh one; widths and order stay.
+        if (reopened)
+            for (GridLayoutColumn& c : keep.columns)
+                if (const int i = designed.indexOf(c.field); i >= 0)
+                    c.visible = designed.columns.at(i).visible;
         // Columns that opened on no rows (a list filled after it is shown)
         // widen once to the first rows that come, as if they had opened on them.
         if (rows && !m_unmeasured.isEmpty()) {

@@ -460,8 +460,24 @@ Base1View::Base1View(TfrmBase1* form, QWidget* parent) : ToolFormView(form, &for
     build();
     if (auto* check = qobject_cast<TfrmBase1_Check*>(form)) {
         m_grid->view()->viewport()->installEventFilter(this);
-        if (check->MultiSelect)
-            m_grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (check->MultiSelect) {
+            QTableView* table = m_grid->view();
+            table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            // What the audit walks is what the grid shows marked; rows read
+            // again, sorted, added or deleted move or lose their marks without
+            // a change of selection being signalled.
+            const auto tell = [check, table] {
+                QList<int> rows;
+                for (const QItemSelectionRange& range : table->selectionModel()->selection())
+                    for (int r = range.top(); r <= range.bottom(); ++r)
+                        rows << r + 1;
+                check->setMarkedRows(rows);
+            };
+            connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, tell);
+            connect(m_grid->model(), &QAbstractItemModel::modelReset, this, tell);
+            for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+                connect(m_grid->model(), signal, this, tell);
+        }
     }
 }
 

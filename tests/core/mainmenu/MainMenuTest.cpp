@@ -293,3 +293,10 @@ TEST_F(MainMenuTest, UpdateItemAndTimersFollowTheEditionAndSwitches)
         EXPECT_EQ(menu->requestTimerEnabled, k.requestOn);
     }
 }
+
+// The status bar's login time reads as a clock does, with leading zeros.
+TEST_F(MainMenuTest, TheLoginTimeIsShownWithLeadingZeros)
+{
+    m.clock.set(QDateTime(QDate(2026, 3, 6), QTime(3, 1, 5)));
+    EXPECT_EQ(shown()->statusLoginTime, QStringLiteral("  登录时间：2026-03-06 03:01:05"));
+}

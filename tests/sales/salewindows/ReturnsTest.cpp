@@ -60,7 +60,9 @@ TEST_F(ReturnsTest, RowsNeedDateCustomerAndProductAndTakeTheLastDate)
     // The row took the date of the window's opening and the user.
     EXPECT_EQ(ds.asDateTime("Create_Date"), db.clock.now());
     EXPECT_EQ(ds.asString("Creator"), dm().CurrentUserName);
-    prompter.expectMessage("[客户名称]不能为空，请先输入！");
+    // The name typed was dropped: the refusal says where customers are made.
+    prompter.expectMessage("[客户名称]不能为空，请先输入！\n“客户名称”只接受已建立的资料，输入的名称找不到时不会保留："
+                           "请先在 基础信息 → 客户档案 中建立");
     EXPECT_THROW(ds.post(), db::Abort);
 
     ds.setValue("Customer", "北方");

@@ -1,0 +1,254 @@
+// What a clerk's keys and mouse meet at the windows themselves
+// (qtwalk::Desktop): after a refused cell the keys typed on go into that
+// cell; rows marked with Ctrl or Shift are the rows audited; columns stay
+// where the clerk saw them. Each test starts from a new database; what it
+// writes into the database directly is what its windows need beforehand.
+
+#include "Desktop.h"
+
+#include "core/DataModule.h"
+#include "core/ui/Main.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+#include "sales/ReSale.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QList<QPair<QString, QString>> kSizes = { { "Size01", "35" }, { "Size02", "36" }, { "Size03", "37" },
+                                                { "Size04", "38" }, { "Size05", "39" }, { "Size06", "40" } };
+
+int count(qtwalk::Desktop& d, const QString& sql)
+{
+    return d.db().conn().scalar(sql).toInt();
+}
+
+void seedSales(qtwalk::Desktop& d)
+{
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('产品类型', '01', '女鞋'), "
+                          "('计量单位', '01', '双')"));
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Product (ListNO, Customer, ProductNO, TypeID, Unit, Price, State) "
+                          "VALUES ('P1', '华南鞋业', 'A100', 0, '双', 120, 0)"));
+}
+
+// Keys sent to whatever holds the keyboard focus, as the window system
+// delivers them ('\t' is Tab); where each key went is told on failure.
+QString typeAtFocus(qtwalk::Desktop& d, const QString& keys)
+{
+    // A box just closed hands the activation back to the main window, as
+    // the window system does; the keyboard goes where the window keeps it.
+    if (!QApplication::activeWindow()) {
+        d.main().activateWindow();
+        QApplication::processEvents();
+    }
+    QStringList went;
+    for (const QChar ch : keys) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w)
+            return went.join(QLatin1Char(' ')) + QStringLiteral(" | no focus for '%1'").arg(ch);
+        went << QStringLiteral("%1→%2").arg(ch == QLatin1Char('\t') ? QStringLiteral("Tab") : QString(ch),
+                                            w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                                      : w->objectName());
+        if (ch == QLatin1Char('\t'))
+            QTest::keyClick(w, Qt::Key_Tab);
+        else
+            QTest::keyClick(w, ch.toLatin1());
+        QApplication::processEvents();
+    }
+    return went.join(QLatin1Char(' '));
+}
+
+bool inside(QWidget* w, QWidget* area)
+{
+    return w && area && (w == area || area->isAncestorOf(w));
+}
+
+} // namespace
+
+// 销售订单管理: a size too large is refused; the keys typed after the box
+// is answered go on in the size cells (35, 36, 37), never into the header,
+// and the order is saved under its own number.
+TEST(ClerkKeys, KeysTypedAfterARefusedSizeGoOnInTheSizeCells)
+{
+    qtwalk::Desktop d(kSizes);
+    seedSales(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
+                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    auto* number = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("订单号")));
+    ASSERT_NE(number, nullptr);
+    const QString billNO = number->text();
+    ASSERT_FALSE(billNO.isEmpty());
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("女鞋"));
+    d.click(QStringLiteral("增行"));
+    framework::DBGrid* g = d.lines();
+    d.expectDialog(QStringLiteral("产品资料"),
+                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
+    d.pressCell(g, 0, QStringLiteral("ProductNO"));
+    d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    d.clickCell(g, 0, QStringLiteral("Size01"));
+    g->view()->setFocus();   // where the click puts the keyboard
+
+    d.step(QStringLiteral("type a size too large into 35, Tab, answer the box"));
+    d.expect(QStringLiteral("[35]的数值太大"));
+    typeAtFocus(d, QStringLiteral("99999999999999999999\t"));
+    d.expectNothingPending();
+    d.screenshot(QStringLiteral("refused-size-keys"));
+    d.step(QStringLiteral("go on typing 2 Tab 3 Tab 4 Tab"));
+    const QString went = typeAtFocus(d, QStringLiteral("2\t3\t4\t"));
+    EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size01")), QStringLiteral("2")) << went.toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size02")), QStringLiteral("3")) << went.toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size03")), QStringLiteral("4")) << went.toStdString();
+    EXPECT_EQ(number->text(), billNO) << went.toStdString();
+    d.screenshot(QStringLiteral("refused-size-keys-went-on"));
+    d.click(QStringLiteral("保存"));
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE BillNO = '%1' AND Customer = '华南鞋业'").arg(billNO)), 1)
+        << d.where().toStdString();
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size01 = 2 AND Size02 = 3 AND Size03 = 4")), 1)
+        << d.where().toStdString();
+}
+
+namespace {
+
+void pressOk(QDialog& dlg)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("确定")) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no 确定 in " << dlg.windowTitle().toStdString();
+    dlg.reject();
+}
+
+// Clicks the cell with the modifier held (Ctrl or Shift), as a clerk marks rows.
+void clickWith(framework::DBGrid* g, int row, const QString& field, Qt::KeyboardModifiers mods)
+{
+    QTableView* v = g->view();
+    const QModelIndex at = v->model()->index(row, g->model()->columnOf(field));
+    v->scrollTo(at);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, mods, v->visualRect(at).center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// 销售退货管理: rows marked by Ctrl+click are audited, all of them and only
+// they; rows marked by Shift+click are un-audited.
+TEST(ClerkKeys, RowsMarkedWithCtrlOrShiftAreAuditedAndUnaudited)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    db::Connection& c = d.db().conn();
+    // Listed in date order: A100, B200, C300, D400.
+    int minutes = -40;
+    for (const char* product : { "A100", "B200", "C300", "D400" }) {
+        c.exec(QStringLiteral("INSERT INTO ReSale (Create_Date, CustomerNO, Customer, ProductNO, Qty, Price) VALUES (:d, 1, '华南鞋业', :p, 2, 50)"),
+               { { QStringLiteral("d"), d.db().clock.now().addSecs(minutes * 60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) },
+                 { QStringLiteral("p"), QLatin1String(product) } });
+        minutes += 10;
+    }
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售退货管理"));
+    framework::DBGrid* g = d.lines();
+    ASSERT_EQ(g->model()->rowCount(), 4);
+    const QString audited = QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND ProductNO IN (%1)");
+
+    d.step(QStringLiteral("mark A100 and C300 with Ctrl+click, 审核"));
+    d.clickCell(g, 0, QStringLiteral("ProductNO"));
+    clickWith(g, 2, QStringLiteral("ProductNO"), Qt::ControlModifier);
+    d.screenshot(QStringLiteral("returns-marked-by-ctrl-click"));
+    d.expectDialog(QStringLiteral("ChooseDlg"), pressOk);
+    d.click(QStringLiteral("bbCheckup"));
+    EXPECT_EQ(count(d, audited.arg(QStringLiteral("'A100', 'C300'"))), 2) << d.where().toStdString();
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 2) << d.where().toStdString();
+    d.screenshot(QStringLiteral("returns-audited-by-ctrl-click"));
+
+    d.step(QStringLiteral("mark B200 to D400 with Shift+click, 审核"));
+    d.clickCell(g, 1, QStringLiteral("ProductNO"));
+    clickWith(g, 3, QStringLiteral("ProductNO"), Qt::ShiftModifier);
+    EXPECT_TRUE(d.enabled(QStringLiteral("bbCheckup"))) << d.where().toStdString();
+    EXPECT_TRUE(d.enabled(QStringLiteral("bbReCheckup"))) << d.where().toStdString();
+    d.expectDialog(QStringLiteral("ChooseDlg"), pressOk);
+    d.click(QStringLiteral("bbCheckup"));
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 4) << d.where().toStdString();
+
+    d.step(QStringLiteral("mark A100 and D400 with Ctrl+click, 反审"));
+    d.clickCell(g, 0, QStringLiteral("ProductNO"));
+    clickWith(g, 3, QStringLiteral("ProductNO"), Qt::ControlModifier);
+    d.expect(QStringLiteral("真的要反审所选数据吗"));
+    d.click(QStringLiteral("bbReCheckup"));
+    EXPECT_EQ(count(d, audited.arg(QStringLiteral("'B200', 'C300'"))), 2) << d.where().toStdString();
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 2) << d.where().toStdString();
+}
+
+namespace {
+
+// The widths of the shown columns of a grid, by field.
+QMap<QString, int> widths(framework::DBGrid* g)
+{
+    QMap<QString, int> out;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (!g->view()->isColumnHidden(c))
+            out.insert(g->model()->fieldName(c), g->view()->columnWidth(c));
+    return out;
+}
+
+QString differences(const QMap<QString, int>& before, const QMap<QString, int>& after)
+{
+    QStringList out;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key(), -1) != it.value())
+            out << QStringLiteral("%1 %2→%3").arg(it.key()).arg(it.value()).arg(after.value(it.key(), -1));
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            out << QStringLiteral("%1 new %2").arg(it.key()).arg(it.value());
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+// 销售订单管理: after 保存 the bill list keeps its pane and the lines keep
+// their columns, 型号 as wide as before.
+TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    d.click(QStringLiteral("增行"));
+    framework::DBGrid* g = d.lines();
+    d.expectDialog(QStringLiteral("产品资料"),
+                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
+    d.pressCell(g, 0, QStringLiteral("ProductNO"));
+    d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    d.typeCell(g, 0, QStringLiteral("Qty"), QStringLiteral("10"));
+    auto* splitter = d.window()->widget()->findChild<QSplitter*>(QStringLiteral("Splitter1"));
+    ASSERT_NE(splitter, nullptr);
+    const QList<int> panes = splitter->sizes();
+    const QMap<QString, int> lines = widths(g);
+    d.screenshot(QStringLiteral("order-before-save"));
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 1) << d.where().toStdString();
+    QApplication::processEvents();
+    d.screenshot(QStringLiteral("order-after-save"));
+    EXPECT_EQ(splitter->sizes(), panes) << d.where().toStdString();
+    EXPECT_EQ(differences(lines, widths(g)), QString()) << d.where().toStdString();
+}
