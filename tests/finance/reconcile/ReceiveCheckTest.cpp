@@ -187,9 +187,9 @@ TEST_F(ReceiveCheckTest, ThePrintedBillsCarryTheWindowsTotalRowAndCodes)
     EXPECT_EQ(at(first, "单据编号"), QStringLiteral("FH-S1"));
     // 310 + 100 + 30 + 50 + 60; settled 300 + 100 + 28 + 50 + 60.
     EXPECT_EQ(at(total, "客户名称"), QStringLiteral("合计"));
-    EXPECT_EQ(at(total, "金额"), QStringLiteral("550.00"));
-    EXPECT_EQ(at(total, "结算金额"), QStringLiteral("538.00"));
-    EXPECT_EQ(at(total, "差额"), QStringLiteral("12.00"));
+    EXPECT_EQ(at(total, "金额"), QStringLiteral("550"));
+    EXPECT_EQ(at(total, "结算金额"), QStringLiteral("538"));
+    EXPECT_EQ(at(total, "差额"), QStringLiteral("12"));
 }
 
 // Another workstation un-audits a bill of the range after the list was
