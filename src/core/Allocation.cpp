@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace core {
 
@@ -43,6 +44,93 @@ std::vector<AllocTake> SpreadLine(const std::vector<AllocCandidate>& candidates,
         if (remaining > 0)
             takes.push_back({ lastKey, field, remaining });
     }
+    return takes;
+}
+
+std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>& candidates,
+                                               const std::vector<std::pair<QString, double>>& need,
+                                               const std::vector<double>& weights)
+{
+    const size_t n = candidates.size(), m = need.size();
+    if (n == 0 || weights.size() != m)
+        return SpreadLine(candidates, need);
+    for (const auto& f : need)
+        if (f.second < 0)
+            return SpreadLine(candidates, need);
+    const QString qtyField = QStringLiteral("Qty");
+    // SpreadLine's takes stand while no candidate is charged beyond its open
+    // quantity with another still open below it.
+    const std::vector<AllocTake> plain = SpreadLine(candidates, need);
+    {
+        std::vector<double> charged(n, 0);
+        for (const AllocTake& t : plain)
+            for (size_t i = 0; i < n; ++i)
+                if (candidates[i].key == t.key)
+                    for (size_t f = 0; f < m; ++f)
+                        if (need[f].first == t.field)
+                            charged[i] += t.qty * weights[f];
+        bool over = false, under = false;
+        for (size_t i = 0; i < n; ++i) {
+            const double open = candidates[i].open.value(qtyField, 0);
+            over = over || charged[i] > open + 1e-9;
+            under = under || charged[i] < open - 1e-9;
+        }
+        if (!over || !under)
+            return plain;
+    }
+    auto openOf = [&](size_t i, size_t f) { return std::max(0.0, candidates[i].open.value(need[f].first, 0)); };
+    // Within the open sizes, oldest first: each candidate's quantity so far,
+    // and the pairs beyond the open sizes of them all.
+    std::vector<double> qty(n, 0);
+    double beyond = 0;
+    for (size_t f = 0; f < m; ++f) {
+        double remaining = need[f].second;
+        for (size_t i = 0; i < n && remaining > 0; ++i) {
+            const double t = std::min(openOf(i, f), remaining);
+            qty[i] += t * weights[f];
+            remaining -= t;
+        }
+        if (remaining > 1e-9)
+            beyond += remaining * weights[f];
+    }
+    if (beyond <= 1e-9)
+        return plain;
+    // As the rest has always gone to the newest: newest first, each up to
+    // its open quantity, what none has room for on the newest.
+    for (size_t i = n; i-- > 0 && beyond > 0;) {
+        const double room = std::max(0.0, candidates[i].open.value(qtyField, 0) - qty[i]);
+        const double t = std::min(room, beyond);
+        qty[i] += t;
+        beyond -= t;
+    }
+    qty[n - 1] += std::max(0.0, beyond);
+    // The quantities dealt out newest first; the oldest takes the rest.
+    std::vector<double> left(m);
+    for (size_t f = 0; f < m; ++f)
+        left[f] = need[f].second;
+    std::vector<std::vector<double>> got(n, std::vector<double>(m, 0));
+    for (size_t i = n; i-- > 1;) {
+        double cap = qty[i];
+        for (const bool withinOpen : { true, false }) {
+            for (size_t f = 0; f < m && cap > 1e-9; ++f) {
+                double t = std::min(left[f], cap / weights[f]);
+                if (withinOpen)
+                    t = std::min(t, openOf(i, f) - got[i][f]);
+                if (t <= 0)
+                    continue;
+                got[i][f] += t;
+                left[f] -= t;
+                cap -= t * weights[f];
+            }
+        }
+    }
+    for (size_t f = 0; f < m; ++f)
+        got[0][f] = left[f];
+    std::vector<AllocTake> takes;
+    for (size_t f = 0; f < m; ++f)
+        for (size_t i = 0; i < n; ++i)
+            if (got[i][f] > 1e-12)
+                takes.push_back({ candidates[i].key, need[f].first, got[i][f] });
     return takes;
 }
 
@@ -145,8 +233,26 @@ std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql,
     return out;
 }
 
+namespace {
+
+// What one of each field counts for in a line's quantity.
+std::vector<double> pairWeights(TDM& dm, const std::vector<std::pair<QString, double>>& need)
+{
+    std::vector<double> weights;
+    for (const auto& f : need) {
+        double w = 1;
+        for (const auto& s : SizeList(dm))
+            if (s.first == f.first)
+                w = SizePairWeight(dm, s.second);
+        weights.push_back(w);
+    }
+    return weights;
+}
+
+} // namespace
+
 bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
-                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index)
+                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index, bool withinOpenQty)
 {
     if (candidates.empty())
         return false;
@@ -163,7 +269,9 @@ bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QStri
         index = &local;
     }
     const int field = recording.fieldIndex(keyColumn);
-    for (const AllocTake& take : SpreadLine(candidates, need)) {
+    const std::vector<AllocTake> takes =
+        withinOpenQty && !byTotal ? SpreadLineWithinOpenQty(candidates, need, pairWeights(dm, need)) : SpreadLine(candidates, need);
+    for (const AllocTake& take : takes) {
         const int row = index->find(take.key, linkText);
         if (row >= 0) {
             recording.setRecNo(row + 1);

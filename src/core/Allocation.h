@@ -79,6 +79,22 @@ struct AllocTake {
 std::vector<AllocTake> SpreadLine(const std::vector<AllocCandidate>& candidates,
                                   const std::vector<std::pair<QString, double>>& need);
 
+// SpreadLine for a line spread size by size over candidates that carry
+// their open quantity ("Qty") and offer their sizes within it; weights give
+// what one of each field counts for in that quantity (a foot half a pair).
+// No candidate is charged more than its open quantity while another still
+// has some open. Where SpreadLine's takes would do so (a size beyond the
+// open sizes of them all, charged whole to the last), each candidate's
+// quantity is what it takes within its open sizes, oldest first, and the
+// pairs beyond count for those with quantity still open, newest first (what
+// none has room for on the last); those quantities are then dealt out
+// newest first, each candidate taking within its open sizes and then the
+// sizes beyond them, the oldest the rest: a size's surplus stays on one
+// candidate as an over-taken size. With a quantity below 0: SpreadLine's.
+std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>& candidates,
+                                               const std::vector<std::pair<QString, double>>& need,
+                                               const std::vector<double>& weights);
+
 // ---- the database side ----------------------------------------------------
 
 // The session-local scratch table of one save: ID identity, ListNO
@@ -121,10 +137,12 @@ std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql,
 QStringList SpreadFields(TDM& dm, bool byTotal);
 // AllocateSizeQty with the candidates at hand (each must hold every field
 // the line spreads): records the takes of the current line of `line` in
-// `recording`, finding the rows through index when given. False, recording
-// nothing, when there is no candidate.
+// `recording`, finding the rows through index when given. withinOpenQty (by
+// size, the candidates carrying "Qty"): spread by SpreadLineWithinOpenQty.
+// False, recording nothing, when there is no candidate.
 bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
-                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index = nullptr);
+                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index = nullptr,
+                 bool withinOpenQty = false);
 
 // Appends to the scratch table either the takes of one document line (the
 // recording rows whose linkColumn equals linkNumber) or, not fromRecording,

@@ -5,6 +5,9 @@
 
 #include "core/GridModel.h"
 #include "core/Sizes.h"
+#include "framework/SizeFit.h"
+
+#include <functional>
 
 namespace framework {
 
@@ -90,61 +93,151 @@ bool TfrmBase2::lineSizesChanged(const db::Dataset& line, const QString& qtyFiel
     return false;
 }
 
-void TfrmBase2::FitLineSizes(db::Dataset& line, const QString& qtyField)
-{
-    const double qty = line.asFloat(qtyField);
-    // What sizes at or below 0 hold stays; the sizes holding pairs share the rest.
-    double rest = qty;
-    QList<QPair<int, double>> positive;   // field index, weight
-    int lastHeld = -1;
-    double lastWeight = 1;
-    for (const auto& s : core::SizeList(m_dm)) {
-        const int i = line.fieldIndex(s.first);
-        if (i < 0)
-            continue;
-        const double have = line.asFloat(s.first), w = core::SizePairWeight(m_dm, s.second);
-        if (have > 0)
-            positive << qMakePair(i, w);
-        else
-            rest -= have * w;
-        if (have != 0) {
-            lastHeld = i;
-            lastWeight = w;
+namespace {
+
+// A line's sizes as a fit walks them, in the order of the size list: one
+// size at a time, but 左脚 and 右脚 (each half a pair) as one step at the
+// place of the first of them, so that a pair takes one of each.
+class SizeFit {
+public:
+    struct Size {
+        int field = -1;
+        int k = -1;          // place in the size list
+        double weight = 1;
+        double have = 0;     // as the clerk left it
+        double now = 0;      // as fitted
+    };
+
+    SizeFit(core::TDM& dm, const db::Dataset& line)
+    {
+        const auto& sizes = core::SizeList(dm);
+        for (int k = 0; k < sizes.size(); ++k) {
+            Size s;
+            s.field = line.fieldIndex(sizes.at(k).first);
+            if (s.field < 0)
+                continue;
+            s.weight = core::SizePairWeight(dm, sizes.at(k).second);
+            s.have = line.value(s.field).toDouble();
+            s.now = s.have <= 0 ? s.have : 0;   // what sizes at or below 0 hold stays
+            if (s.weight == 0.5 && sizes.at(k).second == QStringLiteral("左脚"))
+                m_left = int(m_sizes.size());
+            else if (s.weight == 0.5 && sizes.at(k).second == QStringLiteral("右脚"))
+                m_right = int(m_sizes.size());
+            s.k = k;
+            m_sizes << s;
         }
+        if (m_left < 0 || m_right < 0)
+            m_left = m_right = -1;
     }
-    QList<QPair<int, QVariant>> values;
-    int lastTaken = -1;
-    double lastTakenWeight = 1;
-    for (const auto& [i, w] : positive) {
-        const double have = line.value(i).toDouble();
-        const double take = qBound(0.0, rest / w, have);
-        rest -= take * w;
-        values << qMakePair(i, QVariant(take));
-        lastTaken = i;
-        lastTakenWeight = w;
+
+    // The pairs the sizes at or below 0 leave of qty.
+    double restOf(double qty) const
+    {
+        for (const Size& s : m_sizes)
+            if (s.have <= 0)
+                qty -= s.have * s.weight;
+        return qty;
     }
-    // Pairs above every size go on the last size holding pairs.
-    if (rest > 1e-9) {
-        const int on = lastTaken >= 0 ? lastTaken : lastHeld;
-        const double w = lastTaken >= 0 ? lastTakenWeight : lastWeight;
-        if (on < 0)
-            return;
-        bool found = false;
-        for (auto& [i, v] : values)
-            if (i == on) {
-                v = v.toDouble() + rest / w;
-                found = true;
+
+    // Takes up to what each size may still give (avail, by size-list place)
+    // in size order until rest is reached; returns what is left of rest.
+    double take(double rest, const std::function<double(const Size&)>& avail)
+    {
+        for (int i = 0; i < m_sizes.size() && rest > 1e-9; ++i) {
+            if (i == m_right)
+                continue;   // taken with the left foot
+            if (i != m_left) {
+                Size& s = m_sizes[i];
+                const double t = qBound(0.0, rest / s.weight, avail(s));
+                s.now += t;
+                rest -= t * s.weight;
+                continue;
             }
-        if (!found)
-            values << qMakePair(on, QVariant(line.value(on).toDouble() + rest / w));
+            Size& l = m_sizes[m_left];
+            Size& r = m_sizes[m_right];
+            const double al = qMax(0.0, avail(l)), ar = qMax(0.0, avail(r));
+            // Whole pairs first, then what one foot has beyond the other.
+            const double pairs = qMin(qMin(al, ar), rest);
+            l.now += pairs;
+            r.now += pairs;
+            rest -= pairs;
+            for (auto [s, more] : { std::pair<Size*, double>(&l, al - pairs), std::pair<Size*, double>(&r, ar - pairs) }) {
+                const double t = qBound(0.0, rest / s->weight, more);
+                s->now += t;
+                rest -= t * s->weight;
+            }
+        }
+        return rest;
+    }
+
+    // Pairs beyond every size on the last size holding pairs now (else the
+    // last that held any); on a foot, a pair is one of each. False when no
+    // size holds anything.
+    bool putOnLast(double rest)
+    {
+        int on = -1;
+        for (int i = 0; i < m_sizes.size(); ++i)
+            if (m_sizes.at(i).now > 0)
+                on = i;
+        if (on < 0)
+            for (int i = 0; i < m_sizes.size(); ++i)
+                if (m_sizes.at(i).have != 0)
+                    on = i;
+        if (on < 0)
+            return false;
+        if (on == m_left || on == m_right) {
+            m_sizes[m_left].now += rest;
+            m_sizes[m_right].now += rest;
+        } else {
+            m_sizes[on].now += rest / m_sizes.at(on).weight;
+        }
+        return true;
+    }
+
+    // The fields whose value the fit changes.
+    QList<QPair<int, QVariant>> changes() const
+    {
+        QList<QPair<int, QVariant>> values;
+        for (const Size& s : m_sizes)
+            if (qAbs(s.now - s.have) > 1e-12)
+                values << qMakePair(s.field, QVariant(s.now));
+        return values;
+    }
+
+private:
+    QList<Size> m_sizes;
+    int m_left = -1, m_right = -1;
+};
+
+} // namespace
+
+void FitSizesToQty(core::TDM& dm, db::Dataset& line, const QString& qtyField, const QList<double>& open)
+{
+    SizeFit fit(dm, line);
+    double rest = fit.restOf(line.asFloat(qtyField));
+    // The sizes holding pairs keep them, in size order, until the quantity is reached.
+    rest = fit.take(rest, [](const SizeFit::Size& s) { return qMax(0.0, s.have); });
+    if (rest > 1e-9) {
+        // A raise takes what the source lines still have open beside the line.
+        if (!open.isEmpty())
+            rest = fit.take(rest, [&open](const SizeFit::Size& s) {
+                return s.k < open.size() ? qMax(0.0, open.at(s.k) - qMax(0.0, s.have)) : 0.0;
+            });
+        if (rest > 1e-9 && !fit.putOnLast(rest))
+            return;
     }
     if (line.state() == db::DatasetState::Browse)
         line.edit();
     // Quietly: a size's own change would set the quantity to the sizes' sum
     // as they are being set.
-    line.setValuesQuietly(values);
+    line.setValuesQuietly(fit.changes());
     line.recalculate();
     line.post();
+}
+
+void TfrmBase2::FitLineSizes(db::Dataset& line, const QString& qtyField)
+{
+    FitSizesToQty(m_dm, line, qtyField, {});
 }
 
 QString TfrmBase2::lineSizeRefusal(db::Dataset& line, const QString& qtyCaption, const QString& qtyField)

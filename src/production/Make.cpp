@@ -26,8 +26,10 @@
 #include "production/LineChecks.h"
 #include "sales/ListColumnTyping.h"
 #include "sales/OrderAllocation.h"
+#include "sales/RaisedPart.h"
 #include "sales/SalesCommon.h"
 
+#include <algorithm>
 
 namespace production {
 
@@ -81,6 +83,20 @@ QString ReproductionCandidateSql(core::TDM& dm, const QString& where, const QStr
     return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open) + sales::OpenSizeList(dm, t) + sales::OrderLinesFrom()
         + sales::OpenQtyJoins(dm, t) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
 }
+
+namespace {
+
+// The open quantities a bill of this kind takes from, as its allocation reads them.
+decltype(sales::OrderAllocation::candidates) candidatesOf(core::TDM& d, const MakeBillKind& kind)
+{
+    const sales::ProductionBook book = kind.book;
+    const bool reproduction = kind.reproduction;
+    return [&d, book, reproduction](const QString& where, const QString& used, const QString& listNO) {
+        return reproduction ? ReproductionCandidateSql(d, where, used, listNO) : ProductionCandidateSql(d, book, where, used, listNO);
+    };
+}
+
+} // namespace
 
 TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* parent)
     : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), ADOProcessName(&dm.conn()),
@@ -830,8 +846,15 @@ bool TfrmMakeBill::checkLines()
         QString failure = LineHeadProblem(d, AdoItem);
         if (failure.isEmpty() && !checkPress(false))
             return false;
-        if (failure.isEmpty())
+        if (failure.isEmpty()) {
+            // A part raised where sizes are not used takes what its order
+            // lines still have open for this bill.
+            sales::OrderAllocation open;
+            open.listNO = currentListNO();
+            open.candidates = candidatesOf(d, m_kind);
+            sales::FitPartToOpenSizes(d, *this, AdoItem, open);
             failure = LineQtyProblem(*this, AdoItem);
+        }
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();
@@ -844,14 +867,7 @@ bool TfrmMakeBill::checkLines()
 void TfrmMakeBill::allocate()
 {
     framework::ScopeExit hide([this] { setProgress(0, 0); });
-    core::TDM& d = dm();
-    const sales::ProductionBook book = m_kind.book;
-    const bool reproduction = m_kind.reproduction;
-    AllocateBillLines(d, AdoItem, ADODetail, detailTable(), currentListNO(), kSpreadBySizes,
-                      [&d, book, reproduction](const QString& where, const QString& used, const QString& listNO) {
-                          return reproduction ? ReproductionCandidateSql(d, where, used, listNO)
-                                              : ProductionCandidateSql(d, book, where, used, listNO);
-                      },
+    AllocateBillLines(dm(), AdoItem, ADODetail, detailTable(), currentListNO(), kSpreadBySizes, candidatesOf(dm(), m_kind),
                       [this](int done, int total) { setProgress(done, total); });
 }
 
@@ -871,29 +887,49 @@ QString TfrmMakeBill::sizesBeyondOpen()
     core::TDM& d = dm();
     // Only there the sizes of a picked line are open to the clerk; a line
     // moving pairs from one size to another would leave its order line open
-    // below 0 in one size and above its order in the other.
+    // below 0 in one size and above its order in the other. A line picked
+    // as a total is held to what its order lines have open of each size
+    // together, as the allocation spreads it over them.
     if (!m_kind.press || !d.sys.isLaL || m_kind.reproduction || !AdoItem.active())
         return {};
     const auto& sizes = core::SizeList(d);
-    QMap<qint64, QList<double>> taken;   // order line -> pairs of each size this bill takes
-    QList<qint64> changed;               // order lines a new or changed line takes from, in line order
+    struct Taker {
+        QList<qint64> ids;     // the order line, or those of a total
+        QList<double> pairs;   // of each size, by the lines of this bill on them
+        int row = 0;           // the first such line
+        bool changed = false;  // one of them is new or its sizes changed
+    };
+    QMap<QString, Taker> takers;   // by the order lines' ids
+    QStringList order;             // in line order
     {
         const framework::QuietWalk walk(AdoItem);
         for (int row = 1; row <= AdoItem.recordCount(); ++row) {
             AdoItem.setRecNo(row);
             const qint64 id = AdoItem.value(kProductID).toLongLong();
-            if (id <= 0)
+            QList<qint64> ids = id > 0 ? QList<qint64>{ id } : sales::PickedLineIds(AdoItem.asString(kWhereSQL));
+            if (ids.isEmpty())
                 continue;
-            QList<double>& pairs = taken[id];
-            if (pairs.isEmpty())
-                pairs.fill(0, sizes.size());
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            const QString key = db::NumberList(ids);
+            Taker& t = takers[key];
+            if (t.pairs.isEmpty()) {
+                t.ids = ids;
+                t.pairs.fill(0, sizes.size());
+                t.row = row;
+                order << key;
+            }
             for (int k = 0; k < sizes.size(); ++k)
                 if (AdoItem.hasField(sizes.at(k).first))
-                    pairs[k] += AdoItem.asFloat(sizes.at(k).first);
-            if (!changed.contains(id) && lineSizesChanged(AdoItem))
-                changed << id;
+                    t.pairs[k] += AdoItem.asFloat(sizes.at(k).first);
+            if (!t.changed && lineSizesChanged(AdoItem))
+                t.changed = true;
         }
     }
+    QList<qint64> changed;
+    for (const Taker& t : std::as_const(takers))
+        if (t.changed)
+            changed << t.ids;
     if (changed.isEmpty())
         return {};
     // What the order lines have open for production now, this bill's own
@@ -906,13 +942,22 @@ QString TfrmMakeBill::sizesBeyondOpen()
             pairs << core::detail::column(r, size.first).toDouble();
         open.insert(core::detail::column(r, kProductID).toLongLong(), pairs);
     }
-    for (qint64 id : std::as_const(changed)) {
-        const QList<double>& pairs = taken.value(id);
-        const QList<double> left = open.value(id, QList<double>(sizes.size(), 0.0));
+    for (const QString& key : std::as_const(order)) {
+        const Taker& t = takers[key];
+        if (!t.changed)
+            continue;
+        // One order line as it stands; a total's lines each with what they
+        // have open of the size, a size over-taken on one of them counting none.
+        QList<double> left(sizes.size(), 0.0);
+        for (qint64 id : t.ids) {
+            const QList<double> of = open.value(id, QList<double>(sizes.size(), 0.0));
+            for (int k = 0; k < sizes.size(); ++k)
+                left[k] += t.ids.size() == 1 ? of.at(k) : qMax(0.0, of.at(k));
+        }
         for (int k = 0; k < sizes.size(); ++k) {
-            if (pairs.at(k) <= 0 || pairs.at(k) <= left.at(k) + 1e-9)
+            if (t.pairs.at(k) <= 0 || t.pairs.at(k) <= left.at(k) + 1e-9)
                 continue;
-            AdoItem.locate(kProductID, id);
+            AdoItem.setRecNo(t.row);
             Q_EMIT focusLines();
             return QStringLiteral("尺码[%1]超出了订单未投产的数量：该尺码还有%2双未投产，请修正！")
                 .arg(sizes.at(k).second, QString::number(qMax(0.0, left.at(k)), 'g', 12));

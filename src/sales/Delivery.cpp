@@ -20,6 +20,7 @@
 #include "sales/DeliveryLineTyping.h"
 #include "sales/GetOrder.h"
 #include "sales/OrderAllocation.h"
+#include "sales/RaisedPart.h"
 #include "sales/OrderRegisters.h"
 #include "sales/SalesCommon.h"
 
@@ -731,8 +732,18 @@ bool TfrmSale::checkLine(int row)
         failure = QStringLiteral("[单位]不能为空，请先输入！");
     else if (ds.asFloat(kQty) == 0)
         failure = QStringLiteral("[数量]不能为零，请先输入！");
-    else
+    else {
+        // A part raised where sizes are not used takes what its order lines
+        // still have open for this book.
+        OrderAllocation open;
+        open.listNO = currentListNO();
+        const DeliveryBook book = m_tables.book;
+        open.candidates = [&d, book](const QString& where, const QString& used, const QString& listNO) {
+            return DeliveryCandidateSql(d, book, where, used, listNO);
+        };
+        FitPartToOpenSizes(d, *this, ds, open);
         failure = lineSizeRefusal(ds);
+    }
     if (!failure.isEmpty()) {
         d.prompt().info(failure);
         Q_EMIT focusLines();

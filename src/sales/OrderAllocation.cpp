@@ -391,7 +391,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                 }
                 if (!byTotal)
                     offeredAsPicked(dm, candidates);
-                found = core::RecordTakes(dm, lines, detail, kDetailNO1, byTotal, candidates, a.keyColumn, &index);
+                found = core::RecordTakes(dm, lines, detail, kDetailNO1, byTotal, candidates, a.keyColumn, &index, !byTotal);
             }
             const QList<int> shares = index.rowsOf(QString::number(number));
             if (found && !byTotal) {

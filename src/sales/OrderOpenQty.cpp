@@ -334,9 +334,20 @@ QString OverTakenRow(core::TDM& dm, const QString& billNO, const QString& produc
 {
     const auto& sizes = core::SizeList(dm);
     QStringList parts;
-    for (auto it = overTaken.cbegin(); it != overTaken.cend(); ++it)
-        if (it.key() < sizes.size() && it.value() > 0)
-            parts << QStringLiteral("%1码超出%2双").arg(sizes.at(it.key()).second).arg(it.value());
+    for (auto it = overTaken.cbegin(); it != overTaken.cend(); ++it) {
+        if (it.key() >= sizes.size() || it.value() <= 0)
+            continue;
+        const QString& name = sizes.at(it.key()).second;
+        // A single foot is named as its column is ("左脚超出4只"), and
+        // counted in feet where a foot counts half a pair.
+        if (name == QStringLiteral("左脚") || name == QStringLiteral("右脚"))
+            parts << QStringLiteral("%1超出%2%3")
+                         .arg(name)
+                         .arg(it.value())
+                         .arg(core::SizePairWeight(dm, name) < 1 ? QStringLiteral("只") : QStringLiteral("双"));
+        else
+            parts << QStringLiteral("%1码超出%2双").arg(name).arg(it.value());
+    }
     const QString bill = billNO.trimmed();
     return (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + productNO.trimmed() + QStringLiteral("：")
            + parts.join(QStringLiteral("、"));

@@ -760,6 +760,120 @@ TEST_F(MakeTest, APickedLineTakesNoSizeBeyondItsOrderLine)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 1);
 }
 
+// Where the site uses no sizes, a saved part raised later takes the pairs
+// the order lines still have open, in size order: L1 picked alone, lowered
+// to 30 and raised to 35; L1 and L2 as a group, lowered to 30 and raised to
+// 45. The order lines keep open sizes that add up, none below 0.
+TEST_F(MakeTest, ARaisedPartWhereSizesAreNotUsedTakesWhatTheOrderLinesHaveOpen)
+{
+    orders();
+    dm().sys.isNoUseSize = true;
+    dm().sys.isGetHZ = true;
+    dm().sys.isMustCheck = false;
+    struct Case {
+        const char* what;
+        bool group;
+        double raised;
+        QList<double> lowered, stored;              // the line: Qty, Size38, Size39, Size40
+        QList<double> l1, l2;                       // open after the raise
+        QMap<int, QList<double>> shares;            // Make_Detail after the raise (by L1, L2)
+    };
+    const Case cases[] = {
+        { "picked line", false, 35, { 30, 10, 20, 0 }, { 35, 10, 20, 5 }, { 5, 0, 0, 5 }, { 10, 5, 5, 0 },
+          { { 1, { 35, 10, 20, 5 } } } },
+        { "group", true, 45, { 30, 15, 15, 0 }, { 45, 15, 25, 5 }, { 5, 0, 0, 5 }, { 0, 0, 0, 0 },
+          { { 1, { 35, 10, 20, 5 } }, { 2, { 10, 5, 5, 0 } } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : { "Make_Master", "Make_Item", "Make_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        auto stored = [this] {
+            const QVariantMap row = storedRow(QStringLiteral("Make_Item"), QStringLiteral("ID"), conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")));
+            QList<double> v;
+            for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+                v << row.value(QLatin1String(f)).toDouble();
+            return v;
+        };
+        auto setQty = [this](double qty) {
+            form->AdoItem.first();
+            form->AdoItem.edit();
+            form->AdoItem.setValue(QStringLiteral("Qty"), qty);
+        };
+        auto expectStored = [this] {
+            expectSizesAddUp(QStringLiteral("Make_Item"));
+            expectSizesAddUp(QStringLiteral("Make_Detail"));
+            expectSharesAddUp(QStringLiteral("Make_Item"), QStringLiteral("Make_Detail"));
+        };
+        auto& f = openBill<production::TfrmMake>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        tick(c.group ? QList<int>{} : QList<int>{ L1 }, c.group ? QStringList{ QStringLiteral("A100") } : QStringList{});
+        ASSERT_TRUE(f.runTool(c.group ? QStringLiteral("bbGetHZ") : QStringLiteral("bbGetMX")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        setQty(30);
+        ASSERT_TRUE(save());
+        expectStored();
+        EXPECT_EQ(stored(), c.lowered);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+        setQty(c.raised);
+        ASSERT_TRUE(save());
+        expectStored();
+        EXPECT_EQ(stored(), c.stored);
+        QMap<int, QList<double>> shares;
+        for (auto it = c.shares.cbegin(); it != c.shares.cend(); ++it)
+            shares.insert(it.key() == 1 ? L1 : L2, it.value());
+        EXPECT_EQ(detail(), shares);
+        EXPECT_EQ(openOf(L1, QStringLiteral("Make_Detail")), c.l1);
+        EXPECT_EQ(openOf(L2, QStringLiteral("Make_Detail")), c.l2);
+    }
+}
+
+// A group line whose sizes the clerk moved (50 = 38:25 39:15 40:10 over L1
+// and L2) gives no order line more than its open quantity while the other
+// has some open: L2 its own sizes, L1 the rest with 38 over-taken by 10.
+// With isLaL the group line is held to what the group has open of each
+// size, as a picked line is to its order line.
+TEST_F(MakeTest, AGroupLineWithMovedSizesOverTakesASizeButNoOrderLine)
+{
+    dm().sys.isGetHZ = true;
+    for (const bool lal : { false, true }) {
+        SCOPED_TRACE(lal ? "isLaL" : "without isLaL");
+        for (const char* table : { "Make_Master", "Make_Item", "Make_Detail", "Order_Item", "Order_Master" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        orders();
+        dm().sys.isLaL = lal;
+        auto& f = openBill<production::TfrmMake>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        tick({}, { QStringLiteral("A100") });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetHZ")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        f.AdoItem.edit();
+        setSizes({ { QStringLiteral("Size38"), 25 }, { QStringLiteral("Size39"), 15 }, { QStringLiteral("Size40"), 10 } }, 50);
+        if (lal) {
+            prompter.expectMessage(QStringLiteral("尺码[38]超出了订单未投产的数量：该尺码还有15双未投产，请修正！"));
+            EXPECT_FALSE(save());
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 0);
+            // Within the group's open sizes (5 pairs of 39 fewer than it has).
+            f.AdoItem.edit();
+            setSizes({ { QStringLiteral("Size38"), 15 }, { QStringLiteral("Size39"), 20 }, { QStringLiteral("Size40"), 10 } }, 45);
+            ASSERT_TRUE(save());
+            EXPECT_EQ(detail(), (QMap<int, QList<double>>{ { L1, { 40, 10, 20, 10 } }, { L2, { 5, 5, 0, 0 } } }));
+            EXPECT_EQ(openOf(L1, QStringLiteral("Make_Detail")), (QList<double>{ 0, 0, 0, 0 }));
+            EXPECT_EQ(openOf(L2, QStringLiteral("Make_Detail")), (QList<double>{ 5, 0, 5, 0 }));
+        } else {
+            ASSERT_TRUE(save());
+            EXPECT_EQ(detail(), (QMap<int, QList<double>>{ { L1, { 40, 20, 10, 10 } }, { L2, { 10, 5, 5, 0 } } }));
+            EXPECT_EQ(openOf(L1, QStringLiteral("Make_Detail")), (QList<double>{ 0, -10, 10, 0 }));
+            EXPECT_EQ(openOf(L2, QStringLiteral("Make_Detail")), (QList<double>{ 0, 0, 0, 0 }));
+        }
+        expectSizesAddUp(QStringLiteral("Make_Item"));
+        expectSizesAddUp(QStringLiteral("Make_Detail"));
+        expectSharesAddUp(QStringLiteral("Make_Item"), QStringLiteral("Make_Detail"));
+    }
+}
+
 TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)
 {
     orders();

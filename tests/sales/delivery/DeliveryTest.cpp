@@ -356,6 +356,188 @@ TEST_F(DeliveryTest, PartOfASizedOrderLineSavesWhereSizesAreNotUsed)
     }
 }
 
+// Where the site uses no sizes, a saved part raised later takes the pairs
+// the order lines still have open, in size order, and only what goes beyond
+// the order onto the last size: a picked line of L1 (38:10 39:20 40:10) and
+// a total over L1 and L2 (38:5 39:5), on either book. The order lines keep
+// open sizes that add up, none below 0.
+TEST_F(DeliveryTest, ARaisedPartWhereSizesAreNotUsedTakesWhatTheOrderLinesHaveOpen)
+{
+    dm().sys.isNoUseSize = true;
+    for (const bool stockOut : { false, true }) {
+        for (const bool total : { false, true }) {
+            SCOPED_TRACE(std::string(stockOut ? "销售出库单" : "发货单") + (total ? ", total" : ", picked line"));
+            const QString prefix = stockOut ? QStringLiteral("SaleOut") : QStringLiteral("Sale");
+            const QString item = prefix + QStringLiteral("_Item"), shares = prefix + QStringLiteral("_Detail");
+            for (const char* table : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "SaleOut_Master",
+                                       "SaleOut_Item", "SaleOut_Detail" })
+                conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            o = insertOrder("L1", "D240305-001", 1,
+                            { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
+                              { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+            auto stored = [&] {
+                const QVariantMap line = storedRow(item, QStringLiteral("ListNO"), listNO());
+                QList<double> v;
+                for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+                    v << line.value(QLatin1String(f)).toDouble();
+                return v;
+            };
+            auto expectStored = [&] {
+                expectSizesAddUp(item);
+                expectSizesAddUp(shares);
+                expectSharesAddUp(item, shares);
+            };
+            auto setQty = [&](double qty) {
+                form->AdoItem.first();
+                form->AdoItem.edit();
+                form->AdoItem.setValue("Qty", qty);
+            };
+            if (stockOut)
+                openNote<sales::TfrmSaleOut>();
+            else
+                openNote();
+            newNote();
+            if (total)
+                pick("bbGetHZ", "ProductNO", { "A100" });
+            else
+                pick("bbGetMX", "ProductID", { o[0] });
+            ASSERT_EQ(form->AdoItem.recordCount(), 1);
+            setQty(30);
+            save();
+            ASSERT_FALSE(form->editing());
+            expectStored();
+            if (total) {
+                EXPECT_EQ(stored(), (QList<double>{ 30, 15, 15, 0 }));
+                EXPECT_EQ(openOf(o[0], shares), (QList<double>{ 15, 0, 5, 10 }));
+                EXPECT_EQ(openOf(o[1], shares), (QList<double>{ 5, 0, 5, 0 }));
+            } else {
+                EXPECT_EQ(stored(), (QList<double>{ 30, 10, 20, 0 }));
+                EXPECT_EQ(openOf(o[0], shares), (QList<double>{ 10, 0, 0, 10 }));
+            }
+
+            // 修改: the part raised.
+            ASSERT_TRUE(form->runTool("bbEdit"));
+            setQty(total ? 45 : 35);
+            save();
+            ASSERT_FALSE(form->editing());
+            expectStored();
+            if (total) {
+                EXPECT_EQ(stored(), (QList<double>{ 45, 15, 25, 5 }));
+                EXPECT_EQ(detail(listNO(), shares), (QMap<int, double>{ { o[0], 35 }, { o[1], 10 } }));
+                EXPECT_EQ(openOf(o[0], shares), (QList<double>{ 5, 0, 0, 5 }));
+                EXPECT_EQ(openOf(o[1], shares), (QList<double>{ 0, 0, 0, 0 }));
+            } else {
+                EXPECT_EQ(stored(), (QList<double>{ 35, 10, 20, 5 }));
+                EXPECT_EQ(openOf(o[0], shares), (QList<double>{ 5, 0, 0, 5 }));
+            }
+
+            // A second note delivers the rest, and nothing stays open.
+            newNote();
+            pick("bbGetMX", "ProductID", { o[0] });
+            ASSERT_EQ(form->AdoItem.recordCount(), 1);
+            save();
+            ASSERT_FALSE(form->editing());
+            expectStored();
+            EXPECT_EQ(openOf(o[0], shares), (QList<double>{ 0, 0, 0, 0 }));
+
+            // Beyond the order: what L2 has no more of goes on the last size.
+            if (!total) {
+                newNote();
+                pick("bbGetMX", "ProductID", { o[1] });
+                setQty(12);
+                save();
+                ASSERT_FALSE(form->editing());
+                expectStored();
+                EXPECT_EQ(stored(), (QList<double>{ 12, 5, 7, 0 }));
+                EXPECT_EQ(openOf(o[1], shares), (QList<double>{ -2, 0, -2, 0 }));
+            }
+            form.reset();
+        }
+    }
+}
+
+// A total whose sizes the clerk moved (50 = 38:25 39:15 40:10 over L1 and
+// L2) gives no order line more than its open quantity while the other has
+// some open: L2 takes its own sizes and L1 the rest, its 38 over-taken by
+// 10. So with 不允许超出订单数量 on, the total of the group being within it.
+TEST_F(DeliveryTest, ATotalWithMovedSizesOverTakesASizeButNoOrderLine)
+{
+    for (const bool stockOut : { false, true }) {
+        for (const bool limit : { false, true }) {
+            SCOPED_TRACE(std::string(stockOut ? "销售出库单" : "发货单") + (limit ? ", 不允许超出订单数量" : ""));
+            dm().sys.ControlSaleQty = limit;
+            const QString prefix = stockOut ? QStringLiteral("SaleOut") : QStringLiteral("Sale");
+            const QString item = prefix + QStringLiteral("_Item"), shares = prefix + QStringLiteral("_Detail");
+            for (const char* table : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "SaleOut_Master",
+                                       "SaleOut_Item", "SaleOut_Detail" })
+                conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            o = insertOrder("L1", "D240305-001", 1,
+                            { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
+                              { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+            if (stockOut)
+                openNote<sales::TfrmSaleOut>();
+            else
+                openNote();
+            newNote();
+            form->AdoMaster.setValue("IsUseSize", 1);
+            pick("bbGetHZ", "ProductNO", { "A100" });
+            ASSERT_EQ(form->AdoItem.recordCount(), 1);
+            form->AdoItem.edit();
+            form->AdoItem.setValue("Size38", 25);
+            form->AdoItem.setValue("Size39", 15);
+            EXPECT_DOUBLE_EQ(form->AdoItem.asFloat("Qty"), 50);
+            save();
+            ASSERT_FALSE(form->editing());
+            expectSizesAddUp(item);
+            expectSizesAddUp(shares);
+            expectSharesAddUp(item, shares);
+            EXPECT_EQ(detail(listNO(), shares), (QMap<int, double>{ { o[0], 40 }, { o[1], 10 } }));
+            EXPECT_EQ(openOf(o[0], shares), (QList<double>{ 0, -10, 10, 0 }));
+            EXPECT_EQ(openOf(o[1], shares), (QList<double>{ 0, 0, 0, 0 }));
+            form.reset();
+        }
+    }
+}
+
+// Single feet where sizes are not used: a part of 6 pairs of an order line
+// of 左10 右10 is 6 of each foot. A foot delivered beyond its order is
+// named at the pick as its column names it, counted in feet.
+TEST_F(DeliveryTest, SingleFeetAreFittedAsPairsAndOverTakenFeetCountedAsFeet)
+{
+    db.setSizes({ { QStringLiteral("Size36"), QStringLiteral("左脚") }, { QStringLiteral("Size37"), QStringLiteral("右脚") } });
+    dm().sys.isNoUseSize = true;
+    o = insertOrder("L1", "D240305-001", 1,
+                    { { "A100", 10, 5, { { "Size36", 10 }, { "Size37", 10 } } },
+                      { "B200", 10, 5, { { "Size36", 10 }, { "Size37", 10 } } } });
+    auto feet = [this](const QString& table) {
+        QList<double> v;
+        for (const char* f : { "Qty", "Size36", "Size37" })
+            v << conn().scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE ProductID = %3").arg(QLatin1String(f), table).arg(o[0])).toDouble();
+        return v;
+    };
+    openNote();
+    newNote();
+    pick("bbGetMX", "ProductID", { o[0] });
+    form->AdoItem.first();
+    form->AdoItem.edit();
+    form->AdoItem.setValue("Qty", 6);
+    save();
+    ASSERT_FALSE(form->editing());
+    EXPECT_EQ(feet("Sale_Item"), (QList<double>{ 6, 6, 6 }));
+    EXPECT_EQ(feet("Sale_Detail"), (QList<double>{ 6, 6, 6 }));
+
+    // 14 left feet of B200 gone (7 pairs): 3 pairs open, 4 left feet beyond
+    // the order. The pick names them and takes 6 right feet.
+    insertUse("Sale_Detail", o[1], 7, { { "Size36", 14 } }, "S0");
+    newNote();
+    expectPick("ProductID", { o[1] });
+    prompter.expectMessage(QStringLiteral("D240305-001 B200：左脚超出4只"));
+    ASSERT_TRUE(form->runTool("bbGetMX"));
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_EQ((QList<double>{ form->AdoItem.asFloat("Qty"), form->AdoItem.asFloat("Size36"), form->AdoItem.asFloat("Size37") }),
+              (QList<double>{ 3, 0, 6 }));
+}
+
 // A total over a few hundred order lines keeps the whole list of them, and
 // the save spreads it over every one; a line whose list the save cannot
 // spread is refused instead of being kept for no order line.
