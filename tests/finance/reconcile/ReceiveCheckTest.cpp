@@ -176,6 +176,7 @@ TEST_F(ReceiveCheckTest, ThePrintedBillsCarryTheWindowsTotalRowAndCodes)
     testsupport::PrintCapture out;
     ASSERT_TRUE(f->runTool(QStringLiteral("bbPrint")));
     ASSERT_EQ(out.shown.size(), 1u);
+    out.keepPdf(QStringLiteral("客户对账管理"));
     const printing::PreparedReport& r = out.shown.back();
     const QStringList header = r.rowTexts(0, printing::BandType::ColumnHeader);
     const QStringList first = r.rowTexts(0, printing::BandType::MasterData, 0);
