@@ -15,6 +15,7 @@
 #include "masterdata/Products.h"
 #include "sales/Order.h"
 
+#include <QSet>
 #include <memory>
 
 namespace {
@@ -34,8 +35,10 @@ protected:
     std::unique_ptr<Form> openOn(core::TDM& d)
     {
         auto f = std::make_unique<Form>(d);
-        if (count(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE ModuleNO = :m"), { { QStringLiteral("m"), f->Tag() } }) == 0)
+        if (!m_granted.contains(f->Tag())) {
             testsupport::grantModuleRights(conn(), d.CurrentUserId, f->Tag(), QStringLiteral("11111111"));
+            m_granted << f->Tag();
+        }
         f->FormCreate();
         f->FormShow();
         f->FormActivate();
@@ -64,6 +67,9 @@ protected:
     }
 
     int orders() { return count(QStringLiteral("SELECT COUNT(*) FROM Order_Master")); }
+
+private:
+    QSet<int> m_granted;
 };
 
 struct DeletedCase {
