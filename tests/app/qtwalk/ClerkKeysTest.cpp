@@ -70,6 +70,24 @@ QString typeAtFocus(qtwalk::Desktop& d, const QString& keys)
     return went.join(QLatin1Char(' '));
 }
 
+// 销售订单管理, 新建: an order of 华南鞋业 with one line of A100 (类型 女鞋),
+// with 尺码 ticked on the 女鞋 size type where asked. Returns the lines' grid.
+framework::DBGrid* newOrderOfA100(qtwalk::Desktop& d, bool sizes)
+{
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    if (sizes) {
+        d.tick(QStringLiteral("尺码"), true);
+        d.choose(QStringLiteral("尺码类型"), QStringLiteral("女鞋"));
+    }
+    d.click(QStringLiteral("增行"));
+    framework::DBGrid* g = d.lines();
+    d.expectDialog(QStringLiteral("产品资料"),
+                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
+    d.pressCell(g, 0, QStringLiteral("ProductNO"));
+    d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    return g;
+}
+
 bool inside(QWidget* w, QWidget* area)
 {
     return w && area && (w == area || area->isAncestorOf(w));
@@ -93,15 +111,7 @@ TEST(ClerkKeys, KeysTypedAfterARefusedSizeGoOnInTheSizeCells)
     ASSERT_NE(number, nullptr);
     const QString billNO = number->text();
     ASSERT_FALSE(billNO.isEmpty());
-    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
-    d.tick(QStringLiteral("尺码"), true);
-    d.choose(QStringLiteral("尺码类型"), QStringLiteral("女鞋"));
-    d.click(QStringLiteral("增行"));
-    framework::DBGrid* g = d.lines();
-    d.expectDialog(QStringLiteral("产品资料"),
-                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
-    d.pressCell(g, 0, QStringLiteral("ProductNO"));
-    d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    framework::DBGrid* g = newOrderOfA100(d, true);
     d.clickCell(g, 0, QStringLiteral("Size01"));
     g->view()->setFocus();   // where the click puts the keyboard
 
@@ -232,13 +242,7 @@ TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
     seedSales(d);
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
-    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
-    d.click(QStringLiteral("增行"));
-    framework::DBGrid* g = d.lines();
-    d.expectDialog(QStringLiteral("产品资料"),
-                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
-    d.pressCell(g, 0, QStringLiteral("ProductNO"));
-    d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+    framework::DBGrid* g = newOrderOfA100(d, false);
     d.typeCell(g, 0, QStringLiteral("Qty"), QStringLiteral("10"));
     auto* splitter = d.window()->widget()->findChild<QSplitter*>(QStringLiteral("Splitter1"));
     ASSERT_NE(splitter, nullptr);
