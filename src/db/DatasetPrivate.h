@@ -21,6 +21,9 @@ struct SqlScan {
     QHash<QString, QString> spelling;
     QStringList params;
     QString fromTable;
+    // The table a plain item of the SELECT list is read from, by the item's
+    // column (ciKey): "b.State" over "JOIN Sale_Master b" gives Sale_Master.
+    QHash<QString, QString> sourceTable;
     // Words and commas outside parentheses, upper-cased, with their place
     // (what decides whether the statement can be read in pages).
     struct Word {
@@ -59,7 +62,9 @@ struct ResultColumn {
 };
 
 // The result columns and their types (DatasetRead.cpp).
-void describeColumn(ResultColumn& c, const QString& fromTable, const QSqlField& sf, bool sqlite);
+// sourceTable: the table the SELECT list names for the column, if any.
+void describeColumn(ResultColumn& c, const QString& fromTable, const QSqlField& sf, bool sqlite,
+                    const QString& sourceTable = {});
 const std::vector<ResultColumn>& resultColumns(const QString& text, const SqlScan& scan, const QSqlRecord& rec, bool sqlite);
 bool isNumberType(int id);
 // Values read from the database or a file: converted to the field's type where they fit.

@@ -81,11 +81,20 @@ const ColumnDef* registryColumn(const QString& fromTable, const QString& column,
     return found;
 }
 
+const ColumnDef* sourceColumn(const QString& table, const QString& column)
+{
+    const TableDef* t = table.isEmpty() ? nullptr : SchemaRegistry::instance().table(table);
+    return t ? t->column(column) : nullptr;
+}
+
 } // namespace
 
 // The type of a result column's field named name: the registry's, else the
-// driver's.
-void describeColumn(ResultColumn& c, const QString& fromTable, const QSqlField& sf, bool sqlite)
+// driver's. A flag the SELECT list reads from a table that declares it one
+// ("b.State" of a joined bill) is a flag, though tables disagree on the
+// name's type: it is stored as a whole number, and the driver would make
+// the list show and print 1 where the bill's own list shows a tick.
+void describeColumn(ResultColumn& c, const QString& fromTable, const QSqlField& sf, bool sqlite, const QString& sourceTable)
 {
     c.type = FieldType::String;
     c.size = 0;
@@ -101,6 +110,8 @@ void describeColumn(ResultColumn& c, const QString& fromTable, const QSqlField& 
             c.readOnly = col->identity;
             c.required = col->notNull && !col->identity && !col->defaultValue.isValid() && col->defaultSql.isEmpty();
         }
+    } else if (const ColumnDef* flag = sourceColumn(sourceTable, c.name); flag && flag->type == ColType::Bool) {
+        c.type = FieldType::Bool;
     } else {
         c.type = fromMetaType(sf.metaType().id());
         if (c.type == FieldType::String && sf.length() > 0)
@@ -156,7 +167,7 @@ const std::vector<ResultColumn>& resultColumns(const QString& text, const SqlSca
         if (c.name.isEmpty())
             c.name = reported;
         c.nameKey = ciKey(c.name);
-        describeColumn(c, scan.fromTable, sf, sqlite);
+        describeColumn(c, scan.fromTable, sf, sqlite, scan.sourceTable.value(c.nameKey));
         shape.columns.push_back(std::move(c));
     }
     return shape.columns;

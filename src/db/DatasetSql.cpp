@@ -11,6 +11,121 @@ namespace {
 bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool identPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
+// The tables the plain items of the first SELECT list are read from:
+// "b.State" (or "b.State AS State") over "... JOIN Sale_Master b" gives
+// state -> Sale_Master. Items that compute something are left out.
+QHash<QString, QString> selectSources(const QString& s)
+{
+    // The words (qualified names whole), commas and other signs outside
+    // parentheses; a parenthesised part is one "()" sign.
+    QStringList toks;
+    int depth = 0;
+    const int n = s.size();
+    for (int i = 0; i < n;) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && s.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('\'')) {
+            // A text, '' inside it being one quote.
+            for (++i; i < n; ++i) {
+                if (s.at(i) != QLatin1Char('\''))
+                    continue;
+                if (i + 1 < n && s.at(i + 1) == QLatin1Char('\''))
+                    ++i;
+                else
+                    break;
+            }
+            ++i;
+            if (depth == 0)
+                toks << QStringLiteral("''");
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            depth += c == QLatin1Char('(') ? 1 : -1;
+            if (depth == 0 && c == QLatin1Char(')'))
+                toks << QStringLiteral("()");
+            ++i;
+        } else if (identStart(c)) {
+            int j = i;
+            while (j < n && (identPart(s.at(j)) || (s.at(j) == QLatin1Char('.') && j + 1 < n && identStart(s.at(j + 1)))))
+                ++j;
+            if (depth == 0)
+                toks << s.mid(i, j - i);
+            i = j;
+        } else {
+            if (depth == 0 && !c.isSpace())
+                toks << QString(c);
+            ++i;
+        }
+    }
+    auto is = [](const QString& t, const char* w) { return t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+    QHash<QString, QString> qualifier;   // column -> its qualifier, lower-cased
+    qsizetype k = 0;
+    while (k < toks.size() && !is(toks[k], "SELECT"))
+        ++k;
+    if (k == toks.size())
+        return {};
+    ++k;
+    qsizetype from = k;
+    while (from < toks.size() && !is(toks[from], "FROM"))
+        ++from;
+    for (qsizetype start = k; start < from;) {
+        qsizetype end = start;
+        while (end < from && toks[end] != QLatin1String(","))
+            ++end;
+        QStringList item = toks.mid(start, end - start);
+        if (!item.isEmpty() && is(item.front(), "DISTINCT"))
+            item.removeFirst();
+        const QStringList parts = item.value(0).split(QLatin1Char('.'));
+        const QString column = parts.value(1).toLower();
+        const bool named = item.size() == 1
+            || (item.size() == 2 && item[1].toLower() == column)
+            || (item.size() == 3 && is(item[1], "AS") && item[2].toLower() == column);
+        if (parts.size() == 2 && named && !qualifier.contains(column))
+            qualifier.insert(column, parts.front().toLower());
+        start = end + 1;
+    }
+    if (qualifier.isEmpty())
+        return {};
+    // The tables after FROM, JOIN and the FROM list's commas, by alias and name.
+    auto notAlias = [&](const QString& w) {
+        for (const char* k : { "ON", "WHERE", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "JOIN", "GROUP", "ORDER",
+                               "HAVING", "UNION", "LIMIT", "NATURAL", "USING", "WINDOW" })
+            if (is(w, k))
+                return true;
+        return false;
+    };
+    QHash<QString, QString> tables;
+    bool inFrom = false;
+    for (qsizetype t = from; t < toks.size(); ++t) {
+        const QString& x = toks[t];
+        if (is(x, "WHERE") || is(x, "GROUP") || is(x, "ORDER") || is(x, "HAVING") || is(x, "UNION"))
+            inFrom = false;
+        if (!(is(x, "FROM") || is(x, "JOIN") || (inFrom && x == QLatin1String(","))))
+            continue;
+        inFrom = inFrom || is(x, "FROM");
+        if (t + 1 >= toks.size() || !identStart(toks[t + 1].at(0)))
+            continue;
+        // The first SELECT's tables come first; a later part (after UNION)
+        // may use its aliases for other tables.
+        const QString table = toks[t + 1].section(QLatin1Char('.'), -1);
+        if (!tables.contains(table.toLower()))
+            tables.insert(table.toLower(), table);
+        qsizetype a = t + 2;
+        if (a < toks.size() && is(toks[a], "AS"))
+            ++a;
+        if (a < toks.size() && identStart(toks[a].at(0)) && !notAlias(toks[a]) && !tables.contains(toks[a].toLower()))
+            tables.insert(toks[a].toLower(), table);
+    }
+    QHash<QString, QString> out;
+    for (auto it = qualifier.cbegin(); it != qualifier.cend(); ++it)
+        if (const auto table = tables.constFind(it.value()); table != tables.cend())
+            out.insert(ciKey(it.key()), table.value());
+    return out;
+}
+
 SqlScan scanSql(const QString& s)
 {
     SqlScan out;
@@ -125,6 +240,7 @@ SqlScan scanSql(const QString& s)
             afterFrom = false;
         ++i;
     }
+    out.sourceTable = selectSources(s);
     return out;
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "SaleWindowsFixture.h"
 #include "fixtures/PrintCapture.h"
+#include "sales/OrderQueries.h"
 #include "sales/SaleQueries.h"
 #include "sales/SalesCommon.h"
 
@@ -30,6 +31,23 @@ protected:
         EXPECT_TRUE(f->AdoItem.field("Weights").visible);
         EXPECT_TRUE(f->AdoItem.hasField("RebateTax"));
         return column(f->AdoItem, "Money");
+    }
+    // The type of the 审核 field of a line query after 查询 (a Bool shows as
+    // a tick box in the grid) and its printed cells, row by row.
+    template <class Form>
+    std::pair<db::FieldType, QStringList> auditColumn(const testsupport::PrintCapture& out)
+    {
+        auto f = openQuery<Form>();
+        EXPECT_TRUE(f->runTool("bbFind"));
+        EXPECT_TRUE(f->runTool("bbPrint"));
+        if (out.shown.empty())
+            return {};
+        const printing::PreparedReport& r = out.shown.back();
+        const qsizetype at = r.rowTexts(0, printing::BandType::ColumnHeader).indexOf(QStringLiteral("审核"));
+        QStringList cells;
+        for (int row = 0; row < f->AdoItem.recordCount(); ++row)
+            cells << r.rowTexts(0, printing::BandType::MasterData, row).value(at);
+        return { f->AdoItem.field("State").type, cells };
     }
     // Row values of a column, in query order.
     static QVariantList column(db::Dataset& ds, const char* field)
@@ -164,6 +182,27 @@ TEST_F(DeliveryQueriesTest, PriceAnalysisListsTheLatestAuditedBulkDeliveryPerPri
     conn().exec("INSERT INTO Sale_JS (SaleID, Qty, FactPrice) SELECT ID, 10, 4.5 FROM Sale_Item WHERE ListNO = 'S1'");
     ASSERT_TRUE(q->runTool("bbFind"));
     EXPECT_EQ(column(q->AdoItem, "Price"), (QVariantList{ 4.5 }));
+}
+
+// The line queries read the bill's 审核 flag through a join: they show it
+// as the bill's own list does, a tick box, and print it as a tick: √ for
+// an audited bill, × for one that is not (never 1 and 0).
+TEST_F(DeliveryQueriesTest, JoinedLineQueriesShowAndPrintTheAuditFlagAsATick)
+{
+    insertOrder("D1", "D240305-001", 1, { { "A100", 5, 2 } }, 1);
+    insertOrder("D2", "D240305-002", 1, { { "B200", 6, 2 } }, 0);
+    insertNote("S1", "F1", 1, { { "A100", 10, 3 } }, 1);
+    insertNote("S2", "F2", 1, { { "B200", 4, 5 } }, 0);
+    testsupport::PrintCapture out;
+    const std::pair<const char*, std::pair<db::FieldType, QStringList>> lists[] = {
+        { "订单明细查询", auditColumn<sales::TfrmOrderItem>(out) },
+        { "发货明细查询", auditColumn<sales::TfrmSaleItem>(out) },
+    };
+    for (const auto& [list, audit] : lists) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(audit.first, db::FieldType::Bool);
+        EXPECT_EQ(audit.second, (QStringList{ "√", "×" }));
+    }
 }
 
 } // namespace
