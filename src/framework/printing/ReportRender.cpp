@@ -53,6 +53,20 @@ QFont qtFont(const Font& f)
     return font;
 }
 
+QRectF textArea(const PreparedItem& it, double textWidth)
+{
+    constexpr double least = 2, framed = 4;
+    double left = least, right = least;
+    const int sides = int(it.frame.left) + int(it.frame.right);
+    const double spare = it.rect.width() - 2 * least - textWidth;
+    if (sides > 0 && spare > 0) {
+        const double extra = std::min(framed - least, spare / sides);
+        left += it.frame.left ? extra : 0;
+        right += it.frame.right ? extra : 0;
+    }
+    return it.rect.adjusted(left, 1, -right, -1);
+}
+
 namespace {
 
 // The pen of lines and frames. Each is one straight segment, where the join
@@ -405,8 +419,8 @@ private:
         flags |= it.vAlign == VAlign::Center ? Qt::AlignVCenter : it.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
         if (it.wordWrap)
             flags |= Qt::TextWordWrap;
-        const QRectF r = it.rect.adjusted(2, 1, -2, -1);
         ShapedText& s = it.font.underline ? m_none : shaped(m_fonts[size_t(fi)], it.text);
+        const QRectF r = textArea(it, s.width);
         // A text that wraps, or that the painter would lay out otherwise,
         // goes through the painter's own routine.
         if (!s.oneLine || (it.wordWrap && s.width > std::max(0.0, r.width()))) {

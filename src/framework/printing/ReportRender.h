@@ -15,6 +15,11 @@ namespace printing {
 // ("黑体", "宋体", ...) are mapped to the installed CJK families.
 QFont qtFont(const Font& f);
 
+// Where an object's text of the given width is laid out: a side with a
+// frame line keeps the text up to 4 units from it (at least 2, as far as
+// the text leaves room), a side without one 2 units.
+QRectF textArea(const PreparedItem& it, double textWidth);
+
 // Draws one page with its top left corner at the painter's origin, at
 // `scale` device pixels per screen unit.
 void renderPage(QPainter& p, const PreparedPage& page, double scale);

@@ -7,11 +7,26 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 using namespace printing;
 
 namespace {
+
+// The width of a text, for its padding: one line's on the device, 0 for
+// what the painter lays out itself.
+double naturalWidth(const PreparedItem& it, QPaintDevice* device)
+{
+    for (const QChar c : it.text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9c || u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
+            return 0;
+    }
+    if (it.font.underline)
+        return 0;
+    return QFontMetricsF(qtFont(it.font), device).horizontalAdvance(it.text);
+}
 
 void drawPlainly(QPainter& p, const PreparedPage& page, double scale)
 {
@@ -37,7 +52,7 @@ void drawPlainly(QPainter& p, const PreparedPage& page, double scale)
         flags |= it.vAlign == VAlign::Center ? Qt::AlignVCenter : it.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
         if (it.wordWrap)
             flags |= Qt::TextWordWrap;
-        p.drawText(r.adjusted(2, 1, -2, -1), flags, it.text);
+        p.drawText(textArea(it, naturalWidth(it, p.device())), flags, it.text);
         if (it.frame.any()) {
             pen(it.frame.width);
             if (it.frame.top) p.drawLine(r.topLeft(), r.topRight());
@@ -179,5 +194,35 @@ TEST(Render, APagePaintsAsEveryItemDrawnPlainly)
         EXPECT_EQ(stray, 0) << "scale " << scale;
         if (stray && qEnvironmentVariableIsSet("ERP_RENDER_DIFF"))
             marks.save(qEnvironmentVariable("ERP_RENDER_DIFF") + QStringLiteral("-marks.png"));
+    }
+}
+
+// A figure in a table cell keeps a padding from the cell's frame lines, up
+// to 4 units as far as it leaves room (never less than 2); a side without
+// a line keeps 2.
+TEST(Render, TextKeepsAPaddingFromTheFrameLinesOfItsCell)
+{
+    const struct {
+        const char* what;
+        double cellWidth, textWidth;
+        Frame frame;
+        double left, right;   // room kept on either side
+    } cases[] = {
+        { "room to spare", 60, 40, Frame::all(), 4, 4 },
+        { "tight", 48, 40, Frame::all(), 4, 4 },
+        { "tighter", 46, 40, Frame::all(), 3, 3 },
+        { "too wide", 38, 40, Frame::all(), 2, 2 },
+        { "a line on the right only", 60, 40, Frame{ false, true, true, true }, 2, 4 },
+        { "no lines (a title)", 60, 40, Frame{}, 2, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreparedItem it;
+        it.rect = QRectF(100, 50, c.cellWidth, 20);
+        it.frame = c.frame;
+        const QRectF area = textArea(it, c.textWidth);
+        EXPECT_DOUBLE_EQ(area.left() - it.rect.left(), c.left);
+        EXPECT_DOUBLE_EQ(it.rect.right() - area.right(), c.right);
+        EXPECT_DOUBLE_EQ(area.top() - it.rect.top(), 1);
     }
 }
