@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -563,6 +564,51 @@ private:
     int shrunk(int size) const { return shrunkBy(size, m_fontShrink); }
 };
 
+// The text of a title line that is a gap and one text ("Space(310)+[销售
+// 汇总]", "Space(255)+Company"): the line meant to stand in the middle.
+// Null for every other line.
+QString centredTitle(const QString& line, const QString& company)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*space\\(\\s*\\d+\\s*\\)\\s*\\+\\s*(\\[[^\\]]*\\]|company)\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch())
+        return {};
+    const QString item = m.captured(1);
+    return item.startsWith(QLatin1Char('[')) ? item.mid(1, item.size() - 2) : company;
+}
+
+// Puts the header's title objects in the middle of the table of the
+// column header below them (of the page when it has no columns), each as
+// wide as the table or its text, whichever is wider, inside the page.
+void centreOverTable(ReportPage& pg, const std::vector<std::pair<size_t, QString>>& titles)
+{
+    Band* header = pg.band(BandType::PageHeader);
+    const Band* columns = pg.band(BandType::ColumnHeader);
+    if (!header)
+        return;
+    const double room = pg.contentWidth();
+    double left = room, right = 0;
+    if (columns) {
+        for (const ReportObject& o : columns->objects) {
+            left = std::min(left, o.left);
+            right = std::max(right, o.left + o.width);
+        }
+    }
+    if (right <= left) {
+        left = 0;
+        right = room;
+    }
+    for (const auto& [index, text] : titles) {
+        ReportObject& o = header->objects[index];
+        const double w = std::min(room, std::max(right - left, textWidth(text, o.font) + 8));
+        o.left = std::clamp((left + right - w) / 2, 0.0, room - w);
+        o.width = w;
+        o.autoWidth = false;
+        o.hAlign = HAlign::Center;
+    }
+}
+
 bool fieldListReady(core::TDM& dm, const QString& n)
 {
     const auto& list = dm.print.cdsPrintField;
@@ -626,15 +672,22 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
     auto font = [](const TitleFont& f) { return fontOf(f.FontName, f.FontSize, colorFromText(f.FontColor)); };
     Band& header = *pg.band(BandType::PageHeader);
     double y = 0, h = 0;
+    std::vector<std::pair<size_t, QString>> titles;   // object of a centred title line, its text
+    auto titleLine = [&](const QString& line, const TitleFont& f) {
+        const size_t first = header.objects.size();
+        b.AddTitleLine(header, y, h, line, font(f));
+        if (const QString text = centredTitle(line, dm.CompanyName); !text.isNull() && header.objects.size() == first + 1)
+            titles.emplace_back(first, text);
+    };
     if (!s.ATS_0.isEmpty()) {
         y += h;
         h = s.AT.Height;
-        b.AddTitleLine(header, y, h, s.ATS_0, font(s.AT));
+        titleLine(s.ATS_0, s.AT);
     }
     if (!s.BTS_0.isEmpty()) {
         y += h;
         h = s.BT.Height;
-        b.AddTitleLine(header, y, h, s.BTS_0, font(s.BT));
+        titleLine(s.BTS_0, s.BT);
     }
     y += h;
     bool headerLines = false;
@@ -686,6 +739,11 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
     } else {
         b.addDatasetColumns(t, x, plan);
     }
+    // The gap before the company and the report title centres them over a
+    // portrait page; over a turned page they would sit left of the table's
+    // centre, so there they are centred over the table.
+    if (page.landscape)
+        centreOverTable(pg, titles);
 }
 
 // Loads a design from the bytes of a ReportTable row or a file.

@@ -481,3 +481,35 @@ TEST_F(PrintFixture, ACodeColumnPrintsAsTheWindowShowsIt)
         EXPECT_EQ(print().rowTexts(0, BandType::MasterData, 0), shown);
     }
 }
+
+// A list too wide for a portrait page prints turned; the company and the
+// report title, set a gap in from the left for the portrait page, stand
+// over the middle of the table there too.
+TEST_F(PrintFixture, OnATurnedPageTheTitlesStandOverTheMiddleOfTheTable)
+{
+    db::Dataset list;
+    for (int i = 1; i <= 8; ++i) {
+        db::FieldDef& f = list.addField(QStringLiteral("Col%1").arg(i), db::FieldType::String, 30);
+        f.displayLabel = QStringLiteral("列%1").arg(i);
+        f.displayWidth = 10;
+    }
+    list.createDataset();
+    list.append();
+    for (int i = 1; i <= 8; ++i)
+        list.setValue(QStringLiteral("Col%1").arg(i), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    list.post();
+    dm.print.dsPrintItem = &list;
+    const PreparedReport& r = print();
+    ASSERT_FALSE(r.pages.empty());
+    ASSERT_GT(r.pages[0].width, r.pages[0].height);
+    const auto header = r.texts(0, BandType::ColumnHeader);
+    ASSERT_EQ(header.size(), 8u);
+    const double middle = (header.front()->rect.left() + header.back()->rect.right()) / 2;
+    for (const QString& title : { dm.CompanyName, dm.form.ReportName }) {
+        SCOPED_TRACE(title.toStdString());
+        const PreparedItem* item = itemWithText(r, 0, BandType::PageHeader, title);
+        ASSERT_TRUE(item);
+        EXPECT_NEAR(item->rect.center().x(), middle, 1);
+        EXPECT_EQ(item->hAlign, HAlign::Center);
+    }
+}
