@@ -207,25 +207,7 @@ public:
             t.header->objects.push_back(o);
         }
         QString formula = formulaText.trimmed();
-        DisplayFormat format;
-        const qsizetype slash = formula.indexOf(QLatin1Char('/'));
-        if (slash >= 0) {
-            QString f = formula.mid(slash + 1);
-            bool whole = false;
-            const int decimals = f.toInt(&whole);
-            if (whole)
-                f = QStringLiteral("%2.") + QString::number(decimals) + QStringLiteral("f");
-            format.format = f;
-            formula = formula.left(slash);
-            format.kind = kind == 1 ? FormatKind::Number : kind == 2 ? FormatKind::DateTime
-                : kind == 3                                         ? FormatKind::Boolean
-                                                                    : FormatKind::Text;
-        }
-        // Without a format of its own a number prints with the decimals the
-        // window shows it with (the 价格/金额小数点 of the parameters).
-        if (format.format.isEmpty() && !field.isEmpty() && (kind == 0 || kind == 1))
-            if (const db::Dataset* ds = m_dm.print.dsPrintItem; ds && ds->hasField(field))
-                format = fieldNumberFormat(ds->field(field));
+        const DisplayFormat format = columnFormat(kind, formula, field);
         const bool wrapData = wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
         const HAlign h = alignOf(align);
         if (t.data) {
@@ -269,6 +251,62 @@ public:
         if (t.total)
             sumCell(t.total, false);
         return w;
+    }
+
+    // The print format of a column's data and sums, from the part of its
+    // formula after "/"; formula is left with the part before it.
+    DisplayFormat columnFormat(int kind, QString& formula, const QString& field) const
+    {
+        DisplayFormat format;
+        const qsizetype slash = formula.indexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            QString f = formula.mid(slash + 1);
+            bool whole = false;
+            const int decimals = f.toInt(&whole);
+            if (whole)
+                f = QStringLiteral("%2.") + QString::number(decimals) + QStringLiteral("f");
+            format.format = f;
+            formula = formula.left(slash);
+            format.kind = kind == 1 ? FormatKind::Number : kind == 2 ? FormatKind::DateTime
+                : kind == 3                                         ? FormatKind::Boolean
+                                                                    : FormatKind::Text;
+        }
+        // Without a format of its own a number prints with the decimals the
+        // window shows it with (the 价格/金额小数点 of the parameters).
+        if (format.format.isEmpty() && !field.isEmpty() && (kind == 0 || kind == 1))
+            if (const db::Dataset* ds = m_dm.print.dsPrintItem; ds && ds->hasField(field))
+                format = fieldNumberFormat(ds->field(field));
+        return format;
+    }
+
+    // The width a column of the field list needs for its caption, its
+    // widest value (a text up to the limit of fittedWidth) and its sum,
+    // with the padding a cell keeps.
+    double columnNeed(const QString& caption, const QString& field, int kind, const QString& formulaText) const
+    {
+        const SpecialLayout& sp = m_rules.special;
+        QString formula = formulaText.trimmed();
+        const DisplayFormat format = columnFormat(kind, formula, field);
+        const Font sums = fontOf(sp.SumFontName, sp.SumFontSize);
+        double widest = std::max(textWidth(caption.trimmed(), fontOf(sp.NameFontName, sp.NameFontSize)),
+                                 formula.startsWith(QLatin1Char('[')) ? textWidth(formula.mid(1, formula.size() - 2), sums) : 0.0);
+        const db::Dataset* ds = m_dm.print.dsPrintItem;
+        if (ds && !field.isEmpty() && ds->active() && ds->hasField(field)) {
+            const db::FieldDef& f = ds->field(field);
+            const bool number = f.type == db::FieldType::Float || f.type == db::FieldType::Integer;
+            const Font data = fontOf(sp.DataFontName, sp.DataFontSize);
+            double values = 0, sum = 0;
+            const int rows = std::min(ds->recordCount(), 500);
+            for (int r = 0; r < rows; ++r) {
+                const QVariant v = ds->valueAt(r, field);
+                sum += number ? v.toDouble() : 0;
+                values = std::max(values, textWidth(formatValue(v, format), data));
+            }
+            widest = std::max(widest, f.type == db::FieldType::String ? std::min(values, 232.0) : values);
+            if (number && formula.compare(QStringLiteral("Sum"), Qt::CaseInsensitive) == 0)
+                widest = std::max(widest, textWidth(formatValue(sum, format), sums));
+        }
+        return std::ceil(widest + 8);
     }
 
     struct SizeItem {
@@ -398,6 +436,58 @@ public:
             double& s;
             ~Reset() { s = 1; }
         } reset{ m_scale }, resetText{ m_textScale };
+        // Narrowed (or shown narrow), a column could lose digits of its
+        // widest figure or its sum: it takes the width it needs from the
+        // columns that have more than they need.
+        std::vector<double> widths(size_t(list.recordCount()), 0), needs(widths.size(), 0);
+        double short_ = 0, spare = 0;
+        for (int r = 0; r < list.recordCount(); ++r) {
+            const QString field = list.valueAt(r, QStringLiteral("FieldName")).toString();
+            const QString caption = list.valueAt(r, QStringLiteral("DispName")).toString();
+            if (isSizeMarker(caption, field))
+                continue;
+            const size_t i = size_t(r);
+            widths[i] = std::floor(fittedWidth(field, list.valueAt(r, QStringLiteral("Width")).toInt())
+                                   * (isTextField(field) ? m_textScale : m_scale));
+            needs[i] = columnNeed(caption, field, list.valueAt(r, QStringLiteral("Kind")).toInt(),
+                                  list.valueAt(r, QStringLiteral("Expr")).toString());
+            short_ += std::max(0.0, needs[i] - widths[i]);
+            spare += std::max(0.0, widths[i] - needs[i]);
+        }
+        if (short_ > 0) {
+            const double given = t.room > 0 ? std::min(short_, spare) : short_;
+            double added = 0;
+            for (size_t i = 0; i < widths.size(); ++i) {
+                if (needs[i] > widths[i]) {
+                    const double more = std::floor((needs[i] - widths[i]) * given / short_);
+                    widths[i] += more;
+                    added += more;
+                }
+            }
+            // Taken from the others alike, whole units, the largest spare
+            // giving the units left over.
+            if (t.room > 0 && added > 0) {
+                std::vector<std::pair<double, size_t>> left;
+                for (size_t i = 0; i < widths.size(); ++i) {
+                    if (widths[i] <= needs[i])
+                        continue;
+                    const double over = widths[i] - needs[i];
+                    const double less = std::floor(over * added / spare);
+                    widths[i] -= less;
+                    added -= less;
+                    left.emplace_back(over - less, i);
+                }
+                std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                for (const auto& [over, i] : left) {
+                    if (added <= 0)
+                        break;
+                    if (over >= 1) {
+                        widths[i] -= 1;
+                        added -= 1;
+                    }
+                }
+            }
+        }
         for (int r = 0; r < list.recordCount(); ++r) {
             const QString field = list.valueAt(r, QStringLiteral("FieldName")).toString();
             const QString caption = list.valueAt(r, QStringLiteral("DispName")).toString();
@@ -405,10 +495,7 @@ public:
             if (isSizeMarker(caption, field))
                 x += AddSizeColumns(t, x, leastOf(expr));
             else
-                x += AddColumn(t, x,
-                               std::floor(fittedWidth(field, list.valueAt(r, QStringLiteral("Width")).toInt())
-                                          * (isTextField(field) ? m_textScale : m_scale)),
-                               caption,
+                x += AddColumn(t, x, widths[size_t(r)], caption,
                                list.valueAt(r, QStringLiteral("Kind")).toInt(), expr,
                                list.valueAt(r, QStringLiteral("Wrap")).toString(),
                                list.valueAt(r, QStringLiteral("Align")).toString(), field);

@@ -9,6 +9,7 @@
 #include "framework/printing/FastReportPrint.h"
 #include "framework/printing/ReportFunctions.h"
 #include "framework/printing/ReportRender.h"
+#include "fixtures/PrintCapture.h"
 #include "fixtures/SalesDb.h"
 #include "framework/GetBase1.h"
 #include "sales/Delivery.h"
@@ -965,6 +966,43 @@ TEST_F(DeliveryPrintTest, PricesAndAmountsPrintWithTheDecimalsSetAndThePdfReadsA
                                  QStringLiteral("发货人"), QStringLiteral("结算方式"), QStringLiteral("大写"),
                                  QStringLiteral("第1页") })
         EXPECT_TRUE(extracted.contains(want)) << want.toStdString() << " not in the PDF's text:\n" << extracted.toStdString();
+}
+
+// A note whose amounts are wider than the grid shows its 金额 column: the
+// column takes the width its figures and its total need from columns that
+// have more than they need, and every figure keeps a padding from its
+// cell's lines (1,450.00 never touches a line, 14500.00 loses no digit).
+TEST_F(DeliveryPrintTest, EveryPrintedFigureKeepsAPaddingFromItsCellsLines)
+{
+    dm().sys.PricePoint = 2;
+    dm().sys.MoneyPoint = 2;
+    o = insertOrder("L1", "D240305-001", 1,
+                    { { "A100", 500, 29, { { "Size38", 200 }, { "Size40", 300 } } }, { "B200", 50, 29, { { "Size39", 50 } } } });
+    openNote();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    form->AdoMaster.setValue(QStringLiteral("SizeTypeNO"), QStringLiteral("01"));
+    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F240305-01"));
+    pick("bbGetMX", "ProductID", { o[0], o[1] });
+    save();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(pages.shown.size(), 1u);
+    const printing::PreparedReport& r = pages.shown.front();
+    const int money = int(r.rowTexts(0, printing::BandType::ColumnHeader).indexOf(QStringLiteral("金额")));
+    ASSERT_GE(money, 0);
+    QStringList amounts{ r.rowTexts(0, printing::BandType::ReportSummary).value(money) };
+    for (int row = 0; row < 2; ++row)
+        amounts << r.rowTexts(0, printing::BandType::MasterData, row).value(money);
+    amounts.sort();
+    EXPECT_EQ(amounts, (QStringList{ "1450.00", "14500.00", "15950.00" }));
+    for (const printing::BandType band : { printing::BandType::MasterData, printing::BandType::ReportSummary })
+        for (const printing::PreparedItem* i : r.texts(0, band))
+            if (i->frame.left && i->frame.right)
+                EXPECT_GE(i->rect.width() - printing::textWidth(i->text, i->font), 8) << i->text.toStdString();
+    const double right = r.pages[0].width - 10 * printing::kUnitsPerMM;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        EXPECT_LE(i->rect.right(), right + 0.5) << i->text.toStdString();
+    testsupport::keepPdf(r, QStringLiteral("销售发货单-金额"));
 }
 
 } // namespace
