@@ -796,8 +796,12 @@ protected:
     // both 男鞋 unless B200 is given another type.
     void sizedNote(const QString& typeOfB200 = {})
     {
-        o = insertOrder("L1", "D240305-001", 1,
-                        { { "A100", 5, 25, { { "Size38", 2 }, { "Size40", 3 } } }, { "B200", 4, 30, { { "Size39", 4 } } } });
+        savedNote({ { "A100", 5, 25, { { "Size38", 2 }, { "Size40", 3 } } }, { "B200", 4, 30, { { "Size39", 4 } } } }, typeOfB200);
+    }
+    // A saved note of the two lines of an order of A100 and B200.
+    void savedNote(const QList<testsupport::OrderLineRow>& lines, const QString& typeOfB200 = {})
+    {
+        o = insertOrder("L1", "D240305-001", 1, lines);
         if (!typeOfB200.isEmpty())
             conn().exec(QStringLiteral("UPDATE Order_Item SET Type = :t WHERE ProductNO = 'B200'"),
                         { { QStringLiteral("t"), typeOfB200 } });
@@ -976,15 +980,7 @@ TEST_F(DeliveryPrintTest, EveryPrintedFigureKeepsAPaddingFromItsCellsLines)
 {
     dm().sys.PricePoint = 2;
     dm().sys.MoneyPoint = 2;
-    o = insertOrder("L1", "D240305-001", 1,
-                    { { "A100", 500, 29, { { "Size38", 200 }, { "Size40", 300 } } }, { "B200", 50, 29, { { "Size39", 50 } } } });
-    openNote();
-    ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
-    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
-    form->AdoMaster.setValue(QStringLiteral("SizeTypeNO"), QStringLiteral("01"));
-    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F240305-01"));
-    pick("bbGetMX", "ProductID", { o[0], o[1] });
-    save();
+    savedNote({ { "A100", 500, 29, { { "Size38", 200 }, { "Size40", 300 } } }, { "B200", 50, 29, { { "Size39", 50 } } } });
     ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
     ASSERT_EQ(pages.shown.size(), 1u);
     const printing::PreparedReport& r = pages.shown.front();
