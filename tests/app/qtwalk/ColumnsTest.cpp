@@ -155,6 +155,13 @@ TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
                           { QStringLiteral("ProviderName"), QStringLiteral("鸿达皮革") },
                           { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
           } },
+        { "销售管理(&S)", "销售退货管理", "returns",
+          [](qtwalk::Desktop& d) {
+              addRow(d, { { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+                          { QStringLiteral("ProductNO"), QStringLiteral("A100") },
+                          { QStringLiteral("Qty"), QStringLiteral("2") },
+                          { QStringLiteral("Price"), QStringLiteral("1234.5") } });
+          } },
         { "财务管理(&F)", "其他应收款", "other-receivables",
           [](qtwalk::Desktop& d) {
               addRow(d, { { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
