@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
@@ -200,4 +201,29 @@ TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
         d.screenshot(shot + QStringLiteral("-edit"));
         d.click(QStringLiteral("取消"));
     }
+}
+
+// 收款单管理: a width the clerk gave a column and stored (保存列设置) is the
+// width the window opens with next time, beside the others as they were.
+TEST(Columns, StoredWidthsComeBackWhenTheReceiptsOpenAgain)
+{
+    qtwalk::Desktop d(kSizes);
+    seed(d, 10, 20);
+    const QString menu = QStringLiteral("财务管理(&F)"), item = QStringLiteral("收款单管理");
+    d.open(menu, item);
+    addRow(d, { { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
+                { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+                { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
+    d.click(QStringLiteral("保存"));
+    framework::DBGrid* g = d.lines();
+    // As the clerk drags the title's edge, then 设置显示列 → 保存列设置.
+    g->view()->horizontalHeader()->resizeSection(g->model()->columnOf(QStringLiteral("Customer")), 200);
+    g->saveLayout();
+    const QMap<QString, int> stored = qtwalk::Desktop::widths(g);
+    ASSERT_EQ(stored.value(QStringLiteral("Customer")), 200);
+    ASSERT_TRUE(d.close()) << d.where().toStdString();
+    d.open(menu, item);
+    const QString moved = qtwalk::Desktop::widthChanges(stored, qtwalk::Desktop::widths(d.lines()));
+    EXPECT_TRUE(moved.isEmpty()) << moved.toStdString() << " " << d.where().toStdString();
+    d.screenshot(QStringLiteral("receipts-stored-widths-opened-again"));
 }
