@@ -178,6 +178,7 @@ private:
     QList<SortMark> m_sortMarks;
     GridLayout m_layout;                 // the layout on the screen
     QSet<QString> m_unmeasured;          // columns (lower case) opened on no rows
+    QSet<QString> m_justOpened;          // columns (lower case) measured as the dataset opened, before the window's after-open step
     QString m_iniPath;
     QString m_reportName;
     int m_frozenCount = 0;

@@ -98,6 +98,11 @@ void DBGrid::applyLayout(const GridLayout& layout)
 {
     m_applying = true;
     QHeaderView* header = m_view->horizontalHeader();
+    // Columns measured as their dataset opened were measured before the
+    // window named and formatted them (the after-open step comes after the
+    // grid hears of the rows): the window's first layout measures them again,
+    // by the titles and texts the clerk sees, as a save or refresh would.
+    const QSet<QString> justOpened = std::exchange(m_justOpened, {});
     int target = 0;
     for (const GridLayoutColumn& c : layout.columns) {
         const int logical = m_model->columnOf(c.field);
@@ -108,13 +113,26 @@ void DBGrid::applyLayout(const GridLayout& layout)
             header->moveSection(from, target);
         m_view->setColumnHidden(logical, !c.visible);
         if (c.visible)
-            m_view->setColumnWidth(logical, c.width > 0 ? c.width : openedWidth(c.field, logical));
+            m_view->setColumnWidth(logical, c.width > 0                            ? c.width
+                                            : justOpened.contains(c.field.toLower()) ? defaultWidth(logical)
+                                                                                     : openedWidth(c.field, logical));
         ++target;
     }
     m_frozenCount = qMax(0, layout.frozenCols);
     m_applying = false;
     m_layout = currentLayout();
     m_layout.sections = layout.sections;
+    // A column hidden for now shows later at the width the layout gives it,
+    // or, measured as it opened, at the width its title and texts need.
+    for (GridLayoutColumn& c : m_layout.columns) {
+        if (c.visible)
+            continue;
+        const int given = layout.indexOf(c.field);
+        if (given >= 0 && layout.columns.at(given).width > 0)
+            c.width = layout.columns.at(given).width;
+        else if (justOpened.contains(c.field.toLower()))
+            c.width = defaultWidth(m_model->columnOf(c.field));
+    }
     updateFrozen();
     updateFooters();
 }
@@ -122,6 +140,7 @@ void DBGrid::applyLayout(const GridLayout& layout)
 void DBGrid::onModelReset()
 {
     const db::Dataset* ds = dataset();
+    m_justOpened.clear();
     if (!ds)
         return;
     // A dataset closed to be read again (after a save, a refresh, the next
@@ -158,7 +177,7 @@ void DBGrid::onModelReset()
         if (rows && !m_unmeasured.isEmpty()) {
             for (GridLayoutColumn& c : keep.columns) {
                 const int logical = m_model->columnOf(c.field);
-                if (c.visible && logical >= 0 && m_unmeasured.contains(c.field.toLower()))
+                if (logical >= 0 && m_unmeasured.contains(c.field.toLower()))
                     c.width = qMax(c.width, defaultWidth(logical));
             }
             m_unmeasured.clear();
@@ -173,6 +192,8 @@ void DBGrid::onModelReset()
         }
         designed.sections = m_layout.sections;
         applyLayout(designed);
+        for (const GridLayoutColumn& c : designed.columns)
+            m_justOpened.insert(c.field.toLower());
     }
     syncCurrentFromDataset(ds->currentRow());
     layoutFilterRow();

@@ -210,16 +210,6 @@ TEST(ClerkKeys, RowsMarkedWithCtrlOrShiftAreAuditedAndUnaudited)
 
 namespace {
 
-// The widths of the shown columns of a grid, by field.
-QMap<QString, int> widths(framework::DBGrid* g)
-{
-    QMap<QString, int> out;
-    for (int c = 0; c < g->model()->columnCount(); ++c)
-        if (!g->view()->isColumnHidden(c))
-            out.insert(g->model()->fieldName(c), g->view()->columnWidth(c));
-    return out;
-}
-
 QString differences(const QMap<QString, int>& before, const QMap<QString, int>& after)
 {
     QStringList out;
@@ -247,12 +237,12 @@ TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
     auto* splitter = d.window()->widget()->findChild<QSplitter*>(QStringLiteral("Splitter1"));
     ASSERT_NE(splitter, nullptr);
     const QList<int> panes = splitter->sizes();
-    const QMap<QString, int> lines = widths(g);
+    const QMap<QString, int> lines = qtwalk::Desktop::widths(g);
     d.screenshot(QStringLiteral("order-before-save"));
     d.click(QStringLiteral("保存"));
     ASSERT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 1) << d.where().toStdString();
     QApplication::processEvents();
     d.screenshot(QStringLiteral("order-after-save"));
     EXPECT_EQ(splitter->sizes(), panes) << d.where().toStdString();
-    EXPECT_EQ(differences(lines, widths(g)), QString()) << d.where().toStdString();
+    EXPECT_EQ(differences(lines, qtwalk::Desktop::widths(g)), QString()) << d.where().toStdString();
 }

@@ -414,6 +414,24 @@ framework::DBGrid* Desktop::grid(const QString& objectName) const
     return m_window ? m_window->widget()->findChild<framework::DBGrid*>(objectName) : nullptr;
 }
 
+QMap<QString, int> Desktop::widths(framework::DBGrid* g)
+{
+    QMap<QString, int> out;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (!g->view()->isColumnHidden(c))
+            out.insert(g->model()->fieldName(c), g->view()->columnWidth(c));
+    return out;
+}
+
+QString Desktop::widthChanges(const QMap<QString, int>& before, const QMap<QString, int>& after)
+{
+    QStringList out;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.contains(it.key()) && after.value(it.key()) != it.value())
+            out << QStringLiteral("%1 %2→%3").arg(it.key()).arg(it.value()).arg(after.value(it.key()));
+    return out.join(QStringLiteral(", "));
+}
+
 QStringList Desktop::titles(framework::DBGrid* g)
 {
     QStringList out;

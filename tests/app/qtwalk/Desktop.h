@@ -22,6 +22,7 @@
 #include "fixtures/ModuleDb.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -109,6 +110,11 @@ public:
     framework::DBGrid* grid(const QString& objectName) const;
     // Column titles of the grid as shown (hidden columns left out).
     static QStringList titles(framework::DBGrid* g);
+    // The widths of the grid's shown columns, by field.
+    static QMap<QString, int> widths(framework::DBGrid* g);
+    // How the widths of the columns shown in both differ ("Qty 60→82, ..."),
+    // empty when none moved.
+    static QString widthChanges(const QMap<QString, int>& before, const QMap<QString, int>& after);
     // Clicks the cell, types text into it and presses Enter.
     void typeCell(framework::DBGrid* g, int row, const QString& field, const QString& text);
     // Clicks the button in the cell.

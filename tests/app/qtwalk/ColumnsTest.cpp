@@ -1,0 +1,229 @@
+// Columns where the clerk saw them, at the real windows (qtwalk::Desktop):
+// a bill saved keeps its lines in view beside the bill list, and every
+// window shows its columns at the same widths whether it opened empty or on
+// stored rows, in browse and in 修改, after 保存 and when opened again. Each
+// test starts from a new database; what it writes into the database
+// directly is what its windows need beforehand.
+
+#include "Desktop.h"
+
+#include "core/DataModule.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QList<QPair<QString, QString>> kSizes = { { "Size01", "35" }, { "Size02", "36" }, { "Size03", "37" },
+                                                { "Size04", "38" }, { "Size05", "39" }, { "Size06", "40" } };
+
+int count(qtwalk::Desktop& d, const QString& sql)
+{
+    return d.db().conn().scalar(sql).toInt();
+}
+
+// A customer and a supplier, the product A100, the size type 01 (35-40) and
+// an audited order of A100 with a quantity in every size: size k holds
+// k × perSize pairs, at the price given.
+void seed(qtwalk::Desktop& d, int perSize, double price)
+{
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('产品类型', '01', '女鞋'), "
+                          "('计量单位', '01', '双')"));
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO ProvidersType (TypeNO, TypeName) VALUES ('1', '皮料')"));
+    c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, TypeNO, State) VALUES (1, '鸿达皮革', 'HDPG', '1', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Product (ListNO, Customer, ProductNO, TypeID, Unit, Price, State) "
+                          "VALUES ('P1', '华南鞋业', 'A100', 0, '双', :p, 0)"),
+           { { QStringLiteral("p"), price } });
+    c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
+                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, "
+                          "SizeTypeNO, Create_Date) VALUES ('O1', 'D261212-001', 1, 1, '华南鞋业', 1, '华南鞋业', 1, '01', :d)"),
+           { { QStringLiteral("d"), d.db().clock.now().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price, Size01, Size02, Size03, Size04, "
+                          "Size05, Size06) VALUES ('O1', 'A100', '女鞋', '双', :q, :p, :s1, :s2, :s3, :s4, :s5, :s6)"),
+           { { QStringLiteral("q"), 21 * perSize },
+             { QStringLiteral("p"), price },
+             { QStringLiteral("s1"), perSize },
+             { QStringLiteral("s2"), 2 * perSize },
+             { QStringLiteral("s3"), 3 * perSize },
+             { QStringLiteral("s4"), 4 * perSize },
+             { QStringLiteral("s5"), 5 * perSize },
+             { QStringLiteral("s6"), 6 * perSize } });
+}
+
+// 新建 with sizes of type 01, the order's line taken through the picker
+// of the button and the title given.
+void takeTheOrder(qtwalk::Desktop& d, const QString& picker)
+{
+    d.click(QStringLiteral("新建"));
+    d.tick(QStringLiteral("尺码"), true);
+    d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+    d.expectDialog(picker, [](QDialog& p) { qtwalk::Desktop::tickRows(p, QStringLiteral("ProductNO"), { QStringLiteral("A100") }); });
+    d.click(QStringLiteral("选取订单明细..."));
+}
+
+// 新增 on a list of one row a line: the row's cells typed as field, text pairs.
+void addRow(qtwalk::Desktop& d, const QList<QPair<QString, QString>>& cells)
+{
+    d.click(QStringLiteral("新增"));
+    framework::DBGrid* g = d.lines();
+    const int row = g->model()->rowCount() - 1;
+    for (const auto& [field, text] : cells)
+        d.typeCell(g, row, field, text);
+}
+
+} // namespace
+
+// 销售发货管理 at the usual size of the window: after 保存 the bill list
+// keeps its pane, and the sizes from 37 and 金额 are in view without the
+// scroll bar.
+TEST(Columns, DeliveryNoteShowsItsSizesAndAmountAfterASave)
+{
+    qtwalk::Desktop d(kSizes);
+    seed(d, 10, 20);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理"));
+    takeTheOrder(d, QStringLiteral("选取订单未发明细"));
+    auto* splitter = d.window()->widget()->findChild<QSplitter*>(QStringLiteral("Splitter1"));
+    ASSERT_NE(splitter, nullptr);
+    const QList<int> panes = splitter->sizes();
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, QStringLiteral("SELECT SUM(Size06) FROM Sale_Item")), 60) << d.where().toStdString();
+    QApplication::processEvents();
+    d.screenshot(QStringLiteral("delivery-note-after-save"));
+    EXPECT_EQ(splitter->sizes(), panes) << d.where().toStdString();
+    framework::DBGrid* g = d.lines();
+    QTableView* v = g->view();
+    for (const char* field : { "Size03", "Size04", "Size05", "Size06", "Money" }) {
+        const QRect cell = v->visualRect(v->model()->index(0, g->model()->columnOf(QLatin1String(field))));
+        EXPECT_TRUE(cell.isValid() && cell.right() < v->viewport()->width())
+            << field << " ends at " << cell.right() << " in lines " << v->viewport()->width() << " px wide";
+    }
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0) << d.where().toStdString();
+}
+
+namespace {
+
+struct WindowCase {
+    const char* menu;
+    const char* item;
+    const char* shot;   // name of its screenshots
+    std::function<void(qtwalk::Desktop&)> makeOne;   // in the window opened empty, a bill or row saved by 保存
+};
+
+} // namespace
+
+// Bills and lists: the widths a window shows after its first 保存 (it
+// opened on no rows) are the widths of 修改, of the next 保存, of the
+// window opened again on the stored rows and of 修改 there.
+TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
+{
+    const QList<WindowCase> cases = {
+        { "生产管理(&P)", "生产指令单", "production-order",
+          [](qtwalk::Desktop& d) { takeTheOrder(d, QStringLiteral("选取订单未投明细")); } },
+        { "销售管理(&S)", "销售发货管理", "delivery-note",
+          [](qtwalk::Desktop& d) { takeTheOrder(d, QStringLiteral("选取订单未发明细")); } },
+        { "销售管理(&S)", "销售订单管理", "sales-order",
+          [](qtwalk::Desktop& d) {
+              d.click(QStringLiteral("新建"));
+              d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+              d.click(QStringLiteral("增行"));
+              d.expectDialog(QStringLiteral("产品资料"), [](QDialog& p) {
+                  qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100"));
+              });
+              d.pressCell(d.lines(), 0, QStringLiteral("ProductNO"));
+              d.typeCell(d.lines(), 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+              d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("1200"));
+          } },
+        { "财务管理(&F)", "收款单管理", "receipts",
+          [](qtwalk::Desktop& d) {
+              addRow(d, { { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
+                          { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+                          { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
+          } },
+        { "财务管理(&F)", "付款单管理", "payments",
+          [](qtwalk::Desktop& d) {
+              addRow(d, { { QStringLiteral("BillNO"), QStringLiteral("FK0001") },
+                          { QStringLiteral("ProviderName"), QStringLiteral("鸿达皮革") },
+                          { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
+          } },
+        { "销售管理(&S)", "销售退货管理", "returns",
+          [](qtwalk::Desktop& d) {
+              addRow(d, { { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+                          { QStringLiteral("ProductNO"), QStringLiteral("A100") },
+                          { QStringLiteral("Qty"), QStringLiteral("2") },
+                          { QStringLiteral("Price"), QStringLiteral("1234.5") } });
+          } },
+        { "财务管理(&F)", "其他应收款", "other-receivables",
+          [](qtwalk::Desktop& d) {
+              addRow(d, { { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+                          { QStringLiteral("Money"), QStringLiteral("14400") } });
+          } },
+    };
+    for (const WindowCase& w : cases) {
+        SCOPED_TRACE(w.item);
+        // Four-figure sizes and prices: texts wider than their titles.
+        qtwalk::Desktop d(kSizes);
+        seed(d, 1000, 1234.5);
+        const QString menu = QString::fromUtf8(w.menu), item = QString::fromUtf8(w.item), shot = QString::fromUtf8(w.shot);
+        d.open(menu, item);
+        w.makeOne(d);
+        d.click(QStringLiteral("保存"));
+        d.expectNothingPending();
+        const QMap<QString, int> saved = qtwalk::Desktop::widths(d.lines());
+        ASSERT_FALSE(saved.isEmpty()) << d.where().toStdString();
+        const auto expectSaved = [&](const QString& now) {
+            QApplication::processEvents();
+            const QString moved = qtwalk::Desktop::widthChanges(saved, qtwalk::Desktop::widths(d.lines()));
+            EXPECT_TRUE(moved.isEmpty()) << now.toStdString() << ": " << moved.toStdString() << " " << d.where().toStdString();
+        };
+        d.step(QStringLiteral("修改, 保存"));
+        d.click(QStringLiteral("修改"));
+        expectSaved(QStringLiteral("修改"));
+        d.click(QStringLiteral("保存"));
+        expectSaved(QStringLiteral("保存"));
+        d.step(QStringLiteral("open the window again on the stored rows, 修改"));
+        ASSERT_TRUE(d.close()) << d.where().toStdString();
+        d.open(menu, item);
+        expectSaved(QStringLiteral("opened again"));
+        d.screenshot(shot + QStringLiteral("-opened-again"));
+        d.click(QStringLiteral("修改"));
+        expectSaved(QStringLiteral("修改 after opening again"));
+        d.screenshot(shot + QStringLiteral("-edit"));
+        d.click(QStringLiteral("取消"));
+    }
+}
+
+// 收款单管理: a width the clerk gave a column and stored (保存列设置) is the
+// width the window opens with next time, beside the others as they were.
+TEST(Columns, StoredWidthsComeBackWhenTheReceiptsOpenAgain)
+{
+    qtwalk::Desktop d(kSizes);
+    seed(d, 10, 20);
+    const QString menu = QStringLiteral("财务管理(&F)"), item = QStringLiteral("收款单管理");
+    d.open(menu, item);
+    addRow(d, { { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
+                { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+                { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
+    d.click(QStringLiteral("保存"));
+    framework::DBGrid* g = d.lines();
+    // As the clerk drags the title's edge, then 设置显示列 → 保存列设置.
+    g->view()->horizontalHeader()->resizeSection(g->model()->columnOf(QStringLiteral("Customer")), 200);
+    g->saveLayout();
+    const QMap<QString, int> stored = qtwalk::Desktop::widths(g);
+    ASSERT_EQ(stored.value(QStringLiteral("Customer")), 200);
+    ASSERT_TRUE(d.close()) << d.where().toStdString();
+    d.open(menu, item);
+    const QString moved = qtwalk::Desktop::widthChanges(stored, qtwalk::Desktop::widths(d.lines()));
+    EXPECT_TRUE(moved.isEmpty()) << moved.toStdString() << " " << d.where().toStdString();
+    d.screenshot(QStringLiteral("receipts-stored-widths-opened-again"));
+}
