@@ -3,7 +3,11 @@
 #include "core/ServiceUtil.h"
 #include "db/Dataset.h"
 
+#include <QHash>
+#include <QPair>
 #include <QRandomGenerator>
+
+#include <mutex>
 
 namespace core {
 
@@ -177,10 +181,25 @@ QString FormatBillDate(const QString& pattern, const QDate& date)
     return out;
 }
 
-QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, const QString& extraCondition,
-                   const QString& suffix)
+namespace {
+
+struct BillNOSeries {
+    QString prefix, datePattern, extraCondition, suffix;
+    QString proposed;   // the number last proposed
+};
+
+// The last proposal per workstation and master table. Workstations of one
+// process (tests) run on threads of their own.
+std::mutex g_seriesLock;
+QHash<QPair<const TDM*, QString>, BillNOSeries> g_series;
+
+QString nextOfSeries(TDM& dm, const BillNOSeries& series)
 {
     const QString table = dm.form.MasterTable;
+    const QString& prefix = series.prefix;
+    const QString& datePattern = series.datePattern;
+    const QString& extraCondition = series.extraCondition;
+    const QString& suffix = series.suffix;
     checkIdentifier(table);
     db::Connection& c = dm.conn();
     QString candidate;
@@ -201,6 +220,31 @@ QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, c
         candidate = last.isValid() && !last.isNull() ? last.toString() : QString();
     }
     return IncrementTrailingNumber(candidate);
+}
+
+} // namespace
+
+QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, const QString& extraCondition,
+                   const QString& suffix)
+{
+    BillNOSeries series{ prefix, datePattern, extraCondition, suffix, {} };
+    series.proposed = nextOfSeries(dm, series);
+    const std::lock_guard<std::mutex> hold(g_seriesLock);
+    g_series.insert({ &dm, dm.form.MasterTable.toLower() }, series);
+    return series.proposed;
+}
+
+QString NextBillNOInstead(TDM& dm, const QString& number)
+{
+    BillNOSeries series;
+    {
+        const std::lock_guard<std::mutex> hold(g_seriesLock);
+        const auto it = g_series.constFind({ &dm, dm.form.MasterTable.toLower() });
+        if (it == g_series.cend() || number.isEmpty() || it.value().proposed != number)
+            return {};
+        series = it.value();
+    }
+    return nextOfSeries(dm, series);
 }
 
 QString IncrementTrailingNumber(const QString& text)
