@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <mutex>
 
 namespace core {
@@ -185,13 +186,16 @@ namespace {
 
 struct BillNOSeries {
     QString prefix, datePattern, extraCondition, suffix;
-    QString proposed;   // the number last proposed
+    QString proposed;   // the number proposed
 };
 
-// The last proposal per workstation and master table. Workstations of one
-// process (tests) run on threads of their own.
+// The latest proposals per workstation and master table, newest last: a
+// few, as several windows of one table (issue, sale and return of
+// materials) may each hold a new bill on one workstation. Workstations of
+// one process (tests) run on threads of their own.
+constexpr int kProposalsKept = 8;
 std::mutex g_seriesLock;
-QHash<QPair<const TDM*, QString>, BillNOSeries> g_series;
+QHash<QPair<const TDM*, QString>, QList<BillNOSeries>> g_series;
 
 QString nextOfSeries(TDM& dm, const BillNOSeries& series)
 {
@@ -229,20 +233,31 @@ QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, c
 {
     BillNOSeries series{ prefix, datePattern, extraCondition, suffix, {} };
     series.proposed = nextOfSeries(dm, series);
+    if (series.proposed.isEmpty())
+        return series.proposed;
     const std::lock_guard<std::mutex> hold(g_seriesLock);
-    g_series.insert({ &dm, dm.form.MasterTable.toLower() }, series);
+    QList<BillNOSeries>& kept = g_series[{ &dm, dm.form.MasterTable.toLower() }];
+    kept.removeIf([&](const BillNOSeries& s) { return s.proposed == series.proposed; });
+    if (kept.size() >= kProposalsKept)
+        kept.removeFirst();
+    kept.append(series);
     return series.proposed;
 }
 
 QString NextBillNOInstead(TDM& dm, const QString& number)
 {
+    if (number.isEmpty())
+        return {};
     BillNOSeries series;
     {
         const std::lock_guard<std::mutex> hold(g_seriesLock);
         const auto it = g_series.constFind({ &dm, dm.form.MasterTable.toLower() });
-        if (it == g_series.cend() || number.isEmpty() || it.value().proposed != number)
+        if (it == g_series.cend())
             return {};
-        series = it.value();
+        const auto found = std::find_if(it->crbegin(), it->crend(), [&](const BillNOSeries& s) { return s.proposed == number; });
+        if (found == it->crend())
+            return {};
+        series = *found;
     }
     return nextOfSeries(dm, series);
 }

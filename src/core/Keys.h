@@ -57,7 +57,7 @@ void ResetCountersBeforeToday(TDM& dm);
 QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, const QString& extraCondition,
                    const QString& suffix);
 
-// When number is the one NextBillNO last proposed for dm.form.MasterTable on
+// When number is one NextBillNO lately proposed for dm.form.MasterTable on
 // this workstation, the number the same series proposes now (another
 // workstation may have saved the proposed one meanwhile); empty for any
 // other number, such as one the clerk typed.
