@@ -4,6 +4,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "db/EveryRow.h"
 #include "db/NullMath.h"
 #include "db/StaleRowError.h"
 #include "framework/ToolForm.h"
@@ -506,6 +507,9 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
         t.rollback();
         return refusal;
     }
+    // Every line, those the grid's filter row hides too: each is booked, and
+    // the clerk is told only of lines that differ from what the window held.
+    const db::EveryRow everyLine(AdoItem);
     const QHash<qint64, QVariantList> shown = countedAsShown();
     reopenForBill(AdoItem);
     if (AdoItem.isEmpty()) {

@@ -264,6 +264,8 @@ TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
 // B's window shows m1 counted 90; A changed it to 95 on its workstation
 // meanwhile. B's audit books the 95 stored, says so with the figures booked,
 // and B's window shows them; a sheet as shown is audited without a word.
+// B's filter row shows m1 only: m2 (counted as shown, its book since raised
+// by 10) is booked all the same, and not told of.
 TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
 {
     const QDate day(2024, 3, 20);
@@ -283,6 +285,9 @@ TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
         a.AdoItem.post();
         ASSERT_TRUE(saved(a));
     }
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 15), { { 2, 10, {}, 3.0 } });
+    b->AdoItem.setGridFilter([](const db::Dataset& ds, int) { return ds.asInt(QStringLiteral("GoodsNO")) == 1; });
+    ASSERT_EQ(b->AdoItem.recordCount(), 1);
     ASSERT_TRUE(b->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
     ASSERT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("FactQty")), 90);
     prompter()
@@ -296,6 +301,10 @@ TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
     ASSERT_TRUE(b->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
     EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("FactQty")), 95);
     EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("PLQty")), -5);
+    EXPECT_DOUBLE_EQ(conn().scalar(QStringLiteral("SELECT PLQty FROM GoodsCheck_Item WHERE ListNO = :l AND GoodsNO = 2"),
+                                   { { QStringLiteral("l"), listNO } })
+                         .toDouble(),
+                     -10);
 
     auto c = stockTaking(day.addDays(1), { { 2, 98 } });
     audit(*c);   // as shown: only the question
