@@ -52,6 +52,21 @@ struct TwoWorkstations : ::testing::Test, Outside {
         return f.AdoMaster.asString(QStringLiteral("ListNO"));
     }
 
+    // On another workstation: the stock-taking listNO in 修改, changed and saved.
+    void changeSheetElsewhere(const QString& listNO, const std::function<void(materials::TfrmGoodsCheck&)>& change)
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        materials::TfrmGoodsCheck f(w.dm);
+        f.open();
+        ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+        f.bbEditClick();
+        change(f);
+        f.bbSaveClick();
+        ASSERT_FALSE(f.editing());
+    }
+
     void dropIssue(const QString& listNO)
     {
         for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master" })
@@ -215,18 +230,7 @@ TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
     auto a = stockTaking(day, { { 1, 95 } });
     const QString listNO = a->AdoMaster.asString(QStringLiteral("ListNO"));
-    {
-        testsupport::Workstation w(l.mdb, 1);
-        testsupport::ScriptedPrompter other;
-        w.dm.prompter = &other;
-        materials::TfrmGoodsCheck b(w.dm);
-        b.open();
-        ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
-        b.bbEditClick();
-        countLine(b, 2, 90.0);
-        b.bbSaveClick();
-        ASSERT_FALSE(b.editing());
-    }
+    changeSheetElsewhere(listNO, [](materials::TfrmGoodsCheck& b) { countLine(b, 2, 90.0); });
     l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 10), { { 1, 20, {}, 2.0 }, { 2, 20, {}, 3.0 } },
                false, {}, 1);
     ASSERT_EQ(a->AdoItem.recordCount(), 1);   // A never read m2
@@ -272,19 +276,11 @@ TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
     auto b = stockTaking(day, { { 1, 90 }, { 2, 100 } });
     const QString listNO = b->AdoMaster.asString(QStringLiteral("ListNO"));
-    {
-        testsupport::Workstation w(l.mdb, 1);
-        testsupport::ScriptedPrompter other;
-        w.dm.prompter = &other;
-        materials::TfrmGoodsCheck a(w.dm);
-        a.open();
-        ASSERT_TRUE(a.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
-        a.bbEditClick();
+    changeSheetElsewhere(listNO, [](materials::TfrmGoodsCheck& a) {
         ASSERT_TRUE(a.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
         a.AdoItem.setValue(QStringLiteral("FactQty"), 95.0);
         a.AdoItem.post();
-        ASSERT_TRUE(saved(a));
-    }
+    });
     l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 15), { { 2, 10, {}, 3.0 } });
     b->AdoItem.setGridFilter([](const db::Dataset& ds, int) { return ds.asInt(QStringLiteral("GoodsNO")) == 1; });
     ASSERT_EQ(b->AdoItem.recordCount(), 1);
