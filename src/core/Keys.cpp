@@ -187,12 +187,19 @@ namespace {
 struct BillNOSeries {
     QString prefix, datePattern, extraCondition, suffix;
     QString proposed;   // the number proposed
+
+    bool sameSeries(const BillNOSeries& o) const
+    {
+        return prefix == o.prefix && datePattern == o.datePattern && extraCondition == o.extraCondition && suffix == o.suffix;
+    }
 };
 
-// The latest proposals per workstation and master table, newest last: a
-// few, as several windows of one table (issue, sale and return of
-// materials) may each hold a new bill on one workstation. Workstations of
-// one process (tests) run on threads of their own.
+// The latest proposal of each series per workstation and master table,
+// newest last: several windows of one table (issue, sale and return of
+// materials) may each hold a new bill on one workstation. A series' newer
+// proposal replaces its older one, which was saved or given up: typed again
+// by hand, that number is the clerk's. Workstations of one process (tests)
+// run on threads of their own.
 constexpr int kProposalsKept = 8;
 std::mutex g_seriesLock;
 QHash<QPair<const TDM*, QString>, QList<BillNOSeries>> g_series;
@@ -237,7 +244,7 @@ QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, c
         return series.proposed;
     const std::lock_guard<std::mutex> hold(g_seriesLock);
     QList<BillNOSeries>& kept = g_series[{ &dm, dm.form.MasterTable.toLower() }];
-    kept.removeIf([&](const BillNOSeries& s) { return s.proposed == series.proposed; });
+    kept.removeIf([&](const BillNOSeries& s) { return s.sameSeries(series) || s.proposed == series.proposed; });
     if (kept.size() >= kProposalsKept)
         kept.removeFirst();
     kept.append(series);
