@@ -3,7 +3,12 @@
 #include "core/ServiceUtil.h"
 #include "db/Dataset.h"
 
+#include <QHash>
+#include <QPair>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <mutex>
 
 namespace core {
 
@@ -177,10 +182,35 @@ QString FormatBillDate(const QString& pattern, const QDate& date)
     return out;
 }
 
-QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, const QString& extraCondition,
-                   const QString& suffix)
+namespace {
+
+struct BillNOSeries {
+    QString prefix, datePattern, extraCondition, suffix;
+    QString proposed;   // the number proposed
+
+    bool sameSeries(const BillNOSeries& o) const
+    {
+        return prefix == o.prefix && datePattern == o.datePattern && extraCondition == o.extraCondition && suffix == o.suffix;
+    }
+};
+
+// The latest proposal of each series per workstation and master table,
+// newest last: several windows of one table (issue, sale and return of
+// materials) may each hold a new bill on one workstation. A series' newer
+// proposal replaces its older one, which was saved or given up: typed again
+// by hand, that number is the clerk's. Workstations of one process (tests)
+// run on threads of their own.
+constexpr int kProposalsKept = 8;
+std::mutex g_seriesLock;
+QHash<QPair<const TDM*, QString>, QList<BillNOSeries>> g_series;
+
+QString nextOfSeries(TDM& dm, const BillNOSeries& series)
 {
     const QString table = dm.form.MasterTable;
+    const QString& prefix = series.prefix;
+    const QString& datePattern = series.datePattern;
+    const QString& extraCondition = series.extraCondition;
+    const QString& suffix = series.suffix;
     checkIdentifier(table);
     db::Connection& c = dm.conn();
     QString candidate;
@@ -201,6 +231,42 @@ QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, c
         candidate = last.isValid() && !last.isNull() ? last.toString() : QString();
     }
     return IncrementTrailingNumber(candidate);
+}
+
+} // namespace
+
+QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, const QString& extraCondition,
+                   const QString& suffix)
+{
+    BillNOSeries series{ prefix, datePattern, extraCondition, suffix, {} };
+    series.proposed = nextOfSeries(dm, series);
+    if (series.proposed.isEmpty())
+        return series.proposed;
+    const std::lock_guard<std::mutex> hold(g_seriesLock);
+    QList<BillNOSeries>& kept = g_series[{ &dm, dm.form.MasterTable.toLower() }];
+    kept.removeIf([&](const BillNOSeries& s) { return s.sameSeries(series) || s.proposed == series.proposed; });
+    if (kept.size() >= kProposalsKept)
+        kept.removeFirst();
+    kept.append(series);
+    return series.proposed;
+}
+
+QString NextBillNOInstead(TDM& dm, const QString& number)
+{
+    if (number.isEmpty())
+        return {};
+    BillNOSeries series;
+    {
+        const std::lock_guard<std::mutex> hold(g_seriesLock);
+        const auto it = g_series.constFind({ &dm, dm.form.MasterTable.toLower() });
+        if (it == g_series.cend())
+            return {};
+        const auto found = std::find_if(it->crbegin(), it->crend(), [&](const BillNOSeries& s) { return s.proposed == number; });
+        if (found == it->crend())
+            return {};
+        series = *found;
+    }
+    return nextOfSeries(dm, series);
 }
 
 QString IncrementTrailingNumber(const QString& text)

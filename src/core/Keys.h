@@ -57,6 +57,12 @@ void ResetCountersBeforeToday(TDM& dm);
 QString NextBillNO(TDM& dm, const QString& prefix, const QString& datePattern, const QString& extraCondition,
                    const QString& suffix);
 
+// When number is one NextBillNO lately proposed for dm.form.MasterTable on
+// this workstation, the number the same series proposes now (another
+// workstation may have saved the proposed one meanwhile); empty for any
+// other number, such as one the clerk typed.
+QString NextBillNOInstead(TDM& dm, const QString& number);
+
 // prefix + date formatted by a pattern whose "yyyy", "yy", "mm" and "dd" are
 // replaced and whose other letters are copied.
 QString FormatBillDate(const QString& pattern, const QDate& date);

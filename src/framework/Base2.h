@@ -29,7 +29,8 @@
 // a lock that a second workstation saving the same number of the same table
 // waits for (framework/LockedSave.h), so of two workstations saving one
 // number at once the second is refused with the uniqueness message and keeps
-// its edits. 保存 and the close question's Yes go through it; a window with
+// its edits; a new bill still holding the number the program proposed takes
+// its series' next free number instead and says so. 保存 and the close question's Yes go through it; a window with
 // a save of its own (further rows written with the bill, a series per bill
 // type) calls saveUnique() with its writer and condition instead of testing
 // and writing in two steps.
@@ -267,7 +268,9 @@ public:
     // this bill's number in dm.form.BillKeyField (extraCondition, an SQL line
     // such as "AND SaleType='A'", narrows it to a series), then write(),
     // then commit. A taken number: the uniqueness message, nothing written,
-    // false. An error rolls back and passes on; either way the bill stays in
+    // false; but a new bill under the number core::NextBillNO proposed takes
+    // the series' next free number (found and locked in the transaction) and
+    // is told so after the commit. An error rolls back and passes on; either way the bill stays in
     // editing with its edits. true: written (the caller reloads).
     // furtherTest, when given, runs after the uniqueness test inside the
     // same transaction and lock (checks that must see what others saved

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 #include <list>
+#include <optional>
 #include <utility>
 
 namespace framework {
@@ -69,6 +70,41 @@ void TfrmBase2::writeBill()
     AdoMaster.applyUpdates(masterTableName(), { kListNO });
 }
 
+namespace {
+
+// A new bill under the number the program proposed, which another
+// workstation saved meanwhile: the series' next number free now, taken into
+// the header under a save lock of its own (inside the save's transaction),
+// and the number it replaced; nothing for a number the clerk typed.
+struct FreeNumber {
+    QString taken, instead;
+};
+
+std::optional<FreeNumber> takeNextFreeNumber(core::TDM& dm, db::Dataset& header, const QString& table,
+                                             const QString& number, const QString& listNO, const QString& extraCondition)
+{
+    const QString key = dm.form.BillKeyField;
+    if (key.isEmpty() || !header.hasField(key))
+        return std::nullopt;
+    QString candidate = core::NextBillNOInstead(dm, number);
+    // The series' next may be the same or taken too (numbers typed into the
+    // series by hand, "-1000" after "-999" in text order): the numbers
+    // after it, a few.
+    if (candidate == number)
+        candidate = core::IncrementTrailingNumber(candidate);
+    for (int tries = 0; tries < 20 && !candidate.isEmpty(); ++tries) {
+        LockForSave(dm.conn(), table, { candidate });
+        if (!core::CheckUniqueValue(dm, candidate, listNO, extraCondition)) {
+            header.setValue(key, candidate, true);
+            return FreeNumber{ number, candidate };
+        }
+        candidate = core::IncrementTrailingNumber(candidate);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& extraCondition,
                            const std::function<QString()>& furtherTest)
 {
@@ -106,6 +142,13 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     // audited.
     const int refusedState = billIsAudited() ? -1 : 1;
     m_linesAsWritten = false;
+    std::optional<FreeNumber> renumbered;
+    // A save that does not land keeps the number the clerk saw.
+    const auto keepNumber = [&] {
+        if (renumbered && AdoMaster.active() && !AdoMaster.isEmpty())
+            AdoMaster.setValue(m_dm.form.BillKeyField, renumbered->taken, true);
+        renumbered.reset();
+    };
     bool limitRefused = false;
     bool useRefused = false;
     auto stayInEditing = [this, wasEditing] {
@@ -126,8 +169,11 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
                     if (!state.isEmpty())
                         return state;
                 }
-                if (core::CheckUniqueValue(m_dm, number, listNO, extraCondition))
-                    return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+                if (core::CheckUniqueValue(m_dm, number, listNO, extraCondition)) {
+                    renumbered = stored ? std::nullopt : takeNextFreeNumber(m_dm, AdoMaster, table, number, listNO, extraCondition);
+                    if (!renumbered)
+                        return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
+                }
                 const QString gone = m_namedFields.refusal(m_dm.conn());
                 if (!gone.isEmpty())
                     return gone;
@@ -157,11 +203,17 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
     } catch (...) {
         // The rollback put the cached changes back; the bill stays in
         // editing so the user can correct it and save again.
+        keepNumber();
         stayInEditing();
         throw;
     }
-    if (refusal.isEmpty())
+    if (refusal.isEmpty()) {
+        if (renumbered)
+            m_dm.prompt().info(QStringLiteral("单据编号“%1”已被其他单据使用，本单已改用下一个编号“%2”保存。")
+                                   .arg(renumbered->taken, renumbered->instead));
         return true;
+    }
+    keepNumber();
     stayInEditing();
     // Shown only now: the lock is gone, the other workstation is not kept
     // waiting behind a message box.

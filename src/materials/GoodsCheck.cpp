@@ -4,6 +4,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "db/EveryRow.h"
 #include "db/NullMath.h"
 #include "db/StaleRowError.h"
 #include "framework/ToolForm.h"
@@ -409,6 +410,51 @@ void TfrmGoodsCheck::RefreshBookStock()
     });
 }
 
+QHash<qint64, QVariantList> TfrmGoodsCheck::countedAsShown()
+{
+    QHash<qint64, QVariantList> shown;
+    if (!AdoItem.active())
+        return shown;
+    const auto sizes = core::SizeList(dm());
+    for (int r = 0; r < AdoItem.recordCount(); ++r) {
+        QVariantList counted{ AdoItem.valueAt(r, QStringLiteral("GoodsNO")).toInt(), AdoItem.valueAt(r, kFactQty).toDouble() };
+        for (const auto& s : sizes)
+            counted << (AdoItem.hasField(s.first) ? AdoItem.valueAt(r, s.first).toDouble() : 0.0);
+        shown.insert(AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong(), counted);
+    }
+    return shown;
+}
+
+QString TfrmGoodsCheck::bookedOtherwiseThanShown(const QHash<qint64, QVariantList>& shown)
+{
+    const QHash<qint64, QVariantList> stored = countedAsShown();
+    const auto figure = [](const QVariant& v) { return QString::number(v.toDouble(), 'g', 12); };
+    QStringList lines;
+    for (int r = 0; r < AdoItem.recordCount(); ++r) {
+        const qint64 id = AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong();
+        const auto was = shown.constFind(id);
+        if (was != shown.cend() && was.value() == stored.value(id))
+            continue;
+        QString line = QStringLiteral("物料[") + AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString() + QStringLiteral("] ")
+            + (AdoItem.hasField(QStringLiteral("GoodsName")) ? AdoItem.valueAt(r, QStringLiteral("GoodsName")).toString() : QString())
+            + QStringLiteral("：实盘数量 ") + figure(AdoItem.valueAt(r, kFactQty));
+        line += was == shown.cend() ? QStringLiteral("（本窗口没有这一行）")
+                                    : QStringLiteral("（本窗口显示 ") + figure(was.value().at(1)) + QStringLiteral("）");
+        line += QStringLiteral("，账面数量 ") + figure(AdoItem.valueAt(r, kOriginalQty)) + QStringLiteral("，盈亏数量 ")
+            + figure(AdoItem.valueAt(r, kPLQty));
+        lines << line;
+    }
+    int removed = 0;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        removed += stored.contains(it.key()) ? 0 : 1;
+    if (removed > 0)
+        lines << QStringLiteral("本窗口显示的 %1 行已在其他工作站删除，没有记账。").arg(removed);
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("该盘点单已被其他工作站修改，审核按保存的盘点数据记账：\n") + lines.join(QLatin1Char('\n'))
+        + QStringLiteral("\n窗口已显示审核后的盘点数据。");
+}
+
 QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
 {
     core::TDM& d = dm();
@@ -461,12 +507,17 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
         t.rollback();
         return refusal;
     }
+    // Every line, those the grid's filter row hides too: each is booked, and
+    // the clerk is told only of lines that differ from what the window held.
+    const db::EveryRow everyLine(AdoItem);
+    const QHash<qint64, QVariantList> shown = countedAsShown();
     reopenForBill(AdoItem);
     if (AdoItem.isEmpty()) {
         t.rollback();
         return QStringLiteral("本单据中没有明细数据，不能进行审核！");
     }
     RefreshBookStock();
+    m_bookedOtherwise = bookedOtherwiseThanShown(shown);
     AdoItem.applyUpdates(ItemTable);
     c.exec(QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
     c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET Checker = :u, State = 1, Check_Date = :n WHERE ListNO = :l"),
@@ -497,9 +548,12 @@ void TfrmGoodsCheck::bbCheckupClick()
     const QString listNO = currentListNO();
     QString refusal;
     core::Icon icon = core::Icon::Information;
+    m_bookedOtherwise.clear();
+    bool audited = false;
     try {
         const framework::ScopeExit hold = holdReload();
         refusal = writeAudit(icon);
+        audited = refusal.isEmpty();
     } catch (const db::StaleRowError&) {
         // Rolled back: the sheet stays unaudited as the other workstation left it.
         refusal = QStringLiteral("该盘点单已被其他工作站修改，没有审核。请刷新后再审核！");
@@ -521,6 +575,9 @@ void TfrmGoodsCheck::bbCheckupClick()
         AdoMaster.first();
     LoadBillDetail();
     UpdateBillButtons(editing());
+    // Told once the sheet shows what was booked.
+    if (audited && !m_bookedOtherwise.isEmpty())
+        info(m_bookedOtherwise, core::Icon::Warning);
 }
 
 void TfrmGoodsCheck::bbReCheckupClick()

@@ -66,6 +66,13 @@ private:
     // and the audit written. The refusal (icon: how to show it), nothing
     // written; empty: audited.
     QString writeAudit(core::Icon& icon);
+    // The counted figures of the lines as this window shows them, by line.
+    QHash<qint64, QVariantList> countedAsShown();
+    // After the book: the lines the stored sheet counts otherwise than
+    // shown (changed, added or removed on another workstation) with the
+    // figures the audit booked; empty when the sheet is as shown.
+    QString bookedOtherwiseThanShown(const QHash<qint64, QVariantList>& shown);
+    QString m_bookedOtherwise;
     QString m_bookDepot;
     QDate m_bookDay;
     void info(const QString& text, core::Icon icon = core::Icon::Information);

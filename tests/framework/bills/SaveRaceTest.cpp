@@ -1,8 +1,10 @@
 // Two workstations that both pressed 新建 save the same bill number at the
-// same moment: the second waits for the first, then is refused with the
-// uniqueness message and keeps its edits. Workstation B runs on a thread of
-// its own (a connection belongs to the thread that opened it) and presses
-// 保存 while A is inside its save transaction.
+// same moment: the second waits for the first. Left as the program proposed
+// it, the second bill takes the next free number and the clerk is told; a
+// number both typed by hand is refused with the uniqueness message and the
+// bill keeps its edits. Workstation B runs on a thread of its own (a
+// connection belongs to the thread that opened it) and presses 保存 while A
+// is inside its save transaction.
 
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
@@ -57,13 +59,16 @@ struct Outcome {
     QStringList messages;
     bool editing = false;
     int lines = 0;
+    QString billNO;   // in B's header after its save
 };
 
 // Workstation B, from its first connection to its save.
 class SecondWorkstation {
 public:
-    explicit SecondWorkstation(const testsupport::TestDatabase& tdb)
-        : m_thread([this, &tdb] { run(tdb); })
+    // byHand: the number B types over the one proposed; empty: B leaves it.
+    // expected: a part of the one message B's save shows.
+    SecondWorkstation(const testsupport::TestDatabase& tdb, const QString& byHand, const QString& expected)
+        : m_byHand(byHand), m_expected(expected), m_thread([this, &tdb] { run(tdb); })
     {
     }
     ~SecondWorkstation()
@@ -101,21 +106,25 @@ private:
             TestBillForm form(dm);
             form.open();
             typeBill(form, QStringLiteral("乙"), "G-02");
+            if (!m_byHand.isEmpty())
+                form.AdoMaster.setValue(QStringLiteral("BillNO"), m_byHand);
             Typed t{ form.AdoMaster.asString(QStringLiteral("BillNO")), form.AdoMaster.asString(QStringLiteral("ListNO")) };
             if (conn->dialect().isPostgres())
                 t.backendPid = conn->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
             m_typed.set_value(t);
             m_go.get_future().wait();
-            prompter.expectMessage(QStringLiteral("单据编号必须唯一"));
+            prompter.expectMessage(m_expected);
             form.runTool(QStringLiteral("bbSave"));
             out.messages = prompter.messageTexts();
             out.editing = form.editing();
             out.lines = form.AdoItem.recordCount();
+            out.billNO = form.AdoMaster.asString(QStringLiteral("BillNO"));
         }
         dm.ADOConnection1 = nullptr;
         m_done.set_value(out);
     }
 
+    QString m_byHand, m_expected;
     std::promise<Typed> m_typed;
     std::promise<void> m_go;
     bool m_pressed = false;
@@ -144,44 +153,72 @@ void awaitFinishedOrWaiting(SecondWorkstation& b, db::Connection* watcher, qint6
 
 TEST(SaveRace, TwoWorkstationsSavingTheSameNewNumberAtOnceSaveItOnce)
 {
-    testsupport::ModuleDb mdb(false);
-    testsupport::installTestBillTables(mdb.conn());
-    testsupport::grantModuleRights(mdb.conn(), mdb.dm.CurrentUserId, TestBillForm::ModuleNo, QStringLiteral("1111111111"));
-    testsupport::ScriptedPrompter prompter;
-    mdb.dm.prompter = &prompter;
-    mdb.clock.set(kMorning);
-    std::unique_ptr<db::Connection> watcher;
-    if (mdb.conn().dialect().isPostgres())
-        watcher = mdb.tdb.openAnother();
-
-    SecondWorkstation b(mdb.tdb);
-    const Typed theirs = b.typed();
-    HookedBillForm form(mdb.dm);
-    form.open();
-    typeBill(form, QStringLiteral("甲"), "G-01");
-    const QString number = form.AdoMaster.asString(QStringLiteral("BillNO"));
-    ASSERT_EQ(number, QStringLiteral("TB240115-001"));
-    ASSERT_EQ(theirs.billNO, number);   // both were offered the same number
-
-    form.insideSave = [&] {
-        b.pressSave();
-        awaitFinishedOrWaiting(b, watcher.get(), theirs.backendPid);
+    const struct Case {
+        const char* name;
+        QString byHand;   // typed over the proposal on both workstations
+        QString expected;
+        QString bNumber;  // B's bill after its save; empty: not saved
+    } cases[] = {
+        { "the number the program proposed, left as it was", {},
+          QStringLiteral("单据编号“TB240115-001”已被其他单据使用，本单已改用下一个编号“TB240115-002”保存。"),
+          QStringLiteral("TB240115-002") },
+        { "a number typed by hand", QStringLiteral("TB240115-007"),
+          QStringLiteral("单据编号必须唯一，不能重复使用编号 \"TB240115-007\" 。\n请修改后再进行保存操作。"), {} },
     };
-    EXPECT_TRUE(form.runTool(QStringLiteral("bbSave")));
-    EXPECT_TRUE(prompter.messages().isEmpty());
-    EXPECT_FALSE(form.editing());
-    const Outcome out = b.done().get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ModuleDb mdb(false);
+        testsupport::installTestBillTables(mdb.conn());
+        testsupport::grantModuleRights(mdb.conn(), mdb.dm.CurrentUserId, TestBillForm::ModuleNo, QStringLiteral("1111111111"));
+        testsupport::ScriptedPrompter prompter;
+        mdb.dm.prompter = &prompter;
+        mdb.clock.set(kMorning);
+        std::unique_ptr<db::Connection> watcher;
+        if (mdb.conn().dialect().isPostgres())
+            watcher = mdb.tdb.openAnother();
 
-    EXPECT_EQ(mdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE BillNO = :b"),
-                                { { QStringLiteral("b"), number } }).toInt(), 1);
-    EXPECT_EQ(mdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE ListNO = :l"),
-                                { { QStringLiteral("l"), theirs.listNO } }).toInt(), 0);
-    EXPECT_EQ(mdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE ListNO = :l"),
-                                { { QStringLiteral("l"), theirs.listNO } }).toInt(), 0);
-    // B was told why, in the window's words, and still holds its bill.
-    EXPECT_EQ(out.messages, QStringList{ QStringLiteral("单据编号必须唯一，不能重复使用编号 \"TB240115-001\" 。\n请修改后再进行保存操作。") });
-    EXPECT_TRUE(out.editing);
-    EXPECT_EQ(out.lines, 1);
+        SecondWorkstation b(mdb.tdb, c.byHand, c.expected);
+        const Typed theirs = b.typed();
+        HookedBillForm form(mdb.dm);
+        form.open();
+        typeBill(form, QStringLiteral("甲"), "G-01");
+        ASSERT_EQ(form.AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("TB240115-001"));
+        if (!c.byHand.isEmpty())
+            form.AdoMaster.setValue(QStringLiteral("BillNO"), c.byHand);
+        const QString number = form.AdoMaster.asString(QStringLiteral("BillNO"));
+        ASSERT_EQ(theirs.billNO, number);   // both hold the same number
+
+        form.insideSave = [&] {
+            b.pressSave();
+            awaitFinishedOrWaiting(b, watcher.get(), theirs.backendPid);
+        };
+        EXPECT_TRUE(form.runTool(QStringLiteral("bbSave")));
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_FALSE(form.editing());
+        const Outcome out = b.done().get();
+
+        auto count = [&](const QString& sql, const QString& value) {
+            return mdb.conn().scalar(sql, { { QStringLiteral("v"), value } }).toInt();
+        };
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE BillNO = :v"), number), 1);
+        EXPECT_EQ(out.messages, QStringList{ c.expected });
+        if (c.bNumber.isEmpty()) {
+            // B was told why, in the window's words, and still holds its bill.
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE ListNO = :v"), theirs.listNO), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE ListNO = :v"), theirs.listNO), 0);
+            EXPECT_TRUE(out.editing);
+            EXPECT_EQ(out.billNO, number);
+        } else {
+            // B's bill stored whole under the next number, which its window shows.
+            EXPECT_EQ(mdb.conn().scalar(QStringLiteral("SELECT BillNO FROM TestBill_Master WHERE ListNO = :v"),
+                                        { { QStringLiteral("v"), theirs.listNO } }).toString(),
+                      c.bNumber);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE ListNO = :v"), theirs.listNO), 1);
+            EXPECT_FALSE(out.editing);
+            EXPECT_EQ(out.billNO, c.bNumber);
+        }
+        EXPECT_EQ(out.lines, 1);
+    }
 }
 
 } // namespace

@@ -52,6 +52,21 @@ struct TwoWorkstations : ::testing::Test, Outside {
         return f.AdoMaster.asString(QStringLiteral("ListNO"));
     }
 
+    // On another workstation: the stock-taking listNO in 修改, changed and saved.
+    void changeSheetElsewhere(const QString& listNO, const std::function<void(materials::TfrmGoodsCheck&)>& change)
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        materials::TfrmGoodsCheck f(w.dm);
+        f.open();
+        ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+        f.bbEditClick();
+        change(f);
+        f.bbSaveClick();
+        ASSERT_FALSE(f.editing());
+    }
+
     void dropIssue(const QString& listNO)
     {
         for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master" })
@@ -215,22 +230,17 @@ TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
     auto a = stockTaking(day, { { 1, 95 } });
     const QString listNO = a->AdoMaster.asString(QStringLiteral("ListNO"));
-    {
-        testsupport::Workstation w(l.mdb, 1);
-        testsupport::ScriptedPrompter other;
-        w.dm.prompter = &other;
-        materials::TfrmGoodsCheck b(w.dm);
-        b.open();
-        ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
-        b.bbEditClick();
-        countLine(b, 2, 90.0);
-        b.bbSaveClick();
-        ASSERT_FALSE(b.editing());
-    }
+    changeSheetElsewhere(listNO, [](materials::TfrmGoodsCheck& b) { countLine(b, 2, 90.0); });
     l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 10), { { 1, 20, {}, 2.0 }, { 2, 20, {}, 3.0 } },
                false, {}, 1);
     ASSERT_EQ(a->AdoItem.recordCount(), 1);   // A never read m2
-    audit(*a);
+    // A is told, with the figures booked for the line it never saw.
+    prompter()
+        .expectMessage(QStringLiteral("真的要审核"), core::Ok)
+        .expectMessage(QStringLiteral("该盘点单已被其他工作站修改，审核按保存的盘点数据记账：\n"
+                                      "物料[M002] 布料：实盘数量 90（本窗口没有这一行），账面数量 80，盈亏数量 10\n"
+                                      "窗口已显示审核后的盘点数据。"));
+    a->bbCheckupClick();
     EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
     struct Want { int goodsNO; double book, difference, stock; };
     for (const Want& w : { Want { 1, 80, 15, 95 }, Want { 2, 80, 10, 90 } }) {
@@ -253,6 +263,49 @@ TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
               0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 2);
     EXPECT_EQ(a->AdoItem.recordCount(), 2);
+}
+
+// B's window shows m1 counted 90; A changed it to 95 on its workstation
+// meanwhile. B's audit books the 95 stored, says so with the figures booked,
+// and B's window shows them; a sheet as shown is audited without a word.
+// B's filter row shows m1 only: m2 (counted as shown, its book since raised
+// by 10) is booked all the same, and not told of.
+TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
+{
+    const QDate day(2024, 3, 20);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
+    auto b = stockTaking(day, { { 1, 90 }, { 2, 100 } });
+    const QString listNO = b->AdoMaster.asString(QStringLiteral("ListNO"));
+    changeSheetElsewhere(listNO, [](materials::TfrmGoodsCheck& a) {
+        ASSERT_TRUE(a.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+        a.AdoItem.setValue(QStringLiteral("FactQty"), 95.0);
+        a.AdoItem.post();
+    });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 15), { { 2, 10, {}, 3.0 } });
+    b->AdoItem.setGridFilter([](const db::Dataset& ds, int) { return ds.asInt(QStringLiteral("GoodsNO")) == 1; });
+    ASSERT_EQ(b->AdoItem.recordCount(), 1);
+    ASSERT_TRUE(b->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+    ASSERT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("FactQty")), 90);
+    prompter()
+        .expectMessage(QStringLiteral("真的要审核"), core::Ok)
+        .expectMessage(QStringLiteral("该盘点单已被其他工作站修改，审核按保存的盘点数据记账：\n"
+                                      "物料[M001] 牛皮：实盘数量 95（本窗口显示 90），账面数量 100，盈亏数量 -5\n"
+                                      "窗口已显示审核后的盘点数据。"),
+                       core::Ok);
+    b->bbCheckupClick();
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
+    ASSERT_TRUE(b->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+    EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("FactQty")), 95);
+    EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("PLQty")), -5);
+    EXPECT_DOUBLE_EQ(conn().scalar(QStringLiteral("SELECT PLQty FROM GoodsCheck_Item WHERE ListNO = :l AND GoodsNO = 2"),
+                                   { { QStringLiteral("l"), listNO } })
+                         .toDouble(),
+                     -10);
+
+    auto c = stockTaking(day.addDays(1), { { 2, 98 } });
+    audit(*c);   // as shown: only the question
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), c->AdoMaster.asString(QStringLiteral("ListNO"))), 1);
+    EXPECT_EQ(prompter().pending(), 0);
 }
 
 // A receipt of the day of a stock-taking of its material and depot: one

@@ -12,6 +12,7 @@
 #include "materials/GoodsOutTW.h"
 #include "materials/StockModel.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -539,5 +540,55 @@ TEST_F(TwoWorkstations, TwoIssuesOverOneQuotaGroupAtOnceFillItInOrder)
         EXPECT_DOUBLE_EQ(issued(q1), 4);
         EXPECT_DOUBLE_EQ(issued(q2), 6);
         expectConsistent();
+    }
+}
+
+// Two clerks press 新建 on one window at the same moment and are offered the
+// same number; B saves first. A left the number as offered: its save takes
+// the series' next free number and says so, also while another window of the
+// same table holds a new bill of its own on A's workstation.
+TEST_F(TwoWorkstations, ABillWhoseOfferedNumberWasSavedElsewhereTakesTheNextOne)
+{
+    const struct Case {
+        const char* kind;
+        QString master, offered, next;
+        const char* alsoNew;   // the window of the same table with a new bill on A's workstation
+    } cases[] = {
+        { "领料出库", QStringLiteral("GoodsOut_Master"), QStringLiteral("CK240320-001"), QStringLiteral("CK240320-002"), "物料销售" },
+        { "物料调拨", QStringLiteral("GoodsMove_Master"), QStringLiteral("DB240320-01"), QStringLiteral("DB240320-02"), nullptr },
+    };
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto& kinds = outgoingKinds();
+        const auto named = [&](const char* name) {
+            return std::find_if(kinds.cbegin(), kinds.cend(), [&](const OutgoingKind& k) { return QLatin1String(k.name) == QLatin1String(name); });
+        };
+        const auto kind = named(c.kind);
+        ASSERT_NE(kind, kinds.cend());
+        auto a = newBillOn(*kind, l.dm());
+        addOutLine(*a, 1, 10);
+        ASSERT_EQ(a->AdoMaster.asString(QStringLiteral("BillNO")), c.offered);
+        std::unique_ptr<materials::TfrmOutgoingBill> alongside;
+        if (c.alsoNew) {
+            alongside = newBillOn(*named(c.alsoNew), l.dm());
+            ASSERT_NE(alongside->AdoMaster.asString(QStringLiteral("BillNO")), c.offered);
+        }
+        {
+            testsupport::Workstation w(l.mdb, 1);
+            testsupport::ScriptedPrompter other;
+            w.dm.prompter = &other;
+            auto b = newBillOn(*kind, w.dm);
+            addOutLine(*b, 1, 5);
+            ASSERT_EQ(b->AdoMaster.asString(QStringLiteral("BillNO")), c.offered);
+            ASSERT_TRUE(saved(*b));
+        }
+        prompter().expectMessage(QStringLiteral("单据编号“%1”已被其他单据使用，本单已改用下一个编号“%2”保存。").arg(c.offered, c.next));
+        ASSERT_TRUE(saved(*a));
+        EXPECT_EQ(a->AdoMaster.asString(QStringLiteral("BillNO")), c.next);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT BillNO FROM %1 WHERE ListNO = :l").arg(c.master), { { QStringLiteral("l"), listNO(*a) } })
+                      .toString(),
+                  c.next);
+        EXPECT_EQ(prompter().pending(), 0);
     }
 }

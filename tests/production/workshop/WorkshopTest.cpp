@@ -236,13 +236,20 @@ TEST_F(WorkshopTest, ReceiptNumberTakenMeanwhileIsRenumberedOnAsking)
     ASSERT_TRUE(save());
     EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("MR240305-02"));
 
-    // The plan refuses a taken number outright.
+    // The plan asks nothing: the number it proposed, taken, gives way to the
+    // series' next free one, and the clerk is told; a typed one is refused.
     openBill<production::TfrmMakeWs>();
     auditAll(QStringLiteral("MakeWsIn_Master"));
     newBillPickingAll(QStringLiteral("W2"));
-    conn().exec(QStringLiteral("INSERT INTO MakeWs_Master (ListNO, BillNO, WShopNO, State) VALUES ('X8', 'MR240305-01', 'W2', 0)"));
+    conn().exec(QStringLiteral("INSERT INTO MakeWs_Master (ListNO, BillNO, WShopNO, State) VALUES ('X8', 'MR240305-01', 'W2', 0),"
+                               " ('X7', 'MR240305-05', 'W2', 0)"));
+    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("MR240305-05"));
     prompter.expectMessage(QStringLiteral("单据编号必须唯一"));
     EXPECT_FALSE(save());
+    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("MR240305-01"));
+    prompter.expectMessage(QStringLiteral("单据编号“MR240305-01”已被其他单据使用，本单已改用下一个编号“MR240305-06”保存。"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("MR240305-06"));
 }
 
 TEST_F(WorkshopTest, SaveChecksStopWithNothingWritten)

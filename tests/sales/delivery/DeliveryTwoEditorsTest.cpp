@@ -41,6 +41,24 @@ private:
 
 class DeliveryTwoEditors : public testsupport::SalesTest {
 protected:
+    // Plays the picker of action: the order line `line` whole (bbGetMX) or
+    // the summary of its product (bbGetHZ).
+    static void expectPick(testsupport::ScriptedPrompter& to, const char* action, int line)
+    {
+        // The line picker keys its rows by order line, the summary picker by product.
+        const bool byLine = QLatin1String(action) == QLatin1String("bbGetMX");
+        to.expectDialog(QStringLiteral("GetBase1"), [line, byLine](core::DialogForm& f) {
+            auto& p = dynamic_cast<framework::TfrmGetBase1&>(f);
+            p.setFilterText(QLatin1String(sales::TfrmGetOrder::DateBox), QStringLiteral("0"));
+            p.find();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (byLine ? p.AdoGetData.value(QStringLiteral("ProductID")).toInt() == line
+                           : p.AdoGetData.value(QStringLiteral("ProductNO")).toString() == QStringLiteral("A100"))
+                    p.DBGridEh1DblClick();
+            return true;
+        });
+    }
+
     // A saved note of the order line `line` picked whole (action bbGetMX)
     // or as a summary of its product (bbGetHZ).
     void saveNote(const char* action, int line)
@@ -51,18 +69,7 @@ protected:
         note->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
         if (note->AdoMaster.asString(QStringLiteral("BillNO")).isEmpty())
             note->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F1"));
-        // The line picker keys its rows by order line, the summary picker by product.
-        const bool byLine = QLatin1String(action) == QLatin1String("bbGetMX");
-        prompter.expectDialog(QStringLiteral("GetBase1"), [line, byLine](core::DialogForm& f) {
-            auto& p = dynamic_cast<framework::TfrmGetBase1&>(f);
-            p.setFilterText(QLatin1String(sales::TfrmGetOrder::DateBox), QStringLiteral("0"));
-            p.find();
-            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
-                if (byLine ? p.AdoGetData.value(QStringLiteral("ProductID")).toInt() == line
-                           : p.AdoGetData.value(QStringLiteral("ProductNO")).toString() == QStringLiteral("A100"))
-                    p.DBGridEh1DblClick();
-            return true;
-        });
+        expectPick(prompter, action, line);
         ASSERT_TRUE(note->runTool(QLatin1String(action)));
         ASSERT_EQ(note->AdoItem.recordCount(), 1);
         ASSERT_TRUE(note->runTool(QStringLiteral("bbSave")));
@@ -118,6 +125,63 @@ TEST_F(DeliveryTwoEditors, AnUnspreadableSummaryLineIsToldAfterTheSavesLock)
     EXPECT_EQ(watch.openAtMessage, QList<bool>{ false });
     EXPECT_TRUE(note->editing());
     EXPECT_EQ(stored(QStringLiteral("SELECT SUM(Qty) FROM Sale_Detail WHERE ListNO = :l")), 100);
+}
+
+// Two clerks press 新建 at the same moment and are offered the same number
+// of the day's series; B saves first. A left the number as offered: its save
+// takes the series' next free number and says so. The delivery note and the
+// stock-out note number their own tables.
+TEST_F(DeliveryTwoEditors, ANoteWhoseOfferedNumberWasSavedElsewhereTakesTheNextOne)
+{
+    dm().sys.isAutoAddBillNoByDate = true;
+    const int line = insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 100, 5 } }).first();
+    using Open = std::unique_ptr<sales::TfrmSale> (*)(core::TDM&);
+    const struct Kind {
+        const char* name;
+        Open open;
+        QString master;
+    } kinds[] = {
+        { "销售发货单", [](core::TDM& d) { return std::make_unique<sales::TfrmSale>(d); }, QStringLiteral("Sale_Master") },
+        { "销售出库单", [](core::TDM& d) -> std::unique_ptr<sales::TfrmSale> { return std::make_unique<sales::TfrmSaleOut>(d); },
+          QStringLiteral("SaleOut_Master") },
+    };
+    const QString offered = QStringLiteral("20240305-001"), next = QStringLiteral("20240305-002");
+    // A note of the order line picked whole, typed on dm's workstation.
+    const auto typed = [line](const Kind& kind, core::TDM& d, testsupport::ScriptedPrompter& to) {
+        std::unique_ptr<sales::TfrmSale> n = kind.open(d);
+        n->open();
+        EXPECT_TRUE(n->runTool(QStringLiteral("bbAddList")));
+        n->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        expectPick(to, "bbGetMX", line);
+        EXPECT_TRUE(n->runTool(QStringLiteral("bbGetMX")));
+        n->AdoItem.edit();
+        n->AdoItem.setValue(QStringLiteral("Qty"), 10);
+        n->AdoItem.post();
+        return n;
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto a = typed(kind, dm(), prompter);
+        ASSERT_EQ(a->AdoMaster.asString(QStringLiteral("BillNO")), offered);
+        {
+            testsupport::Workstation w(db, 1);
+            testsupport::ScriptedPrompter other;
+            w.dm.prompter = &other;
+            auto b = typed(kind, w.dm, other);
+            ASSERT_EQ(b->AdoMaster.asString(QStringLiteral("BillNO")), offered);
+            ASSERT_TRUE(b->runTool(QStringLiteral("bbSave")));
+            ASSERT_FALSE(b->editing());
+        }
+        prompter.expectMessage(QStringLiteral("单据编号“%1”已被其他单据使用，本单已改用下一个编号“%2”保存。").arg(offered, next));
+        ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(a->editing());
+        EXPECT_EQ(a->AdoMaster.asString(QStringLiteral("BillNO")), next);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT BillNO FROM %1 WHERE ListNO = :l").arg(kind.master),
+                                { { QStringLiteral("l"), a->AdoMaster.asString(QStringLiteral("ListNO")) } })
+                      .toString(),
+                  next);
+        EXPECT_EQ(prompter.pending(), 0);
+    }
 }
 
 } // namespace

@@ -83,10 +83,22 @@ TEST_F(OrderTest, ADuplicateNumberIsRefusedAndNothingIsWritten)
     openOrder();
     typeOrder();
     EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-1000"));
+    // Typed by hand: refused.
+    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("D240305-999"));
     prompter.expectMessage(QStringLiteral("单据编号必须唯一"));
     form->runTool(QStringLiteral("bbSave"));
     EXPECT_EQ(orders(), 2);
     EXPECT_TRUE(form->editing());
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-999"));
+
+    // The number the program proposed, taken already (text order keeps
+    // -999 the highest): the order takes the next free one and says so.
+    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("D240305-1000"));
+    prompter.expectMessage(QStringLiteral("单据编号“D240305-1000”已被其他单据使用，本单已改用下一个编号“D240305-1001”保存。"));
+    form->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(orders(), 3);
+    EXPECT_FALSE(form->editing());
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-1001"));
 }
 
 TEST_F(OrderTest, SaveChecksRunInOrderAndStopWithNothingWritten)
