@@ -302,9 +302,9 @@ TEST(ClerkKeys, KeysTypedAfterARefusedCellOfAListGoOnInThatCell)
     d.click(QStringLiteral("取消"));
 }
 
-// A bill of three lines with the second current: a save refused for the
-// bill as a whole (another workstation saved a bill under its number
-// meanwhile) leaves the second line current, on the order and on both
+// A bill of three lines with the cursor in the second line's 数量: a save
+// refused for the bill as a whole (another workstation saved a bill under
+// its number meanwhile) leaves the cursor there, on the order and on both
 // editions of the delivery note.
 TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
 {
@@ -349,6 +349,7 @@ TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
         d.click(QStringLiteral("保存"));
         d.expectNothingPending();
         EXPECT_EQ(g->view()->currentIndex().row(), 1) << d.where().toStdString();
+        EXPECT_EQ(g->currentField().toStdString(), "Qty") << d.where().toStdString();
         EXPECT_EQ(d.cell(g, g->view()->currentIndex().row(), QStringLiteral("Qty")), QStringLiteral("2")) << d.where().toStdString();
         d.screenshot(QStringLiteral("refused-save-keeps-line-%1").arg(w.softType));
         d.click(QStringLiteral("取消"));
