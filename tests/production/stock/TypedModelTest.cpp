@@ -100,6 +100,21 @@ protected:
         });
     }
 
+    // Opens one of the bills that link typed models, as the main window does.
+    static void openBill(framework::TfrmBase2& form)
+    {
+        if (auto* order = dynamic_cast<sales::TfrmOrder*>(&form))
+            order->open();
+        else if (auto* note = dynamic_cast<sales::TfrmSale*>(&form))
+            note->open();
+        else if (auto* direct = dynamic_cast<sales::TfrmSaleCK*>(&form))
+            direct->open();
+        else if (auto* make = dynamic_cast<production::TfrmMakeBill*>(&form))
+            make->open();
+        else
+            dynamic_cast<production::TfrmProductInBill&>(form).open();
+    }
+
     // P_ID of every line of a table by its model, 0 for none.
     QMap<QString, int> linked(const QString& table)
     {
@@ -147,16 +162,7 @@ TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window);
         std::unique_ptr<framework::TfrmBase2> form(w.make(dm()));
-        if (auto* order = dynamic_cast<sales::TfrmOrder*>(form.get()))
-            order->open();
-        else if (auto* note = dynamic_cast<sales::TfrmSale*>(form.get()))
-            note->open();
-        else if (auto* direct = dynamic_cast<sales::TfrmSaleCK*>(form.get()))
-            direct->open();
-        else if (auto* make = dynamic_cast<production::TfrmMakeBill*>(form.get()))
-            make->open();
-        else
-            dynamic_cast<production::TfrmProductInBill&>(*form).open();
+        openBill(*form);
         ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
         db::Dataset& lines = form->AdoItem;
         for (const auto& t : typed) {
@@ -226,16 +232,7 @@ TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window);
         std::unique_ptr<framework::TfrmBase2> form(w.make(dm()));
-        if (auto* order = dynamic_cast<sales::TfrmOrder*>(form.get()))
-            order->open();
-        else if (auto* note = dynamic_cast<sales::TfrmSale*>(form.get()))
-            note->open();
-        else if (auto* direct = dynamic_cast<sales::TfrmSaleCK*>(form.get()))
-            direct->open();
-        else if (auto* make = dynamic_cast<production::TfrmMakeBill*>(form.get()))
-            make->open();
-        else
-            dynamic_cast<production::TfrmProductInBill&>(*form).open();
+        openBill(*form);
         ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
         db::Dataset& lines = form->AdoItem;
         const bool unit = lines.hasField(QStringLiteral("Unit")), priced = lines.hasField(QStringLiteral("Price"));
