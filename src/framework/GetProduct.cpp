@@ -452,7 +452,9 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, b
     Links.insert(row, qMakePair(linked, key));
     if (linked != pid) {
         Lines.setValueQuietly(pidField, linked == 0 ? QVariant() : QVariant(linked));
-        if (linked != 0)
+        // A stored line whose model was not typed over is only linked: what
+        // it holds stays as stored.
+        if (linked != 0 && (Lines.updateStatus() == db::UpdateStatus::Inserted || key != modelKey(Lines, true)))
             fillFromProduct(dm, Lines, linked, CostPrice);
     }
 }

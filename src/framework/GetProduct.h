@@ -78,9 +78,10 @@ QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
 // Links the line being posted to the product its typed model names, so that
 // what it moves counts for that product: P_ID is set when exactly one product
 // fits and left empty when none or several do (never guessed); texts, 单位
-// and 单价 stay as typed, and a line linked anew whose 单位 or 单价 is still
-// empty takes the product's, as a pick fills them (CostPrice: its cost price,
-// as a bought receipt's pick offers it). A line whose product a pick or copy chose is left
+// and 单价 stay as typed, and a new line (or one whose model was typed over)
+// linked anew whose 单位 or 单价 is still empty takes the product's, as a
+// pick fills them (CostPrice: its cost price, as a bought receipt's pick
+// offers it); a stored line is never filled only for being linked. A line whose product a pick or copy chose is left
 // alone; one linked here, or one whose texts the user types over while its
 // P_ID stays, is looked up again when its texts change (a product that still
 // fits is kept). Links holds per row (bookmark) the product linked here and
