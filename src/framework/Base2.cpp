@@ -603,7 +603,13 @@ void TfrmBase2::AdoItemBeforePost()
     if (held.toString() != listNO.toString() || held.isNull() != listNO.isNull())
         AdoItem.setValue(field, listNO, true);
     if (LinkTypedModels)
-        LinkTypedModel(m_dm, AdoItem, m_typedModels);
+        LinkTypedModel(m_dm, AdoItem, m_typedModels, TypedModelCostPrice);
+}
+
+void TfrmBase2::linkTypedModel()
+{
+    if (LinkTypedModels && AdoItem.active() && isEditingState(AdoItem))
+        LinkTypedModel(m_dm, AdoItem, m_typedModels, TypedModelCostPrice);
 }
 
 void TfrmBase2::reopenForBill(db::Dataset& ds)

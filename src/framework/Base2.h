@@ -182,6 +182,9 @@ public:
     // finished goods sets this: a line posted with a typed model is linked to
     // the one product it names (framework::LinkTypedModel).
     bool LinkTypedModels = false;
+    // With LinkTypedModels: a linked line left without 单价 takes the
+    // product's cost price (a bought receipt) instead of its sale price.
+    bool TypedModelCostPrice = false;
     QString LastListNO;
     bool AuditRepeatWindow = false;
     bool UnauditRepeatWindow = false;
@@ -215,6 +218,10 @@ public:
     virtual void AdoMasterAfterOpen();
     virtual void DataSource2DataChange();
     virtual void DataSource1DataChange();
+    // A model typed into the current line without the product look-up: the
+    // line is linked now, as at its post, so that 单位 and 单价 show at once
+    // as a pick shows them.
+    void linkTypedModel();
     virtual void AdoItemAfterEdit();
     virtual void AdoItemBeforePost();
     virtual void AdoItemAfterOpen();

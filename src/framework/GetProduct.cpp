@@ -396,7 +396,33 @@ QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines)
                            { lineText(Lines, "Type"), lineText(Lines, "Spec"), lineText(Lines, "Materials") });
 }
 
-void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links)
+namespace {
+
+// The 单位 and 单价 a line linked to product takes where it has none yet.
+void fillFromProduct(core::TDM& dm, db::Dataset& Lines, int product, bool costPrice)
+{
+    const QString unit = QStringLiteral("Unit"), price = QStringLiteral("Price");
+    const bool wantsUnit = Lines.hasField(unit) && Lines.asString(unit).trimmed().isEmpty();
+    const bool wantsPrice = Lines.hasField(price) && Lines.asFloat(price) == 0;
+    if (!wantsUnit && !wantsPrice)
+        return;
+    const auto rows = dm.conn().rows(QStringLiteral("SELECT Unit AS u, %1 AS p FROM Product WHERE ID = :id")
+                                         .arg(costPrice ? QStringLiteral("CostPrice") : QStringLiteral("Price")),
+                                     { { QStringLiteral("id"), product } });
+    if (rows.empty())
+        return;
+    const QVariantMap& row = rows.front();
+    const QString given = row.value(QStringLiteral("u")).toString().trimmed();
+    if (wantsUnit && !given.isEmpty())
+        Lines.setValue(unit, given, true);
+    const QVariant cost = row.value(QStringLiteral("p"));
+    if (wantsPrice && !cost.isNull() && cost.toDouble() != 0)
+        Lines.setValue(price, cost, true);
+}
+
+} // namespace
+
+void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice)
 {
     const int pidField = Lines.fieldIndex(QStringLiteral("P_ID"));
     if (pidField < 0 || !Lines.hasField(QStringLiteral("ProductNO")))
@@ -423,9 +449,14 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links)
     }
     const QList<int> ids = ProductsNamedBy(dm, Lines);
     const int linked = pid != 0 && ids.contains(pid) ? pid : (ids.size() == 1 ? ids.first() : 0);
-    if (linked != pid)
-        Lines.setValueQuietly(pidField, linked == 0 ? QVariant() : QVariant(linked));
     Links.insert(row, qMakePair(linked, key));
+    if (linked != pid) {
+        Lines.setValueQuietly(pidField, linked == 0 ? QVariant() : QVariant(linked));
+        // A stored line whose model was not typed over is only linked: what
+        // it holds stays as stored.
+        if (linked != 0 && (Lines.updateStatus() == db::UpdateStatus::Inserted || key != modelKey(Lines, true)))
+            fillFromProduct(dm, Lines, linked, CostPrice);
+    }
 }
 
 namespace {

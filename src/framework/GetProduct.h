@@ -77,14 +77,17 @@ QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
 
 // Links the line being posted to the product its typed model names, so that
 // what it moves counts for that product: P_ID is set when exactly one product
-// fits and left empty when none or several do (never guessed); prices and
-// texts stay as typed. A line whose product a pick or copy chose is left
+// fits and left empty when none or several do (never guessed); texts, 单位
+// and 单价 stay as typed, and a new line (or one whose model was typed over)
+// linked anew whose 单位 or 单价 is still empty takes the product's, as a
+// pick fills them (CostPrice: its cost price, as a bought receipt's pick
+// offers it); a stored line is never filled only for being linked. A line whose product a pick or copy chose is left
 // alone; one linked here, or one whose texts the user types over while its
 // P_ID stays, is looked up again when its texts change (a product that still
 // fits is kept). Links holds per row (bookmark) the product linked here and
 // the texts it was linked by, for one opening of Lines.
 using TypedModelLinks = QHash<db::Bookmark, QPair<int, QString>>;
-void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links);
+void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice = false);
 
 // The lines of the bills that link typed models (orders, delivery and
 // stock-out notes, production documents, product receipts) that are stored

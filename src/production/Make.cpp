@@ -449,8 +449,10 @@ void TfrmMakeBill::wireFields()
         m_quiet = true;
         framework::ScopeExit back([this, was] { m_quiet = was; });
         if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
-            if (!d.sys.isGetPrice)
+            if (!d.sys.isGetPrice) {
+                linkTypedModel();
                 return;
+            }
             framework::PickProduct(d, ds, ds.asString(kProductNO),
                                    d.sys.isNOCustomerOfProduct ? QString() : ds.asString(QStringLiteral("Customer")), 1,
                                    d.sys.isMustUseProduct ? 1 : d.sys.iResourceType, d.sys.isMustUseProduct, false, false);

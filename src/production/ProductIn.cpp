@@ -98,6 +98,7 @@ TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, Q
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
     LinkTypedModels = true;
+    TypedModelCostPrice = kind.bought;
     AddPriceMoneyField(AdoItem);
     buildHeader();
     wireFields();
@@ -261,6 +262,8 @@ void TfrmProductInBill::wireFields()
             if (d.sys.isGetPrice)
                 framework::PickProduct(d, ds, ds.asString(kProductNO), {}, 1, d.sys.isMustUseProduct ? 1 : d.sys.iResourceType,
                                        d.sys.isMustUseProduct, m_kind.bought, false);
+            else
+                linkTypedModel();
             return;
         }
         if (const auto entry = sales::ListColumnEntry(ds, field, m_pickLists)) {

@@ -402,7 +402,7 @@ void TfrmSale::wireFields()
         if (m_inFieldChange || Picking)
             return;
         // The deliveries are the source of a product that must exist.
-        if (TypeDeliveryLineField(dm(), AdoMaster, ds, field, 2, m_inFieldChange))
+        if (TypeDeliveryLineField(dm(), AdoMaster, ds, field, 2, m_inFieldChange, [this] { linkTypedModel(); }))
             return;
         // The stock-out note has no assortment columns.
         if (!m_stockOut)

@@ -8,11 +8,14 @@
 namespace sales {
 
 bool TypeDeliveryLineField(core::TDM& d, const db::Dataset& master, db::Dataset& ds, const QString& field,
-                           int mustUseSource, bool& quiet)
+                           int mustUseSource, bool& quiet, const std::function<void()>& typedModel)
 {
     if (field.compare(QLatin1String("ProductNO"), Qt::CaseInsensitive) == 0) {
-        if (!d.sys.isGetPrice)
+        if (!d.sys.isGetPrice) {
+            if (typedModel)
+                typedModel();
             return true;
+        }
         const QString typed = ds.asString(QStringLiteral("ProductNO"));
         const QString customer = d.sys.isNOCustomerOfProduct ? QString() : master.asString(QStringLiteral("Customer"));
         Quietly(quiet, [&] {

@@ -6,6 +6,7 @@
 // name becomes the full name it was found under.
 
 #include <QString>
+#include <functional>
 
 namespace core {
 class TDM;
@@ -18,8 +19,10 @@ namespace sales {
 
 // Handles field of line (master: the bill, for its customer); mustUseSource
 // is the product source used when products must come from the records. The
-// values written meanwhile run with quiet raised. False for any other field.
+// values written meanwhile run with quiet raised. A model typed while the
+// look-up is off runs typedModel (the bill links the line). False for any
+// other field.
 bool TypeDeliveryLineField(core::TDM& dm, const db::Dataset& master, db::Dataset& line, const QString& field,
-                           int mustUseSource, bool& quiet);
+                           int mustUseSource, bool& quiet, const std::function<void()>& typedModel = {});
 
 } // namespace sales

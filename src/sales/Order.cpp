@@ -359,8 +359,10 @@ void TfrmOrder::wireFields()
             return;
         core::TDM& d = dm();
         if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
-            if (!d.sys.isGetPrice)
+            if (!d.sys.isGetPrice) {
+                linkTypedModel();
                 return;
+            }
             const QString typed = ds.asString(kProductNO);
             Quietly(m_inFieldChange, [&] {
                 framework::PickProduct(d, ds, typed, AdoMaster.asString(QStringLiteral("Customer")), 1,

@@ -339,7 +339,7 @@ void TfrmSaleCK::wireFields()
                 });
                 return;
             }
-        TypeDeliveryLineField(dm(), AdoMaster, ds, field, 1, m_inFieldChange);
+        TypeDeliveryLineField(dm(), AdoMaster, ds, field, 1, m_inFieldChange, [this] { linkTypedModel(); });
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractFileIconProvider>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -83,6 +84,39 @@ public:
         }
     }
 
+    // Once the dialog is shown and its list has its width: every column is
+    // seen whole, the date last of all. The name column gives up what the
+    // others need (down to a usual file name); what it cannot give, the
+    // dialog grows by.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                fitColumns(*dialog);
+        return QIdentityProxyModel::eventFilter(watched, event);
+    }
+
+    static void fitColumns(QFileDialog& dialog)
+    {
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!list || list->header()->count() <= ModifiedColumn)
+            return;
+        widenDates(dialog);
+        QHeaderView* header = list->header();
+        int others = 0;
+        for (int column = 1; column < header->count(); ++column)
+            if (!header->isSectionHidden(column))
+                others += header->sectionSize(column);
+        const int room = list->viewport()->width();
+        if (header->sectionSize(0) + others <= room)
+            return;
+        const int fewest = list->fontMetrics().horizontalAdvance(QStringLiteral("客户对账管理-2026.pdf")) + 32;
+        const int name = qMax(qMin(header->sectionSize(0), fewest), room - others);
+        header->resizeSection(0, name);
+        if (name + others > room)
+            dialog.resize(dialog.width() + name + others - room, dialog.height());
+    }
+
 private:
     // QFileSystemModel's columns: name, size, type, date modified.
     static constexpr int SizeColumn = 1;
@@ -116,8 +150,10 @@ void prepareFileDialog(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(&nameOnlyProvider());
-    dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    auto* columns = new ChineseFileColumns(&dialog);
+    dialog.setProxyModel(columns);
     ChineseFileColumns::widenDates(dialog);
+    dialog.installEventFilter(columns);
 }
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

@@ -284,6 +284,10 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
             Q_EMIT rowDoubleClicked(i.row());
     });
 
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const db::Dataset* ds = dataset();
+        m_fieldBeforeReset = ds && ds->active() ? currentField() : QString();
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::onModelReset);
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::syncCurrentFromDataset);
     for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })

@@ -193,6 +193,9 @@ private:
     std::function<bool(const QString&)> m_blocked;
     std::function<bool()> m_appendAllowed;
     int m_insertedRow = -1;   // the row just added, until the cursor comes to it
+    // The column the cursor stood in when the rows were told anew while the
+    // dataset stayed open (a save's walk over the lines), to stand in again.
+    QString m_fieldBeforeReset;
     bool m_appendedRow = false;   // the last row was added by this grid
     core::Prompter* m_prompter = nullptr;
 };

@@ -475,6 +475,10 @@ void DBGrid::syncCurrentFromDataset(int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     int col = m_view->currentIndex().column();
+    // Rows told anew (a walk over the lines) leave the cursor in its column.
+    if (col < 0 && !m_fieldBeforeReset.isEmpty())
+        col = m_model->columnOf(m_fieldBeforeReset);
+    m_fieldBeforeReset.clear();
     const bool added = row == m_insertedRow;
     m_insertedRow = -1;
     // A new row starts where a row is typed from, not in the column the

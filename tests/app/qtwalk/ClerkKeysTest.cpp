@@ -246,3 +246,102 @@ TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
     EXPECT_EQ(splitter->sizes(), panes) << d.where().toStdString();
     EXPECT_EQ(differences(lines, qtwalk::Desktop::widths(g)), QString()) << d.where().toStdString();
 }
+
+// 销售订单管理: a 型号 typed into a line that names one product fills 单位
+// and 单价 as the picked one of the line above does.
+TEST(ClerkKeys, ATypedModelFillsUnitAndPriceAsAPickedOneDoes)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    framework::DBGrid* g = newOrderOfA100(d, false);
+    ASSERT_EQ(d.cell(g, 0, QStringLiteral("Unit")), QStringLiteral("双")) << d.where().toStdString();
+
+    d.step(QStringLiteral("增行, type A100 into 型号"));
+    d.click(QStringLiteral("增行"));
+    d.typeCell(g, 1, QStringLiteral("ProductNO"), QStringLiteral("A100"));
+    for (const char* field : { "Unit", "Price" })
+        EXPECT_EQ(d.cell(g, 1, QLatin1String(field)), d.cell(g, 0, QLatin1String(field))) << field << ": " << d.where().toStdString();
+    d.screenshot(QStringLiteral("typed-model-filled"));
+    d.click(QStringLiteral("取消"));
+}
+
+// 销售退货管理: a number too large for 退货数 is refused; the keys typed after
+// the box is answered go on in that cell, never elsewhere.
+TEST(ClerkKeys, KeysTypedAfterARefusedCellOfAListGoOnInThatCell)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售退货管理"));
+    framework::DBGrid* g = d.lines();
+    d.click(QStringLiteral("新增"));
+    ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
+    d.clickCell(g, 0, QStringLiteral("Qty"));
+    g->view()->setFocus();   // where the click puts the keyboard
+
+    d.step(QStringLiteral("type a 退货数 too large, Tab, answer the box"));
+    d.expect(QStringLiteral("[退货数]的数值太大"));
+    typeAtFocus(d, QStringLiteral("99999999999999999999\t"));
+    d.expectNothingPending();
+    d.step(QStringLiteral("go on typing 2 Tab"));
+    const QString went = typeAtFocus(d, QStringLiteral("2\t"));
+    EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("Qty")), QStringLiteral("2")) << went.toStdString();
+    d.screenshot(QStringLiteral("returns-refused-qty-went-on"));
+    d.click(QStringLiteral("取消"));
+}
+
+// A bill of three lines with the cursor in the second line's 数量: a save
+// refused for the bill as a whole (another workstation saved a bill under
+// its number meanwhile) leaves the cursor there, on the order and on both
+// editions of the delivery note.
+TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
+{
+    const struct {
+        const char* window;
+        int softType;
+        const char* numberCaption;
+        const char* master;
+    } windows[] = {
+        { "销售订单管理", 0, "订单号", "Order_Master" },
+        { "销售发货管理", 0, "发货单号", "Sale_Master" },
+        { "销售发货管理", 1, "销售单号", "Sale_Master" },
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window + std::to_string(w.softType));
+        qtwalk::Desktop d;
+        seedSales(d);
+        d.dm().sys.iSoftType = w.softType;
+        d.open(QStringLiteral("销售管理(&S)"), QString::fromUtf8(w.window));
+        d.click(QStringLiteral("新建"));
+        d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+        framework::DBGrid* g = d.lines();
+        for (int row = 0; row < 3; ++row) {
+            d.click(QStringLiteral("增行"));
+            d.expectDialog(QStringLiteral("产品资料"),
+                           [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
+            d.pressCell(g, row, QStringLiteral("ProductNO"));
+            const int type = g->model()->columnOf(QStringLiteral("Type"));
+            if (type >= 0 && !g->view()->isColumnHidden(type) && d.cell(g, row, QStringLiteral("Type")).isEmpty())
+                d.typeCell(g, row, QStringLiteral("Type"), QStringLiteral("女鞋"));
+            d.typeCell(g, row, QStringLiteral("Qty"), QString::number(row + 1));
+        }
+        auto* number = qobject_cast<QLineEdit*>(d.editor(QString::fromUtf8(w.numberCaption)));
+        ASSERT_NE(number, nullptr);
+        d.db().conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, BillNO, Customer) VALUES ('L-OTHER', :n, '华南鞋业')")
+                               .arg(QLatin1String(w.master)),
+                           { { QStringLiteral("n"), number->text() } });
+        d.clickCell(g, 1, QStringLiteral("Qty"));
+
+        d.step(QStringLiteral("保存 under the number another workstation took"));
+        d.expect(QStringLiteral("单据编号必须唯一"));
+        d.click(QStringLiteral("保存"));
+        d.expectNothingPending();
+        EXPECT_EQ(g->view()->currentIndex().row(), 1) << d.where().toStdString();
+        EXPECT_EQ(g->currentField().toStdString(), "Qty") << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, g->view()->currentIndex().row(), QStringLiteral("Qty")), QStringLiteral("2")) << d.where().toStdString();
+        d.screenshot(QStringLiteral("refused-save-keeps-line-%1").arg(w.softType));
+        d.click(QStringLiteral("取消"));
+    }
+}

@@ -477,5 +477,11 @@ TEST(DeskEntry, FileDialogListsDatesAndSizesInChinese)
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(list, nullptr);
     EXPECT_GE(list->header()->sectionSize(3), list->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/28 23:59")) + 6);
+    // ... and is shown whole, not cut by the list's right edge.
+    const QRect date = list->visualRect(modified);
+    EXPECT_LE(list->header()->sectionViewportPosition(3) + list->header()->sectionSize(3), list->viewport()->width());
+    EXPECT_GE(date.left(), 0);
+    if (const QString shots = qEnvironmentVariable("ERP_SCREENSHOT_DIR"); !shots.isEmpty())
+        dialog.grab().save(shots + QStringLiteral("/file-dialog-%1.png").arg(qEnvironmentVariable("ERP_TEST_DB")));
     dialog.hide();
 }

@@ -288,7 +288,10 @@ TEST(FirstUse, FromSizesToMoneyReceived)
             if (b->text().startsWith(QStringLiteral("关闭")))
                 QTest::mouseClick(b, Qt::LeftButton);
     });
-    d.expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) { qtwalk::Desktop::saveFileAs(files, pdf); });
+    d.expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) {
+        d.screenshotOf(files, QStringLiteral("file-dialog-export-pdf"));
+        qtwalk::Desktop::saveFileAs(files, pdf);
+    });
     d.click(QStringLiteral("bbPrint"));
     d.expectNothingPending();
     EXPECT_GT(QFileInfo(pdf).size(), 0) << d.where().toStdString() << ": no PDF written";

@@ -8,6 +8,7 @@
 #include "framework/ui/DatasetModel.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -136,6 +137,40 @@ TEST_F(GridWidgetTest, FootersSortingAndEnterMovingLikeTab)
     EXPECT_EQ(grid.view()->currentIndex().row(), 1);
     EXPECT_EQ(grid.currentField(), QStringLiteral("GoodsNO"));
     EXPECT_EQ(ds.recNo(), 2);
+}
+
+// A figure wider than its column stays inside its cell: drawn, the next
+// cell looks as it does beside a short figure; typed, the editor keeps to
+// the cell.
+TEST_F(GridWidgetTest, ALongFigureStaysInsideItsCell)
+{
+    QTableView* v = grid.view();
+    ds.last();   // the row drawn is not the current one
+    v->setColumnWidth(grid.model()->columnOf("Qty"), 30);
+    const QRect next = v->visualRect(cell(0, "Price"));
+    auto nextCellWith = [&](double qty) {
+        ds.first();
+        ds.edit();
+        ds.setValue("Qty", qty);
+        ds.setValue("Price", QVariant());
+        ds.post();
+        ds.last();
+        QApplication::processEvents();
+        return v->viewport()->grab().toImage().copy(next);
+    };
+    const QImage beside = nextCellWith(1);
+    EXPECT_TRUE(nextCellWith(12345678901.0) == beside) << "the long figure is drawn over the next cell";
+
+    v->setCurrentIndex(cell(0, "Qty"));
+    v->edit(cell(0, "Qty"));
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("99999999999999999999"));
+    QApplication::processEvents();
+    EXPECT_TRUE(v->visualRect(cell(0, "Qty")).contains(editor->geometry()))
+        << editor->geometry().width() << " wide in a cell " << v->visualRect(cell(0, "Qty")).width() << " wide";
+    keys::click(editor, Qt::Key_Escape);
 }
 
 TEST_F(GridWidgetTest, LookupOnlyColumnsDropTypingAndTheLastRowAppendsOnlyWhenEditable)

@@ -100,6 +100,21 @@ protected:
         });
     }
 
+    // Opens one of the bills that link typed models, as the main window does.
+    static void openBill(framework::TfrmBase2& form)
+    {
+        if (auto* order = dynamic_cast<sales::TfrmOrder*>(&form))
+            order->open();
+        else if (auto* note = dynamic_cast<sales::TfrmSale*>(&form))
+            note->open();
+        else if (auto* direct = dynamic_cast<sales::TfrmSaleCK*>(&form))
+            direct->open();
+        else if (auto* make = dynamic_cast<production::TfrmMakeBill*>(&form))
+            make->open();
+        else
+            dynamic_cast<production::TfrmProductInBill&>(form).open();
+    }
+
     // P_ID of every line of a table by its model, 0 for none.
     QMap<QString, int> linked(const QString& table)
     {
@@ -147,16 +162,7 @@ TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window);
         std::unique_ptr<framework::TfrmBase2> form(w.make(dm()));
-        if (auto* order = dynamic_cast<sales::TfrmOrder*>(form.get()))
-            order->open();
-        else if (auto* note = dynamic_cast<sales::TfrmSale*>(form.get()))
-            note->open();
-        else if (auto* direct = dynamic_cast<sales::TfrmSaleCK*>(form.get()))
-            direct->open();
-        else if (auto* make = dynamic_cast<production::TfrmMakeBill*>(form.get()))
-            make->open();
-        else
-            dynamic_cast<production::TfrmProductInBill&>(*form).open();
+        openBill(*form);
         ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
         db::Dataset& lines = form->AdoItem;
         for (const auto& t : typed) {
@@ -184,6 +190,67 @@ TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
             lines.setValue(QStringLiteral("Type"), QString());
             lines.post();
             EXPECT_EQ(lines.asInt(QStringLiteral("P_ID")), product) << model;
+        }
+        form->runTool(QStringLiteral("bbCancel"));
+    }
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+// Each bill that links typed models, lines typed without 单位 and 单价: a
+// model that names one product fills them from it as soon as it is typed
+// (the bought receipt at the product's cost price); one that names two
+// fills them when the 规格 typed after it settles the product, at the
+// line's post; one that names none leaves them empty.
+TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
+{
+    grantModules(310, { 911 });
+    conn().exec(QStringLiteral("UPDATE Product SET CostPrice = 21 WHERE ProductNO = 'C300' AND Spec = '加宽'"));
+    const struct {
+        const char* window;
+        std::function<framework::TfrmBase2*(core::TDM&)> make;
+        bool cost;
+    } windows[] = {
+        { "销售订单", [](core::TDM& d) -> framework::TfrmBase2* { return new sales::TfrmOrder(d); }, false },
+        { "发货单", [](core::TDM& d) -> framework::TfrmBase2* { return new sales::TfrmSale(d); }, false },
+        { "直接发货单", [](core::TDM& d) -> framework::TfrmBase2* { return new sales::TfrmSaleCK(d); }, false },
+        { "生产指令单", [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmMake(d); }, false },
+        { "产品入库单", [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmProductIn(d); }, false },
+        { "产品采购入库单", [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmProductInWG(d); }, true },
+    };
+    // model, 规格 typed after it; 单位 and (sale, cost) 单价 once typed, once posted.
+    const struct {
+        const char* model;
+        const char* spec;
+        const char* unitTyped;
+        double priceTyped, costTyped;
+        double pricePosted, costPosted;
+    } typed[] = {
+        { "A100", "", "双", 25, 20, 25, 20 },
+        { "C300", "加宽", "", 0, 0, 42, 21 },
+        { "Z900", "", "", 0, 0, 0, 0 },
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window);
+        std::unique_ptr<framework::TfrmBase2> form(w.make(dm()));
+        openBill(*form);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        db::Dataset& lines = form->AdoItem;
+        const bool unit = lines.hasField(QStringLiteral("Unit")), priced = lines.hasField(QStringLiteral("Price"));
+        for (const auto& t : typed) {
+            SCOPED_TRACE(t.model);
+            lines.append();
+            lines.setValue(QStringLiteral("ProductNO"), QLatin1String(t.model));
+            if (unit)
+                EXPECT_EQ(lines.asString(QStringLiteral("Unit")), QString::fromUtf8(t.unitTyped));
+            if (priced)
+                EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("Price")), w.cost ? t.costTyped : t.priceTyped);
+            lines.setValue(QStringLiteral("Spec"), QString::fromUtf8(t.spec));
+            lines.setValue(QStringLiteral("Qty"), 2.0);
+            lines.post();
+            if (unit)
+                EXPECT_EQ(lines.asString(QStringLiteral("Unit")), t.pricePosted == 0 ? QString() : QStringLiteral("双"));
+            if (priced)
+                EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("Price")), w.cost ? t.costPosted : t.pricePosted);
         }
         form->runTool(QStringLiteral("bbCancel"));
     }
