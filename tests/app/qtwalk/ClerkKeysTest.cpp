@@ -293,20 +293,18 @@ TEST(ClerkKeys, KeysTypedAfterARefusedCellOfAListGoOnInThatCell)
 }
 
 // A bill of three lines with the cursor in the second line's 数量: a save
-// refused for the bill as a whole (another workstation saved a bill under
-// its number meanwhile) leaves the cursor there, on the order and on both
+// refused for the bill as a whole (another workstation deleted its customer
+// meanwhile) leaves the cursor there, on the order and on both
 // editions of the delivery note.
 TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
 {
     const struct {
         const char* window;
         int softType;
-        const char* numberCaption;
-        const char* master;
     } windows[] = {
-        { "销售订单管理", 0, "订单号", "Order_Master" },
-        { "销售发货管理", 0, "发货单号", "Sale_Master" },
-        { "销售发货管理", 1, "销售单号", "Sale_Master" },
+        { "销售订单管理", 0 },
+        { "销售发货管理", 0 },
+        { "销售发货管理", 1 },
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window + std::to_string(w.softType));
@@ -327,15 +325,11 @@ TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
                 d.typeCell(g, row, QStringLiteral("Type"), QStringLiteral("女鞋"));
             d.typeCell(g, row, QStringLiteral("Qty"), QString::number(row + 1));
         }
-        auto* number = qobject_cast<QLineEdit*>(d.editor(QString::fromUtf8(w.numberCaption)));
-        ASSERT_NE(number, nullptr);
-        d.db().conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, BillNO, Customer) VALUES ('L-OTHER', :n, '华南鞋业')")
-                               .arg(QLatin1String(w.master)),
-                           { { QStringLiteral("n"), number->text() } });
+        d.db().conn().exec(QStringLiteral("DELETE FROM Customers WHERE CustomerNO = 1"));
         d.clickCell(g, 1, QStringLiteral("Qty"));
 
-        d.step(QStringLiteral("保存 under the number another workstation took"));
-        d.expect(QStringLiteral("单据编号必须唯一"));
+        d.step(QStringLiteral("保存 naming the customer another workstation deleted"));
+        d.expect(QStringLiteral("客户“华南鞋业”已被删除，请重新选择客户！"));
         d.click(QStringLiteral("保存"));
         d.expectNothingPending();
         EXPECT_EQ(g->view()->currentIndex().row(), 1) << d.where().toStdString();
