@@ -14,52 +14,11 @@ bool identPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); 
 // The tables the plain items of the first SELECT list are read from:
 // "b.State" (or "b.State AS State") over "... JOIN Sale_Master b" gives
 // state -> Sale_Master. Items that compute something are left out.
-QHash<QString, QString> selectSources(const QString& s)
+// toks: the statement's words (qualified names whole), commas and other
+// signs outside parentheses, a parenthesised part one "()" sign and a text
+// one "''" (scanSql gathers them).
+QHash<QString, QString> selectSources(const QStringList& toks)
 {
-    // The words (qualified names whole), commas and other signs outside
-    // parentheses; a parenthesised part is one "()" sign.
-    QStringList toks;
-    int depth = 0;
-    const int n = s.size();
-    for (int i = 0; i < n;) {
-        const QChar c = s.at(i);
-        if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && s.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
-            const int end = s.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('\'')) {
-            // A text, '' inside it being one quote.
-            for (++i; i < n; ++i) {
-                if (s.at(i) != QLatin1Char('\''))
-                    continue;
-                if (i + 1 < n && s.at(i + 1) == QLatin1Char('\''))
-                    ++i;
-                else
-                    break;
-            }
-            ++i;
-            if (depth == 0)
-                toks << QStringLiteral("''");
-        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
-            depth += c == QLatin1Char('(') ? 1 : -1;
-            if (depth == 0 && c == QLatin1Char(')'))
-                toks << QStringLiteral("()");
-            ++i;
-        } else if (identStart(c)) {
-            int j = i;
-            while (j < n && (identPart(s.at(j)) || (s.at(j) == QLatin1Char('.') && j + 1 < n && identStart(s.at(j + 1)))))
-                ++j;
-            if (depth == 0)
-                toks << s.mid(i, j - i);
-            i = j;
-        } else {
-            if (depth == 0 && !c.isSpace())
-                toks << QString(c);
-            ++i;
-        }
-    }
     auto is = [](const QString& t, const char* w) { return t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
     QHash<QString, QString> qualifier;   // column -> its qualifier, lower-cased
     qsizetype k = 0;
@@ -129,6 +88,18 @@ QHash<QString, QString> selectSources(const QString& s)
 SqlScan scanSql(const QString& s)
 {
     SqlScan out;
+    QStringList toks;   // for selectSources
+    // A word after "." at the top level joins the name before it.
+    auto noteTopWord = [&](const QString& word) {
+        if (word.isEmpty())
+            return;
+        if (toks.size() >= 2 && toks.last() == QLatin1String(".") && identStart(toks.at(toks.size() - 2).at(0))) {
+            toks.removeLast();
+            toks.last() += QLatin1Char('.') + word;
+        } else {
+            toks << word;
+        }
+    };
     int depth = 0;
     bool afterFrom = false;
     auto noteIdent = [&](const QString& word) {
@@ -169,6 +140,8 @@ SqlScan scanSql(const QString& s)
             }
             ++i;
             afterFrom = false;
+            if (depth == 0)
+                toks << QStringLiteral("''");
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
@@ -176,6 +149,8 @@ SqlScan scanSql(const QString& s)
             const int end = s.indexOf(close, i + 1);
             const QString word = s.mid(i + 1, (end < 0 ? n : end) - i - 1);
             noteIdent(word);
+            if (depth == 0)
+                noteTopWord(word);
             if (afterFrom && depth == 0 && out.fromTable.isEmpty())
                 out.fromTable = word;
             afterFrom = false;
@@ -191,15 +166,22 @@ SqlScan scanSql(const QString& s)
                 const QString p = s.mid(i + 1, j - i - 1);
                 if (!out.params.contains(p))
                     out.params << p;
+                if (depth == 0)
+                    toks << s.mid(i, j - i);
                 i = j;
                 continue;
             }
+            if (depth == 0)
+                toks << QString(c);
             ++i;
             continue;
         }
         if (c.isDigit()) {
+            const int start = i;
             while (i < n && (identPart(s.at(i)) || s.at(i) == QLatin1Char('.')))
                 ++i;
+            if (depth == 0)
+                toks << s.mid(start, i - start);
             continue;
         }
         if (identStart(c)) {
@@ -225,22 +207,28 @@ SqlScan scanSql(const QString& s)
                 afterFrom = false;
             }
             noteIdent(word);
-            if (depth == 0)
+            if (depth == 0) {
                 out.top.push_back({ word.toUpper(), i });
+                noteTopWord(s.mid(i, j - i));
+            }
             i = j;
             continue;
         }
         if (depth == 0 && (c == QLatin1Char(',') || c == QLatin1Char(';')))
             out.top.push_back({ QString(c), i });
-        if (c == QLatin1Char('('))
+        if (c == QLatin1Char('(')) {
             ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth == 0)
+                toks << QStringLiteral("()");
+        } else if (depth == 0 && !c.isSpace()) {
+            toks << QString(c);
+        }
         if (!c.isSpace())
             afterFrom = false;
         ++i;
     }
-    out.sourceTable = selectSources(s);
+    out.sourceTable = selectSources(toks);
     return out;
 }
 } // namespace
