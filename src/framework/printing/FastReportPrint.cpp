@@ -302,7 +302,7 @@ public:
                 sum += number ? v.toDouble() : 0;
                 values = std::max(values, textWidth(formatValue(v, format), data));
             }
-            widest = std::max(widest, f.type == db::FieldType::String ? std::min(values, 232.0) : values);
+            widest = std::max(widest, f.type == db::FieldType::String ? std::min(values, kTextWidthLimit - 8) : values);
             if (number && formula.compare(QStringLiteral("Sum"), Qt::CaseInsensitive) == 0)
                 widest = std::max(widest, textWidth(formatValue(sum, format), sums));
         }
@@ -374,6 +374,7 @@ public:
 
     // A text column at least as wide as its longest value (up to a limit),
     // so a bill number or a model is not cut off in print.
+    static constexpr double kTextWidthLimit = 240;
     bool isTextField(const QString& field) const
     {
         const db::Dataset* ds = m_dm.print.dsPrintItem;
@@ -385,7 +386,7 @@ public:
         const db::Dataset* ds = m_dm.print.dsPrintItem;
         if (!isTextField(field))
             return w;
-        constexpr double limit = 240;
+        constexpr double limit = kTextWidthLimit;
         const Font f = fontOf(m_rules.special.DataFontName, m_rules.special.DataFontSize);
         const int rows = std::min(ds->recordCount(), 500);
         double widest = 0;
