@@ -73,6 +73,34 @@ public:   // case tables call these through the test object
         return out;
     }
 
+    // No production orders, and with salesOrders no sales orders either, for the next case of a table.
+    void clearMakes(bool salesOrders)
+    {
+        for (const char* table : { "Make_Master", "Make_Item", "Make_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        if (salesOrders)
+            for (const char* table : { "Order_Item", "Order_Master" })
+                conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
+
+    // The lines and their shares as stored: sizes that add up, shares that add up to their line.
+    void expectStored()
+    {
+        expectSizesAddUp(QStringLiteral("Make_Item"));
+        expectSizesAddUp(QStringLiteral("Make_Detail"));
+        expectSharesAddUp(QStringLiteral("Make_Item"), QStringLiteral("Make_Detail"));
+    }
+
+    // The first stored Make_Item line: {Qty, Size38, Size39, Size40}.
+    QList<double> firstLine()
+    {
+        const QVariantMap row = storedRow(QStringLiteral("Make_Item"), QStringLiteral("ID"), conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")));
+        QList<double> v;
+        for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+            v << row.value(QLatin1String(f)).toDouble();
+        return v;
+    }
+
     void setSizes(const Sizes& sizes, double qty)
     {
         for (const char* s : { "Size38", "Size39", "Size40" })
@@ -664,8 +692,7 @@ TEST_F(MakeTest, APickOverAnOverTakenSizeTakesOnlyWhatIsOpen)
     dm().sys.isGetHZ = true;
     for (const bool groups : { false, true }) {
         SCOPED_TRACE(groups ? "bbGetHZ" : "bbGetMX");
-        for (const char* table : { "Make_Master", "Make_Item", "Make_Detail", "Order_Item", "Order_Master" })
-            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        clearMakes(true);
         const int l1 = insertOrder(QStringLiteral("O1"), QStringLiteral("D240305-001"), 1,
                                    { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } }, 1)
                            .at(0);
@@ -699,13 +726,6 @@ TEST_F(MakeTest, AnOlderLineInUseNeverLocksItsProductionOrder)
                                       { { L1, 30, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } });
     conn().exec(QStringLiteral("INSERT INTO ProductWGIn_Item (ListNO, MakeWGID, Qty) VALUES ('R1', :id, 5)"),
                 { { QStringLiteral("id"), ids.at(0) } });
-    auto stored = [this] {
-        const QVariantMap row = storedRow(QStringLiteral("Make_Item"), QStringLiteral("ID"), conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")));
-        QList<double> v;
-        for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
-            v << row.value(QLatin1String(f)).toDouble();
-        return v;
-    };
     auto& f = openBill<production::TfrmMake>();
     ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
     f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
@@ -713,7 +733,7 @@ TEST_F(MakeTest, AnOlderLineInUseNeverLocksItsProductionOrder)
     ASSERT_TRUE(save());
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE Memo = '先做39码'")), 1);
-    EXPECT_EQ(stored(), (QList<double>{ 30, 10, 20, 10 }));
+    EXPECT_EQ(firstLine(), (QList<double>{ 30, 10, 20, 10 }));
     ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
     f.AdoItem.first();
     f.AdoItem.edit();
@@ -786,24 +806,11 @@ TEST_F(MakeTest, ARaisedPartWhereSizesAreNotUsedTakesWhatTheOrderLinesHaveOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* table : { "Make_Master", "Make_Item", "Make_Detail" })
-            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-        auto stored = [this] {
-            const QVariantMap row = storedRow(QStringLiteral("Make_Item"), QStringLiteral("ID"), conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")));
-            QList<double> v;
-            for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
-                v << row.value(QLatin1String(f)).toDouble();
-            return v;
-        };
+        clearMakes(false);
         auto setQty = [this](double qty) {
             form->AdoItem.first();
             form->AdoItem.edit();
             form->AdoItem.setValue(QStringLiteral("Qty"), qty);
-        };
-        auto expectStored = [this] {
-            expectSizesAddUp(QStringLiteral("Make_Item"));
-            expectSizesAddUp(QStringLiteral("Make_Detail"));
-            expectSharesAddUp(QStringLiteral("Make_Item"), QStringLiteral("Make_Detail"));
         };
         auto& f = openBill<production::TfrmMake>();
         ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
@@ -814,12 +821,12 @@ TEST_F(MakeTest, ARaisedPartWhereSizesAreNotUsedTakesWhatTheOrderLinesHaveOpen)
         setQty(30);
         ASSERT_TRUE(save());
         expectStored();
-        EXPECT_EQ(stored(), c.lowered);
+        EXPECT_EQ(firstLine(), c.lowered);
         ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
         setQty(c.raised);
         ASSERT_TRUE(save());
         expectStored();
-        EXPECT_EQ(stored(), c.stored);
+        EXPECT_EQ(firstLine(), c.stored);
         QMap<int, QList<double>> shares;
         for (auto it = c.shares.cbegin(); it != c.shares.cend(); ++it)
             shares.insert(it.key() == 1 ? L1 : L2, it.value());
@@ -839,8 +846,7 @@ TEST_F(MakeTest, AGroupLineWithMovedSizesOverTakesASizeButNoOrderLine)
     dm().sys.isGetHZ = true;
     for (const bool lal : { false, true }) {
         SCOPED_TRACE(lal ? "isLaL" : "without isLaL");
-        for (const char* table : { "Make_Master", "Make_Item", "Make_Detail", "Order_Item", "Order_Master" })
-            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        clearMakes(true);
         orders();
         dm().sys.isLaL = lal;
         auto& f = openBill<production::TfrmMake>();
@@ -868,9 +874,7 @@ TEST_F(MakeTest, AGroupLineWithMovedSizesOverTakesASizeButNoOrderLine)
             EXPECT_EQ(openOf(L1, QStringLiteral("Make_Detail")), (QList<double>{ 0, -10, 10, 0 }));
             EXPECT_EQ(openOf(L2, QStringLiteral("Make_Detail")), (QList<double>{ 0, 0, 0, 0 }));
         }
-        expectSizesAddUp(QStringLiteral("Make_Item"));
-        expectSizesAddUp(QStringLiteral("Make_Detail"));
-        expectSharesAddUp(QStringLiteral("Make_Item"), QStringLiteral("Make_Detail"));
+        expectStored();
     }
 }
 

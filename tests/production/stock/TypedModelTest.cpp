@@ -115,6 +115,16 @@ protected:
             dynamic_cast<production::TfrmProductInBill&>(form).open();
     }
 
+    // A bill made by make, opened and begun through 新建; none where 新建 is refused.
+    std::unique_ptr<framework::TfrmBase2> newBill(const std::function<framework::TfrmBase2*(core::TDM&)>& make)
+    {
+        std::unique_ptr<framework::TfrmBase2> form(make(dm()));
+        openBill(*form);
+        if (!form->runTool(QStringLiteral("bbAddList")))
+            form.reset();
+        return form;
+    }
+
     // P_ID of every line of a table by its model, 0 for none.
     QMap<QString, int> linked(const QString& table)
     {
@@ -161,9 +171,8 @@ TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window);
-        std::unique_ptr<framework::TfrmBase2> form(w.make(dm()));
-        openBill(*form);
-        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        const std::unique_ptr<framework::TfrmBase2> form = newBill(w.make);
+        ASSERT_TRUE(form);
         db::Dataset& lines = form->AdoItem;
         for (const auto& t : typed) {
             SCOPED_TRACE(t.model);
@@ -231,9 +240,8 @@ TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window);
-        std::unique_ptr<framework::TfrmBase2> form(w.make(dm()));
-        openBill(*form);
-        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        const std::unique_ptr<framework::TfrmBase2> form = newBill(w.make);
+        ASSERT_TRUE(form);
         db::Dataset& lines = form->AdoItem;
         const bool unit = lines.hasField(QStringLiteral("Unit")), priced = lines.hasField(QStringLiteral("Price"));
         for (const auto& t : typed) {

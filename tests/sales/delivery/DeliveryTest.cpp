@@ -86,6 +86,22 @@ protected:
         conn().exec("INSERT INTO OrderRepeal (ProductID, Qty) VALUES (:p, 10)", { { "p", o[0] } });
     }
 
+    // Order of two sized lines for customer 1: 40 (38:10 39:20 40:10) and 10 (38:5 39:5).
+    void twoSizedLines()
+    {
+        o = insertOrder("L1", "D240305-001", 1,
+                        { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
+                          { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+    }
+
+    // No orders and no notes of either book, for the next case of a table.
+    void clearOrdersAndNotes()
+    {
+        for (const char* table : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "SaleOut_Master",
+                                   "SaleOut_Item", "SaleOut_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
+
     std::unique_ptr<sales::TfrmSale> form;
     QList<int> o;
 };
@@ -231,9 +247,7 @@ TEST_F(DeliveryTest, ATotalOverPartlySizedOrderLinesComesAsOneLineOfEachKind)
 // same. What is stored adds up, and so does what the order lines have open.
 TEST_F(DeliveryTest, HiddenSizesStillAddUpToTheQuantity)
 {
-    o = insertOrder("L1", "D240305-001", 1,
-                    { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
-                      { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+    twoSizedLines();
     auto toLine = [this](int productID) {
         for (form->AdoItem.first(); !form->AdoItem.eof(); form->AdoItem.next())
             if (form->AdoItem.asInt("ProductID") == productID)
@@ -327,9 +341,7 @@ TEST_F(DeliveryTest, PartOfASizedOrderLineSavesWhereSizesAreNotUsed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* table : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "SaleOut_Master",
-                                   "SaleOut_Item", "SaleOut_Detail" })
-            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        clearOrdersAndNotes();
         o = insertOrder("L1", "D240305-001", 1, { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } });
         if (c.stockOut)
             openNote<sales::TfrmSaleOut>();
@@ -370,12 +382,8 @@ TEST_F(DeliveryTest, ARaisedPartWhereSizesAreNotUsedTakesWhatTheOrderLinesHaveOp
             SCOPED_TRACE(std::string(stockOut ? "销售出库单" : "发货单") + (total ? ", total" : ", picked line"));
             const QString prefix = stockOut ? QStringLiteral("SaleOut") : QStringLiteral("Sale");
             const QString item = prefix + QStringLiteral("_Item"), shares = prefix + QStringLiteral("_Detail");
-            for (const char* table : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "SaleOut_Master",
-                                       "SaleOut_Item", "SaleOut_Detail" })
-                conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-            o = insertOrder("L1", "D240305-001", 1,
-                            { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
-                              { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+            clearOrdersAndNotes();
+            twoSizedLines();
             auto stored = [&] {
                 const QVariantMap line = storedRow(item, QStringLiteral("ListNO"), listNO());
                 QList<double> v;
@@ -469,12 +477,8 @@ TEST_F(DeliveryTest, ATotalWithMovedSizesOverTakesASizeButNoOrderLine)
             dm().sys.ControlSaleQty = limit;
             const QString prefix = stockOut ? QStringLiteral("SaleOut") : QStringLiteral("Sale");
             const QString item = prefix + QStringLiteral("_Item"), shares = prefix + QStringLiteral("_Detail");
-            for (const char* table : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "SaleOut_Master",
-                                       "SaleOut_Item", "SaleOut_Detail" })
-                conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-            o = insertOrder("L1", "D240305-001", 1,
-                            { { "A100", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } },
-                              { "A100", 10, 5, { { "Size38", 5 }, { "Size39", 5 } } } });
+            clearOrdersAndNotes();
+            twoSizedLines();
             if (stockOut)
                 openNote<sales::TfrmSaleOut>();
             else
