@@ -35,13 +35,14 @@ protected:
     // The type of the 审核 field of a line query after 查询 (a Bool shows as
     // a tick box in the grid) and its printed cells, row by row.
     template <class Form>
-    std::pair<db::FieldType, QStringList> auditColumn(const testsupport::PrintCapture& out)
+    std::pair<db::FieldType, QStringList> auditColumn(const testsupport::PrintCapture& out, const char* name)
     {
         auto f = openQuery<Form>();
         EXPECT_TRUE(f->runTool("bbFind"));
         EXPECT_TRUE(f->runTool("bbPrint"));
         if (out.shown.empty())
             return {};
+        out.keepPdf(QString::fromUtf8(name));
         const printing::PreparedReport& r = out.shown.back();
         const qsizetype at = r.rowTexts(0, printing::BandType::ColumnHeader).indexOf(QStringLiteral("审核"));
         QStringList cells;
@@ -195,8 +196,8 @@ TEST_F(DeliveryQueriesTest, JoinedLineQueriesShowAndPrintTheAuditFlagAsATick)
     insertNote("S2", "F2", 1, { { "B200", 4, 5 } }, 0);
     testsupport::PrintCapture out;
     const std::pair<const char*, std::pair<db::FieldType, QStringList>> lists[] = {
-        { "订单明细查询", auditColumn<sales::TfrmOrderItem>(out) },
-        { "发货明细查询", auditColumn<sales::TfrmSaleItem>(out) },
+        { "订单明细查询", auditColumn<sales::TfrmOrderItem>(out, "订单明细查询") },
+        { "发货明细查询", auditColumn<sales::TfrmSaleItem>(out, "发货明细查询") },
     };
     for (const auto& [list, audit] : lists) {
         SCOPED_TRACE(list);
