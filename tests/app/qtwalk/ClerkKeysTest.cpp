@@ -84,6 +84,16 @@ framework::DBGrid* newOrderOfA100(qtwalk::Desktop& d, bool sizes)
     return g;
 }
 
+// The sales data, 销售订单管理 opened and 新建: the order of one line of
+// A100, no sizes. Returns the lines' grid.
+framework::DBGrid* openNewOrderOfA100(qtwalk::Desktop& d)
+{
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    return newOrderOfA100(d, false);
+}
+
 bool inside(QWidget* w, QWidget* area)
 {
     return w && area && (w == area || area->isAncestorOf(w));
@@ -224,10 +234,7 @@ QString differences(const QMap<QString, int>& before, const QMap<QString, int>& 
 TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
 {
     qtwalk::Desktop d;
-    seedSales(d);
-    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
-    d.click(QStringLiteral("新建"));
-    framework::DBGrid* g = newOrderOfA100(d, false);
+    framework::DBGrid* g = openNewOrderOfA100(d);
     d.typeCell(g, 0, QStringLiteral("Qty"), QStringLiteral("10"));
     auto* splitter = d.window()->widget()->findChild<QSplitter*>(QStringLiteral("Splitter1"));
     ASSERT_NE(splitter, nullptr);
@@ -247,10 +254,7 @@ TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
 TEST(ClerkKeys, ATypedModelFillsUnitAndPriceAsAPickedOneDoes)
 {
     qtwalk::Desktop d;
-    seedSales(d);
-    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
-    d.click(QStringLiteral("新建"));
-    framework::DBGrid* g = newOrderOfA100(d, false);
+    framework::DBGrid* g = openNewOrderOfA100(d);
     ASSERT_EQ(d.cell(g, 0, QStringLiteral("Unit")), QStringLiteral("双")) << d.where().toStdString();
 
     d.step(QStringLiteral("增行, type A100 into 型号"));
