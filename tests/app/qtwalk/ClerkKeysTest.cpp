@@ -79,18 +79,39 @@ framework::DBGrid* newOrderOfA100(qtwalk::Desktop& d, bool sizes)
         d.tick(QStringLiteral("尺码"), true);
         d.choose(QStringLiteral("尺码类型"), QStringLiteral("女鞋"));
     }
-    d.click(QStringLiteral("增行"));
-    framework::DBGrid* g = d.lines();
-    d.expectDialog(QStringLiteral("产品资料"),
-                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
-    d.pressCell(g, 0, QStringLiteral("ProductNO"));
+    framework::DBGrid* g = d.addPickedLine(0, QStringLiteral("A100"));
     d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
     return g;
+}
+
+// The sales data, 销售订单管理 opened and 新建: the order of one line of
+// A100, no sizes. Returns the lines' grid.
+framework::DBGrid* openNewOrderOfA100(qtwalk::Desktop& d)
+{
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    return newOrderOfA100(d, false);
 }
 
 bool inside(QWidget* w, QWidget* area)
 {
     return w && area && (w == area || area->isAncestorOf(w));
+}
+
+// Clicks the first line's cell and, in the step named what, types a number
+// too large for it and Tab at the keyboard; the refusal must read message
+// and is answered.
+void typeTooLargeAndAnswer(qtwalk::Desktop& d, framework::DBGrid* g, const QString& field, const QString& what,
+                           const QString& message)
+{
+    d.clickCell(g, 0, field);
+    g->view()->setFocus();   // where the click puts the keyboard
+
+    d.step(what);
+    d.expect(message);
+    typeAtFocus(d, QStringLiteral("99999999999999999999\t"));
+    d.expectNothingPending();
 }
 
 } // namespace
@@ -112,13 +133,8 @@ TEST(ClerkKeys, KeysTypedAfterARefusedSizeGoOnInTheSizeCells)
     const QString billNO = number->text();
     ASSERT_FALSE(billNO.isEmpty());
     framework::DBGrid* g = newOrderOfA100(d, true);
-    d.clickCell(g, 0, QStringLiteral("Size01"));
-    g->view()->setFocus();   // where the click puts the keyboard
-
-    d.step(QStringLiteral("type a size too large into 35, Tab, answer the box"));
-    d.expect(QStringLiteral("[35]的数值太大"));
-    typeAtFocus(d, QStringLiteral("99999999999999999999\t"));
-    d.expectNothingPending();
+    typeTooLargeAndAnswer(d, g, QStringLiteral("Size01"), QStringLiteral("type a size too large into 35, Tab, answer the box"),
+                          QStringLiteral("[35]的数值太大"));
     d.screenshot(QStringLiteral("refused-size-keys"));
     d.step(QStringLiteral("go on typing 2 Tab 3 Tab 4 Tab"));
     const QString went = typeAtFocus(d, QStringLiteral("2\t3\t4\t"));
@@ -136,17 +152,6 @@ TEST(ClerkKeys, KeysTypedAfterARefusedSizeGoOnInTheSizeCells)
 }
 
 namespace {
-
-void pressOk(QDialog& dlg)
-{
-    for (QPushButton* b : dlg.findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("确定")) {
-            b->click();
-            return;
-        }
-    ADD_FAILURE() << "no 确定 in " << dlg.windowTitle().toStdString();
-    dlg.reject();
-}
 
 // Clicks the cell with the modifier held (Ctrl or Shift), as a clerk marks rows.
 void clickWith(framework::DBGrid* g, int row, const QString& field, Qt::KeyboardModifiers mods)
@@ -184,7 +189,7 @@ TEST(ClerkKeys, RowsMarkedWithCtrlOrShiftAreAuditedAndUnaudited)
     d.clickCell(g, 0, QStringLiteral("ProductNO"));
     clickWith(g, 2, QStringLiteral("ProductNO"), Qt::ControlModifier);
     d.screenshot(QStringLiteral("returns-marked-by-ctrl-click"));
-    d.expectDialog(QStringLiteral("ChooseDlg"), pressOk);
+    d.expectDialog(QStringLiteral("ChooseDlg"), qtwalk::Desktop::pressOk);
     d.click(QStringLiteral("bbCheckup"));
     EXPECT_EQ(count(d, audited.arg(QStringLiteral("'A100', 'C300'"))), 2) << d.where().toStdString();
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 2) << d.where().toStdString();
@@ -195,7 +200,7 @@ TEST(ClerkKeys, RowsMarkedWithCtrlOrShiftAreAuditedAndUnaudited)
     clickWith(g, 3, QStringLiteral("ProductNO"), Qt::ShiftModifier);
     EXPECT_TRUE(d.enabled(QStringLiteral("bbCheckup"))) << d.where().toStdString();
     EXPECT_TRUE(d.enabled(QStringLiteral("bbReCheckup"))) << d.where().toStdString();
-    d.expectDialog(QStringLiteral("ChooseDlg"), pressOk);
+    d.expectDialog(QStringLiteral("ChooseDlg"), qtwalk::Desktop::pressOk);
     d.click(QStringLiteral("bbCheckup"));
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 4) << d.where().toStdString();
 
@@ -229,10 +234,7 @@ QString differences(const QMap<QString, int>& before, const QMap<QString, int>& 
 TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
 {
     qtwalk::Desktop d;
-    seedSales(d);
-    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
-    d.click(QStringLiteral("新建"));
-    framework::DBGrid* g = newOrderOfA100(d, false);
+    framework::DBGrid* g = openNewOrderOfA100(d);
     d.typeCell(g, 0, QStringLiteral("Qty"), QStringLiteral("10"));
     auto* splitter = d.window()->widget()->findChild<QSplitter*>(QStringLiteral("Splitter1"));
     ASSERT_NE(splitter, nullptr);
@@ -252,10 +254,7 @@ TEST(ClerkKeys, AfterASaveTheOrderWindowKeepsItsColumns)
 TEST(ClerkKeys, ATypedModelFillsUnitAndPriceAsAPickedOneDoes)
 {
     qtwalk::Desktop d;
-    seedSales(d);
-    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
-    d.click(QStringLiteral("新建"));
-    framework::DBGrid* g = newOrderOfA100(d, false);
+    framework::DBGrid* g = openNewOrderOfA100(d);
     ASSERT_EQ(d.cell(g, 0, QStringLiteral("Unit")), QStringLiteral("双")) << d.where().toStdString();
 
     d.step(QStringLiteral("增行, type A100 into 型号"));
@@ -277,13 +276,8 @@ TEST(ClerkKeys, KeysTypedAfterARefusedCellOfAListGoOnInThatCell)
     framework::DBGrid* g = d.lines();
     d.click(QStringLiteral("新增"));
     ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
-    d.clickCell(g, 0, QStringLiteral("Qty"));
-    g->view()->setFocus();   // where the click puts the keyboard
-
-    d.step(QStringLiteral("type a 退货数 too large, Tab, answer the box"));
-    d.expect(QStringLiteral("[退货数]的数值太大"));
-    typeAtFocus(d, QStringLiteral("99999999999999999999\t"));
-    d.expectNothingPending();
+    typeTooLargeAndAnswer(d, g, QStringLiteral("Qty"), QStringLiteral("type a 退货数 too large, Tab, answer the box"),
+                          QStringLiteral("[退货数]的数值太大"));
     d.step(QStringLiteral("go on typing 2 Tab"));
     const QString went = typeAtFocus(d, QStringLiteral("2\t"));
     EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
@@ -316,10 +310,7 @@ TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
         d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
         framework::DBGrid* g = d.lines();
         for (int row = 0; row < 3; ++row) {
-            d.click(QStringLiteral("增行"));
-            d.expectDialog(QStringLiteral("产品资料"),
-                           [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
-            d.pressCell(g, row, QStringLiteral("ProductNO"));
+            d.addPickedLine(row, QStringLiteral("A100"));
             const int type = g->model()->columnOf(QStringLiteral("Type"));
             if (type >= 0 && !g->view()->isColumnHidden(type) && d.cell(g, row, QStringLiteral("Type")).isEmpty())
                 d.typeCell(g, row, QStringLiteral("Type"), QStringLiteral("女鞋"));

@@ -72,16 +72,6 @@ void takeTheOrder(qtwalk::Desktop& d, const QString& picker)
     d.click(QStringLiteral("选取订单明细..."));
 }
 
-// 新增 on a list of one row a line: the row's cells typed as field, text pairs.
-void addRow(qtwalk::Desktop& d, const QList<QPair<QString, QString>>& cells)
-{
-    d.click(QStringLiteral("新增"));
-    framework::DBGrid* g = d.lines();
-    const int row = g->model()->rowCount() - 1;
-    for (const auto& [field, text] : cells)
-        d.typeCell(g, row, field, text);
-}
-
 } // namespace
 
 // 销售发货管理 at the usual size of the window: after 保存 the bill list
@@ -146,26 +136,26 @@ TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
           } },
         { "财务管理(&F)", "收款单管理", "receipts",
           [](qtwalk::Desktop& d) {
-              addRow(d, { { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
+              d.addRow({ { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
                           { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
                           { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
           } },
         { "财务管理(&F)", "付款单管理", "payments",
           [](qtwalk::Desktop& d) {
-              addRow(d, { { QStringLiteral("BillNO"), QStringLiteral("FK0001") },
+              d.addRow({ { QStringLiteral("BillNO"), QStringLiteral("FK0001") },
                           { QStringLiteral("ProviderName"), QStringLiteral("鸿达皮革") },
                           { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
           } },
         { "销售管理(&S)", "销售退货管理", "returns",
           [](qtwalk::Desktop& d) {
-              addRow(d, { { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+              d.addRow({ { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
                           { QStringLiteral("ProductNO"), QStringLiteral("A100") },
                           { QStringLiteral("Qty"), QStringLiteral("2") },
                           { QStringLiteral("Price"), QStringLiteral("1234.5") } });
           } },
         { "财务管理(&F)", "其他应收款", "other-receivables",
           [](qtwalk::Desktop& d) {
-              addRow(d, { { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
+              d.addRow({ { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
                           { QStringLiteral("Money"), QStringLiteral("14400") } });
           } },
     };
@@ -211,7 +201,7 @@ TEST(Columns, StoredWidthsComeBackWhenTheReceiptsOpenAgain)
     seed(d, 10, 20);
     const QString menu = QStringLiteral("财务管理(&F)"), item = QStringLiteral("收款单管理");
     d.open(menu, item);
-    addRow(d, { { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
+    d.addRow({ { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
                 { QStringLiteral("Customer"), QStringLiteral("华南鞋业") },
                 { QStringLiteral("FactMoney"), QStringLiteral("14400") } });
     d.click(QStringLiteral("保存"));

@@ -217,11 +217,7 @@ TEST(DeskEntry, NewLineIsTypedFromItsModelAndTabOrDownPastTheLastLineAddsOne)
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
     d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
-    d.click(QStringLiteral("增行"));
-    framework::DBGrid* g = d.lines();
-    d.expectDialog(QStringLiteral("产品资料"),
-                   [](QDialog& p) { qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100")); });
-    d.pressCell(g, 0, QStringLiteral("ProductNO"));
+    framework::DBGrid* g = d.addPickedLine(0, QStringLiteral("A100"));
     d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
     d.typeCell(g, 0, QStringLiteral("Qty"), QStringLiteral("10"));
     d.clickCell(g, 0, QStringLiteral("Price"));

@@ -536,6 +536,25 @@ QString Desktop::cell(framework::DBGrid* g, int row, const QString& field) const
     return g->model()->index(row, c).data(Qt::DisplayRole).toString();
 }
 
+framework::DBGrid* Desktop::addPickedLine(int row, const QString& product)
+{
+    click(QStringLiteral("增行"));
+    framework::DBGrid* g = lines();
+    expectDialog(QStringLiteral("产品资料"),
+                 [product](QDialog& p) { pickRow(p, QStringLiteral("ProductNO"), product); });
+    pressCell(g, row, QStringLiteral("ProductNO"));
+    return g;
+}
+
+void Desktop::addRow(const QList<QPair<QString, QString>>& cells)
+{
+    click(QStringLiteral("新增"));
+    framework::DBGrid* g = lines();
+    const int row = g->model()->rowCount() - 1;
+    for (const auto& [field, text] : cells)
+        typeCell(g, row, field, text);
+}
+
 // ---- boxes ---------------------------------------------------------------------------
 
 void Desktop::expect(const QString& text, const QString& button)
@@ -620,6 +639,17 @@ void Desktop::pickAll(QDialog& picker)
     if (auto* ok = picker.findChild<QPushButton*>(QStringLiteral("BitBtn1")))
         QTest::mouseClick(ok, Qt::LeftButton);
     QApplication::processEvents();
+}
+
+void Desktop::pressOk(QDialog& dlg)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("确定")) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no 确定 in " << dlg.windowTitle().toStdString();
+    dlg.reject();
 }
 
 void Desktop::clickNode(const QString& text)

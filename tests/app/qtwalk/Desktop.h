@@ -121,6 +121,12 @@ public:
     void pressCell(framework::DBGrid* g, int row, const QString& field);
     void clickCell(framework::DBGrid* g, int row, const QString& field);
     QString cell(framework::DBGrid* g, int row, const QString& field) const;
+    // 增行 on a bill, then the 产品资料 picker of the new line's model cell
+    // (row) takes product; the line grid.
+    framework::DBGrid* addPickedLine(int row, const QString& product);
+    // 新增 on a list of one row a line, then the new row's cells typed as
+    // field, text pairs.
+    void addRow(const QList<QPair<QString, QString>>& cells);
 
     // ---- message boxes and dialogs ------------------------------------------------------
     // The next box shown must contain text; it is answered with the button
@@ -137,6 +143,8 @@ public:
     static void pickRow(QDialog& picker, const QString& field, const QString& text);
     // In a picker that ticks its rows: 全部勾取, then OK.
     static void pickAll(QDialog& picker);
+    // Clicks the dialog's 确定; a failure, and the dialog rejected, when it has none.
+    static void pressOk(QDialog& dlg);
     // Clicks the tree node of the current window that reads text.
     void clickNode(const QString& text);
     // The status bar texts of the current window, joined by "|".

@@ -28,15 +28,6 @@ int count(qtwalk::Desktop& d, const char* sql)
     return d.db().conn().scalar(QString::fromUtf8(sql)).toInt();
 }
 
-void typeRow(qtwalk::Desktop& d, const QList<QPair<QString, QString>>& cells)
-{
-    d.click(QStringLiteral("新增"));
-    framework::DBGrid* g = d.lines();
-    const int row = g->model()->rowCount() - 1;
-    for (const auto& [field, text] : cells)
-        d.typeCell(g, row, field, text);
-}
-
 // The one line of a bill taken from the order's 120 pairs, as the window
 // shows it after the save: the product, the pairs per size and in all.
 void expectSavedLine(qtwalk::Desktop& d)
@@ -62,7 +53,7 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     // ---- sizes and the size type ---------------------------------------------------
     d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("尺码设置"));
     for (int i = 0; i < labels.size(); ++i) {
-        typeRow(d, { { QStringLiteral("NO"), QString::number(i + 1) }, { QStringLiteral("Size"), labels.at(i) } });
+        d.addRow({ { QStringLiteral("NO"), QString::number(i + 1) }, { QStringLiteral("Size"), labels.at(i) } });
         d.click(QStringLiteral("保存"));
     }
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Size"), 6) << d.where().toStdString();
@@ -73,16 +64,16 @@ TEST(FirstUse, FromSizesToMoneyReceived)
                                             { QStringLiteral("TypeName"), QStringLiteral("女鞋") } };
     for (int i = 0; i < labels.size(); ++i)
         type << qMakePair(QStringLiteral("Size%1").arg(i + 1, 2, 10, QLatin1Char('0')), labels.at(i));
-    typeRow(d, type);
+    d.addRow(type);
     d.click(QStringLiteral("保存"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM SizeDefine WHERE Size06 = '40'"), 1) << d.where().toStdString();
     ASSERT_TRUE(d.close());
 
     // ---- depots and workshops ---------------------------------------------------------
     d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("仓库信息设置"));
-    typeRow(d, { { QStringLiteral("DepotNO"), QStringLiteral("01") }, { QStringLiteral("Depot"), QStringLiteral("材料仓库") },
+    d.addRow({ { QStringLiteral("DepotNO"), QStringLiteral("01") }, { QStringLiteral("Depot"), QStringLiteral("材料仓库") },
                  { QStringLiteral("DepotType"), QStringLiteral("材料仓库") } });
-    typeRow(d, { { QStringLiteral("DepotNO"), QStringLiteral("02") }, { QStringLiteral("Depot"), QStringLiteral("成品仓库") },
+    d.addRow({ { QStringLiteral("DepotNO"), QStringLiteral("02") }, { QStringLiteral("Depot"), QStringLiteral("成品仓库") },
                  { QStringLiteral("DepotType"), QStringLiteral("成品仓库") } });
     d.click(QStringLiteral("保存"));
     EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("Depot")), QStringLiteral("材料仓库"));
@@ -92,7 +83,7 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("生产车间设置"));
     const char* shops[][4] = { { "1", "CD", "裁断车间", "裁断" }, { "2", "ZC", "针车车间", "针车" }, { "3", "CX", "成型车间", "成型" } };
     for (const auto& s : shops)
-        typeRow(d, { { QStringLiteral("WShopID"), QString::fromUtf8(s[0]) }, { QStringLiteral("WShopNO"), QString::fromUtf8(s[1]) },
+        d.addRow({ { QStringLiteral("WShopID"), QString::fromUtf8(s[0]) }, { QStringLiteral("WShopNO"), QString::fromUtf8(s[1]) },
                      { QStringLiteral("WShopName"), QString::fromUtf8(s[2]) }, { QStringLiteral("WSAllName"), QString::fromUtf8(s[3]) } });
     d.click(QStringLiteral("保存"));
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM Workshop"), 3) << d.where().toStdString();
@@ -103,7 +94,7 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     const char* lists[][2] = { { "产品类型", "女鞋" }, { "颜色", "红" }, { "计量单位", "双" }, { "付款方式", "现金" }, { "收款方式", "现金" } };
     for (const auto& l : lists) {
         d.clickNode(QString::fromUtf8(l[0]));
-        typeRow(d, { { QStringLiteral("SystemNO"), QStringLiteral("01") }, { QStringLiteral("SystemName"), QString::fromUtf8(l[1]) } });
+        d.addRow({ { QStringLiteral("SystemNO"), QStringLiteral("01") }, { QStringLiteral("SystemName"), QString::fromUtf8(l[1]) } });
         d.click(QStringLiteral("保存"));
     }
     ASSERT_EQ(count(d, "SELECT COUNT(*) FROM T_System WHERE SystemName IN ('女鞋', '红', '双', '现金')"), 5) << d.where().toStdString();
@@ -118,7 +109,7 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     ASSERT_TRUE(d.close());
 
     d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("供应商类型"));
-    typeRow(d, { { QStringLiteral("TypeNO"), QStringLiteral("1") }, { QStringLiteral("TypeName"), QStringLiteral("皮料") } });
+    d.addRow({ { QStringLiteral("TypeNO"), QStringLiteral("1") }, { QStringLiteral("TypeName"), QStringLiteral("皮料") } });
     d.click(QStringLiteral("保存"));
     ASSERT_TRUE(d.close());
     d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("供应商资料"));

@@ -33,17 +33,6 @@ int count(qtwalk::Desktop& d, const QString& sql)
     return d.db().conn().scalar(sql).toInt();
 }
 
-void pressOk(QDialog& dlg)
-{
-    for (QPushButton* b : dlg.findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("确定")) {
-            b->click();
-            return;
-        }
-    ADD_FAILURE() << "no 确定 in " << dlg.windowTitle().toStdString();
-    dlg.reject();
-}
-
 } // namespace
 
 // A name typed into a finder box that names no supplier or customer is
@@ -125,7 +114,7 @@ TEST(FirstWeek, ReturnAuditButtonsFollowTheCurrentRow)
 
     d.clickCell(d.lines(), 0, QStringLiteral("ProductNO"));
     EXPECT_EQ(pair(), auditOnly) << d.where().toStdString();
-    d.expectDialog(QStringLiteral("ChooseDlg"), pressOk);
+    d.expectDialog(QStringLiteral("ChooseDlg"), qtwalk::Desktop::pressOk);
     d.click(QStringLiteral("bbCheckup"));
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND ProductNO = 'A100'")), 1);
     EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE State = 1")), 1);
