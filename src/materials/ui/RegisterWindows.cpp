@@ -99,7 +99,8 @@ void registerWindows(core::WindowRegistry& registry)
     core::QtPrompter::registerDialogView(QStringLiteral("GetData5"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetDataGIn"), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("GetData6"), runLookup);
-    for (const char* planning : { "GetData2", "GetData3", "GetData4", "GetData9" })
+    // The quota pick (选取定额单) shows requirement lines like the planning pickers.
+    for (const char* planning : { "GetData2", "GetData3", "GetData4", "GetData7", "GetData9" })
         core::QtPrompter::registerDialogView(QLatin1String(planning), runLookup);
     core::QtPrompter::registerDialogView(QStringLiteral("ChooseDlg2"), RunUnitDialog);
 }
