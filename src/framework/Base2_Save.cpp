@@ -103,11 +103,37 @@ std::optional<FreeNumber> takeNextFreeNumber(core::TDM& dm, db::Dataset& header,
     return std::nullopt;
 }
 
+// Every line of the cache carries the bill's key (ListNO) before it is
+// written, whichever way it came in (typed, picked, copied): a line stored
+// without it belongs to no bill, and no window, report or later bill finds it
+// again. A line's post gives it the key already (AdoItemBeforePost), so this
+// touches only a line that missed it.
+void putLinesUnderBill(const db::Dataset& header, db::Dataset& lines)
+{
+    const int field = lines.active() ? lines.fieldIndex(kListNO) : -1;
+    if (field < 0 || !header.active() || header.isEmpty())
+        return;
+    const QVariant listNO = header.value(kListNO);
+    // A line still being edited gets the key at its post.
+    if (listNO.toString().isEmpty() || isEditingState(lines))
+        return;
+    const QuietWalk walk(lines);
+    for (int row = 1; row <= lines.recordCount(); ++row) {
+        if (lines.valueAt(row - 1, field).toString() == listNO.toString())
+            continue;
+        lines.setRecNo(row);
+        lines.edit();
+        lines.setValue(field, listNO, true);
+        lines.post();
+    }
+}
+
 } // namespace
 
 bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& extraCondition,
                            const std::function<QString()>& furtherTest)
 {
+    putLinesUnderBill(AdoMaster, AdoItem);
     const QString number = billKeyValue();
     const QString listNO = currentListNO();
     const QString table = m_dm.form.MasterTable.isEmpty() ? masterTableName() : checkedTable(m_dm.form.MasterTable);

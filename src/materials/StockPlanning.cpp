@@ -202,12 +202,6 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
                 }
         lookup(ds, field);
     };
-    // A line typed by hand is numbered like a picked one, so that its links
-    // (a later pick merging into it) and the purge find it.
-    AdoItem.beforePost = [this](db::Dataset& ds) {
-        if (ds.asInt(kDetailNO) == 0)
-            ds.setValue(kDetailNO, nextDetailNO(), true);
-    };
     AdoItem.beforeDelete = [this](db::Dataset& ds) {
         const qint64 id = ds.value(QStringLiteral("ID")).toLongLong();
         // Issue plans: no document names a plan line, nothing to test.
@@ -317,6 +311,17 @@ QList<framework::ToolItem> TfrmStockPlanning::toolItems() const
         items.back().state = whileEditing();
     }
     return items;
+}
+
+void TfrmStockPlanning::AdoItemBeforePost()
+{
+    // The base puts the line under its bill first (a typed line has no other
+    // way to its ListNO).
+    TfrmMaterialBill::AdoItemBeforePost();
+    // A line typed by hand is numbered like a picked one, so that its links
+    // (a later pick merging into it) and the purge find it.
+    if (AdoItem.asInt(kDetailNO) == 0)
+        AdoItem.setValue(kDetailNO, nextDetailNO(), true);
 }
 
 void TfrmStockPlanning::UpdateBillButtons(bool editingNow)

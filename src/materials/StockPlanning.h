@@ -56,6 +56,7 @@ public:
     void FormShow() override;
     void FormActivate() override;
     void AdoItemAfterOpen() override;
+    void AdoItemBeforePost() override;
     void bbAddListClick() override;
     void bbSaveClick() override;
     void bbAlldelClick() override;
