@@ -24,4 +24,6 @@ std::unique_ptr<TfrmGetBase1> CreatePicker(core::TDM& dm, const QString& classNa
     return (*it)(dm);
 }
 
+QStringList RegisteredPickers() { return factories().keys(); }
+
 } // namespace framework

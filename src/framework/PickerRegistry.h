@@ -18,5 +18,7 @@ void RegisterPicker(const QString& className, PickerFactory factory);
 void UnregisterPicker(const QString& className);
 // nullptr when nobody registered className.
 std::unique_ptr<TfrmGetBase1> CreatePicker(core::TDM& dm, const QString& className);
+// The class names registered so far.
+QStringList RegisteredPickers();
 
 } // namespace framework
