@@ -130,6 +130,43 @@ TEST_F(Purchase, ARemovedLineFreesItsRequirementLinesAlsoWhenTypedByHand)
     EXPECT_TRUE(again.contains(merged));
 }
 
+TEST_F(Purchase, ALineTypedByHandIsStoredUnderItsBill)
+{
+    // 增行, a material code typed (name, unit and price fill in), a quantity, 保存:
+    // on a purchase order and on an issue plan, also after a picked line.
+    const qint64 need = requirementLine(QStringLiteral("R1"), 1, 4, QStringLiteral("SC-1"));
+    struct Case {
+        const char* name;
+        bool plan;
+        bool afterPick;
+    };
+    for (const Case& c : { Case { "purchase order", false, false }, Case { "purchase order after a pick", false, true },
+                           Case { "issue plan", true, false } }) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TfrmStockPlanning> f;
+        if (c.plan)
+            f = newPlanning<TfrmOutPlanning>();
+        else
+            f = newPlanning<TfrmStockPlanning>();
+        if (c.afterPick)
+            pickLines(*f, { need });
+        f->AdoMaster.setValue(QStringLiteral("ProviderName"), QStringLiteral("供应商甲"));
+        f->bbAddClick();
+        f->AdoItem.setValue(QStringLiteral("GoodsNO_BM"), QStringLiteral("M002"));
+        EXPECT_EQ(f->AdoItem.asString(QStringLiteral("GoodsName")), QStringLiteral("布料"));
+        f->AdoItem.setValue(QStringLiteral("Qty"), 15);
+        const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+        ASSERT_TRUE(save(*f)) << prompter().messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Item WHERE ListNO = '%1' AND GoodsNO = 2 AND Qty = 15").arg(listNO)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Item WHERE ListNO IS NULL")), 0);
+        // The window shows it, after the save and after 刷新.
+        EXPECT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), 2));
+        f->bbRefreshClick();
+        EXPECT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), 2));
+        EXPECT_EQ(f->AdoItem.recordCount(), c.afterPick ? 2 : 1);
+    }
+}
+
 TEST_F(Purchase, SaveChecksAndReceiptGuards)
 {
     const qint64 need = requirementLine(QStringLiteral("R1"), 1, 4, QStringLiteral("SC-1"));
