@@ -48,6 +48,7 @@
 #include "framework/FormTypes.h"
 #include "framework/GridLayout.h"
 #include "framework/NamedRecords.h"
+#include "framework/SourceLines.h"
 
 #include <QHash>
 #include <QObject>
@@ -346,9 +347,25 @@ public:
     // brings in that the record's table no longer holds - naming it and what
     // to do, the edits kept - and holds the others against a delete until it
     // commits (NamedRecords.h). A dataset without the field is passed over.
-    void nameRecords(db::Dataset& data, const QString& field, NamedKind kind, const QString& nameField = {})
+    // nameOf: the name for a number where the dataset holds none.
+    void nameRecords(db::Dataset& data, const QString& field, NamedKind kind, const QString& nameField = {},
+                     NamedFields::NameOf nameOf = {})
     {
-        m_namedFields.add(data, field, kind, nameField);
+        m_namedFields.add(data, field, kind, nameField, std::move(nameOf));
+    }
+    // ---- source lines the bill's lines were picked from ------------------------
+    // A line column holding the id of the line it was picked from (an order
+    // line, a production line ...), declared in the order the save locks
+    // those tables. The save, inside its transaction after the use guards
+    // and before takeOpenQuantities, takes the source lines' save lock and
+    // refuses a line it brings in whose source line is gone, naming the
+    // source bill - the edits kept, nothing written (SourceLines.h).
+    // link.lines nullptr: AdoItem.
+    void linkSources(SourceLink link)
+    {
+        if (!link.lines)
+            link.lines = &AdoItem;
+        m_sourceLinks.add(std::move(link));
     }
     bool IsCopyableField(const QString& name) const;
     // FormCloseQuery, then FormClose when it allows; true when closed.
@@ -466,6 +483,7 @@ private:
     QString useGuardRefusal(bool wholeBill, const QString& listNO);
     QList<UseGuard> m_useGuards;
     NamedFields m_namedFields;
+    SourceLinks m_sourceLinks;
     // Re-reads State of the current bill inside the running transaction;
     // false (after showing refusal, or that the bill is gone) when it is
     // refusedState (0 open, 1 audited).

@@ -211,6 +211,11 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
                     useRefused = true;
                     return used;
                 }
+                // Before the open quantities: a line whose source line is
+                // gone takes nothing, and the allocation would book it still.
+                const QString lost = m_sourceLinks.refusal(m_dm.conn());
+                if (!lost.isEmpty())
+                    return lost;
                 const QString limit = takeOpenQuantities();
                 if (!limit.isEmpty()) {
                     limitRefused = true;

@@ -448,7 +448,14 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, b
         return;
     }
     const QList<int> ids = ProductsNamedBy(dm, Lines);
-    const int linked = pid != 0 && ids.contains(pid) ? pid : (ids.size() == 1 ? ids.first() : 0);
+    int linked = pid != 0 && ids.contains(pid) ? pid : (ids.size() == 1 ? ids.first() : 0);
+    // A product deleted meanwhile is not dropped from its line: the line
+    // would be saved unlinked and nothing would tell the clerk. Kept, it is
+    // refused by the save as a deleted product; another product its texts
+    // name alone takes the link over.
+    if (linked == 0 && pid != 0
+        && dm.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ID = :id"), { { QStringLiteral("id"), pid } }).toInt() == 0)
+        linked = pid;
     Links.insert(row, qMakePair(linked, key));
     if (linked != pid) {
         Lines.setValueQuietly(pidField, linked == 0 ? QVariant() : QVariant(linked));

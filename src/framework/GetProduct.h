@@ -84,7 +84,8 @@ QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
 // offers it); a stored line is never filled only for being linked. A line whose product a pick or copy chose is left
 // alone; one linked here, or one whose texts the user types over while its
 // P_ID stays, is looked up again when its texts change (a product that still
-// fits is kept). Links holds per row (bookmark) the product linked here and
+// fits is kept; one that was deleted meanwhile is kept too, for the save to
+// refuse). Links holds per row (bookmark) the product linked here and
 // the texts it was linked by, for one opening of Lines.
 using TypedModelLinks = QHash<db::Bookmark, QPair<int, QString>>;
 void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice = false);

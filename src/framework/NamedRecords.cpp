@@ -1,5 +1,6 @@
 #include "framework/NamedRecords.h"
 
+#include "db/Dialect.h"
 #include "db/NumberList.h"
 
 #include <QSet>
@@ -28,52 +29,83 @@ KindTable tableOf(NamedKind kind)
         return { "Product", "ID", "产品" };
     case NamedKind::Material:
         return { "Goods", "GoodsNO", "物料" };
+    case NamedKind::Depot:
+        return { "Depot", "DepotNO", "仓库" };
     }
     return { "Customers", "CustomerNO", "客户" };
+}
+
+// A depot is numbered by a text, the others by a whole number.
+bool textKey(NamedKind kind)
+{
+    return kind == NamedKind::Depot;
+}
+
+// The number as the table holds it, as a text; empty: none given.
+QString keyText(NamedKind kind, const QVariant& key)
+{
+    if (textKey(kind))
+        return key.toString().trimmed().isEmpty() ? QString() : key.toString();
+    const qint64 n = key.toLongLong();
+    return n == 0 ? QString() : QString::number(n);
 }
 
 } // namespace
 
 QString GoneRecordRefusal(db::Connection& c, NamedKind kind, const QList<NamedRecord>& records)
 {
-    QList<qint64> keys;
+    QStringList keys;
     for (const NamedRecord& r : records)
-        if (r.key != 0)
-            keys << r.key;
+        if (const QString k = keyText(kind, r.key); !k.isEmpty())
+            keys << k;
     if (keys.isEmpty())
         return {};
     // In one order, so that two saves holding several records meet them alike.
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    QList<qint64> numbers;
+    QStringList texts;
+    if (textKey(kind)) {
+        keys.sort();
+        keys.removeDuplicates();
+        for (const QString& k : std::as_const(keys))
+            texts << db::quoted(k);
+    } else {
+        for (const QString& k : std::as_const(keys))
+            numbers << k.toLongLong();
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    }
     const KindTable t = tableOf(kind);
     const QString key = QLatin1String(t.key);
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %1").arg(key, QLatin1String(t.table), db::NumberList(keys));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %1")
+                      .arg(key, QLatin1String(t.table), textKey(kind) ? texts.join(QLatin1Char(',')) : db::NumberList(numbers));
     if (c.dialect().isPostgres())
         sql += QStringLiteral(" FOR KEY SHARE");
-    QSet<qint64> found;
+    QSet<QString> found;
     QSqlQuery q = c.query(sql);
     while (q.next())
-        found.insert(q.value(0).toLongLong());
+        found.insert(keyText(kind, q.value(0)));
     for (const NamedRecord& r : records) {
-        if (r.key == 0 || found.contains(r.key))
+        const QString k = keyText(kind, r.key);
+        if (k.isEmpty() || found.contains(k))
             continue;
         const QString noun = QString::fromUtf8(t.noun);
-        const QString shown = r.name.trimmed().isEmpty() ? QString::number(r.key) : r.name.trimmed();
+        const QString shown = r.name.trimmed().isEmpty() ? k : r.name.trimmed();
         return QStringLiteral("%1“%2”已被删除，请重新选择%1！").arg(noun, shown);
     }
     return {};
 }
 
-void NamedFields::add(db::Dataset& data, const QString& field, NamedKind kind, const QString& nameField)
+void NamedFields::add(db::Dataset& data, const QString& field, NamedKind kind, const QString& nameField, NameOf nameOf)
 {
     for (Field& f : m_fields) {
         if (f.data == &data && f.field.compare(field, Qt::CaseInsensitive) == 0) {
             f.kind = kind;
             f.nameField = nameField;
+            f.nameOf = std::move(nameOf);
             return;
         }
     }
-    m_fields << Field{ &data, field, kind, nameField };
+    m_fields << Field{ &data, field, kind, nameField, std::move(nameOf) };
 }
 
 QString NamedFields::refusal(db::Connection& c) const
@@ -86,9 +118,12 @@ QString NamedFields::refusal(db::Connection& c) const
         if (!f.nameField.isEmpty() && f.data->hasField(f.nameField))
             fields << f.nameField;
         for (const QVariantList& row : f.data->valuesGiven(fields)) {
-            const qint64 key = row.value(0).toLongLong();
-            if (key != 0)
-                named[f.kind] << NamedRecord{ key, row.value(1).toString() };
+            if (keyText(f.kind, row.value(0)).isEmpty())
+                continue;
+            QString name = row.value(1).toString();
+            if (name.trimmed().isEmpty() && f.nameOf)
+                name = f.nameOf(row.value(0));
+            named[f.kind] << NamedRecord{ row.value(0), name };
         }
     }
     for (const auto& [kind, records] : named) {

@@ -1,6 +1,6 @@
 #pragma once
 // The records a bill names by their number - a customer, a supplier, a
-// product, a material - and the two steps that must meet on one of them:
+// product, a material, a depot - and the two steps that must meet on one of them:
 // the save of a bill that names it and the delete of the record.
 //
 // The delete counts the bills that use the record inside its transaction;
@@ -17,15 +17,17 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <functional>
 
 namespace framework {
 
-enum class NamedKind { Customer, Provider, Product, Material };
+enum class NamedKind { Customer, Provider, Product, Material, Depot };
 
-// A record a bill names: its number and the name the bill shows for it
-// (empty: the number stands for it).
+// A record a bill names: its number (a depot's is a text) and the name the
+// bill shows for it (empty: the number stands for it).
 struct NamedRecord {
-    qint64 key = 0;
+    QVariant key;
     QString name;
 };
 
@@ -39,9 +41,11 @@ QString GoneRecordRefusal(db::Connection& c, NamedKind kind, const QList<NamedRe
 // (nameField: the name the clerk sees for it), checked by the window's save.
 class NamedFields {
 public:
+    // The name the clerk sees for a number, where the dataset holds none.
+    using NameOf = std::function<QString(const QVariant& key)>;
     // A dataset without the field is passed over; a field named again takes
     // the new kind.
-    void add(db::Dataset& data, const QString& field, NamedKind kind, const QString& nameField = {});
+    void add(db::Dataset& data, const QString& field, NamedKind kind, const QString& nameField = {}, NameOf nameOf = {});
     // GoneRecordRefusal over every number the datasets' caches bring into
     // the fields (new rows, changed values, rows a filter hides included),
     // one statement per table, the tables always in one order. A number
@@ -55,6 +59,7 @@ private:
         QString field;
         NamedKind kind = NamedKind::Customer;
         QString nameField;
+        NameOf nameOf;
     };
     QList<Field> m_fields;
 };

@@ -153,6 +153,14 @@ TfrmGoodsIN::TfrmGoodsIN(core::TDM& dm, Kind kind, const QString& caption, int m
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsIN_Item"));
     declareLines();
     AddDepotLookup(kind == Kind::WorkshopReturn ? QStringLiteral("仓库名称") : QStringLiteral("收料仓库"));
+    if (kind == Kind::Receipt) {
+        // A line received against a purchase line.
+        framework::SourceLink purchase;
+        purchase.column = QStringLiteral("spID");
+        purchase.table = QStringLiteral("StockPlanning_Item");
+        purchase.noun = QStringLiteral("采购订单");
+        linkSources(purchase);
+    }
 
     const auto lookup = AdoItem.onFieldChange;
     AdoItem.onFieldChange = [this, lookup](db::Dataset& ds, const QString& field) {

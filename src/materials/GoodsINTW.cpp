@@ -179,6 +179,13 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
     AdoItem.setName(QStringLiteral("AdoItem"));
     nameRecords(AdoMaster, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
     nameRecords(AdoItem, QStringLiteral("GoodsNO"), framework::NamedKind::Material, QStringLiteral("GoodsName"));
+    // Each material used up names the outside-issue line it came from.
+    framework::SourceLink issued;
+    issued.lines = &ADODetail;
+    issued.column = kOutID;
+    issued.table = QStringLiteral("GoodsOutTW_Item");
+    issued.noun = QStringLiteral("托外出库单");
+    linkSources(issued);
     addCalculated(AdoItem, "Money", QStringLiteral("加工费用"));
     AdoItem.onCalcFields = [](db::Dataset& ds) { ds.setValue(QStringLiteral("Money"), db::TimesOrNull(ds.value(kQty), ds.value(kPrice)), true); };
 
@@ -195,6 +202,8 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
     depot.lookupResultField = QStringLiteral("Depot");
     depot.inUpdate = false;
     AdoMaster.addField(depot);
+    // Named like the supplier: the save refuses a depot deleted meanwhile.
+    nameRecords(AdoMaster, QStringLiteral("DepotNO"), framework::NamedKind::Depot, QStringLiteral("Depot"));
 
     // A sub-line shows its issue line.
     addCalculated(ADODetail, "GoodsNO_BM", QStringLiteral("物料编号"), db::FieldType::String);

@@ -43,6 +43,14 @@ TfrmGoodsOut::TfrmGoodsOut(core::TDM& dm, QObject* parent)
     TypedLinesTakeStock = true;
     AddMoneyField();
     AddDepotLookup(QStringLiteral("发料仓库"));
+    // A line issued against a requirement line (or several, as a total).
+    framework::SourceLink quota;
+    quota.column = QStringLiteral("spID");
+    quota.table = QStringLiteral("MaterielRequirement_Item");
+    quota.noun = QStringLiteral("定额单");
+    quota.totalColumn = QStringLiteral("WhereSQL");
+    quota.totalIds = [](const QString& where) { return QuotaLineIds(where); };
+    linkSources(quota);
     buildHeader();
 }
 

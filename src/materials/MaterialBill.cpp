@@ -102,6 +102,8 @@ void TfrmMaterialBill::AddDepotLookup(const QString& caption, const QString& nam
     f.lookupResultField = QStringLiteral("Depot");
     f.inUpdate = false;
     AdoMaster.addField(f);
+    // A depot is named like a supplier: the save refuses one deleted meanwhile.
+    nameRecords(AdoMaster, f.keyFields, framework::NamedKind::Depot, name);
 }
 
 void TfrmMaterialBill::FormShow()

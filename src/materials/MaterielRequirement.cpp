@@ -6,6 +6,7 @@
 #include "db/NullMath.h"
 #include "db/NumberList.h"
 #include "framework/LockedSave.h"
+#include "framework/SourceLines.h"
 #include "framework/FindProviders.h"
 #include "framework/StepError.h"
 #include "core/SizeSql.h"
@@ -751,6 +752,10 @@ QString TfrmMaterielRequirement::takeOpenQuantities()
         return {};
     db::Connection& c = dm().conn();
     framework::LockForSave(c, QStringLiteral("Make_Item"), picked);
+    // A production line deleted since it was picked: nothing to plan from.
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID IN (%1)").arg(picked.join(QLatin1Char(',')))).toInt()
+        < picked.size())
+        return framework::SourceGoneRefusal(QStringLiteral("生产指令单"));
     // The bills of materials planned from, shared: their 反审 holds the row
     // while it counts purchasing's use, so it waits for this save and sees
     // it. (SQLite: the write transaction already keeps it out.)

@@ -8,6 +8,7 @@
 #include "db/NullMath.h"
 #include "db/NumberList.h"
 #include "framework/LockedSave.h"
+#include "framework/SourceLines.h"
 #include "framework/FindProviders.h"
 #include "materials/GoodsStock.h"
 #include "materials/MaterielRequirement.h"
@@ -669,8 +670,16 @@ QString TfrmStockPlanning::takeOpenQuantities()
     QStringList ids;
     for (const auto& link : std::as_const(m_links))
         ids << QString::number(link.second);
-    if (!ids.isEmpty())
-        framework::LockForSave(dm().conn(), QStringLiteral("MaterielRequirement_Item"), ids);
+    if (ids.isEmpty())
+        return {};
+    db::Connection& c = dm().conn();
+    framework::LockForSave(c, QStringLiteral("MaterielRequirement_Item"), ids);
+    // A requirement line deleted since it was picked: its link would name nothing.
+    ids.removeDuplicates();
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM MaterielRequirement_Item WHERE ID IN (%1)").arg(ids.join(QLatin1Char(','))))
+            .toInt()
+        < ids.size())
+        return framework::SourceGoneRefusal(QStringLiteral("物料需求"));
     return {};
 }
 

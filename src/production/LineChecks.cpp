@@ -6,6 +6,16 @@
 
 namespace production {
 
+framework::SourceLink ProductionLineLink(const QString& column, const QString& noun)
+{
+    framework::SourceLink l;
+    l.column = column;
+    l.table = QStringLiteral("Make_Item");
+    l.noun = noun;
+    l.nameField = QStringLiteral("Make_BillNO");
+    return l;
+}
+
 QString LineHeadProblem(core::TDM& dm, const db::Dataset& line)
 {
     if (line.asString(QStringLiteral("ProductNO")).trimmed().isEmpty())

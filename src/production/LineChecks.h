@@ -3,6 +3,8 @@
 // bills word them: the model, type and unit a line must carry, and a
 // quantity that is not zero and agrees with its sizes.
 
+#include "framework/SourceLines.h"
+
 #include <QString>
 
 namespace core {
@@ -21,6 +23,12 @@ namespace production {
 // spread over its order lines size by size, 尺码 shown or not, since the save
 // refuses sizes that do not add up to the line's quantity (LineQtyProblem).
 inline constexpr bool kSpreadBySizes = true;
+
+// The production line (Make_Item) a workshop, output or receipt line was
+// picked from, kept in column, named by the production bill's number the
+// line keeps (Make_BillNO) and noun ("生产指令单"): what the bill's save
+// checks is still there (TfrmBase2::linkSources), before its order lines.
+framework::SourceLink ProductionLineLink(const QString& column, const QString& noun);
 
 // The first missing model, type or unit of the current line; empty when none.
 QString LineHeadProblem(core::TDM& dm, const db::Dataset& line);

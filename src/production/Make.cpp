@@ -109,6 +109,7 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
     // Where the bill has them: its supplier, each line's product.
     nameRecords(AdoMaster, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
     nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
+    linkSources(sales::OrderLineLink());
     LinkTypedModels = true;
     if (m_kind.priced)
         AddPriceMoneyField(AdoItem);

@@ -172,6 +172,12 @@ TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
         return n > 0 ? kUsedRefusal : QString();
     };
     addUseGuard(used);
+    // The production lines the decreases were spread over, then the order
+    // lines the increase lines receive stock for, as the save locks them.
+    framework::SourceLink decreased = ProductionLineLink(kMakeID, QStringLiteral("生产指令单"));
+    decreased.lines = &ADODetail1;
+    linkSources(decreased);
+    linkSources(sales::OrderLineLink());
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_quiet)
             return;

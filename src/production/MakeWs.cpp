@@ -71,6 +71,9 @@ TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObj
     AdoItem.setName(QStringLiteral("AdoItem"));
     LineSizes = true;
     nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
+    // The production line first, as the save locks them.
+    linkSources(ProductionLineLink(QStringLiteral("MakeID"), QStringLiteral("生产指令单")));
+    linkSources(sales::OrderLineLink());
     // The bill list names the workshop as well as its code.
     db::FieldDef name;
     name.name = QStringLiteral("WShopName");

@@ -169,6 +169,9 @@ TfrmOutput::TfrmOutput(core::TDM& dm, QObject* parent)
       ADODetail(&dm.conn())
 {
     LineSizes = true;
+    // The production line first, as the save locks them.
+    linkSources(ProductionLineLink(QStringLiteral("MakeID"), QStringLiteral("生产指令单")));
+    linkSources(sales::OrderLineLink());
     for (int i = 0; i < 5; ++i)
         m_lists[i] = sales::SystemList(dm, QString::fromUtf8(kListTypes[i]));
     AddMoneyField(AdoItem, QStringLiteral("工资"),

@@ -87,8 +87,12 @@ TfrmProductInBill::TfrmProductInBill(core::TDM& dm, const ProductInKind& kind, Q
     // Where the bill has them: its supplier, each line's product.
     nameRecords(AdoMaster, QStringLiteral("ProviderNO"), framework::NamedKind::Provider, QStringLiteral("ProviderName"));
     nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
+    // The production (or purchase-plan) line first, as the save locks them.
+    linkSources(ProductionLineLink(QStringLiteral("MakeWGID"), kind.bought ? QStringLiteral("采购计划") : QStringLiteral("生产指令单")));
+    linkSources(sales::OrderLineLink());
     // The list names the depot and the size type beside their codes.
     ADODepot.setSql(QStringLiteral("SELECT DepotNO, Depot FROM Depot"));
+    nameRecords(AdoMaster, QStringLiteral("DepotNO"), framework::NamedKind::Depot, QStringLiteral("Depot"));
     ADOSizeDefine.setSql(QStringLiteral("SELECT TypeNO, TypeName FROM SizeDefine"));
     framework::AddNameLookup(AdoMaster, QStringLiteral("Depot"), ADODepot, QStringLiteral("DepotNO"), QStringLiteral("DepotNO"),
                              QStringLiteral("Depot"), QStringLiteral("收货仓库"));

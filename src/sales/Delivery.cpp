@@ -87,6 +87,7 @@ TfrmSale::TfrmSale(core::TDM& dm, const DeliveryTables& tables, QObject* parent)
     : TfrmDeliveryBill(dm, tables.caption, tables.module, parent), m_tables(tables)
 {
     m_stockOut = tables.book == DeliveryBook::SaleOut;
+    linkSources(OrderLineLink());
     if (!m_stockOut)
         lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     init();

@@ -12,6 +12,12 @@ TfrmDeliveryBill::TfrmDeliveryBill(core::TDM& dm, const QString& caption, int mo
     LinkTypedModels = true;
     nameRecords(AdoMaster, QStringLiteral("CustomerNO"), framework::NamedKind::Customer, QStringLiteral("Customer"));
     nameRecords(AdoItem, QStringLiteral("P_ID"), framework::NamedKind::Product, QStringLiteral("ProductNO"));
+    nameRecords(AdoMaster, QStringLiteral("DepotNO"), framework::NamedKind::Depot, {}, [this](const QVariant& key) {
+        for (const auto& d : std::as_const(Depots))
+            if (d.first == key.toString().trimmed())
+                return d.second;
+        return QString();
+    });
 }
 
 void TfrmDeliveryBill::loadLists()

@@ -5,6 +5,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
+#include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
 
 namespace sales {
@@ -254,6 +255,19 @@ int SettledLineCount(core::TDM& dm, const QString& settledTable, const QString& 
                     .arg(settledTable, itemTable),
                 { { QStringLiteral("l"), listNO } })
         .toInt();
+}
+
+framework::SourceLink OrderLineLink()
+{
+    framework::SourceLink l;
+    l.column = QStringLiteral("ProductID");
+    l.table = QStringLiteral("Order_Item");
+    l.key = QStringLiteral("ProductID");
+    l.noun = QStringLiteral("订单");
+    l.nameField = QStringLiteral("Order_BillNO");
+    l.totalColumn = QStringLiteral("WhereSQL");
+    l.totalIds = [](const QString& where) { return PickedLineIds(where); };
+    return l;
 }
 
 } // namespace sales

@@ -4,6 +4,7 @@
 // columns of a grid, and id lists for SQL.
 
 #include "core/DataModule.h"
+#include "framework/SourceLines.h"
 #include "framework/ToolForm.h"
 
 #include <QDate>
@@ -81,6 +82,12 @@ void LoadDeliveryLists(core::TDM& dm, QStringList& saleTypes, QStringList& payTy
 QStringList DeliveryAuditStatements(const QString& itemTable, const QString& quotedListNO);
 // Lines of a delivery (itemTable) that carry settlement rows (settledTable).
 int SettledLineCount(core::TDM& dm, const QString& settledTable, const QString& itemTable, const QString& listNO);
+
+// The order line a document line was picked from (ProductID, or the order
+// lines of a line picked as a total in WhereSQL), named by the order's
+// number the line keeps (Order_BillNO): what the save of every delivery and
+// production document checks is still there (TfrmBase2::linkSources).
+framework::SourceLink OrderLineLink();
 
 // Runs the step with the flag raised, so that values it writes are not taken
 // for typing; the flag drops also when the step throws.

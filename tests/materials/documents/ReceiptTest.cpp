@@ -3,6 +3,8 @@
 
 #include "DocumentFixture.h"
 
+#include "fixtures/Workstations.h"
+#include "masterdata/Lists.h"
 #include "materials/PurchasePicker.h"
 #include "materials/StockModel.h"
 
@@ -108,6 +110,50 @@ TEST_F(ReceiptWindows, OfTwoWorkstationsReceivingTheSameOpenQuantityOnePasses)
     prompter().expectMessage(QStringLiteral("采购订单只剩0M未入库"));
     EXPECT_FALSE(saved(*second));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsIN_Item")), 10);
+}
+
+// B types a receipt into depot B; on another workstation A deletes depot B
+// in the depot list, which makes no use check (nothing stored names it yet).
+// B's save is refused naming the depot, writes nothing and keeps its edits;
+// received into depot A it goes through. A line received against a purchase
+// line whose order was deleted meanwhile is refused the same way.
+TEST_F(ReceiptWindows, AReceiptIntoADepotOrPurchaseLineDeletedMeanwhileIsRefusedByName)
+{
+    const qint64 sp = purchaseLine(10, 5, false, false);
+    auto f = newBill<TfrmGoodsIN>(QDate(2024, 3, 20), QStringLiteral("B"));
+    addLine(*f, 1, 5, 2);
+    addPicked(*f, sp, 3, 5);
+    {
+        testsupport::Workstation a(l.mdb, 1);
+        masterdata::TfrmDepot depots(a.dm);
+        testsupport::grantModuleRights(conn(), a.dm.CurrentUserId, depots.Tag(), QStringLiteral("11111111111"));
+        depots.FormCreate();
+        depots.FormShow();
+        depots.FormActivate();
+        ASSERT_TRUE(depots.AdoItem.locate(QStringLiteral("DepotNO"), QStringLiteral("B")));
+        depots.runTool(QStringLiteral("bbDel"));
+        depots.runTool(QStringLiteral("bbSave"));
+        a.dm.conn().exec(QStringLiteral("DELETE FROM StockPlanning_Item WHERE ID = :id"), { { QStringLiteral("id"), sp } });
+    }
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Depot WHERE DepotNO = 'B'")), 0);
+
+    prompter().expectMessage(QStringLiteral("仓库“B仓”已被删除，请重新选择仓库！"));
+    EXPECT_FALSE(saved(*f));
+    EXPECT_EQ(prompter().pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Item")), 0);
+    EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("DepotNO")), QStringLiteral("B"));
+    EXPECT_EQ(f->AdoItem.recordCount(), 2);
+
+    f->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+    prompter().expectMessage(QStringLiteral("采购订单的明细已被删除，请重新选取采购订单明细！"));
+    EXPECT_FALSE(saved(*f));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Item")), 0);
+    f->AdoItem.last();
+    f->AdoItem.remove();
+    EXPECT_TRUE(saved(*f));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE DepotNO = 'A'")), 1);
+    EXPECT_EQ(prompter().pending(), 0);
 }
 
 TEST_F(ReceiptWindows, HeaderAndLineChecksStopTheSave)

@@ -3,6 +3,9 @@
 // the line and bill guards, the line tools and the copy.
 
 #include "fixtures/ProductionDb.h"
+#include "fixtures/TestBillForm.h"
+#include "fixtures/Workstations.h"
+#include "masterdata/Products.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
 #include "framework/printing/PrintService.h"
@@ -337,6 +340,45 @@ TEST_F(MakeTest, SaveChecksStopWithNothingWritten)
     prompter.expectMessage(QStringLiteral("\"供应商\"不能为空，请输入后再保存！"));
     wg.runTool(QStringLiteral("bbSave"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master")), 0);
+}
+
+// A line of B200 typed by hand, its 类型 chosen after the model was linked,
+// and B200 deleted on another workstation meanwhile: the link made again as
+// the save posts the line keeps the deleted product, and the save refuses it
+// by name with the line kept as typed.
+TEST_F(MakeTest, ATypedLineWhoseProductWasDeletedMeanwhileIsRefused)
+{
+    const int b200 = count(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'B200'"));
+    ASSERT_NE(b200, 0);
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+    f.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("B200"));
+    f.AdoItem.setValue(QStringLiteral("Qty"), 7);
+    f.AdoItem.post();
+    ASSERT_EQ(f.AdoItem.asInt(QStringLiteral("P_ID")), b200);
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("女鞋"));
+    {
+        testsupport::Workstation a(db, 1);
+        masterdata::TfrmProduct products(a.dm);
+        testsupport::grantModuleRights(conn(), a.dm.CurrentUserId, products.Tag(), QStringLiteral("11111111"));
+        products.FormCreate();
+        products.FormShow();
+        products.FormActivate();
+        ASSERT_TRUE(products.AdoItem.locate(QStringLiteral("ID"), b200));
+        products.runTool(QStringLiteral("bbDel"));
+    }
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'B200'")), 0);
+
+    prompter.expectMessage(QStringLiteral("产品“B200”已被删除，请重新选择产品！"));
+    f.runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_TRUE(f.editing());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 0);
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("P_ID")), b200);
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("Type")), QStringLiteral("女鞋"));
 }
 
 TEST_F(MakeTest, LinesOthersRestOnAreGuardedAndSoIsTheirBill)

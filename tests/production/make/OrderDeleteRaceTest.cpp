@@ -68,11 +68,42 @@ protected:
         ASSERT_FALSE(b->editing());
     }
 
+    // On workstation d: 新建 on the delivery note, stock-out note or
+    // production order, and the order line `line` picked with its open
+    // quantity; not saved.
+    std::unique_ptr<framework::TfrmBase2> pickedBill(core::TDM& d, testsupport::ScriptedPrompter& p, const QString& kind, int line)
+    {
+        std::unique_ptr<framework::TfrmBase2> b;
+        if (kind == QLatin1String("生产指令单")) {
+            auto f = std::make_unique<production::TfrmMake>(d);
+            f->open();
+            b = std::move(f);
+        } else {
+            auto f = kind == QLatin1String("销售出库单") ? std::make_unique<sales::TfrmSaleOut>(d) : std::make_unique<sales::TfrmSale>(d);
+            f->open();
+            b = std::move(f);
+        }
+        EXPECT_TRUE(b->runTool(QStringLiteral("bbAddList")));
+        b->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        p.expectDialog(QStringLiteral("GetBase1"), [line](core::DialogForm& f) {
+            auto& g = dynamic_cast<framework::TfrmGetBase1&>(f);
+            g.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+            g.find();
+            for (g.AdoGetData.first(); !g.AdoGetData.eof(); g.AdoGetData.next())
+                if (g.AdoGetData.asInt(QStringLiteral("ProductID")) == line)
+                    g.DBGridEh1DblClick();
+            return true;
+        });
+        EXPECT_TRUE(b->runTool(QStringLiteral("bbGetMX")));
+        EXPECT_EQ(b->AdoItem.recordCount(), 1);
+        return b;
+    }
+
     // Uses naming an order line that no longer exists.
     int orphanUses()
     {
         int n = 0;
-        for (const char* t : { "Sale_Detail", "Make_Detail" })
+        for (const char* t : { "Sale_Detail", "SaleOut_Detail", "Make_Detail" })
             n += count(QStringLiteral("SELECT COUNT(*) FROM %1 u WHERE NOT EXISTS (SELECT 1 FROM Order_Item o WHERE o.ProductID = u.ProductID)")
                            .arg(QLatin1String(t)));
         return n;
@@ -119,6 +150,54 @@ TEST_F(OrderDeleteRace, AnOrderIsNotDeletedWhileItsQuestionWaitsAndAnotherWorkst
         prompter.expectMessage(QStringLiteral("真的要删除"), core::Yes);
         a.runTool(QStringLiteral("bbAlldel"));
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE ListNO = 'O1'")), 0);
+    }
+}
+
+// B picks an order line on a delivery note, a stock-out note or a
+// production order and has not saved; A deletes the order (nothing stored
+// uses it yet, so the delete goes). B's save is refused naming the order,
+// writes nothing and keeps the picked line; no use names a line that is gone.
+TEST_F(OrderDeleteRace, ALinePickedFromAnOrderDeletedMeanwhileIsRefusedAndKeepsItsEdits)
+{
+    struct Case {
+        const char* kind;
+        const char* master;
+        const char* item;
+    } cases[] = {
+        { "销售发货管理", "Sale_Master", "Sale_Item" },
+        { "销售出库单", "SaleOut_Master", "SaleOut_Item" },
+        { "生产指令单", "Make_Master", "Make_Item" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QList<int> lines = insertOrder(QStringLiteral("O1"), QStringLiteral("D261216-007"), 1, { { "A100", 10, 5 } });
+        std::unique_ptr<framework::TfrmBase2> b = pickedBill(dm(), prompter, QString::fromUtf8(c.kind), lines[0]);
+        ASSERT_EQ(b->AdoItem.asInt(QStringLiteral("ProductID")), lines[0]);
+
+        {
+            testsupport::Workstation a(db, 1);
+            testsupport::ScriptedPrompter other;
+            a.dm.prompter = &other;
+            sales::TfrmOrder order(a.dm);
+            order.open();
+            ASSERT_TRUE(order.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("O1")));
+            other.expectMessage(QStringLiteral("真的要删除"), core::Yes);
+            order.runTool(QStringLiteral("bbAlldel"));
+            EXPECT_EQ(other.pending(), 0);
+        }
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE ListNO = 'O1'")), 0);
+
+        prompter.expectMessage(QStringLiteral("订单“D261216-007”的明细已被删除，请重新选取订单明细！"));
+        b->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_TRUE(b->editing());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.master))), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.item))), 0);
+        ASSERT_EQ(b->AdoItem.recordCount(), 1);
+        EXPECT_EQ(b->AdoItem.asInt(QStringLiteral("ProductID")), lines[0]);
+        EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("Qty")), 10.0);
+        EXPECT_EQ(orphanUses(), 0);
+        b.reset();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "fixtures/SalesDb.h"
 #include "fixtures/TestBillForm.h"
 #include "fixtures/Workstations.h"
+#include "framework/GetProduct.h"
 #include "framework/NamedRecords.h"
 #include "masterdata/Parties.h"
 #include "masterdata/Products.h"
@@ -156,6 +157,85 @@ TEST_F(OrderNamedRecords, AnOrderNamingARecordDeletedMeanwhileIsRefusedAndKeepsI
         conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, Area, State) VALUES (3, '西部商行', 'XBSH', '西部', 0)"));
         if (productId(QStringLiteral("C300")) == 0)
             conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('C300', '窄版', '双', 40)"));
+    }
+}
+
+// B types (or picks through "…") a line of B200, then chooses its 类型: the
+// line's texts changed after its product was linked, so the save's post
+// links it again. A deletes B200 meanwhile. The link is not dropped for the
+// save to pass unnamed: the save refuses it as a deleted product, keeps the
+// line as typed; only where the texts name one other product (A added a
+// second B200 meanwhile) the link moves to it and the order is saved.
+TEST_F(OrderNamedRecords, ALineWhoseProductWasDeletedAfterItWasLinkedIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool picked;         // through "…", else 型号 typed
+        bool another;        // A adds a second B200 before the delete
+    } cases[] = {
+        { "typed", false, false },
+        { "picked", true, false },
+        { "typed, another B200 left", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int b200 = productId(QStringLiteral("B200"));
+        ASSERT_NE(b200, 0);
+        sales::TfrmOrder b(dm());
+        b.open();
+        ASSERT_TRUE(b.runTool(QStringLiteral("bbAddList")));
+        b.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));
+        ASSERT_TRUE(b.runTool(QStringLiteral("bbAdd")));
+        if (c.picked) {
+            prompter.expectDialog(QStringLiteral("GetPrice"), [](core::DialogForm& f) {
+                auto& g = dynamic_cast<framework::TfrmGetPrice&>(f);
+                return g.AdoGetData.locate(QStringLiteral("ProductNO"), QStringLiteral("B200"));
+            });
+            b.ProductNOButtonClick();
+        } else {
+            b.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("B200"));
+        }
+        b.AdoItem.setValue(QStringLiteral("Qty"), 7);
+        b.AdoItem.post();
+        ASSERT_EQ(b.AdoItem.asInt(QStringLiteral("P_ID")), b200);
+        EXPECT_EQ(b.AdoItem.asString(QStringLiteral("Unit")), QStringLiteral("双"));
+        b.AdoItem.edit();
+        b.AdoItem.setValue(QStringLiteral("Type"), QStringLiteral("女鞋"));
+
+        int other = 0;
+        {
+            testsupport::Workstation a(db, 1);
+            if (c.another) {
+                a.dm.conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('B200', '窄版', '双', 32)"));
+                other = a.dm.conn().scalar(QStringLiteral("SELECT MAX(ID) FROM Product WHERE ProductNO = 'B200'")).toInt();
+            }
+            auto products = openOn<masterdata::TfrmProduct>(a.dm);
+            ASSERT_TRUE(products->AdoItem.locate(QStringLiteral("ID"), b200));
+            products->runTool(QStringLiteral("bbDel"));
+        }
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ID = :id"), { { QStringLiteral("id"), b200 } }), 0);
+
+        if (!c.another)
+            prompter.expectMessage(QStringLiteral("产品“B200”已被删除，请重新选择产品！"));
+        b.runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        if (c.another) {
+            EXPECT_FALSE(b.editing());
+            EXPECT_EQ(count(QStringLiteral("SELECT P_ID FROM Order_Item WHERE ProductNO = 'B200'")), other);
+        } else {
+            EXPECT_TRUE(b.editing());
+            EXPECT_EQ(orders(), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 0);
+            ASSERT_EQ(b.AdoItem.recordCount(), 1);
+            EXPECT_EQ(b.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
+            EXPECT_EQ(b.AdoItem.asString(QStringLiteral("Type")), QStringLiteral("女鞋"));
+            EXPECT_EQ(b.AdoItem.asInt(QStringLiteral("P_ID")), b200);
+            EXPECT_DOUBLE_EQ(b.AdoItem.asFloat(QStringLiteral("Qty")), 7.0);
+        }
+        conn().exec(QStringLiteral("DELETE FROM Order_Item"));
+        conn().exec(QStringLiteral("DELETE FROM Order_Master"));
+        conn().exec(QStringLiteral("DELETE FROM Product WHERE ProductNO = 'B200'"));
+        conn().exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price) VALUES ('B200', '加宽', '双', 30)"));
     }
 }
 
