@@ -116,6 +116,11 @@ double SizePairWeight(TDM& dm, const QString& sizeName)
     return !dm.CountFeetAsPairs && (sizeName == kLeftFoot || sizeName == kRightFoot) ? 0.5 : 1.0;
 }
 
+QString SizeCountUnit(TDM& dm, const QString& sizeName)
+{
+    return SizePairWeight(dm, sizeName) < 1 ? QStringLiteral("只") : QStringLiteral("双");
+}
+
 double SumSizeQty(TDM& dm)
 {
     return dm.print.dsPrintItem ? SumSizeQty(dm, *dm.print.dsPrintItem) : 0;

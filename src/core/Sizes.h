@@ -40,6 +40,9 @@ void RemoveSizeFields(db::Dataset& ds);
 double SumSizeQty(TDM& dm, const db::Dataset& ds);
 // What one of size sizeName (its [Size] name) counts for in that total.
 double SizePairWeight(TDM& dm, const QString& sizeName);
+// The unit a count of that size is told in: "只" for a single foot counted
+// half a pair, else "双".
+QString SizeCountUnit(TDM& dm, const QString& sizeName);
 // The same for the current row of dm.print.dsPrintItem (0 when unset).
 double SumSizeQty(TDM& dm);
 // Writes SumSizeQty into the field dm.form.QtyField of ds's current row.

@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "db/Dialect.h"
 #include "db/ProcedureRegistry.h"
 
 #include <QSqlQuery>
@@ -394,6 +395,24 @@ QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines)
         return {};
     return productsFitting(productsOfModel(dm.conn(), model),
                            { lineText(Lines, "Type"), lineText(Lines, "Spec"), lineText(Lines, "Materials") });
+}
+
+QString ProductNamedBySql(const QString& product, const QString& line)
+{
+    // A text counts only where both carry one, trimmed and compared whole;
+    // the product's 类型 is its category's name only where 产品类型 lists it.
+    auto agreesSql = [&](const QString& lineText, const QString& productText) {
+        return QStringLiteral(" AND (COALESCE(TRIM(%1), '') = '' OR COALESCE(TRIM(%2), '') = '' OR TRIM(%1) = TRIM(%2))")
+            .arg(lineText, productText);
+    };
+    const QString productType =
+        QStringLiteral("(SELECT t.TypeName FROM ProductType t WHERE t.TypeID = %1.TypeID AND EXISTS (SELECT 1 FROM T_System s"
+                       " WHERE s.SystemType = %2 AND TRIM(s.SystemName) = TRIM(t.TypeName)))")
+            .arg(product, db::quoted(QStringLiteral("产品类型")));
+    return QStringLiteral("(TRIM(%1.ProductNO) = TRIM(%2.ProductNO)").arg(product, line)
+        + agreesSql(line + QStringLiteral(".Type"), productType)
+        + agreesSql(line + QStringLiteral(".Spec"), product + QStringLiteral(".Spec"))
+        + agreesSql(line + QStringLiteral(".Materials"), product + QStringLiteral(".Materials")) + QLatin1Char(')');
 }
 
 namespace {

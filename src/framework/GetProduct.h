@@ -74,6 +74,10 @@ bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, co
 // two lists are kept apart, and a category such as "[00]未命名类别" (none
 // stored) or one the list does not know is no 类型.
 QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
+// The same test in SQL, for a query that cannot post its rows: the condition
+// that the product of alias `product` is one of those the texts of alias
+// `line` (ProductNO, Type, Spec, Materials) name.
+QString ProductNamedBySql(const QString& product, const QString& line);
 
 // Links the line being posted to the product its typed model names, so that
 // what it moves counts for that product: P_ID is set when exactly one product

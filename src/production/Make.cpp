@@ -630,10 +630,7 @@ void TfrmMakeBill::appendPicked(db::Dataset& picked, bool groups, const QString&
             if (!parts.isEmpty()) {
                 pickedSizes = parts.at(part).sizes;
             } else {
-                QList<double> open;
-                for (const auto& s : sizes)
-                    open << (picked.hasField(s.first) ? picked.asFloat(s.first) : 0);
-                pickedSizes = sales::SizesToPick(d, picked.asFloat(QStringLiteral("SQty")), open, &overTaken);
+                pickedSizes = sales::SizesToPick(d, picked, &overTaken);
             }
             for (int i = 0; i < sizes.size() && i < pickedSizes.size(); ++i)
                 if (pickedSizes.at(i) > 0)
@@ -962,8 +959,10 @@ QString TfrmMakeBill::sizesBeyondOpen()
                 continue;
             AdoItem.setRecNo(t.row);
             Q_EMIT focusLines();
-            return QStringLiteral("尺码[%1]超出了订单未投产的数量：该尺码还有%2双未投产，请修正！")
-                .arg(sizes.at(k).second, QString::number(qMax(0.0, left.at(k)), 'g', 12));
+            // A single foot is counted in feet, as its column holds them.
+            return QStringLiteral("尺码[%1]超出了订单未投产的数量：该尺码还有%2%3未投产，请修正！")
+                .arg(sizes.at(k).second, QString::number(qMax(0.0, left.at(k)), 'g', 12),
+                     core::SizeCountUnit(d, sizes.at(k).second));
         }
     }
     return {};

@@ -22,6 +22,7 @@
 #include "production/BillSetup.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
+#include "sales/RaisedPart.h"
 #include "sales/SalesCommon.h"
 
 namespace production {
@@ -302,6 +303,8 @@ void TfrmMakeWsBill::appendPicked(db::Dataset& picked)
         if (AdoItem.hasField(field))
             AdoItem.setValue(field, v);
     };
+    const auto& sizes = core::SizeList(d);
+    QStringList overTakenRows;
     int n = 0;
     const int total = picked.recordCount();
     for (picked.first(); !picked.eof(); picked.next()) {
@@ -318,13 +321,22 @@ void TfrmMakeWsBill::appendPicked(db::Dataset& picked)
         for (const QString& f : d.UserFieldNames)
             if (picked.hasField(f))
                 set(f, picked.value(f));
-        for (const auto& s : core::SizeList(d))
-            if (picked.hasField(s.first) && picked.asFloat(s.first) != 0)
-                set(s.first, picked.value(s.first));
+        // Only what is still open: a size the section took beyond its source
+        // shows below 0 and is taken as none, the other sizes only up to the
+        // open quantity.
+        sales::OverTaken overTaken;
+        const QList<double> taken = sales::SizesToPick(d, picked, &overTaken);
+        for (int i = 0; i < sizes.size() && i < taken.size(); ++i)
+            if (taken.at(i) > 0)
+                set(sizes.at(i).first, taken.at(i));
         set(kQty, picked.value(QStringLiteral("SQty")));
         AdoItem.post();
+        if (!overTaken.isEmpty())
+            overTakenRows << sales::OverTakenRow(d, picked.asString(QStringLiteral("BillNO")), picked.asString(kProductNO), overTaken);
         setProgress(++n, total);
     }
+    if (!overTakenRows.isEmpty())
+        d.prompt().info(sales::OverTakenMessage(overTakenRows));
 }
 
 void TfrmMakeWsBill::bbTheSameExecute()
@@ -341,10 +353,25 @@ void TfrmMakeWsBill::bbTheSameExecute()
 bool TfrmMakeWsBill::checkLines()
 {
     core::TDM& d = dm();
+    // A part raised where sizes are not used takes what its production line
+    // still has open for the workshop's section, as the picker offers it.
+    sales::OrderAllocation open;
+    open.listNO = currentListNO();
+    open.keyColumn = kMakeID;
+    open.keyExpr = QStringLiteral("a.ID");
+    open.candidates = [&d, shop = AdoMaster.asString(kWShopNO), plan = m_kind.plan](const QString& where, const QString&,
+                                                                                   const QString& listNO) {
+        const SectionOpen terms = SectionOpenTerms(d, plan ? WorkshopDocument::Plan : WorkshopDocument::Completion,
+                                                   SectionOf(d, shop).value_or(0), !plan && ReceivesFromOrder(d, shop), listNO);
+        return QStringLiteral("SELECT a.ID AS MakeID, %1 AS Qty").arg(terms.openQty) + terms.openSizes
+            + QStringLiteral(" FROM Make_Item a") + terms.joins + where;
+    };
     for (AdoItem.first(); !AdoItem.eof(); AdoItem.next()) {
         QString failure = LineHeadProblem(d, AdoItem);
-        if (failure.isEmpty())
+        if (failure.isEmpty()) {
+            sales::FitPartToOpenSizes(d, *this, AdoItem, open);
             failure = LineQtyProblem(*this, AdoItem);
+        }
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();

@@ -20,6 +20,7 @@
 #include "production/PieceWork.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
+#include "sales/RaisedPart.h"
 #include "sales/SalesCommon.h"
 
 namespace production {
@@ -42,6 +43,34 @@ const QString kEmployeeName = QStringLiteral("EmployeeName");
 const QString kSample = QStringLiteral("样品");
 const QStringList kProcesses = { QStringLiteral("压机"), QStringLiteral("出片") };
 const QString kWorkerRefusal = QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！");
+
+// Open for output of a process on the order lines of `where`: ordered less
+// what other output bills of that process took, less this save's takes in
+// that process (each process books its takes apart), above 0.
+QString orderLinesOpen(core::TDM& d, const QString& process, const QString& where, const QString& used, const QString& listNO)
+{
+    const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
+    return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open)
+        + core::SizeDiff3List(d, {}, QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("u"))
+        + QStringLiteral(" FROM Order_Item a LEFT OUTER JOIN (SELECT y.ProductID, SUM(y.Qty) AS Qty%1 FROM Output_Item x"
+                         " LEFT OUTER JOIN Output_Detail y ON x.DetailNO1 = y.DetailNO1 AND x.ListNO = y.ListNO"
+                         " WHERE x.ProcessName = %2 AND x.ListNO <> %3 GROUP BY y.ProductID) c ON a.ProductID = c.ProductID")
+              .arg(core::SizeSumList(d, QStringLiteral("y.")), db::quoted(process), db::quoted(listNO))
+        + sales::UsedJoin(d, used, listNO) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
+}
+
+// Open for output of a process on the production lines (Make_Item a) of
+// `where`: their quantity less what the other output bills of that process
+// took of them.
+QString productionLinesOpen(core::TDM& d, const QString& process, const QString& where, const QString& listNO)
+{
+    return QStringLiteral("SELECT a.ID AS MakeID, COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) AS Qty")
+        + core::SizeDiffList(d, {}, QStringLiteral("a"), QStringLiteral("c"))
+        + QStringLiteral(" FROM Make_Item a LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%1 FROM Output_Item"
+                         " WHERE ProcessName = %2 AND ListNO <> %3 GROUP BY MakeID) c ON a.ID = c.MakeID")
+              .arg(core::SizeSumList(d, {}), db::quoted(process), db::quoted(listNO))
+        + where;
+}
 
 // The piece count of the current line from its quantity and reject rate.
 void setPieces(db::Dataset& ds)
@@ -445,18 +474,28 @@ void TfrmOutput::runPick(Pick kind)
     const QString summaryWhere = kind == Pick::OrderTotals ? static_cast<TfrmGetOrder10*>(picker.get())->SummaryPickWhere : QString();
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
-    const framework::ScopeExit done = addingPickedLines();
-    int n = 0;
-    const int total = picked.recordCount();
-    for (picked.first(); !picked.eof(); picked.next()) {
-        AdoItem.append();
-        takeRow(kind, *picker, picked, summaryWhere);
-        AdoItem.post();
-        setProgress(++n, total);
+    QStringList overTakenRows;
+    {
+        const framework::ScopeExit done = addingPickedLines();
+        int n = 0;
+        const int total = picked.recordCount();
+        for (picked.first(); !picked.eof(); picked.next()) {
+            AdoItem.append();
+            sales::OverTaken overTaken;
+            takeRow(kind, *picker, picked, summaryWhere, overTaken);
+            AdoItem.post();
+            if (!overTaken.isEmpty())
+                overTakenRows << sales::OverTakenRow(d, kind == Pick::OrderTotals ? QString() : picked.asString(QStringLiteral("BillNO")),
+                                                     picked.asString(kProductNO), overTaken);
+            setProgress(++n, total);
+        }
     }
+    if (!overTakenRows.isEmpty())
+        d.prompt().info(sales::OverTakenMessage(overTakenRows));
 }
 
-void TfrmOutput::takeRow(Pick kind, const framework::TfrmGetBase1& base, const db::Dataset& row, const QString& summaryWhere)
+void TfrmOutput::takeRow(Pick kind, const framework::TfrmGetBase1& base, const db::Dataset& row, const QString& summaryWhere,
+                         sales::OverTaken& overTaken)
 {
     core::TDM& d = dm();
     const auto& picker = static_cast<const TfrmOutputPicker&>(base);
@@ -506,11 +545,15 @@ void TfrmOutput::takeRow(Pick kind, const framework::TfrmGetBase1& base, const d
             set(kWhereSQL, summaryLines(row, summaryWhere));
             break;
         }
-        for (const auto& s : core::SizeList(d))
-            if (row.hasField(s.first) && row.asFloat(s.first) != 0)
-                set(s.first, row.value(s.first));
-        if (AdoItem.asFloat(kQty) == 0)
-            set(kQty, row.value(QStringLiteral("SQty")));
+        // Only what is still open: a size output beyond its source shows
+        // below 0 and is taken as none, the other sizes only up to the open
+        // quantity.
+        const auto& sizes = core::SizeList(d);
+        const QList<double> taken = sales::SizesToPick(d, row, &overTaken);
+        for (int i = 0; i < sizes.size() && i < taken.size(); ++i)
+            if (taken.at(i) > 0)
+                set(sizes.at(i).first, taken.at(i));
+        set(kQty, row.value(QStringLiteral("SQty")));
         setPieces(AdoItem);
     });
 }
@@ -650,8 +693,12 @@ bool TfrmOutput::checkLines()
             failure = QStringLiteral("[工序]不能为空，请先输入！");
         else if (AdoItem.asFloat(kQty) == 0)
             failure = QStringLiteral("[产量]不能为零，请先输入！");
-        else
+        else {
+            // A part raised where sizes are not used takes what its source
+            // lines still have open for the line's process.
+            sales::FitPartToOpenSizes(d, *this, AdoItem, sourceLinesOpen());
             failure = lineSizeRefusal(AdoItem, QStringLiteral("产量"));
+        }
         if (failure.isEmpty() && !OneWorker && AdoItem.asInt(kEmployeeID) == 0)
             failure = kWorkerRefusal;
         if (!failure.isEmpty()) {
@@ -670,6 +717,29 @@ bool TfrmOutput::checkLines()
     return true;
 }
 
+sales::OrderAllocation TfrmOutput::sourceLinesOpen()
+{
+    core::TDM& d = dm();
+    sales::OrderAllocation a;
+    a.listNO = currentListNO();
+    a.groupField = kProcessName;
+    const QString process = AdoItem.asString(kProcessName);
+    if (OrderMode) {
+        a.candidates = [&d, process](const QString& where, const QString& used, const QString& listNO) {
+            return orderLinesOpen(d, process, where, used, listNO);
+        };
+    } else {
+        // A line of a sample delivery has no production line: its raise
+        // goes on the last size.
+        a.keyColumn = QStringLiteral("MakeID");
+        a.keyExpr = QStringLiteral("a.ID");
+        a.candidates = [&d, process](const QString& where, const QString&, const QString& listNO) {
+            return productionLinesOpen(d, process, where, listNO);
+        };
+    }
+    return a;
+}
+
 void TfrmOutput::allocate()
 {
     framework::ScopeExit hide([this] { setProgress(0, 0); });
@@ -677,17 +747,7 @@ void TfrmOutput::allocate()
     AllocateBillLines(
         d, AdoItem, ADODetail, QStringLiteral("Output_Detail"), currentListNO(), kSpreadBySizes,
         [this, &d](const QString& where, const QString& used, const QString& listNO) {
-            // Open for output of the line's process: ordered less what other
-            // output bills of that process took, less this save's takes in
-            // that process (each process books its takes apart).
-            const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
-            return QStringLiteral("SELECT a.ProductID, %1 AS Qty").arg(open)
-                + core::SizeDiff3List(d, {}, QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("u"))
-                + QStringLiteral(" FROM Order_Item a LEFT OUTER JOIN (SELECT y.ProductID, SUM(y.Qty) AS Qty%1 FROM Output_Item x"
-                                 " LEFT OUTER JOIN Output_Detail y ON x.DetailNO1 = y.DetailNO1 AND x.ListNO = y.ListNO"
-                                 " WHERE x.ProcessName = %2 AND x.ListNO <> %3 GROUP BY y.ProductID) c ON a.ProductID = c.ProductID")
-                      .arg(core::SizeSumList(d, QStringLiteral("y.")), db::quoted(AdoItem.asString(kProcessName)), db::quoted(listNO))
-                + sales::UsedJoin(d, used, listNO) + where + QStringLiteral(" AND (%1 > 0) ORDER BY a.ProductID").arg(open);
+            return orderLinesOpen(d, AdoItem.asString(kProcessName), where, used, listNO);
         },
         [this](int done, int total) { setProgress(done, total); }, kProcessName, true);
 }

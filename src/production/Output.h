@@ -16,6 +16,8 @@
 
 #include "framework/Base2.h"
 #include "framework/GetBase1.h"
+#include "sales/OrderAllocation.h"
+#include "sales/OrderOpenQty.h"
 
 #include <functional>
 
@@ -99,9 +101,13 @@ public:
 private:
     enum class Pick { Lines, Samples, OrderLines, OrderTotals };
     void runPick(Pick kind);
-    void takeRow(Pick kind, const framework::TfrmGetBase1& picker, const db::Dataset& row, const QString& summaryWhere);
+    void takeRow(Pick kind, const framework::TfrmGetBase1& picker, const db::Dataset& row, const QString& summaryWhere,
+                 sales::OverTaken& overTaken);
     QString summaryLines(const db::Dataset& row, const QString& summaryWhere) const;
     bool checkLines();
+    // What the current line's source lines (order lines in order mode, else
+    // production lines) have open for its process, as a raised part takes it.
+    sales::OrderAllocation sourceLinesOpen();
     void allocate();
     QString takeOpenQuantities() override;
     void buildHeader();

@@ -19,6 +19,7 @@
 #include "sales/ListColumnTyping.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
+#include "sales/RaisedPart.h"
 #include "sales/SalesCommon.h"
 
 namespace production {
@@ -40,6 +41,27 @@ const QString kMixedSuppliers = QStringLiteral("所选采购计划的供应商�
 QString listTail(const QString& billType)
 {
     return QStringLiteral(" AND (BillType=%1) ORDER BY State, BillNO DESC").arg(db::quoted(billType));
+}
+
+// What the source lines (production-order or purchase-plan lines, Make_Item
+// a) of `where` still await per size: their quantity less what the receipts
+// other than listNO took of them. The allocation's candidate form; nothing
+// of a save is booked against a source line, so usedTable plays no part.
+sales::OrderAllocation sourceLinesOpen(core::TDM& dm, const QString& listNO)
+{
+    sales::OrderAllocation a;
+    a.listNO = listNO;
+    a.keyColumn = QStringLiteral("MakeWGID");
+    a.keyExpr = QStringLiteral("a.ID");
+    a.candidates = [&dm](const QString& where, const QString&, const QString& except) {
+        return QStringLiteral("SELECT a.ID AS MakeWGID, COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) AS Qty")
+            + core::SizeDiffList(dm, {}, QStringLiteral("a"), QStringLiteral("c"))
+            + QStringLiteral(" FROM Make_Item a LEFT OUTER JOIN (SELECT MakeWGID, SUM(Qty) AS Qty%1 FROM ProductWGIn_Item"
+                             " WHERE ListNO <> %2 GROUP BY MakeWGID) c ON a.ID = c.MakeWGID")
+                  .arg(core::SizeSumList(dm, {}), db::quoted(except))
+            + where;
+    };
+    return a;
 }
 
 } // namespace
@@ -446,8 +468,12 @@ bool TfrmProductInBill::checkLines()
             failure = QStringLiteral("[单位]不能为空，请先输入！");
         else if (AdoItem.asFloat(kQty) == 0)
             failure = QStringLiteral("[数量]不能为零，请先输入！");
-        else
+        else {
+            // A part raised where sizes are not used takes what its source
+            // line still awaits.
+            sales::FitPartToOpenSizes(d, *this, AdoItem, sourceLinesOpen(d, currentListNO()));
             failure = lineSizeRefusal(AdoItem);
+        }
         if (!failure.isEmpty()) {
             d.prompt().info(failure);
             Q_EMIT focusLines();

@@ -5,6 +5,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/Schema.h"
+#include "framework/GetProduct.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -38,19 +39,19 @@ QString noSizes(const QStringList& sizes)
 }
 
 // The product a return names. The register keeps the model only, and several
-// products may share a model (one per customer, or a variant). A model of one
-// product names it. Of several, the return names the one that fits it best,
-// when one alone does: first by its 规格, 材料 and 颜色 not contradicting
+// products may share a model (one per customer, or a variant). The return
+// names only a product its texts name as a typed line's link would
+// (framework::ProductNamedBySql): a model of one product whose 规格 the
+// return contradicts is not it. Of several, the return names the one that
+// fits it best, when one alone does: first by its 颜色 not contradicting
 // what the return line says, then by the customer having been delivered it
 // (a delivery note or a stock-out note), then by its being kept for that
-// customer. Where products tie for the best, the return names none of them
-// and counts under its model as typed, as every other bill's line does.
+// customer. Where products tie for the best, or none is named, the return
+// counts under its model as typed, as every other bill's line does.
 QString returnFit(const QString& x)
 {
     return QStringLiteral(
-               "((CASE WHEN COALESCE(r.Spec, '') NOT IN ('', COALESCE(%1.Spec, '')) THEN 1 ELSE 0 END"
-               " + CASE WHEN COALESCE(r.Materials, '') NOT IN ('', COALESCE(%1.Materials, '')) THEN 1 ELSE 0 END"
-               " + CASE WHEN COALESCE(r.CaiJiao, '') NOT IN ('', COALESCE(%1.CaiJiao, '')) THEN 1 ELSE 0 END) * 4"
+               "(CASE WHEN COALESCE(r.CaiJiao, '') NOT IN ('', COALESCE(%1.CaiJiao, '')) THEN 4 ELSE 0 END"
                " + CASE WHEN EXISTS (SELECT 1 FROM Sale_Item si INNER JOIN Sale_Master sm ON sm.ListNO = si.ListNO"
                " WHERE si.P_ID = %1.ID AND sm.CustomerNO = r.CustomerNO)"
                " OR EXISTS (SELECT 1 FROM SaleOut_Item si INNER JOIN SaleOut_Master sm ON sm.ListNO = si.ListNO"
@@ -59,9 +60,10 @@ QString returnFit(const QString& x)
         .arg(x);
 }
 const QString kReturnProduct = QStringLiteral("(SELECT CASE WHEN COUNT(*) = 1 THEN MIN(x.ID) END FROM Product x"
-                                              " WHERE x.ProductNO = r.ProductNO AND %1 ="
-                                              " (SELECT MIN(%2) FROM Product y WHERE y.ProductNO = r.ProductNO))")
-                                   .arg(returnFit(QStringLiteral("x")), returnFit(QStringLiteral("y")));
+                                              " WHERE %1 AND %2 = (SELECT MIN(%3) FROM Product y WHERE %4))")
+                                   .arg(framework::ProductNamedBySql(QStringLiteral("x"), QStringLiteral("r")),
+                                        returnFit(QStringLiteral("x")), returnFit(QStringLiteral("y")),
+                                        framework::ProductNamedBySql(QStringLiteral("y"), QStringLiteral("r")));
 // What of a return comes back into the store: the pairs not scrapped.
 const QString kReturnQty = QStringLiteral("COALESCE(r.Qty, 0) - COALESCE(r.bfQty, 0) - COALESCE(r.bfQty1, 0)");
 // The depot of a receipt; an empty code is no depot.

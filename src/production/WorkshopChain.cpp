@@ -29,7 +29,7 @@ bool ReceivesFromOrder(core::TDM& dm, const QString& wshopNO)
         != 0;
 }
 
-QString SectionBookJoin(core::TDM& dm, WorkshopBook book, int section, const QString& alias)
+QString SectionBookJoin(core::TDM& dm, WorkshopBook book, int section, const QString& alias, const QString& exceptListNO)
 {
     const bool plans = book == WorkshopBook::Plans;
     const QString master = plans ? QStringLiteral("MakeWs_Master") : QStringLiteral("MakeWsIn_Master");
@@ -37,17 +37,20 @@ QString SectionBookJoin(core::TDM& dm, WorkshopBook book, int section, const QSt
     QString where = QStringLiteral("(ws.WShopID = %1)").arg(section);
     if (book == WorkshopBook::AuditedCompletions)
         where = QStringLiteral("(y.State = 1) AND ") + where;
+    if (!exceptListNO.isEmpty())
+        where += QStringLiteral(" AND (x.ListNO <> %1)").arg(db::quoted(exceptListNO));
     return QStringLiteral(" LEFT OUTER JOIN (SELECT x.MakeID, SUM(x.Qty) AS Qty%1 FROM %2 x"
                           " INNER JOIN %3 y ON y.ListNO = x.ListNO INNER JOIN Workshop ws ON ws.WShopNO = y.WShopNO"
                           " WHERE %4 GROUP BY x.MakeID) %5 ON a.ID = %5.MakeID")
         .arg(core::SizeSumList(dm, QStringLiteral("x.")), item, master, where, alias);
 }
 
-SectionOpen SectionOpenTerms(core::TDM& dm, WorkshopDocument document, int section, bool receivesFromOrder)
+SectionOpen SectionOpenTerms(core::TDM& dm, WorkshopDocument document, int section, bool receivesFromOrder,
+                             const QString& exceptListNO)
 {
     SectionOpen o;
     const bool plan = document == WorkshopDocument::Plan;
-    o.joins = SectionBookJoin(dm, plan ? WorkshopBook::Plans : WorkshopBook::Completions, section, QStringLiteral("c"));
+    o.joins = SectionBookJoin(dm, plan ? WorkshopBook::Plans : WorkshopBook::Completions, section, QStringLiteral("c"), exceptListNO);
     QString source = QStringLiteral("a");
     if (plan) {
         if (const std::optional<int> previous = PreviousSection(dm, section)) {

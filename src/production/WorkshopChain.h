@@ -30,8 +30,9 @@ std::optional<int> PreviousSection(core::TDM& dm, int section);
 bool ReceivesFromOrder(core::TDM& dm, const QString& wshopNO);
 
 // " LEFT OUTER JOIN (<booked per MakeID of the section>) alias ON a.ID = alias.MakeID",
-// with Qty and every size column summed; `a` is Make_Item.
-QString SectionBookJoin(core::TDM& dm, WorkshopBook book, int section, const QString& alias);
+// with Qty and every size column summed; `a` is Make_Item. The document
+// exceptListNO (when given) is left out of the book.
+QString SectionBookJoin(core::TDM& dm, WorkshopBook book, int section, const QString& alias, const QString& exceptListNO = {});
 
 // The open quantity of the production lines (Make_Item a) for one document of a section.
 struct SectionOpen {
@@ -39,6 +40,9 @@ struct SectionOpen {
     QString openQty;     // expression of the open quantity
     QString openSizes;   // ", <open per size> AS SizeNN" for every size column
 };
-SectionOpen SectionOpenTerms(core::TDM& dm, WorkshopDocument document, int section, bool receivesFromOrder);
+// exceptListNO: a document of the section's own book left out of what it booked
+// (the bill being saved, whose stored lines are being rewritten).
+SectionOpen SectionOpenTerms(core::TDM& dm, WorkshopDocument document, int section, bool receivesFromOrder,
+                             const QString& exceptListNO = {});
 
 } // namespace production

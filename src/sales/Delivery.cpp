@@ -649,10 +649,7 @@ void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const
         if (part) {
             taken = part->sizes;
         } else {
-            QList<double> open;
-            for (const auto& s : sizes)
-                open << (picked.hasField(s.first) ? picked.asFloat(s.first) : 0);
-            taken = SizesToPick(d, picked.asFloat(QStringLiteral("SQty")), open, &overTaken);
+            taken = SizesToPick(d, picked, &overTaken);
         }
         for (int i = 0; i < sizes.size() && i < taken.size(); ++i)
             if (AdoItem.hasField(sizes.at(i).first) && taken.at(i) > 0)

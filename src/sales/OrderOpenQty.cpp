@@ -2,6 +2,7 @@
 
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "db/Dataset.h"
 #include "db/Dialect.h"
 
 #include <QDateTime>
@@ -304,6 +305,14 @@ QList<double> SizesToPick(core::TDM& dm, double openQty, const QList<double>& op
     return out;
 }
 
+QList<double> SizesToPick(core::TDM& dm, const db::Dataset& picked, OverTaken* overTaken)
+{
+    QList<double> open;
+    for (const auto& s : core::SizeList(dm))
+        open << (picked.hasField(s.first) ? picked.asFloat(s.first) : 0);
+    return SizesToPick(dm, picked.asFloat(QStringLiteral("SQty")), open, overTaken);
+}
+
 QList<PickPart> PartsOfTotalsPick(core::TDM& dm, const QList<OpenLine>& lines, OverTaken* overTaken)
 {
     PickPart sized, plain;
@@ -341,10 +350,7 @@ QString OverTakenRow(core::TDM& dm, const QString& billNO, const QString& produc
         // A single foot is named as its column is ("左脚超出4只"), and
         // counted in feet where a foot counts half a pair.
         if (name == QStringLiteral("左脚") || name == QStringLiteral("右脚"))
-            parts << QStringLiteral("%1超出%2%3")
-                         .arg(name)
-                         .arg(it.value())
-                         .arg(core::SizePairWeight(dm, name) < 1 ? QStringLiteral("只") : QStringLiteral("双"));
+            parts << QStringLiteral("%1超出%2%3").arg(name).arg(it.value()).arg(core::SizeCountUnit(dm, name));
         else
             parts << QStringLiteral("%1码超出%2双").arg(name).arg(it.value());
     }

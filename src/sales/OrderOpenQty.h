@@ -53,6 +53,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace db {
+class Dataset;
+}
+
 namespace sales {
 
 enum class OpenFrom {
@@ -170,6 +174,9 @@ using OverTaken = QMap<int, double>;
 // taken in size order until the open quantity is reached, the last sizes
 // lowered. A size open below 0 is added to overTaken (when given).
 QList<double> SizesToPick(core::TDM& dm, double openQty, const QList<double>& openSizes, OverTaken* overTaken = nullptr);
+// The same for a picker's row: its size columns (none: 0) and its open
+// quantity SQty.
+QList<double> SizesToPick(core::TDM& dm, const db::Dataset& picked, OverTaken* overTaken = nullptr);
 
 // A totals pick parted into what one stored line each can hold: the order
 // lines with open sizes (their sizes as SizesToPick gives them, summed) and

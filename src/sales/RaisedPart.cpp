@@ -22,6 +22,10 @@ QList<double> OpenSizesBesideLine(core::TDM& dm, const db::Dataset& lines, const
     };
     const int current = lines.currentRow();
     const QList<qint64> ids = idsOf(current);
+    // Where each value of the group column books its takes apart (the
+    // output's process), the lines of another value take nothing of this one.
+    const int group = a.groupField.isEmpty() ? -1 : lines.fieldIndex(a.groupField);
+    const QString ownGroup = group < 0 ? QString() : lines.valueAt(current, group).toString();
     if (ids.isEmpty() || !a.candidates)
         return {};
     const auto& sizes = core::SizeList(dm);
@@ -30,7 +34,7 @@ QList<double> OpenSizesBesideLine(core::TDM& dm, const db::Dataset& lines, const
         for (int k = 0; k < sizes.size(); ++k)
             open[k] += qMax(0.0, core::detail::column(r, sizes.at(k).first).toDouble());
     for (int row = 0; row < lines.recordCount(); ++row) {
-        if (row == current)
+        if (row == current || (group >= 0 && lines.valueAt(row, group).toString() != ownGroup))
             continue;
         const QList<qint64> other = idsOf(row);
         if (std::none_of(other.cbegin(), other.cend(), [&ids](qint64 id) { return ids.contains(id); }))

@@ -21,7 +21,8 @@ namespace sales {
 // and none below 0, beside the document's other lines: the rows of
 // a.candidates with nothing of this save used (the document's stored rows
 // left out), less the sizes of the other lines that draw on any of those
-// source lines. Empty when the line draws on none.
+// source lines (of the line's own value of a.groupField, where the
+// allocation has one). Empty when the line draws on none.
 QList<double> OpenSizesBesideLine(core::TDM& dm, const db::Dataset& lines, const OrderAllocation& a);
 
 // Where the site uses no sizes (isNoUseSize), the current line, new or with

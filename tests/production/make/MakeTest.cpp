@@ -920,6 +920,32 @@ TEST_F(MakeTest, AGroupLineWithMovedSizesOverTakesASizeButNoOrderLine)
     }
 }
 
+// Under isLaL a picked line is held to what its order line has open of each
+// size; a single foot is told as its column holds it, in feet: 12 left feet
+// of an order line of 左10 右10 are refused with 10 只 open.
+TEST_F(MakeTest, TheSizeRefusalCountsASingleFootInFeet)
+{
+    db.setSizes({ { QStringLiteral("Size36"), QStringLiteral("左脚") }, { QStringLiteral("Size37"), QStringLiteral("右脚") } });
+    dm().sys.isLaL = true;
+    dm().sys.isMustCheck = false;
+    const int line = insertOrder(QStringLiteral("O9"), QStringLiteral("D240305-009"), 1,
+                                 { { "A100", 10, 5, { { "Size36", 10 }, { "Size37", 10 } } } }, 1)
+                         .first();
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    tick({ line });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    f.AdoItem.edit();
+    f.AdoItem.setValue(QStringLiteral("Size36"), 12);
+    f.AdoItem.setValue(QStringLiteral("Size37"), 10);
+    f.AdoItem.setValue(QStringLiteral("Qty"), 11);
+    prompter.expectMessage(QStringLiteral("尺码[左脚]超出了订单未投产的数量：该尺码还有10只未投产，请修正！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 0);
+}
+
 TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)
 {
     orders();

@@ -15,8 +15,9 @@ using production::TfrmOutputPicker;
 class OrderMode : public outputtest::OutputTest {
 public:
     // Picks the order summary of A100 for the process and sets the new line's
-    // quantity; false when the picker offered no A100 row.
-    bool pickSummary(double qty, const QString& process = QStringLiteral("压机"))
+    // quantity, its sizes cleared (keepSizes: as the pick brought them);
+    // false when the picker offered no A100 row.
+    bool pickSummary(double qty, const QString& process = QStringLiteral("压机"), bool keepSizes = false)
     {
         int offered = 0;
         prompter.expectDialog(QStringLiteral("GetBase1"), [process, &offered](core::DialogForm& dlg) {
@@ -35,7 +36,10 @@ public:
             return false;
         form->AdoItem.last();
         form->AdoItem.edit();
-        setQtyWithoutSizes(qty);
+        if (keepSizes)
+            form->AdoItem.setValue(QStringLiteral("Qty"), qty);
+        else
+            setQtyWithoutSizes(qty);
         form->AdoItem.setValue(QStringLiteral("EmployeeName"), QStringLiteral("王一"));
         form->AdoItem.post();
         return true;
@@ -117,6 +121,53 @@ TEST_F(OrderMode, PressAndSheetSummariesOfOneBillTakeIndependently)
     EXPECT_EQ(taken.value(QStringLiteral("出片")), (QMap<int, double>{ { L1, 30 } }));
     EXPECT_EQ(openLines(QStringLiteral("压机")), (QMap<int, double>{ { L1, 10 }, { L2, 10 } }));
     EXPECT_EQ(openLines(QStringLiteral("出片")), openLines(QStringLiteral("压机")));
+}
+
+// Where the site uses no sizes, a summary of L1 (40 = 10/20/10) and L2 (10 =
+// 5/5/0) picked as 50 = 15/25/10 and lowered to 30 keeps 15/15/0; raised to
+// 45 it takes what the order lines have open for 压机 in size order (15/25/5,
+// not 15/30/0), and 50 the rest. After each save the order lines have open
+// sizes that add up to their open quantity, none below 0, and the output's
+// allocation rows add up to its line.
+TEST_F(OrderMode, ARaisedSummaryWhereSizesAreNotUsedTakesWhatItsOrderLinesHaveOpen)
+{
+    dm().sys.isUseOrderForOutput = true;
+    dm().sys.isNoUseSize = true;
+    TfrmOutput& f = openForm<TfrmOutput>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    ASSERT_TRUE(pickSummary(30, QStringLiteral("压机"), true));
+    const struct {
+        double qty;
+        QList<double> line, l1, l2;   // the line as stored, what L1 and L2 have open after the save
+    } steps[] = {
+        { 30, { 30, 15, 15, 0 }, { 15, 0, 5, 10 }, { 5, 0, 5, 0 } },
+        { 45, { 45, 15, 25, 5 }, { 5, 0, 0, 5 }, { 0, 0, 0, 0 } },
+        { 50, { 50, 15, 25, 10 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
+    };
+    bool first = true;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.qty);
+        if (!first) {
+            ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+            f.AdoItem.first();
+            f.AdoItem.edit();
+            f.AdoItem.setValue(QStringLiteral("Qty"), step.qty);
+            f.AdoItem.post();
+        }
+        first = false;
+        ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        f.AdoItem.first();
+        QList<double> line;
+        for (const char* col : { "Qty", "Size38", "Size39", "Size40" })
+            line << f.AdoItem.asFloat(QLatin1String(col));
+        EXPECT_EQ(line, step.line);
+        EXPECT_EQ(openOf(L1, QStringLiteral("Output_Detail")), step.l1);
+        EXPECT_EQ(openOf(L2, QStringLiteral("Output_Detail")), step.l2);
+        expectSizesAddUp(QStringLiteral("Output_Item"));
+        expectSizesAddUp(QStringLiteral("Output_Detail"));
+        expectSharesAddUp(QStringLiteral("Output_Item"), QStringLiteral("Output_Detail"));
+    }
+    EXPECT_EQ(prompter.pending(), 0);
 }
 
 // A summary the save cannot spread - its list of order lines unreadable, or

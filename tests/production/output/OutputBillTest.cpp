@@ -47,15 +47,56 @@ public:
     void newBillPickingAll()
     {
         ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
-        prompter.expectDialog(QStringLiteral("GetBase1"), [](core::DialogForm& dlg) {
+        pickAll(QStringLiteral("压机"));
+    }
+
+    // Every open production line picked for the process on the big press;
+    // said: the message the pick then shows, when it shows one.
+    void pickAll(const QString& process, const QString& said = {})
+    {
+        prompter.expectDialog(QStringLiteral("GetBase1"), [process](core::DialogForm& dlg) {
             auto& p = dynamic_cast<TfrmGetOrder3&>(dlg);
-            choose(p, QStringLiteral("大压机"), QStringLiteral("压机"));
+            choose(p, QStringLiteral("大压机"), process);
             p.find();
             for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
                 p.DBGridEh1DblClick();
             return true;
         });
+        if (!said.isEmpty())
+            prompter.expectMessage(said);
         ASSERT_TRUE(form->runTool(QStringLiteral("bbGet")));
+    }
+
+    // The production line made 40 = 38:10 39:20 40:10, as its order line L1.
+    void lineOfForty()
+    {
+        conn().exec(QStringLiteral("UPDATE Make_Item SET Qty = 40, Size38 = 10 WHERE ID = :i"), { { QStringLiteral("i"), line } });
+    }
+
+    // The output lines of a process, {Qty, Size38, Size39, Size40} summed.
+    QList<double> output(const QString& process)
+    {
+        const QVariantMap r = conn()
+                                  .rows(QStringLiteral("SELECT SUM(Qty) AS q, SUM(Size38) AS s38, SUM(Size39) AS s39, SUM(Size40) AS s40"
+                                                       " FROM Output_Item WHERE ProcessName = :p"),
+                                        { { QStringLiteral("p"), process } })
+                                  .front();
+        QList<double> v;
+        for (const char* f : { "q", "s38", "s39", "s40" })
+            for (auto it = r.cbegin(); it != r.cend(); ++it)
+                if (it.key().compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+                    v << it.value().toDouble();
+        return v;
+    }
+
+    // What the production line (40 = 10/20/10) has open for the process.
+    QList<double> openFor(const QString& process)
+    {
+        QList<double> open{ 40, 10, 20, 10 };
+        const QList<double> done = output(process);
+        for (int i = 0; i < open.size() && i < done.size(); ++i)
+            open[i] -= done.at(i);
+        return open;
     }
 
     void editLine(int row, const char* field, const QVariant& value)
@@ -156,6 +197,80 @@ TEST_F(OutputBill, PickedPricedSavedAndAudited)
     audit(true);
     EXPECT_TRUE(same(pieces(), expected));   // replaced, never doubled
     EXPECT_TRUE(ownRowUntouched());
+}
+
+// Where the site uses no sizes, an output line lowered and raised again
+// takes what its production line (40 = 10/20/10) still has open for the
+// line's process, in size order: 压机 30 keeps 10/20/0; with 出片 40 picked
+// beside it on the bill (a process of its own), 压机 35 takes 5 of 40
+// (10/20/5) and 40 the other 5. After each save the line has open for each
+// process sizes that add up to its open quantity, none below 0.
+TEST_F(OutputBill, ARaisedPartWhereSizesAreNotUsedTakesWhatItsLineHasOpenForItsProcess)
+{
+    lineOfForty();
+    dm().sys.isNoUseSize = true;
+    TfrmOutput& f = openForm<TfrmOutput>();
+    newBillPickingAll();
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    editLine(1, "EmployeeName", QStringLiteral("王一"));
+    editLine(1, "Qty", 30);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(output(QStringLiteral("压机")), (QList<double>{ 30, 10, 20, 0 }));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+    pickAll(QStringLiteral("出片"));
+    ASSERT_EQ(f.AdoItem.recordCount(), 2);
+    ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("ProcessName"), QStringLiteral("出片")));
+    editLine(f.AdoItem.recNo(), "EmployeeName", QStringLiteral("王二"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(output(QStringLiteral("出片")), (QList<double>{ 40, 10, 20, 10 }));
+    const struct {
+        double qty;
+        QList<double> stored;
+    } raises[] = { { 35, { 35, 10, 20, 5 } }, { 40, { 40, 10, 20, 10 } } };
+    for (const auto& r : raises) {
+        SCOPED_TRACE(r.qty);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+        ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("ProcessName"), QStringLiteral("压机")));
+        editLine(f.AdoItem.recNo(), "Qty", r.qty);
+        ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(output(QStringLiteral("压机")), r.stored);
+        EXPECT_EQ(output(QStringLiteral("出片")), (QList<double>{ 40, 10, 20, 10 }));
+        EXPECT_EQ(openFor(QStringLiteral("压机")), (QList<double>{ 40 - r.qty, 0, 0, 40 - r.qty }));
+        expectSizesAddUp(QStringLiteral("Output_Item"));
+    }
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+// The production line 40 = 10/20/10 output for 压机 as 20/10/0 (30, sizes
+// moved): it has 10 open, 38 open below 0. The next pick takes 10 = 0/10/0
+// and names 38 as taken beyond; saved, the line has 0 open with 38 at -10
+// (the over-output named) and 40 at 10, as the clerk moved them.
+TEST_F(OutputBill, APickTakesOnlySizesOpenAboveZeroAndNamesTheOthers)
+{
+    lineOfForty();
+    TfrmOutput& f = openForm<TfrmOutput>();
+    newBillPickingAll();
+    f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    editLine(1, "EmployeeName", QStringLiteral("王一"));
+    editLine(1, "Size38", 20);
+    editLine(1, "Size39", 10);
+    editLine(1, "Size40", 0);
+    editLine(1, "Qty", 30);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(openFor(QStringLiteral("压机")), (QList<double>{ 10, -10, 10, 10 }));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    pickAll(QStringLiteral("压机"), QStringLiteral("下列明细的尺码已超出订单数量，超出的尺码未带入，其余尺码按数量从小码取齐，请核对各尺码数量：\n"
+                                                  "S240305-01 A100：38码超出10双"));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    QList<double> taken;
+    for (const char* col : { "Qty", "Size38", "Size39", "Size40" })
+        taken << f.AdoItem.asFloat(QLatin1String(col));
+    EXPECT_EQ(taken, (QList<double>{ 10, 0, 10, 0 }));
+    editLine(1, "EmployeeName", QStringLiteral("王二"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(openFor(QStringLiteral("压机")), (QList<double>{ 0, -10, 0, 10 }));
+    expectSizesAddUp(QStringLiteral("Output_Item"));
+    EXPECT_EQ(prompter.pending(), 0);
 }
 
 TEST_F(OutputBill, AuditNeedsAUsableWageDatabase)

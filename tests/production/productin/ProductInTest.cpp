@@ -320,6 +320,72 @@ TEST_F(ProductInTest, PickOfALineWhoseSizesDisagreeTakesItsQuantityAndSaysSo)
     }
 }
 
+// Where the site uses no sizes, a receipt line lowered and raised again takes
+// the pairs its source line (a production line, or a purchase-plan line)
+// still awaits, in size order, and only what goes beyond on the last size:
+// of 40 = 10/20/10 on L1, 30 keeps 10/20/0, 35 takes 5 of 40 (10/20/5), 40
+// the other 5, and 30 then 40 again the same. After each save the source
+// line and the order line await sizes that add up to what they await, none
+// below 0, and the receipt's allocation rows add up to its line.
+TEST_F(ProductInTest, ARaisedPartWhereSizesAreNotUsedTakesWhatItsSourceLineAwaits)
+{
+    dm().sys.isNoUseSize = true;
+    const Sizes sizes = { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } };
+    const QStringList columns = { QStringLiteral("Qty"), QStringLiteral("Size38"), QStringLiteral("Size39"), QStringLiteral("Size40") };
+    auto figures = [&columns](const QVariantMap& row) {
+        QList<double> v;
+        for (const QString& c : columns)
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                if (it.key().compare(c, Qt::CaseInsensitive) == 0)
+                    v << it.value().toDouble();
+        return v;
+    };
+    const struct {
+        double qty;
+        QList<double> line;     // Qty, Size38, Size39, Size40 as stored
+        QList<double> awaits;   // of the source line and of L1 after the save
+    } steps[] = {
+        { 30, { 30, 10, 20, 0 }, { 10, 0, 0, 10 } }, { 35, { 35, 10, 20, 5 }, { 5, 0, 0, 5 } },
+        { 40, { 40, 10, 20, 10 }, { 0, 0, 0, 0 } },  { 30, { 30, 10, 20, 0 }, { 10, 0, 0, 10 } },
+        { 40, { 40, 10, 20, 10 }, { 0, 0, 0, 0 } },
+    };
+    for (const bool bought : { false, true }) {
+        SCOPED_TRACE(bought ? "bought in" : "from production");
+        for (const char* table : { "ProductWGIn_Master", "ProductWGIn_Item", "ProductWGIn_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        const int source = sourceLine(bought ? QStringLiteral("P1") : QStringLiteral("M1"), bought ? QStringLiteral("C") : QStringLiteral("A"),
+                                      L1, 40, sizes, bought ? 1 : 0);
+        TfrmProductInBill& f = bought ? static_cast<TfrmProductInBill&>(openBill<production::TfrmProductInWG>())
+                                      : static_cast<TfrmProductInBill&>(openBill<production::TfrmProductIn>());
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        tick({ source });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        bool first = true;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.qty);
+            if (!first)
+                ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+            first = false;
+            f.AdoItem.first();
+            f.AdoItem.edit();
+            f.AdoItem.setValue(QStringLiteral("Qty"), step.qty);
+            f.AdoItem.post();
+            ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(figures(storedRow(QStringLiteral("ProductWGIn_Item"), QStringLiteral("MakeWGID"), source)), step.line);
+            QList<double> awaits = figures(storedRow(QStringLiteral("Make_Item"), QStringLiteral("ID"), source));
+            for (int i = 0; i < awaits.size(); ++i)
+                awaits[i] -= step.line.at(i);
+            EXPECT_EQ(awaits, step.awaits);
+            EXPECT_EQ(openOf(L1, QStringLiteral("ProductWGIn_Detail")), step.awaits);
+            expectSizesAddUp(QStringLiteral("ProductWGIn_Item"));
+            expectSizesAddUp(QStringLiteral("ProductWGIn_Detail"));
+            expectSharesAddUp(QStringLiteral("ProductWGIn_Item"), QStringLiteral("ProductWGIn_Detail"));
+        }
+    }
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
 TEST_F(ProductInTest, LinesOnTheUnsavedReceiptAreNotOfferedAgain)
 {
     const int a = sourceLine(QStringLiteral("M1"), QStringLiteral("A"), L1, 40);

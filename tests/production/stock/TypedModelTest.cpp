@@ -511,6 +511,66 @@ TEST_F(TypedModelTest, AReturnThatNamesNoSingleProductCountsOnTheTypedRow)
     }
 }
 
+// N500 is one product, 男鞋 / 规格 标准. Received 6 and delivered 2 typed
+// N500 / 男鞋 / 宽 (unlinked, as the link leaves them: 宽 contradicts the
+// product), and a customer returns one pair. A return whose texts
+// contradict the product (its 规格, or its 类型) counts on the typed row
+// (6 - 2 + 1 = 5), by the link's own test; one that names 标准, or no 规格,
+// goes to the product (typed row 4, product 1).
+TEST_F(TypedModelTest, AReturnWhoseTextsContradictItsModelsOneProductCountsOnTheTypedRow)
+{
+    db::Connection& c = conn();
+    c.exec(QStringLiteral("INSERT INTO Product (ProductNO, Spec, Unit, Price, CostPrice, TypeID) "
+                          "SELECT 'N500', '标准', '双', 40, 20, TypeID FROM ProductType WHERE TypeNO = '01'"));
+    const int n500 = product("N500", "标准");
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Master (ListNO, BillNO, BillType, State, DepotNO, Create_Date) "
+                          "VALUES ('R1', 'R1', 'A', 1, '1', '2024-03-01 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO ProductWGIn_Item (ListNO, ProductNO, Type, Spec, Unit, Qty, Price)"
+                          " VALUES ('R1', 'N500', '男鞋', '宽', '双', 6, 20)"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Create_Date) "
+                          "VALUES ('S1', 'S1', 1, 1, '华南鞋业', '2024-03-02 00:00:00')"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Spec, Unit, Qty, Price) VALUES ('S1', 'N500', '男鞋', '宽', '双', 2, 40)"));
+    // The in-book of 产品出入库明细, every depot: P_ID -> pairs.
+    const auto inBook = [this] {
+        TfrmProductStockMX mx(dm());
+        mx.open();
+        framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DateFrom), QStringLiteral("2024-03-01"));
+        framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DepotBox), {});
+        mx.RzPageControl1Change(0);
+        mx.bbFindClick();
+        db::Dataset& ds = mx.page(0);
+        ds.fetchAll();
+        QMap<int, double> out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out[ds.asInt(QStringLiteral("P_ID"))] += ds.asFloat(QStringLiteral("Qty"));
+        return out;
+    };
+    using Rows = QList<std::tuple<QString, int, double>>;
+    const Rows typed{ { QStringLiteral("N500"), 0, 5.0 } };
+    const Rows named{ { QStringLiteral("N500"), 0, 4.0 }, { QStringLiteral("N500"), n500, 1.0 } };
+    const QMap<int, double> typedIn{ { 0, 7.0 } }, namedIn{ { 0, 6.0 }, { n500, 1.0 } };
+    const struct {
+        const char* type;
+        const char* spec;
+        Rows rows;
+        QMap<int, double> in;
+    } cases[] = {
+        { "男鞋", "宽", typed, typedIn },
+        { "女鞋", "", typed, typedIn },
+        { "男鞋", "标准", named, namedIn },
+        { "男鞋", "", named, namedIn },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + k.spec);
+        c.exec(QStringLiteral("DELETE FROM ReSale"));
+        c.exec(QStringLiteral("INSERT INTO ReSale (State, Create_Date, CustomerNO, Customer, ProductNO, Type, Spec, Unit, Qty, Price)"
+                              " VALUES (1, '2024-03-03 00:00:00', 1, '华南鞋业', 'N500', :t, :s, '双', 1, 40)"),
+               { { QStringLiteral("t"), QString::fromUtf8(k.type) }, { QStringLiteral("s"), QString::fromUtf8(k.spec) } });
+        EXPECT_EQ(stockRows(), k.rows);
+        EXPECT_EQ(inBook(), k.in);
+    }
+}
+
 // A database whose lines were typed before lines were linked: receipts of
 // A100 and D400 typed, A100 delivered typed, a delivery of A100 picked with
 // its product, and lines no product fits (two of C300, none of Z900). The

@@ -90,8 +90,9 @@ public:
         return ref;
     }
 
-    // A new bill of the workshop with every offered line picked.
-    void newBillPickingAll(const QString& shop)
+    // A new bill of the workshop with every offered line picked; said: the
+    // message the pick then shows, when it shows one.
+    void newBillPickingAll(const QString& shop, const QString& said = {})
     {
         ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
         form->AdoMaster.setValue(QStringLiteral("WShopNO"), shop);
@@ -104,6 +105,8 @@ public:
                 p.DBGridEh1DblClick();
             return true;
         });
+        if (!said.isEmpty())
+            prompter.expectMessage(said);
         ASSERT_TRUE(form->runTool(QStringLiteral("bbGet")));
     }
 
@@ -144,6 +147,42 @@ public:
                 v[i++] += col(f).toDouble();
         }
         return out;
+    }
+
+    // The production line made 40 = 38:10 39:20 40:10, as its order line L1.
+    void lineOfForty()
+    {
+        conn().exec(QStringLiteral("UPDATE Make_Item SET Qty = 40, Size38 = 10 WHERE ID = :i"), { { QStringLiteral("i"), line } });
+    }
+
+    // What the production line (40 = 10/20/10) has open beyond the lines of
+    // table: {Qty, Size38, Size39, Size40}.
+    QList<double> openBeyond(const QString& table)
+    {
+        QList<double> open{ 40, 10, 20, 10 };
+        const QVariantMap r = conn()
+                                  .rows(QStringLiteral("SELECT SUM(Qty) AS q, SUM(Size38) AS s38, SUM(Size39) AS s39, SUM(Size40) AS s40"
+                                                       " FROM %1 WHERE MakeID = :i")
+                                            .arg(table),
+                                        { { QStringLiteral("i"), line } })
+                                  .front();
+        int i = 0;
+        for (const char* f : { "q", "s38", "s39", "s40" }) {
+            for (auto it = r.cbegin(); it != r.cend(); ++it)
+                if (it.key().compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+                    open[i] -= it.value().toDouble();
+            ++i;
+        }
+        return open;
+    }
+
+    // The current line: {Qty, Size38, Size39, Size40}.
+    QList<double> current()
+    {
+        QList<double> v;
+        for (const char* f : { "Qty", "Size38", "Size39", "Size40" })
+            v << form->AdoItem.asFloat(QLatin1String(f));
+        return v;
     }
 
     int line = 0;
@@ -196,6 +235,83 @@ TEST_F(WorkshopTest, SectionsPassTheLineOnInOrder)
     auditAll(QStringLiteral("MakeWsIn_Master"));
     EXPECT_EQ(offered(true, QStringLiteral("W3")).value(line), (QList<double>{ 35, 15, 10, 10 }));
     EXPECT_EQ(detail(QStringLiteral("MakeWsIn_Detail")), (QMap<int, QList<double>>{ { L1, { 80, 30, 30, 20 } } }));
+}
+
+// Where the site uses no sizes, a plan or completion line of the first
+// section lowered and raised again takes what its production line (40 =
+// 10/20/10) still has open for the section, in size order: 30 keeps
+// 10/20/0, 35 takes 5 of 40 (10/20/5), 40 the other 5, and 30 then 40 again
+// the same. After each save the production line and the order line have
+// open sizes that add up to their open quantity, none below 0, and the
+// allocation rows add up to the line.
+TEST_F(WorkshopTest, ARaisedPartWhereSizesAreNotUsedTakesWhatItsLineHasOpenForTheSection)
+{
+    lineOfForty();
+    dm().sys.isNoUseSize = true;
+    const struct {
+        double qty;
+        QList<double> line;   // Qty, Size38, Size39, Size40 as stored
+        QList<double> open;   // of the production line and of L1 after the save
+    } steps[] = {
+        { 30, { 30, 10, 20, 0 }, { 10, 0, 0, 10 } }, { 35, { 35, 10, 20, 5 }, { 5, 0, 0, 5 } },
+        { 40, { 40, 10, 20, 10 }, { 0, 0, 0, 0 } },  { 30, { 30, 10, 20, 0 }, { 10, 0, 0, 10 } },
+        { 40, { 40, 10, 20, 10 }, { 0, 0, 0, 0 } },
+    };
+    for (const bool plan : { true, false }) {
+        SCOPED_TRACE(plan ? "plan" : "completion");
+        if (plan)
+            openBill<production::TfrmMakeWs>();
+        else
+            openBill<production::TfrmMakeWsIn>();
+        const QString item = plan ? QStringLiteral("MakeWs_Item") : QStringLiteral("MakeWsIn_Item");
+        const QString detailTable = plan ? QStringLiteral("MakeWs_Detail") : QStringLiteral("MakeWsIn_Detail");
+        newBillPickingAll(QStringLiteral("W1"));
+        ASSERT_EQ(form->AdoItem.recordCount(), 1);
+        bool first = true;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.qty);
+            if (!first)
+                ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+            first = false;
+            form->AdoItem.first();
+            form->AdoItem.edit();
+            form->AdoItem.setValue(QStringLiteral("Qty"), step.qty);
+            form->AdoItem.post();
+            ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            form->AdoItem.first();
+            EXPECT_EQ(current(), step.line);
+            EXPECT_EQ(openBeyond(item), step.open);
+            EXPECT_EQ(openOf(L1, detailTable), step.open);
+            expectSizesAddUp(item);
+            expectSizesAddUp(detailTable);
+            expectSharesAddUp(item, detailTable);
+        }
+    }
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+// The production line 40 = 10/20/10 planned for the first section as
+// 20/10/0 (30, sizes moved): 10 is open, 38 open below 0. The next plan's
+// pick takes 10 = 0/10/0 and names 38 as taken beyond; saved, the line has
+// 0 open with 38 at -10 (the over-plan named) and 40 at 10.
+TEST_F(WorkshopTest, APickTakesOnlySizesOpenAboveZeroAndNamesTheOthers)
+{
+    lineOfForty();
+    openBill<production::TfrmMakeWs>();
+    newBillPickingAll(QStringLiteral("W1"));
+    setLine(30, { { "Size38", 20 }, { "Size39", 10 } });
+    ASSERT_TRUE(save());
+    EXPECT_EQ(offered(true, QStringLiteral("W1")).value(line), (QList<double>{ 10, -10, 10, 10 }));
+    newBillPickingAll(QStringLiteral("W1"), QStringLiteral("下列明细的尺码已超出订单数量，超出的尺码未带入，其余尺码按数量从小码取齐，"
+                                                          "请核对各尺码数量：\nS240305-01 A100：38码超出10双"));
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_EQ(current(), (QList<double>{ 10, 0, 10, 0 }));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(openBeyond(QStringLiteral("MakeWs_Item")), (QList<double>{ 0, -10, 0, 10 }));
+    expectSizesAddUp(QStringLiteral("MakeWs_Item"));
+    expectSizesAddUp(QStringLiteral("MakeWs_Detail"));
+    expectSharesAddUp(QStringLiteral("MakeWs_Item"), QStringLiteral("MakeWs_Detail"));
+    EXPECT_EQ(prompter.pending(), 0);
 }
 
 TEST_F(WorkshopTest, SummaryLinesSpreadOverTheirOrderLines)
