@@ -132,9 +132,17 @@ TEST_F(OutsideWindows, StockTakingShowsAndPrintsItsDifferences)
     }
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << titles.join(u'|').toStdString();
     EXPECT_FALSE(titles.join(u' ').contains(u'|'));
-    const QStringList first = r.rowTexts(0, printing::BandType::MasterData, 0);
-    ASSERT_EQ(first.size(), titles.size());
-    EXPECT_EQ(first.at(at.at(3)).toDouble(), -1) << first.join(u'|').toStdString();
+    // Under 盈亏数量 the first line's difference.
+    double left = -1;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        if (i->text == QStringLiteral("盈亏\n数量"))
+            left = i->rect.left();
+    QString under;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::MasterData))
+        if (i->row == 0 && std::abs(i->rect.left() - left) < 0.5)
+            under = i->text;
+    EXPECT_EQ(under.toDouble(), -1) << under.toStdString();
+    EXPECT_FALSE(under.isEmpty());
 }
 
 TEST_F(OutsideWindows, OutsideReceiptShowsItsLinesAndTheirConsumptionOnTwoPages)
