@@ -211,9 +211,21 @@ void ToolForm::loadGridLayout(db::Dataset& ds, const QString& reportName)
     Q_EMIT layoutChanged();
 }
 
+void ToolForm::takeShownGrid(const db::Dataset* rows, const GridLayout& layout, const QList<ColumnFooter>& footers)
+{
+    m_shownRows = rows;
+    m_shownLayout = layout;
+    m_shownFooters = footers;
+}
+
 void ToolForm::fillPrintGrid(core::GridModel& grid, db::Dataset* ds) const
 {
-    FillGridModel(grid, ds, gridLayout, gridFooters);
+    // Another page's grid printed by the main grid's columns would lose the
+    // columns it has of its own and the total row it shows.
+    if (ds && ds == m_shownRows)
+        FillGridModel(grid, ds, m_shownLayout, m_shownFooters);
+    else
+        FillGridModel(grid, ds, gridLayout, gridFooters);
 }
 
 void ToolForm::readPreviewSwitch()

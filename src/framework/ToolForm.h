@@ -82,6 +82,11 @@ public:
     // row while it is down.
     GridLayout gridLayout;
     bool gridReadOnly() const { return m_gridReadOnly; }
+    // The grid shown when a tool runs (on a window of pages, the shown
+    // page's): its rows, columns and footers, as the view hands them over
+    // before each tool, so that a print or export of that page follows what
+    // is on the screen rather than the first page's columns.
+    void takeShownGrid(const db::Dataset* rows, const GridLayout& layout, const QList<ColumnFooter>& footers);
 
     virtual QList<ToolItem> toolItems() const = 0;
     ToolState toolState(const QString& itemName) const { return m_toolStates.value(itemName); }
@@ -167,6 +172,9 @@ private:
     QHash<QString, ToolState> m_toolStates;
     QString m_status[2];
     bool m_gridReadOnly = false;
+    const db::Dataset* m_shownRows = nullptr;
+    GridLayout m_shownLayout;
+    QList<ColumnFooter> m_shownFooters;
 };
 
 } // namespace framework

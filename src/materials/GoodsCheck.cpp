@@ -172,9 +172,6 @@ void TfrmGoodsCheck::AdoItemAfterOpen()
                       { kPLQty, QStringLiteral("盈亏|数量") },
                       { QStringLiteral("PLMoney"), QStringLiteral("盈亏|金额") },
                       { QStringLiteral("Memo1"), QStringLiteral("备注") } });
-    // The difference columns start hidden (the user may show them).
-    AdoItem.field(kPLQty).visible = false;
-    AdoItem.field(QStringLiteral("PLMoney")).visible = false;
     const QString blocked[] = { kOriginalQty, kPLQty, QStringLiteral("Unit"), kOriginalPrice, kOriginalMoney };
     for (int i = 0; i < 5; ++i)
         d.form.LookupOnlyField[i] = blocked[i];

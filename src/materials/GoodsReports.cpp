@@ -222,7 +222,7 @@ void TfrmGoodsJXC::AdoItemAfterOpen()
                          { "TypeName", QStringLiteral("类型") } });
     for (const char* h : { "DepotNO", "GoodsNO", "TypeName" })
         AdoItem.field(QLatin1String(h)).visible = false;
-    gridFooters.clear();
+    gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") } };
     const QList<QPair<const char*, QString>> groups { { "F", QStringLiteral("期初") }, { "In", QStringLiteral("入库") },
                                                       { "Out", QStringLiteral("出库") }, { "MoveIn", QStringLiteral("调入") },
                                                       { "MoveOut", QStringLiteral("调出") }, { "SC", QStringLiteral("盘点盈亏") },
@@ -254,6 +254,14 @@ const QStringList TfrmGoodsStockMX::PageCaptions { QStringLiteral("入库明细�
                                                    QStringLiteral("盘点盈亏账"), QStringLiteral("调拨明细账") };
 const QStringList TfrmGoodsStockMX::PageReportNames { QStringLiteral("物料入库明细"), QStringLiteral("物料出库明细"),
                                                       QStringLiteral("物料盘点盈亏明细"), QStringLiteral("物料调拨明细") };
+const QStringList TfrmGoodsStockMX::SummaryReportNames { QStringLiteral("物料入库汇总"), QStringLiteral("物料出库汇总"),
+                                                         QStringLiteral("物料盘点盈亏汇总"), QStringLiteral("物料调拨汇总") };
+
+QString TfrmGoodsStockMX::pageReportName(int index) const
+{
+    const QStringList& names = m_summary ? SummaryReportNames : PageReportNames;
+    return names.value(index, names.first());
+}
 
 TfrmGoodsStockMX::TfrmGoodsStockMX(core::TDM& dm, bool summary, QObject* parent)
     : framework::TfrmFBase1(dm, summary ? SummaryCaption : Caption, summary ? 345 : 344, parent),
@@ -306,7 +314,13 @@ void TfrmGoodsStockMX::FormActivate()
 {
     dm().print.dsMaster = nullptr;
     dm().print.dsPrintItem = &page(m_page);
-    dm().form.ReportName = PageReportNames[m_page];
+    dm().form.ReportName = pageReportName(m_page);
+}
+
+void TfrmGoodsStockMX::bbPrintClick()
+{
+    dm().form.ReportName = pageReportName(m_page);
+    printGrid(page(m_page), true);
 }
 
 void TfrmGoodsStockMX::RzPageControl1Change(int index)
@@ -319,7 +333,7 @@ void TfrmGoodsStockMX::RzPageControl1Change(int index)
     dm().print.dsPrintItem = &page(index);
     if (!m_ran[index])
         RunReport();
-    dm().form.ReportName = PageReportNames[index];
+    dm().form.ReportName = pageReportName(index);
     setStatus(0, countText(page(index)));
 }
 
@@ -483,6 +497,7 @@ void TfrmGoodsStockMX::RunReport()
     ds.setSql(sql);
     ds.open();
     m_ran[m_page] = true;
+    Q_EMIT pageOpened(m_page);
     afterRun(ds);
 }
 

@@ -10,7 +10,9 @@
 //   TfrmGoodsStockMX "物料出入库明细" (344) and TfrmGoodsStockHZ "物料出入库汇总"
 //     (345): receipts, issues, stock-taking differences and transfers of a
 //     period straight from the document tables, one page each (page 0..3),
-//     as lines or grouped with the quantity-weighted price.
+//     as lines or grouped with the quantity-weighted price. Each page prints
+//     its own rows under its report name ("物料入库明细" ... of the detail,
+//     "物料入库汇总" ... of the summary).
 //     Rights: 1 查询, 2 另存为, 3 打印设置, 4 打印.
 // The empty depot entry covers the depots the user may see; filter texts
 // match literally.
@@ -55,6 +57,10 @@ public:
     static inline const QString SummaryCaption = QStringLiteral("物料出入库汇总");
     static const QStringList PageCaptions;
     static const QStringList PageReportNames;
+    static const QStringList SummaryReportNames;
+    // The report (and stored layout) name of a page: the detail's or the
+    // summary's own, so that each prints under its own title.
+    QString pageReportName(int index) const;
 
     // Page datasets: AdoItem is page 0; pages 1..3 follow.
     db::Dataset AdoItem2, AdoItem3, AdoItem4;
@@ -67,6 +73,8 @@ public:
     void RefreshQuery() override { RunReport(); }
     void bbFindClick() override { RunReport(); }
     void bbRefreshClick() override { RunReport(); }
+    // The page shown, under its own report name.
+    void bbPrintClick() override;
     void RzPageControl1Change(int index);
     void RunReport();
     // Labels, hidden key columns and number formats of every opened page.
@@ -75,6 +83,10 @@ public:
     QString BuildFilter() const;
     QString pageStatement(int index) const;
     bool statusLocked() const { return m_page == 2; }
+
+Q_SIGNALS:
+    // A page's rows were read (its columns labelled): its grid takes them.
+    void pageOpened(int index);
 
 protected:
     db::Dataset& printedDataset() override { return page(m_page); }

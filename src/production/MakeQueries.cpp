@@ -187,13 +187,16 @@ void TfrmMakeLineQuery::AdoItemAfterOpen()
     core::TDM& d = dm();
     db::Dataset& ds = AdoItem;
     sales::SetupProductColumns(d, ds);
-    Label(ds, QStringLiteral("State"), QStringLiteral(" "));
+    Label(ds, QStringLiteral("State"), QStringLiteral("审核"));
     Label(ds, QStringLiteral("ListNO"), {}, false);
     if (ds.hasField(QStringLiteral("ListNO")))
         ds.field(QStringLiteral("ListNO")).tag = 1;
     Label(ds, QStringLiteral("BillNO"), QStringLiteral("指令单号"));
     Label(ds, QStringLiteral("Order_BillNO"), QStringLiteral("订单号"));
     Label(ds, QStringLiteral("CustomerNO"), QStringLiteral("客户编号"));
+    // The customer's number as the customer file and the finders show it.
+    if (ds.hasField(QStringLiteral("CustomerNO")))
+        ds.field(QStringLiteral("CustomerNO")).displayFormat = QStringLiteral("0000");
     Label(ds, QStringLiteral("Customer"), QStringLiteral("客户名称"));
     Label(ds, QStringLiteral("Place"), QStringLiteral("交货点"));
     Label(ds, QStringLiteral("Create_Date"), QStringLiteral("投产日期"));

@@ -331,7 +331,7 @@ void TfrmWorkshopQuery::AdoItemAfterOpen()
             Label(ds, QLatin1String(hidden), {}, false);
             ds.field(QLatin1String(hidden)).tag = 1;
         }
-    Label(ds, QStringLiteral("State"), QStringLiteral(" "));
+    Label(ds, QStringLiteral("State"), QStringLiteral("审核"));
     if (lines) {
         Label(ds, QStringLiteral("BillNO"), m_kind == Kind::PlanLines ? QStringLiteral("计划单号") : QStringLiteral("入库单号"), false);
         Label(ds, QStringLiteral("Create_Date"), m_kind == Kind::PlanLines ? QStringLiteral("制单日期") : QStringLiteral("入库日期"), false);

@@ -428,8 +428,10 @@ TfrmProductStockMX::TfrmProductStockMX(core::TDM& dm, QObject* parent)
         { QLatin1String(ProductNOFilter), productLabel, EditorKind::Text, {}, {}, true },
         { QLatin1String(MaterialsFilter), materialsLabel, EditorKind::Text, {}, {}, dm.sys.isUsePMaterials },
         { QLatin1String(TypeFilter), QStringLiteral("产品类型："), EditorKind::Combo, {}, {}, true },
+        // Audited bills only at opening, as the stock query counts them
+        // unless 包括未审核的单据 is ticked: the ledger adds up to that stock.
         { QLatin1String(StateBox), QStringLiteral("单据类型："), EditorKind::ComboList,
-          { QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核") }, QStringLiteral("全部"), true },
+          { QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核") }, QStringLiteral("已审核"), true },
         { QLatin1String(FuzzyBox), QStringLiteral("模糊查询"), EditorKind::Check, {}, QStringLiteral("1"), true },
     };
     AdoItem2.afterOpen = [this](db::Dataset&) { AdoItemAfterOpen(); };

@@ -7,7 +7,8 @@
 //   TfrmProductStockMX 产品出入库明细 (353): what came in (page 0 "入库明细账":
 //     receipt lines of both kinds and returns) and what went out (page 1
 //     "出库明细账": delivery-note, direct-delivery and stock-out lines) in a
-//     period, each row with its document kind (单据类型). Rights: 1 查询,
+//     period, each row with its document kind (单据类型); it opens on the
+//     audited bills, as the stock query counts them. Rights: 1 查询,
 //     2 另存为, 3 打印设置, 4 打印.
 //
 // Both open on the first finished-goods depot while deliveries choose their

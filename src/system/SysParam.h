@@ -55,8 +55,10 @@ public:
     // How the company name is set, shown under it.
     static QString CompanyHint()
     {
-        return QStringLiteral("公司名称在此只能查看：它是系统参数表 SysParam 的 Company 列，请在程序关闭时直接在数据库中设置"
-                              "（见 README “第一次使用”第 4 步），下次登录起打印在报表标题中。");
+        // In the clerk's words: who changes it and when it takes effect,
+        // not where it is kept.
+        return QStringLiteral("公司名称在此只能查看，由系统管理员设定；如需更改，请与系统管理员联系。"
+                              "更改后，下次登录起打印在报表标题中。");
     }
     QHash<QString, int> indexes;             // combo and radio selections by field
     QHash<QString, QString> captions;        // caption edits by captionKey()

@@ -129,19 +129,30 @@ NameOnlyIconProvider& nameOnlyProvider()
     return provider;
 }
 
+// The folder the last dialog was left in (this run of the program).
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 QString startIn(const QString& dir)
 {
     if (!dir.isEmpty() && !QFileInfo(dir).isRelative())
         return dir;
-    // A bare file name is proposed in the home folder.
-    return dir.isEmpty() ? QDir::homePath() : QDir(QDir::homePath()).filePath(dir);
+    // Without a folder, or with a bare file name, the dialog starts where the
+    // last one was left, else in the home folder.
+    const QString base = !lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir() ? lastFolder() : QDir::homePath();
+    return dir.isEmpty() ? base : QDir(base).filePath(dir);
 }
 
 QString runDialog(QFileDialog& d)
 {
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return {};
-    return d.selectedFiles().constFirst();
+    const QString chosen = d.selectedFiles().constFirst();
+    lastFolder() = d.fileMode() == QFileDialog::Directory ? chosen : QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 // POSIX lock the process holds on it, and SQLite goes on as if it still held
 // them. These dialogs are Qt's own (a desktop's native dialog runs its own
 // probes in our process) and tell types and icons by the file's name alone.
-// A dialog without a folder starts in the user's home, not in the folder
-// the program (and its database) runs from. Its file list dates the files
+// A dialog without a folder starts where the last one was left (the folder
+// of the file or folder chosen), at first in the user's home, never in the
+// folder the program (and its database) runs from. Its file list dates the files
 // the Chinese way and titles the size column 大小, whatever the
 // workstation's system locale.
 

@@ -132,8 +132,15 @@ Report defaultTemplate(const QString& title, const QList<HeaderField>& header, c
         summary.objects.push_back(text(QStringLiteral("AmountInWords"), 0, y, width, 20, words, font(10, true)));
         y += 26;
     }
+    // A bill signs with the names it holds: who made it, who audited it.
+    auto signer = [master](const char* field) {
+        const QString gap(10, QLatin1Char(' '));
+        return master && master->hasField(QLatin1String(field)) ? QStringLiteral("[frxDBMaster.\"%1\"]").arg(QLatin1String(field)) + gap
+                                                                 : gap + QString(5, QLatin1Char(' '));
+    };
     const QString signatures = header.isEmpty() ? QStringLiteral("制表：               审核：")
-                                                : QStringLiteral("制单：               审核：               签收：");
+                                                : QStringLiteral("制单：") + signer("Creator") + QStringLiteral("审核：") + signer("Checker")
+                                                      + QStringLiteral("签收：");
     summary.objects.push_back(text(QStringLiteral("Signatures"), 0, y, width, 20, signatures, font(10)));
     summary.height = y + 24;
 

@@ -65,6 +65,38 @@ QString parenthesised(const QString& item)
     return item.mid(open + 1, close - open - 1);
 }
 
+// A column title as the grid shows it: "库存|数量" is a two-level title,
+// its group above its column, on two lines.
+QString columnTitle(const QString& caption)
+{
+    QString t = caption.trimmed();
+    t.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    return t;
+}
+
+// The column header's row grows to hold the two-level titles on their
+// lines: every title cell of the row (row height rowH) with it.
+void fitTitleLines(Band* header, double rowH)
+{
+    if (!header)
+        return;
+    auto inRow = [rowH](const ReportObject& o) { return o.top == 0 && std::fabs(o.height - rowH) < 0.5; };
+    int lines = 1;
+    double lineH = 0;
+    for (const ReportObject& o : header->objects)
+        if (inRow(o) && o.text.contains(QLatin1Char('\n'))) {
+            lines = std::max(lines, int(o.text.count(QLatin1Char('\n'))) + 1);
+            lineH = std::max(lineH, std::ceil(o.font.size * 96.0 / 72.0 * 1.25));
+        }
+    if (lines == 1)
+        return;
+    const double grow = (lines - 1) * lineH;
+    for (ReportObject& o : header->objects)
+        if (inRow(o))
+            o.height += grow;
+    header->height += grow;
+}
+
 class Builder {
 public:
     Builder(core::TDM& dm, Report& report, LayoutRules& rules) : m_dm(dm), m_report(report), m_rules(rules) {}
@@ -199,7 +231,8 @@ public:
             return o;
         };
         if (t.header) {
-            ReportObject o = framed(memoObject(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.header, t.headerH), caption));
+            ReportObject o = framed(memoObject(m_report.uniqueName(QStringLiteral("Memo")), x, 0, w, Target::cellHeight(t.header, t.headerH),
+                                               columnTitle(caption)));
             o.hAlign = HAlign::Center;
             o.vAlign = VAlign::Center;
             o.wordWrap = wrap == QStringLiteral("标题换行") || wrap == QStringLiteral("全部换行");
@@ -272,8 +305,9 @@ public:
                                                                     : FormatKind::Text;
         }
         // Without a format of its own a number prints with the decimals the
-        // window shows it with (the 价格/金额小数点 of the parameters).
-        if (format.format.isEmpty() && !field.isEmpty() && (kind == 0 || kind == 1))
+        // window shows it with (the 价格/金额小数点 of the parameters), a
+        // date as the window shows it (the day alone where it shows no time).
+        if (format.format.isEmpty() && !field.isEmpty() && (kind == 0 || kind == 1 || kind == 2))
             if (const db::Dataset* ds = m_dm.print.dsPrintItem; ds && ds->hasField(field))
                 format = fieldNumberFormat(ds->field(field));
         return format;
@@ -288,7 +322,7 @@ public:
         QString formula = formulaText.trimmed();
         const DisplayFormat format = columnFormat(kind, formula, field);
         const Font sums = fontOf(sp.SumFontName, sp.SumFontSize);
-        double widest = std::max(textWidth(caption.trimmed(), fontOf(sp.NameFontName, sp.NameFontSize)),
+        double widest = std::max(textWidth(columnTitle(caption), fontOf(sp.NameFontName, sp.NameFontSize)),
                                  formula.startsWith(QLatin1Char('[')) ? textWidth(formula.mid(1, formula.size() - 2), sums) : 0.0);
         const db::Dataset* ds = m_dm.print.dsPrintItem;
         if (ds && !field.isEmpty() && ds->active() && ds->hasField(field)) {
@@ -534,7 +568,22 @@ public:
         const int rows = ds->active() ? ds->recordCount() : 0;
         std::vector<Need> needs;
         std::vector<double> base;
-        for (int i = 0; i < ds->fieldCount(); ++i) {
+        // The grid's order where the print has a grid (a calculated column
+        // comes last among the fields but where the window shows it on paper),
+        // then any field the grid does not list.
+        std::vector<int> order;
+        std::vector<bool> taken(size_t(ds->fieldCount()), false);
+        for (const QString& name : printColumnOrder(m_dm)) {
+            const int i = ds->fieldIndex(name);
+            if (i >= 0 && !taken[size_t(i)]) {
+                taken[size_t(i)] = true;
+                order.push_back(i);
+            }
+        }
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            if (!taken[size_t(i)])
+                order.push_back(i);
+        for (const int i : order) {
             const db::FieldDef& f = ds->fieldAt(i);
             if (!f.visible || f.type == db::FieldType::Blob)
                 continue;
@@ -542,7 +591,7 @@ public:
             c.field = i;
             c.footer = footers.value(f.name);
             Need n;
-            n.caption = f.label().trimmed();
+            n.caption = columnTitle(f.label());
             const DisplayFormat format = fieldNumberFormat(f);
             const bool number = f.type == db::FieldType::Float || f.type == db::FieldType::Integer;
             double widest = -1;
@@ -827,6 +876,12 @@ void buildFromSettings(core::TDM& dm, const QString& n, const PrintSettings& s, 
     } else {
         b.addDatasetColumns(t, x, plan);
     }
+    const double headerBefore = t.header->height;
+    fitTitleLines(t.header, rules.headerH);
+    if (const double grown = t.header->height - headerBefore; grown > 0)
+        for (auto& band : pg.bands)
+            if (band.top > t.header->top)
+                band.top += grown;
     // The gap before the company and the report title centres them over a
     // portrait page; over a turned page they would sit left of the table's
     // centre, so there they are centred over the table.
@@ -980,6 +1035,8 @@ GridReport buildGridReport(core::TDM& dm)
                     t.pageSum = t.total = nullptr;
                 b.addDatasetColumns(t, 0, plan);
             }
+            if (t.header)
+                fitTitleLines(t.header, Builder::Target::cellHeight(t.header, t.headerH));
         }
         b.fillTemplateSizes();
         core::EmptyPrintHook(dm);
@@ -1024,6 +1081,11 @@ void PrintGridReport(core::TDM& dm, bool preview)
 DisplayFormat fieldNumberFormat(const db::FieldDef& f)
 {
     DisplayFormat out;
+    if (f.type == db::FieldType::DateTime && !f.displayFormat.trimmed().isEmpty()) {
+        out.kind = FormatKind::DateTime;
+        out.format = f.displayFormat.trimmed();
+        return out;
+    }
     if (f.type != db::FieldType::Float && f.type != db::FieldType::Integer)
         return out;
     const QString mask = f.displayFormat.trimmed();

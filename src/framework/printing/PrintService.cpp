@@ -17,6 +17,14 @@ PrintWindows g_windows;
 QHash<const core::TDM*, db::Dataset*> g_subDetail;
 QHash<const core::TDM*, QList<HeaderField>> g_header;
 QHash<const core::TDM*, QHash<QString, QString>> g_footers;
+QHash<const core::TDM*, QStringList> g_order;
+}
+
+const QStringList& printColumnOrder(const core::TDM& dm)
+{
+    static const QStringList none;
+    const auto it = g_order.constFind(&dm);
+    return it == g_order.cend() ? none : it.value();
 }
 
 const QHash<QString, QString>& printFooters(const core::TDM& dm)
@@ -76,15 +84,21 @@ void printReport(core::TDM& dm, const PrintJob& job)
             dm.print.clearPrintRecord();
             g_header.remove(&dm);
             g_footers.remove(&dm);
+            g_order.remove(&dm);
         }
     } clear{ dm };
     if (job.grid) {
         QHash<QString, QString> footers;
-        for (const core::GridColumn& c : job.grid->columns)
+        QStringList order;
+        for (const core::GridColumn& c : job.grid->columns) {
+            order << c.fieldName;
             if (c.visible && (c.sumFooter || !c.footerExpr.isEmpty()))
                 footers.insert(c.fieldName, c.sumFooter ? QStringLiteral("Sum") : c.footerExpr);
+        }
         if (!footers.isEmpty())
             g_footers.insert(&dm, footers);
+        if (!order.isEmpty())
+            g_order.insert(&dm, order);
     }
     installDefaultTemplate(dm, job.reportName);
     if (job.grid && job.byField)

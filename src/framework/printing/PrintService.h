@@ -61,6 +61,10 @@ db::Dataset* subDetail(const core::TDM& dm);
 // or a fixed text in brackets), so that a list printed by its default
 // layout prints the total row its grid shows. Set for the print only.
 const QHash<QString, QString>& printFooters(const core::TDM& dm);
+// The grid's columns in the order it shows them (every column, shown or
+// not), so that a list printed by its default layout keeps the screen's
+// order; empty when the print has no grid. Set for the print only.
+const QStringList& printColumnOrder(const core::TDM& dm);
 
 // Prints or previews the job's report (PrintGridReport). The print context
 // is set for the print and the counting values cleared afterwards;

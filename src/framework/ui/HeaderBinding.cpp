@@ -52,7 +52,11 @@ void HeaderBinding::show(const db::Dataset& ds)
     const QString text = v.isNull() ? QString() : has ? DatasetModel::editText(ds.field(decl.field), v) : v.toString();
     const QSignalBlocker block(widget);
     if (auto* e = qobject_cast<QLineEdit*>(widget)) {
-        e->setText(text);
+        // A number kept to its width (a customer's or supplier's 0001) reads
+        // where it cannot be typed as the lists show it.
+        const bool code = has && e->isReadOnly() && ds.field(decl.field).type == db::FieldType::Integer
+                          && !ds.field(decl.field).displayFormat.isEmpty();
+        e->setText(code ? ds.displayText(ds.currentRow(), ds.fieldIndex(decl.field)) : text);
     } else if (line) {
         const QSignalBlocker b2(line);
         line->setText(text);

@@ -96,6 +96,18 @@ QWidget* ToolFormView::createGridArea()
     return m_grid;
 }
 
+DBGrid* ToolFormView::shownGrid() const
+{
+    if (!m_grid)
+        return nullptr;
+    // A page of a QTabWidget sits in the tab widget's stack.
+    QWidget* stack = m_grid->parentWidget();
+    if (auto* pages = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+        if (auto* shown = qobject_cast<DBGrid*>(pages->currentWidget()))
+            return shown;
+    return m_grid;
+}
+
 void createToolActions(QWidget* view, const QList<ToolItem>& items, QHash<QString, QAction*>& actions,
                        const std::function<bool(const QString&)>& trigger, bool statusTips)
 {
@@ -275,7 +287,9 @@ QList<QWidget*> layFilterRows(const QList<FilterControl>& filters, QWidget* pare
     QHBoxLayout* row = nullptr;
     int inRow = 0;
     for (const FilterControl& f : filters) {
-        const bool continues = f.caption == QStringLiteral("至") || (f.caption.isEmpty() && f.kind == EditorKind::Date);
+        // A box without a caption of its own completes the one before it (a
+        // period's second date, the number of a condition): never a row alone.
+        const bool continues = f.caption == QStringLiteral("至") || (f.caption.isEmpty() && f.kind != EditorKind::Check);
         if (!row || (inRow >= perRow && !continues)) {
             if (row)
                 row->addStretch(1);
@@ -377,8 +391,12 @@ void ToolFormView::filterEdited(const QString& name)
 bool ToolFormView::trigger(const QString& itemName)
 {
     readFilters();
-    // A print follows the columns on the screen.
+    // A print follows the columns on the screen, those of the page shown.
     m_form->gridLayout = m_grid->currentLayout();
+    if (DBGrid* shown = shownGrid(); shown && shown != m_grid)
+        m_form->takeShownGrid(shown->dataset(), shown->currentLayout(), shown->footers());
+    else
+        m_form->takeShownGrid(nullptr, {}, {});
     const bool ran = m_form->runTool(itemName);
     writeFilters();
     refreshTools();

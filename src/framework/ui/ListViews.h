@@ -89,6 +89,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // The area under the filter panel; the paged query puts two pages here.
     virtual QWidget* createGridArea();
+    // The grid the user sees: DBGrid1, or the grid of the page shown when
+    // the grid area is a set of pages.
+    DBGrid* shownGrid() const;
     virtual void callFormCreate() = 0;
     virtual void callFormShow() = 0;
     virtual void callFormActivate() = 0;

@@ -2,6 +2,7 @@
 
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
+#include "framework/GridLayout.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -47,6 +48,9 @@ QWidget* MovementReportView::createGridArea()
         m_grids << g;
         m_pages->addTab(g, TfrmGoodsStockMX::PageCaptions[i]);
     }
+    // Each run of a page labels and hides its columns after the rows came
+    // in: the page's grid takes its layout anew, with the footers.
+    connect(m_report, &TfrmGoodsStockMX::pageOpened, this, [this] { takePageLayout(); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         readFilters();
         m_grid->model()->guard([&] { m_report->RzPageControl1Change(page); });
@@ -57,6 +61,20 @@ QWidget* MovementReportView::createGridArea()
         refreshTools();
     });
     return m_pages;
+}
+
+void MovementReportView::takePageLayout()
+{
+    const int page = m_report->pageIndex();
+    db::Dataset& rows = m_report->page(page);
+    if (page == 0 || !rows.active())
+        return;   // the first page is DBGrid1, laid out by the query view
+    framework::DBGrid* g = m_grids.value(page - 1);
+    const QString ini = m_report->dm().UserConfigFile;
+    const QString name = m_report->pageReportName(page);
+    g->applyLayout(ini.isEmpty() ? framework::GridLayout::fromDataset(rows) : framework::GridLayout::loadForDataset(ini, name, rows));
+    g->setLayoutStore(ini, name);
+    g->setFooters(m_report->gridFooters);
 }
 
 void MovementReportView::callFormShow()

@@ -33,6 +33,8 @@ protected:
     void callFormActivate() override { m_report->FormActivate(); }
 
 private:
+    // The shown page's grid (pages 1..3) takes its columns and footers.
+    void takePageLayout();
     TfrmGoodsStockMX* m_report;
     QTabWidget* m_pages = nullptr;
     QList<framework::DBGrid*> m_grids;

@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -443,6 +444,37 @@ TEST(DeskEntry, CustomerFinderShowsTheNumberAsTheCustomerWindowDoes)
     d.type(QStringLiteral("客户名称"), QStringLiteral("鞋业"));
     EXPECT_EQ(shown, QStringLiteral("0001"));
     d.click(QStringLiteral("取消"));
+}
+
+// A file dialog without a folder of its own opens where the clerk left the
+// last one, not at the home folder each time.
+TEST(DeskEntry, FileDialogOpensWhereTheLastOneWasLeft)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = QDir(dir.path()).filePath(QStringLiteral("订单.xlsx"));
+    QString opened;
+    auto answer = [&](bool accept) {
+        QTimer::singleShot(0, [&, accept] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            opened = d->directory().absolutePath();
+            if (!accept) {
+                d->reject();
+                return;
+            }
+            d->selectFile(first);
+            d->accept();
+        });
+    };
+    answer(true);
+    EXPECT_EQ(core::askSaveFileName(nullptr, QStringLiteral("另存为"), QStringLiteral("订单.xlsx"), QStringLiteral("*.xlsx")), first);
+    answer(false);
+    EXPECT_TRUE(core::askSaveFileName(nullptr, QStringLiteral("另存为"), QStringLiteral("发货单.xlsx"), QStringLiteral("*.xlsx")).isEmpty());
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+    answer(false);
+    core::askOpenFileName(nullptr, QStringLiteral("打开"), QString(), QStringLiteral("*.xlsx"));
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
 }
 
 // The program's file dialogs date the files the Chinese way and title the

@@ -3,6 +3,7 @@
 
 #include "finance/MoneyVouchers.h"
 #include "fixtures/FinanceDb.h"
+#include "fixtures/PrintCapture.h"
 #include "fixtures/Workstations.h"
 
 #include <memory>
@@ -65,6 +66,24 @@ TEST_F(VouchersTest, AReceiptTypedByCustomerNumberSumsItsMoneyAndSaves)
     const QVariantMap row = storedRow(QStringLiteral("Receive"), QStringLiteral("BillNO"), QStringLiteral("SK-1"));
     EXPECT_EQ(row.value(QStringLiteral("CustomerNO")).toInt(), 2);
     EXPECT_DOUBLE_EQ(row.value(QStringLiteral("Money")).toDouble(), 107);
+}
+
+// A receipt dated with its time prints its day, as the list shows it.
+TEST_F(VouchersTest, TheListPrintsItsDatesAsItShowsThem)
+{
+    const QDateTime when(db.clock.today(), QTime(10, 30));
+    insertVoucher(QStringLiteral("Receive"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), 2,
+                  when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), 50, QStringLiteral("SK-9"));
+    auto f = openForm<finance::TfrmReceive>();
+    ASSERT_EQ(f->AdoItem.recordCount(), 1);
+    const QString day = when.date().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(f->AdoItem.displayText(0, f->AdoItem.fieldIndex(QStringLiteral("Create_Date"))), day);
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    const QStringList row = out.shown.back().rowTexts(0, printing::BandType::MasterData, 0);
+    EXPECT_TRUE(row.contains(day)) << row.join(u'|').toStdString();
+    EXPECT_FALSE(row.join(u'|').contains(QStringLiteral("10:30"))) << row.join(u'|').toStdString();
 }
 
 TEST_F(VouchersTest, ANameFindsTheCustomerAndAnUnknownOneIsRefusedAtPost)

@@ -66,6 +66,7 @@ TEST_F(MasterViews, CustomerWindowAddsOnTheRecordPageAndSaves)
     auto* number = qobject_cast<QLineEdit*>(view->recordEditor(QStringLiteral("CustomerNO")));
     ASSERT_NE(number, nullptr);
     EXPECT_TRUE(number->isReadOnly());
+    EXPECT_EQ(number->text(), QStringLiteral("0007")) << "the number as the list shows it";
     ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
     EXPECT_EQ(view->pages()->currentIndex(), 1);
     EXPECT_FALSE(number->isReadOnly()) << "a new row's number may be typed";
@@ -76,6 +77,7 @@ TEST_F(MasterViews, CustomerWindowAddsOnTheRecordPageAndSaves)
     ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
     EXPECT_EQ(view->pages()->currentIndex(), 0);
     EXPECT_TRUE(number->isReadOnly());
+    EXPECT_EQ(number->text(), QStringLiteral("0008"));
     const auto rows = db.conn().rows(QStringLiteral("SELECT Customer, Recoll, isPlace FROM Customers WHERE CustomerNO = 8"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().first().toString(), QStringLiteral("华丰"));

@@ -4,6 +4,8 @@
 
 #include "OutsideFixture.h"
 
+#include "fixtures/PrintCapture.h"
+
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/Base2View.h"
 #include "framework/ui/DBGrid.h"
@@ -12,6 +14,7 @@
 #include "materials/ui/RegisterWindows.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QTabWidget>
 
@@ -78,6 +81,68 @@ TEST_F(OutsideWindows, StockTakingLoadsTheBookAndAuditsFromItsToolbar)
     ASSERT_TRUE(view->trigger(QStringLiteral("bbCheckup")));
     EXPECT_EQ(form.AdoMaster.asInt(QStringLiteral("State")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 2);
+}
+
+// The sheet shows and prints what the count differs from the book, in the
+// order of its columns, the two-level titles on two lines.
+TEST_F(OutsideWindows, StockTakingShowsAndPrintsItsDifferences)
+{
+    auto w = open("TfrmGoodsCheck");
+    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    ASSERT_TRUE(view);
+    view->show();
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
+    auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
+    form.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+    ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
+    ASSERT_EQ(form.AdoItem.recordCount(), 2);
+    for (int row = 1; row <= 2; ++row) {
+        form.AdoItem.setRecNo(row);
+        form.AdoItem.edit();
+        form.AdoItem.setValue(QStringLiteral("FactQty"), form.AdoItem.asFloat(QStringLiteral("OriginalQty")) - 1);
+        form.AdoItem.post();
+    }
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+
+    const QStringList order { QStringLiteral("Price"), QStringLiteral("Money"), QStringLiteral("PLQty"), QStringLiteral("PLMoney"),
+                              QStringLiteral("Memo1") };
+    framework::DBGrid* lines = view->lineGrid();
+    QStringList shown;
+    for (const auto& c : lines->currentLayout().columns)
+        if (c.visible && order.contains(c.field, Qt::CaseInsensitive))
+            shown << c.field;
+    EXPECT_EQ(shown.join(u','), order.join(u','));
+    const int pl = lines->model()->columnOf(QStringLiteral("PLQty"));
+    ASSERT_GE(pl, 0);
+    EXPECT_EQ(lines->model()->headerData(pl, Qt::Horizontal).toString(), QStringLiteral("盈亏\n数量"));
+    form.AdoItem.first();
+    EXPECT_EQ(lines->model()->index(0, pl).data().toString().toDouble(), -1);
+    shoot(view, "GoodsCheck-differences");
+
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    out.keepPdf(QStringLiteral("物料盘点管理"));
+    const printing::PreparedReport& r = out.shown.back();
+    const QStringList titles = r.rowTexts(0, printing::BandType::ColumnHeader);
+    QList<qsizetype> at;
+    for (const char* t : { "库存\n数量", "实盘\n单价", "实盘\n金额", "盈亏\n数量", "盈亏\n金额", "备注" }) {
+        at << titles.indexOf(QString::fromUtf8(t));
+        EXPECT_GE(at.last(), 0) << t << " not in " << titles.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << titles.join(u'|').toStdString();
+    EXPECT_FALSE(titles.join(u' ').contains(u'|'));
+    // Under 盈亏数量 the first line's difference.
+    double left = -1;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        if (i->text == QStringLiteral("盈亏\n数量"))
+            left = i->rect.left();
+    QString under;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::MasterData))
+        if (i->row == 0 && std::abs(i->rect.left() - left) < 0.5)
+            under = i->text;
+    EXPECT_EQ(under.toDouble(), -1) << under.toStdString();
+    EXPECT_FALSE(under.isEmpty());
 }
 
 TEST_F(OutsideWindows, OutsideReceiptShowsItsLinesAndTheirConsumptionOnTwoPages)

@@ -2,6 +2,8 @@
 // offscreen: a query, the period summary, the movement pages, the
 // settlement dialog and a stock picker.
 
+#include "fixtures/PrintCapture.h"
+#include "fixtures/ScreenTexts.h"
 #include "fixtures/StockLedger.h"
 
 #include "core/ui/WindowRegistry.h"
@@ -13,12 +15,14 @@
 #include "materials/ui/StockViews.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace stocktest;
+using materials::OutgoingKind;
 
 namespace {
 
@@ -78,9 +82,35 @@ TEST_F(Windows, PeriodSummaryRunsOnQueryOnly)
     auto* view = qobject_cast<framework::FBase1View*>(w.get());
     ASSERT_TRUE(view);
     view->show();
+    // The closing quantity's number stands beside its operator, not alone on a row of its own.
+    QWidget* op = view->filterEditor(QStringLiteral("EOp"));
+    QWidget* qty = view->filterEditor(QStringLiteral("EQty"));
+    ASSERT_TRUE(op && qty);
+    EXPECT_NEAR(qty->mapTo(view, qty->rect().center()).y(), op->mapTo(view, op->rect().center()).y(), 4);
+    EXPECT_GT(qty->mapTo(view, QPoint()).x(), op->mapTo(view, QPoint()).x());
     EXPECT_FALSE(view->grid()->dataset()->active());
     EXPECT_TRUE(view->trigger(QStringLiteral("bbFilter")));
     EXPECT_TRUE(view->grid()->dataset()->active());
+
+    // Printed: the two-level titles on two lines as the grid shows them, the
+    // total row named.
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    out.keepPdf(QStringLiteral("物料库存汇总表"));
+    const printing::PreparedReport& r = out.shown.back();
+    const QStringList titles = r.rowTexts(0, printing::BandType::ColumnHeader);
+    EXPECT_TRUE(titles.contains(QStringLiteral("期初\n数量"))) << titles.join(u' ').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("期末\n金额"))) << titles.join(u' ').toStdString();
+    EXPECT_FALSE(titles.join(u' ').contains(u'|')) << titles.join(u' ').toStdString();
+    EXPECT_TRUE(r.rowTexts(0, printing::BandType::ReportSummary).contains(QStringLiteral("合计")));
+    // The title cells stand as high as the two lines need, all alike.
+    double high = 0;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        high = std::max(high, i->rect.height());
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        EXPECT_EQ(i->rect.height(), high) << i->text.toStdString();
+    EXPECT_GT(high, 30);
 }
 
 TEST_F(Windows, MovementReportShowsFourPages)
@@ -99,6 +129,63 @@ TEST_F(Windows, MovementReportShowsFourPages)
     view->pages()->setCurrentIndex(2);
     EXPECT_EQ(view->form().pageIndex(), 2);
     EXPECT_FALSE(view->filterEditor(QStringLiteral("cbState"))->isEnabled());
+}
+
+// Each page of the movement reports shows and prints its own rows, columns
+// and total row, the summary under titles of its own.
+TEST_F(Windows, MovementReportsPrintThePageShown)
+{
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 19), { { 1, 3, {}, 2.0 } }, false, {}, 1);
+    l.stockTaking(QStringLiteral("P1"), QStringLiteral("A"), QDate(2024, 3, 19), { { 1, 8, {}, 10, {}, 3, 30 } });
+    grantModuleRights(345);
+    struct Case {
+        const char* window;
+        int page;
+        QString title, partner, quantity;
+    };
+    const Case cases[] = {
+        { "TfrmGoodsStockMX", 0, QStringLiteral("物料入库明细"), QStringLiteral("供应商名称"), QStringLiteral("10") },
+        { "TfrmGoodsStockMX", 1, QStringLiteral("物料出库明细"), QStringLiteral("领料部门"), QStringLiteral("3") },
+        { "TfrmGoodsStockMX", 2, QStringLiteral("物料盘点盈亏明细"), QStringLiteral("日期"), QStringLiteral("-2") },
+        { "TfrmGoodsStockHZ", 1, QStringLiteral("物料出库汇总"), QStringLiteral("领料部门"), QStringLiteral("3") },
+        { "TfrmGoodsStockHZ", 2, QStringLiteral("物料盘点盈亏汇总"), QStringLiteral("物料名称"), QStringLiteral("-2") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " page " + std::to_string(c.page));
+        auto w = open(c.window);
+        auto* view = qobject_cast<materials::ui::MovementReportView*>(w.get());
+        ASSERT_TRUE(view);
+        view->show();
+        view->pages()->setCurrentIndex(c.page);
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbFind")));
+        // The grid of the page: labelled columns, key columns hidden, the total row.
+        auto* grid = qobject_cast<framework::DBGrid*>(view->pages()->currentWidget());
+        ASSERT_TRUE(grid);
+        QStringList shown;
+        for (const auto& col : grid->currentLayout().columns)
+            if (col.visible)
+                shown << col.field;
+        EXPECT_FALSE(shown.contains(QStringLiteral("DepotNO"), Qt::CaseInsensitive)) << shown.join(u',').toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("GoodsNO"), Qt::CaseInsensitive)) << shown.join(u',').toStdString();
+        EXPECT_EQ(grid->footers().size(), 3);
+
+        testsupport::PrintCapture out;
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+        ASSERT_EQ(out.shown.size(), 1u);
+        out.keepPdf(c.title);
+        const printing::PreparedReport& r = out.shown.back();
+        EXPECT_EQ(r.title, c.title);
+        EXPECT_TRUE(r.rowTexts(0, printing::BandType::PageHeader).join(u' ').contains(c.title));
+        const QStringList heads = r.rowTexts(0, printing::BandType::ColumnHeader);
+        EXPECT_TRUE(heads.contains(c.partner)) << heads.join(u'|').toStdString();
+        EXPECT_FALSE(heads.contains(QStringLiteral("DepotNO"))) << heads.join(u'|').toStdString();
+        const QStringList row = r.rowTexts(0, printing::BandType::MasterData, 0);
+        EXPECT_TRUE(std::any_of(row.begin(), row.end(), [&](const QString& t) { return !t.isEmpty() && t.toDouble() == c.quantity.toDouble(); }))
+            << row.join(u'|').toStdString();
+        EXPECT_TRUE(testsupport::rawTitles(*view).isEmpty()) << testsupport::rawTitles(*view).join(u',').toStdString();
+        EXPECT_TRUE(r.rowTexts(0, printing::BandType::MasterData, 1).isEmpty());
+        EXPECT_TRUE(r.rowTexts(0, printing::BandType::ReportSummary).contains(QStringLiteral("合计")));
+    }
 }
 
 TEST_F(Windows, SettlementDialogOpensIdle)

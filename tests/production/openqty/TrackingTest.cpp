@@ -3,6 +3,7 @@
 // analysis.
 
 #include "core/WindowHost.h"
+#include "fixtures/PrintCapture.h"
 #include "fixtures/ProductionDb.h"
 #include "production/MakeQueries.h"
 
@@ -163,6 +164,31 @@ TEST_F(TrackingTest, CostPerPairFromRequirementAndIssues)
 } // namespace
 
 namespace {
+
+// 生产指令明细 shows and prints the customer's number as the customer file
+// does (0001) and titles the audit column.
+TEST_F(TrackingTest, TheLineQueryShowsAndPrintsTheCustomerNumberAsCoded)
+{
+    orders();
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 10 } });
+    conn().exec(QStringLiteral("UPDATE Make_Item SET Order_ListNO = 'O1'"));
+    production::TfrmMakeItem items(dm());
+    items.open();
+    items.bbFindClick();
+    ASSERT_EQ(items.AdoItem.recordCount(), 1);
+    const int number = items.AdoItem.asInt(QStringLiteral("CustomerNO"));
+    ASSERT_GT(number, 0);
+    const QString coded = QString::number(number).rightJustified(4, u'0');
+    EXPECT_EQ(items.AdoItem.displayText(0, items.AdoItem.fieldIndex(QStringLiteral("CustomerNO"))), coded);
+    EXPECT_EQ(items.AdoItem.field(QStringLiteral("State")).label(), QStringLiteral("审核"));
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(items.runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    const QStringList titles = out.shown.back().rowTexts(0, printing::BandType::ColumnHeader);
+    const QStringList row = out.shown.back().rowTexts(0, printing::BandType::MasterData, 0);
+    EXPECT_TRUE(titles.contains(QStringLiteral("审核"))) << titles.join(u'|').toStdString();
+    EXPECT_TRUE(row.contains(coded)) << row.join(u'|').toStdString();
+}
 
 TEST_F(TrackingTest, AUserLimitedToSomeCustomersSeesOnlyThem)
 {

@@ -738,7 +738,7 @@ TEST_F(ProductStockTest, LedgerListsReceiptsThenDeliveriesUnderTheirOwnReportNam
     TfrmProductStockMX mx(dm());
     mx.open();
     EXPECT_EQ(framework::filterValue(mx.filters, QLatin1String(TfrmProductStockMX::DepotBox)), QStringLiteral("1"));
-    EXPECT_EQ(mx.AdoItem.recordCount(), 2);
+    EXPECT_EQ(mx.AdoItem.recordCount(), 1);   // audited bills at opening: R1
     EXPECT_EQ(dm().form.ReportName, QStringLiteral("产品出入库明细(入库明细账)"));
     EXPECT_FALSE(mx.pageRun(1));
     mx.RzPageControl1Change(1);
@@ -801,13 +801,13 @@ TEST_F(ProductStockTest, EveryDocumentThatMovesGoodsCountsInStockAndLedger)
         EXPECT_DOUBLE_EQ(stock(c.filters).value(QStringLiteral("A100")).qty, c.qty);
     }
 
-    // The ledger lists the same movements, each with its kind of document.
+    // The ledger as it opens lists the same movements as the stock query
+    // without unaudited bills, each with its kind of document.
     dm().sys.isUseDepotOfSale = false;
     conn().exec(QStringLiteral("UPDATE SysParam SET isUseDepotOfSale = 0"));
     TfrmProductStockMX mx(dm());
     mx.open();
     framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::DateFrom), QStringLiteral("2024-03-01"));
-    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::StateBox), QStringLiteral("已审核"));
     auto moved = [&mx](int page) {
         mx.RzPageControl1Change(page);
         mx.bbFindClick();
@@ -825,6 +825,9 @@ TEST_F(ProductStockTest, EveryDocumentThatMovesGoodsCountsInStockAndLedger)
     mx.AdoItem.locate(QStringLiteral("Kind"), QStringLiteral("销售退货"));
     EXPECT_EQ(mx.AdoItem.asString(QStringLiteral("Customer")), QStringLiteral("华南鞋业"));
     EXPECT_EQ(mx.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("A100"));
+    // 全部 adds the open return, as 包括未审核的单据 does to the stock.
+    framework::setFilterValue(mx.filters, QLatin1String(TfrmProductStockMX::StateBox), QStringLiteral("全部"));
+    EXPECT_DOUBLE_EQ(moved(0).value(QStringLiteral("销售退货")), 3 + 2);
 }
 
 TEST_F(ProductStockTest, BothWindowsOpenOnEveryDepotWhileDeliveriesChooseNone)

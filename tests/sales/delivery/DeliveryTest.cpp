@@ -894,10 +894,20 @@ TEST_F(DeliveryPrintTest, ANewSitePrintsTheNoteOnTheDefaultTemplate)
     QDir().mkpath(dir);
     EXPECT_TRUE(printing::exportPdf(r, dir + QStringLiteral("/delivery-note-%1.pdf").arg(testsupport::backendName())));
 
-    // Printed again, the site's copy of the template is what is used.
+    // Printed again, the site's copy of the template is what is used; the
+    // audited note signs with who made it and who audited it.
+    prompter.expectMessage("真的要审核", core::Ok);
+    ASSERT_TRUE(form->runTool("bbCheckup"));
+    const QString creator = form->AdoMaster.asString(QStringLiteral("Creator"));
+    const QString checker = form->AdoMaster.asString(QStringLiteral("Checker"));
+    ASSERT_FALSE(creator.isEmpty());
+    ASSERT_FALSE(checker.isEmpty());
     ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
     ASSERT_EQ(pages.shown.size(), 2u);
     EXPECT_EQ(pages.shown.back().rowTexts(0, printing::BandType::ColumnHeader), titles);
+    const QString signed_ = joined(pages.shown.back().texts(0, printing::BandType::ReportSummary));
+    EXPECT_TRUE(signed_.contains(QStringLiteral("制单：") + creator)) << signed_.toStdString();
+    EXPECT_TRUE(signed_.contains(QStringLiteral("审核：") + checker)) << signed_.toStdString();
 }
 
 // A site that set its print up keeps its own layout; printed by the grid's
