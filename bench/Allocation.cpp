@@ -1,7 +1,9 @@
 // Spreading the summary lines of a delivery note over the open order lines
 // at save, at a factory's scale and at a tenth of it, against one set-based
 // statement giving the same shares; then saving a 5,000-line delivery note
-// through its window against bare INSERTs of the rows it writes.
+// through its window against bare INSERTs of the rows it writes; and saving
+// a note (sizes ticked) that takes every open order line of one customer as
+// totals lines, in a book of ten times as many other order lines.
 //
 // Data (n open order lines): as many older order lines, delivered ten times
 // over by earlier notes (the history every open-quantity sum reads), a
@@ -9,15 +11,19 @@
 // four open lines asking for about 70 % of what the four have open per size.
 #include "BenchCommon.h"
 
+#include "core/Allocation.h"
+
 #include "core/DataModule.h"
 #include "core/Prompter.h"
 #include "db/Dataset.h"
 #include "db/Dialect.h"
+#include "db/NumberList.h"
 #include "fixtures/ModuleDb.h"
 #include "sales/Delivery.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -336,6 +342,236 @@ void deliverySave()
     bench::report(QStringLiteral("delivery_save_5000"), ratios[1], 2, bareTimes[1], saveTimes[1]);
 }
 
+// ---- saving a note of totals lines ---------------------------------------------
+
+constexpr int kTotalsLines = 20;   // totals lines of the note: one per product the customer orders
+
+// Order lines of the book: `others` lines of another customer, then `n` of
+// 华南鞋业 in orders of one line per product, every one delivered one pair
+// of the first size by an earlier note and a quarter with one pair of the
+// second size cancelled.
+void totalsBook(db::Connection& c, int n, int others)
+{
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, Area, State) VALUES (2, '华东鞋业', 'HDXY', '华东', 0)"));
+    QString cols, vals, qty;
+    for (int k = 0; k < sizes().size(); ++k) {
+        cols += QLatin1Char(',') + sizes()[k];
+        vals += QStringLiteral(", 1 + (i + %1) % 3").arg(k);
+        qty += QStringLiteral("%1(1 + (i + %2) % 3)").arg(k ? QStringLiteral(" + ") : QString()).arg(k);
+    }
+    const QString date = c.dialect().dateTimeLiteral(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    db::Transaction tx(c);
+    const int otherOrders = others / kTotalsLines, orders = n / kTotalsLines;
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, SaleType, IsUseSize,"
+                          " SizeTypeNO, Create_Date) ")
+           + bench::numbers(otherOrders + orders)
+           + QStringLiteral("SELECT 'O' || CAST(i AS varchar(12)), 'D' || CAST(i AS varchar(12)), 1,"
+                            " CASE WHEN i > %1 THEN 1 ELSE 2 END, CASE WHEN i > %1 THEN '华南鞋业' ELSE '华东鞋业' END,"
+                            " 1, '华南鞋业', '内销', 1, '01', %2 FROM n")
+                 .arg(otherOrders)
+                 .arg(date));
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price%1) ").arg(cols) + bench::numbers(others + n)
+           + QStringLiteral("SELECT 'O' || CAST((i - 1) / %1 + 1 AS varchar(12)), 'A' || CAST(100 + (i - 1) % %1 AS varchar(12)),"
+                            " '男鞋', '双', %2, 25%3 FROM n")
+                 .arg(kTotalsLines)
+                 .arg(qty, vals));
+    c.exec(QStringLiteral("INSERT INTO Sale_Detail (ListNO, DetailNO1, ProductID, Qty, %1) SELECT 'H' || CAST(ProductID / 50 AS varchar(12)),"
+                          " ProductID % 50 + 1, ProductID, 1, 1 FROM Order_Item")
+               .arg(sizes()[0]));
+    c.exec(QStringLiteral("INSERT INTO OrderRepeal (ProductID, Qty, %1, State) SELECT ProductID, 1, 1, 1 FROM Order_Item WHERE ProductID % 4 = 0")
+               .arg(sizes()[1]));
+    tx.commit();
+}
+
+// The open figures of the order lines `in`, in one statement: Qty, then
+// the sizes, lowest order line first.
+QString bareOpenSql(const QString& in, const QString& listNO)
+{
+    QString open, sum;
+    for (const QString& z : QStringList { QStringLiteral("Qty") } + sizes()) {
+        open += QStringLiteral(", a.%1 - COALESCE(r.%1, 0) - COALESCE(c.%1, 0)").arg(z);
+        sum += QStringLiteral(", SUM(%1) AS %1").arg(z);
+    }
+    return QStringLiteral("SELECT a.ProductID%1 FROM Order_Item a"
+                          " LEFT OUTER JOIN (SELECT ProductID%2 FROM OrderRepeal WHERE ProductID IN (%3) GROUP BY ProductID) r"
+                          " ON r.ProductID = a.ProductID"
+                          " LEFT OUTER JOIN (SELECT ProductID%2 FROM Sale_Detail WHERE ListNO <> '%4' AND ProductID IN (%3) GROUP BY ProductID) c"
+                          " ON c.ProductID = a.ProductID WHERE a.ProductID IN (%3) ORDER BY a.ProductID")
+        .arg(open, sum, in, listNO);
+}
+
+void totalsSave(int n, int others, const QString& name)
+{
+    testsupport::ModuleDb mdb;
+    const bench::MeasuredModule measured(mdb.dm);
+    masterData(mdb);
+    db::Connection& c = mdb.conn();
+    totalsBook(c, n, others);
+
+    // The customer's order lines per product, as the totals pick groups them.
+    std::vector<QList<qint64>> ids(kTotalsLines);
+    std::map<qint64, int> lineOf;
+    {
+        QSqlQuery q = c.query(QStringLiteral("SELECT a.ProductID FROM Order_Item a INNER JOIN Order_Master b ON b.ListNO = a.ListNO"
+                                             " WHERE b.CustomerNO = 1 ORDER BY a.ProductID"));
+        for (int k = 0; q.next(); ++k) {
+            ids[size_t(k % kTotalsLines)] << q.value(0).toLongLong();
+            lineOf[q.value(0).toLongLong()] = k % kTotalsLines;
+        }
+    }
+    QList<qint64> all;
+    for (const auto& [id, line] : lineOf)
+        all << id;
+    const QString in = db::NumberList(all);
+    const QStringList figures = QStringList { QStringLiteral("Qty") } + sizes();
+
+    // The bare work: the open figures in one statement, each totals line
+    // spread over its order lines in memory as the save spreads it, the
+    // note, its lines and its shares inserted through prepared statements.
+    using Shares = std::map<std::pair<qint64, qint64>, std::vector<double>>;   // (line, order line): sizes
+    std::vector<std::vector<double>> need(kTotalsLines, std::vector<double>(size_t(sizes().size()), 0));
+    Shares bareShares;
+    int bareNote = 0;
+    auto bareSave = [&](const QString& listNO) {
+        std::vector<std::vector<core::AllocCandidate>> candidates(kTotalsLines);
+        QSqlQuery q = c.query(bareOpenSql(in, listNO));
+        while (q.next()) {
+            core::AllocCandidate a;
+            a.key = q.value(0).toLongLong();
+            for (int k = 0; k < figures.size(); ++k)
+                a.open.append(figures[k], q.value(k + 1).toDouble());
+            candidates[size_t(lineOf[a.key])].push_back(std::move(a));
+        }
+        q.finish();
+        bareShares.clear();
+        const std::vector<double> weights(size_t(sizes().size()), 1);
+        for (int l = 0; l < kTotalsLines; ++l) {
+            std::vector<std::pair<QString, double>> wanted;
+            for (int k = 0; k < sizes().size(); ++k)
+                wanted.emplace_back(sizes()[k], need[size_t(l)][size_t(k)]);
+            for (const core::AllocTake& t : core::SpreadLineWithinOpenQty(candidates[size_t(l)], wanted, weights)) {
+                std::vector<double>& row = bareShares[{ l + 1, t.key }];
+                row.resize(size_t(sizes().size()));
+                row[size_t(sizes().indexOf(t.field))] += t.qty;
+            }
+        }
+        db::Transaction tx(c);
+        QSqlQuery m(c.database()), item(c.database()), d(c.database());
+        m.prepare(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, IsUseSize, Creator, Create_Date)"
+                                 " VALUES (?, ?, 0, 1, ?, 1, ?, ?)"));
+        m.addBindValue(listNO);
+        m.addBindValue(listNO);
+        m.addBindValue(QStringLiteral("华南鞋业"));
+        m.addBindValue(QStringLiteral("张三"));
+        m.addBindValue(c.bindValue(QDateTime::currentDateTime()));
+        exec(m);
+        const QString marks = QStringLiteral(", ?").repeated(sizes().size());
+        const QString cols = QLatin1Char(',') + sizes().join(QLatin1Char(','));
+        item.prepare(QStringLiteral("INSERT INTO Sale_Item (ListNO, DetailNO1, ProductNO, Type, Unit, Price, WhereSQL, Qty%1)"
+                                    " VALUES (?, ?, ?, '男鞋', '双', 25, ?, ?%2)")
+                         .arg(cols, marks));
+        for (int l = 0; l < kTotalsLines; ++l) {
+            item.addBindValue(listNO);
+            item.addBindValue(l + 1);
+            item.addBindValue(QStringLiteral("A%1").arg(100 + l));
+            item.addBindValue(sales::IdListCondition(ids[size_t(l)]));
+            double qty = 0;
+            for (double v : need[size_t(l)])
+                qty += v;
+            item.addBindValue(qty);
+            for (double v : need[size_t(l)])
+                item.addBindValue(v);
+            exec(item);
+        }
+        d.prepare(QStringLiteral("INSERT INTO Sale_Detail (ListNO, DetailNO1, ProductID, Qty%1) VALUES (?, ?, ?, ?%2)").arg(cols, marks));
+        for (const auto& [key, row] : bareShares) {
+            d.addBindValue(listNO);
+            d.addBindValue(key.first);
+            d.addBindValue(key.second);
+            double qty = 0;
+            for (double v : row)
+                qty += v;
+            d.addBindValue(qty);
+            for (double v : row)
+                d.addBindValue(v);
+            exec(d);
+        }
+        tx.commit();
+    };
+    auto forget = [&](const QString& listNO) {
+        for (const char* t : { "Sale_Detail", "Sale_Item", "Sale_Master" })
+            c.exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = :l").arg(QLatin1String(t)), { { QStringLiteral("l"), listNO } });
+    };
+
+    // What each totals line takes: everything its order lines have open.
+    {
+        QSqlQuery q = c.query(bareOpenSql(in, QStringLiteral("-")));
+        while (q.next())
+            for (int k = 0; k < sizes().size(); ++k)
+                need[size_t(lineOf[q.value(0).toLongLong()])][size_t(k)] += q.value(k + 2).toDouble();
+    }
+
+    sales::TfrmSale form(mdb.dm);
+    form.open();
+    std::vector<double> ratios, bareTimes, saveTimes;
+    const int runs = n >= 1000 ? 3 : 5;
+    for (int run = 0; run < runs; ++run) {
+        form.bbAddListClick();
+        form.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F%1").arg(run + 1));
+        form.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
+        form.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        db::Dataset& lines = form.AdoItem;
+        lines.disableControls();
+        for (int l = 0; l < kTotalsLines; ++l) {
+            lines.append();
+            lines.setValue(QStringLiteral("ProductNO"), QStringLiteral("A%1").arg(100 + l));
+            lines.setValue(QStringLiteral("Type"), QStringLiteral("男鞋"));
+            lines.setValue(QStringLiteral("Unit"), QStringLiteral("双"));
+            lines.setValue(QStringLiteral("Price"), 25);
+            double qty = 0;
+            for (int k = 0; k < sizes().size(); ++k) {
+                lines.setValue(sizes()[k], need[size_t(l)][size_t(k)]);
+                qty += need[size_t(l)][size_t(k)];
+            }
+            lines.setValue(QStringLiteral("Qty"), qty);
+            lines.setValue(QStringLiteral("WhereSQL"), sales::IdListCondition(ids[size_t(l)]));
+            lines.post();
+        }
+        lines.enableControls();
+        const QString listNO = form.AdoMaster.asString(QStringLiteral("ListNO"));
+        const QString bareListNO = QStringLiteral("B%1").arg(bareNote++, 8, 10, QLatin1Char('0'));
+        // Back to back, so that load on the machine hits both alike; the
+        // bare note goes before the save, whose order lines it took.
+        QElapsedTimer t;
+        t.start();
+        bareSave(bareListNO);
+        const double tb = double(t.nsecsElapsed()) / 1e6;
+        forget(bareListNO);
+        t.start();
+        form.bbSaveClick();
+        const double ts = double(t.nsecsElapsed()) / 1e6;
+        QString sizeCols;
+        for (const QString& z : sizes())
+            sizeCols += QLatin1Char(',') + z;
+        bench::KeyedFigures saved =
+            bench::readKeyedFigures(c, QStringLiteral("SELECT DetailNO1, ProductID%1 FROM Sale_Detail WHERE ListNO = '%2'").arg(sizeCols, listNO),
+                                    int(sizes().size()));
+        if (form.AdoMaster.hasPendingUpdates() || saved != bench::KeyedFigures(bareShares.begin(), bareShares.end()))
+            throw db::DbError(QStringLiteral("%1: the saved shares differ from the bare work's (%2 rows against %3)")
+                                  .arg(name)
+                                  .arg(saved.size())
+                                  .arg(bareShares.size()));
+        forget(listNO);
+        bareTimes.push_back(tb);
+        saveTimes.push_back(ts);
+        ratios.push_back(ts / tb);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(bareTimes.begin(), bareTimes.end());
+    std::sort(saveTimes.begin(), saveTimes.end());
+    bench::report(name, ratios[size_t(runs / 2)], 2, bareTimes[size_t(runs / 2)], saveTimes[size_t(runs / 2)]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -348,5 +584,9 @@ int main(int argc, char** argv)
         }
         if (part.isEmpty() || part == "save")
             deliverySave();
+        if (part.isEmpty() || part == "totals") {
+            totalsSave(200, 2000, QStringLiteral("delivery_totals_save_200"));
+            totalsSave(2000, 20000, QStringLiteral("delivery_totals_save_2000"));
+        }
     });
 }
