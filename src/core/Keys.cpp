@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPair>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <mutex>
@@ -204,6 +205,36 @@ constexpr int kProposalsKept = 8;
 std::mutex g_seriesLock;
 QHash<QPair<const TDM*, QString>, QList<BillNOSeries>> g_series;
 
+// The trailing run of digits of text after its first `from` characters,
+// without leading zeros; empty when it ends in no digit.
+QString trailingFigure(const QString& text, qsizetype from)
+{
+    const QString t = text.trimmed();
+    qsizetype start = t.size();
+    while (start > from && t.at(start - 1) >= QLatin1Char('0') && t.at(start - 1) <= QLatin1Char('9'))
+        --start;
+    if (start == t.size())
+        return {};
+    while (start < t.size() - 1 && t.at(start) == QLatin1Char('0'))
+        ++start;
+    return t.mid(start);
+}
+
+// Whether number a of a series comes before number b: by the figure after
+// the stem (of stemLength characters) as a number, of any length; one with
+// no figure comes first; equal figures by text order.
+bool seriesNumberBefore(const QString& a, const QString& b, qsizetype stemLength)
+{
+    const QString fa = trailingFigure(a, stemLength), fb = trailingFigure(b, stemLength);
+    if (fa.isEmpty() != fb.isEmpty())
+        return fa.isEmpty();
+    if (fa.size() != fb.size())
+        return fa.size() < fb.size();
+    if (const int c = fa.compare(fb); c != 0)
+        return c < 0;
+    return a < b;
+}
+
 QString nextOfSeries(TDM& dm, const BillNOSeries& series)
 {
     const QString table = dm.form.MasterTable;
@@ -217,11 +248,19 @@ QString nextOfSeries(TDM& dm, const BillNOSeries& series)
     if (!datePattern.isEmpty()) {
         const QString stem = prefix + FormatBillDate(datePattern, dm.clk().today());
         const QString tail = suffix.isEmpty() ? QStringLiteral("-000") : suffix;
-        const QString sql = QStringLiteral("SELECT BillNO FROM %1\nWHERE %2\nORDER BY BillNO DESC").arg(table,
-                                c.dialect().likeCI(QStringLiteral("BillNO"), QStringLiteral(":p"), true))
-            + c.dialect().limit(1);
-        const QVariant last = c.scalar(sql, { { QStringLiteral("p"), db::Dialect::escapeLike(stem) + QLatin1Char('%') } });
-        candidate = last.isValid() && !last.isNull() ? last.toString() : stem + tail;
+        // The day's numbers of the series, the highest by its trailing
+        // figure read as a number: "-100" comes after "-99", which text order
+        // would keep proposing "-100" after.
+        const QString sql = QStringLiteral("SELECT BillNO FROM %1\nWHERE %2").arg(table,
+                                c.dialect().likeCI(QStringLiteral("BillNO"), QStringLiteral(":p"), true));
+        QSqlQuery q = c.query(sql, { { QStringLiteral("p"), db::Dialect::escapeLike(stem) + QLatin1Char('%') } });
+        QString highest;
+        while (q.next()) {
+            const QString number = q.value(0).toString();
+            if (highest.isEmpty() || seriesNumberBefore(highest, number, stem.size()))
+                highest = number;
+        }
+        candidate = highest.isEmpty() ? stem + tail : highest;
     } else {
         QString sql = QStringLiteral("SELECT BillNO FROM %1\nWHERE BillNO<>''").arg(table);
         if (!extraCondition.isEmpty())

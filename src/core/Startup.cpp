@@ -3,6 +3,9 @@
 #include "core/Shortcuts.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include "core/DataModule.h"
 #include "core/Login.h"
@@ -52,20 +55,37 @@ bool needsInstall(db::Connection& c)
 // schemas of the same database do not.
 const QString kSchemaLockArgs = QStringLiteral("1364870226, hashtext(coalesce(current_schema(), ''))");
 
+// The pause between two looks at another workstation's upgrade: the
+// events of the moment are handled meanwhile (the splash is painted), and
+// input is left for the window that will take it.
+void pauseWhileWaiting()
+{
+    constexpr int kPauseMs = 100;
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer::singleShot(kPauseMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        QThread::msleep(kPauseMs);
+    }
+}
+
 // Holds the PostgreSQL advisory lock for the session while the schema is
 // brought up to date; released at the end of the scope (the server releases
 // it too when the session ends). Nothing on SQLite, whose transactions take
 // the database's write lock as they begin.
 class SchemaUpgradeLock {
 public:
-    // waiting is told when another workstation holds the lock, before this
-    // one waits for it.
+    // waiting is told when another workstation holds the lock, and again
+    // at every look while it waits: for as long as the other's upgrade
+    // lasts, not the connection's bound on a lock wait (a larger database
+    // takes longer than that, and the start would end as busy).
     SchemaUpgradeLock(db::Connection& c, const std::function<void()>& waiting) : m_c(c)
     {
         if (m_c.dialect().isPostgres()) {
-            if (!m_c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(kSchemaLockArgs)).toBool()) {
+            while (!m_c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(kSchemaLockArgs)).toBool()) {
                 waiting();
-                m_c.scalar(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kSchemaLockArgs));
+                pauseWhileWaiting();
             }
             m_held = true;
         }
@@ -247,18 +267,41 @@ bool RunStartup(TDM& dm, const QString& appPath, const StartupHooks& hooks)
             // Workstations starting together with a new program upgrade one
             // after the other: the later ones find the stamp stored.
             // A start that upgrades, or waits for another one's upgrade,
-            // says so rather than showing the connection's text for minutes.
-            const auto upgrading = [&hooks] { progress(hooks, UpgradingText, 1, 0); };
-            SchemaUpgradeLock lock(dm.conn(), upgrading);
-            const QString stamp = programSchemaStamp(dm.conn());
-            if (patched || storedSchemaStamp(dm.conn()) != stamp) {
-                UpgradeSchema(dm, installed && !patched);
-                storeSchemaStamp(dm.conn(), stamp);
+            // says so rather than showing the connection's text for minutes;
+            // told again, the splash is painted again but its bar stays.
+            bool told = false;
+            const std::function<void()> upgrading = [&hooks, &told] {
+                progress(hooks, UpgradingText, told ? 0 : 1, 0);
+                told = true;
+            };
+            for (;;) {
+                try {
+                    SchemaUpgradeLock lock(dm.conn(), upgrading);
+                    const QString stamp = programSchemaStamp(dm.conn());
+                    if (patched || storedSchemaStamp(dm.conn()) != stamp) {
+                        if (!installed || patched)
+                            upgrading();
+                        UpgradeSchema(dm, installed && !patched);
+                        storeSchemaStamp(dm.conn(), stamp);
+                    }
+                    // A database installed just now has no older data: its steps
+                    // are only marked done, which is nothing to tell.
+                    if (hooks.upgradeData)
+                        hooks.upgradeData(dm.conn(), installed ? std::function<void()>([] {}) : upgrading);
+                    break;
+                } catch (const db::DbError& e) {
+                    // Another workstation holds the write lock (on SQLite
+                    // most likely upgrading for its own start, as the upgrade
+                    // lock is the database's write lock there): this start
+                    // waits for it, every try bounded, rather than ending,
+                    // and then finds the stamp stored. Each step is undone
+                    // whole or is harmless done twice.
+                    if (db::refusalOfText(e.message()) != db::Refusal::Busy)
+                        throw;
+                    upgrading();
+                    pauseWhileWaiting();
+                }
             }
-            // A database installed just now has no older data: its steps
-            // are only marked done, which is nothing to tell.
-            if (hooks.upgradeData)
-                hooks.upgradeData(dm.conn(), installed ? std::function<void()>([] {}) : std::function<void()>(upgrading));
         }
 
         // 10. Login.

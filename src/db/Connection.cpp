@@ -61,6 +61,31 @@ QString refusalText(Refusal why, const QString& serverReason)
     return text;
 }
 
+QString serverReasonWords(const QString& nativeCode, const QString& serverReason)
+{
+    // The causes the busy refusal stands for are known whatever the server's
+    // language: told in our words. Any other reason stays the server's own,
+    // it may name what the site's administrator has to look at.
+    static const struct {
+        const char* code;
+        const char* words;   // the server's words where no code came back
+        const char* reason;
+    } known[] = {
+        { "55P03", "lock timeout", "另一台工作站占用这些数据的时间超过了等候的限度" },
+        { "55P03", "could not obtain lock", "另一台工作站占用这些数据的时间超过了等候的限度" },
+        { "40P01", "deadlock detected", "两台工作站在互相等候对方占用的数据，服务器取消了其中一方的操作" },
+        { "40001", "could not serialize access", "另一台工作站同时修改了同样的数据，服务器取消了这次操作" },
+    };
+    const QString code = nativeCode.trimmed();
+    for (const auto& k : known)
+        if (code == QLatin1String(k.code))
+            return QString::fromUtf8(k.reason);
+    for (const auto& k : known)
+        if (serverReason.contains(QLatin1String(k.words), Qt::CaseInsensitive))
+            return QString::fromUtf8(k.reason);
+    return serverReason;
+}
+
 Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& text)
 {
     const QString code = nativeCode.trimmed();
@@ -411,7 +436,8 @@ DbError statementError(const QSqlDatabase& database, const QSqlError& e, const Q
         return DbError(sqliteReadOnlyText(database.databaseName(), besideFile), sql);
     }
     if (why != Refusal::None)
-        return DbError(refusalText(why, backend == Backend::PostgreSQL ? serverReason(e) : QString()), sql);
+        return DbError(refusalText(why, backend == Backend::PostgreSQL ? serverReasonWords(e.nativeErrorCode(), serverReason(e)) : QString()),
+                       sql);
     return DbError(text.isEmpty() ? QStringLiteral("数据库操作失败。") : text, sql);
 }
 

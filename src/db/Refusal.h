@@ -23,6 +23,12 @@ Refusal refusalOf(Backend backend, const QString& nativeCode, const QString& tex
 // a text starts with; None for any other text.
 Refusal refusalOfText(const QString& message);
 
+// The server's reason as the message tells it: a cause known by its
+// SQLSTATE, or by the server's words where no code came back (a lock waited
+// for too long, two sessions waiting for each other, a serialisation
+// failure), in the program's Chinese words; any other reason as given.
+QString serverReasonWords(const QString& nativeCode, const QString& serverReason);
+
 // The message of a refusal: the cause and what to do, followed by the
 // server's reason when a server gave one (SQLite's words are not shown).
 QString refusalText(Refusal why, const QString& serverReason = {});

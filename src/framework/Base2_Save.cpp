@@ -88,11 +88,12 @@ std::optional<FreeNumber> takeNextFreeNumber(core::TDM& dm, db::Dataset& header,
         return std::nullopt;
     QString candidate = core::NextBillNOInstead(dm, number);
     // The series' next may be the same or taken too (numbers typed into the
-    // series by hand, "-1000" after "-999" in text order): the numbers
-    // after it, a few.
+    // series by hand, a series continued from its newest bill): the numbers
+    // after it, up to the first free one, however many are taken; the
+    // table holds finitely many.
     if (candidate == number)
         candidate = core::IncrementTrailingNumber(candidate);
-    for (int tries = 0; tries < 20 && !candidate.isEmpty(); ++tries) {
+    while (!candidate.isEmpty()) {
         LockForSave(dm.conn(), table, { candidate });
         if (!core::CheckUniqueValue(dm, candidate, listNO, extraCondition)) {
             header.setValue(key, candidate, true);

@@ -3,6 +3,8 @@
 #include "core/DataModule.h"
 #include "core/Startup.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -69,6 +71,10 @@ void TfrmShadow::ShowProgress(const QString& text, int step, int n)
     m_label1->setText(text);
     m_progress->setValue(qMin(m_progress->maximum(), m_progress->value() + step * (n + 1)));
     show();
+    // The window system maps and exposes the window through events: handled
+    // here, the splash is painted also while the start then waits in one
+    // statement (input waits for the window that will take it).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 }
 

@@ -226,7 +226,7 @@ void addBill(db::Connection& c, const QString& table, const QString& listNO, con
 
 } // namespace
 
-TEST(BillNumbers, DatedSeriesContinueTheDaysHighestNumberInTextOrder)
+TEST(BillNumbers, DatedSeriesContinueTheDaysHighestNumber)
 {
     ModuleDb m;
     m.clock.set(at(2024, 1, 15));
@@ -243,12 +243,43 @@ TEST(BillNumbers, DatedSeriesContinueTheDaysHighestNumberInTextOrder)
     addBill(m.conn(), "Order_Master", "240115003", "S240115-99");
     EXPECT_EQ(core::NextBillNO(m.dm, "D", "yymmdd", "AND 1=0", none), QStringLiteral("D240115-008"));
     EXPECT_EQ(core::NextBillNO(m.dm, "S", "yymmdd", none, "-00"), QStringLiteral("S240115-100"));
-    // "-99" stays the highest in text order: the series proposes -100 again,
-    // and the uniqueness test at save refuses the second one.
+    // Past -99 the trailing figure counts as a number: -100 comes after -99,
+    // though it sorts before it as text.
     addBill(m.conn(), "Order_Master", "240115004", "S240115-100");
-    EXPECT_EQ(core::NextBillNO(m.dm, "S", "yymmdd", none, "-00"), QStringLiteral("S240115-100"));
+    EXPECT_EQ(core::NextBillNO(m.dm, "S", "yymmdd", none, "-00"), QStringLiteral("S240115-101"));
     m.dm.form.BillKeyField = QStringLiteral("BillNO");
     EXPECT_TRUE(core::CheckUniqueValue(m.dm, "S240115-100", "240115005"));
+}
+
+// The day's transfers numbered DB240320-01 to -99 and -100 to -120: the next
+// is -121, whatever the order the numbers were stored in; a series of three
+// digits goes on past -999 the same way.
+TEST(BillNumbers, ADaysSeriesGoesOnPastItsWidth)
+{
+    ModuleDb m;
+    m.clock.set(at(2024, 3, 20));
+    m.dm.form.MasterTable = QStringLiteral("GoodsMove_Master");
+    int key = 0;
+    const auto store = [&](const QString& number) {
+        addBill(m.conn(), "GoodsMove_Master", QStringLiteral("240320%1").arg(++key, 4, 10, QLatin1Char('0')), number);
+    };
+    {
+        db::Transaction t(m.conn());
+        for (int n = 120; n >= 1; --n)
+            store(QStringLiteral("DB240320-%1").arg(n, 2, 10, QLatin1Char('0')));
+        t.commit();
+    }
+    EXPECT_EQ(core::NextBillNO(m.dm, "DB", "yymmdd", {}, "-00"), QStringLiteral("DB240320-121"));
+    // A number of the day that does not end in a figure, or a figure with
+    // leading zeros, is no higher than its value.
+    store(QStringLiteral("DB240320-0099"));
+    store(QStringLiteral("DB240320-X"));
+    EXPECT_EQ(core::NextBillNO(m.dm, "DB", "yymmdd", {}, "-00"), QStringLiteral("DB240320-121"));
+
+    m.dm.form.MasterTable = QStringLiteral("Order_Master");
+    for (const char* number : { "D240320-998", "D240320-1000", "D240320-999" })
+        addBill(m.conn(), "Order_Master", QStringLiteral("240320%1").arg(++key, 4, 10, QLatin1Char('0')), QLatin1String(number));
+    EXPECT_EQ(core::NextBillNO(m.dm, "D", "yymmdd", {}, {}), QStringLiteral("D240320-1001"));
 }
 
 TEST(BillNumbers, WithoutPatternTheNewestDocumentOfTheConditionIsContinued)

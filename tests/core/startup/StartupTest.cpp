@@ -230,6 +230,61 @@ TEST_F(StartupTest, AStartMeetingAnotherWorkstationsUpgradeWaitsForIt)
     EXPECT_EQ(tdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM DataUpgrade")).toInt(), 1);
 }
 
+// Another workstation's upgrade lasts longer than a lock wait may (the
+// bound, made short here): on PostgreSQL it holds the upgrade lock, on
+// SQLite the write lock through its schema step. The start waits for as
+// long as it lasts, telling "正在升级数据..." again at every look (the splash
+// painted anew), instead of ending as busy; then it finds the upgrade done.
+TEST_F(StartupTest, AStartWaitsForAnUpgradeLongerThanTheLockBound)
+{
+    writeSettings();
+    expectLogin({ { QStringLiteral("system"), QString() } });
+    ASSERT_TRUE(core::StartProgram(dm, app, hooks));
+    const bool postgres = testsupport::testBackend() == db::Backend::PostgreSQL;
+    db::Connection& c = tdb.conn();
+    const QString stamp = c.scalar(QStringLiteral("SELECT Stamp FROM SchemaStamp")).toString();
+    ASSERT_FALSE(stamp.isEmpty());
+
+    // The other workstation's upgrade: begun, not done.
+    std::unique_ptr<db::Connection> other = tdb.openAnother();
+    const QString upgradeLock = QStringLiteral("1364870226, hashtext(coalesce(current_schema(), ''))");
+    std::optional<db::Transaction> otherUpgrade;
+    if (postgres) {
+        other->scalar(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(upgradeLock));
+    } else {
+        // A program of an older schema met the database: the other one
+        // brings it up to date and stores the stamp as it commits.
+        c.exec(QStringLiteral("UPDATE SchemaStamp SET Stamp = 'older'"));
+        otherUpgrade.emplace(*other);
+        other->exec(QStringLiteral("UPDATE SchemaStamp SET Stamp = :s"), { { QStringLiteral("s"), stamp } });
+    }
+    const int looks = 4;
+    int told = 0;
+    hooks.showProgress = [&](const QString& text, int, int) {
+        progress << text;
+        if (text != core::UpgradingText)
+            return;
+        ++told;
+        if (told == 1) {
+            // The bound on every lock wait of this start, short.
+            dm.conn().exec(postgres ? QStringLiteral("SET lock_timeout = 1") : QStringLiteral("PRAGMA busy_timeout = 1"));
+            return;
+        }
+        if (told < looks)
+            return;
+        // The other workstation is done, well after the bound.
+        if (postgres)
+            other->scalar(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(upgradeLock));
+        else if (otherUpgrade)
+            otherUpgrade->commit();
+    };
+    expectLogin({ { QStringLiteral("system"), QString() } });
+    EXPECT_TRUE(core::StartProgram(dm, app, hooks)) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(told, looks);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Stamp FROM SchemaStamp")).toString(), stamp);
+    EXPECT_NE(mainShown, 0);
+}
+
 TEST_F(StartupTest, AnErrorOfAStepEndsTheStartWithItsText)
 {
     writeSettings();

@@ -18,13 +18,14 @@ namespace {
 struct Case {
     const char* name;
     db::Refusal refusal;
-    const char* serverWords;   // PostgreSQL: words of its reason
+    const char* serverWords;   // PostgreSQL: words of its reason as told
 };
 
 TEST(DatabaseRefusal, EachRefusalIsToldInChineseAndChangesNothing)
 {
     const Case cases[] = {
-        { "busy", db::Refusal::Busy, "lock timeout" },
+        // A lock waited for too long is a cause the program knows: told in its own words.
+        { "busy", db::Refusal::Busy, "另一台工作站占用这些数据的时间超过了等候的限度" },
         { "read-only", db::Refusal::ReadOnly, "read-only transaction" },
         { "full", db::Refusal::Full, nullptr },
     };
@@ -86,8 +87,10 @@ TEST(DatabaseRefusal, EachRefusalIsToldInChineseAndChangesNothing)
             EXPECT_TRUE(e.message().startsWith(text)) << e.message().toStdString();
             const QString words = e.message().section(QStringLiteral("服务器的原因："), 0, 0);
             EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << e.message().toStdString();
+            if (k.refusal == db::Refusal::Busy)
+                EXPECT_FALSE(e.message().contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << e.message().toStdString();
             if (pg)
-                EXPECT_TRUE(e.message().contains(QStringLiteral("服务器的原因：")) && e.message().contains(QLatin1String(k.serverWords)))
+                EXPECT_TRUE(e.message().contains(QStringLiteral("服务器的原因：")) && e.message().contains(QString::fromUtf8(k.serverWords)))
                     << e.message().toStdString();
             else
                 EXPECT_EQ(e.message(), text);
@@ -133,6 +136,35 @@ TEST(DatabaseRefusal, RefusalOfCodesThenWords)
     };
     for (const auto& k : cases)
         EXPECT_EQ(db::refusalOf(k.backend, QLatin1String(k.code), QLatin1String(k.text)), k.want) << k.code << " " << k.text;
+}
+
+// The server's reason of a known cause is told in Chinese, found by its
+// SQLSTATE or, without one, by the server's words; any other stays as given.
+TEST(DatabaseRefusal, KnownServerReasonsAreToldInChinese)
+{
+    const QString lockWait = QStringLiteral("另一台工作站占用这些数据的时间超过了等候的限度");
+    const QString deadlock = QStringLiteral("两台工作站在互相等候对方占用的数据，服务器取消了其中一方的操作");
+    const QString conflict = QStringLiteral("另一台工作站同时修改了同样的数据，服务器取消了这次操作");
+    const struct {
+        const char* code;
+        const char* reason;
+        QString want;   // empty: the reason as given
+    } cases[] = {
+        { "55P03", "canceling statement due to lock timeout", lockWait },
+        { "55P03", "could not obtain lock on row in relation \"r\"", lockWait },
+        { "40P01", "deadlock detected", deadlock },
+        { "40001", "could not serialize access due to concurrent update", conflict },
+        { "", "canceling statement due to lock timeout", lockWait },
+        { "", "deadlock detected", deadlock },
+        { "", "could not serialize access due to read/write dependencies among transactions", conflict },
+        { "25006", "cannot execute INSERT in a read-only transaction", {} },
+        { "42501", "permission denied for table r", {} },
+        { "XX000", "some cause nobody foresaw", {} },
+    };
+    for (const auto& k : cases) {
+        const QString reason = QString::fromUtf8(k.reason);
+        EXPECT_EQ(db::serverReasonWords(QLatin1String(k.code), reason), k.want.isEmpty() ? reason : k.want) << k.code << " " << k.reason;
+    }
 }
 
 } // namespace

@@ -222,3 +222,51 @@ TEST(SaveRace, TwoWorkstationsSavingTheSameNewNumberAtOnceSaveItOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A series continued from its newest bill (no date in its numbers): the
+// number proposed is saved meanwhile by another workstation, and the thirty
+// numbers after it are taken by older bills. The save goes on to the first
+// free number, however many are taken, and says which it took.
+TEST(SaveRace, AProposedNumberTakenMeanwhileGivesWayToTheFirstFreeOneHoweverFar)
+{
+    testsupport::ModuleDb mdb(false);
+    testsupport::installTestBillTables(mdb.conn());
+    testsupport::grantModuleRights(mdb.conn(), mdb.dm.CurrentUserId, TestBillForm::ModuleNo, QStringLiteral("1111111111"));
+    testsupport::ScriptedPrompter prompter;
+    mdb.dm.prompter = &prompter;
+    mdb.clock.set(kMorning);
+    db::Connection& c = mdb.conn();
+    const auto storeBill = [&](db::Connection& on, const QString& listNO, const QString& number) {
+        on.exec(QStringLiteral("INSERT INTO TestBill_Master (ListNO, BillNO, Customer) VALUES (:l, :b, '丙')"),
+                { { QStringLiteral("l"), listNO }, { QStringLiteral("b"), number } });
+    };
+    // Numbers typed into older bills, then the newest bill, TB-0100.
+    for (int n = 102; n <= 131; ++n)
+        storeBill(c, QStringLiteral("231201%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("TB-%1").arg(n, 4, 10, QLatin1Char('0')));
+    storeBill(c, QStringLiteral("231202001"), QStringLiteral("TB-0100"));
+
+    TestBillForm form(mdb.dm);
+    form.billDatePattern.clear();
+    form.open();
+    typeBill(form, QStringLiteral("甲"), "G-01");
+    ASSERT_EQ(form.AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("TB-0101"));
+    const QString listNO = form.AdoMaster.asString(QStringLiteral("ListNO"));
+
+    // Another workstation saves a bill of its own under TB-0101.
+    std::unique_ptr<db::Connection> other = mdb.tdb.openAnother();
+    storeBill(*other, QStringLiteral("240115900"), QStringLiteral("TB-0101"));
+
+    // TB-0102 ... TB-0131 are taken: TB-0132 is the first free number.
+    prompter.expectMessage(QStringLiteral("单据编号“TB-0101”已被其他单据使用，本单已改用下一个编号“TB-0132”保存。"));
+    EXPECT_TRUE(form.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_FALSE(form.editing());
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT BillNO FROM TestBill_Master WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } }).toString(),
+              QStringLiteral("TB-0132"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Item WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } }).toInt(), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM TestBill_Master WHERE BillNO = 'TB-0101'")).toInt(), 1);
+}
+
+} // namespace
