@@ -444,6 +444,10 @@ QString DeliveryCandidateSql(core::TDM& dm, DeliveryBook book, const QString& wh
     t.outsideWork = true;
     t.usedTable = usedTable;
     t.usedListNO = listNO;
+    // The allocation asks for the lines of an id list: the terms sum only
+    // theirs, not every order line of the book. Any other condition reads
+    // the terms whole.
+    t.lines = PickedLineIds(where);
     const QString open = OpenQtyExpr(t);
     return QStringLiteral("SELECT a.ProductID, ") + open + QStringLiteral(" AS Qty") + OpenSizeList(dm, t) + OrderLinesFrom()
         + OpenQtyJoins(dm, t) + where + QStringLiteral(" AND ") + open + QStringLiteral(" > 0 ORDER BY a.ProductID");
