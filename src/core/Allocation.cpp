@@ -284,20 +284,33 @@ bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QStri
             keys.push_back(take.key);
         of.push_back(&take);
     }
+    // The recording's fields looked up once per call, not per row and take.
+    std::vector<std::pair<QString, int>> known;
+    auto fieldOf = [&](const QString& name) {
+        for (const auto& [n, i] : known)
+            if (n == name)
+                return i;
+        const int i = recording.fieldIndex(name);
+        if (i < 0)
+            recording.field(name);   // the unknown field's error
+        known.emplace_back(name, i);
+        return i;
+    };
     for (const qint64 key : keys) {
         const int row = index->find(key, linkText);
         bool fresh = row < 0;   // the new row's first figure is set, not added
         if (fresh) {
             recording.append();
-            recording.setValue(QStringLiteral("ListNO"), listNO);
-            recording.setValue(linkColumn, link);
+            recording.setValue(fieldOf(QStringLiteral("ListNO")), listNO);
+            recording.setValue(fieldOf(linkColumn), link);
             recording.setValue(field, key);
         } else {
             recording.setRecNo(row + 1);
             recording.edit();
         }
         for (const AllocTake* take : byKey.value(key)) {
-            recording.setValue(take->field, fresh ? take->qty : detail::toDouble(recording.value(take->field)) + take->qty);
+            const int f = fieldOf(take->field);
+            recording.setValue(f, fresh ? take->qty : detail::toDouble(recording.value(f)) + take->qty);
             fresh = false;
         }
         if (finishRow)
