@@ -252,7 +252,8 @@ std::vector<double> pairWeights(TDM& dm, const std::vector<std::pair<QString, do
 } // namespace
 
 bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
-                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index, bool withinOpenQty)
+                 const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index, bool withinOpenQty,
+                 const std::function<void(db::Dataset&)>& finishRow)
 {
     if (candidates.empty())
         return false;
@@ -271,22 +272,52 @@ bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QStri
     const int field = recording.fieldIndex(keyColumn);
     const std::vector<AllocTake> takes =
         withinOpenQty && !byTotal ? SpreadLineWithinOpenQty(candidates, need, pairWeights(dm, need)) : SpreadLine(candidates, need);
+    // The takes of one source line go into its row together: one move,
+    // edit and post per row rather than per size. Rows come in the order of
+    // their first take, and each figure is summed in the takes' order, as
+    // take by take.
+    std::vector<qint64> keys;
+    QHash<qint64, std::vector<const AllocTake*>> byKey;
     for (const AllocTake& take : takes) {
-        const int row = index->find(take.key, linkText);
-        if (row >= 0) {
+        std::vector<const AllocTake*>& of = byKey[take.key];
+        if (of.empty())
+            keys.push_back(take.key);
+        of.push_back(&take);
+    }
+    // The recording's fields looked up once per call, not per row and take.
+    std::vector<std::pair<QString, int>> known;
+    auto fieldOf = [&](const QString& name) {
+        for (const auto& [n, i] : known)
+            if (n == name)
+                return i;
+        const int i = recording.fieldIndex(name);
+        if (i < 0)
+            recording.field(name);   // the unknown field's error
+        known.emplace_back(name, i);
+        return i;
+    };
+    for (const qint64 key : keys) {
+        const int row = index->find(key, linkText);
+        bool fresh = row < 0;   // the new row's first figure is set, not added
+        if (fresh) {
+            recording.append();
+            recording.setValue(fieldOf(QStringLiteral("ListNO")), listNO);
+            recording.setValue(fieldOf(linkColumn), link);
+            recording.setValue(field, key);
+        } else {
             recording.setRecNo(row + 1);
             recording.edit();
-            recording.setValue(take.field, detail::toDouble(recording.value(take.field)) + take.qty);
-        } else {
-            recording.append();
-            recording.setValue(QStringLiteral("ListNO"), listNO);
-            recording.setValue(linkColumn, link);
-            recording.setValue(field, take.key);
-            recording.setValue(take.field, take.qty);
         }
+        for (const AllocTake* take : byKey.value(key)) {
+            const int f = fieldOf(take->field);
+            recording.setValue(f, fresh ? take->qty : detail::toDouble(recording.value(f)) + take->qty);
+            fresh = false;
+        }
+        if (finishRow)
+            finishRow(recording);
         recording.post();
         if (row < 0)
-            index->add(take.key, linkText, recording.currentRow());
+            index->add(key, linkText, recording.currentRow());
     }
     return true;
 }

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -139,10 +140,12 @@ QStringList SpreadFields(TDM& dm, bool byTotal);
 // the line spreads): records the takes of the current line of `line` in
 // `recording`, finding the rows through index when given. withinOpenQty (by
 // size, the candidates carrying "Qty"): spread by SpreadLineWithinOpenQty.
-// False, recording nothing, when there is no candidate.
+// finishRow, when given, is called on each row recorded, current and still
+// in editing, once its takes are in. False, recording nothing, when there is
+// no candidate.
 bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
                  const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index = nullptr,
-                 bool withinOpenQty = false);
+                 bool withinOpenQty = false, const std::function<void(db::Dataset&)>& finishRow = {});
 
 // Appends to the scratch table either the takes of one document line (the
 // recording rows whose linkColumn equals linkNumber) or, not fromRecording,

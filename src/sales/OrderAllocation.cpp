@@ -391,18 +391,13 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
                 }
                 if (!byTotal)
                     offeredAsPicked(dm, candidates);
-                found = core::RecordTakes(dm, lines, detail, kDetailNO1, byTotal, candidates, a.keyColumn, &index, !byTotal);
+                // By size, each share's quantity is the pair total of its
+                // sizes, set as the share is written.
+                auto pairTotal = [&](db::Dataset& share) { share.setValue(QStringLiteral("Qty"), shareSizes(share.currentRow())); };
+                found = core::RecordTakes(dm, lines, detail, kDetailNO1, byTotal, candidates, a.keyColumn, &index, !byTotal,
+                                          byTotal ? std::function<void(db::Dataset&)>() : pairTotal);
             }
             const QList<int> shares = index.rowsOf(QString::number(number));
-            if (found && !byTotal) {
-                // Each share's quantity is the pair total of its sizes.
-                for (int d : shares) {
-                    detail.setRecNo(d + 1);
-                    detail.edit();
-                    detail.setValue(QStringLiteral("Qty"), shareSizes(d));
-                    detail.post();
-                }
-            }
             if (!found && a.refuseUnallocated) {
                 // Saved as it is, the line would count for no source line,
                 // and what it took would stay open for the next document.
@@ -444,6 +439,10 @@ QString DeliveryCandidateSql(core::TDM& dm, DeliveryBook book, const QString& wh
     t.outsideWork = true;
     t.usedTable = usedTable;
     t.usedListNO = listNO;
+    // The allocation asks for the lines of an id list: the terms sum only
+    // theirs, not every order line of the book. Any other condition reads
+    // the terms whole.
+    t.lines = PickedLineIds(where);
     const QString open = OpenQtyExpr(t);
     return QStringLiteral("SELECT a.ProductID, ") + open + QStringLiteral(" AS Qty") + OpenSizeList(dm, t) + OrderLinesFrom()
         + OpenQtyJoins(dm, t) + where + QStringLiteral(" AND ") + open + QStringLiteral(" > 0 ORDER BY a.ProductID");

@@ -4,6 +4,7 @@
 #include "core/Sizes.h"
 #include "db/Dataset.h"
 #include "db/Dialect.h"
+#include "db/NumberList.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -73,11 +74,21 @@ QString difference(const QString& column, const OpenQtyTerms& t)
     return s;
 }
 
-QString sumJoin(core::TDM& dm, const QString& table, const QString& filter, const QString& alias)
+// The conditions of a term's rows as its WHERE part (none: empty), with
+// `column` kept to the order lines read when they are known.
+QString rowsWhere(QStringList conditions, const QString& column, const QList<qint64>& lines)
+{
+    if (!lines.isEmpty())
+        conditions << QStringLiteral("%1 IN (%2)").arg(column, db::NumberList(lines));
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QString sumJoin(core::TDM& dm, const QString& table, const QStringList& conditions, const QString& alias,
+                const QList<qint64>& lines)
 {
     return QStringLiteral(" LEFT OUTER JOIN (SELECT ProductID, SUM(Qty) AS Qty%1 FROM %2%3 GROUP BY ProductID) %4"
                           " ON a.ProductID = %4.ProductID")
-        .arg(core::SizeSumList(dm, {}), table, filter, alias);
+        .arg(core::SizeSumList(dm, {}), table, rowsWhere(conditions, QStringLiteral("ProductID"), lines), alias);
 }
 
 } // namespace
@@ -89,9 +100,9 @@ QString OrderLinesFrom()
                           " LEFT OUTER JOIN Customers d ON d.CustomerNO = b.CustomerNO");
 }
 
-QString RepealJoin(core::TDM& dm)
+QString RepealJoin(core::TDM& dm, const QList<qint64>& lines)
 {
-    return sumJoin(dm, QStringLiteral("OrderRepeal"), {}, QStringLiteral("r"));
+    return sumJoin(dm, QStringLiteral("OrderRepeal"), {}, QStringLiteral("r"), lines);
 }
 
 QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms)
@@ -111,29 +122,30 @@ QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms)
             dated << QStringLiteral("Create_Date < %1").arg(DayRangeEnd(dm, terms.deliveredTo));
         where << QStringLiteral("ListNO IN (SELECT ListNO FROM %1 WHERE %2)").arg(master, dated.join(QStringLiteral(" AND ")));
     }
-    const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return sumJoin(dm, detail, filter, QStringLiteral("c"));
+    return sumJoin(dm, detail, where, QStringLiteral("c"), terms.lines);
 }
 
-QString ReceivedJoin(core::TDM& dm, ReceivedFrom from)
+QString ReceivedJoin(core::TDM& dm, ReceivedFrom from, const QList<qint64>& lines)
 {
     return sumJoin(dm, from == ReceivedFrom::Item ? QStringLiteral("ProductWGIn_Item") : QStringLiteral("ProductWGIn_Detail"),
-                   {}, QStringLiteral("i"));
+                   {}, QStringLiteral("i"), lines);
 }
 
-QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO)
+QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO, const QList<qint64>& lines)
 {
-    const QString filter = exceptListNO.isEmpty() ? QString() : QStringLiteral(" WHERE ListNO <> %1").arg(db::quoted(exceptListNO));
-    return sumJoin(dm, QStringLiteral("MakeTransPlan_Detail"), filter, QStringLiteral("m1"));
+    QStringList where;
+    if (!exceptListNO.isEmpty())
+        where << QStringLiteral("ListNO <> %1").arg(db::quoted(exceptListNO));
+    return sumJoin(dm, QStringLiteral("MakeTransPlan_Detail"), where, QStringLiteral("m1"), lines);
 }
 
-QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO)
+QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO, const QList<qint64>& lines)
 {
     // Before anything is used there is no scratch table: an empty relation
     // with the columns of an order line stands in for it.
     if (usedTable.isEmpty())
-        return sumJoin(dm, QStringLiteral("(SELECT * FROM Order_Item WHERE 1 = 0) n"), {}, QStringLiteral("u"));
-    return sumJoin(dm, usedTable, QStringLiteral(" WHERE ListNO = %1").arg(db::quoted(listNO)), QStringLiteral("u"));
+        return sumJoin(dm, QStringLiteral("(SELECT * FROM Order_Item WHERE 1 = 0) n"), {}, QStringLiteral("u"), {});
+    return sumJoin(dm, usedTable, { QStringLiteral("ListNO = %1").arg(db::quoted(listNO)) }, QStringLiteral("u"), lines);
 }
 
 QString ProducedJoin(core::TDM& dm, const OpenQtyTerms& terms)
@@ -216,21 +228,21 @@ QString DecreasesJoin(const QString& alias)
         .arg(alias);
 }
 
-QString OutsideWorkJoin(core::TDM& dm)
+QString OutsideWorkJoin(core::TDM& dm, const QList<qint64>& lines)
 {
     return QStringLiteral(" LEFT OUTER JOIN (SELECT j.ProductID, SUM(COALESCE(j.Qty, 0) - COALESCE(k.Qty, 0)) AS Qty%1"
                           " FROM MakeTWOut_Item j LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%2"
-                          " FROM MakeTWIn_Item GROUP BY MakeID) k ON j.ID = k.MakeID GROUP BY j.ProductID"
+                          " FROM MakeTWIn_Item GROUP BY MakeID) k ON j.ID = k.MakeID%3 GROUP BY j.ProductID"
                           " HAVING SUM(COALESCE(j.Qty, 0) - COALESCE(k.Qty, 0)) > 0) fw ON a.ProductID = fw.ProductID")
         .arg(core::SizeDiffList(dm, QStringLiteral("SUM("), QStringLiteral("j"), QStringLiteral("k")),
-             core::SizeSumList(dm, {}));
+             core::SizeSumList(dm, {}), rowsWhere({}, QStringLiteral("j.ProductID"), lines));
 }
 
 QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms)
 {
     QString s;
     if (terms.repealed)
-        s += RepealJoin(dm);
+        s += RepealJoin(dm, terms.lines);
     if (terms.delivered)
         s += DeliveredJoin(dm, terms);
     if (terms.toProduce)
@@ -238,13 +250,13 @@ QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms)
     else if (terms.produced || terms.producedByOutput || terms.from == OpenFrom::Produced)
         s += ProducedJoin(dm, terms);
     if (terms.outsideWork && terms.from == OpenFrom::Ordered)
-        s += OutsideWorkJoin(dm);
+        s += OutsideWorkJoin(dm, terms.lines);
     if (terms.received != ReceivedFrom::None || terms.from == OpenFrom::Received)
-        s += ReceivedJoin(dm, terms.received == ReceivedFrom::None ? ReceivedFrom::Item : terms.received);
+        s += ReceivedJoin(dm, terms.received == ReceivedFrom::None ? ReceivedFrom::Item : terms.received, terms.lines);
     if (terms.reproduced || terms.reproducedTaken)
-        s += ReproducedJoin(dm, terms.reproducedExceptListNO);
+        s += ReproducedJoin(dm, terms.reproducedExceptListNO, terms.lines);
     if (!terms.usedTable.isEmpty())
-        s += UsedJoin(dm, terms.usedTable, terms.usedListNO);
+        s += UsedJoin(dm, terms.usedTable, terms.usedListNO, terms.lines);
     return s;
 }
 

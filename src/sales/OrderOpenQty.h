@@ -125,6 +125,12 @@ struct OpenQtyTerms {
     OpenFrom from = OpenFrom::Ordered;
     bool toProduce = false;                 // m of `production` joined and subtracted
     ProductionTerms production;
+    // The order lines the statement is about, when the caller knows them (a
+    // summary line's id list): the terms r, c, fw, i, m1 and u then sum only
+    // the rows of these lines, the same figures for them without reading the
+    // rest of the book. The condition must still keep to these lines. Empty:
+    // every term sums its whole table.
+    QList<qint64> lines;
 };
 
 // " FROM Order_Item a LEFT OUTER JOIN Order_Master b ... LEFT OUTER JOIN Customers d ..."
@@ -132,15 +138,16 @@ QString OrderLinesFrom();
 
 // The joins of the terms asked for, in the order r, c, m, fw, i, m1, u.
 QString OpenQtyJoins(core::TDM& dm, const OpenQtyTerms& terms);
-QString RepealJoin(core::TDM& dm);
+// `lines`: the order lines read, see OpenQtyTerms::lines.
+QString RepealJoin(core::TDM& dm, const QList<qint64>& lines = {});
 QString DeliveredJoin(core::TDM& dm, const OpenQtyTerms& terms);
 // m; per size only when counted from production orders (output has no sizes).
 QString ProducedJoin(core::TDM& dm, const OpenQtyTerms& terms);
-QString OutsideWorkJoin(core::TDM& dm);
-QString ReceivedJoin(core::TDM& dm, ReceivedFrom from);
-QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO = {});
+QString OutsideWorkJoin(core::TDM& dm, const QList<qint64>& lines = {});
+QString ReceivedJoin(core::TDM& dm, ReceivedFrom from, const QList<qint64>& lines = {});
+QString ReproducedJoin(core::TDM& dm, const QString& exceptListNO = {}, const QList<qint64>& lines = {});
 // usedTable empty: nothing used yet (an empty relation, no table needed).
-QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO);
+QString UsedJoin(core::TDM& dm, const QString& usedTable, const QString& listNO, const QList<qint64>& lines = {});
 
 // "COALESCE(a.Qty, 0) - COALESCE(r.Qty, 0) - COALESCE(c.Qty, 0) [- COALESCE(fw.Qty, 0)]"
 // (or the received or produced form, see OpenFrom)

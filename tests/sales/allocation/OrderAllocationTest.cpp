@@ -2,6 +2,8 @@
 // delivery at save: oldest first, the rest and returns to the newest, lines of
 // one note drawing on the same order lines one after another.
 
+#include "core/Allocation.h"
+#include "core/ServiceUtil.h"
 #include "db/Dataset.h"
 #include "fixtures/SalesDb.h"
 #include "sales/OrderAllocation.h"
@@ -263,6 +265,63 @@ TEST_F(OpenTermsTest, ReceivedAndProducedFormsCountTheirOwnSources)
     EXPECT_EQ(open(produced), (QMap<int, double>{ { o[0], 55 }, { o[1], 5 } }));
     produced.producedWithoutPurchaseSummaries = true;
     EXPECT_EQ(open(produced), (QMap<int, double>{ { o[0], 35 }, { o[1], 5 } }));
+}
+
+TEST_F(OpenTermsTest, TermsKeptToTheLinesReadGiveThemTheirWholeFigures)
+{
+    // Three order lines with rows in every summed term; the statement reads
+    // the first and the third only.
+    const QList<int> o = insertOrder("O1", "D1", 1,
+                                     { { "A100", 100, 5, { { "Size38", 100 } } },
+                                       { "A100", 50, 5, { { "Size38", 50 } } },
+                                       { "A100", 80, 5, { { "Size38", 80 } } } });
+    const auto used = core::CreateSizeTempTable(dm(), QStringLiteral("Tmp_UsedTerms"), QStringLiteral("ProductID"));
+    for (int k = 0; k < 3; ++k) {
+        const QVariantMap p { { "p", o[k] }, { "k", k + 1 } };
+        conn().exec("INSERT INTO OrderRepeal (ProductID, Qty, Size38) VALUES (:p, :k, :k)", p);
+        insertUse("Sale_Detail", o[k], 10 * (k + 1), { { "Size38", 10 * (k + 1) } }, "N0");
+        insertUse("Sale_Detail", o[k], 3, { { "Size38", 3 } }, "N1");   // the note being saved: left out
+        insertUse("ProductWGIn_Detail", o[k], 40 + k, { { "Size38", 40 + k } });
+        insertUse("MakeTransPlan_Detail", o[k], 5 + k, { { "Size38", 5 + k } });
+        conn().exec("INSERT INTO MakeTWOut_Item (ProductID, Qty, Size38) VALUES (:p, 7 + :k, 7 + :k)", p);
+        conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, ProductID, Qty, Size38) VALUES ('N1', :p, :k, :k), ('N2', :p, 50, 50)")
+                        .arg(used->name()),
+                    p);
+    }
+    conn().exec("INSERT INTO MakeTWIn_Item (MakeID, Qty, Size38) SELECT ID, 2, 2 FROM MakeTWOut_Item");
+
+    // Qty and Size38 of each line read, by ProductID.
+    auto figures = [this](const sales::OpenQtyTerms& t, const QString& condition) {
+        QMap<int, QPair<double, double>> out;
+        const auto rows = conn().rows(QStringLiteral("SELECT a.ProductID AS pid, ") + sales::OpenQtyExpr(t) + QStringLiteral(" AS sqty")
+                                      + sales::OpenSizeList(dm(), t) + sales::OrderLinesFrom() + sales::OpenQtyJoins(dm(), t)
+                                      + condition + QStringLiteral(" ORDER BY a.ProductID"));
+        for (const QVariantMap& r : rows)
+            out.insert(r.value("pid").toInt(), { r.value("sqty").toDouble(), core::detail::column(r, "Size38").toDouble() });
+        return out;
+    };
+    sales::OpenQtyTerms ordered;
+    ordered.exceptListNO = QStringLiteral("N1");
+    ordered.outsideWork = true;
+    ordered.reproducedTaken = true;
+    ordered.usedTable = used->name();
+    ordered.usedListNO = QStringLiteral("N1");
+    sales::OpenQtyTerms received;
+    received.from = sales::OpenFrom::Received;
+    received.received = sales::ReceivedFrom::Detail;
+    sales::OpenQtyTerms produced;
+    produced.from = sales::OpenFrom::Produced;
+    produced.reproduced = true;
+    const QString read = QStringLiteral(" WHERE a.ProductID IN (%1,%2)").arg(o[0]).arg(o[2]);
+    for (sales::OpenQtyTerms t : { ordered, received, produced }) {
+        auto whole = figures(t, {});
+        whole.remove(o[1]);
+        t.lines = { o[0], o[2] };
+        EXPECT_EQ(figures(t, read), whole);
+    }
+    // The figures themselves: 100 less 1 cancelled, 10 delivered, 6 at the
+    // workshop, 5 re-produced and 1 used by this save.
+    EXPECT_EQ(figures(ordered, read).value(o[0]), qMakePair(77.0, 77.0));
 }
 
 } // namespace
