@@ -1,0 +1,203 @@
+// Every line typed by hand into a bill is stored under that bill. Each bill
+// window is opened by class name as the main menu opens it (the manager
+// logged in, the factory's master data typed in), a new bill gets its
+// header, 增行 and a line typed by its code or model (the window's look-ups
+// fill the rest), 保存; the line must then be read back from the bill's own
+// rows (ListNO) and shown by the window after 刷新. A bill window whose line
+// grid takes typed lines but has no case below fails the sweep, so a new
+// window cannot slip past it.
+
+#include "fixtures/FactoryWalk.h"
+#include "fixtures/ModuleDb.h"
+#include "fixtures/ScriptedPrompter.h"
+#include "core/ui/WindowRegistry.h"
+#include "framework/Base2.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+using Values = QList<std::pair<const char*, QVariant>>;
+
+struct TypedLine {
+    const char* className;
+    Values header;          // set in order, as the clerk fills the header
+    Values line;            // typed into the new line, in column order
+    const char* keyField;   // the typed value read back by
+};
+
+const QVariant Depot = walkdata::MaterialDepot;
+const QVariant Shop = walkdata::CuttingShop;
+const QVariant Cutting = QStringLiteral("裁断车间");
+const QVariant Tannery = walkdata::Supplier1;
+const QVariant Customer = walkdata::Customer1;
+const QVariant Monthly = QStringLiteral("月结");
+const QVariant Laces = QStringLiteral("M004");
+const QVariant Model = QStringLiteral("A100");
+const QVariant Ladies = walkdata::ProductType;
+const QVariant Pairs = QStringLiteral("双");
+
+Values materialLine(double qty)
+{
+    return { { "GoodsNO_BM", Laces }, { "Qty", qty } };
+}
+const Values productLine = { { "ProductNO", Model }, { "Type", Ladies }, { "Unit", Pairs }, { "Qty", 10.0 }, { "Price", 120.0 } };
+
+// In the order a site works, so that stock typed in by the receipt is there to issue.
+const TypedLine Cases[] = {
+    { "TfrmGoodsIN", { { "DepotNO", Depot }, { "ProviderName", Tannery }, { "PayType", Monthly } }, materialLine(50), "GoodsNO_BM" },
+    { "TfrmGoodsReOut", { { "DepotNO", Depot }, { "DeptName", Cutting } }, materialLine(2), "GoodsNO_BM" },
+    { "TfrmGoodsMachining", { { "DepotNO", Depot }, { "ProviderName", Tannery }, { "PayType", Monthly } },
+      { { "GoodsNO_BM", Laces }, { "Qty", 2.0 }, { "Qty1", 2.0 }, { "Processing", QStringLiteral("电绣") } }, "GoodsNO_BM" },
+    { "TfrmGoodsOut", { { "DepotNO", Depot }, { "DeptName", Cutting } }, materialLine(1), "GoodsNO_BM" },
+    { "TfrmGoodsReIN", { { "DepotNO", Depot }, { "ProviderName", Tannery }, { "PayType", Monthly } }, materialLine(1), "GoodsNO_BM" },
+    { "TfrmGoodsSale", { { "DepotNO", Depot }, { "ProviderName", Customer }, { "PayType", Monthly } }, materialLine(1), "GoodsNO_BM" },
+    { "TfrmGoodsMove", { { "FromDepotNO", Depot }, { "ToDepotNO", walkdata::SundriesDepot } }, materialLine(1), "GoodsNO_BM" },
+    { "TfrmGoodsOutTW", { { "DepotNO", Depot }, { "ProviderName", Tannery } },
+      { { "GoodsNO_BM", Laces }, { "Qty", 1.0 }, { "GoodsNO_BM1", QStringLiteral("M005") }, { "Qty1", 1.0 } }, "GoodsNO_BM" },
+    { "TfrmGoodsCheck", { { "DepotNO", Depot } }, { { "GoodsNO_BM", Laces }, { "FactQty", 45.0 } }, "GoodsNO_BM" },
+    { "TfrmMaterielRequirement", { { "SaleOrder", QStringLiteral("SC-1") } }, materialLine(5), "GoodsNO_BM" },
+    { "TfrmStockPlanning", { { "ProviderName", Tannery } }, materialLine(15), "GoodsNO_BM" },
+    { "TfrmOutPlanning", {}, materialLine(5), "GoodsNO_BM" },
+    { "TfrmQuotedPrice", { { "Customer", Customer }, { "ProductNO", Model }, { "Type", Ladies } },
+      { { "Item", QStringLiteral("鞋面") }, { "Qty", 1.0 }, { "Price", 20.0 } }, "Item" },
+    { "TfrmOrder", { { "Customer", Customer } }, productLine, "ProductNO" },
+    { "TfrmOrder_LaL", { { "Customer", Customer } }, productLine, "ProductNO" },
+    { "TfrmSale", { { "Customer", Customer } }, productLine, "ProductNO" },
+    { "TfrmSaleOut", { { "Customer", Customer } }, productLine, "ProductNO" },
+    { "TfrmSaleCK", { { "Customer", Customer } }, productLine, "ProductNO" },
+    { "TfrmMake", {}, productLine, "ProductNO" },
+    { "TfrmMakeWs", { { "WShopNO", Shop } }, productLine, "ProductNO" },
+    { "TfrmMakeWsIn", { { "WShopNO", Shop } }, productLine, "ProductNO" },
+    { "TfrmProductIn", { { "DepotNO", walkdata::ProductDepot } }, productLine, "ProductNO" },
+    { "TfrmBOM", { { "ProductNO", QStringLiteral("C300") }, { "Type", Ladies }, { "Customer", walkdata::Customer2 } }, materialLine(1),
+      "GoodsNO_BM" },
+    { "TfrmMakePlan", {}, productLine, "ProductNO" },
+    { "TfrmOrderDeductStock", {}, productLine, "ProductNO" },
+    { "TfrmMakeTransPlan", { { "WShopNO", Shop } }, productLine, "ProductNO" },
+    { "TfrmMakeWG", { { "ProviderName", Tannery } }, productLine, "ProductNO" },
+    { "TfrmProductInWG", { { "DepotNO", walkdata::ProductDepot }, { "ProviderName", Tannery } }, productLine, "ProductNO" },
+    { "TfrmCraft", { { "ProductNO", Model }, { "LastNO", QStringLiteral("L-1") } }, { { "Item", QStringLiteral("鞋面") } }, "Item" },
+};
+
+// Bill windows that take typed lines but whose typed line needs more of the
+// site than this walk sets up (a material bill of materials' header
+// material, a piece-work employee of the wage system, an output's running
+// number, an outside receipt's and a stock adjustment's sub-lines). They are
+// named here so that any other window without a case still fails the sweep.
+const QStringList NotYetTyped = { QStringLiteral("TfrmGoodsBOM"), QStringLiteral("TfrmGoodsINTW"), QStringLiteral("TfrmMakeAllot"),
+                                  QStringLiteral("TfrmOutput"), QStringLiteral("TfrmOutput_LaL") };
+
+// The table a bill window keeps its lines in, as its line dataset reads them.
+QString lineTable(const framework::TfrmBase2& f)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\bFROM\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption).match(f.AdoItem.sql().join(QLatin1Char(' ')));
+    return m.captured(1);
+}
+
+// Answers every message with its default button and keeps its text.
+class Recorder : public testsupport::DefaultAnswers {
+public:
+    int message(const QString& text, const QString& caption, core::Icon icon, int buttons, int defaultButton) override
+    {
+        texts << text;
+        return DefaultAnswers::message(text, caption, icon, buttons, defaultButton);
+    }
+    QStringList texts;
+};
+
+class TypedLines : public ::testing::Test {
+protected:
+    testsupport::ScriptedPrompter installing;
+    Recorder prompter;
+    testsupport::ModuleDb db;
+
+    void SetUp() override
+    {
+        db.dm.prompter = &installing;
+        walkdata::install(db.dm);
+        db.dm.prompter = &prompter;
+    }
+    void TearDown() override { core::TDM::setInstance(nullptr); }
+};
+
+TEST_F(TypedLines, EveryLineTypedIntoABillIsStoredUnderThatBill)
+{
+    QSet<QString> covered;
+    // One case: its failures stop it, not the sweep.
+    auto typeOne = [&](const TypedLine& c) {
+        const QString cls = QString::fromLatin1(c.className);
+        walkdata::Window w(db.dm, cls);
+        auto& f = w.form<framework::TfrmBase2>();
+        prompter.texts.clear();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        for (const auto& [field, value] : c.header)
+            if (f.AdoMaster.hasField(QLatin1String(field)))
+                f.AdoMaster.setValue(QLatin1String(field), value);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd"))) << prompter.texts.join(QLatin1Char('|')).toStdString();
+        // A column the window's lines do not have (单价 of a production line) is left out.
+        for (const auto& [field, value] : c.line)
+            if (f.AdoItem.hasField(QLatin1String(field)))
+                f.AdoItem.setValue(QLatin1String(field), value);
+        f.AdoItem.post();
+        const QString listNO = f.AdoMaster.asString(QStringLiteral("ListNO"));
+        const QString typed = f.AdoItem.asString(QLatin1String(c.keyField));
+        ASSERT_FALSE(typed.isEmpty());
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        ASSERT_FALSE(f.editing()) << prompter.texts.join(QLatin1Char('|')).toStdString();
+
+        const QString table = lineTable(f);
+        ASSERT_FALSE(table.isEmpty());
+        EXPECT_EQ(db.conn()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = :l AND %2 = :v").arg(table, QLatin1String(c.keyField)),
+                              { { QStringLiteral("l"), listNO }, { QStringLiteral("v"), typed } })
+                      .toInt(),
+                  1)
+            << "the typed line is stored under its bill";
+        EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO IS NULL OR ListNO = ''").arg(table)).toInt(), 0)
+            << "no line stored without a bill";
+        for (const char* step : { "saved", "refreshed" }) {
+            EXPECT_TRUE(f.AdoItem.active() && f.AdoItem.locate(QLatin1String(c.keyField), typed))
+                << "the window shows the line when " << step;
+            f.runTool(QStringLiteral("bbRefresh"));
+        }
+    };
+    for (const TypedLine& c : Cases) {
+        SCOPED_TRACE(c.className);
+        covered.insert(QString::fromLatin1(c.className));
+        try {
+            typeOne(c);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+
+    // Every bill window whose line grid takes typed lines is among the cases.
+    QStringList uncovered;
+    const auto& registry = core::WindowRegistry::instance();
+    for (const QString& cls : registry.classNames()) {
+        if (registry.isDialog(cls) || covered.contains(cls))
+            continue;
+        walkdata::Window w(db.dm, cls);
+        auto* f = w.findForm<framework::TfrmBase2>();
+        if (!f || !f->toolState(QStringLiteral("bbAddList")).enabled)
+            continue;
+        prompter.texts.clear();
+        f->runTool(QStringLiteral("bbAddList"));
+        if (f->editing() && f->toolState(QStringLiteral("bbAdd")).enabled && !f->lineGridReadOnly() && !NotYetTyped.contains(cls))
+            uncovered << cls;
+        f->runTool(QStringLiteral("bbCancel"));
+    }
+    EXPECT_EQ(uncovered.join(QLatin1Char(',')).toStdString(), "") << "bill windows taking typed lines without a case";
+    QStringList checked(covered.cbegin(), covered.cend());
+    checked.sort();
+    std::printf("typed lines checked in: %s\n", qPrintable(checked.join(QStringLiteral(", "))));
+}
+
+} // namespace
