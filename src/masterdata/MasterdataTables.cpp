@@ -1,5 +1,7 @@
 #include "masterdata/MasterdataTables.h"
 
+#include "masterdata/GivenNumbers.h"
+
 namespace masterdata {
 
 using db::TableBuilder;
@@ -309,6 +311,7 @@ void registerMasterdataTables(db::SchemaRegistry& reg)
     registerProducts(reg, area);
     registerMaterials(reg, area);
     registerBoms(reg, area);
+    registerGivenNumberTables(reg, area);
 }
 
 } // namespace masterdata

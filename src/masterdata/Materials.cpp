@@ -6,7 +6,9 @@
 #include "framework/FindList.h"
 #include "framework/NamedRecords.h"
 #include "masterdata/Declarations.h"
+#include "masterdata/GivenNumbers.h"
 #include "masterdata/Products.h"
+#include "masterdata/RecordUses.h"
 
 namespace masterdata {
 
@@ -245,33 +247,10 @@ void TfrmGoods::beforeRowWrite()
 
 QString TfrmGoods::CheckGoodsInUse()
 {
-    struct Use {
-        const char* table;
-        const char* condition;
-        const char* phrase;
-    };
-    const Use uses[] = {
-        { "GoodsIN_Item", "GoodsNO = :n", " 在入库单中已经使用，不能删除此物料！" },
-        { "GoodsOut_Item", "GoodsNO = :n", " 在出库单中已经使用，不能删除此物料！" },
-        { "GoodsOutTW_Item", "GoodsNO = :n OR GoodsNO1 = :n1", " 在托外出库单中已经使用，不能删除此物料！" },
-        { "GoodsBOM_Item", "GoodsNO = :n", " 在村料BOM中已经使用，不能删除此物料！" },
-        { "BOM_Item", "GoodsNO = :n", " 在产品BOM中已经使用，不能删除此物料！" },
-        { "GoodsMove_Item", "GoodsNO = :n", " 在调拨单中已经使用，不能删除此物料！" },
-        { "GoodsCheck_Item", "GoodsNO = :n", " 在盘点表中已经使用，不能删除此物料！" },
-    };
-    const int n = AdoItem.asInt(QStringLiteral("GoodsNO"));
-    for (const Use& u : uses) {
-        const QString condition = QLatin1String(u.condition);
-        QVariantMap params{ { QStringLiteral("n"), n } };
-        if (condition.contains(QLatin1String(":n1")))
-            params.insert(QStringLiteral("n1"), n);
-        const int used = dm().conn()
-                             .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE %2").arg(QLatin1String(u.table), condition), params)
-                             .toInt();
-        if (used > 0)
-            return QStringLiteral("物料 \"%1\"%2").arg(AdoItem.asString(QStringLiteral("GoodsName")), QString::fromUtf8(u.phrase));
-    }
-    return {};
+    const QString kind = FirstUseKind(dm().conn(), MaterialUses(), AdoItem.asInt(QStringLiteral("GoodsNO")));
+    if (kind.isEmpty())
+        return {};
+    return QStringLiteral("物料 \"%1\" 在%2中已经使用，不能删除此物料！").arg(AdoItem.asString(QStringLiteral("GoodsName")), kind);
 }
 
 void TfrmGoods::bbDelClick()
@@ -293,6 +272,8 @@ void TfrmGoods::bbDelClick()
                 tx.rollback();
             } else {
                 core::WriteOperationLog(dm(), caption(), QStringLiteral("物料 \"%1\" 被删除").arg(name));
+                // A bill typed against it would otherwise save under the next material.
+                RetireNumber(dm().conn(), QStringLiteral("Goods"), AdoItem.asInt(QStringLiteral("GoodsNO")));
                 AdoItem.remove();
                 AdoItem.applyUpdates(updateTable(), UpdateKeys);
                 tx.commit();

@@ -5,6 +5,7 @@
 #include "core/OperationLog.h"
 #include "framework/FindList.h"
 #include "masterdata/Declarations.h"
+#include "masterdata/GivenNumbers.h"
 
 namespace masterdata {
 
@@ -218,6 +219,9 @@ TfrmRowList::Problem TfrmParty::rowProblem()
                                         { { QStringLiteral("no"), no } });
         if (taken.isValid())
             return { QStringLiteral("%1编号[%2]已存在，不可以重复使用！").arg(texts.noun, number), texts.numberField };
+        // A bill typed against the deleted one would save under this one.
+        if (NumberRetired(c, texts.table, no))
+            return { QStringLiteral("%1编号[%2]曾给过已删除的%1，不可以重复使用！").arg(texts.noun, number), texts.numberField };
     }
     const QVariant other = c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> :no AND %3 = :name")
                                         .arg(texts.numberField, texts.table, texts.nameField),
@@ -232,14 +236,15 @@ QString TfrmParty::useRefusal()
     const QVariant no = AdoItem.asInt(texts.numberField);
     // A bill saving with this party meanwhile is waited for, and counted.
     framework::LockRecordForDelete(dm().conn(), texts.kind, no.toLongLong());
-    for (const PartyUse& u : uses()) {
-        const QString column = u.column ? QLatin1String(u.column) : texts.numberField;
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no%3")
-                                .arg(QLatin1String(u.table), column, QLatin1String(u.condition));
-        if (dm().conn().scalar(sql, { { QStringLiteral("no"), no } }).toInt() > 0)
-            return QStringLiteral("%1 %2 在%3中已经使用，不能删除此%1！").arg(texts.noun, quotedName(), QString::fromUtf8(u.kind));
-    }
+    const QString kind = FirstUseKind(dm().conn(), uses(), no.toLongLong());
+    if (!kind.isEmpty())
+        return QStringLiteral("%1 %2 在%3中已经使用，不能删除此%1！").arg(texts.noun, quotedName(), kind);
     return {};
+}
+
+void TfrmParty::rowDeleting()
+{
+    RetireNumber(dm().conn(), texts.table, AdoItem.asInt(texts.numberField));
 }
 
 void TfrmParty::showProblem(const Problem& p)
@@ -285,15 +290,6 @@ TfrmCustomers::TfrmCustomers(core::TDM& dm, QObject* parent)
 void TfrmCustomers::fillNewRow()
 {
     AdoItem.setValue(QStringLiteral("isPlace"), 0);
-}
-
-QList<TfrmParty::PartyUse> TfrmCustomers::uses() const
-{
-    return { { "Order_Master", "", "销售订单" },   { "Sale_Master", "", "销售发货" },
-             { "SaleOut_Master", "", "销售出库单" }, { "ReSale", "", "销售退货" },
-             { "Receive", "", "收款单" },          { "Receive_Else", "", "其他应收款" },
-             // A material sale keeps its customer's number where the other material bills keep the supplier's.
-             { "GoodsOut_Master", " AND BillType = 7", "物料销售", "ProviderNO" } };
 }
 
 // ---- suppliers ----------------------------------------------------------------------------
@@ -393,17 +389,6 @@ void TfrmProviders::TreeView1Change()
     ListSQL = QStringLiteral("SELECT * FROM Providers WHERE TypeNO = %1").arg(db::quoted(selectedTypeNO()));
     if (AdoItem.active() || !Rights.isEmpty())
         RefreshList();
-}
-
-QList<TfrmParty::PartyUse> TfrmProviders::uses() const
-{
-    return { { "GoodsIN_Master", "", "物料入库" },
-             { "GoodsOut_Master", " AND BillType = 3", "厂商退货" },
-             { "StockPlanning_Master", "", "采购订单" },
-             { "Payment", "", "付款单" },
-             { "Make_Master", "", "产品采购计划单" },
-             { "ProductWGIn_Master", "", "产品采购入库单" },
-             { "GoodsOutTW_Master", "", "托外出库" } };
 }
 
 void TfrmProviders::fillNewRow()

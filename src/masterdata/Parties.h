@@ -2,15 +2,17 @@
 // Customers (客户档案, 501) and suppliers (供应商资料, 503): one list page of
 // all rows (suppliers: of the type selected on the left) and one page with
 // the editors of the current row. Rows are written when posted. A new row
-// is numbered MAX + 1 (shown with four digits), its number typed only while
-// it is new; the search code follows the name. Checks before a row is
-// written, in this order: name, number, search code empty; a new row's
-// number taken; another row with the same name. 查询 is the combined
+// is numbered past the highest number ever given (shown with four digits),
+// its number typed only while it is new; the search code follows the name.
+// Checks before a row is written, in this order: name, number, search code
+// empty; a new row's number taken, or given before to a party since
+// deleted; another row with the same name. 查询 is the combined
 // finder over the list. Rights: 1 add and edit (the grid and the editors
 // read-only without it), 2 delete, 3 query, 4 save as, 5 print setup, 6 print.
 
 #include "framework/NamedRecords.h"
 #include "framework/SidePanels.h"
+#include "masterdata/RecordUses.h"
 #include "masterdata/RowList.h"
 
 namespace masterdata {
@@ -57,17 +59,10 @@ public:
 protected:
     Problem rowProblem() override;
     void showProblem(const Problem& p) override;
-    // A kind of document that names the party: its table, the condition besides the party's
-    // number, the kind as the refusal names it and, where the document keeps the number in
-    // a column of another name, that column.
-    struct PartyUse {
-        const char* table;
-        const char* condition;
-        const char* kind;
-        const char* column = nullptr;
-    };
-    // The documents checked before a delete, in the order asked.
-    virtual QList<PartyUse> uses() const { return {}; }
+    // The number of the party deleted is given no more.
+    void rowDeleting() override;
+    // The stored columns that name the party, checked before a delete in this order.
+    virtual const QList<RecordUse>& uses() const = 0;
     // The delete guard, inside the delete's transaction: a party that a document names
     // stays, so that no money or goods of it lose their owner; the refusal, or empty.
     QString useRefusal();
@@ -83,7 +78,7 @@ public:
     explicit TfrmCustomers(core::TDM& dm, QObject* parent = nullptr);
 
 protected:
-    QList<PartyUse> uses() const override;
+    const QList<RecordUse>& uses() const override { return CustomerUses(); }
     void fillNewRow() override;
 };
 
@@ -104,7 +99,7 @@ public:
     void FillEmptyRecoll();
 
 protected:
-    QList<PartyUse> uses() const override;
+    const QList<RecordUse>& uses() const override { return ProviderUses(); }
     void fillNewRow() override;
     // A supplier needs a type: without one no type node lists it.
     Problem rowProblem() override;

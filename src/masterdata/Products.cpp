@@ -15,6 +15,7 @@
 #include "framework/PicturePreview.h"
 #include "masterdata/Declarations.h"
 #include "masterdata/LockedWrite.h"
+#include "masterdata/RecordUses.h"
 
 #include <QFile>
 
@@ -513,22 +514,12 @@ bool TfrmProduct::CheckDuplicateProduct()
 
 QString TfrmProduct::ProductUseMessage(bool forDelete)
 {
-    const int id = AdoItem.asInt(QStringLiteral("ID"));
-    struct Use {
-        const char* table;
-        const char* noun;
-    };
-    for (const Use& u : { Use{ "ProductWGIn_Item", "入库单" }, Use{ "Sale_Item", "发货单" }, Use{ "Order_Item", "销售订单" } }) {
-        const int n = dm().conn()
-                          .scalar(QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE P_ID = :id").arg(QLatin1String(u.table)),
-                                  { { QStringLiteral("id"), id } })
-                          .toInt();
-        if (n > 0)
-            return QStringLiteral("%1 \"%2\" 在%3中已经使用，%4")
-                .arg(productCaption(), AdoItem.asString(QStringLiteral("ProductNO")), QString::fromUtf8(u.noun),
-                     forDelete ? QStringLiteral("不能删除此产品！") : QStringLiteral("不允许修改其[计量单位]！"));
-    }
-    return {};
+    const QString kind = FirstUseKind(dm().conn(), ProductUses(), AdoItem.asInt(QStringLiteral("ID")));
+    if (kind.isEmpty())
+        return {};
+    return QStringLiteral("%1 \"%2\" 在%3中已经使用，%4")
+        .arg(productCaption(), AdoItem.asString(QStringLiteral("ProductNO")), kind,
+             forDelete ? QStringLiteral("不能删除此产品！") : QStringLiteral("不允许修改其[计量单位]！"));
 }
 
 bool TfrmProduct::keepsStoredCategory(int typeId)
@@ -677,8 +668,9 @@ void TfrmProduct::bbDelClick()
         // Inside the delete's transaction: a document saved since the
         // question was answered counts (one saving now is waited for).
         framework::LockRecordForDelete(dm().conn(), framework::NamedKind::Product, AdoItem.asInt(QStringLiteral("ID")));
-        if (dm().sys.isMustUseProduct || useTestedAlways())
-            refusal = ProductUseMessage(true);
+        // Whatever the switch: a line typed with the model is linked to the
+        // product too, and no stored line may name a product that is gone.
+        refusal = ProductUseMessage(true);
         if (!refusal.isEmpty()) {
             tx.rollback();
             dm().prompt().warn(refusal, QStringLiteral("提示"));

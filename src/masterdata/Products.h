@@ -115,7 +115,8 @@ protected:
     virtual bool withDescendants() const { return false; }
     // Whether the window keeps the Product_Pic rows (else Product.Pic).
     virtual bool keepsPictureRows() const { return true; }
-    // Whether unit change and delete are tested whatever isMustUseProduct says.
+    // Whether a unit change is tested whatever isMustUseProduct says (a delete
+    // is tested always).
     virtual bool useTestedAlways() const { return false; }
     // Whether an empty customer refuses the save (customers in use).
     virtual bool customerRequired() const { return false; }

@@ -1,5 +1,6 @@
 #include "masterdata/RowList.h"
 
+#include "masterdata/GivenNumbers.h"
 #include "masterdata/LockedWrite.h"
 
 namespace masterdata {
@@ -83,6 +84,7 @@ QString TfrmRowList::deleteRowNow(const std::function<QString()>& refusal)
         tx.rollback();
         return text;
     }
+    rowDeleting();
     AdoItem.remove();
     AdoItem.applyUpdates(updateTable(), UpdateKeys);
     tx.commit();
@@ -91,8 +93,7 @@ QString TfrmRowList::deleteRowNow(const std::function<QString()>& refusal)
 
 int TfrmRowList::nextNumber(const QString& table, const QString& field)
 {
-    const QVariant max = dm().conn().scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(field, table));
-    return max.isNull() ? 1 : max.toInt() + 1;
+    return NextGivenNumber(dm().conn(), table, field);
 }
 
 } // namespace masterdata

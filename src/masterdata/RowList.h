@@ -47,7 +47,11 @@ protected:
     // run inside the delete's transaction, returns a text: then nothing is
     // deleted and the text is returned.
     QString deleteRowNow(const std::function<QString()>& refusal = {});
-    // MAX(field) + 1 of table, 1 when the table is empty.
+    // Inside deleteRowNow's transaction, once the row may go, before it goes.
+    virtual void rowDeleting() {}
+    // One past the highest number of field in table, in use or given before
+    // to a record since deleted (GivenNumbers.h); 1 for a table that never
+    // gave one.
     int nextNumber(const QString& table, const QString& field);
 
 private:

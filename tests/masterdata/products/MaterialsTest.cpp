@@ -101,6 +101,26 @@ TEST_F(Materials, ChecksInOrderThenTheKeyIsMaxPlusOne)
     EXPECT_EQ(prompter.messages().size(), 6) << "no message for the unchanged material";
 }
 
+// The key bills name a material by is never given to another: the newest
+// material deleted, the next one stored is keyed past it.
+TEST_F(Materials, ADeletedMaterialsKeyIsNeverGivenAgain)
+{
+    addGoods(41, QStringLiteral("B01"), sub, QStringLiteral("旧布"));
+    addGoods(42, QStringLiteral("B02"), sub, QStringLiteral("新布"));
+    auto f = open<TfrmGoods>();
+    ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), 42));
+    prompter.expectMessage(QStringLiteral("真的要删除 \"新布\" 的物料资料吗？"), core::Ok);
+    f->runTool(QStringLiteral("bbDel"));
+    ASSERT_EQ(count(QStringLiteral("SELECT MAX(GoodsNO) FROM Goods")), 41);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    f->AdoItem.setValue(QStringLiteral("GoodsName"), QStringLiteral("帆布"));
+    f->AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("米"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT GoodsNO FROM Goods WHERE GoodsName = '帆布'")), 43);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Goods WHERE GoodsNO = 42")), 0);
+}
+
 TEST_F(Materials, DeleteGuardLooksAtEveryTableThatUsesAMaterial)
 {
     struct Use {

@@ -60,6 +60,52 @@ TEST_F(Parties, NewRowsAreNumberedMaxPlusOneShownWithFourDigits)
     }
 }
 
+// A number once given is never given to another party: the newest one
+// deleted, the next is numbered past it, and its number typed by hand is
+// refused; a bill typed against the deleted one can then never save under
+// the new one.
+TEST_F(Parties, ADeletedPartysNumberIsNeverGivenAgain)
+{
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    for (bool customers : { true, false }) {
+        SCOPED_TRACE(customers ? "customers" : "suppliers");
+        for (int no : { 1, 2, 3 })
+            customers ? addCustomer(no, QStringLiteral("甲%1").arg(no)) : addProvider(no, QStringLiteral("甲%1").arg(no));
+        auto f = openParty(customers);
+        ASSERT_TRUE(f->AdoItem.locate(f->texts.numberField, 3));
+        prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok);
+        f->runTool(QStringLiteral("bbDel"));
+        ASSERT_EQ(count(QStringLiteral("SELECT MAX(%1) FROM %2").arg(f->texts.numberField, f->texts.table)), 2);
+
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+        EXPECT_EQ(f->AdoItem.asInt(f->texts.numberField), 4);
+        f->AdoItem.setValue(f->texts.nameField, QStringLiteral("东部鞋城"));
+        f->AdoItem.setValue(f->texts.numberField, 3);
+        prompter.expectMessage(QStringLiteral("%1编号[3]曾给过已删除的%1，不可以重复使用！").arg(f->texts.noun));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 3").arg(f->texts.table, f->texts.numberField)), 0);
+        f->AdoItem.setValue(f->texts.numberField, 4);
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '东部鞋城'").arg(f->texts.numberField, f->texts.table, f->texts.nameField)), 4);
+
+        // Deleted in turn, 4 is not offered again either; another window's
+        // numbers are its own.
+        prompter.expectMessage(QStringLiteral("真的要删除"), core::Ok);
+        ASSERT_TRUE(f->AdoItem.locate(f->texts.numberField, 4));
+        f->runTool(QStringLiteral("bbDel"));
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+        EXPECT_EQ(f->AdoItem.asInt(f->texts.numberField), 5);
+        f->runTool(QStringLiteral("bbCancel"));
+        auto g = openParty(!customers);
+        ASSERT_TRUE(g->runTool(QStringLiteral("bbAdd")));
+        // No supplier yet: 1; customers 1 and 2 left, 3 and 4 given before: 5.
+        EXPECT_EQ(g->AdoItem.asInt(g->texts.numberField), customers ? 1 : 5);
+        g->runTool(QStringLiteral("bbCancel"));
+        EXPECT_EQ(prompter.pending(), 0);
+    }
+}
+
 struct CheckCase {
     const char* what;
     std::function<void(TfrmParty&)> change;   // on a new row numbered 3 named "丙" (numbers 1 甲, 2 乙 exist)

@@ -1,9 +1,9 @@
 // A sales order names its customer and each line's product by number.
 // Another workstation may delete one of them while the order is typed: the
 // save, inside its transaction, refuses the order naming the record and what
-// to do, keeps every edit and writes nothing (so no order stands under the
-// next customer, who is given the deleted one's number); with another one
-// chosen it goes through. The save and the delete meet on the record: while one of them
+// to do, keeps every edit and writes nothing; the next customer is never
+// given the deleted one's number, so a second 保存 is refused too; with
+// another one chosen it goes through. The save and the delete meet on the record: while one of them
 // holds it the other waits, bounded, and is refused as busy.
 
 #include "db/Refusal.h"
@@ -127,16 +127,32 @@ TEST_F(OrderNamedRecords, AnOrderNamingARecordDeletedMeanwhileIsRefusedAndKeepsI
         EXPECT_DOUBLE_EQ(b.AdoItem.asFloat(QStringLiteral("Qty")), 10.0);
 
         if (c.customer) {
-            // A's next customer is offered number 3 again (the highest left
-            // is 2): no order may stand under it.
-            testsupport::Workstation a(db, 1);
-            auto customers = openOn<masterdata::TfrmCustomers>(a.dm);
-            ASSERT_TRUE(customers->runTool(QStringLiteral("bbAdd")));
-            EXPECT_EQ(customers->AdoItem.asInt(QStringLiteral("CustomerNO")), 3);
-            customers->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("东方鞋城"));
-            ASSERT_TRUE(customers->runTool(QStringLiteral("bbSave")));
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustomerNO = 3")), 1);
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE CustomerNO = 3 OR PlaceNO = 3")), 0);
+            // A's next customer is not given number 3 again, though the
+            // highest left is 2: it is offered 4, the deleted one's number
+            // is refused typed, and 东部鞋城 is stored under 4.
+            {
+                testsupport::Workstation a(db, 1);
+                auto customers = openOn<masterdata::TfrmCustomers>(a.dm);
+                ASSERT_TRUE(customers->runTool(QStringLiteral("bbAdd")));
+                EXPECT_EQ(customers->AdoItem.asInt(QStringLiteral("CustomerNO")), 4);
+                customers->AdoItem.setValue(QStringLiteral("Customer"), QStringLiteral("东部鞋城"));
+                customers->AdoItem.setValue(QStringLiteral("CustomerNO"), 3);
+                customers->runTool(QStringLiteral("bbSave"));
+                EXPECT_EQ(a.prompter.texts.value(0), QStringLiteral("客户编号[3]曾给过已删除的客户，不可以重复使用！"));
+                customers->AdoItem.setValue(QStringLiteral("CustomerNO"), 4);
+                ASSERT_TRUE(customers->runTool(QStringLiteral("bbSave")));
+                EXPECT_EQ(a.prompter.texts.size(), 1);
+            }
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustomerNO = 3")), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT CustomerNO FROM Customers WHERE Customer = '东部鞋城'")), 4);
+
+            // B presses 保存 again: still refused, nothing stands under 东部鞋城.
+            prompter.expectMessage(QString::fromUtf8(c.refusal));
+            b.runTool(QStringLiteral("bbSave"));
+            EXPECT_EQ(prompter.pending(), 0);
+            EXPECT_TRUE(b.editing());
+            EXPECT_EQ(orders(), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE CustomerNO IN (3, 4) OR PlaceNO IN (3, 4)")), 0);
 
             // B chooses another customer: the order goes through.
             b.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));

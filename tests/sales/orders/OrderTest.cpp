@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<sales::TfrmOrder> form;
 };
 
-TEST_F(OrderTest, NewOrderNumbersContinueTheDayInTextOrder)
+TEST_F(OrderTest, NewOrderNumbersContinueTheDaysHighestNumber)
 {
     struct Case {
         QStringList existing;
@@ -57,8 +57,8 @@ TEST_F(OrderTest, NewOrderNumbersContinueTheDayInTextOrder)
         { {}, "D240305-001" },
         { { "D240305-009" }, "D240305-010" },
         { { "D240305-999" }, "D240305-1000" },
-        // In text order -999 stays the highest, so the proposal repeats.
-        { { "D240305-999", "D240305-1000" }, "D240305-1000" },
+        // Past -999 the figure counts as a number: -1000 is the highest.
+        { { "D240305-999", "D240305-1000" }, "D240305-1001" },
         { { "D240304-120" }, "D240305-001" },
     };
     for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST_F(OrderTest, ADuplicateNumberIsRefusedAndNothingIsWritten)
     insertOrder(QStringLiteral("L2"), QStringLiteral("D240305-1000"), 1, {});
     openOrder();
     typeOrder();
-    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-1000"));
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-1001"));
     // Typed by hand: refused.
     form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("D240305-999"));
     prompter.expectMessage(QStringLiteral("单据编号必须唯一"));
@@ -91,14 +91,15 @@ TEST_F(OrderTest, ADuplicateNumberIsRefusedAndNothingIsWritten)
     EXPECT_TRUE(form->editing());
     EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-999"));
 
-    // The number the program proposed, taken already (text order keeps
-    // -999 the highest): the order takes the next free one and says so.
-    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("D240305-1000"));
-    prompter.expectMessage(QStringLiteral("单据编号“D240305-1000”已被其他单据使用，本单已改用下一个编号“D240305-1001”保存。"));
+    // The number the program proposed, taken meanwhile by another order:
+    // the order takes the next free one and says so.
+    form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("D240305-1001"));
+    insertOrder(QStringLiteral("L3"), QStringLiteral("D240305-1001"), 1, {});
+    prompter.expectMessage(QStringLiteral("单据编号“D240305-1001”已被其他单据使用，本单已改用下一个编号“D240305-1002”保存。"));
     form->runTool(QStringLiteral("bbSave"));
-    EXPECT_EQ(orders(), 3);
+    EXPECT_EQ(orders(), 4);
     EXPECT_FALSE(form->editing());
-    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-1001"));
+    EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("BillNO")), QStringLiteral("D240305-1002"));
 }
 
 TEST_F(OrderTest, SaveChecksRunInOrderAndStopWithNothingWritten)

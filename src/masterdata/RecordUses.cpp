@@ -1,0 +1,99 @@
+#include "masterdata/RecordUses.h"
+
+#include "db/Connection.h"
+
+namespace masterdata {
+
+const QList<RecordUse>& CustomerUses()
+{
+    static const QList<RecordUse> uses = {
+        { "Order_Master", "CustomerNO", "", "销售订单" },
+        { "Sale_Master", "CustomerNO", "", "销售发货" },
+        { "SaleOut_Master", "CustomerNO", "", "销售出库单" },
+        { "ReSale", "CustomerNO", "", "销售退货" },
+        { "Receive", "CustomerNO", "", "收款单" },
+        { "Receive_Else", "CustomerNO", "", "其他应收款" },
+        // A material sale keeps its customer's number where the other material bills keep the supplier's.
+        { "GoodsOut_Master", "ProviderNO", " AND BillType = 7", "物料销售" },
+        // The order's delivery point (交货点) is a customer too.
+        { "Order_Master", "PlaceNO", "", "销售订单" },
+        { "OrderRepeal", "CustomerNO", "", "订单撤消登记" },
+        { "OrderClose", "CustomerNO", "", "订单关闭登记" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& ProviderUses()
+{
+    static const QList<RecordUse> uses = {
+        { "GoodsIN_Master", "ProviderNO", "", "物料入库" },
+        { "GoodsOut_Master", "ProviderNO", " AND BillType = 3", "厂商退货" },
+        { "StockPlanning_Master", "ProviderNO", "", "采购订单" },
+        { "Payment", "ProviderNO", "", "付款单" },
+        { "Make_Master", "ProviderNO", "", "产品采购计划单" },
+        { "ProductWGIn_Master", "ProviderNO", "", "产品采购入库单" },
+        { "GoodsOutTW_Master", "ProviderNO", "", "托外出库" },
+        // A receipt's paint shop (喷漆厂), read by the supplier reconciliation.
+        { "GoodsIN_Master", "ProviderNO1", "", "物料入库" },
+        { "MaterielRequirement_Item", "ProviderNO", "", "物料需求分析" },
+        { "BOM_Item", "ProviderNO", "", "产品BOM" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& MaterialUses()
+{
+    static const QList<RecordUse> uses = {
+        { "GoodsIN_Item", "GoodsNO", "", "入库单" },
+        { "GoodsOut_Item", "GoodsNO", "", "出库单" },
+        // Also as the material an outside-processing issue expects back.
+        { "GoodsOutTW_Item", "GoodsNO", "", "托外出库单" },
+        { "GoodsOutTW_Item", "GoodsNO1", "", "托外出库单" },
+        { "GoodsBOM_Item", "GoodsNO", "", "村料BOM" },
+        { "BOM_Item", "GoodsNO", "", "产品BOM" },
+        { "GoodsMove_Item", "GoodsNO", "", "调拨单" },
+        { "GoodsCheck_Item", "GoodsNO", "", "盘点表" },
+        { "GoodsCheck_Detail", "GoodsNO", "", "盘点表" },
+        // The material a material bill of materials makes.
+        { "GoodsBOM_Master", "MaterialNO", "", "村料BOM" },
+        // A purchase line, or an issue plan's line; one under no bill is a purchase line typed by hand.
+        { "StockPlanning_Item", "GoodsNO",
+          " AND (ListNO IS NULL OR ListNO NOT IN (SELECT ListNO FROM StockPlanning_Master WHERE BillType = '领料计划'))",
+          "采购订单" },
+        { "StockPlanning_Item", "GoodsNO", "", "领料计划单" },
+        { "MaterielRequirement_Item", "GoodsNO", "", "物料需求分析" },
+        { "MRClose", "GoodsNO", "", "定额单关闭" },
+        { "SPClose", "GoodsNO", "", "采购订单关闭" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& ProductUses()
+{
+    static const QList<RecordUse> uses = {
+        { "ProductWGIn_Item", "P_ID", "", "入库单" },
+        { "Sale_Item", "P_ID", "", "发货单" },
+        { "Order_Item", "P_ID", "", "销售订单" },
+        { "SaleOut_Item", "P_ID", "", "销售出库单" },
+        { "Make_Item", "P_ID", "", "生产指令单" },
+        { "MakePlan_Item", "P_ID", "", "生产计划单" },
+        { "MakeWs_Item", "P_ID", "", "车间生产计划" },
+        { "MakeWsIn_Item", "P_ID", "", "车间完工入库" },
+        { "MakeTransPlan_Item", "P_ID", "", "半成品再产指令" },
+        { "BOM_Master", "P_ID", "", "产品BOM" },
+    };
+    return uses;
+}
+
+QString FirstUseKind(db::Connection& c, const QList<RecordUse>& uses, qint64 key)
+{
+    for (const RecordUse& u : uses) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE %2 = :n%3")
+                                .arg(QLatin1String(u.table), QLatin1String(u.column), QString::fromUtf8(u.condition));
+        if (c.scalar(sql, { { QStringLiteral("n"), key } }).toInt() > 0)
+            return QString::fromUtf8(u.kind);
+    }
+    return {};
+}
+
+} // namespace masterdata
