@@ -414,6 +414,108 @@ TEST_F(TwoWorkstations, AReceiptCorrectedWhileItsBatchIsIssuedNeverLeavesItBelow
     }
 }
 
+// Depot A holds M001 100 (R1 of 03-01); a stock-taking of 03-20 counts 110
+// and is audited: a gain batch of 10. An issue saved on another workstation
+// names that batch for 5, or takes 105 spread over the batches (R1's 100 and
+// 5 of the gain), before 反审 is pressed or while its question is open. The
+// 反审 is refused naming the issue: the sheet stays audited, no charge is
+// left on a missing batch, depot A keeps 5 (or 105). Once the issue is
+// gone, the 反审 goes through.
+TEST_F(TwoWorkstations, AStockTakingWhoseGainIsChargedIsNotUnaudited)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    const struct Case {
+        const char* name;
+        bool named;
+        bool whileAsked;
+        double stockLeft;
+    } cases[] = {
+        { "选取盘盈批次 5", true, false, 105 },
+        { "分摊 105", false, false, 5 },
+        { "反审询问时选取盘盈批次 5", true, true, 105 },
+        { "反审询问时分摊 105", false, true, 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = stockTaking(QDate(2024, 3, 20), { { 1, 110 } });
+        const QString sheetNO = sheet->AdoMaster.asString(QStringLiteral("ListNO"));
+        audit(*sheet);
+        ASSERT_EQ(state(QStringLiteral("GoodsCheck_Master"), sheetNO), 1);
+        const qint64 gain = materials::batchId(BatchSource::GoodsCheck, sheet->AdoItem.value(QStringLiteral("ID")).toLongLong());
+        ASSERT_EQ(batch(gain), QStringLiteral("1/A/10"));
+        QString issue;
+        const auto charge = [&] { issue = chargeElsewhere(1, c.named ? gain : 0, c.named ? 5 : 105); };
+        if (!c.whileAsked)
+            charge();
+        sheet->FormActivate();
+        WhileAsked asking(prompter(), QStringLiteral("真的要反审"), c.whileAsked ? std::function<void()>(charge) : std::function<void()>());
+        l.dm().prompter = &asking;
+        prompter().expectMessage(QStringLiteral("真的要反审"), core::Ok).expectMessage(QStringLiteral("的盘点盈余已被单据"));
+        sheet->bbReCheckupClick();
+        l.dm().prompter = &prompter();
+        ASSERT_FALSE(issue.isEmpty());
+        EXPECT_EQ(prompter().messages().back().text,
+                  QStringLiteral("物料“牛皮(M001)”的盘点盈余已被单据“%1”领料出库，不可反审此单据！").arg(issueBillNO(issue)));
+        EXPECT_EQ(prompter().messages().back().icon, core::Icon::Warning);
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), sheetNO), 1);
+        EXPECT_EQ(batch(gain), QStringLiteral("1/A/10"));
+        EXPECT_EQ(chargesWithoutBatch(), 0);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE DepotNO = 'A' AND GoodsNO = 1")), c.stockLeft);
+        expectCovered();
+
+        dropIssue(issue);
+        unaudit(*sheet);
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), sheetNO), 0);
+        EXPECT_EQ(batch(gain), QString());
+        for (const char* t : { "GoodsCheck_Detail", "GoodsCheck_Item", "GoodsCheck_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// A's window shows the sheet of depot A on 03-20 (m1 counted 95); another
+// workstation moves it to depot B, or to 03-21, or both, and saves. A's
+// audit books what is stored and says which depot and day it booked at.
+TEST_F(TwoWorkstations, TheAuditOfASheetMovedElsewhereNamesItsDepotAndDay)
+{
+    const QDate day(2024, 3, 20);
+    for (const char* d : { "A", "B" })
+        l.receipt(QStringLiteral("R%1").arg(QLatin1String(d)), 1, QLatin1String(d), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    const struct Case {
+        const char* depot;
+        QDate day;
+        QString told;
+    } cases[] = {
+        { "B", day, QStringLiteral("盘点仓库：B仓（本窗口显示 A仓）\n") },
+        { "A", day.addDays(1), QStringLiteral("盘点日期：2024-3-21（本窗口显示 2024-3-20）\n") },
+        { "B", day.addDays(1), QStringLiteral("盘点仓库：B仓（本窗口显示 A仓）\n盘点日期：2024-3-21（本窗口显示 2024-3-20）\n") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        auto a = stockTaking(day, { { 1, 95 } });
+        const QString listNO = a->AdoMaster.asString(QStringLiteral("ListNO"));
+        changeSheetElsewhere(listNO, [&](materials::TfrmGoodsCheck& b) {
+            b.AdoMaster.setValue(QStringLiteral("DepotNO"), QLatin1String(c.depot));
+            b.AdoMaster.setValue(QStringLiteral("Create_Date"), at(c.day));
+        });
+        ASSERT_EQ(a->AdoMaster.asString(QStringLiteral("DepotNO")), QStringLiteral("A"));
+        prompter()
+            .expectMessage(QStringLiteral("真的要审核"), core::Ok)
+            .expectMessage(QStringLiteral("该盘点单已被其他工作站修改，审核按保存的盘点数据记账：\n") + c.told + QStringLiteral("窗口已显示审核后的盘点数据。"),
+                           core::Ok);
+        a->bbCheckupClick();
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
+        EXPECT_EQ(a->AdoMaster.asString(QStringLiteral("DepotNO")), QLatin1String(c.depot));
+        // Booked in the stored depot: 100 there, 5 short.
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT PLQty FROM GoodsCheck_Item WHERE ListNO = '%1'").arg(listNO)), -5);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = '%1' AND GoodsNO = 1")
+                                    .arg(QLatin1String(c.depot))),
+                         95);
+        EXPECT_EQ(prompter().pending(), 0);
+        for (const char* t : { "GoodsCheck_Detail", "GoodsCheck_Item", "GoodsCheck_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
 // A saved the sheet with m1 counted 95; B added m2 counted 90 on its own
 // workstation; an issue of 20 of each, dated before the sheet's day, was
 // audited since. A's audit books both lines as stored, at the sheet's day.
