@@ -336,7 +336,7 @@ TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
             if (c.refused) {
                 prompter().expectMessage(words);
                 f->bbSaveClick();
-                EXPECT_EQ(prompter().messages().back().icon, core::Icon::Warning);
+                EXPECT_TRUE(!prompter().messages().isEmpty() && prompter().messages().back().icon == core::Icon::Warning);
                 EXPECT_TRUE(f->editing());
                 EXPECT_EQ(batch(gin), was);
                 f->bbCancelClick();
