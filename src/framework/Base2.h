@@ -338,6 +338,15 @@ public:
         // Locks, then the refusal when a line of ids is in use (deleted:
         // the ids are to be deleted, else changed); empty when all are free.
         std::function<QString(const QList<qint64>& ids, bool deleted)> refusal;
+        // A use that depends on what the lines and the header hold (a
+        // batch's quantity, material and depot), not only on the lines
+        // being there: at every save of a stored bill, before anything
+        // else of the guard, watch gets the ids of the bill's lines as
+        // stored, takes the guard's locks and returns the check to run
+        // after the save's writes, in the same transaction, from what is
+        // stored then. A text the check returns refuses the save like the
+        // refusal above: rolled back, the edits kept, shown as a warning.
+        std::function<std::function<QString()>(const QList<qint64>& ids)> watch;
     };
     void addUseGuard(UseGuard guard);
     // ---- records the bill names ------------------------------------------------
@@ -482,6 +491,8 @@ private:
     // save deletes or changes, or (wholeBill) of every stored line of listNO.
     QString useGuardRefusal(bool wholeBill, const QString& listNO);
     QList<UseGuard> m_useGuards;
+    // The checks the guards' watch gave the running save.
+    QList<std::function<QString()>> m_afterWriteChecks;
     NamedFields m_namedFields;
     SourceLinks m_sourceLinks;
     // Re-reads State of the current bill inside the running transaction;

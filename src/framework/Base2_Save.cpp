@@ -184,6 +184,7 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
             AdoMaster.edit();
         UpdateBillButtons(editing());
     };
+    m_afterWriteChecks.clear();
     try {
         const ScopeExit hold = holdReload();
         refusal = SaveUnderLock(
@@ -224,7 +225,18 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
                 }
                 return furtherTest ? furtherTest() : QString();
             },
-            write);
+            [&] {
+                write();
+                // What the writes took from lines others use, from what is
+                // stored now.
+                for (const auto& check : std::as_const(m_afterWriteChecks)) {
+                    const QString taken = check();
+                    if (!taken.isEmpty()) {
+                        useRefused = true;
+                        throw SaveRefusal(taken);
+                    }
+                }
+            });
     } catch (const db::StaleRowError&) {
         // Rolled back: nothing of this save was written, the cache holds the
         // edits again.
@@ -279,6 +291,25 @@ void TfrmBase2::addUseGuard(UseGuard guard)
 
 QString TfrmBase2::useGuardRefusal(bool wholeBill, const QString& listNO)
 {
+    if (!wholeBill) {
+        m_afterWriteChecks.clear();
+        // Every watch first: each takes its locks at once, before a guard
+        // below locks part of them again.
+        for (const UseGuard& g : std::as_const(m_useGuards)) {
+            if (!g.watch || !g.inSave || inserting())
+                continue;
+            db::Dataset& lines = g.lines ? *g.lines : AdoItem;
+            const QString table = checkedTable(g.table.isEmpty() ? tableOfSql(lines) : g.table);
+            QList<qint64> ids;
+            QSqlQuery q = m_dm.conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE ListNO = :l").arg(checkedTable(g.idField), table),
+                                            { { QStringLiteral("l"), listNO } });
+            while (q.next())
+                if (q.value(0).toLongLong() != 0)
+                    ids << q.value(0).toLongLong();
+            if (auto check = g.watch(ids))
+                m_afterWriteChecks << std::move(check);
+        }
+    }
     for (const UseGuard& g : std::as_const(m_useGuards)) {
         db::Dataset& lines = g.lines ? *g.lines : AdoItem;
         const QString table = checkedTable(g.table.isEmpty() ? tableOfSql(lines) : g.table);

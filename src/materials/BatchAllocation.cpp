@@ -87,12 +87,16 @@ void BatchSpreader::numberPast(const db::Dataset& lines)
         m_counter = std::max(m_counter, lines.valueAt(row, kDetailNO2).toInt());
 }
 
-void BatchSpreader::chargeNamedBatch(db::Dataset& line)
+void BatchSpreader::reserveNamedBatch(db::Dataset& line)
+{
+    core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, 0, false, kGinId, kDetailNO2);
+}
+
+void BatchSpreader::numberNamedLine(db::Dataset& line)
 {
     editRow(line);
     line.setValue(kDetailNO2, nextDetailNO2());
     line.post();
-    core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, 0, false, kGinId, kDetailNO2);
 }
 
 bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark)
@@ -169,10 +173,17 @@ void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Datas
     BatchSpreader spreader(dm, charges, true);
     spreader.beginDocument(listNO, QStringLiteral("GoodsOutAll_Detail"));
     spreader.numberPast(lines);
+    // The lines naming a batch take it first, wherever they stand: a line
+    // spread over the batches gets only what they leave of each.
+    for (int row = 1; row <= lines.recordCount(); ++row) {
+        lines.setRecNo(row);
+        if (lines.asInt(kGinId) != 0)
+            spreader.reserveNamedBatch(lines);
+    }
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
         if (lines.asInt(kGinId) != 0) {
-            spreader.chargeNamedBatch(lines);
+            spreader.numberNamedLine(lines);
             continue;
         }
         if (!member.allLines) {

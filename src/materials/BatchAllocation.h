@@ -5,8 +5,9 @@
 // names a batch (GIN_ID) wholly to that batch; any other line is spread over
 // the batches of its material in the issuing depot dated up to the document
 // date, oldest first (same date: lower GIN_ID first), each batch giving what
-// is left of it after the charges of every other document and after the
-// lines of this run that came before; what no batch can cover goes to the
+// is left of it after the charges of every other document, after the lines
+// of this document that name it (wherever they stand) and after the spread
+// lines that came before; what no batch can cover goes to the
 // newest batch (its remainder turns negative). A line that finds no batch
 // gets no charge and an empty DetailNO2.
 //
@@ -69,8 +70,11 @@ public:
     // them (and their charges would add up together).
     void numberPast(const db::Dataset& lines);
     int nextDetailNO2() { return ++m_counter; }
-    // A line naming a batch: next DetailNO2, recorded as taken. Posts the line.
-    void chargeNamedBatch(db::Dataset& line);
+    // A line naming a batch: what it takes of the batch recorded as taken,
+    // before any line is spread, and (in the lines' order with the others)
+    // the next DetailNO2, posting the line.
+    void reserveNamedBatch(db::Dataset& line);
+    void numberNamedLine(db::Dataset& line);
     // Spreads the current line (Qty, or each size when bySizes); numbers it
     // when it has no DetailNO2; mark: WhereSQL := "Settle" first. Posts it.
     // False when no batch had a remainder (DetailNO2 cleared).

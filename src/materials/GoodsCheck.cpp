@@ -97,7 +97,7 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsCheck, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
     };
-    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsCheck));
+    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsCheck, [this] { return QStringList { AdoMaster.asString(QStringLiteral("DepotNO")) }; }));
     buildHeader();
 }
 
@@ -422,11 +422,27 @@ QHash<qint64, QVariantList> TfrmGoodsCheck::countedAsShown()
     return shown;
 }
 
-QString TfrmGoodsCheck::bookedOtherwiseThanShown(const QHash<qint64, QVariantList>& shown)
+QString TfrmGoodsCheck::bookedOtherwiseThanShown(const QHash<qint64, QVariantList>& shown, const QString& shownDepot,
+                                                 const QDate& shownDay)
 {
     const QHash<qint64, QVariantList> stored = countedAsShown();
     const auto figure = [](const QVariant& v) { return QString::number(v.toDouble(), 'g', 12); };
     QStringList lines;
+    // The header the book was read for, where it is not the one shown.
+    if (m_bookDepot.trimmed() != shownDepot.trimmed()) {
+        const auto depotName = [this](const QString& no) {
+            const QString name = dm().conn()
+                                     .scalar(QStringLiteral("SELECT Depot FROM Depot WHERE DepotNO = :d"), { { QStringLiteral("d"), no } })
+                                     .toString()
+                                     .trimmed();
+            return name.isEmpty() ? no.trimmed() : name;
+        };
+        lines << QStringLiteral("盘点仓库：") + depotName(m_bookDepot) + QStringLiteral("（本窗口显示 ") + depotName(shownDepot)
+                     + QStringLiteral("）");
+    }
+    if (m_bookDay != shownDay)
+        lines << QStringLiteral("盘点日期：") + m_bookDay.toString(QStringLiteral("yyyy-M-d")) + QStringLiteral("（本窗口显示 ")
+                     + shownDay.toString(QStringLiteral("yyyy-M-d")) + QStringLiteral("）");
     for (int r = 0; r < AdoItem.recordCount(); ++r) {
         const qint64 id = AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong();
         const auto was = shown.constFind(id);
@@ -457,6 +473,9 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
     core::TDM& d = dm();
     db::Connection& c = d.conn();
     const QString listNO = currentListNO();
+    // The header as this window shows it, before the book is read.
+    const QString shownDepot = AdoMaster.asString(QStringLiteral("DepotNO"));
+    const QDate shownDay = billDate();
     db::Transaction t(c);
     // Read again under the transaction: a second press or another
     // workstation may have audited the sheet since the list was read. The
@@ -514,7 +533,7 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
         return QStringLiteral("本单据中没有明细数据，不能进行审核！");
     }
     RefreshBookStock();
-    m_bookedOtherwise = bookedOtherwiseThanShown(shown);
+    m_bookedOtherwise = bookedOtherwiseThanShown(shown, shownDepot, shownDay);
     AdoItem.applyUpdates(ItemTable);
     c.exec(QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
     c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET Checker = :u, State = 1, Check_Date = :n WHERE ListNO = :l"),
@@ -575,6 +594,18 @@ void TfrmGoodsCheck::bbCheckupClick()
     // Told once the sheet shows what was booked.
     if (audited && !m_bookedOtherwise.isEmpty())
         info(m_bookedOtherwise, core::Icon::Warning);
+}
+
+QString TfrmGoodsCheck::auditRefusal(bool audit)
+{
+    const QString refusal = TfrmMaterialBill::auditRefusal(audit);
+    if (!refusal.isEmpty() || audit)
+        return refusal;
+    QList<qint64> ids;
+    for (const QVariantMap& r : dm().conn().rows(QStringLiteral("SELECT ID FROM GoodsCheck_Item WHERE ListNO = :l"),
+                                                 { { QStringLiteral("l"), currentListNO() } }))
+        ids << ColumnValue(r, QStringLiteral("ID")).toLongLong();
+    return TakenBatchRefusal(dm(), ReadStoredBatches(dm(), BatchSource::GoodsCheck, ids), true);
 }
 
 void TfrmGoodsCheck::bbReCheckupClick()

@@ -13,7 +13,8 @@
 // book), and one transaction that refuses a sheet already audited, writes the
 // lines, the book rows (GoodsCheck_Detail) and the stamps. From then on each
 // line is a batch (ID + 5000000) of its difference. Un-audit and delete remove
-// the book rows; a line or sheet whose batch is charged cannot be deleted.
+// the book rows; a sheet whose batch is charged cannot be un-audited, nor a
+// line or sheet whose batch is charged deleted.
 
 #include "materials/MaterialBill.h"
 
@@ -52,6 +53,9 @@ public:
     db::Dataset ADODetail;
 
 protected:
+    // 反审 also under the depot's lock: refused while an outgoing line is
+    // charged to one of the sheet's batches, which the step would take away.
+    QString auditRefusal(bool audit) override;
     void takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
                       double costPrice) override;
 
@@ -68,10 +72,11 @@ private:
     QString writeAudit(core::Icon& icon);
     // The counted figures of the lines as this window shows them, by line.
     QHash<qint64, QVariantList> countedAsShown();
-    // After the book: the lines the stored sheet counts otherwise than
-    // shown (changed, added or removed on another workstation) with the
-    // figures the audit booked; empty when the sheet is as shown.
-    QString bookedOtherwiseThanShown(const QHash<qint64, QVariantList>& shown);
+    // After the book: the depot and the day the audit booked at where they
+    // are not those shown, and the lines the stored sheet counts otherwise
+    // than shown (changed, added or removed on another workstation) with
+    // the figures the audit booked; empty when the sheet is as shown.
+    QString bookedOtherwiseThanShown(const QHash<qint64, QVariantList>& shown, const QString& shownDepot, const QDate& shownDay);
     QString m_bookedOtherwise;
     QString m_bookDepot;
     QDate m_bookDay;

@@ -196,7 +196,8 @@ TfrmGoodsIN::TfrmGoodsIN(core::TDM& dm, Kind kind, const QString& caption, int m
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsIn, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
     };
-    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsIn));
+    // A line is a batch of the receiving depot: once charged it keeps what was taken of it.
+    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsIn, [this] { return QStringList { AdoMaster.asString(QStringLiteral("DepotNO")) }; }));
     buildHeader();
 }
 

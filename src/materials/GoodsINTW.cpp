@@ -259,7 +259,7 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsIn, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
     };
-    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsIn));
+    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsIn, [this] { return QStringList { AdoMaster.asString(QStringLiteral("DepotNO")) }; }));
     buildHeader();
 }
 

@@ -30,9 +30,11 @@ TfrmGoodsMove::TfrmGoodsMove(core::TDM& dm, QObject* parent)
         if (!CheckBatchesFree(this->dm(), BatchSource::GoodsMove, { ds.value(QStringLiteral("ID")).toLongLong() }))
             throw db::Abort();
     };
-    // The save locks the from-depot too (its stock test): both in one order.
-    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsMove,
-                              [this] { return QStringList { AdoMaster.asString(QStringLiteral("FromDepotNO")) }; }));
+    // The save locks the from-depot too (its stock test), and the to-depot
+    // its lines move to: all in one order.
+    addUseGuard(BatchUseGuard(dm, BatchSource::GoodsMove, [this] {
+        return QStringList { AdoMaster.asString(QStringLiteral("FromDepotNO")), AdoMaster.asString(QStringLiteral("ToDepotNO")) };
+    }));
     buildHeader();
 }
 

@@ -204,14 +204,12 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
     auto num = [](const QVariantMap& r, const char* f) { return ColumnValue(r, QLatin1String(f)); };
     QList<qint64> named;
     QList<int> materials;
-    QHash<qint64, double> namedHere;   // what this bill's lines naming each batch take of it
     for (const QVariantMap& r : lines) {
         const qint64 gin = num(r, "GIN_ID").toLongLong();
         if (!named.contains(gin))
             named << gin;
         if (!materials.contains(num(r, "GoodsNO").toInt()))
             materials << num(r, "GoodsNO").toInt();
-        namedHere[gin] += num(r, "Qty").toDouble();
     }
     struct Batch {
         int goodsNO;
@@ -232,14 +230,15 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
     }
     if (!remainders)
         return;
-    // Every charge of the batch but those of this bill's lines naming it:
-    // other bills' and what this bill's spread lines took of it.
+    // The charges of every other bill: this bill's lines naming a batch take
+    // it before its spread lines, which got only what those left (the
+    // stock test below weighs a spread beyond the depot's stock).
     QHash<qint64, double> used;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID")
-                                           .arg(db::NumberList(named))))
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1)"
+                                                      " AND ListNO <> :l GROUP BY GIN_ID")
+                                           .arg(db::NumberList(named)),
+                                       key))
         used.insert(num(r, "GIN_ID").toLongLong(), num(r, "Qty").toDouble());
-    for (auto it = namedHere.cbegin(); it != namedHere.cend(); ++it)
-        used[it.key()] -= it.value();
     // The lines naming a batch take from it first line first.
     for (const QVariantMap& r : lines) {
         const qint64 gin = num(r, "GIN_ID").toLongLong();

@@ -12,7 +12,8 @@
 //      refused as changed by another workstation (takeOpenQuantities);
 //   4. the lock of the issuing depot (LockDepot), which a second workstation
 //      saving against the same depot waits for;
-//   5. the batch allocation (AllocateStockBatches);
+//   5. the batch allocation (AllocateStockBatches): the lines naming a
+//      batch take it before the lines spread over the batches;
 //   6. the lines, the master and the batch charges (writeBill);
 //   7. every stored line naming a batch (GIN_ID) names one still in the
 //      depot, of its material: else refused with BatchGoneMessage, the line
@@ -22,8 +23,10 @@
 //      bill's lines as now stored against the depot's stock of every other
 //      bill, read under the lock; each line keeps the stock read. Before it
 //      each line naming a batch is tested against what that batch has left
-//      after every other charge (the lines naming it taken in their order),
-//      so two bills cannot both take one batch's last quantity. A refusal
+//      after every other bill's charges (the lines naming it taken in their
+//      order, before the bill's spread lines, which the allocation gave only
+//      what they left), so two bills cannot both take one batch's last
+//      quantity. A refusal
 //      rolls the save back, makes the refused line current with what is left
 //      in its StockQty, and StockRefusal words the message.
 //

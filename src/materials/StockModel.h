@@ -17,6 +17,7 @@
 #include "core/DataModule.h"
 #include "framework/Base2.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -53,9 +54,33 @@ bool CheckBillBatchesFree(core::TDM& dm, BatchSource source, const QString& list
 // (empty when all are free). A window registers it with UseGuard().
 QString ChargedBatchRefusal(core::TDM& dm, BatchSource source, const QList<qint64>& lineIds,
                             const QStringList& alsoLock = {});
-// That guard as a window registers it (framework::TfrmBase2::addUseGuard);
-// alsoLock: further depots the window's save locks (read at the save).
+// A batch as the batch view holds it: material, depot and quantity.
+struct StoredBatch {
+    int goodsNO = 0;
+    QString depotNO;
+    double qty = 0;
+};
+using StoredBatches = QHash<qint64, StoredBatch>;
+// The batches (by GIN_ID) of the incoming lines lineIds, as stored now; a
+// line that is no batch now (a stock-taking not audited) is left out.
+StoredBatches ReadStoredBatches(core::TDM& dm, BatchSource source, const QList<qint64>& lineIds);
+
+// The step that may take from the batches `before` (read under the lock of
+// their depots before it wrote) against what is stored now, after it
+// wrote: a batch some outgoing line is charged to that is gone, or holds
+// another material or sits in another depot now, or holds less than it did
+// and less than its charges, refuses the step in words naming the material
+// and the bill charging it (empty: every charge still covered). unaudit:
+// every batch goes with the step (a stock-taking's 反审).
+QString TakenBatchRefusal(core::TDM& dm, const StoredBatches& before, bool unaudit = false);
+
+// That guard as a window registers it (framework::TfrmBase2::addUseGuard):
+// a deleted line's batch must be free; and at every save of a stored bill
+// the batches of its lines are read under the lock of their depots and of
+// those headerDepots gives (the depots the window's header names now, and
+// any other its save locks), and what the save took from them is weighed
+// against their charges after its writes (TakenBatchRefusal).
 framework::TfrmBase2::UseGuard BatchUseGuard(core::TDM& dm, BatchSource source,
-                                             std::function<QStringList()> alsoLock = {});
+                                             std::function<QStringList()> headerDepots = {});
 
 } // namespace materials

@@ -230,7 +230,16 @@ TEST_F(StockTaking, ALineWhoseBatchIsChargedKeepsItsLineAndItsSheet)
     l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 22),
                { { 1, 2, {}, 2.0, materials::batchId(materials::BatchSource::GoodsCheck, id) } });
     f->FormActivate();
-    unaudit(*f);
+    // Un-audited, the sheet's batch would go: refused.
+    prompter().expectMessage(QStringLiteral("真的要反审"), core::Ok)
+        .expectMessage(QStringLiteral("物料“牛皮(M001)”的盘点盈余已被单据“OUT-1”领料出库，不可反审此单据！"));
+    f->bbReCheckupClick();
+    EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), f->AdoMaster.asString(QStringLiteral("ListNO"))), 1);
+    // A sheet un-audited before that guard held keeps its charged line and itself.
+    conn().exec(QStringLiteral("UPDATE GoodsCheck_Master SET State = 0"));
+    f->AdoMaster.refresh();
+    f->LoadBillDetail();
+    f->FormActivate();
     prompter().expectMessage(materials::kBatchChargedMessage);
     f->runTool(QStringLiteral("bbDel"));
     EXPECT_EQ(f->AdoItem.recordCount(), 1);

@@ -30,7 +30,7 @@ struct TwoWorkstations : ::testing::Test, Outside {
     }
 
     // On another workstation: an issue from depot A of qty of the batch
-    // ginId (its material goodsNO), saved; its ListNO.
+    // ginId (its material goodsNO; 0: spread over the batches), saved; its ListNO.
     QString chargeElsewhere(int goodsNO, qint64 ginId, double qty)
     {
         testsupport::Workstation w(l.mdb, 1);
@@ -43,13 +43,62 @@ struct TwoWorkstations : ::testing::Test, Outside {
         f.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
         f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
         addLine(f, goodsNO, qty, 1.0);
-        f.AdoItem.edit();
-        f.AdoItem.setValue(QStringLiteral("GIN_ID"), ginId);
-        f.AdoItem.post();
+        if (ginId != 0) {
+            f.AdoItem.edit();
+            f.AdoItem.setValue(QStringLiteral("GIN_ID"), ginId);
+            f.AdoItem.post();
+        }
         f.bbSaveClick();
         EXPECT_FALSE(f.editing());
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE GIN_ID = %1").arg(ginId)), 1);
+        if (ginId != 0) {
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE GIN_ID = %1").arg(ginId)), 1);
+        }
         return f.AdoMaster.asString(QStringLiteral("ListNO"));
+    }
+
+    QString issueBillNO(const QString& listNO)
+    {
+        return conn().scalar(QStringLiteral("SELECT BillNO FROM GoodsOut_Master WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } }).toString();
+    }
+
+    // A batch as stored: material, depot and quantity ("" when gone).
+    QString batch(qint64 ginId)
+    {
+        const auto rows = conn().rows(QStringLiteral("SELECT GoodsNO, DepotNO, Qty FROM V_GoodsInAll WHERE GIN_ID = :g"),
+                                      { { QStringLiteral("g"), ginId } });
+        if (rows.empty())
+            return {};
+        const QVariantMap& r = rows.front();
+        return QStringLiteral("%1/%2/%3")
+            .arg(materials::ColumnValue(r, QStringLiteral("GoodsNO")).toInt())
+            .arg(materials::ColumnValue(r, QStringLiteral("DepotNO")).toString().trimmed())
+            .arg(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble());
+    }
+
+    // What holds after every step: each charge is on a batch still there,
+    // of the material and in the depot of the line charged to it; no batch
+    // is charged beyond it and no depot holds less than nothing.
+    void expectCovered()
+    {
+        const QString charges = QStringLiteral(
+            "SELECT c.GIN_ID, i.GoodsNO, m.DepotNO FROM GoodsOutAll_Detail c INNER JOIN GoodsOut_Item i ON i.ListNO = c.ListNO"
+            " AND i.DetailNO2 = c.DetailNO2 INNER JOIN GoodsOut_Master m ON m.ListNO = c.ListNO"
+            " UNION ALL SELECT c.GIN_ID, i.GoodsNO, m.FromDepotNO FROM GoodsOutAll_Detail c INNER JOIN GoodsMove_Item i ON i.ListNO = c.ListNO"
+            " AND i.DetailNO2 = c.DetailNO2 INNER JOIN GoodsMove_Master m ON m.ListNO = c.ListNO"
+            " UNION ALL SELECT c.GIN_ID, i.GoodsNO, m.DepotNO FROM GoodsOutAll_Detail c INNER JOIN GoodsOutTW_Item i ON i.ListNO = c.ListNO"
+            " AND i.DetailNO2 = c.DetailNO2 INNER JOIN GoodsOutTW_Master m ON m.ListNO = c.ListNO");
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (") + charges
+                        + QStringLiteral(") c WHERE NOT EXISTS (SELECT 1 FROM V_GoodsInAll a WHERE a.GIN_ID = c.GIN_ID AND a.GoodsNO = c.GoodsNO"
+                                         " AND a.DepotNO = c.DepotNO)")),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")),
+                  count(QStringLiteral("SELECT COUNT(*) FROM (") + charges + QStringLiteral(") c")));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll a WHERE a.Qty < (SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c"
+                                       " WHERE c.GIN_ID = a.GIN_ID) - 0.001")),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT DepotNO, GoodsNO FROM V_GoodsStockMX GROUP BY DepotNO, GoodsNO"
+                                       " HAVING SUM(Sign * Qty) < -0.001) s")),
+                  0);
     }
 
     // On another workstation: the stock-taking listNO in 修改, changed and saved.
@@ -218,6 +267,252 @@ TEST_F(TwoWorkstations, ABatchChargedMeanwhileStopsTheDeleteOfItsLine)
             }
             EXPECT_EQ(chargesWithoutBatch(), 0);
         }
+    }
+}
+
+// Each incoming kind's saved bill holds a batch of M001 (托外入库: of M003)
+// in depot A; an issue saved on another workstation names it for all but 4
+// of it. The bill in 修改: its line lowered below the charge, its material
+// changed, or its (to-)depot changed to C, is refused in words naming the
+// issue, nothing stored, the edits kept; lowered to the charge, or raised,
+// it saves. Afterwards every charge is covered by a batch of its material in
+// its depot, and no batch or depot is below 0.
+TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
+{
+    l.depot(QStringLiteral("C"));
+    // Enough in depot B for every case's transfer to A.
+    l.receipt(QStringLiteral("R0B"), 1, QStringLiteral("B"), QDate(2024, 3, 1), { { 1, 1000, {}, 2.0 }, { 2, 1000, {}, 3.0 } });
+    enum class Op { LowerBelow, LowerToCharge, Raise, Material, Depot };
+    const struct Case {
+        Op op;
+        const char* name;
+        bool refused;
+    } cases[] = {
+        { Op::LowerBelow, "数量少于已出库", true }, { Op::LowerToCharge, "数量等于已出库", false }, { Op::Raise, "数量增加", false },
+        { Op::Material, "换物料", true },           { Op::Depot, "换仓库", true },
+    };
+    for (const Kind& kind : kinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            const auto f = kind.make();
+            ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), kind.goodsNO));
+            const qint64 gin = materials::batchId(kind.source, f->AdoItem.value(QStringLiteral("ID")).toLongLong());
+            const QString was = batch(gin);
+            const double qty = f->AdoItem.asFloat(QStringLiteral("Qty"));
+            ASSERT_EQ(was, QStringLiteral("%1/A/%2").arg(kind.goodsNO).arg(qty));
+            const double charge = qty - 4;
+            const QString issue = chargeElsewhere(kind.goodsNO, gin, charge);
+            const QString material = kind.goodsNO == 1 ? QStringLiteral("物料“牛皮(M001)”") : QStringLiteral("物料“成品鞋面(M003)”");
+
+            f->bbEditClick();
+            ASSERT_TRUE(f->editing());
+            ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), kind.goodsNO));
+            const auto setLine = [&](const char* field, const QVariant& v) {
+                f->AdoItem.edit();
+                f->AdoItem.setValue(QLatin1String(field), v);
+                f->AdoItem.post();
+            };
+            QString words = material + QStringLiteral("已被单据“") + issueBillNO(issue)
+                            + QStringLiteral("”领料出库，不可修改此条记录的物料或仓库！");
+            switch (c.op) {
+            case Op::LowerBelow:
+                setLine("Qty", charge - 1);
+                words = material + QStringLiteral("已被单据“%1”领料出库%2，数量不能少于%2，不可修改此条记录！").arg(issueBillNO(issue)).arg(charge);
+                break;
+            case Op::LowerToCharge:
+                setLine("Qty", charge);
+                break;
+            case Op::Raise:
+                setLine("Qty", qty + 5);
+                break;
+            case Op::Material:
+                setLine("GoodsNO", kind.goodsNO == 1 ? 2 : 1);
+                break;
+            case Op::Depot:
+                f->AdoMaster.setValue(kind.source == BatchSource::GoodsMove ? QStringLiteral("ToDepotNO") : QStringLiteral("DepotNO"),
+                                      QStringLiteral("C"));
+                break;
+            }
+            if (c.refused) {
+                prompter().expectMessage(words);
+                f->bbSaveClick();
+                EXPECT_TRUE(!prompter().messages().isEmpty() && prompter().messages().back().icon == core::Icon::Warning);
+                EXPECT_TRUE(f->editing());
+                EXPECT_EQ(batch(gin), was);
+                f->bbCancelClick();
+            } else {
+                f->bbSaveClick();
+                EXPECT_FALSE(f->editing());
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            expectCovered();
+            dropIssue(issue);
+        }
+    }
+}
+
+// Depot A holds a receipt of M001 50 (not audited), nothing else of it; the
+// stock test on. At the same moment one workstation corrects the receipt to
+// 10 while another saves an issue of 30 spread over the depot's batches.
+// Several rounds, whichever goes first: one of them is refused (the receipt
+// in words naming the issue, the issue with the 10 left), and the batch and
+// the depot are never below 0.
+TEST_F(TwoWorkstations, AReceiptCorrectedWhileItsBatchIsIssuedNeverLeavesItBelowZero)
+{
+    l.dm().sys.isCheckGStockQty = true;
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        const qint64 line = l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 50, {}, 2.0 } }, 0).first();
+        const qint64 gin = materials::batchId(BatchSource::GoodsIn, line);
+        bool saved[2] = { false, false };
+        QStringList said[2];
+        const QStringList errors = testsupport::RunTogether(l.mdb, 2, [&](testsupport::Workstation& w, int i,
+                                                                          const std::function<void()>& release) {
+            std::unique_ptr<framework::TfrmBase2> f;
+            if (i == 0) {
+                auto r = std::make_unique<materials::TfrmGoodsIN>(w.dm);
+                r->open();
+                if (!r->AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("R9")))
+                    throw std::runtime_error("no R9");
+                r->bbEditClick();
+                r->AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+                r->AdoItem.locate(QStringLiteral("ID"), line);
+                r->AdoItem.edit();
+                r->AdoItem.setValue(QStringLiteral("Qty"), 10.0);
+                r->AdoItem.post();
+                f = std::move(r);
+            } else {
+                auto o = std::make_unique<materials::TfrmGoodsOut>(w.dm);
+                o->open();
+                o->bbAddListClick();
+                o->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-%1").arg(round));
+                o->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+                o->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+                o->AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+                addLine(*o, 1, 30, 2.0);
+                f = std::move(o);
+            }
+            release();
+            f->bbSaveClick();
+            saved[i] = !f->editing();
+            said[i] = w.prompter.texts;
+        });
+        ASSERT_EQ(errors, QStringList({ QString(), QString() }));
+        ASSERT_NE(saved[0], saved[1]);
+        if (saved[0]) {
+            EXPECT_EQ(said[1], QStringList { QStringLiteral("库存不足，只剩余10M，请核对后再出库！") });
+            EXPECT_EQ(batch(gin), QStringLiteral("1/A/10"));
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")), 0);
+        } else {
+            EXPECT_EQ(said[0], QStringList { QStringLiteral("物料“牛皮(M001)”已被单据“CK-%1”领料出库30，数量不能少于30，不可修改此条记录！").arg(round) });
+            EXPECT_EQ(batch(gin), QStringLiteral("1/A/50"));
+            EXPECT_DOUBLE_EQ(l.remainder(gin), 20);
+        }
+        expectCovered();
+    }
+}
+
+// Depot A holds M001 100 (R1 of 03-01); a stock-taking of 03-20 counts 110
+// and is audited: a gain batch of 10. An issue saved on another workstation
+// names that batch for 5, or takes 105 spread over the batches (R1's 100 and
+// 5 of the gain), before 反审 is pressed or while its question is open. The
+// 反审 is refused naming the issue: the sheet stays audited, no charge is
+// left on a missing batch, depot A keeps 5 (or 105). Once the issue is
+// gone, the 反审 goes through.
+TEST_F(TwoWorkstations, AStockTakingWhoseGainIsChargedIsNotUnaudited)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    const struct Case {
+        const char* name;
+        bool named;
+        bool whileAsked;
+        double stockLeft;
+    } cases[] = {
+        { "选取盘盈批次 5", true, false, 105 },
+        { "分摊 105", false, false, 5 },
+        { "反审询问时选取盘盈批次 5", true, true, 105 },
+        { "反审询问时分摊 105", false, true, 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = stockTaking(QDate(2024, 3, 20), { { 1, 110 } });
+        const QString sheetNO = sheet->AdoMaster.asString(QStringLiteral("ListNO"));
+        audit(*sheet);
+        ASSERT_EQ(state(QStringLiteral("GoodsCheck_Master"), sheetNO), 1);
+        const qint64 gain = materials::batchId(BatchSource::GoodsCheck, sheet->AdoItem.value(QStringLiteral("ID")).toLongLong());
+        ASSERT_EQ(batch(gain), QStringLiteral("1/A/10"));
+        QString issue;
+        const auto charge = [&] { issue = chargeElsewhere(1, c.named ? gain : 0, c.named ? 5 : 105); };
+        if (!c.whileAsked)
+            charge();
+        sheet->FormActivate();
+        WhileAsked asking(prompter(), QStringLiteral("真的要反审"), c.whileAsked ? std::function<void()>(charge) : std::function<void()>());
+        l.dm().prompter = &asking;
+        prompter().expectMessage(QStringLiteral("真的要反审"), core::Ok).expectMessage(QStringLiteral("的盘点盈余已被单据"));
+        sheet->bbReCheckupClick();
+        l.dm().prompter = &prompter();
+        ASSERT_FALSE(issue.isEmpty());
+        EXPECT_EQ(prompter().messages().back().text,
+                  QStringLiteral("物料“牛皮(M001)”的盘点盈余已被单据“%1”领料出库，不可反审此单据！").arg(issueBillNO(issue)));
+        EXPECT_EQ(prompter().messages().back().icon, core::Icon::Warning);
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), sheetNO), 1);
+        EXPECT_EQ(batch(gain), QStringLiteral("1/A/10"));
+        EXPECT_EQ(chargesWithoutBatch(), 0);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE DepotNO = 'A' AND GoodsNO = 1")), c.stockLeft);
+        expectCovered();
+
+        dropIssue(issue);
+        unaudit(*sheet);
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), sheetNO), 0);
+        EXPECT_EQ(batch(gain), QString());
+        for (const char* t : { "GoodsCheck_Detail", "GoodsCheck_Item", "GoodsCheck_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// A's window shows the sheet of depot A on 03-20 (m1 counted 95); another
+// workstation moves it to depot B, or to 03-21, or both, and saves. A's
+// audit books what is stored and says which depot and day it booked at.
+TEST_F(TwoWorkstations, TheAuditOfASheetMovedElsewhereNamesItsDepotAndDay)
+{
+    const QDate day(2024, 3, 20);
+    for (const char* d : { "A", "B" })
+        l.receipt(QStringLiteral("R%1").arg(QLatin1String(d)), 1, QLatin1String(d), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    const struct Case {
+        const char* depot;
+        QDate day;
+        QString told;
+    } cases[] = {
+        { "B", day, QStringLiteral("盘点仓库：B仓（本窗口显示 A仓）\n") },
+        { "A", day.addDays(1), QStringLiteral("盘点日期：2024-3-21（本窗口显示 2024-3-20）\n") },
+        { "B", day.addDays(1), QStringLiteral("盘点仓库：B仓（本窗口显示 A仓）\n盘点日期：2024-3-21（本窗口显示 2024-3-20）\n") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        auto a = stockTaking(day, { { 1, 95 } });
+        const QString listNO = a->AdoMaster.asString(QStringLiteral("ListNO"));
+        changeSheetElsewhere(listNO, [&](materials::TfrmGoodsCheck& b) {
+            b.AdoMaster.setValue(QStringLiteral("DepotNO"), QLatin1String(c.depot));
+            b.AdoMaster.setValue(QStringLiteral("Create_Date"), at(c.day));
+        });
+        ASSERT_EQ(a->AdoMaster.asString(QStringLiteral("DepotNO")), QStringLiteral("A"));
+        prompter()
+            .expectMessage(QStringLiteral("真的要审核"), core::Ok)
+            .expectMessage(QStringLiteral("该盘点单已被其他工作站修改，审核按保存的盘点数据记账：\n") + c.told + QStringLiteral("窗口已显示审核后的盘点数据。"),
+                           core::Ok);
+        a->bbCheckupClick();
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
+        EXPECT_EQ(a->AdoMaster.asString(QStringLiteral("DepotNO")), QLatin1String(c.depot));
+        // Booked in the stored depot: 100 there, 5 short.
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT PLQty FROM GoodsCheck_Item WHERE ListNO = '%1'").arg(listNO)), -5);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = '%1' AND GoodsNO = 1")
+                                    .arg(QLatin1String(c.depot))),
+                         95);
+        EXPECT_EQ(prompter().pending(), 0);
+        for (const char* t : { "GoodsCheck_Detail", "GoodsCheck_Item", "GoodsCheck_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     }
 }
 

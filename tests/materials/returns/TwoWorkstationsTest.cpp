@@ -592,3 +592,59 @@ TEST_F(TwoWorkstations, ABillWhoseOfferedNumberWasSavedElsewhereTakesTheNextOne)
         EXPECT_EQ(prompter().pending(), 0);
     }
 }
+
+// isGetGInID on. Depot A holds M001 in batch X (receipt of 03-01) 30 and
+// batch Y (03-05) 100. One new bill of M001 25 spread over the batches and
+// M001 10 naming X, in either order, with the stock test on or off: the
+// named line takes its 10 of X first, the spread line what is left of X
+// (20) and 5 of Y. X ends at 0, Y at 95, each line's charges add up to it.
+TEST_F(TwoWorkstations, ALineNamingABatchTakesItBeforeTheSpreadLinesWhateverTheirOrder)
+{
+    const qint64 x = materials::batchId(materials::BatchSource::GoodsIn,
+                                        l.receipt(QStringLiteral("RX"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 30, {}, 2.0 } })
+                                            .first());
+    const qint64 y = materials::batchId(materials::BatchSource::GoodsIn,
+                                        l.receipt(QStringLiteral("RY"), 1, QStringLiteral("A"), QDate(2024, 3, 5), { { 1, 100, {}, 2.0 } })
+                                            .first());
+    l.dm().sys.isGetGInID = true;
+    // The charges of the bill's line naming ginId (0: the spread line).
+    const auto lineCharges = [&](const OutgoingKind& kind, const QString& bill, qint64 ginId) {
+        QMap<qint64, double> out;
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT c.GIN_ID, c.Qty FROM GoodsOutAll_Detail c INNER JOIN %1 i"
+                                                               " ON i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2"
+                                                               " WHERE c.ListNO = :l AND COALESCE(i.GIN_ID, 0) = :g")
+                                                    .arg(kind.lineTable),
+                                                { { QStringLiteral("l"), bill }, { QStringLiteral("g"), ginId } }))
+            out[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()] += materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
+        return out;
+    };
+    for (const bool stockTest : { false, true }) {
+        l.dm().sys.isCheckGStockQty = stockTest;
+        for (const OutgoingKind& kind : namingKinds()) {
+            for (const bool spreadFirst : { true, false }) {
+                SCOPED_TRACE(std::string(kind.name) + (spreadFirst ? " 先分摊行" : " 先批次行") + (stockTest ? " 库存检查" : ""));
+                clearBills();
+                auto f = newBillOn(kind, l.dm());
+                if (spreadFirst)
+                    addOutLine(*f, 1, 25);
+                addOutLine(*f, 1, 10, x);
+                if (!spreadFirst)
+                    addOutLine(*f, 1, 25);
+                ASSERT_TRUE(saved(*f));
+                const QString bill = listNO(*f);
+                EXPECT_EQ(lineCharges(kind, bill, x), (QMap<qint64, double> { { x, 10 } }));
+                EXPECT_EQ(lineCharges(kind, bill, 0), (QMap<qint64, double> { { x, 20 }, { y, 5 } }));
+                EXPECT_DOUBLE_EQ(l.remainder(x), 0);
+                EXPECT_DOUBLE_EQ(l.remainder(y), 95);
+                expectConsistent();
+                // Saved again, the bill takes the same.
+                f->bbEditClick();
+                f->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("再存"));
+                ASSERT_TRUE(saved(*f));
+                EXPECT_EQ(lineCharges(kind, bill, 0), (QMap<qint64, double> { { x, 20 }, { y, 5 } }));
+                EXPECT_DOUBLE_EQ(l.remainder(x), 0);
+                expectConsistent();
+            }
+        }
+    }
+}
