@@ -464,7 +464,7 @@ TEST(DeskEntry, FileDialogOpensWhereTheLastOneWasLeft)
                 return;
             }
             d->selectFile(first);
-            d->accept();
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
         });
     };
     answer(true);
