@@ -118,6 +118,11 @@ void TfrmBase1::RefreshList()
 void TfrmBase1::FormCreate()
 {
     dm().form.ReportName.clear();
+    // A window that lists its rows while it is created (a tree window
+    // selects its first category) sets its buttons by the user's rights
+    // already then; a right refused is never given back later, so they must
+    // not be judged by rights not read yet. FormShow reads them again.
+    Rights = core::GetModuleRights(dm(), QString::number(Tag()));
 }
 
 void TfrmBase1::FormShow()

@@ -8,6 +8,8 @@
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 
+#include <utility>
+
 namespace framework {
 
 TfrmFBase1::TfrmFBase1(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
@@ -68,10 +70,16 @@ void TfrmFBase1::RefreshQuery()
     // The text runs as it is: parameters are never bound into a query
     // window's SQL, so "23:59:59" in a date literal stays text.
     AdoItem.clearParams();
-    if (!dm().form.QuerySQL.isEmpty())
+    if (!dm().form.QuerySQL.isEmpty()) {
         AdoItem.setSql(dm().form.QuerySQL);
-    if (!dm().form.TopClause.isEmpty())
+        m_columnsOnly = false;
+    }
+    if (std::exchange(m_columnsOnlyNext, false))
+        m_columnsOnly = true;
+    if (!dm().form.TopClause.isEmpty()) {
         AdoItem.setSql(core::TakeTopClause(dm(), AdoItem.sqlText()));
+        m_columnsOnly = true;
+    }
     AdoItem.open();
     afterRun(AdoItem);
 }
@@ -115,7 +123,16 @@ void TfrmFBase1::FormClose()
 
 void TfrmFBase1::AdoItemAfterOpen() {}
 
-void TfrmFBase1::bbRefreshClick() { RefreshQuery(); }
+void TfrmFBase1::bbRefreshClick()
+{
+    // A window opened on its columns alone has listed nothing yet: 刷新
+    // lists what 查询 would, where 查询 is the user's to run.
+    if (m_columnsOnly && toolState(QStringLiteral("bbFind")).enabled && toolState(QStringLiteral("bbFind")).visible) {
+        bbFindClick();
+        return;
+    }
+    RefreshQuery();
+}
 
 void TfrmFBase1::bbPrintClick()
 {

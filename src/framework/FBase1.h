@@ -5,7 +5,10 @@
 // window that opens with columns but no rows sets dm.form.TopClause before
 // its first build (leaving it out of the SQL text): the run then returns no
 // rows and empties TopClause, so the user's first 查询 returns rows; every run writes one log row
-// "查看 [<caption>]模块".
+// "查看 [<caption>]模块". Until a run of the filters has come, 刷新 runs 查询:
+// the columns-only statement is no list of the clerk's to show again. A
+// window that builds such a statement itself (not through TopClause) says so
+// with runsColumnsOnly() before the run.
 //
 // Rights positions: 1 query, 2 save as, 3 print setup, 4 print and preview.
 
@@ -56,6 +59,12 @@ protected:
     void afterRun(const db::Dataset& ds);
     // Report name, rights and preview switch of FormShow.
     void showCommon();
+    // The statement of the next run lists the columns and no rows.
+    void runsColumnsOnly() { m_columnsOnlyNext = true; }
+
+private:
+    bool m_columnsOnly = false;       // the result holds a columns-only run
+    bool m_columnsOnlyNext = false;
 };
 
 } // namespace framework

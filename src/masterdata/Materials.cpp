@@ -126,9 +126,6 @@ void TfrmGoods::UpdateButtons(bool editing)
     for (const char* n : { "bbAdd", "bbEdit", "bbDel", "bbFind", "bbFirst", "bbPrior", "bbNext", "bbLast" })
         setEnabled(QLatin1String(n), !editing);
     TfrmBase1::UpdateButtons(editing);
-    // Materials belong to a sub-category, never to a top-level one.
-    if (topLevelSelected())
-        setEnabled(QStringLiteral("bbAdd"), false);
     // Nothing listed: nothing to change or delete.
     if (!editing && (!AdoItem.active() || AdoItem.isEmpty())) {
         setEnabled(QStringLiteral("bbEdit"), false);
@@ -153,6 +150,12 @@ void TfrmGoods::bbAddClick()
 {
     if (!toolState(QStringLiteral("bbAdd")).enabled)
         return;
+    // Materials belong to a sub-category, never to a top-level one: the
+    // button stays in reach and says so, where a greyed one said nothing.
+    if (topLevelSelected()) {
+        dm().prompt().info(QStringLiteral("物料要建在子类别下，请先在左边选择一个子类别再新增；还没有子类别时，请先在[物料类别]中增加。"));
+        return;
+    }
     showPage(1);
     AdoItem.append();
     core::WriteOperationLog(dm(), caption(), QStringLiteral("新增物料信息"));

@@ -229,16 +229,39 @@ void TfrmGoodsCheck::BitBtn1Click()
         " FROM V_GoodsStockMX a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
         " WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t");
     const QString category = AdoMaster.asString(kCategory).trimmed();
-    if (!category.isEmpty())
-        sql += QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE TypeID IN (SELECT TypeID FROM GoodsType WHERE ")
-               + containsLike(dl, QStringLiteral("TypeName"), category) + QStringLiteral("))");
+    if (!category.isEmpty()) {
+        // A category counts its sub-categories too: materials are kept in
+        // the sub-categories, so the top category a new sheet starts on
+        // would otherwise count nothing.
+        QStringList ids;
+        for (const QVariantMap& r :
+             d.conn().rows(QStringLiteral("SELECT TypeID FROM GoodsType WHERE ") + containsLike(dl, QStringLiteral("TypeName"), category)))
+            for (const QString& id : core::GetTypeAndSubTypeIDs(d, QStringLiteral("TypeID"), ColumnValue(r, QStringLiteral("TypeID")).toString(),
+                                                                QStringLiteral("GoodsType"))
+                                         .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool number = false;
+                id.toLongLong(&number);
+                if (number && !ids.contains(id))
+                    ids << id;
+            }
+        sql += QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE TypeID IN (%1))")
+                   .arg(ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QStringLiteral(", ")));
+    }
     sql += QStringLiteral(" GROUP BY a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.Unit, b.CostPrice"
                           " HAVING ABS(SUM(a.Sign * a.Qty)) > 0.001 OR ABS(SUM(a.Sign * a.Qty * a.Price)) > 0.01"
                           " ORDER BY b.GoodsName");
     const auto rows = d.conn().rows(sql, { { QStringLiteral("d"), depot },
                                            { QStringLiteral("t"), d.conn().bindValue(QDateTime(billDate().addDays(1), QTime(0, 0))) } });
-    if (rows.empty())
+    if (rows.empty()) {
+        // The sheet stays as it was, and the clerk learns why.
+        const QString day = billDate().toString(QStringLiteral("yyyy-MM-dd"));
+        info(category.isEmpty()
+                 ? QStringLiteral("仓库[%1]到%2为止没有库存，没有生成盘点明细。").arg(depot, day)
+                 : QStringLiteral("仓库[%1]到%2为止没有物料类别“%3”的库存，没有生成盘点明细。\n"
+                                  "可以在[物料类别]中另选一个类别，或清空它来盘点全部物料。")
+                       .arg(depot, day, category));
         return;
+    }
     // The new sheet starts again from the book.
     if (isEditing(AdoItem))
         AdoItem.cancel();

@@ -228,6 +228,7 @@ void TfrmGoodsStock::BuildStockQuery()
     if (m_firstBuild) {
         dm.form.QuerySQL += d.limit(0);
         m_firstBuild = false;
+        runsColumnsOnly();
     }
 }
 
@@ -332,8 +333,10 @@ void TfrmGoodsStockKY::BuildAvailableQuery(bool columnsOnly)
                        + QStringLiteral(") i ON g.GoodsNO = i.GoodsNO LEFT OUTER JOIN (") + o
                        + QStringLiteral(") o ON g.GoodsNO = o.GoodsNO WHERE (COALESCE(k.Qty, 0) + COALESCE(i.Qty, 0) - COALESCE(o.Qty, 0) <> 0)")
                        + where + QStringLiteral(" ORDER BY gt.TypeNO, g.GoodsNO_BM");
-    if (columnsOnly)
+    if (columnsOnly) {
         dm.form.QuerySQL += dm.conn().dialect().limit(0);
+        runsColumnsOnly();
+    }
 }
 
 void TfrmGoodsStockKY::bbFindClick()

@@ -71,6 +71,58 @@ TEST_F(QueryBase, EveryRunLogsAViewAndRefreshRerunsTheLastSql)
     EXPECT_EQ(db.dm.form.ReportName, QStringLiteral("数量查询"));
 }
 
+namespace {
+
+// A query window whose 查询 builds its statement from its filter, opening
+// on its columns alone as the line queries do.
+class KindQuery : public TfrmFBase1 {
+public:
+    using TfrmFBase1::TfrmFBase1;
+    QString kind = QStringLiteral("odd");
+    void FormShow() override
+    {
+        dm().form.TopClause = QStringLiteral(" Top 0 ");
+        build();
+        TfrmFBase1::FormShow();
+    }
+    void bbFindClick() override
+    {
+        build();
+        RefreshQuery();
+    }
+
+private:
+    void build() { dm().form.QuerySQL = QStringLiteral("SELECT * FROM QRows WHERE Kind = %1 ORDER BY ID").arg(db::quoted(kind)); }
+};
+
+} // namespace
+
+// A window opened on its columns alone has listed nothing: 刷新 lists what
+// 查询 would; once 查询 ran, 刷新 runs that statement again. Without the
+// right to 查询, 刷新 stays what it was.
+TEST_F(QueryBase, RefreshOfAWindowOpenedOnItsColumnsRunsTheQuery)
+{
+    KindQuery f(db.dm, QStringLiteral("数量查询"), kModule);
+    f.FormCreate();
+    f.FormShow();
+    f.FormActivate();
+    EXPECT_EQ(f.AdoItem.recordCount(), 0);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbRefresh")));
+    EXPECT_EQ(f.AdoItem.recordCount(), 3);
+    f.kind = QStringLiteral("even");
+    f.FormActivate();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbRefresh")));
+    EXPECT_EQ(f.AdoItem.recordCount(), 3) << "the last statement again";
+
+    grant(QStringLiteral("0111"));
+    KindQuery g(db.dm, QStringLiteral("数量查询"), kModule);
+    g.FormCreate();
+    g.FormShow();
+    g.FormActivate();
+    ASSERT_TRUE(g.runTool(QStringLiteral("bbRefresh")));
+    EXPECT_EQ(g.AdoItem.recordCount(), 0);
+}
+
 // A run while another workstation holds the write lock shows its rows at
 // once and loses no log row: one the database cannot take then is kept, with
 // the time of the run, and written with the next. Kept or written at once,

@@ -3,8 +3,10 @@
 // delete guard over the tables that use a material.
 #include "masterdata/MasterFixture.h"
 #include "masterdata/Materials.h"
+#include "masterdata/Parties.h"
 
 using masterdata::TfrmGoods;
+
 
 namespace {
 
@@ -43,8 +45,13 @@ TEST_F(Materials, NewCodesFollowTheCategorysHighestCode)
     addGoods(3, QStringLiteral("A10"), top, QStringLiteral("扣"));
     EXPECT_EQ(f->NextGoodsCode(top), QStringLiteral("A10")) << "A9 is the highest in text order";
 
+    // No materials in a top-level category: 新增 says so and adds nothing.
     f->selectNode({ 0 });
-    EXPECT_FALSE(f->toolState(QStringLiteral("bbAdd")).enabled) << "no materials in a top-level category";
+    EXPECT_TRUE(f->toolState(QStringLiteral("bbAdd")).enabled);
+    prompter.expectMessage(QStringLiteral("物料要建在子类别下，请先在左边选择一个子类别再新增"));
+    f->runTool(QStringLiteral("bbAdd"));
+    EXPECT_EQ(f->AdoItem.state(), db::DatasetState::Browse);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Goods")), 3);
     f->selectNode({ 0, 0 });
     ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
     EXPECT_EQ(f->AdoItem.asString(QStringLiteral("GoodsNO_BM")), QStringLiteral("A10"));
@@ -158,3 +165,18 @@ TEST_F(Materials, DeleteGuardLooksAtEveryTableThatUsesAMaterial)
 }
 
 } // namespace
+
+// The windows that list the rows of their first category while they are
+// created: a user granted every right finds 另存为 and 打印 in reach, as on
+// a window that lists its rows when shown.
+TEST_F(Materials, EveryRightGrantedLeavesSaveAsAndPrintInReach)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO ProvidersType (TypeNO, TypeName) VALUES ('01', '面料')"));
+    const auto check = [](const char* window, const framework::ToolForm& opened) {
+        SCOPED_TRACE(window);
+        for (const char* item : { "bbSaveAs", "bbPrints", "bbPrint", "bbPrintSetup", "bbIsPrintPreview", "bbFind" })
+            EXPECT_TRUE(opened.toolState(QLatin1String(item)).enabled) << item;
+    };
+    check("物料资料", *open<TfrmGoods>(QStringLiteral("111111")));
+    check("供应商资料", *open<masterdata::TfrmProviders>(QStringLiteral("111111")));
+}

@@ -51,10 +51,13 @@ TEST_F(StockTaking, TheLoadTakesAuditedBookStockOfTheDepotUpToTheDayEnd)
 
     auto f = newBill<TfrmGoodsCheck>(day);
     EXPECT_TRUE(f->toolState(QStringLiteral("BitBtn1")).enabled);
-    // A new sheet keeps to the first category; a category no material has loads nothing.
+    // A new sheet keeps to the first category; a category no material has
+    // loads nothing, and says so.
     EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("GoodsType")), QStringLiteral("皮料"));
     f->AdoMaster.setValue(QStringLiteral("GoodsType"), QStringLiteral("鞋%"));
+    prompter().expectMessage(QStringLiteral("仓库[A]到2024-03-20为止没有物料类别“鞋%”的库存，没有生成盘点明细。"));
     f->BitBtn1Click();
+    EXPECT_EQ(prompter().pending(), 0);
     EXPECT_EQ(f->AdoItem.recordCount(), 0);
     f->AdoMaster.setValue(QStringLiteral("GoodsType"), QStringLiteral("皮"));
     f->BitBtn1Click();
@@ -81,12 +84,36 @@ TEST_F(StockTaking, TheLoadTakesAuditedBookStockOfTheDepotUpToTheDayEnd)
     EXPECT_FALSE(f->toolState(QStringLiteral("BitBtn1")).enabled);
     EXPECT_EQ(f->AdoMaster.asDateTime(QStringLiteral("Create_Date")), QDateTime(day, QTime(23, 59, 59)));
 
-    // Nothing in the book of depot B at the day: the sheet stays as it was.
+    // Nothing in the book of depot B at the day: the sheet stays as it was, and says so.
     auto g = newBill<TfrmGoodsCheck>(day, QStringLiteral("B"));
     countLine(*g, 1, 3.0);
+    prompter().expectMessage(QStringLiteral("仓库[B]到2024-03-20为止没有物料类别“皮料”的库存"));
     g->BitBtn1Click();
+    EXPECT_EQ(prompter().pending(), 0);
     ASSERT_EQ(g->AdoItem.recordCount(), 1);
     EXPECT_DOUBLE_EQ(g->AdoItem.asFloat(QStringLiteral("FactQty")), 3);
+}
+
+// The sheet starts on the first category, a top category whose materials
+// are kept in its sub-categories: the load counts them.
+TEST_F(StockTaking, TheTopCategoryASheetStartsOnCountsItsSubCategories)
+{
+    conn().exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) VALUES ('00', '原材料', 0)"));
+    conn().exec(QStringLiteral("UPDATE GoodsType SET ParentID = (SELECT TypeID FROM GoodsType WHERE TypeNO = '00') WHERE TypeNO = '01'"));
+    conn().exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) VALUES ('02', '辅料', 0)"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
+
+    auto f = newBill<TfrmGoodsCheck>(QDate(2024, 3, 20));
+    ASSERT_EQ(f->AdoMaster.asString(QStringLiteral("GoodsType")), QStringLiteral("原材料"));
+    f->BitBtn1Click();
+    ASSERT_EQ(f->AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("OriginalQty")), 10);
+
+    f->AdoMaster.setValue(QStringLiteral("GoodsType"), QStringLiteral("辅料"));
+    prompter().expectMessage(QStringLiteral("没有物料类别“辅料”的库存"));
+    f->BitBtn1Click();
+    EXPECT_EQ(prompter().pending(), 0);
+    EXPECT_EQ(f->AdoItem.recordCount(), 1) << "the sheet stays as it was";
 }
 
 TEST_F(StockTaking, EarlierOpenDocumentsOfItsMaterialsHoldTheAudit)

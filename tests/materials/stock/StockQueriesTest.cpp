@@ -1,6 +1,7 @@
 // The stock query windows and pickers as a user runs them.
 
 #include "fixtures/StockLedger.h"
+#include "fixtures/TestBillForm.h"
 
 #include "materials/GoodsReports.h"
 #include "materials/GoodsStock.h"
@@ -413,4 +414,42 @@ TEST(StockReports, MovementPages)
     framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), QStringLiteral("B"));
     mx.bbFindClick();
     EXPECT_EQ(mx.AdoItem4.recordCount(), 1);
+}
+
+namespace {
+
+// The window opened as the view opens it; 刷新 before any 查询, then 查询
+// on a material code no row has and 刷新 again.
+template <class Window>
+QList<int> refreshedCounts(Ledger& l, int module)
+{
+    testsupport::grantModuleRights(l.conn(), l.dm().CurrentUserId, module, QStringLiteral("1111"));
+    Window w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    w.FormActivate();
+    QList<int> counts { w.AdoItem.recordCount() };
+    w.bbRefreshClick();
+    counts << w.AdoItem.recordCount();
+    framework::setFilterValue(w.filters, QStringLiteral("GoodsNO_BM"), QStringLiteral("ZZZ"));
+    w.bbFindClick();
+    framework::setFilterValue(w.filters, QStringLiteral("GoodsNO_BM"), QString());
+    w.FormActivate();
+    w.bbRefreshClick();
+    counts << w.AdoItem.recordCount();
+    return counts;
+}
+
+} // namespace
+
+// The stock windows open on their columns alone: 刷新 then lists the stock
+// as 查询 does; once 查询 has run, 刷新 runs its statement again.
+TEST(GoodsStockQuery, RefreshOfAWindowOpenedEmptyListsAsQueryDoes)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 4, {}, 2.0 } });
+    EXPECT_EQ(refreshedCounts<materials::TfrmGoodsStock>(l, 341), (QList<int> { 0, 1, 0 })) << "物料库存查询";
+    EXPECT_EQ(refreshedCounts<materials::TfrmGoodsStockKY>(l, 924), (QList<int> { 0, 1, 0 })) << "可用库存查询";
 }
