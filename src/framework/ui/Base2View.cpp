@@ -11,6 +11,7 @@
 #include "framework/ui/ListViews.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
 #include <QCheckBox>
@@ -92,40 +93,15 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     splitter->addWidget(m_list);
     splitter->addWidget(panel2);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ 145, 800 });
-    // The bill list widens to show its columns whole when the window opens
-    // on rows (a bill number cut at the pane's edge reads as another), up
-    // to a third of the window and never into the width the lines' columns
-    // need. Only then: after a save (also the first bill's) or a refresh
-    // the panes stay where the clerk saw them, as the user left them.
-    connect(
-        m_list->model(), &QAbstractItemModel::modelReset, splitter,
-        [this, splitter] {
-            QList<int> sizes = splitter->sizes();
-            if (m_listWidened || sizes.size() != 2)
-                return;
-            m_listWidened = true;
-            if (m_list->model()->rowCount() == 0)
-                return;
-            const auto shownWidth = [](const DBGrid* grid) {
-                const QTableView* v = grid->view();
-                int w = v->verticalHeader()->width() + 2 * v->frameWidth() + 4;
-                for (int c = 0; c < grid->model()->columnCount(); ++c)
-                    if (!v->isColumnHidden(c))
-                        w += v->columnWidth(c);
-                return w;
-            };
-            const int need = shownWidth(m_list);
-            const int linesNeed = shownWidth(m_lines) + m_lines->view()->verticalScrollBar()->sizeHint().width();
-            const int spare = std::max(0, sizes[1] - linesNeed);
-            const int want = std::min({ need, std::max(sizes[0], (sizes[0] + sizes[1]) / 3), sizes[0] + spare });
-            if (sizes[0] < want) {
-                sizes[1] -= want - sizes[0];
-                sizes[0] = want;
-                splitter->setSizes(sizes);
-            }
-        },
-        Qt::QueuedConnection);
+    splitter->setSizes({ kListPaneWidth, 800 });
+    m_splitter = splitter;
+    // The list pane takes the width of its columns as the window opens,
+    // never the width the lines need (see fitListPane).
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { m_paneMovedByUser = true; });
+    connect(m_list->model(), &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_paneSettled)
+            queueListPaneFit();
+    });
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -157,6 +133,10 @@ Base2View::Base2View(TfrmBase2* form, QWidget* parent) : QWidget(parent), m_form
     connect(m_form, &TfrmBase2::buttonsChanged, this, &Base2View::refreshTools);
     connect(m_form, &TfrmBase2::statusChanged, this, &Base2View::refreshStatus);
     connect(m_form, &TfrmBase2::linesReloaded, this, &Base2View::applyLineLayout);
+    // Lines that come to need more width (size columns shown, a bill of
+    // more columns) take it back from the list.
+    connect(m_form, &TfrmBase2::linesReloaded, this, &Base2View::queueListPaneFit);
+    connect(m_form, &TfrmBase2::lineColumnsChanged, this, &Base2View::queueListPaneFit);
     connect(m_form, &TfrmBase2::lineColumnsChanged, this, &Base2View::applyLineColumns);
     connect(m_form, &TfrmBase2::focusLines, this, [this] {
         commitHeader();
@@ -275,6 +255,60 @@ void Base2View::syncPage()
     m_syncingPage = false;
 }
 
+void Base2View::queueListPaneFit()
+{
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QMetaObject::invokeMethod(this, &Base2View::fitListPane, Qt::QueuedConnection);
+}
+
+void Base2View::fitListPane()
+{
+    m_fitQueued = false;
+    // A pane the clerk sized stays as it is.
+    if (m_paneMovedByUser || !isVisible())
+        return;
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] + sizes[1] <= 0)
+        return;
+    const auto shownWidth = [](const DBGrid* grid) {
+        const QTableView* v = grid->view();
+        int w = v->verticalHeader()->width() + 2 * v->frameWidth() + 4;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!v->isColumnHidden(c))
+                w += v->columnWidth(c);
+        return w;
+    };
+    // The list shows its columns whole (a bill number or date cut at the
+    // pane's edge reads as another) as far as the lines keep the width
+    // their columns need; never narrower than designed. The same whether
+    // the window opens on bills or on none.
+    const int total = sizes[0] + sizes[1];
+    // Room for a scroll bar in both: the list may come to more bills than it shows.
+    const int listNeed = shownWidth(m_list) + m_list->view()->verticalScrollBar()->sizeHint().width();
+    const int linesNeed = shownWidth(m_lines) + m_lines->view()->verticalScrollBar()->sizeHint().width();
+    int want = std::max(kListPaneWidth, std::min(listNeed, total - linesNeed));
+    // Once the bills and their lines are shown, a save, a refresh or the
+    // next bill leave the panes where the clerk saw them, but for lines
+    // that need more than they have; only the window changing size fits
+    // them anew.
+    if (m_paneSettled && !m_resized)
+        want = std::min(want, sizes[0]);
+    m_resized = false;
+    if (want != sizes[0])
+        m_splitter->setSizes({ want, total - want });
+    if (m_form->AdoMaster.active() && m_form->AdoItem.active())
+        m_paneSettled = true;
+}
+
+void Base2View::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    m_resized = true;
+    queueListPaneFit();
+}
+
 QWidget* Base2View::headerPanel() const
 {
     return m_header;
@@ -321,6 +355,13 @@ bool Base2View::trigger(const QString& itemName)
     m_lines->dropUntouchedRow();
     const bool ran = m_form->runTool(itemName);
     refreshTools();
+    // A save that did not go through leaves the bill to be mended: the keys
+    // typed next belong to the cell the lines show as current, however the
+    // save was started. The refusal's box took the focus from whatever held
+    // it (a cell editor it closed, a toolbar button that was clicked), and
+    // the window would hand the keys to its first field, the bill number.
+    if (itemName == QLatin1String("bbSave") && m_form->editing())
+        m_lines->takeKeys();
     return ran;
 }
 
@@ -622,10 +663,18 @@ void Base2View::closeEvent(QCloseEvent* e)
         return;
     }
     commitHeader();
+    // The keys were in the lines (a cell being typed, which the closing
+    // question's box ends) or nowhere in particular.
+    const QWidget* typing = QApplication::focusWidget();
+    const bool inLines = !typing || !isAncestorOf(typing) || m_lines->isAncestorOf(typing);
     bool closed = false;
     guarded([&] { closed = m_form->closeWindow(); });
     if (!closed) {
         refreshTools();
+        // Still open: a save the closing question started was refused, or
+        // the clerk chose to go on; the keys go back to the current cell.
+        if (m_form->editing() && inLines)
+            m_lines->takeKeys();
         e->ignore();
         return;
     }

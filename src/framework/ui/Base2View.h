@@ -66,6 +66,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 
@@ -88,6 +89,8 @@ private:
     void beginHeaderEdit();
     void syncPage();
     bool guarded(const std::function<void()>& step);
+    void queueListPaneFit();
+    void fitListPane();
 
     TfrmBase2* m_form;
     QToolBar* m_toolBar = nullptr;
@@ -103,7 +106,12 @@ private:
     QProgressBar* m_progress = nullptr;
     std::unique_ptr<class DatasetChangeObserver> m_masterObserver;
     bool m_shown = false;
-    bool m_listWidened = false;   // the bill list took the width of its first rows
+    QSplitter* m_splitter = nullptr;
+    static constexpr int kListPaneWidth = 145;   // the bill list as designed
+    bool m_paneSettled = false;      // the list pane took its opening width
+    bool m_paneMovedByUser = false;
+    bool m_fitQueued = false;
+    bool m_resized = false;          // the window changed size since the last fit
     bool m_activatePending = false;
     bool m_closed = false;
     bool m_syncingPage = false;

@@ -188,13 +188,7 @@ private:
     // refused cell: the grid takes the focus back from the closed editor
     // (the window, given back by the message box, would otherwise hand it
     // to its first field, the header's bill number).
-    void keepKeysOnCell()
-    {
-        QTableView* view = m_grid->view();
-        view->setFocus(Qt::OtherFocusReason);
-        if (QWidget* window = view->window(); window && !window->isActiveWindow())
-            window->activateWindow();
-    }
+    void keepKeysOnCell() { m_grid->takeKeys(); }
 
     DBGrid* m_grid;
     bool m_committing = false;
@@ -372,6 +366,13 @@ bool DBGrid::canAppend(bool pastTypedRow) const
     // grid whose window says when rows may be added (a bill's lines); a new
     // row nobody typed into stays the last one.
     return pastTypedRow && m_appendAllowed && ds->modified();
+}
+
+void DBGrid::takeKeys()
+{
+    m_view->setFocus(Qt::OtherFocusReason);
+    if (QWidget* window = m_view->window(); window && !window->isActiveWindow())
+        window->activateWindow();
 }
 
 void DBGrid::dropUntouchedRow()

@@ -138,6 +138,9 @@ public:
     // The first shown column (in display order) the user may type into; the
     // first shown column when none may be; -1 without shown columns.
     int firstEditableColumn() const;
+    // The keys the clerk types next go to the current cell: the grid takes
+    // the focus, and its window the activation a message box handed back.
+    void takeKeys();
 
 Q_SIGNALS:
     void sortChanged(const QString& sortText);

@@ -330,3 +330,175 @@ TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
         d.click(QStringLiteral("取消"));
     }
 }
+
+// 销售订单管理: a save refused (客户名称 left empty) while a size is being
+// typed, started by a click on 保存, by Ctrl+S or by the closing question;
+// after the box is answered the keys typed on go into the size cells (35,
+// 36), never into the header's 订单号, and the order is saved under its
+// own number.
+TEST(ClerkKeys, KeysTypedAfterARefusedSaveGoOnInTheCell)
+{
+    enum class Start { Click, Shortcut, Closing };
+    const struct {
+        const char* name;
+        Start start;
+    } starts[] = { { "click", Start::Click }, { "shortcut", Start::Shortcut }, { "closing", Start::Closing } };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.name);
+        qtwalk::Desktop d(kSizes);
+        seedSales(d);
+        d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
+                                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
+        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+        d.click(QStringLiteral("新建"));
+        auto* number = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("订单号")));
+        ASSERT_NE(number, nullptr);
+        const QString billNO = number->text();
+        d.tick(QStringLiteral("尺码"), true);
+        d.choose(QStringLiteral("尺码类型"), QStringLiteral("女鞋"));
+        framework::DBGrid* g = d.addPickedLine(0, QStringLiteral("A100"));
+        d.typeCell(g, 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+        d.clickCell(g, 0, QStringLiteral("Size01"));
+        g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QStringLiteral("1"));
+
+        d.step(QStringLiteral("保存 with 客户名称 empty (%1), answer the box").arg(QLatin1String(s.name)));
+        if (s.start == Start::Closing)
+            d.expect(QStringLiteral("是否保存对单据"), QStringLiteral("Yes"));
+        d.expect(QStringLiteral("[客户名称]不能为空"));
+        if (s.start == Start::Click) {
+            d.click(QStringLiteral("保存"));
+        } else if (s.start == Start::Shortcut) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+        } else {
+            EXPECT_FALSE(d.close()) << d.where().toStdString();
+        }
+        d.expectNothingPending();
+        d.screenshot(QStringLiteral("refused-save-%1").arg(QLatin1String(s.name)));
+        d.step(QStringLiteral("go on typing 5 Tab 7 Tab"));
+        const QString went = typeAtFocus(d, QStringLiteral("5\t7\t"));
+        EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size01")), QStringLiteral("5")) << went.toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size02")), QStringLiteral("7")) << went.toStdString();
+        EXPECT_EQ(number->text(), billNO) << went.toStdString();
+        d.screenshot(QStringLiteral("refused-save-%1-went-on").arg(QLatin1String(s.name)));
+
+        d.step(QStringLiteral("name the customer, 保存"));
+        d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+        d.click(QStringLiteral("保存"));
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE BillNO = '%1'").arg(billNO)), 1) << d.where().toStdString();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size01 = 5 AND Size02 = 7")), 1) << d.where().toStdString();
+    }
+}
+
+namespace {
+
+// The column of the line a clerk types into: the window's quantity when
+// it can be typed, else the first number, else the first text (shown,
+// editable, not filled by a picker only).
+QString typedColumn(framework::DBGrid* g, int row, const QString& qtyField)
+{
+    // A column the lines are sorted by moves the line away as it is typed.
+    QStringList sortedBy;
+    for (const QString& part : g->dataset()->sort().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sortedBy << part.trimmed().section(QLatin1Char(' '), 0, 0);
+    const auto typed = [g, row, &sortedBy](int c) {
+        const db::FieldDef* f = g->model()->fieldDef(c);
+        return f && !g->view()->isColumnHidden(c) && !g->typingBlocked(f->name)
+               && !sortedBy.contains(f->name, Qt::CaseInsensitive)
+               && (g->model()->flags(g->model()->index(row, c)) & Qt::ItemIsEditable);
+    };
+    const int qty = g->model()->columnOf(qtyField);
+    if (!qtyField.isEmpty() && qty >= 0 && typed(qty))
+        return qtyField;
+    const QHeaderView* header = g->view()->horizontalHeader();
+    for (const bool number : { true, false })
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int c = header->logicalIndex(visual);
+            const db::FieldDef* f = g->model()->fieldDef(c);
+            if (!typed(c))
+                continue;
+            const bool isNumber = f->type == db::FieldType::Float || f->type == db::FieldType::Integer;
+            if (isNumber == number && (number || f->type == db::FieldType::String))
+                return f->name;
+        }
+    return {};
+}
+
+} // namespace
+
+// Every bill window whose new line takes typing (工艺指导书, 投产库存调整 and
+// 托外入库管理 fill theirs from pickers only): a new bill with one line that names nothing, a number
+// being typed into the line, 保存 clicked with the mouse and refused, the
+// box answered: the keys typed on go into that cell, and Tab moves on in
+// the lines, never into the header.
+TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
+{
+    const struct {
+        const char* menu;
+        const char* item;
+        int softType;
+        bool lal;
+    } bills[] = {
+        { "产品管理(&P)", "产品BOM表", 0, false },        { "产品管理(&P)", "材料BOM表", 0, false },
+        { "产品管理(&P)", "报价单", 0, false },
+        { "销售管理(&S)", "销售订单管理", 0, false },     { "销售管理(&S)", "销售订单管理", 0, true },
+        { "销售管理(&S)", "订单扣库存", 0, false },       { "销售管理(&S)", "销售发货管理", 0, false },
+        { "销售管理(&S)", "销售发货管理", 1, false },     { "销售管理(&S)", "销售出库单", 0, false },
+        { "生产管理(&P)", "生产指令单", 0, false },
+        { "生产管理(&P)", "产量录入", 0, false },         { "生产管理(&P)", "车间生产计划", 0, false },
+        { "生产管理(&P)", "车间完工入库", 0, false },     { "生产管理(&P)", "半成品再产指令", 0, false },
+        { "生产管理(&P)", "产品入库单", 0, false },       { "生产管理(&P)", "生产计划单", 0, false },
+        { "采购管理(&S)", "物料需求分析", 0, false },     { "采购管理(&S)", "采购订单管理", 0, false },
+        { "采购管理(&S)", "领料计划单", 0, false },       { "采购管理(&S)", "产品采购计划单", 0, false },
+        { "采购管理(&S)", "产品采购入库单", 0, false },   { "物料管理(&M)", "物料入库管理", 0, false },
+        { "物料管理(&M)", "厂商退货管理", 0, false },     { "物料管理(&M)", "领料出库管理", 0, false },
+        { "物料管理(&M)", "车间退料管理", 0, false },     { "物料管理(&M)", "物料销售管理", 0, false },
+        { "物料管理(&M)", "材料外加工", 0, false },       { "物料管理(&M)", "托外出库管理", 0, false },     { "物料管理(&M)", "物料调拨管理", 0, false },
+        { "物料管理(&M)", "物料盘点管理", 0, false },
+    };
+    for (const auto& b : bills) {
+        SCOPED_TRACE(b.item + std::to_string(b.softType) + (b.lal ? " LaL" : ""));
+        qtwalk::Desktop d;
+        seedSales(d);
+        d.dm().sys.iSoftType = b.softType;
+        d.dm().sys.isLaL = b.lal;
+        [&d, &b] {
+            d.open(QString::fromUtf8(b.menu), QString::fromUtf8(b.item));
+            d.click(QStringLiteral("新建"));
+            d.click(QStringLiteral("增行"));
+            framework::DBGrid* g = d.lines();
+            ASSERT_GT(g->model()->rowCount(), 0) << d.where().toStdString();
+            const int row = g->view()->currentIndex().row() >= 0 ? g->view()->currentIndex().row() : g->model()->rowCount() - 1;
+            const QString field = typedColumn(g, row, d.dm().form.QtyField);
+            ASSERT_FALSE(field.isEmpty()) << d.where().toStdString() << ": nothing to type in the lines";
+            auto* header = d.window()->widget()->findChild<QWidget*>(QStringLiteral("Panel1"));
+            ASSERT_NE(header, nullptr);
+            QStringList headerTexts;
+            for (QLineEdit* e : header->findChildren<QLineEdit*>())
+                headerTexts << e->text();
+            d.clickCell(g, row, field);
+            g->view()->setFocus();   // where the click puts the keyboard
+            typeAtFocus(d, QStringLiteral("1"));
+
+            d.step(QStringLiteral("click 保存 on a line that names nothing, answer the box"));
+            d.expect(QString());   // whichever refusal the window makes first
+            d.click(QStringLiteral("保存"));
+            d.expectNothingPending();
+            ASSERT_TRUE(d.enabled(QStringLiteral("保存"))) << d.where().toStdString() << ": the save was not refused";
+            d.step(QStringLiteral("go on typing 5 Tab into %1").arg(field));
+            const QString went = typeAtFocus(d, QStringLiteral("5\t"));
+            EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
+            EXPECT_EQ(d.cell(g, row, field).toDouble(), 5.0) << field.toStdString() << ": " << went.toStdString();
+            QStringList after;
+            for (QLineEdit* e : header->findChildren<QLineEdit*>())
+                after << e->text();
+            EXPECT_EQ(after, headerTexts) << went.toStdString();
+        }();
+        // Whatever the bill holds, the window goes without a question.
+        if (d.window() && d.enabled(QStringLiteral("取消")))
+            d.click(QStringLiteral("取消"));
+        d.close();
+    }
+}

@@ -217,3 +217,108 @@ TEST(Columns, StoredWidthsComeBackWhenTheReceiptsOpenAgain)
     EXPECT_TRUE(moved.isEmpty()) << moved.toStdString() << " " << d.where().toStdString();
     d.screenshot(QStringLiteral("receipts-stored-widths-opened-again"));
 }
+
+namespace {
+
+// The widths the grid's shown columns take together, and what its viewport shows of them.
+int columnsWidth(framework::DBGrid* g)
+{
+    int w = 0;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (!g->view()->isColumnHidden(c))
+            w += g->view()->columnWidth(c);
+    return w;
+}
+
+struct PaneCase {
+    const char* menu;
+    const char* item;
+    const char* shot;
+    std::function<void(qtwalk::Desktop&)> store;   // the bills the window opens on; none: opened empty
+};
+
+void storeBills(qtwalk::Desktop& d, const QString& master, const QString& item, const QString& number, const QString& more,
+                const QString& values)
+{
+    db::Connection& c = d.db().conn();
+    const QString now = d.db().clock.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (int i = 1; i <= 3; ++i)
+        c.exec(QStringLiteral("INSERT INTO %1 (ListNO, BillNO, State, Create_Date%2) VALUES ('L%3', '%4-%5', 0, '%6'%7)")
+                   .arg(master, more)
+                   .arg(i)
+                   .arg(number)
+                   .arg(i, 3, 10, QLatin1Char('0'))
+                   .arg(now, values));
+    if (!item.isEmpty())
+        for (int i = 1; i <= 3; ++i)
+            c.exec(QStringLiteral("INSERT INTO %1 (ListNO, Qty) VALUES ('L%2', 10)").arg(item).arg(i));
+}
+
+} // namespace
+
+// A bill window opened on stored bills or on none: the bill list shows its
+// columns whole as far as the lines keep the width theirs need, and never
+// takes that width; the bill numbers and dates read whole.
+TEST(Columns, TheBillListFitsItsColumnsAndLeavesTheLinesTheirWidth)
+{
+    const QList<PaneCase> cases = {
+        { "销售管理(&S)", "销售订单管理", "order-three-bills",
+          [](qtwalk::Desktop& d) {
+              storeBills(d, QStringLiteral("Order_Master"), QStringLiteral("Order_Item"), QStringLiteral("D261216"),
+                         QStringLiteral(", CustomerNO, Customer, Place"), QStringLiteral(", 1, '华南鞋业', '华南鞋业'"));
+          } },
+        { "销售管理(&S)", "销售订单管理", "order-empty", {} },
+        { "物料管理(&M)", "领料出库管理", "issue-three-bills",
+          [](qtwalk::Desktop& d) {
+              storeBills(d, QStringLiteral("GoodsOut_Master"), QStringLiteral("GoodsOut_Item"), QStringLiteral("LL261216"),
+                         QStringLiteral(", BillType, DepotNO, DeptName"), QStringLiteral(", 4, 'C1', '针车车间'"));
+          } },
+        { "物料管理(&M)", "领料出库管理", "issue-empty", {} },
+        { "生产管理(&P)", "产品入库单", "product-in-three-bills",
+          [](qtwalk::Desktop& d) {
+              storeBills(d, QStringLiteral("ProductWGIn_Master"), QStringLiteral("ProductWGIn_Item"), QStringLiteral("R261216"),
+                         QStringLiteral(", BillType"), QStringLiteral(", 'A'"));
+          } },
+    };
+    for (const PaneCase& w : cases) {
+        SCOPED_TRACE(w.shot);
+        qtwalk::Desktop d(kSizes);
+        seed(d, 10, 20);
+        d.db().conn().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('C1', '材料仓', '材料仓库')"));
+        if (w.store)
+            w.store(d);
+        d.open(QString::fromUtf8(w.menu), QString::fromUtf8(w.item));
+        QApplication::processEvents();
+        d.screenshot(QStringLiteral("list-pane-%1").arg(QLatin1String(w.shot)));
+        auto* splitter = d.window()->widget()->findChild<QSplitter*>(QStringLiteral("Splitter1"));
+        ASSERT_NE(splitter, nullptr);
+        framework::DBGrid* list = d.grid(QStringLiteral("DBGrid2"));
+        framework::DBGrid* lines = d.lines();
+        ASSERT_TRUE(list && lines);
+        const int listShows = list->view()->viewport()->width();
+        const int linesShow = lines->view()->viewport()->width();
+        const QString panes = QStringLiteral("list pane %1 of %2 px: its columns %3 px in %4; lines' columns %5 px in %6")
+                                  .arg(splitter->sizes().value(0))
+                                  .arg(splitter->sizes().value(0) + splitter->sizes().value(1))
+                                  .arg(columnsWidth(list))
+                                  .arg(listShows)
+                                  .arg(columnsWidth(lines))
+                                  .arg(linesShow);
+        // The lines get the width their columns need before the list does.
+        EXPECT_TRUE(columnsWidth(lines) <= linesShow || splitter->sizes().value(0) <= 145) << panes.toStdString();
+        // The list shows its columns whole unless the lines need that width:
+        // a list cut short leaves the lines no more than room for a scroll bar.
+        EXPECT_TRUE(columnsWidth(list) <= listShows || linesShow - columnsWidth(lines) <= 40) << panes.toStdString();
+        EXPECT_EQ(list->view()->horizontalScrollBar()->maximum() > 0, columnsWidth(list) > listShows) << panes.toStdString();
+        // Each shown bill's number and date read whole in their columns.
+        const QFontMetrics fm = list->view()->fontMetrics();
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            for (const char* field : { "BillNO", "Create_Date" }) {
+                const int c = list->model()->columnOf(QLatin1String(field));
+                if (c < 0 || list->view()->isColumnHidden(c))
+                    continue;
+                const QString text = list->model()->index(row, c).data(Qt::DisplayRole).toString();
+                EXPECT_LE(fm.horizontalAdvance(text) + 6, list->view()->columnWidth(c)) << field << " \"" << text.toStdString() << '"';
+            }
+    }
+}

@@ -196,3 +196,65 @@ TEST(FirstWeek, StockMovementsNumberTheCustomerAsItsFileDoes)
     EXPECT_EQ(d.cell(deliveries, 0, QStringLiteral("CustomerNO")), QStringLiteral("0001"));
     d.screenshot(QStringLiteral("stock-movements-out"));
 }
+
+// Buttons the administrator meets greyed or silent: 物料资料's 另存为 and
+// 打印 are in reach, and its 新增 on a top category says where materials
+// go; 物料盘点管理's 生成盘点单 on the top category a new sheet starts on
+// counts the materials of its sub-categories, and says so when there are
+// none; 物料库存查询's 刷新 on the window opened empty lists the stock.
+TEST(FirstWeek, GreyedButtonsAndSilentCommandsOfTheMaterials)
+{
+    qtwalk::Desktop d;
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) VALUES ('01', '原材料', 0)"));
+    c.exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) SELECT '0101', '皮料', TypeID FROM GoodsType WHERE TypeNO = '01'"));
+    c.exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) VALUES ('02', '辅料', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID, Unit, CostPrice, Recoll, State) "
+                          "SELECT 1, 'M001', '牛皮', TypeID, '米', 2, 'NP', 0 FROM GoodsType WHERE TypeNO = '0101'"));
+    c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('C1', '材料仓', '材料仓库')"));
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, State, DepotNO, Create_Date) VALUES ('R1', 'RK1', 1, 'C1', :d)"),
+           { { QStringLiteral("d"), d.db().clock.now().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } });
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, Qty, Price) VALUES ('R1', 1, 100, 2)"));
+
+    d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("物料资料"));
+    for (const char* item : { "bbSaveAs", "bbPrints", "bbPrint" })
+        EXPECT_TRUE(d.enabled(QLatin1String(item))) << item;
+    d.clickNode(QStringLiteral("原材料"));
+    d.step(QStringLiteral("新增 on the top category"));
+    d.expect(QStringLiteral("物料要建在子类别下"));
+    d.click(QStringLiteral("新增"));
+    d.expectNothingPending();
+    d.screenshot(QStringLiteral("materials-top-category"));
+    EXPECT_TRUE(d.enabled(QStringLiteral("新增")));
+    EXPECT_FALSE(d.enabled(QStringLiteral("保存"))) << "nothing added";
+    d.close();
+
+    d.open(QStringLiteral("物料管理(&M)"), QStringLiteral("物料盘点管理"));
+    d.click(QStringLiteral("新建"));
+    auto* category = qobject_cast<QComboBox*>(d.editor(QStringLiteral("物料类别")));
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->currentText(), QStringLiteral("原材料"));
+    d.click(QStringLiteral("生成盘点单"));
+    framework::DBGrid* g = d.lines();
+    ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("GoodsName")), QStringLiteral("牛皮"));
+    d.screenshot(QStringLiteral("stock-taking-top-category"));
+    d.click(QStringLiteral("取消"));
+    d.click(QStringLiteral("新建"));
+    d.choose(QStringLiteral("物料类别"), QStringLiteral("辅料"));
+    d.step(QStringLiteral("生成盘点单 on a category without stock"));
+    d.expect(QStringLiteral("没有物料类别“辅料”的库存"));
+    d.click(QStringLiteral("生成盘点单"));
+    d.expectNothingPending();
+    EXPECT_EQ(d.lines()->model()->rowCount(), 0);
+    d.click(QStringLiteral("取消"));
+    d.close();
+
+    d.open(QStringLiteral("报表(&R)"), QStringLiteral("物料库存查询"));
+    framework::DBGrid* stock = d.lines();
+    EXPECT_EQ(stock->model()->rowCount(), 0);
+    d.click(QStringLiteral("刷新"));
+    ASSERT_EQ(stock->model()->rowCount(), 1) << d.where().toStdString();
+    EXPECT_EQ(d.cell(stock, 0, QStringLiteral("GoodsName")), QStringLiteral("牛皮"));
+    d.screenshot(QStringLiteral("stock-query-refreshed"));
+}
