@@ -69,7 +69,7 @@ QString parenthesised(const QString& item)
 // its group above its column, on two lines.
 QString columnTitle(const QString& caption)
 {
-    QString t = caption.trimmed();
+    QString t = caption;
     t.replace(QLatin1Char('|'), QLatin1Char('\n'));
     return t;
 }
@@ -322,7 +322,7 @@ public:
         QString formula = formulaText.trimmed();
         const DisplayFormat format = columnFormat(kind, formula, field);
         const Font sums = fontOf(sp.SumFontName, sp.SumFontSize);
-        double widest = std::max(textWidth(columnTitle(caption), fontOf(sp.NameFontName, sp.NameFontSize)),
+        double widest = std::max(textWidth(columnTitle(caption.trimmed()), fontOf(sp.NameFontName, sp.NameFontSize)),
                                  formula.startsWith(QLatin1Char('[')) ? textWidth(formula.mid(1, formula.size() - 2), sums) : 0.0);
         const db::Dataset* ds = m_dm.print.dsPrintItem;
         if (ds && !field.isEmpty() && ds->active() && ds->hasField(field)) {
@@ -591,7 +591,7 @@ public:
             c.field = i;
             c.footer = footers.value(f.name);
             Need n;
-            n.caption = columnTitle(f.label());
+            n.caption = columnTitle(f.label().trimmed());
             const DisplayFormat format = fieldNumberFormat(f);
             const bool number = f.type == db::FieldType::Float || f.type == db::FieldType::Integer;
             double widest = -1;

@@ -894,8 +894,12 @@ TEST_F(DeliveryPrintTest, ANewSitePrintsTheNoteOnTheDefaultTemplate)
     QDir().mkpath(dir);
     EXPECT_TRUE(printing::exportPdf(r, dir + QStringLiteral("/delivery-note-%1.pdf").arg(testsupport::backendName())));
 
-    // Printed again, the site's copy of the template is what is used; the
-    // audited note signs with who made it and who audited it.
+    // Printed again, the site's copy of the template is what is used.
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(pages.shown.size(), 2u);
+    EXPECT_EQ(pages.shown.back().rowTexts(0, printing::BandType::ColumnHeader), titles);
+
+    // The audited note signs with who made it and who audited it.
     prompter.expectMessage("真的要审核", core::Ok);
     ASSERT_TRUE(form->runTool("bbCheckup"));
     const QString creator = form->AdoMaster.asString(QStringLiteral("Creator"));
@@ -903,8 +907,7 @@ TEST_F(DeliveryPrintTest, ANewSitePrintsTheNoteOnTheDefaultTemplate)
     ASSERT_FALSE(creator.isEmpty());
     ASSERT_FALSE(checker.isEmpty());
     ASSERT_TRUE(form->runTool(QStringLiteral("bbPrint")));
-    ASSERT_EQ(pages.shown.size(), 2u);
-    EXPECT_EQ(pages.shown.back().rowTexts(0, printing::BandType::ColumnHeader), titles);
+    ASSERT_EQ(pages.shown.size(), 3u);
     const QString signed_ = joined(pages.shown.back().texts(0, printing::BandType::ReportSummary));
     EXPECT_TRUE(signed_.contains(QStringLiteral("制单：") + creator)) << signed_.toStdString();
     EXPECT_TRUE(signed_.contains(QStringLiteral("审核：") + checker)) << signed_.toStdString();
