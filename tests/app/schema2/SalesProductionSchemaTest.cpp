@@ -32,6 +32,10 @@ void registerSizeList(db::SchemaRegistry& reg)
     db::TableBuilder(reg, QStringLiteral("ProductType"), QStringLiteral("masterdata"))
         .identity(QStringLiteral("TypeID"))
         .text(QStringLiteral("TypeName"), 50);
+    // A return's typed 类型 counts only where the 产品类型 list names it.
+    db::TableBuilder(reg, QStringLiteral("T_System"), QStringLiteral("masterdata"))
+        .text(QStringLiteral("SystemType"), 20)
+        .text(QStringLiteral("SystemName"), 50);
     db::TableBuilder(reg, QStringLiteral("SysParam"), QStringLiteral("core")).flag(QStringLiteral("isUseDepotOfSale"));
 }
 
