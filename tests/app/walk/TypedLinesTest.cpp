@@ -10,6 +10,7 @@
 #include "fixtures/FactoryWalk.h"
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
+#include "db/IniFile.h"
 #include "core/ui/WindowRegistry.h"
 #include "framework/Base2.h"
 
@@ -29,7 +30,11 @@ struct TypedLine {
     Values header;          // set in order, as the clerk fills the header
     Values line;            // typed into the new line, in column order
     const char* keyField;   // the typed value read back by
+    bool wageSystem = false;   // the line names a piece-work employee of the wage database
+    bool runningNumber = false;   // the header names an audited production line by its running number (RunningNumber)
 };
+
+const QString RunningNumber = QStringLiteral("LS-001");
 
 const QVariant Depot = walkdata::MaterialDepot;
 const QVariant Shop = walkdata::CuttingShop;
@@ -45,6 +50,11 @@ const QVariant Pairs = QStringLiteral("双");
 Values materialLine(double qty)
 {
     return { { "GoodsNO_BM", Laces }, { "Qty", qty } };
+}
+Values outputLine()
+{
+    return { { "ProductNO", Model }, { "Type", Ladies }, { "Unit", Pairs }, { "ProcessName", QStringLiteral("压机") }, { "Qty", 10.0 },
+             { "EmployeeName", QStringLiteral("王一") } };
 }
 const Values productLine = { { "ProductNO", Model }, { "Type", Ladies }, { "Unit", Pairs }, { "Qty", 10.0 }, { "Price", 120.0 } };
 
@@ -83,15 +93,17 @@ const TypedLine Cases[] = {
     { "TfrmMakeWG", { { "ProviderName", Tannery } }, productLine, "ProductNO" },
     { "TfrmProductInWG", { { "DepotNO", walkdata::ProductDepot }, { "ProviderName", Tannery } }, productLine, "ProductNO" },
     { "TfrmCraft", { { "ProductNO", Model }, { "LastNO", QStringLiteral("L-1") } }, { { "Item", QStringLiteral("鞋面") } }, "Item" },
+    { "TfrmGoodsBOM", { { "MaterialName", QStringLiteral("黄牛皮") }, { "MUnit", QStringLiteral("平方尺") } }, materialLine(1), "GoodsNO_BM" },
+    { "TfrmMakeAllot", {}, productLine, "ProductNO" },
+    { "TfrmOutput", {}, outputLine(), "ProductNO", true },
+    { "TfrmOutput_LaL", { { "MakeNO", RunningNumber } }, { { "ProcessName", QStringLiteral("包装") }, { "Qty", 10.0 } }, "ProcessName", true,
+      true },
 };
 
-// Bill windows that take typed lines but whose typed line needs more of the
-// site than this walk sets up (a material bill of materials' header
-// material, a piece-work employee of the wage system, an output's running
-// number, an outside receipt's and a stock adjustment's sub-lines). They are
-// named here so that any other window without a case still fails the sweep.
-const QStringList NotYetTyped = { QStringLiteral("TfrmGoodsBOM"), QStringLiteral("TfrmGoodsINTW"), QStringLiteral("TfrmMakeAllot"),
-                                  QStringLiteral("TfrmOutput"), QStringLiteral("TfrmOutput_LaL") };
+// Bill windows whose grid takes 增行 but whose line is only made by a pick:
+// an outside receipt's material, name and unit are its issue's result
+// material (read-only), so a line added by hand cannot be saved at all.
+const QStringList PickedLinesOnly = { QStringLiteral("TfrmGoodsINTW") };
 
 // The table a bill window keeps its lines in, as its line dataset reads them.
 QString lineTable(const framework::TfrmBase2& f)
@@ -125,6 +137,46 @@ protected:
         db.dm.prompter = &prompter;
     }
     void TearDown() override { core::TDM::setInstance(nullptr); }
+
+    // The wage database of the sister product with one press worker, 王一.
+    void installWageSystem()
+    {
+        if (wageSystem)
+            return;
+        wageSystem = true;
+        db.tdb.createHrDatabase();
+        const QString hr = db.tdb.hrDatabase();
+        db::IniFile(db.dm.AppPath + QStringLiteral("Setting.INI")).writeString(QStringLiteral("USER SETTING"), QStringLiteral("HRDatabase"), hr);
+        db.conn().exec(QStringLiteral("INSERT INTO %1 (EmployeeID, EmployeeNo, EmployeeName, Recoll, WorkState) VALUES (1, '001', :m, '', 0)")
+                           .arg(db.conn().dialect().hrTable(hr, QStringLiteral("Employee"))),
+                       { { QStringLiteral("m"), QStringLiteral("王一") } });
+        db.dm.HRDatabase = hr;
+        db.dm.sys.UseQZHR = true;
+    }
+    bool wageSystem = false;
+
+    // An audited production order whose A100 line carries the running number RunningNumber.
+    void auditRunningNumber()
+    {
+        walkdata::Window w(db.dm, QStringLiteral("TfrmMake"));
+        auto& f = w.form<framework::TfrmBase2>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        for (const auto& [field, value] : productLine)
+            if (f.AdoItem.hasField(QLatin1String(field)))
+                f.AdoItem.setValue(QLatin1String(field), value);
+        f.AdoItem.setValue(QStringLiteral("MakeNO"), RunningNumber);
+        f.AdoItem.post();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSave")));
+        ASSERT_FALSE(f.editing()) << prompter.texts.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbCheckup"))) << prompter.texts.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Make_Item a JOIN Make_Master b ON a.ListNO = b.ListNO "
+                                                  "WHERE b.State = 1 AND a.MakeNO = :n"),
+                                   { { QStringLiteral("n"), RunningNumber } })
+                      .toInt(),
+                  1)
+            << prompter.texts.join(QLatin1Char('|')).toStdString();
+    }
 };
 
 TEST_F(TypedLines, EveryLineTypedIntoABillIsStoredUnderThatBill)
@@ -133,6 +185,11 @@ TEST_F(TypedLines, EveryLineTypedIntoABillIsStoredUnderThatBill)
     // One case: its failures stop it, not the sweep.
     auto typeOne = [&](const TypedLine& c) {
         const QString cls = QString::fromLatin1(c.className);
+        if (c.wageSystem)
+            installWageSystem();
+        if (c.runningNumber) {
+            ASSERT_NO_FATAL_FAILURE(auditRunningNumber());
+        }
         walkdata::Window w(db.dm, cls);
         auto& f = w.form<framework::TfrmBase2>();
         prompter.texts.clear();
@@ -190,7 +247,7 @@ TEST_F(TypedLines, EveryLineTypedIntoABillIsStoredUnderThatBill)
             continue;
         prompter.texts.clear();
         f->runTool(QStringLiteral("bbAddList"));
-        if (f->editing() && f->toolState(QStringLiteral("bbAdd")).enabled && !f->lineGridReadOnly() && !NotYetTyped.contains(cls))
+        if (f->editing() && f->toolState(QStringLiteral("bbAdd")).enabled && !f->lineGridReadOnly() && !PickedLinesOnly.contains(cls))
             uncovered << cls;
         f->runTool(QStringLiteral("bbCancel"));
     }
