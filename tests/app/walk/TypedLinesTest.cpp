@@ -95,9 +95,9 @@ const TypedLine Cases[] = {
     { "TfrmCraft", { { "ProductNO", Model }, { "LastNO", QStringLiteral("L-1") } }, { { "Item", QStringLiteral("鞋面") } }, "Item" },
     { "TfrmGoodsBOM", { { "MaterialName", QStringLiteral("黄牛皮") }, { "MUnit", QStringLiteral("平方尺") } }, materialLine(1), "GoodsNO_BM" },
     { "TfrmMakeAllot", {}, productLine, "ProductNO" },
-    { "TfrmOutput", {}, outputLine(), "ProductNO", true },
     { "TfrmOutput_LaL", { { "MakeNO", RunningNumber } }, { { "ProcessName", QStringLiteral("包装") }, { "Qty", 10.0 } }, "ProcessName", true,
       true },
+    { "TfrmOutput", {}, outputLine(), "ProductNO", true },
 };
 
 // Bill windows whose grid takes 增行 but whose line is only made by a pick:
