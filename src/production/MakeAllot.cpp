@@ -18,6 +18,7 @@
 #include "production/LineChecks.h"
 #include "sales/ListColumnTyping.h"
 #include "sales/OrderOpenQty.h"
+#include "sales/RaisedPart.h"
 #include "sales/SalesCommon.h"
 
 #include <QRegularExpression>
@@ -64,13 +65,17 @@ QString DecreaseCandidateSql(core::TDM& dm, const QString& condition, const QStr
     const QString key = db::quoted(listNO);
     const QString open = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
     const QString sums = core::SizeSumList(dm, {});
+    // Before the save used anything (the open sizes a raised part is
+    // fitted to) no take of this bill is subtracted.
+    const QString used = usedTable.isEmpty() ? QStringLiteral("MakeAllot_Detail WHERE 1 = 0")
+                                             : QStringLiteral("%1 WHERE ListNO = %2").arg(usedTable, key);
     return QStringLiteral("SELECT a.ID AS MakeID, %1 AS Qty").arg(open)
         + core::SizeDiff3List(dm, {}, QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("u"))
         + QStringLiteral(" FROM Make_Item a LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%1 FROM MakeAllot_Detail"
                          " WHERE ListNO <> %2 GROUP BY MakeID) c ON a.ID = c.MakeID"
-                         " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%1 FROM %3 WHERE ListNO = %2 GROUP BY MakeID) u"
+                         " LEFT OUTER JOIN (SELECT MakeID, SUM(Qty) AS Qty%1 FROM %3 GROUP BY MakeID) u"
                          " ON a.ID = u.MakeID")
-              .arg(sums, key, usedTable)
+              .arg(sums, key, used)
         + condition + QStringLiteral(" AND %1 > 0 ORDER BY a.ID").arg(open);
 }
 
@@ -454,6 +459,7 @@ void TfrmMakeAllot::bbGetMakedExecute()
         Q_EMIT linesReloaded();
     });
     const auto& sizes = core::SizeList(d);
+    QStringList overTakenRows;
     for (picked.first(); !picked.eof(); picked.next()) {
         ADODetail.append();
         ADODetail.setValue(QStringLiteral("ListNO"), currentListNO());
@@ -464,13 +470,38 @@ void TfrmMakeAllot::bbGetMakedExecute()
         ADODetail.setValue(kWhereSQL, QStringLiteral("WHERE a.%1=%2")
                                           .arg(free ? QStringLiteral("ID") : QStringLiteral("ProductID"))
                                           .arg(picked.value(QStringLiteral("ProductID")).toLongLong()));
-        for (const auto& s : sizes)
-            if (picked.hasField(s.first) && picked.asFloat(s.first) != 0)
-                ADODetail.setValue(s.first, picked.value(s.first));
-        if (ADODetail.asFloat(kQty) == 0)
-            ADODetail.setValue(kQty, picked.value(QStringLiteral("SQty")));
+        // Only what is still open: a size taken beyond its source shows
+        // below 0 and is taken as none, the other sizes only up to the open
+        // quantity.
+        sales::OverTaken overTaken;
+        const QList<double> taken = sales::SizesToPick(d, picked, &overTaken);
+        for (int i = 0; i < sizes.size() && i < taken.size(); ++i)
+            if (taken.at(i) > 0)
+                ADODetail.setValue(sizes.at(i).first, taken.at(i));
+        ADODetail.setValue(kQty, picked.value(QStringLiteral("SQty")));
         ADODetail.post();
+        if (!overTaken.isEmpty())
+            overTakenRows << sales::OverTakenRow(d, picked.asString(QStringLiteral("BillNO")),
+                                                 picked.asString(QStringLiteral("ProductNO")), overTaken);
     }
+    if (!overTakenRows.isEmpty())
+        d.prompt().info(sales::OverTakenMessage(overTakenRows));
+}
+
+sales::OrderAllocation TfrmMakeAllot::decreaseSourcesOpen(const QString& where, const QString& listNO)
+{
+    core::TDM& d = dm();
+    sales::OrderAllocation a;
+    a.detailTable = QStringLiteral("MakeAllot_Detail");
+    a.listNO = listNO;
+    // Decrease lines name their source only in WhereSQL, an order line or
+    // a free production line; lines of the other kind never share one.
+    a.keyColumn = QString();
+    a.keyExpr = sales::PickedLineIds(where, QStringLiteral("a.ID")).isEmpty() ? QStringLiteral("a.ProductID") : QStringLiteral("a.ID");
+    a.candidates = [&d](const QString& condition, const QString& used, const QString& bill) {
+        return DecreaseCandidateSql(d, condition, used, bill);
+    };
+    return a;
 }
 
 // ---- save --------------------------------------------------------------------------------------
@@ -545,6 +576,10 @@ bool TfrmMakeAllot::spreadDecreases()
             continue;
         }
         const double qty = ADODetail.asFloat(kQty);
+        // A part raised where sizes are not used takes what its source
+        // still has open beside the bill's other decrease lines.
+        if (qty != 0)
+            sales::FitPartToOpenSizes(d, *this, ADODetail, decreaseSourcesOpen(where, listNO));
         const QString lineRefusal = qty == 0 ? QStringLiteral("[数量]不能为零，请先输入！") : lineSizeRefusal(ADODetail);
         if (!lineRefusal.isEmpty()) {
             refused = true;

@@ -21,6 +21,7 @@
 #include "framework/Base3.h"
 #include "framework/GetBase1.h"
 #include "production/MakeQueries.h"
+#include "sales/OrderAllocation.h"
 
 #include <functional>
 
@@ -75,6 +76,8 @@ private:
     bool keepUnsavedQuestion(const db::Dataset& lines);
     void dropOrphanDecreases();
     bool spreadDecreases();
+    // What the source of a decrease line (its WhereSQL) still has open.
+    sales::OrderAllocation decreaseSourcesOpen(const QString& where, const QString& listNO);
     bool checkIncreaseLines();
     bool rebuildIncreaseLines();
     bool failLine(int page, const QString& text);

@@ -102,7 +102,13 @@ QList<qint64> PickedLineIds(const QString& whereSql, const QString& keyExpr)
 {
     static const QRegularExpression form(
         QStringLiteral("^\\s*WHERE\\s+(\\S+)\\s+IN\\s*\\(([0-9,\\s]*)\\)\\s*$"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = form.match(whereSql);
+    // A source picked one at a time keeps the one-id form (the stock
+    // adjustment's decrease lines): " WHERE <keyExpr>=n".
+    static const QRegularExpression single(
+        QStringLiteral("^\\s*WHERE\\s+([^\\s=]+)\\s*=\\s*(\\d{1,18})\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = form.match(whereSql);
+    if (!m.hasMatch())
+        m = single.match(whereSql);
     QList<qint64> ids;
     if (!m.hasMatch() || m.captured(1).compare(keyExpr, Qt::CaseInsensitive) != 0)
         return ids;

@@ -63,7 +63,8 @@ struct OrderAllocation {
 void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, const OrderAllocation& a);
 
 // The source-line ids of a WhereSQL in its id-list form
-// " WHERE <keyExpr> IN (1,2,3)"; empty for any other text. Only whole
+// " WHERE <keyExpr> IN (1,2,3)" or its one-id form " WHERE <keyExpr>=1";
+// empty for any other text. Only whole
 // numbers are taken, so nothing of the stored text reaches SQL again.
 QList<qint64> PickedLineIds(const QString& whereSql, const QString& keyExpr = QStringLiteral("a.ProductID"));
 // The source lines the lines take from: the key column of every tied line

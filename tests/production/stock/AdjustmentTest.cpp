@@ -107,6 +107,18 @@ public:
         return out;
     }
 
+    // Qty and sizes 38/39/40 summed over the rows `from` selects (a table
+    // and its condition).
+    QList<double> figures(const QString& from)
+    {
+        const QVariantMap r = conn().rows(QStringLiteral("SELECT COALESCE(SUM(Qty), 0) AS q, COALESCE(SUM(Size38), 0) AS s38,"
+                                                         " COALESCE(SUM(Size39), 0) AS s39, COALESCE(SUM(Size40), 0) AS s40 FROM ")
+                                          + from)
+                                  .front();
+        return { r.value(QStringLiteral("q")).toDouble(), r.value(QStringLiteral("s38")).toDouble(),
+                 r.value(QStringLiteral("s39")).toDouble(), r.value(QStringLiteral("s40")).toDouble() };
+    }
+
     std::unique_ptr<production::TfrmMakeAllot> form;
 };
 
@@ -336,6 +348,72 @@ TEST_F(AdjustmentTest, AnIncreaseLineAnotherAdjustmentDecreasedStays)
     prompter.expectMessage(QStringLiteral("此条记录在投产库存调减中已使用，不能删除此条记录！"));
     form->runTool(QStringLiteral("bbAlldel"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID = :i"), { { QStringLiteral("i"), increase } }), 1);
+}
+
+TEST_F(AdjustmentTest, ARaisedDecreaseWhereSizesAreNotUsedTakesWhatItsSourceHasOpen)
+{
+    dm().sys.isNoUseSize = true;
+    const Sizes sizes = { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } };
+    // The decrease line (Qty, 38, 39, 40) as stored after each save; its
+    // spread rows add up to it.
+    const struct {
+        double qty;
+        QList<double> line;
+    } steps[] = { { 30, { 30, 10, 20, 0 } }, { 35, { 35, 10, 20, 5 } }, { 40, { 40, 10, 20, 10 } }, { 30, { 30, 10, 20, 0 } } };
+    for (const bool free : { false, true }) {
+        SCOPED_TRACE(free ? "free stock" : "order stock");
+        for (const char* table : { "MakeAllot_Item", "MakeAllot_Detail", "Make_Master", "Make_Item", "Make_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        const int made = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { free ? 0 : L1, 40, sizes } }).first();
+        if (free)
+            conn().exec(QStringLiteral("UPDATE Make_Item SET ProductID = NULL WHERE ID = :i"), { { QStringLiteral("i"), made } });
+        openBill();
+        newBill();
+        expectStockPick({ free ? made : L1 }, free);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        bool first = true;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.qty);
+            if (!first) {
+                ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+            }
+            first = false;
+            setDecrease(1, step.qty);
+            ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(figures(QStringLiteral("MakeAllot_Item")), step.line);
+            EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(made)), step.line);
+        }
+    }
+}
+
+TEST_F(AdjustmentTest, AStockPickTakesOnlySizesOpenAboveZeroAndNamesTheOthers)
+{
+    const int made = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"),
+                                { { L1, 40, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } })
+                         .first();
+    // Another adjustment took 20 pairs of 38 alone: 20 open = 38 -10, 39 20, 40 10.
+    insertDecrease(made, 20, { { "Size38", 20 } });
+    openBill();
+    newBill();
+    expectStockPick({ L1 });
+    prompter.expectMessage(QStringLiteral("下列明细的尺码已超出订单数量，超出的尺码未带入，其余尺码按数量从小码取齐，请核对各尺码数量：\n"
+                                          "D240305-001 A100：38码超出10双"));
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+    ASSERT_EQ(form->ADODetail.recordCount(), 1);
+    QList<double> taken;
+    for (const char* col : { "Qty", "Size38", "Size39", "Size40" })
+        taken << form->ADODetail.asFloat(QLatin1String(col));
+    EXPECT_EQ(taken, (QList<double>{ 20, 0, 20, 0 }));
+    EXPECT_EQ(prompter.pending(), 0);
+    ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1 AND ListNO <> 'J1'").arg(made)), (QList<double>{ 20, 0, 20, 0 }));
+    // What stays of the production line: 0 = 38 -10 (the named over-take), 39 0, 40 10.
+    QList<double> left = figures(QStringLiteral("Make_Item WHERE ID = %1").arg(made));
+    const QList<double> decreased = figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(made));
+    for (int i = 0; i < left.size(); ++i)
+        left[i] -= decreased.at(i);
+    EXPECT_EQ(left, (QList<double>{ 0, -10, 0, 10 }));
 }
 
 } // namespace

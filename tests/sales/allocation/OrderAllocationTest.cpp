@@ -207,13 +207,17 @@ TEST_F(OrderAllocationTest, StoredLinesAreNumberedWithoutTheirEditAndPostEvents)
     EXPECT_EQ(count("SELECT DetailNO1 FROM Sale_Item WHERE ListNO = 'N1' AND Qty = 3"), 2);
 }
 
-TEST(OrderAllocationIds, OnlyTheIdListFormIsTaken)
+TEST(OrderAllocationIds, OnlyTheIdListAndOneIdFormsAreTaken)
 {
     EXPECT_EQ(sales::PickedLineIds(" WHERE a.ProductID IN (3,12, 7)"), (QList<qint64>{ 3, 12, 7 }));
     EXPECT_EQ(sales::PickedLineIds("where a.productid in ()"), QList<qint64>{});
     EXPECT_EQ(sales::PickedLineIds(" WHERE a.ProductID IN (3) OR 1=1"), QList<qint64>{});
     EXPECT_EQ(sales::PickedLineIds(" WHERE a.ProductID IN (3); DROP TABLE x"), QList<qint64>{});
     EXPECT_EQ(sales::PickedLineIds(" WHERE a.ID IN (4)", "a.ID"), QList<qint64>{ 4 });
+    EXPECT_EQ(sales::PickedLineIds("WHERE a.ProductID=5"), QList<qint64>{ 5 });
+    EXPECT_EQ(sales::PickedLineIds(" WHERE a.ID = 6 ", "a.ID"), QList<qint64>{ 6 });
+    EXPECT_EQ(sales::PickedLineIds("WHERE a.ID=6"), QList<qint64>{});
+    EXPECT_EQ(sales::PickedLineIds("WHERE a.ProductID=5 OR 1=1"), QList<qint64>{});
     EXPECT_EQ(sales::IdListCondition({ 1, 2 }), QStringLiteral(" WHERE a.ProductID IN (1,2)"));
 }
 
