@@ -3,9 +3,15 @@
 #include "core/Login.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
+#include "db/NumberList.h"
 #include "framework/ToolForm.h"
 #include "materials/BatchAllocation.h"
+#include "materials/MaterialBill.h"
+#include "materials/OutgoingBill.h"
 #include "materials/StockProcedures.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace materials {
 
@@ -13,6 +19,111 @@ namespace {
 bool isOutgoingLineTable(const QString& t)
 {
     return t == QLatin1String("GoodsOut_Item") || t == QLatin1String("GoodsMove_Item") || t == QLatin1String("GoodsOutTW_Item");
+}
+
+// A charge row the run spread: the line's number, the batch and what it
+// took of the quantity and of each size.
+struct SpreadCharge {
+    int detailNO2 = 0;
+    qint64 gin = 0;
+    QHash<QString, double> took;
+};
+
+QStringList chargeFields(core::TDM& dm)
+{
+    QStringList fields { QStringLiteral("Qty") };
+    for (const auto& s : core::SizeList(dm))
+        fields << s.first;
+    return fields;
+}
+
+QList<SpreadCharge> spreadCharges(core::TDM& dm, db::Dataset& charges)
+{
+    const QStringList fields = chargeFields(dm);
+    QList<SpreadCharge> out;
+    for (int row = 0; row < charges.recordCount(); ++row) {
+        SpreadCharge c { charges.valueAt(row, QStringLiteral("DetailNO2")).toInt(), charges.valueAt(row, QStringLiteral("GIN_ID")).toLongLong(),
+                         {} };
+        for (const QString& f : fields)
+            c.took.insert(f, charges.valueAt(row, f).toDouble());
+        out << c;
+    }
+    return out;
+}
+
+// With the stock test on, inside the bill's transaction after its writes:
+// a batch the run charged beyond what it holds (in its quantity or a size)
+// means the batches of the bill's day could not cover a line, and the rest
+// went to the newest of them. The words name the bill, the first such line's
+// material (and size), what the batches had left for its lines and what
+// they needed; empty when every batch holds its charges.
+QString overchargeRefusal(core::TDM& dm, db::Dataset& lines, const QList<SpreadCharge>& spread, const QString& billNO)
+{
+    QList<qint64> gins;
+    for (const SpreadCharge& c : spread)
+        if (!gins.contains(c.gin))
+            gins << c.gin;
+    if (gins.isEmpty())
+        return {};
+    const QStringList fields = chargeFields(dm);
+    QString sums;
+    for (const QString& f : fields)
+        sums += QStringLiteral(", SUM(%1) AS %1").arg(f);
+    db::Connection& conn = dm.conn();
+    QHash<qint64, QVariantMap> held, charged;
+    for (const QVariantMap& r : conn.rows(QStringLiteral("SELECT * FROM V_GoodsInAll WHERE GIN_ID IN (%1)").arg(db::NumberList(gins))))
+        held.insert(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong(), r);
+    for (const QVariantMap& r : conn.rows(QStringLiteral("SELECT GIN_ID%1 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%2) GROUP BY GIN_ID")
+                                              .arg(sums, db::NumberList(gins))))
+        charged.insert(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong(), r);
+    // Beyond the batch, per batch and field the run took from.
+    QHash<QPair<qint64, QString>, double> over;
+    for (const SpreadCharge& c : spread) {
+        for (const QString& f : fields) {
+            if (!(c.took.value(f) > 0) || over.contains({ c.gin, f }))
+                continue;
+            const double has = ColumnValue(held.value(c.gin), f).toDouble();
+            const double took = ColumnValue(charged.value(c.gin), f).toDouble();
+            if (took > has + 1e-9 * std::max(1.0, std::abs(took)))
+                over.insert({ c.gin, f }, took - has);
+        }
+    }
+    if (over.isEmpty())
+        return {};
+    for (int row = 1; row <= lines.recordCount(); ++row) {
+        lines.setRecNo(row);
+        const int detailNO2 = lines.asInt(QStringLiteral("DetailNO2"));
+        for (const QString& f : fields) {
+            bool isShort = false;
+            for (const SpreadCharge& c : spread)
+                isShort = isShort || (c.detailNO2 == detailNO2 && over.contains({ c.gin, f }));
+            if (!isShort)
+                continue;
+            // The material's batches: what its lines took, less what went
+            // beyond a batch, is what the batches of the day had left.
+            const int goodsNO = lines.asInt(QStringLiteral("GoodsNO"));
+            double need = 0, beyond = 0;
+            QList<qint64> counted;
+            for (const SpreadCharge& c : spread) {
+                if (ColumnValue(held.value(c.gin), QStringLiteral("GoodsNO")).toInt() != goodsNO)
+                    continue;
+                need += c.took.value(f);
+                if (!counted.contains(c.gin)) {
+                    counted << c.gin;
+                    beyond += over.value({ c.gin, f });
+                }
+            }
+            QString size;
+            for (const auto& s : core::SizeList(dm))
+                if (s.first == f)
+                    size = s.second + QStringLiteral("码");
+            const auto number = [](double v) { return QString::number(v, 'g', 15); };
+            return QStringLiteral("单据“%1”的物料“%2(%3)”%4库存不足，只剩余%5%6，不够结转%7%6，此单据未结转，数据结转已停止！")
+                .arg(billNO, lines.asString(QStringLiteral("GoodsName")), lines.asString(QStringLiteral("GoodsNO_BM")), size,
+                     number(std::max(0.0, need - beyond)), lines.asString(QStringLiteral("Unit")), number(need));
+        }
+    }
+    return {};
 }
 } // namespace
 
@@ -101,9 +212,45 @@ void TfrmSettle::bbRunClick()
         const QString table = docs.asString(QStringLiteral("ItemName"));
         if (!isOutgoingLineTable(table))
             throw db::DbError(QStringLiteral("单据明细表“%1”无效！").arg(table));
-        const QString listNO = docs.asString(QStringLiteral("ListNO"));
-        const QString depotNO = docs.asString(QStringLiteral("DepotNO"));
-        const QDate billDate = docs.asDateTime(QStringLiteral("Create_Date")).date();
+        const QString shortage =
+            settleBill(spreader, charges, table, docs.asString(QStringLiteral("ListNO")), docs.asString(QStringLiteral("DepotNO")), goodsList);
+        if (!shortage.isEmpty()) {
+            // Told once the bill is rolled back and its depot free again.
+            m_dm.prompt().warn(shortage);
+            return;
+        }
+        docProgress = d;
+        docLabel = QStringLiteral("总进度：%1/%2").arg(d).arg(docCount);
+        pump();
+    }
+    if (!m_stop)
+        m_dm.prompt().info(QStringLiteral("数据结转完毕！"));
+}
+
+QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, const QString& table, const QString& listNO,
+                               QString depotNO, const QString& goodsList)
+{
+    db::Connection& c = m_dm.conn();
+    const QString master = table.left(table.size() - 5) + QStringLiteral("_Master");
+    const QString depotField = table == QLatin1String("GoodsMove_Item") ? QStringLiteral("FromDepotNO") : QStringLiteral("DepotNO");
+    for (;;) {
+        // The lock an outgoing save takes on its issuing depot: no save
+        // against the depot charges its batches, and no change of a batch
+        // in it is weighed against their charges, until the bill is written.
+        db::Transaction t(c);
+        LockDepots(c, { depotNO });
+        // The bill as stored now: it may have been deleted, or moved to
+        // another depot or day, since the list was read.
+        const auto header = c.rows(QStringLiteral("SELECT BillNO, %1 AS DepotNO, Create_Date FROM %2 WHERE ListNO = :l").arg(depotField, master),
+                                   { { QStringLiteral("l"), listNO } });
+        if (header.empty())
+            return {};
+        const QString storedDepot = ColumnValue(header.front(), QStringLiteral("DepotNO")).toString();
+        if (storedDepot.trimmed() != depotNO.trimmed()) {
+            depotNO = storedDepot;
+            continue;   // rolled back: the lock of the depot it is in now
+        }
+        const QDate billDate = ColumnValue(header.front(), QStringLiteral("Create_Date")).toDateTime().date();
 
         db::Dataset lines(&c);
         lines.setSql(QStringLiteral("SELECT * FROM %1 a WHERE a.ListNO = :l AND COALESCE(a.GIN_ID, 0) = 0"
@@ -119,28 +266,28 @@ void TfrmSettle::bbRunClick()
         lineCount = lines.recordCount();
         lineProgress = 0;
         lineLabel = QStringLiteral("进度：0/%1").arg(lineCount);
+        Q_EMIT changed();
         for (int i = 1; i <= lineCount; ++i) {
             lines.setRecNo(i);
             const bool bySizes = core::SumSizeQty(m_dm, lines) != 0;
             spreader.spreadLine(lines, depotNO, billDate, bySizes, true);
+            // The bar moves; the window's events wait until the bill is
+            // written and its depot free again.
             lineProgress = i;
             lineLabel = QStringLiteral("进度：%1/%2").arg(i).arg(lineCount);
-            pump();
-            if (m_stop)
-                break;
+            Q_EMIT changed();
         }
-        {
-            db::Transaction t(c);
-            lines.applyUpdates(table, { QStringLiteral("ID") });
-            charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"));
-            t.commit();
+        const QList<SpreadCharge> spread = spreadCharges(m_dm, charges);
+        lines.applyUpdates(table, { QStringLiteral("ID") });
+        charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"));
+        if (m_dm.sys.isCheckGStockQty) {
+            const QString shortage = overchargeRefusal(m_dm, lines, spread, ColumnValue(header.front(), QStringLiteral("BillNO")).toString());
+            if (!shortage.isEmpty())
+                return shortage;   // rolled back: its lines wait for a later run
         }
-        docProgress = d;
-        docLabel = QStringLiteral("总进度：%1/%2").arg(d).arg(docCount);
-        pump();
+        t.commit();
+        return {};
     }
-    if (!m_stop)
-        m_dm.prompt().info(QStringLiteral("数据结转完毕！"));
 }
 
 } // namespace materials

@@ -3,21 +3,33 @@
 // that were saved without any charge (no batch named, no picking condition or
 // mark, no charge row) of the documents dated in a range, oldest first per
 // depot, exactly as the save spreads them; each spread line is marked
-// "Settle" so no run takes it again. Committed document by document; a stop
-// takes effect after the current line (the lines done so far are committed).
+// "Settle" so no run takes it again.
+//
+// Each document is read, spread and written in one transaction under the
+// lock an outgoing save takes on its issuing depot, so no save against the
+// depot takes or changes its batches in between. The window's events
+// (processEvents, and with them 停止) run between documents, never while
+// the lock is held: a stop takes effect after the current document. With
+// the stock test on, a document whose lines the batches of its day cannot
+// cover (a batch would be charged beyond it) is rolled back and ends the
+// run in words naming it; the documents before it stay settled, it and the
+// rest wait for a later run.
 //
 // The view shows the range, the hidden material edit (double-click on the
 // corner hint), the two progress bars and 运行 / 退出 (停止 while running),
 // calls bbRunClick and lets events through via processEvents, which the run
-// calls after every line and document.
+// calls once the list is read and after every document.
 
 #include "core/DataModule.h"
+#include "db/Dataset.h"
 
 #include <QDate>
 #include <QObject>
 #include <functional>
 
 namespace materials {
+
+class BatchSpreader;
 
 class TfrmSettle : public QObject {
     Q_OBJECT
@@ -54,6 +66,11 @@ Q_SIGNALS:
 
 private:
     void pump();
+    // One bill, spread and written in one transaction under the lock of its
+    // issuing depot, from what is stored then; the words of a bill that
+    // could not be settled (rolled back), else empty.
+    QString settleBill(BatchSpreader& spreader, db::Dataset& charges, const QString& table, const QString& listNO,
+                       QString depotNO, const QString& goodsList);
     core::TDM& m_dm;
     bool m_running = false;
     bool m_stop = false;

@@ -1,6 +1,9 @@
 // Batch settlement: lines saved without any charge are spread once.
 
+#include "../documents/DocumentFixture.h"
+#include "core/Sizes.h"
 #include "fixtures/StockLedger.h"
+#include "fixtures/Workstations.h"
 
 #include "materials/Settle.h"
 #include "materials/StockModel.h"
@@ -72,22 +75,25 @@ TEST(Settle, ARerunChargesNothingTwice)
     EXPECT_EQ(s.l.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM V_GoodsOutSettle")).toInt(), 0);
 }
 
-TEST(Settle, AStopKeepsTheLinesDoneAndLeavesTheRestForTheNextRun)
+// 停止 pressed while the first document runs reaches the run once that
+// document is written (the events wait while its depot is locked): the run
+// stops there and the next run takes the rest.
+TEST(Settle, AStopTakesEffectAfterTheDocumentInHandAndLeavesTheRestForTheNextRun)
 {
     SettleLedger s;
     materials::TfrmSettle form(s.l.dm());
     form.FormShow();
     int pumped = 0;
     form.processEvents = [&] {
-        // The user presses 停止 while the first line of the first document runs.
         if (++pumped == 2) {
             EXPECT_FALSE(form.runEnabled());
             EXPECT_EQ(form.exitCaption(), QStringLiteral("停止"));
+            EXPECT_EQ(form.lineLabel, QStringLiteral("进度：2/2"));
             form.bbExitClick();
         }
     };
     form.bbRunClick();
-    EXPECT_DOUBLE_EQ(charged(s.l), 5);   // O1's first line, committed
+    EXPECT_DOUBLE_EQ(charged(s.l), 11);   // O1's lines, committed
     EXPECT_TRUE(form.runEnabled());
     form.processEvents = nullptr;
     s.l.prompter.expectMessage(QStringLiteral("数据结转完毕"));
@@ -127,4 +133,288 @@ TEST(Settle, ALineWithoutBatchKeepsItsMarkAndIsNotTakenAgain)
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 100 } });
     form.bbRunClick();
     EXPECT_DOUBLE_EQ(charged(l), 0);
+}
+
+namespace {
+
+using doctest::Docs;
+
+// Settlement on a ledger that other workstations use while it runs, the
+// stock test on. The run lets the window's events through as it goes; the
+// other workstation acts at the first of them after the run began spreading
+// a bill.
+struct SettleElsewhere : ::testing::Test, Docs {
+    explicit SettleElsewhere(bool sizes = false) : Docs(sizes) { l.dm().sys.isCheckGStockQty = true; }
+
+    // An issue of depot A saved without charges (as an older program left
+    // them): lines of material 1, each a quantity and its sizes.
+    void unchargedIssue(const QString& listNO, const QDate& day, const QList<QPair<double, stocktest::Sizes>>& lines)
+    {
+        conn().exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, Create_Date, State)"
+                                   " VALUES (:l, :l, 4, 'A', :d, 0)"),
+                    { { QStringLiteral("l"), listNO }, { QStringLiteral("d"), conn().bindValue(doctest::at(day)) } });
+        for (const auto& [qty, sizes] : lines) {
+            QString columns, values;
+            db::Params p { { QStringLiteral("l"), listNO }, { QStringLiteral("q"), qty } };
+            for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+                columns += QStringLiteral(", ") + it.key();
+                values += QStringLiteral(", :") + it.key();
+                p.insert(it.key(), it.value());
+            }
+            conn().exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty%1)"
+                                       " VALUES (:l, 1, 'M001', '牛皮', 'M', :q%2)")
+                            .arg(columns, values),
+                        p);
+        }
+    }
+
+    // The run over February; elsewhere runs once, at the first event after
+    // the run spread a line. What the run said.
+    QStringList settle(const std::function<void()>& elsewhere = {})
+    {
+        testsupport::RecordingPrompter said;
+        l.dm().prompter = &said;
+        materials::TfrmSettle form(l.dm());
+        form.FormShow();
+        form.fromDate = QDate(2024, 2, 1);
+        form.toDate = QDate(2024, 2, 29);
+        bool done = false;
+        form.processEvents = [&] {
+            if (!done && form.lineProgress > 0 && elsewhere) {
+                done = true;
+                elsewhere();
+            }
+        };
+        form.bbRunClick();
+        l.dm().prompter = &l.prompter;
+        EXPECT_TRUE(done || !elsewhere);
+        return said.texts;
+    }
+
+    // On another workstation: receipt R's line of material 1 set to qty in
+    // 修改 and saved; whether it was stored.
+    bool changeReceiptElsewhere(const QString& listNO, double qty)
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        materials::TfrmGoodsIN f(w.dm);
+        f.open();
+        EXPECT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+        f.bbEditClick();
+        f.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+        EXPECT_TRUE(f.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("Qty"), qty);
+        f.AdoItem.post();
+        f.bbSaveClick();
+        return !f.editing();
+    }
+
+    // On another workstation: an issue of material 1 from depot A, spread
+    // over its batches, saved; whether it was stored.
+    bool issueElsewhere(double qty)
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        materials::TfrmGoodsOut f(w.dm);
+        f.open();
+        f.bbAddListClick();
+        f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-W2"));
+        f.AdoMaster.setValue(QStringLiteral("Create_Date"), doctest::at(QDate(2024, 3, 20)));
+        f.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+        addLine(f, 1, qty, 2.0);
+        f.bbSaveClick();
+        return !f.editing();
+    }
+
+    // Each receipt's batch: its quantity and what is charged to it.
+    QString batches()
+    {
+        QStringList out;
+        for (const QVariantMap& r : conn().rows(QStringLiteral(
+                 "SELECT m.BillNO, a.Qty, (SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c WHERE c.GIN_ID = a.GIN_ID) AS Charged"
+                 " FROM V_GoodsInAll a INNER JOIN GoodsIN_Item i ON a.GIN_ID = i.ID + 1000000"
+                 " INNER JOIN GoodsIN_Master m ON m.ListNO = i.ListNO ORDER BY m.BillNO")))
+            out << QStringLiteral("%1 %2/%3")
+                       .arg(materials::ColumnValue(r, QStringLiteral("BillNO")).toString())
+                       .arg(materials::ColumnValue(r, QStringLiteral("Charged")).toDouble())
+                       .arg(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble());
+        return out.join(QStringLiteral(", "));
+    }
+
+    // No batch is charged beyond it, in its quantity or a size.
+    void expectNoBatchOvercharged()
+    {
+        QString over = QStringLiteral("c.Qty > a.Qty + 0.001");
+        QString sums = QStringLiteral("SUM(Qty) AS Qty");
+        for (const auto& s : core::SizeList(l.dm())) {
+            over += QStringLiteral(" OR c.%1 > COALESCE(a.%1, 0) + 0.001").arg(s.first);
+            sums += QStringLiteral(", SUM(%1) AS %1").arg(s.first);
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll a INNER JOIN (SELECT GIN_ID, %1 FROM GoodsOutAll_Detail"
+                                       " GROUP BY GIN_ID) c ON c.GIN_ID = a.GIN_ID WHERE %2")
+                            .arg(sums, over)),
+                  0)
+            << batches().toStdString();
+    }
+
+    // ... and no depot holds less than nothing of a material or a size.
+    void expectCovered()
+    {
+        expectNoBatchOvercharged();
+        QString below = QStringLiteral("SUM(Sign * Qty) < -0.001");
+        for (const auto& s : core::SizeList(l.dm()))
+            below += QStringLiteral(" OR SUM(Sign * COALESCE(%1, 0)) < -0.001").arg(s.first);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT DepotNO, GoodsNO FROM V_GoodsStockMX GROUP BY DepotNO, GoodsNO"
+                                       " HAVING %1) s")
+                            .arg(below)),
+                  0);
+    }
+
+    int waiting(const QString& listNO)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsOutSettle WHERE ListNO = '%1'").arg(listNO));
+    }
+};
+
+} // namespace
+
+// While the run goes, another workstation lowers the receipt the run is
+// spreading a bill onto, or saves an issue spread over the batches the run
+// takes. The run spreads and writes each bill in one go under its depot's
+// lock, so what the other workstation does lands before or after a whole
+// bill: a batch the run charged is not lowered below its charges, an issue
+// saved meanwhile takes only what the run left, and an older bill the
+// batches of its day can no longer cover is left for a later run, in words.
+TEST_F(SettleElsewhere, WhatAnotherWorkstationSavesDuringTheRunNeverTakesABatchTwice)
+{
+    const QDate feb(2024, 2, 1);
+    const struct Case {
+        const char* name;
+        QList<QPair<QString, QList<stocktest::Line>>> receipts;   // dated Feb 1, Feb 10, ...
+        QList<QPair<QString, double>> issues;                     // uncharged, dated Feb 15, 16, ...
+        std::function<bool(SettleElsewhere&)> elsewhere;
+        bool elsewhereSaved;
+        QString batches;
+        QStringList said;
+        QStringList waiting;
+    } cases[] = {
+        { "入库改少", { { QStringLiteral("R1"), { { 1, 10 } } } }, { { QStringLiteral("CK1"), 8 } },
+          [](SettleElsewhere& t) { return t.changeReceiptElsewhere(QStringLiteral("R1"), 5); }, false, QStringLiteral("RKR1 8/10"),
+          { QStringLiteral("数据结转完毕！") }, {} },
+        { "领料", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } }, { { QStringLiteral("CK1"), 20 } },
+          [](SettleElsewhere& t) { return t.issueElsewhere(25); }, true, QStringLiteral("RKR10 15/100, RKR9 30/30"),
+          { QStringLiteral("数据结转完毕！") }, {} },
+        { "领料后旧单不够", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } },
+          { { QStringLiteral("CK1"), 20 }, { QStringLiteral("CK2"), 10 }, { QStringLiteral("CK3"), 1 } },
+          [](SettleElsewhere& t) { return t.issueElsewhere(5); }, true, QStringLiteral("RKR10 0/100, RKR9 25/30"),
+          { QStringLiteral("单据“CK2”的物料“牛皮(M001)”库存不足，只剩余5M，不够结转10M，此单据未结转，数据结转已停止！") },
+          { QStringLiteral("CK2"), QStringLiteral("CK3") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        int day = 0;
+        for (const auto& [listNO, lines] : c.receipts) {
+            l.receipt(listNO, 1, QStringLiteral("A"), feb.addDays(day), lines, 0);
+            day += 9;
+        }
+        // The older bills come first in the run; the last of them is dated
+        // before the second receipt when there are three.
+        day = c.issues.size() > 2 ? 2 : 14;
+        for (const auto& [listNO, qty] : c.issues)
+            unchargedIssue(listNO, feb.addDays(day++), { { qty, {} } });
+        bool saved = !c.elsewhereSaved;
+        const QStringList said = settle([&] { saved = c.elsewhere(*this); });
+        EXPECT_EQ(saved, c.elsewhereSaved);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(batches(), c.batches);
+        for (const auto& [listNO, qty] : c.issues)
+            EXPECT_EQ(waiting(listNO), c.waiting.contains(listNO) ? 1 : 0) << listNO.toStdString();
+        expectCovered();
+    }
+}
+
+namespace {
+struct SettleBySizes : SettleElsewhere {
+    SettleBySizes() : SettleElsewhere(true) {}
+};
+} // namespace
+
+// A bill whose lines the batches up to its day cannot cover (a batch or a
+// size of it would be charged beyond what it holds) is, with the stock test
+// on, not settled: the run stops at it and names it, the bills before it
+// stay settled and it and those after it wait for a later run. With the
+// stock test off the rest goes to the newest batch, as at save.
+TEST_F(SettleBySizes, ABillTheBatchesOfItsDayCannotCoverIsLeftWithTheStockTestOn)
+{
+    const QDate feb(2024, 2, 1);
+    const stocktest::Sizes none;
+    const struct Case {
+        const char* name;
+        bool stockTest;
+        stocktest::Sizes r9Sizes;
+        QList<QPair<double, stocktest::Sizes>> ck1;
+        QStringList said;
+        QString batches;
+        QStringList waiting;
+    } cases[] = {
+        { "按数量", true, none, { { 40, none } },
+          { QStringLiteral("单据“CK1”的物料“牛皮(M001)”库存不足，只剩余25M，不够结转40M，此单据未结转，数据结转已停止！") },
+          QStringLiteral("RKR10 0/100, RKR9 5/30"), { QStringLiteral("CK1"), QStringLiteral("CK2") } },
+        { "按数量，不检查库存", false, none, { { 40, none } }, { QStringLiteral("数据结转完毕！") },
+          QStringLiteral("RKR10 10/100, RKR9 45/30"), {} },
+        { "按尺码", true, { { QStringLiteral("S38"), 5 }, { QStringLiteral("S39"), 25 } },
+          { { 2, { { QStringLiteral("S39"), 2 } } }, { 10, { { QStringLiteral("S38"), 10 } } } },
+          { QStringLiteral("单据“CK1”的物料“牛皮(M001)”38码库存不足，只剩余0M，不够结转10M，此单据未结转，数据结转已停止！") },
+          QStringLiteral("RKR10 0/100, RKR9 5/30"), { QStringLiteral("CK1"), QStringLiteral("CK2") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        l.dm().sys.isCheckGStockQty = c.stockTest;
+        l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), feb, { { 1, 30, c.r9Sizes } }, 0);
+        l.receipt(QStringLiteral("R10"), 1, QStringLiteral("A"), feb.addDays(9), { { 1, 100 } }, 0);
+        unchargedIssue(QStringLiteral("CK0"), feb.addDays(1), { { 5, c.r9Sizes.isEmpty() ? none : stocktest::Sizes { { QStringLiteral("S38"), 5 } } } });
+        unchargedIssue(QStringLiteral("CK1"), feb.addDays(2), c.ck1);
+        unchargedIssue(QStringLiteral("CK2"), feb.addDays(11), { { 10, none } });
+        EXPECT_EQ(settle(), c.said);
+        EXPECT_EQ(batches(), c.batches);
+        for (const char* listNO : { "CK0", "CK1", "CK2" })
+            EXPECT_EQ(waiting(QLatin1String(listNO)), c.waiting.contains(QLatin1String(listNO)) ? 1 : 0) << listNO;
+        if (c.stockTest)
+            expectNoBatchOvercharged();
+    }
+}
+
+// While the run goes, the clerk of another workstation moves a bill still
+// waiting to depot B: its line deleted, the depot changed, the line typed
+// again and saved (no batch of B takes it). When its turn comes the run
+// spreads it where it is now, not over depot A's batches it was listed in.
+TEST_F(SettleElsewhere, ABillMovedToAnotherDepotDuringTheRunIsSpreadWhereItIsNow)
+{
+    l.dm().sys.isCheckGStockQty = false;
+    l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 2, 1), { { 1, 30 } }, 0);
+    unchargedIssue(QStringLiteral("CK1"), QDate(2024, 2, 3), { { 5, {} } });
+    unchargedIssue(QStringLiteral("CK2"), QDate(2024, 2, 4), { { 10, {} } });
+    bool moved = false;
+    EXPECT_EQ(settle([&] {
+                  testsupport::Workstation w(l.mdb, 1);
+                  materials::TfrmGoodsOut f(w.dm);
+                  f.open();
+                  ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("CK2")));
+                  f.bbEditClick();
+                  f.bbDelClick();
+                  f.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("B"));
+                  f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+                  addLine(f, 1, 10, 2.0);
+                  f.bbSaveClick();
+                  moved = !f.editing();
+              }),
+              QStringList { QStringLiteral("数据结转完毕！") });
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(batches(), QStringLiteral("RKR9 5/30"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE ListNO = 'CK2'")), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT WhereSQL FROM GoodsOut_Item WHERE ListNO = 'CK2'")).toString(), QStringLiteral("Settle"));
 }
