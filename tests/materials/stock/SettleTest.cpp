@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace stocktest;
 
 namespace {
@@ -290,22 +292,22 @@ TEST_F(SettleElsewhere, WhatAnotherWorkstationSavesDuringTheRunNeverTakesABatchT
     const QDate feb(2024, 2, 1);
     const struct Case {
         const char* name;
-        QList<QPair<QString, QList<stocktest::Line>>> receipts;   // dated Feb 1, Feb 10, ...
-        QList<QPair<QString, double>> issues;                     // uncharged, dated Feb 15, 16, ...
+        QList<QPair<QString, QList<stocktest::Line>>> receipts;   // dated Feb 1, Feb 10
+        QList<std::tuple<QString, int, double>> issues;           // uncharged: bill, day of February, quantity
         std::function<bool(SettleElsewhere&)> elsewhere;
         bool elsewhereSaved;
         QString batches;
         QStringList said;
         QStringList waiting;
     } cases[] = {
-        { "入库改少", { { QStringLiteral("R1"), { { 1, 10 } } } }, { { QStringLiteral("CK1"), 8 } },
+        { "入库改少", { { QStringLiteral("R1"), { { 1, 10 } } } }, { { QStringLiteral("CK1"), 15, 8 } },
           [](SettleElsewhere& t) { return t.changeReceiptElsewhere(QStringLiteral("R1"), 5); }, false, QStringLiteral("RKR1 8/10"),
           { QStringLiteral("数据结转完毕！") }, {} },
-        { "领料", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } }, { { QStringLiteral("CK1"), 20 } },
+        { "领料", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } }, { { QStringLiteral("CK1"), 15, 20 } },
           [](SettleElsewhere& t) { return t.issueElsewhere(25); }, true, QStringLiteral("RKR10 15/100, RKR9 30/30"),
           { QStringLiteral("数据结转完毕！") }, {} },
         { "领料后旧单不够", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } },
-          { { QStringLiteral("CK1"), 20 }, { QStringLiteral("CK2"), 10 }, { QStringLiteral("CK3"), 1 } },
+          { { QStringLiteral("CK1"), 3, 20 }, { QStringLiteral("CK2"), 4, 10 }, { QStringLiteral("CK3"), 5, 1 } },
           [](SettleElsewhere& t) { return t.issueElsewhere(5); }, true, QStringLiteral("RKR10 0/100, RKR9 25/30"),
           { QStringLiteral("单据“CK2”的物料“牛皮(M001)”库存不足，只剩余5M，不够结转10M，此单据未结转，数据结转已停止！") },
           { QStringLiteral("CK2"), QStringLiteral("CK3") } },
@@ -319,17 +321,14 @@ TEST_F(SettleElsewhere, WhatAnotherWorkstationSavesDuringTheRunNeverTakesABatchT
             l.receipt(listNO, 1, QStringLiteral("A"), feb.addDays(day), lines, 0);
             day += 9;
         }
-        // The older bills come first in the run; the last of them is dated
-        // before the second receipt when there are three.
-        day = c.issues.size() > 2 ? 2 : 14;
-        for (const auto& [listNO, qty] : c.issues)
-            unchargedIssue(listNO, feb.addDays(day++), { { qty, {} } });
+        for (const auto& [listNO, on, qty] : c.issues)
+            unchargedIssue(listNO, feb.addDays(on - 1), { { qty, {} } });
         bool saved = !c.elsewhereSaved;
         const QStringList said = settle([&] { saved = c.elsewhere(*this); });
         EXPECT_EQ(saved, c.elsewhereSaved);
         EXPECT_EQ(said, c.said);
         EXPECT_EQ(batches(), c.batches);
-        for (const auto& [listNO, qty] : c.issues)
+        for (const auto& [listNO, on, qty] : c.issues)
             EXPECT_EQ(waiting(listNO), c.waiting.contains(listNO) ? 1 : 0) << listNO.toStdString();
         expectCovered();
     }
