@@ -78,16 +78,25 @@ void TfrmRowList::bbPrintClick()
 
 QString TfrmRowList::deleteRowNow(const std::function<QString()>& refusal)
 {
-    db::Transaction tx(dm().conn());
-    const QString text = refusal ? refusal() : QString();
-    if (!text.isEmpty()) {
-        tx.rollback();
-        return text;
+    const db::Bookmark row = AdoItem.bookmark();
+    try {
+        db::Transaction tx(dm().conn());
+        const QString text = refusal ? refusal() : QString();
+        if (!text.isEmpty()) {
+            tx.rollback();
+            return text;
+        }
+        rowDeleting();
+        AdoItem.remove();
+        AdoItem.applyUpdates(updateTable(), UpdateKeys);
+        tx.commit();
+    } catch (...) {
+        // Rolled back (the transaction is gone by now): the row is shown
+        // again as read. Left deleted in the cache, the next row written
+        // would take its delete along, past the checks above.
+        AdoItem.revertRow(row);
+        throw;
     }
-    rowDeleting();
-    AdoItem.remove();
-    AdoItem.applyUpdates(updateTable(), UpdateKeys);
-    tx.commit();
     return {};
 }
 

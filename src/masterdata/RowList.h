@@ -45,7 +45,9 @@ protected:
     virtual void afterRowWrite() {}
     // Deletes the current row from the database at once, unless refusal,
     // run inside the delete's transaction, returns a text: then nothing is
-    // deleted and the text is returned.
+    // deleted and the text is returned. A delete that fails (the row gone
+    // or changed meanwhile, the database busy, any error) throws with the
+    // row back in the list as read: nothing of it stays in the cache.
     QString deleteRowNow(const std::function<QString()>& refusal = {});
     // Inside deleteRowNow's transaction, once the row may go, before it goes.
     virtual void rowDeleting() {}
