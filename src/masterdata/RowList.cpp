@@ -3,6 +3,8 @@
 #include "masterdata/GivenNumbers.h"
 #include "masterdata/LockedWrite.h"
 
+#include "db/StaleRowError.h"
+
 namespace masterdata {
 
 TfrmRowList::TfrmRowList(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
@@ -55,6 +57,14 @@ void TfrmRowList::writeRow()
     } catch (const db::Abort&) {
         AdoItem.edit();
         showProblem(problem);
+        throw;
+    } catch (const db::StaleRowError& e) {
+        // Another workstation deleted or changed the row since it was read:
+        // what was typed can never be written over it. The row goes back
+        // as read and the window to browsing, where 刷新 shows what is
+        // stored; kept in editing, every 保存 would be refused for it.
+        AdoItem.revertRow(e.row());
+        UpdateButtons(false);
         throw;
     } catch (const db::DbError&) {
         // Nothing was written: the row goes back into editing with what was typed.

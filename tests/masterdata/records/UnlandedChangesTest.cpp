@@ -90,7 +90,7 @@ protected:
 
 // B deletes party 40; A, who still lists it, is refused, and his next new
 // party and his next edit of another are stored - nothing else is written
-// and nothing refused.
+// and nothing refused. The same for an edit of a party B deleted.
 TEST_F(UnlandedChanges, ADeleteOfAPartyAnotherWorkstationDeletedLeavesNothingForTheNextSave)
 {
     for (bool customers : { true, false }) {
@@ -119,6 +119,22 @@ TEST_F(UnlandedChanges, ADeleteOfAPartyAnotherWorkstationDeletedLeavesNothingFor
         EXPECT_EQ(prompter.pending(), 0);
         EXPECT_EQ(storedParties(*a), (QStringList{ QStringLiteral("41 乙 南街"), QStringLiteral("%1 东部鞋城").arg(offered) }));
         EXPECT_FALSE(a->AdoItem.hasPendingUpdates());
+
+        // An edit of a party deleted meanwhile is refused the same way: the
+        // row goes back as read and the next new party is stored alone.
+        ASSERT_TRUE(a->AdoItem.locate(a->texts.numberField, 41));
+        ASSERT_TRUE(a->runTool(QStringLiteral("bbEdit")));
+        a->AdoItem.setValue(QStringLiteral("Addr"), QStringLiteral("北街"));
+        db.tdb.openAnother()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 41").arg(a->texts.table, a->texts.numberField));
+        prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站删除，您的修改没有保存。请刷新后重新修改！"));
+        a->runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(a->AdoItem.hasPendingUpdates());
+        EXPECT_EQ(a->AdoItem.asString(QStringLiteral("Addr")), QStringLiteral("南街")) << "the row as read";
+        EXPECT_TRUE(a->toolState(QStringLiteral("bbRefresh")).enabled);
+        const int next = addThroughWindow(*a, QStringLiteral("西城鞋业"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(storedParties(*a),
+                  (QStringList{ QStringLiteral("%1 东部鞋城").arg(offered), QStringLiteral("%1 西城鞋业").arg(next) }));
         db.conn().exec(QStringLiteral("DELETE FROM %1").arg(a->texts.table));
     }
 }
