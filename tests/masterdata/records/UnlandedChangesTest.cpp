@@ -217,20 +217,28 @@ struct ListCase {
     const char* table;
     const char* key;
     const char* name;
-    const char* rows;   // two rows, keys 'K1' and 'K2' (or the identities 1 and 2)
+    const char* rows;    // two rows of the list shown, keys 'K1' and 'K2'
+    const char* shown;   // the rows of the list shown
 };
 
 TEST_F(UnlandedChanges, AListsDeleteOfARowGoneMeanwhileLeavesItsOtherEditsForTheNextSave)
 {
     const ListCase cases[] = {
         { "供应商类型", [](core::TDM& dm) { return std::make_unique<masterdata::TfrmProvidersType>(dm); }, "ProvidersType", "TypeNO",
-          "TypeName", "INSERT INTO ProvidersType (TypeNO, TypeName) VALUES ('K1', '甲'), ('K2', '乙')" },
+          "TypeName", "INSERT INTO ProvidersType (TypeNO, TypeName) VALUES ('K1', '甲'), ('K2', '乙')", "1 = 1" },
         { "生产车间设置", [](core::TDM& dm) { return std::make_unique<masterdata::TfrmWorkshop>(dm); }, "Workshop", "WShopNO",
-          "WShopName", "INSERT INTO Workshop (WShopID, WShopNO, WShopName) VALUES (1, 'K1', '甲'), (2, 'K2', '乙')" },
+          "WShopName", "INSERT INTO Workshop (WShopID, WShopNO, WShopName) VALUES (1, 'K1', '甲'), (2, 'K2', '乙')", "1 = 1" },
+        // The first list of the tree is shown.
+        { "基础资料设定", [](core::TDM& dm) { return std::make_unique<masterdata::TfrmBaseInfo>(dm); }, "T_System", "SystemNO",
+          "SystemName",
+          "INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('基础类型', '01', '计量单位'), ('计量单位', 'K1', '甲'), "
+          "('计量单位', 'K2', '乙')",
+          "SystemType = '计量单位'" },
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.window);
         const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key), name = QString::fromLatin1(c.name);
+        const QString shown = QString::fromUtf8(c.shown);
         db.conn().exec(QStringLiteral("DELETE FROM %1").arg(table));
         db.conn().exec(QString::fromUtf8(c.rows));
         auto f = c.make(db.dm);
@@ -244,7 +252,7 @@ TEST_F(UnlandedChanges, AListsDeleteOfARowGoneMeanwhileLeavesItsOtherEditsForThe
         ASSERT_TRUE(f->AdoItem.locate(key, QStringLiteral("K2")));
         f->AdoItem.setValue(name, QStringLiteral("丙"));
         f->AdoItem.post();
-        db.tdb.openAnother()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 'K1'").arg(table, key));
+        db.tdb.openAnother()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 'K1' AND %3").arg(table, key, shown));
 
         prompter.expectMessage(QStringLiteral("要删除的记录已被其他工作站删除。该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。"));
         ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
@@ -253,8 +261,8 @@ TEST_F(UnlandedChanges, AListsDeleteOfARowGoneMeanwhileLeavesItsOtherEditsForThe
         ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
         EXPECT_EQ(prompter.pending(), 0);
         EXPECT_FALSE(f->editingToolbar());
-        EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(name, table, key)).toString(), QStringLiteral("丙"));
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 1);
+        EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(name, table, shown)).toString(), QStringLiteral("丙"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, shown)), 1);
     }
 }
 
