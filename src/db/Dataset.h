@@ -336,6 +336,15 @@ public:
     QList<QVariantList> valuesGiven(const QStringList& fields) const;
     // Restores every row to its stored values and drops inserted rows.
     void cancelUpdates();
+    // Takes the cached change of one row (by its bookmark, visible or
+    // deleted) out of the cache, leaving every other row's change: a deleted
+    // row is shown again and becomes current, a changed row gets its stored
+    // values back, an inserted row goes. For a change that could not be
+    // written (another workstation deleted or changed the row, the delete
+    // did not land): nothing of it stays for a later applyUpdates to take
+    // along. A row being edited is cancelled first. False when the row has
+    // no cached change (or is unknown).
+    bool revertRow(Bookmark row);
     // Marks the cache as written without writing it (rows become unmodified).
     void mergeChangeLog();
 

@@ -160,7 +160,7 @@ bool storedValueHolds(const StoredColumn& column, const QVariant& old, const QVa
 }
 
 void throwNotOneRow(Connection& c, bool deleting, const QString& table, const QString& keyWhere,
-                    const PositionalParams& keyParams, int affected, const QString& sql)
+                    const PositionalParams& keyParams, int affected, const QString& sql, qint64 row)
 {
     if (affected > 1)
         throw DbError(QStringLiteral("要保存的记录已被其他用户修改或删除（影响了 %1 行），保存没有完成。请刷新后重新修改。").arg(affected), sql);
@@ -176,7 +176,7 @@ void throwNotOneRow(Connection& c, bool deleting, const QString& table, const QS
     else
         text = gone ? QStringLiteral("要保存的记录已被其他工作站删除，您的修改没有保存。请刷新后重新修改！")
                     : QStringLiteral("要保存的记录已被其他工作站修改，您的修改没有保存。请刷新后重新修改！");
-    throw StaleRowError(text, sql, gone);
+    throw StaleRowError(text, sql, gone, row);
 }
 
 } // namespace db

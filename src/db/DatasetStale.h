@@ -44,8 +44,8 @@ bool storedValueHolds(const StoredColumn& column, const QVariant& old, const QVa
 // rows (not 1): throws StaleRowError when the row was changed (0 rows, the
 // keys still found) or deleted (0 rows, the keys gone) since it was read,
 // DbError when the keys found several rows. keyWhere and keyParams find the
-// row by its keys alone.
+// row by its keys alone; row is the dataset row's bookmark, carried by the error.
 [[noreturn]] void throwNotOneRow(Connection& c, bool deleting, const QString& table, const QString& keyWhere,
-                                 const PositionalParams& keyParams, int affected, const QString& sql);
+                                 const PositionalParams& keyParams, int affected, const QString& sql, qint64 row);
 
 } // namespace db

@@ -582,7 +582,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             });
             const int affected = st.exec(params);
             if (affected != 1)
-                throwNotOneRow(*d->conn, true, tableName, where, keyParams, affected, st.sql());
+                throwNotOneRow(*d->conn, true, tableName, where, keyParams, affected, st.sql(), r->id);
         }
         for (DsRow* r : changed) {
             if (r->status != UpdateStatus::Modified)
@@ -619,7 +619,7 @@ bool Dataset::applyUpdates(const QString& table, const QStringList& keyFields)
             });
             const int affected = st.exec(params);
             if (affected != 1)
-                throwNotOneRow(*d->conn, false, tableName, where, keyParams, affected, st.sql());
+                throwNotOneRow(*d->conn, false, tableName, where, keyParams, affected, st.sql(), r->id);
         }
         // Inserted rows in their order; a run of rows of one shape goes in
         // one statement of several rows, so a bill's lines cost a few round
@@ -913,6 +913,33 @@ void Dataset::cancelUpdates()
     d->recalcAll();
     d->rebuildView(oldId);
     d->reshaped(oldId);
+}
+
+bool Dataset::revertRow(Bookmark row)
+{
+    if (!d->active || row < 0)
+        return false;
+    const DsRow* editing = d->state == DatasetState::Edit || d->state == DatasetState::Insert ? d->current() : nullptr;
+    if (editing && editing->id == row)
+        cancel();
+    const auto at = std::find_if(d->rows.begin(), d->rows.end(), [row](const auto& r) { return r->id == row; });
+    if (at == d->rows.end() || (*at)->status == UpdateStatus::Unmodified)
+        return false;
+    const qint64 oldId = bookmark();
+    qint64 keep = oldId;
+    if ((*at)->status == UpdateStatus::Inserted) {
+        d->rows.erase(at);
+    } else {
+        DsRow& r = **at;
+        if (r.status == UpdateStatus::Deleted)
+            keep = r.id;
+        r.values = r.old;
+        r.status = UpdateStatus::Unmodified;
+        d->recalc(&r);
+    }
+    d->rebuildView(keep);
+    d->reshaped(oldId);
+    return true;
 }
 
 void Dataset::mergeChangeLog()

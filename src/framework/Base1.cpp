@@ -259,15 +259,27 @@ void TfrmBase1::writeCache()
             },
             [&] { AdoItem.applyUpdates(table, UpdateKeys); });
     } catch (const db::StaleRowError& e) {
-        // Rolled back, the edits are in the cache again. 刷新 is off while
-        // they wait: the user cancels them first.
+        // Rolled back, the edits are in the cache again. The row another
+        // workstation deleted or changed can never be written as the cache
+        // holds it: its change goes (the row back as read), or every later
+        // 保存 would be refused for it, or take its delete along. The other
+        // rows' edits stay for the next 保存; with none left the list is
+        // read again and shows what is stored.
         const bool deleting = e.sql().trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
         if (deleting)
-            refusal = e.deleted() ? QStringLiteral("要删除的记录已被其他工作站删除。请取消后刷新查看！")
-                                  : QStringLiteral("要删除的记录已被其他工作站修改，没有删除。请取消后刷新，再重新操作！");
+            refusal = e.deleted() ? QStringLiteral("要删除的记录已被其他工作站删除。")
+                                  : QStringLiteral("要删除的记录已被其他工作站修改，没有删除。");
         else
-            refusal = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您的修改没有保存。请取消后刷新查看！")
-                                  : QStringLiteral("要保存的记录已被其他工作站修改，您的修改没有保存。请取消后刷新，再重新修改！");
+            refusal = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您对它的修改没有保存。")
+                                  : QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。");
+        if (!AdoItem.revertRow(e.row()))
+            refusal += deleting ? QStringLiteral("请取消后刷新，再重新操作！") : QStringLiteral("请取消后刷新，再重新修改！");
+        else if (AdoItem.hasPendingUpdates())
+            refusal += QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
+        else {
+            RefreshList();
+            refusal += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
+        }
     }
     if (refusal.isEmpty())
         return;

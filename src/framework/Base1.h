@@ -64,7 +64,10 @@ protected:
     // Writes the cache in one transaction, under the table's save lock
     // (framework/LockedSave.h), after uniqueRowsRefusal() found nothing.
     // A refusal is shown (caption "提示", warning) and ends the step with
-    // db::Abort, the changes kept in the cache.
+    // db::Abort, the changes kept in the cache - all but the change of a row
+    // another workstation deleted or changed since it was read, which can
+    // never land: that row goes back as read (with no other change left, the
+    // list is read again), so the next 保存 writes the other rows only.
     void writeCache();
     // The uniqueness test of a window whose rows carry numbers or names that
     // must stay unique: the message refusing the save, empty when every

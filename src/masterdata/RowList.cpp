@@ -3,6 +3,8 @@
 #include "masterdata/GivenNumbers.h"
 #include "masterdata/LockedWrite.h"
 
+#include "db/StaleRowError.h"
+
 namespace masterdata {
 
 TfrmRowList::TfrmRowList(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
@@ -56,6 +58,14 @@ void TfrmRowList::writeRow()
         AdoItem.edit();
         showProblem(problem);
         throw;
+    } catch (const db::StaleRowError& e) {
+        // Another workstation deleted or changed the row since it was read:
+        // what was typed can never be written over it. The row goes back
+        // as read and the window to browsing, where 刷新 shows what is
+        // stored; kept in editing, every 保存 would be refused for it.
+        AdoItem.revertRow(e.row());
+        UpdateButtons(false);
+        throw;
     } catch (const db::DbError&) {
         // Nothing was written: the row goes back into editing with what was typed.
         AdoItem.edit();
@@ -78,16 +88,25 @@ void TfrmRowList::bbPrintClick()
 
 QString TfrmRowList::deleteRowNow(const std::function<QString()>& refusal)
 {
-    db::Transaction tx(dm().conn());
-    const QString text = refusal ? refusal() : QString();
-    if (!text.isEmpty()) {
-        tx.rollback();
-        return text;
+    const db::Bookmark row = AdoItem.bookmark();
+    try {
+        db::Transaction tx(dm().conn());
+        const QString text = refusal ? refusal() : QString();
+        if (!text.isEmpty()) {
+            tx.rollback();
+            return text;
+        }
+        rowDeleting();
+        AdoItem.remove();
+        AdoItem.applyUpdates(updateTable(), UpdateKeys);
+        tx.commit();
+    } catch (...) {
+        // Rolled back (the transaction is gone by now): the row is shown
+        // again as read. Left deleted in the cache, the next row written
+        // would take its delete along, past the checks above.
+        AdoItem.revertRow(row);
+        throw;
     }
-    rowDeleting();
-    AdoItem.remove();
-    AdoItem.applyUpdates(updateTable(), UpdateKeys);
-    tx.commit();
     return {};
 }
 

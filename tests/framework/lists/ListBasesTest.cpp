@@ -156,9 +156,10 @@ TEST_F(ListBase, FailedSaveKeepsTheCacheAndTheEditingToolbar)
     EXPECT_EQ(storedRows(), 0);
 }
 
-// Two workstations change the same stored row: the later 保存 is refused,
-// keeps its edits and the editing toolbar, and the first one's row stays.
-// A row changed in another column by the other is merged.
+// Two workstations change the same stored row: the later 保存 is refused
+// and the first one's row stays. The refused edit can never land as typed:
+// it leaves the cache, and with nothing else to save the list shows what is
+// stored, ready to be edited again.
 TEST_F(ListBase, TheLaterSaveOfARowAnotherWorkstationChangedIsRefused)
 {
     auto a = openList(QStringLiteral("111111"));
@@ -185,12 +186,11 @@ TEST_F(ListBase, TheLaterSaveOfARowAnotherWorkstationChangedIsRefused)
         ASSERT_TRUE(b.runTool(QStringLiteral("bbSave")));
         EXPECT_TRUE(other.messages().isEmpty());
     }
-    // 刷新 is off while the edits wait: the word is to cancel first.
-    prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站修改，您的修改没有保存。请取消后刷新，再重新修改！"));
+    prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。列表已重新读取，显示的是现在保存的内容。"));
     ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
-    EXPECT_TRUE(a->editingToolbar());
-    EXPECT_TRUE(a->AdoItem.hasPendingUpdates());
-    EXPECT_TRUE(a->AdoItem.locate(QStringLiteral("SystemName"), QStringLiteral("丙")));
+    EXPECT_FALSE(a->editingToolbar());
+    EXPECT_FALSE(a->AdoItem.hasPendingUpdates());
+    EXPECT_TRUE(a->AdoItem.locate(QStringLiteral("SystemName"), QStringLiteral("乙")));
     const auto names = [this] {
         QStringList out;
         for (const QVariantMap& r : db.conn().rows(
@@ -201,9 +201,7 @@ TEST_F(ListBase, TheLaterSaveOfARowAnotherWorkstationChangedIsRefused)
     };
     EXPECT_EQ(names(), (QStringList{ QStringLiteral("丁"), QStringLiteral("乙") }));
 
-    // 取消 and 刷新 show the other's row; the edit of it is then saved.
-    ASSERT_TRUE(a->runTool(QStringLiteral("bbCancel")));
-    ASSERT_TRUE(a->runTool(QStringLiteral("bbRefresh")));
+    // The edit of the row as stored is saved.
     rename(*a, QStringLiteral("乙"), QStringLiteral("丙"));
     ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
     EXPECT_FALSE(a->editingToolbar());
