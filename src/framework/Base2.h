@@ -284,6 +284,14 @@ public:
     // same transaction and lock (checks that must see what others saved
     // meanwhile, e.g. a quantity still open); a text it returns refuses the
     // save like a taken number, shown once the lock is released.
+    // The locks, always in this order: the bill's number (and a next free
+    // one) and its stored header - only steps on this same bill meet there,
+    // and each takes them first; the depots (the guards' watches, then
+    // lockBeforeChecks), each at full strength; the shares of the records the
+    // bill names (NamedFields); the guarded lines' save locks (use guards);
+    // the source lines' save locks and shares (SourceLinks, then
+    // takeOpenQuantities, production lines before order lines); furtherTest;
+    // the bill's own rows as write() writes them.
     bool saveUnique(const std::function<void()>& write, const QString& extraCondition = {},
                     const std::function<QString()>& furtherTest = {});
     // The step of every save that takes from open quantities (order lines,

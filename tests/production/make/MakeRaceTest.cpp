@@ -43,7 +43,7 @@ TEST_F(MakeRace, TwoOrdersOnOneGroupAtOnceNeverTakeMoreThanIsOpen)
         const QList<int> lines = insertOrder(QStringLiteral("O%1").arg(round), QStringLiteral("D240305-%1").arg(round, 3, 10, QLatin1Char('0')),
                                              1, { { "A100", 30, 5 }, { "A100", 20, 5 } }, 1);
         Outcome out[2];
-        const QStringList named { QStringLiteral("SELECT ID FROM Order_Item"), QStringLiteral("SELECT ID FROM Product"),
+        const QStringList named { QStringLiteral("SELECT ProductID FROM Order_Item"), QStringLiteral("SELECT ID FROM Product"),
                                   QStringLiteral("SELECT ProviderNO FROM Providers") };
         const QStringList errors = testsupport::RunTogetherPastShares(db, named, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
             production::TfrmMake bill(w.dm);

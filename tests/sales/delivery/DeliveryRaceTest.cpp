@@ -53,7 +53,7 @@ TEST_P(DeliveryRace, TheSecondOfTwoSavesAtOnceIsRefusedWithTheLimitsMessageAndKe
             insertUse(QStringLiteral("Make_Detail"), line, 10, {}, QStringLiteral("M%1").arg(round));
         Outcome out[2];
         const QStringList named { QStringLiteral("SELECT CustomerNO FROM Customers"), QStringLiteral("SELECT ID FROM Product"),
-                                  QStringLiteral("SELECT DepotNO FROM Depot"), QStringLiteral("SELECT ID FROM Order_Item") };
+                                  QStringLiteral("SELECT DepotNO FROM Depot"), QStringLiteral("SELECT ProductID FROM Order_Item") };
         const QStringList errors = testsupport::RunTogetherPastShares(db, named, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
             std::unique_ptr<sales::TfrmSale> note = c.stockOut ? std::make_unique<sales::TfrmSaleOut>(w.dm)
                                                                 : std::make_unique<sales::TfrmSale>(w.dm);
