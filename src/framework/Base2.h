@@ -284,6 +284,14 @@ public:
     // same transaction and lock (checks that must see what others saved
     // meanwhile, e.g. a quantity still open); a text it returns refuses the
     // save like a taken number, shown once the lock is released.
+    // The locks, always in this order: the bill's number (and a next free
+    // one) and its stored header - only steps on this same bill meet there,
+    // and each takes them first; the depots (the guards' watches, then
+    // lockBeforeChecks), each at full strength; the shares of the records the
+    // bill names (NamedFields); the guarded lines' save locks (use guards);
+    // the source lines' save locks and shares (SourceLinks, then
+    // takeOpenQuantities, production lines before order lines); furtherTest;
+    // the bill's own rows as write() writes them.
     bool saveUnique(const std::function<void()>& write, const QString& extraCondition = {},
                     const std::function<QString()>& furtherTest = {});
     // The step of every save that takes from open quantities (order lines,
@@ -296,6 +304,15 @@ public:
     // written, it is shown as information once the lock is released, and the
     // bill stays in editing with its edits. Default: nothing to take.
     virtual QString takeOpenQuantities();
+    // The step of a save that locks the rows its later steps lock at full
+    // strength and a check of the save also reads (a material bill's
+    // depots): inside saveUnique's transaction after the bill's own lock
+    // and the use guards' watches, before the records the bill names are
+    // checked and held. Within one transaction a row is locked once, at the
+    // strength the save needs: a weaker lock taken first and raised later
+    // lets two workstations saving at once each hold the weak one and wait
+    // for the other's. Several rows in one order (LockDepots). Default: none.
+    virtual void lockBeforeChecks();
     // The step of 审核 and 反审 that re-checks, inside their transaction and
     // after the stored state, a use that forbids them (checked as the clerk
     // pressed the button, another workstation may have used the bill while
@@ -341,8 +358,9 @@ public:
         // A use that depends on what the lines and the header hold (a
         // batch's quantity, material and depot), not only on the lines
         // being there: at every save of a stored bill, before anything
-        // else of the guard, watch gets the ids of the bill's lines as
-        // stored, takes the guard's locks and returns the check to run
+        // else of the guard and before the records the bill names are
+        // checked (lockBeforeChecks), watch gets the ids of the bill's lines
+        // as stored, takes the guard's locks and returns the check to run
         // after the save's writes, in the same transaction, from what is
         // stored then. A text the check returns refuses the save like the
         // refusal above: rolled back, the edits kept, shown as a warning.
@@ -490,6 +508,9 @@ private:
     // The guards' refusal inside the running transaction: of the lines this
     // save deletes or changes, or (wholeBill) of every stored line of listNO.
     QString useGuardRefusal(bool wholeBill, const QString& listNO);
+    // Inside a save of a stored bill: every guard's watch over the bill's
+    // lines as stored (its locks taken, its check kept for after the writes).
+    void watchGuardedLines(const QString& listNO);
     QList<UseGuard> m_useGuards;
     // The checks the guards' watch gave the running save.
     QList<std::function<QString()>> m_afterWriteChecks;

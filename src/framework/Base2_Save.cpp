@@ -202,6 +202,12 @@ bool TfrmBase2::saveUnique(const std::function<void()>& write, const QString& ex
                     if (!renumbered)
                         return QStringLiteral("单据编号必须唯一，不能重复使用编号 \"%1\" 。\n请修改后再进行保存操作。").arg(number);
                 }
+                // The rows the save locks at full strength, before any check
+                // below reads one of them under a weaker lock: two saves that
+                // each held a depot's share and then asked for the depot
+                // itself would wait for each other.
+                watchGuardedLines(listNO);
+                lockBeforeChecks();
                 const QString gone = m_namedFields.refusal(m_dm.conn());
                 if (!gone.isEmpty())
                     return gone;
@@ -289,27 +295,31 @@ void TfrmBase2::addUseGuard(UseGuard guard)
     m_useGuards << std::move(guard);
 }
 
+void TfrmBase2::lockBeforeChecks() {}
+
+void TfrmBase2::watchGuardedLines(const QString& listNO)
+{
+    m_afterWriteChecks.clear();
+    // Every watch before the guards: each takes its locks at once, before a
+    // guard locks part of them again.
+    for (const UseGuard& g : std::as_const(m_useGuards)) {
+        if (!g.watch || !g.inSave || inserting())
+            continue;
+        db::Dataset& lines = g.lines ? *g.lines : AdoItem;
+        const QString table = checkedTable(g.table.isEmpty() ? tableOfSql(lines) : g.table);
+        QList<qint64> ids;
+        QSqlQuery q = m_dm.conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE ListNO = :l").arg(checkedTable(g.idField), table),
+                                        { { QStringLiteral("l"), listNO } });
+        while (q.next())
+            if (q.value(0).toLongLong() != 0)
+                ids << q.value(0).toLongLong();
+        if (auto check = g.watch(ids))
+            m_afterWriteChecks << std::move(check);
+    }
+}
+
 QString TfrmBase2::useGuardRefusal(bool wholeBill, const QString& listNO)
 {
-    if (!wholeBill) {
-        m_afterWriteChecks.clear();
-        // Every watch first: each takes its locks at once, before a guard
-        // below locks part of them again.
-        for (const UseGuard& g : std::as_const(m_useGuards)) {
-            if (!g.watch || !g.inSave || inserting())
-                continue;
-            db::Dataset& lines = g.lines ? *g.lines : AdoItem;
-            const QString table = checkedTable(g.table.isEmpty() ? tableOfSql(lines) : g.table);
-            QList<qint64> ids;
-            QSqlQuery q = m_dm.conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE ListNO = :l").arg(checkedTable(g.idField), table),
-                                            { { QStringLiteral("l"), listNO } });
-            while (q.next())
-                if (q.value(0).toLongLong() != 0)
-                    ids << q.value(0).toLongLong();
-            if (auto check = g.watch(ids))
-                m_afterWriteChecks << std::move(check);
-        }
-    }
     for (const UseGuard& g : std::as_const(m_useGuards)) {
         db::Dataset& lines = g.lines ? *g.lines : AdoItem;
         const QString table = checkedTable(g.table.isEmpty() ? tableOfSql(lines) : g.table);

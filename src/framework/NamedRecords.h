@@ -35,6 +35,9 @@ struct NamedRecord {
 // its table no longer holds, and what to do ("客户“西部商行”已被删除，请重新
 // 选择客户！"); empty when every one exists, and then (PostgreSQL) each is
 // held against a delete until the transaction ends. One statement for all.
+// The hold is the weakest lock: a save that locks one of the records more
+// strongly (a material bill's depot) takes that lock before this check
+// (TfrmBase2::lockBeforeChecks), never after it.
 QString GoneRecordRefusal(db::Connection& c, NamedKind kind, const QList<NamedRecord>& records);
 
 // The fields of a window's datasets that hold the number of a record

@@ -79,6 +79,19 @@ QStringList TfrmOutgoingBill::lineBasis() const
              QStringLiteral("DetailNO2") };
 }
 
+void TfrmOutgoingBill::lockBeforeChecks()
+{
+    // The issuing depot, so that the stock test after the writes sees every
+    // other workstation's save against it, and the other depot a transfer
+    // moves stock to: taken before the save checks that the depots still
+    // exist, and all in one order (transfers both ways at once).
+    QStringList depots { depotNO() };
+    for (const QString& field : stockDepotFields())
+        if (AdoMaster.hasField(field))
+            depots << AdoMaster.asString(field);
+    LockDepots(dm().conn(), depots);
+}
+
 // The charges are made again from this window's lines and header: a line
 // another workstation changed, added or deleted meanwhile would keep the
 // charges of this window's copy. A line naming its batch is held like any
@@ -279,12 +292,6 @@ void TfrmOutgoingBill::bbSaveClick()
     core::TDM& dm = this->dm();
     const QString listNO = currentListNO();
     const QString depot = depotNO();
-    // Under the save lock: the depot, so that the stock test after the
-    // writes sees every other workstation's save against it.
-    const auto lockDepot = [&]() -> QString {
-        LockDepot(dm.conn(), depot);
-        return {};
-    };
     const auto write = [&] {
         NewChargeDataset(dm, ADODetail2);
         AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes());
@@ -305,7 +312,7 @@ void TfrmOutgoingBill::bbSaveClick()
         }
     });
     try {
-        saved = saveUnique(write, {}, lockDepot);
+        saved = saveUnique(write);
     } catch (const StockShortage& s) {
         before.restore();
         // Rolled back, the window holds its edits again; told once the lock

@@ -6,12 +6,15 @@
 //   1. the window's own checks (CheckBill, before anything is locked);
 //   2. the base's save lock and the uniqueness of the bill number
 //      (TfrmBase2::saveUnique);
-//   3. the bill's stored lines held to the lines this window read, in the
+//   3. the lock of the issuing depot and of every other depot the bill
+//      moves stock in (a transfer's to-depot), all in one order, before the
+//      base checks that the depots the bill names still exist
+//      (lockBeforeChecks): a second workstation saving against the same
+//      depot waits for it;
+//   4. the bill's stored lines held to the lines this window read, in the
 //      columns the charges and link rows are made from (lineBasis), and its
 //      stored depot, date and size box to those read: else the save is
 //      refused as changed by another workstation (takeOpenQuantities);
-//   4. the lock of the issuing depot (LockDepot), which a second workstation
-//      saving against the same depot waits for;
 //   5. the batch allocation (AllocateStockBatches): the lines naming a
 //      batch take it before the lines spread over the batches;
 //   6. the lines, the master and the batch charges (writeBill);
@@ -144,6 +147,7 @@ protected:
     // charge number; the sizes count besides.
     virtual QStringList lineBasis() const;
     QString takeOpenQuantities() override;
+    void lockBeforeChecks() override;
     void writeBill() override;
 
 private:

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 using namespace returnstest;
 
@@ -500,6 +502,100 @@ TEST_F(TwoWorkstations, TwoClerksDoNotOverdrawOneBatch)
         ASSERT_TRUE(saved(*b));
         EXPECT_DOUBLE_EQ(l.remainder(gin), 0);
         expectConsistent();
+    }
+}
+
+// Depot A holds M001 10 in one batch, depot B 10; the stock test on. Two
+// clerks save material bills of one depot at the same moment, round after
+// round, each on a workstation of its own, the depots' rows held until both
+// saves wait or are done (PostgreSQL), so each has checked the depots its
+// bill names before either locks one: each outgoing window issuing 6 of A;
+// transfers A to B and B to A; two receipts of B moved into A; a receipt
+// moved into A beside an issue from A. No round ends in the database's
+// words: both bills are saved, or the second is refused with the stock words
+// and keeps its line, and no depot's stock is below 0.
+TEST_F(TwoWorkstations, BillsOfOneDepotSavedAtOnceNeverWaitForEachOther)
+{
+    using Bill = std::unique_ptr<framework::TfrmBase2>;
+    struct Case {
+        std::string name;
+        // Workstation i's bill of the round, typed, not saved.
+        std::function<Bill(core::TDM& dm, int i, int round)> type;
+        QString refusal;   // what the second hears; empty: both are saved
+    };
+    const auto issue = [](const OutgoingKind& kind, core::TDM& dm, int i, int round, bool back) -> Bill {
+        auto f = newBillOn(kind, dm);
+        f->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("T%1-%2").arg(round).arg(i));
+        if (back) {
+            f->AdoMaster.setValue(QStringLiteral("FromDepotNO"), QStringLiteral("B"));
+            f->AdoMaster.setValue(QStringLiteral("ToDepotNO"), QStringLiteral("A"));
+        }
+        addOutLine(*f, 1, 6);
+        return f;
+    };
+    // The stored receipt of B that workstation i moves into A.
+    const auto moved = [](core::TDM& dm, int i, int round) -> Bill {
+        auto f = std::make_unique<materials::TfrmGoodsIN>(dm);
+        f->open();
+        if (!f->AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("RB%1-%2").arg(round).arg(i)))
+            throw std::runtime_error("no receipt to move");
+        f->bbEditClick();
+        f->AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+        f->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        return f;
+    };
+    QList<Case> cases;
+    for (const OutgoingKind& kind : namingKinds())
+        cases << Case { kind.name, [&kind, issue](core::TDM& dm, int i, int round) { return issue(kind, dm, i, round, false); },
+                        QStringLiteral("库存不足，只剩余4M，请核对后再%1！").arg(kind.verb) };
+    const OutgoingKind& transfer = *std::find_if(namingKinds().cbegin(), namingKinds().cend(),
+                                                 [](const OutgoingKind& k) { return QLatin1String(k.name) == QLatin1String("物料调拨"); });
+    cases << Case { "物料调拨 A→B / B→A", [&transfer, issue](core::TDM& dm, int i, int round) { return issue(transfer, dm, i, round, i == 1); }, {} }
+          << Case { "物料入库 两张移入A", moved, {} }
+          << Case { "物料入库 / 领料出库",
+                    [moved, issue](core::TDM& dm, int i, int round) { return i == 0 ? moved(dm, i, round) : issue(namingKinds().first(), dm, i, round, false); },
+                    {} };
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("B"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
+    l.dm().sys.isCheckGStockQty = true;
+    for (const Case& c : cases) {
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(c.name + " round " + std::to_string(round));
+            clearBills();
+            conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item WHERE ListNO NOT IN ('R1', 'R2')"));
+            conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master WHERE ListNO NOT IN ('R1', 'R2')"));
+            for (int i = 0; i < 2; ++i)
+                l.receipt(QStringLiteral("RB%1-%2").arg(round).arg(i), 1, QStringLiteral("B"), QDate(2024, 3, 2), { { 1, 5, {}, 2.0 } }, 0);
+            bool saved[2] = { false, false };
+            QStringList said[2];
+            int lines[2] = { 0, 0 };
+            const QStringList errors = testsupport::RunTogetherPastShares(
+                l.mdb, { QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO IN ('A', 'B')") }, 2,
+                [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+                    Bill f = c.type(w.dm, i, round);
+                    release();
+                    f->bbSaveClick();
+                    saved[i] = !f->editing();
+                    said[i] = w.prompter.texts;
+                    lines[i] = f->AdoItem.recordCount();
+                });
+            EXPECT_EQ(errors, QStringList({ QString(), QString() })) << errors.join(QStringLiteral(" | ")).toStdString();
+            if (errors != QStringList({ QString(), QString() }))
+                continue;
+            if (c.refusal.isEmpty()) {
+                EXPECT_TRUE(saved[0] && saved[1]) << said[0].join(QLatin1Char('|')).toStdString() << " / "
+                                                  << said[1].join(QLatin1Char('|')).toStdString();
+            } else {
+                ASSERT_NE(saved[0], saved[1]) << said[0].join(QLatin1Char('|')).toStdString() << " / "
+                                              << said[1].join(QLatin1Char('|')).toStdString();
+                const int second = saved[0] ? 1 : 0;
+                EXPECT_EQ(said[1 - second], QStringList());
+                EXPECT_EQ(said[second], QStringList { c.refusal });
+                EXPECT_EQ(lines[second], 1);
+                EXPECT_DOUBLE_EQ(stock(QStringLiteral("A")), 4);
+            }
+            expectConsistent();
+        }
     }
 }
 

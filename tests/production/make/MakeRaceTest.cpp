@@ -2,7 +2,11 @@
 // the same moment, each on its own connection and thread, released together
 // and repeated: the allocation runs inside the save's lock, so the second
 // save sees what the first took and the group is never put into production
-// beyond what it has open.
+// beyond what it has open. On PostgreSQL the order's lines and the records
+// a production order names (its products and supplier) are held until both
+// saves wait or are done, so each save has taken every share of them it
+// takes before either goes on: a save that locked one of them more strongly
+// later would meet the other's share and the two would wait for each other.
 
 #include "fixtures/ProductionDb.h"
 #include "fixtures/Workstations.h"
@@ -39,7 +43,9 @@ TEST_F(MakeRace, TwoOrdersOnOneGroupAtOnceNeverTakeMoreThanIsOpen)
         const QList<int> lines = insertOrder(QStringLiteral("O%1").arg(round), QStringLiteral("D240305-%1").arg(round, 3, 10, QLatin1Char('0')),
                                              1, { { "A100", 30, 5 }, { "A100", 20, 5 } }, 1);
         Outcome out[2];
-        const QStringList errors = testsupport::RunTogether(db, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+        const QStringList named { QStringLiteral("SELECT ProductID FROM Order_Item"), QStringLiteral("SELECT ID FROM Product"),
+                                  QStringLiteral("SELECT ProviderNO FROM Providers") };
+        const QStringList errors = testsupport::RunTogetherPastShares(db, named, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
             production::TfrmMake bill(w.dm);
             bill.open();
             if (!bill.runTool(QStringLiteral("bbAddList")))

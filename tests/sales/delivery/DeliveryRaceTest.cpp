@@ -2,7 +2,12 @@
 // each on its own connection and thread, released together and repeated:
 // the limits the site switched on are tested inside the save's lock, so the
 // second save sees the first, is refused with the limit's own message and
-// keeps its edits; the order line is never delivered beyond its limit.
+// keeps its edits; the order line is never delivered beyond its limit. On
+// PostgreSQL the records a note names (its customer, products and depot) and
+// the order lines are held until both saves wait or are done, so each save
+// has taken every share of them it takes before either goes on: a save
+// that locked one of them more strongly later would meet the other's share
+// and the two would wait for each other.
 
 #include "fixtures/SalesDb.h"
 #include "fixtures/Workstations.h"
@@ -47,7 +52,9 @@ TEST_P(DeliveryRace, TheSecondOfTwoSavesAtOnceIsRefusedWithTheLimitsMessageAndKe
         if (c.byProduction)
             insertUse(QStringLiteral("Make_Detail"), line, 10, {}, QStringLiteral("M%1").arg(round));
         Outcome out[2];
-        const QStringList errors = testsupport::RunTogether(db, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+        const QStringList named { QStringLiteral("SELECT CustomerNO FROM Customers"), QStringLiteral("SELECT ID FROM Product"),
+                                  QStringLiteral("SELECT DepotNO FROM Depot"), QStringLiteral("SELECT ProductID FROM Order_Item") };
+        const QStringList errors = testsupport::RunTogetherPastShares(db, named, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
             std::unique_ptr<sales::TfrmSale> note = c.stockOut ? std::make_unique<sales::TfrmSaleOut>(w.dm)
                                                                 : std::make_unique<sales::TfrmSale>(w.dm);
             note->open();
