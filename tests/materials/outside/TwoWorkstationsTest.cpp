@@ -281,18 +281,19 @@ TEST_F(TwoWorkstations, ABatchChargedMeanwhileStopsTheDeleteOfItsLine)
 }
 
 // Each incoming kind's saved bill holds a batch of M001 (托外入库: of M003)
-// in depot A; an issue saved on another workstation names it for all but 4
-// of it. The bill in 修改: its line lowered below the charge, its material
-// changed, or its (to-)depot changed to C, is refused in words naming the
-// issue, nothing stored, the edits kept; lowered to the charge, or raised,
-// it saves. Afterwards every charge is covered by a batch of its material in
+// in depot A; an issue of 03-20 saved on another workstation names it for
+// all but 4 of it. The bill in 修改: its line lowered below the charge, its
+// material changed, its (to-)depot changed to C, or its day moved past the
+// issue's, is refused in words naming the issue, nothing stored, the edits
+// kept; lowered to the charge, raised, or moved to the issue's day, it
+// saves. Afterwards every charge is covered by a batch of its material in
 // its depot, and no batch or depot is below 0.
 TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
 {
     l.depot(QStringLiteral("C"));
     // Enough in depot B for every case's transfer to A.
     l.receipt(QStringLiteral("R0B"), 1, QStringLiteral("B"), QDate(2024, 3, 1), { { 1, 1000, {}, 2.0 }, { 2, 1000, {}, 3.0 } });
-    enum class Op { LowerBelow, LowerToCharge, Raise, Material, Depot };
+    enum class Op { LowerBelow, LowerToCharge, Raise, Material, Depot, DayPast, DayOfCharge };
     const struct Case {
         Op op;
         const char* name;
@@ -300,6 +301,7 @@ TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
     } cases[] = {
         { Op::LowerBelow, "数量少于已出库", true }, { Op::LowerToCharge, "数量等于已出库", false }, { Op::Raise, "数量增加", false },
         { Op::Material, "换物料", true },           { Op::Depot, "换仓库", true },
+        { Op::DayPast, "日期晚于出库", true },      { Op::DayOfCharge, "日期等于出库", false },
     };
     for (const Kind& kind : kinds()) {
         for (const Case& c : cases) {
@@ -341,6 +343,14 @@ TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
             case Op::Depot:
                 f->AdoMaster.setValue(kind.source == BatchSource::GoodsMove ? QStringLiteral("ToDepotNO") : QStringLiteral("DepotNO"),
                                       QStringLiteral("C"));
+                break;
+            case Op::DayPast:
+                f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 21)));
+                words = material + QStringLiteral("已被单据“") + issueBillNO(issue)
+                        + QStringLiteral("”于2024-3-20领料出库，日期不能晚于2024-3-20，不可修改此单据的日期！");
+                break;
+            case Op::DayOfCharge:
+                f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
                 break;
             }
             if (c.refused) {
