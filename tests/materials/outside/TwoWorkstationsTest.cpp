@@ -686,16 +686,17 @@ TEST_F(TwoWorkstations, AStockTakingAndAnUnauditOfItsPeriodNeverBothGoThrough)
 // An audited outside issue T sends M001 10 (to come back as M003 6) and
 // M002 4 (M003 2) from depot A; workstation B's outside receipt picks both
 // lines. A un-audits T and deletes the M001 line and saves, deletes T, or
-// lowers M001 to 4 and saves: after B saved its receipt (the line delete
-// then stops in the window), or while A's change stood unsaved (the bill
-// delete: while its question was open). Each is refused inside A's save or
+// lowers M001 to 4, or changes its material or the material to come back,
+// and saves: after B saved its receipt (the line delete then stops in the
+// window), or while A's change stood unsaved (the bill delete: while its
+// question was open). Each is refused inside A's save or
 // delete and T keeps its lines. When A's lowering is saved first, B's
 // receipt, which would use 10 of the 4, is refused in its turn. No used-up
 // row is ever left naming a missing line or using more than a line issues.
-TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedIsNeitherDeletedNorLoweredBelowWhatItUsed)
+TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWasUsedOfIt)
 {
     l.receipt(QStringLiteral("R0"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
-    enum class Op { DeleteLine, DeleteBill, Lower, LowerSavedFirst };
+    enum class Op { DeleteLine, DeleteBill, Lower, LowerSavedFirst, Material, Result };
     const struct Case {
         Op op;
         bool receiptFirst;
@@ -705,6 +706,7 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedIsNeitherDeletedNorLowered
         { Op::DeleteBill, true, "入库后删除" },       { Op::DeleteBill, false, "删除询问时入库" },
         { Op::Lower, true, "入库后减少数量" },        { Op::Lower, false, "减少未存时入库" },
         { Op::LowerSavedFirst, false, "减少保存后入库" },
+        { Op::Material, true, "入库后换物料" },       { Op::Result, false, "换加工成物料未存时入库" },
     };
     const QString used = QStringLiteral("该物料已托外入库，不能删除此条托外出库记录！");
     for (const Case& c : cases) {
@@ -778,6 +780,20 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedIsNeitherDeletedNorLowered
             EXPECT_TRUE(f.editing());
             f.bbCancelClick();
             break;
+        case Op::Material:
+        case Op::Result:
+            f.bbEditClick();
+            ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+            f.AdoItem.edit();
+            f.AdoItem.setValue(c.op == Op::Material ? QStringLiteral("GoodsNO") : QStringLiteral("GoodsNO1"), 2);
+            f.AdoItem.post();
+            if (!c.receiptFirst)
+                saveReceipt();
+            prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”已被托外入库单“%1”耗用10，不可修改此条记录的物料或加工成物料！").arg(receiptNO));
+            EXPECT_FALSE(saved(f));
+            EXPECT_TRUE(f.editing());
+            f.bbCancelClick();
+            break;
         case Op::LowerSavedFirst:
             f.bbEditClick();
             setIssued(f, 4);
@@ -794,6 +810,7 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedIsNeitherDeletedNorLowered
         const double issued = c.op == Op::LowerSavedFirst ? 4 : 10;
         EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM GoodsOutTW_Item WHERE ID = %1").arg(m001)), issued);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item WHERE ListNO = '%1'").arg(issue)), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item WHERE ID = %1 AND GoodsNO = 1 AND GoodsNO1 = 3").arg(m001)), 1);
         // No used-up row without its line, none beyond what its line issues.
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsINTW_Detail x WHERE NOT EXISTS (SELECT 1 FROM GoodsOutTW_Item a WHERE a.ID = x.outID)")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item a WHERE a.Qty < (SELECT SUM(x.Qty) FROM GoodsINTW_Detail x"
