@@ -203,6 +203,11 @@ void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
     const bool headerAsRead = AdoMaster.asString(m_member.depotField).trimmed() == AdoMaster.oldValue(m_member.depotField).toString().trimmed()
                               && AdoMaster.value(date).toDateTime().date() == AdoMaster.oldValue(date).toDateTime().date();
     const auto& sizes = core::SizeList(dm());
+    const int keptRow = AdoItem.recNo();
+    framework::ScopeExit keep([&] {
+        if (keptRow > 0 && keptRow <= AdoItem.recordCount())
+            AdoItem.setRecNo(keptRow);
+    });
     for (const LineWithoutBatch& l : lines) {
         if (AdoItem.updateStatusAt(l.row - 1) == db::UpdateStatus::Inserted)
             continue;
