@@ -102,7 +102,7 @@ struct LineWithoutBatch {
 // or differs from its Qty is spread by Qty alone. Returns the spread lines
 // that found no batch (they keep no charge, DetailNO2 empty).
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
-                          const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
 
 // Inside the save's transaction, after lines and master: replaces the
 // document's charges by one row per line naming a batch and the rows of
