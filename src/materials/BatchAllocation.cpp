@@ -154,9 +154,10 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     return found;
 }
 
-void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
-                          const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes)
+QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes)
 {
+    QList<LineWithoutBatch> without;
     if (isEditing(lines))
         lines.post();
     const QString qtyBefore = dm.form.QtyField;
@@ -196,8 +197,11 @@ void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Datas
         // expected back) the line is spread by its quantity.
         const double sizeTotal = useSizes ? core::SumSizeQty(dm, lines) : 0;
         const bool bySizes = sizeTotal != 0 && std::abs(sizeTotal - lines.asFloat(QStringLiteral("Qty"))) < 1e-9;
-        spreader.spreadLine(lines, depotNO, billDate, bySizes, member.marksSpread);
+        const int numbered = lines.asInt(kDetailNO2);
+        if (!spreader.spreadLine(lines, depotNO, billDate, bySizes, member.marksSpread))
+            without << LineWithoutBatch { row, numbered };
     }
+    return without;
 }
 
 void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges)

@@ -90,11 +90,19 @@ private:
     std::unique_ptr<db::TempTable> m_used;
 };
 
+// A spread line that found no batch: its row (1-based) and the charge
+// number it had before the run (0: none).
+struct LineWithoutBatch {
+    int row;
+    int detailNO2;
+};
+
 // Allocates every line of the document (cached edits only; nothing is
 // written). useSizes: the document's size box; a line whose size total is 0
-// or differs from its Qty is spread by Qty alone.
-void AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
-                          const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
+// or differs from its Qty is spread by Qty alone. Returns the spread lines
+// that found no batch (they keep no charge, DetailNO2 empty).
+QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
 
 // Inside the save's transaction, after lines and master: replaces the
 // document's charges by one row per line naming a batch and the rows of

@@ -9,6 +9,7 @@
 #include "core/StockChecks.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
+#include "framework/Base2Refusal.h"
 #include "framework/FindProviders.h"
 #include "framework/ToolForm.h"
 #include "materials/GoodsStock.h"
@@ -17,6 +18,9 @@
 #include "materials/StockPickers.h"
 #include "sales/SalesCommon.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace materials {
@@ -613,6 +617,56 @@ void TfrmGoodsINTW::bbSaveClick()
     if (!checkBill())
         return;
     TfrmBase3::bbSaveClick();
+}
+
+namespace {
+
+// What the stored used-up rows of the receipt listNO take of each issue line.
+QHash<qint64, double> usedBy(db::Connection& c, const QString& listNO)
+{
+    QHash<qint64, double> out;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT outID, SUM(Qty) AS Qty FROM GoodsINTW_Detail WHERE ListNO = :l GROUP BY outID"),
+                                       { { QStringLiteral("l"), listNO } }))
+        out.insert(ColumnValue(r, kOutID).toLongLong(), ColumnValue(r, kQty).toDouble());
+    return out;
+}
+
+} // namespace
+
+void TfrmGoodsINTW::writeBill()
+{
+    // Under the lock of the issue lines the sub-lines name (taken with the
+    // source lines' check): what this receipt used before its writes, then
+    // what every receipt uses after them.
+    db::Connection& c = dm().conn();
+    const QString listNO = currentListNO();
+    const QHash<qint64, double> before = usedBy(c, listNO);
+    TfrmBase3::writeBill();
+    QList<qint64> raised;
+    const QHash<qint64, double> now = usedBy(c, listNO);
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (it.value() > before.value(it.key()) + 1e-9)
+            raised << it.key();
+    if (raised.isEmpty())
+        return;
+    std::sort(raised.begin(), raised.end());
+    // A line used beyond what it issues only by what this save raises.
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT a.ID, a.Qty, a.GoodsNO_BM, a.GoodsName, a.Unit, b.BillNO,"
+                                                      " (SELECT SUM(x.Qty) FROM GoodsINTW_Detail x WHERE x.outID = a.ID) AS Used"
+                                                      " FROM GoodsOutTW_Item a LEFT OUTER JOIN GoodsOutTW_Master b ON b.ListNO = a.ListNO"
+                                                      " WHERE a.ID IN (%1) ORDER BY a.ID")
+                                           .arg(db::NumberList(raised)))) {
+        const double issued = ColumnValue(r, kQty).toDouble();
+        const double used = ColumnValue(r, QStringLiteral("Used")).toDouble();
+        if (!(used > issued + 1e-9 * std::max(1.0, std::abs(used))))
+            continue;
+        const double left = issued - (used - now.value(ColumnValue(r, QStringLiteral("ID")).toLongLong()));
+        const QString leftText = QString::number(std::max(0.0, left), 'g', 15);
+        throw framework::SaveRefusal(QStringLiteral("托外出库单“%1”的物料“%2(%3)”只剩%4%5未耗用，本次耗用不能超过%4，请修改本次耗用！")
+                                         .arg(ColumnValue(r, QStringLiteral("BillNO")).toString(), ColumnValue(r, QStringLiteral("GoodsName")).toString(),
+                                              ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString(), leftText,
+                                              ColumnValue(r, QStringLiteral("Unit")).toString()));
+    }
 }
 
 bool TfrmGoodsINTW::lockAllows(bool audit)

@@ -7,7 +7,8 @@
 // picker TfrmGetData6 (Ctrl+O): one line per issue and result material,
 // with sub-lines for every issue line not yet consumed. 托外余数 of a
 // sub-line is what the other receipts left of its issue line; a
-// consumption typed above it is cut to it. The audit (under the
+// consumption typed above it is cut to it, and the save refuses one that
+// what is stored then no longer covers. The audit (under the
 // stock-taking lock, as is the un-audit) sets FactPrice := Price.
 //
 // TfrmGetData6 "选取托外出库单": per audited issue and result material, the
@@ -71,6 +72,13 @@ public:
     // Appends the sub-lines of receipt line detailNO for the issue lines
     // (ID, unconsumed quantity) of rows.
     void AppendConsumedLines(int detailNO, const QList<QPair<qint64, double>>& issueLines);
+
+protected:
+    // The base's writes, then, in the same transaction: an issue line this
+    // save uses more of is refused when all receipts together use more of
+    // it than it issues (another workstation lowered it, or another receipt
+    // used it, since the pick).
+    void writeBill() override;
 
 private:
     void buildHeader();

@@ -3,12 +3,17 @@
 #include "core/Routines.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "db/NumberList.h"
 #include "framework/FindProviders.h"
 #include "framework/GetGoods.h"
+#include "framework/QuietWalk.h"
 #include "framework/ToolForm.h"
 #include "materials/StockPickers.h"
 #include "sales/SalesCommon.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace materials {
@@ -21,6 +26,7 @@ namespace {
 
 const QString kQty = QStringLiteral("Qty");
 const QString kQty1 = QStringLiteral("Qty1");
+const QString kUsedByReceipt = QStringLiteral("该物料已托外入库，不能删除此条托外出库记录！");
 
 } // namespace
 
@@ -51,7 +57,71 @@ TfrmGoodsOutTW::TfrmGoodsOutTW(core::TDM& dm, QObject* parent)
         if (!lookupOff() && field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0)
             findProvider();
     };
+    // A line an outside receipt used up stays, with its material and at
+    // least what was used of it: the receipt's used-up rows name the line.
+    AdoItem.beforeDelete = [this](db::Dataset& ds) {
+        const qint64 id = ds.value(QStringLiteral("ID")).toLongLong();
+        if (id != 0
+            && this->dm().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM GoodsINTW_Detail WHERE outID = :id"), { { QStringLiteral("id"), id } })
+                       .toInt()
+                   > 0) {
+            this->dm().prompt().message(kUsedByReceipt, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+            throw db::Abort();
+        }
+    };
+    // Again inside the save's and the delete's transaction, under the lock
+    // an outside receipt's save takes on the lines it uses.
+    UseGuard used;
+    used.changes = true;
+    used.columns = { kQty, QStringLiteral("GoodsNO"), QStringLiteral("GoodsNO1") };
+    used.refusal = [this](const QList<qint64>& ids, bool deleted) { return usedLineRefusal(ids, deleted); };
+    addUseGuard(used);
     buildHeader();
+}
+
+QString TfrmGoodsOutTW::usedLineRefusal(const QList<qint64>& ids, bool deleted)
+{
+    db::Connection& c = dm().conn();
+    // The issuing depot first, as this bill's save and a receipt's save
+    // take their locks: depots, then the issue lines.
+    LockDepots(c, { depotNO() });
+    lockSourceLines(QStringLiteral("GoodsOutTW_Item"), ids);
+    struct Use {
+        double qty = 0;
+        QString receipt;
+    };
+    QHash<qint64, Use> uses;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT x.outID, SUM(x.Qty) AS Qty, MIN(m.BillNO) AS BillNO, COUNT(DISTINCT x.ListNO) AS Bills"
+                                                      " FROM GoodsINTW_Detail x LEFT OUTER JOIN GoodsIN_Master m ON m.ListNO = x.ListNO"
+                                                      " WHERE x.outID IN (%1) GROUP BY x.outID")
+                                           .arg(db::NumberList(ids)))) {
+        const QString more = ColumnValue(r, QStringLiteral("Bills")).toInt() > 1 ? QStringLiteral("等") : QString();
+        uses.insert(ColumnValue(r, QStringLiteral("outID")).toLongLong(),
+                    Use { ColumnValue(r, kQty).toDouble(), QStringLiteral("“") + ColumnValue(r, QStringLiteral("BillNO")).toString() + QStringLiteral("”") + more });
+    }
+    if (uses.isEmpty())
+        return {};
+    if (deleted)
+        return kUsedByReceipt;
+    // A changed line: its material as read, the others as the window holds them.
+    const framework::QuietWalk walk(AdoItem);
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        const auto use = uses.constFind(AdoItem.valueAt(row - 1, QStringLiteral("ID")).toLongLong());
+        if (use == uses.cend())
+            continue;
+        AdoItem.setRecNo(row);
+        const QString material = QStringLiteral("物料“%1(%2)”已被托外入库单%3耗用%4")
+                                     .arg(AdoItem.oldValue(QStringLiteral("GoodsName")).toString(),
+                                          AdoItem.oldValue(QStringLiteral("GoodsNO_BM")).toString(), use->receipt,
+                                          QString::number(use->qty, 'g', 15));
+        for (const char* f : { "GoodsNO", "GoodsNO1" })
+            if (AdoItem.value(QLatin1String(f)).toInt() != AdoItem.oldValue(QLatin1String(f)).toInt())
+                return material + QStringLiteral("，不可修改此条记录的物料或加工成物料！");
+        const double qty = AdoItem.asFloat(kQty);
+        if (qty < AdoItem.oldValue(kQty).toDouble() && use->qty > qty + 1e-9 * std::max(1.0, std::abs(use->qty)))
+            return material + QStringLiteral("，数量不能少于") + QString::number(use->qty, 'g', 15) + QStringLiteral("，不可修改此条记录！");
+    }
+    return {};
 }
 
 void TfrmGoodsOutTW::open()

@@ -7,7 +7,10 @@
 // depot's batches, a line whose sizes do not add up to its Qty by its Qty.
 // Lines are typed or picked from the depot's stock (bbGetHZ) or single
 // batches (bbGetMX, with isGetGInID). The list shows the bills of the
-// user's depots; deleting a bill deletes its charges.
+// user's depots; deleting a bill deletes its charges. A line an outside
+// receipt used up (GoodsINTW_Detail.outID) is not deleted, nor its bill,
+// nor its material changed or its Qty lowered below what was used of it:
+// refused as the clerk deletes it and again inside the save or delete.
 
 #include "materials/OutgoingBill.h"
 
@@ -33,6 +36,10 @@ protected:
     QString StockRefusal() const override;
 
 private:
+    // Inside the save or the delete, under the lock of the issue lines: the
+    // refusal for the lines ids (deleted, or changed in the window) while
+    // an outside receipt uses them; empty when none is.
+    QString usedLineRefusal(const QList<qint64>& ids, bool deleted);
     void buildHeader();
     void findProvider();
     void takeProvider(int number, const QString& name);

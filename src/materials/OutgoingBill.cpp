@@ -193,7 +193,67 @@ struct BatchGone {
     QString goodsName, goodsCode;
 };
 
+// A changed stored line whose charges the spread would drop: no batch of
+// its depot up to the bill's day has anything left.
+struct ChargesLost {
+    int row;
+    QString goodsName, goodsCode;
+};
+
+bool sameNumber(const QVariant& a, const QVariant& b)
+{
+    return std::abs(a.toDouble() - b.toDouble()) <= 1e-9;
+}
+
 } // namespace
+
+void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
+{
+    if (lines.isEmpty() || inserting())
+        return;
+    db::Connection& c = dm().conn();
+    const QString date = QStringLiteral("Create_Date");
+    const bool headerAsRead = AdoMaster.asString(m_member.depotField).trimmed() == AdoMaster.oldValue(m_member.depotField).toString().trimmed()
+                              && AdoMaster.value(date).toDateTime().date() == AdoMaster.oldValue(date).toDateTime().date();
+    const auto& sizes = core::SizeList(dm());
+    const int keptRow = AdoItem.recNo();
+    framework::ScopeExit keep([&] {
+        if (keptRow > 0 && keptRow <= AdoItem.recordCount())
+            AdoItem.setRecNo(keptRow);
+    });
+    for (const LineWithoutBatch& l : lines) {
+        if (AdoItem.updateStatusAt(l.row - 1) == db::UpdateStatus::Inserted)
+            continue;
+        AdoItem.setRecNo(l.row);
+        const int stored = AdoItem.oldValue(QStringLiteral("DetailNO2")).toInt();
+        if (stored == 0)
+            continue;
+        const auto charges = c.rows(QStringLiteral("SELECT * FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 = :n"),
+                                    { { QStringLiteral("l"), currentListNO() }, { QStringLiteral("n"), stored } });
+        if (charges.empty())
+            continue;
+        // The line takes what it took when it was stored: the same charges.
+        bool asRead = headerAsRead;
+        for (const char* f : { "GoodsNO", "Qty", "GIN_ID" })
+            asRead = asRead && sameNumber(AdoItem.value(QLatin1String(f)), AdoItem.oldValue(QLatin1String(f)));
+        for (const auto& s : sizes)
+            asRead = asRead && (!AdoItem.hasField(s.first) || sameNumber(AdoItem.value(s.first), AdoItem.oldValue(s.first)));
+        if (!asRead)
+            throw ChargesLost { l.row - 1, AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")) };
+        AdoItem.edit();
+        AdoItem.setValue(QStringLiteral("DetailNO2"), stored);
+        AdoItem.post();
+        for (const QVariantMap& r : charges) {
+            ADODetail2.append();
+            for (int i = 0; i < ADODetail2.fieldCount(); ++i) {
+                const QString f = ADODetail2.fieldAt(i).name;
+                if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 && ADODetail2.fieldAt(i).kind == db::FieldKind::Data)
+                    ADODetail2.setValue(f, ColumnValue(r, f));
+            }
+            ADODetail2.post();
+        }
+    }
+}
 
 int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
 {
@@ -294,7 +354,7 @@ void TfrmOutgoingBill::bbSaveClick()
     const QString depot = depotNO();
     const auto write = [&] {
         NewChargeDataset(dm, ADODetail2);
-        AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes());
+        keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes()));
         AllocateLinkRows();
         writeBill();
         testNamedBatches(depot, dm.sys.isCheckGStockQty);
@@ -331,6 +391,16 @@ void TfrmOutgoingBill::bbSaveClick()
         }
         UpdateBillButtons(editing());
         dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    } catch (const ChargesLost& g) {
+        before.restore();
+        if (g.row >= 0)
+            AdoItem.setRecNo(g.row + 1);
+        UpdateBillButtons(editing());
+        dm.prompt().message(QStringLiteral("物料“%1(%2)”在本仓库%3及以前入库的批次都已没有结存，此行已出库的批次记录不能取消，不可修改此条记录！"
+                                           "请核对单据日期、仓库和数量。")
+                                .arg(g.goodsName, g.goodsCode, billDate().toString(QStringLiteral("yyyy-M-d"))),
+                            QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
         return;
     } catch (const BatchGone& g) {
         before.restore();

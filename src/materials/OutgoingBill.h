@@ -16,7 +16,11 @@
 //      stored depot, date and size box to those read: else the save is
 //      refused as changed by another workstation (takeOpenQuantities);
 //   5. the batch allocation (AllocateStockBatches): the lines naming a
-//      batch take it before the lines spread over the batches;
+//      batch take it before the lines spread over the batches; a stored
+//      spread line that finds no batch keeps its stored charges while the
+//      line and the bill's depot and day are unchanged, and is refused by
+//      name when changed (keepStoredCharges): a charge is never dropped
+//      without a word;
 //   6. the lines, the master and the batch charges (writeBill);
 //   7. every stored line naming a batch (GIN_ID) names one still in the
 //      depot, of its material: else refused with BatchGoneMessage, the line
@@ -158,6 +162,12 @@ private:
     // against the batches of the depot; remainders: also against what each
     // batch has left. Throws BatchGone or StockShortage (see the .cpp).
     void testNamedBatches(const QString& depot, bool remainders);
+    // Inside the save, after the allocation: a stored line the spread found
+    // no batch for keeps the charges it has stored while it and the bill's
+    // depot and day are as read (a memo changed elsewhere on the bill takes
+    // nothing from it); a changed one is refused (throws, see the .cpp)
+    // rather than dropping its charges without a word.
+    void keepStoredCharges(const QList<LineWithoutBatch>& lines);
     // The window's row (0-based, -1: not shown) of a line just written.
     int rowOfStoredLine(qint64 id) const;
     // The stored header columns the charges depend on are still those read.

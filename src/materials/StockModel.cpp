@@ -1,5 +1,6 @@
 #include "materials/StockModel.h"
 
+#include "core/Sizes.h"
 #include "materials/MaterialBill.h"
 #include "materials/OutgoingBill.h"
 
@@ -110,6 +111,14 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
+QStringList sizeColumns(core::TDM& dm)
+{
+    QStringList out;
+    for (const auto& s : core::SizeList(dm))
+        out << s.first;
+    return out;
+}
+
 StoredBatches readBatches(core::TDM& dm, const QList<qint64>& gins)
 {
     StoredBatches out;
@@ -118,11 +127,71 @@ StoredBatches readBatches(core::TDM& dm, const QList<qint64>& gins)
     QStringList list;
     for (qint64 g : gins)
         list << QString::number(g);
-    QSqlQuery q = dm.conn().query(
-        QStringLiteral("SELECT GIN_ID, GoodsNO, DepotNO, Qty FROM V_GoodsInAll WHERE GIN_ID IN (%1)").arg(list.join(QLatin1Char(','))));
-    while (q.next())
-        out.insert(q.value(0).toLongLong(), StoredBatch { q.value(1).toInt(), q.value(2).toString().trimmed(), q.value(3).toDouble() });
+    const QStringList sizes = sizeColumns(dm);
+    QString columns;
+    for (const QString& s : sizes)
+        columns += QStringLiteral(", ") + s;
+    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT GIN_ID, GoodsNO, DepotNO, Qty, Create_Date%1 FROM V_GoodsInAll WHERE GIN_ID IN (%2)")
+                                      .arg(columns, list.join(QLatin1Char(','))));
+    while (q.next()) {
+        StoredBatch b { q.value(1).toInt(), q.value(2).toString().trimmed(), q.value(3).toDouble(), q.value(4).toDateTime().date(), {} };
+        for (int k = 0; k < sizes.size(); ++k)
+            b.sizes << q.value(5 + k).toDouble();
+        out.insert(q.value(0).toLongLong(), b);
+    }
     return out;
+}
+
+// A bill charging a batch: its number, what it did with the batch in the
+// clerk's words, and its day.
+struct ChargingBill {
+    QString billNO;
+    QString action;
+    QDate day;
+};
+
+QList<ChargingBill> chargingBills(db::Connection& c, qint64 gin)
+{
+    QList<ChargingBill> out;
+    QSqlQuery b = c.query(QStringLiteral("SELECT DISTINCT c.ListNO, o.BillNO, o.BillType, o.Create_Date, m.BillNO, m.Create_Date,"
+                                         " t.BillNO, t.Create_Date FROM GoodsOutAll_Detail c"
+                                         " LEFT OUTER JOIN GoodsOut_Master o ON o.ListNO = c.ListNO"
+                                         " LEFT OUTER JOIN GoodsMove_Master m ON m.ListNO = c.ListNO"
+                                         " LEFT OUTER JOIN GoodsOutTW_Master t ON t.ListNO = c.ListNO"
+                                         " WHERE c.GIN_ID = :g"),
+                          { { QStringLiteral("g"), gin } });
+    while (b.next()) {
+        ChargingBill bill;
+        if (!b.value(1).isNull()) {
+            bill.billNO = b.value(1).toString();
+            switch (b.value(2).toInt()) {
+            case 3:
+                bill.action = QStringLiteral("退货出库");
+                break;
+            case 7:
+                bill.action = QStringLiteral("销售出库");
+                break;
+            default:
+                bill.action = QStringLiteral("领料出库");
+                break;
+            }
+            bill.day = b.value(3).toDateTime().date();
+        } else if (!b.value(4).isNull()) {
+            bill = { b.value(4).toString(), QStringLiteral("调拨出库"), b.value(5).toDateTime().date() };
+        } else if (!b.value(6).isNull()) {
+            bill = { b.value(6).toString(), QStringLiteral("托外出库"), b.value(7).toDateTime().date() };
+        } else {
+            bill = { b.value(0).toString(), QStringLiteral("出库"), {} };
+        }
+        out << bill;
+    }
+    std::sort(out.begin(), out.end(), [](const ChargingBill& a, const ChargingBill& b) { return a.billNO < b.billNO; });
+    return out;
+}
+
+QString dayText(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-M-d"));
 }
 
 } // namespace
@@ -146,18 +215,27 @@ QString TakenBatchRefusal(core::TDM& dm, const StoredBatches& before, bool unaud
     for (qint64 g : std::as_const(gins))
         list << QString::number(g);
     db::Connection& c = dm.conn();
+    const auto& sizes = core::SizeList(dm);
     struct Charge {
         double qty = 0;
-        int rows = 0;
+        QList<double> sizes;
     };
     QHash<qint64, Charge> charged;
-    QSqlQuery q = c.query(QStringLiteral("SELECT GIN_ID, SUM(Qty), COUNT(*) FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID")
-                              .arg(list.join(QLatin1Char(','))));
-    while (q.next())
-        charged.insert(q.value(0).toLongLong(), Charge { q.value(1).toDouble(), q.value(2).toInt() });
+    QString sums;
+    for (const auto& s : sizes)
+        sums += QStringLiteral(", SUM(%1)").arg(s.first);
+    QSqlQuery q = c.query(QStringLiteral("SELECT GIN_ID, SUM(Qty)%1 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%2) GROUP BY GIN_ID")
+                              .arg(sums, list.join(QLatin1Char(','))));
+    while (q.next()) {
+        Charge ch { q.value(1).toDouble(), {} };
+        for (int k = 0; k < sizes.size(); ++k)
+            ch.sizes << q.value(2 + k).toDouble();
+        charged.insert(q.value(0).toLongLong(), ch);
+    }
     if (charged.isEmpty())
         return {};
     const StoredBatches after = unaudit ? StoredBatches() : readBatches(dm, charged.keys());
+    const auto beyond = [](double charge, double held) { return charge > held + 1e-9 * std::max(1.0, std::abs(charge)); };
     for (qint64 gin : std::as_const(gins)) {
         const auto charge = charged.constFind(gin);
         if (charge == charged.cend())
@@ -166,34 +244,50 @@ QString TakenBatchRefusal(core::TDM& dm, const StoredBatches& before, bool unaud
         const auto now = after.constFind(gin);
         const bool moved = now == after.cend() || now->goodsNO != was.goodsNO || now->depotNO != was.depotNO;
         // A batch only raised, or kept as it was, takes nothing away, even
-        // one charged beyond it before (the stock test off).
-        if (!moved && !(now->qty < was.qty))
-            continue;
-        if (!moved && !(charge->qty > now->qty + 1e-9 * std::max(1.0, std::abs(charge->qty))))
-            continue;
+        // one charged beyond it before (the stock test off); likewise each
+        // of its sizes.
+        const bool short_ = !moved && now->qty < was.qty && beyond(charge->qty, now->qty);
+        int shortSize = -1;
+        for (int k = 0; !moved && !short_ && shortSize < 0 && k < sizes.size(); ++k) {
+            const double held = now->sizes.value(k), had = was.sizes.value(k), taken = charge->sizes.value(k);
+            if (held < had && beyond(taken, held))
+                shortSize = k;
+        }
+        const QList<ChargingBill> bills = moved || short_ || shortSize >= 0 || (now != after.cend() && now->day > was.day)
+                                              ? chargingBills(c, gin)
+                                              : QList<ChargingBill>();
+        // A batch moved to a later day leaves every bill of the days it
+        // passed without it (a spread takes batches up to its bill's day
+        // only); one already later than a bill was so before.
+        const ChargingBill* passed = nullptr;
+        if (!moved && !short_ && shortSize < 0) {
+            for (const ChargingBill& b : bills)
+                if (b.day.isValid() && was.day.isValid() && b.day >= was.day && b.day < now->day && (!passed || b.day < passed->day))
+                    passed = &b;
+            if (!passed)
+                continue;
+        }
         // The material's words, and the first bill charging the batch.
         const auto goods = c.rows(QStringLiteral("SELECT GoodsNO_BM, GoodsName FROM Goods WHERE GoodsNO = :g"),
                                   { { QStringLiteral("g"), was.goodsNO } });
         const QString code = goods.empty() ? QString() : ColumnValue(goods.front(), QStringLiteral("GoodsNO_BM")).toString();
         const QString name = goods.empty() ? QString() : ColumnValue(goods.front(), QStringLiteral("GoodsName")).toString();
-        QStringList bills;
-        QSqlQuery b = c.query(QStringLiteral("SELECT DISTINCT COALESCE(o.BillNO, m.BillNO, t.BillNO, c.ListNO) FROM GoodsOutAll_Detail c"
-                                             " LEFT OUTER JOIN GoodsOut_Master o ON o.ListNO = c.ListNO"
-                                             " LEFT OUTER JOIN GoodsMove_Master m ON m.ListNO = c.ListNO"
-                                             " LEFT OUTER JOIN GoodsOutTW_Master t ON t.ListNO = c.ListNO"
-                                             " WHERE c.GIN_ID = :g"),
-                              { { QStringLiteral("g"), gin } });
-        while (b.next())
-            bills << b.value(0).toString();
-        bills.sort();
-        const QString bill = QStringLiteral("“") + bills.value(0) + QStringLiteral("”") + (bills.size() > 1 ? QStringLiteral("等") : QString());
         const QString material = QStringLiteral("物料“%1(%2)”").arg(name, code);
+        if (passed)
+            return material + QStringLiteral("已被单据“") + passed->billNO + QStringLiteral("”于") + dayText(passed->day) + passed->action
+                   + QStringLiteral("，日期不能晚于") + dayText(passed->day) + QStringLiteral("，不可修改此单据的日期！");
+        const ChargingBill first = bills.value(0);
+        const QString bill = QStringLiteral("“") + first.billNO + QStringLiteral("”") + (bills.size() > 1 ? QStringLiteral("等") : QString());
         if (unaudit)
-            return material + QStringLiteral("的盘点盈余已被单据") + bill + QStringLiteral("领料出库，不可反审此单据！");
+            return material + QStringLiteral("的盘点盈余已被单据") + bill + first.action + QStringLiteral("，不可反审此单据！");
         if (moved)
-            return material + QStringLiteral("已被单据") + bill + QStringLiteral("领料出库，不可修改此条记录的物料或仓库！");
-        return material + QStringLiteral("已被单据") + bill + QStringLiteral("领料出库") + numberText(charge->qty)
-               + QStringLiteral("，数量不能少于") + numberText(charge->qty) + QStringLiteral("，不可修改此条记录！");
+            return material + QStringLiteral("已被单据") + bill + first.action + QStringLiteral("，不可修改此条记录的物料或仓库！");
+        if (short_)
+            return material + QStringLiteral("已被单据") + bill + first.action + numberText(charge->qty) + QStringLiteral("，数量不能少于")
+                   + numberText(charge->qty) + QStringLiteral("，不可修改此条记录！");
+        const double taken = charge->sizes.value(shortSize);
+        return material + QStringLiteral("的尺码[%1]").arg(sizes.at(shortSize).second) + QStringLiteral("已被单据") + bill + first.action
+               + numberText(taken) + QStringLiteral("，数量不能少于") + numberText(taken) + QStringLiteral("，不可修改此条记录！");
     }
     return {};
 }

@@ -17,7 +17,9 @@
 #include "core/DataModule.h"
 #include "framework/Base2.h"
 
+#include <QDate>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -54,11 +56,14 @@ bool CheckBillBatchesFree(core::TDM& dm, BatchSource source, const QString& list
 // (empty when all are free). A window registers it with UseGuard().
 QString ChargedBatchRefusal(core::TDM& dm, BatchSource source, const QList<qint64>& lineIds,
                             const QStringList& alsoLock = {});
-// A batch as the batch view holds it: material, depot and quantity.
+// A batch as the batch view holds it: material, depot, quantity, its day
+// (its bill's) and its sizes (in the order of core::SizeList).
 struct StoredBatch {
     int goodsNO = 0;
     QString depotNO;
     double qty = 0;
+    QDate day;
+    QList<double> sizes;
 };
 using StoredBatches = QHash<qint64, StoredBatch>;
 // The batches (by GIN_ID) of the incoming lines lineIds, as stored now; a
@@ -69,9 +74,11 @@ StoredBatches ReadStoredBatches(core::TDM& dm, BatchSource source, const QList<q
 // their depots before it wrote) against what is stored now, after it
 // wrote: a batch some outgoing line is charged to that is gone, or holds
 // another material or sits in another depot now, or holds less than it did
-// and less than its charges, refuses the step in words naming the material
-// and the bill charging it (empty: every charge still covered). unaudit:
-// every batch goes with the step (a stock-taking's 反审).
+// and less than its charges (in all, or of one size), or was moved past the
+// day of a bill charging it, refuses the step in words naming the material,
+// the bill charging it and what that bill did with it (empty: every charge
+// still covered). unaudit: every batch goes with the step (a stock-taking's
+// 反审).
 QString TakenBatchRefusal(core::TDM& dm, const StoredBatches& before, bool unaudit = false);
 
 // That guard as a window registers it (framework::TfrmBase2::addUseGuard):

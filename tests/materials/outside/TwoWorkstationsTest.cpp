@@ -134,9 +134,10 @@ struct TwoWorkstations : ::testing::Test, Outside {
     }
 
     // Picks every row the outside-processing receipt's picker offers.
-    void pickAll(materials::TfrmGoodsINTW& f)
+    void pickAll(materials::TfrmGoodsINTW& f) { pickAll(f, prompter()); }
+    static void pickAll(materials::TfrmGoodsINTW& f, testsupport::ScriptedPrompter& asked)
     {
-        prompter().expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& form) {
+        asked.expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& form) {
             auto& p = dynamic_cast<materials::TfrmGetData6&>(form);
             p.bbFindExecute();
             for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
@@ -148,6 +149,15 @@ struct TwoWorkstations : ::testing::Test, Outside {
             return true;
         });
         f.bbSelectExecute();
+    }
+
+    // The issue's M001 line issues qty.
+    static void setIssued(materials::TfrmGoodsOutTW& f, double qty)
+    {
+        ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("Qty"), qty);
+        f.AdoItem.post();
     }
 
     // An incoming bill whose line of material `goodsNO` is a batch in depot A.
@@ -271,18 +281,19 @@ TEST_F(TwoWorkstations, ABatchChargedMeanwhileStopsTheDeleteOfItsLine)
 }
 
 // Each incoming kind's saved bill holds a batch of M001 (托外入库: of M003)
-// in depot A; an issue saved on another workstation names it for all but 4
-// of it. The bill in 修改: its line lowered below the charge, its material
-// changed, or its (to-)depot changed to C, is refused in words naming the
-// issue, nothing stored, the edits kept; lowered to the charge, or raised,
-// it saves. Afterwards every charge is covered by a batch of its material in
+// in depot A; an issue of 03-20 saved on another workstation names it for
+// all but 4 of it. The bill in 修改: its line lowered below the charge, its
+// material changed, its (to-)depot changed to C, or its day moved past the
+// issue's, is refused in words naming the issue, nothing stored, the edits
+// kept; lowered to the charge, raised, or moved to the issue's day, it
+// saves. Afterwards every charge is covered by a batch of its material in
 // its depot, and no batch or depot is below 0.
 TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
 {
     l.depot(QStringLiteral("C"));
     // Enough in depot B for every case's transfer to A.
     l.receipt(QStringLiteral("R0B"), 1, QStringLiteral("B"), QDate(2024, 3, 1), { { 1, 1000, {}, 2.0 }, { 2, 1000, {}, 3.0 } });
-    enum class Op { LowerBelow, LowerToCharge, Raise, Material, Depot };
+    enum class Op { LowerBelow, LowerToCharge, Raise, Material, Depot, DayPast, DayOfCharge };
     const struct Case {
         Op op;
         const char* name;
@@ -290,6 +301,7 @@ TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
     } cases[] = {
         { Op::LowerBelow, "数量少于已出库", true }, { Op::LowerToCharge, "数量等于已出库", false }, { Op::Raise, "数量增加", false },
         { Op::Material, "换物料", true },           { Op::Depot, "换仓库", true },
+        { Op::DayPast, "日期晚于出库", true },      { Op::DayOfCharge, "日期等于出库", false },
     };
     for (const Kind& kind : kinds()) {
         for (const Case& c : cases) {
@@ -331,6 +343,14 @@ TEST_F(TwoWorkstations, AChangeThatTakesFromAChargedBatchIsRefused)
             case Op::Depot:
                 f->AdoMaster.setValue(kind.source == BatchSource::GoodsMove ? QStringLiteral("ToDepotNO") : QStringLiteral("DepotNO"),
                                       QStringLiteral("C"));
+                break;
+            case Op::DayPast:
+                f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 21)));
+                words = material + QStringLiteral("已被单据“") + issueBillNO(issue)
+                        + QStringLiteral("”于2024-3-20领料出库，日期不能晚于2024-3-20，不可修改此单据的日期！");
+                break;
+            case Op::DayOfCharge:
+                f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
                 break;
             }
             if (c.refused) {
@@ -660,5 +680,142 @@ TEST_F(TwoWorkstations, AStockTakingAndAnUnauditOfItsPeriodNeverBothGoThrough)
 
         for (const char* t : { "GoodsCheck_Detail", "GoodsCheck_Item", "GoodsCheck_Master", "GoodsIN_Item", "GoodsIN_Master" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
+// An audited outside issue T sends M001 10 (to come back as M003 6) and
+// M002 4 (M003 2) from depot A; workstation B's outside receipt picks both
+// lines. A un-audits T and deletes the M001 line and saves, deletes T, or
+// lowers M001 to 4, or changes its material or the material to come back,
+// and saves: after B saved its receipt (the line delete then stops in the
+// window), or while A's change stood unsaved (the bill delete: while its
+// question was open). Each is refused inside A's save or
+// delete and T keeps its lines. When A's lowering is saved first, B's
+// receipt, which would use 10 of the 4, is refused in its turn. No used-up
+// row is ever left naming a missing line or using more than a line issues.
+TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWasUsedOfIt)
+{
+    l.receipt(QStringLiteral("R0"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
+    enum class Op { DeleteLine, DeleteBill, Lower, LowerSavedFirst, Material, Result };
+    const struct Case {
+        Op op;
+        bool receiptFirst;
+        const char* name;
+    } cases[] = {
+        { Op::DeleteLine, true, "入库后删行" },       { Op::DeleteLine, false, "删行未存时入库" },
+        { Op::DeleteBill, true, "入库后删除" },       { Op::DeleteBill, false, "删除询问时入库" },
+        { Op::Lower, true, "入库后减少数量" },        { Op::Lower, false, "减少未存时入库" },
+        { Op::LowerSavedFirst, false, "减少保存后入库" },
+        { Op::Material, true, "入库后换物料" },       { Op::Result, false, "换加工成物料未存时入库" },
+    };
+    const QString used = QStringLiteral("该物料已托外入库，不能删除此条托外出库记录！");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO IN (SELECT ListNO FROM GoodsOutTW_Master)"));
+        for (const char* t : { "GoodsINTW_Detail", "GoodsOutTW_Item", "GoodsOutTW_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item WHERE ListNO IN (SELECT ListNO FROM GoodsIN_Master WHERE BillType = 2)"));
+        conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master WHERE BillType = 2"));
+        // Of today: the issue window lists it while audited.
+        const QString issue = outsideIssue(QDate(2024, 3, 20), { { 1, 10, 2.0, 3, 6 }, { 2, 4, 3.0, 3, 2 } });
+        const qint64 m001 = conn().scalar(QStringLiteral("SELECT ID FROM GoodsOutTW_Item WHERE ListNO = '%1' AND GoodsNO = 1").arg(issue)).toLongLong();
+
+        // B's receipt, both lines picked (10 and 4 used up).
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        materials::TfrmGoodsINTW receipt(w.dm);
+        receipt.open();
+        receipt.bbAddListClick();
+        receipt.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+        receipt.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        receipt.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+        pickAll(receipt, other);
+        ASSERT_EQ(receipt.ADODetail.recordCount(), 2);
+        const auto saveReceipt = [&] {
+            receipt.bbSaveClick();
+            ASSERT_FALSE(receipt.editing());
+        };
+        if (c.receiptFirst)
+            saveReceipt();
+
+        materials::TfrmGoodsOutTW f(l.dm());
+        f.open();
+        ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), issue));
+        unaudit(f);
+        ASSERT_EQ(state(QStringLiteral("GoodsOutTW_Master"), issue), 0);
+        const QString receiptNO = receipt.AdoMaster.asString(QStringLiteral("BillNO"));
+        const QString lowered = QStringLiteral("物料“牛皮(M001)”已被托外入库单“%1”耗用10，数量不能少于10，不可修改此条记录！").arg(receiptNO);
+        switch (c.op) {
+        case Op::DeleteLine:
+            f.bbEditClick();
+            ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+            if (c.receiptFirst) {
+                prompter().expectMessage(used);
+                EXPECT_THROW(f.AdoItem.remove(), db::Abort);
+            } else {
+                f.AdoItem.remove();
+                saveReceipt();
+                prompter().expectMessage(used);
+                EXPECT_FALSE(saved(f));
+            }
+            EXPECT_TRUE(f.editing());
+            f.bbCancelClick();
+            break;
+        case Op::DeleteBill: {
+            WhileAsked asking(prompter(), QStringLiteral("真的要删除"), c.receiptFirst ? std::function<void()>() : std::function<void()>(saveReceipt));
+            l.dm().prompter = &asking;
+            prompter().expectMessage(QStringLiteral("真的要删除"), core::Yes).expectMessage(used);
+            f.bbAlldelClick();
+            l.dm().prompter = &prompter();
+            break;
+        }
+        case Op::Lower:
+            f.bbEditClick();
+            setIssued(f, 4);
+            if (!c.receiptFirst)
+                saveReceipt();
+            prompter().expectMessage(lowered);
+            EXPECT_FALSE(saved(f));
+            EXPECT_TRUE(f.editing());
+            f.bbCancelClick();
+            break;
+        case Op::Material:
+        case Op::Result:
+            f.bbEditClick();
+            ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+            f.AdoItem.edit();
+            f.AdoItem.setValue(c.op == Op::Material ? QStringLiteral("GoodsNO") : QStringLiteral("GoodsNO1"), 2);
+            f.AdoItem.post();
+            if (!c.receiptFirst)
+                saveReceipt();
+            prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”已被托外入库单“%1”耗用10，不可修改此条记录的物料或加工成物料！").arg(receiptNO));
+            EXPECT_FALSE(saved(f));
+            EXPECT_TRUE(f.editing());
+            f.bbCancelClick();
+            break;
+        case Op::LowerSavedFirst:
+            f.bbEditClick();
+            setIssued(f, 4);
+            ASSERT_TRUE(saved(f));
+            other.expectMessage(QStringLiteral("托外出库单“%1”的物料“牛皮(M001)”只剩4M未耗用，本次耗用不能超过4，请修改本次耗用！")
+                                    .arg(f.AdoMaster.asString(QStringLiteral("BillNO"))));
+            receipt.bbSaveClick();
+            EXPECT_TRUE(receipt.editing());
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsINTW_Detail")), 0);
+            break;
+        }
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_EQ(other.pending(), 0);
+        const double issued = c.op == Op::LowerSavedFirst ? 4 : 10;
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM GoodsOutTW_Item WHERE ID = %1").arg(m001)), issued);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item WHERE ListNO = '%1'").arg(issue)), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item WHERE ID = %1 AND GoodsNO = 1 AND GoodsNO1 = 3").arg(m001)), 1);
+        // No used-up row without its line, none beyond what its line issues.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsINTW_Detail x WHERE NOT EXISTS (SELECT 1 FROM GoodsOutTW_Item a WHERE a.ID = x.outID)")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item a WHERE a.Qty < (SELECT SUM(x.Qty) FROM GoodsINTW_Detail x"
+                                       " WHERE x.outID = a.ID) - 0.001")),
+                  0);
+        expectCovered();
     }
 }

@@ -186,6 +186,70 @@ struct TwoWorkstations : Returns {
                                        " HAVING SUM(Sign * Qty) < -0.001) s")),
                   0);
     }
+
+    // No depot holds less than nothing of a material up to the end of day,
+    // in all or of any size, as 物料库存汇总表 sums it for a period ending then.
+    void expectNothingBelowZeroOn(const QDate& day)
+    {
+        EXPECT_EQ(conn()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DepotNO, GoodsNO FROM V_GoodsStockMX WHERE Create_Date < :d"
+                                             " GROUP BY DepotNO, GoodsNO HAVING SUM(Sign * Qty) < -0.001 OR SUM(Sign * S38) < -0.001"
+                                             " OR SUM(Sign * S39) < -0.001) s"),
+                              { { QStringLiteral("d"), QDateTime(day.addDays(1), QTime(0, 0)) } })
+                      .toInt(),
+                  0);
+    }
+
+    // A receipt of M001 into depot A on day, saved in this window (sizes:
+    // ticked, with these).
+    std::unique_ptr<materials::TfrmGoodsIN> receiptOn(const QDate& day, double qty, const Sizes& sizes = {})
+    {
+        auto r = newBill<materials::TfrmGoodsIN>(day);
+        r->AdoMaster.setValue(QStringLiteral("IsUseSize"), sizes.isEmpty() ? 0 : 1);
+        addLine(*r, 1, qty, 2.0, sizes);
+        EXPECT_TRUE(saved(*r));
+        return r;
+    }
+
+    // On workstation B: a bill of the kind from depot A on day taking qty of
+    // M001 (sizes: ticked, with these), spread or naming ginId, saved; its
+    // bill number.
+    QString takeElsewhere(const OutgoingKind& kind, const QDate& day, double qty, qint64 ginId = 0, const Sizes& sizes = {})
+    {
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        auto f = newBillOn(kind, w.dm);
+        f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(day));
+        f->AdoMaster.setValue(QStringLiteral("IsUseSize"), sizes.isEmpty() ? 0 : 1);
+        addOutLine(*f, 1, qty, ginId);
+        f->AdoItem.edit();
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            f->AdoItem.setValue(it.key(), it.value());
+        f->AdoItem.setValue(QStringLiteral("Qty"), qty);
+        if (f->AdoItem.hasField(QStringLiteral("Qty1")))
+            f->AdoItem.setValue(QStringLiteral("Qty1"), qty);
+        f->AdoItem.post();
+        EXPECT_TRUE(saved(*f));
+        EXPECT_EQ(other.pending(), 0);
+        return f->AdoMaster.asString(QStringLiteral("BillNO"));
+    }
+
+    static qint64 batchOf(const materials::TfrmGoodsIN& r)
+    {
+        return materials::batchId(materials::BatchSource::GoodsIn, r.AdoItem.value(QStringLiteral("ID")).toLongLong());
+    }
+
+    // What each outgoing window did with a batch, in the refusal's words.
+    static QString actionOf(const OutgoingKind& kind)
+    {
+        static const QMap<QString, QString> actions { { QStringLiteral("领料出库"), QStringLiteral("领料出库") },
+                                                      { QStringLiteral("物料销售"), QStringLiteral("销售出库") },
+                                                      { QStringLiteral("厂商退货"), QStringLiteral("退货出库") },
+                                                      { QStringLiteral("物料调拨"), QStringLiteral("调拨出库") },
+                                                      { QStringLiteral("托外出库"), QStringLiteral("托外出库") } };
+        return actions.value(QString::fromUtf8(kind.name));
+    }
 };
 
 } // namespace
@@ -741,6 +805,165 @@ TEST_F(TwoWorkstations, ALineNamingABatchTakesItBeforeTheSpreadLinesWhateverThei
                 EXPECT_DOUBLE_EQ(l.remainder(x), 0);
                 expectConsistent();
             }
+        }
+    }
+}
+
+// Receipt R of 03-15 puts M001 30 into depot A; a bill of each outgoing
+// window dated 03-16, saved on workstation B, takes all 30 of it, spread
+// over the depot's batches. R moved to 03-20 is refused, naming that bill,
+// its day and what it did with the batch; so is R lowered to 20. R moved to
+// 03-16 saves. Afterwards nothing is below 0 on 03-16, and the bill's
+// charge is where it was.
+TEST_F(TwoWorkstations, AReceiptIsNotMovedPastTheDayOfABillThatTookItsBatch)
+{
+    const QDate received(2024, 3, 15), taken(2024, 3, 16);
+    for (const OutgoingKind& kind : namingKinds()) {
+        SCOPED_TRACE(kind.name);
+        clearBills();
+        for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        const auto r = receiptOn(received, 30);
+        const qint64 gin = batchOf(*r);
+        const QString bill = takeElsewhere(kind, taken, 30);
+        ASSERT_DOUBLE_EQ(l.remainder(gin), 0);
+        const QString action = actionOf(kind);
+
+        const struct Step {
+            QDate day;
+            double qty;
+            QString words;   // empty: saved
+        } steps[] = {
+            { QDate(2024, 3, 20), 30,
+              QStringLiteral("物料“牛皮(M001)”已被单据“%1”于2024-3-16%2，日期不能晚于2024-3-16，不可修改此单据的日期！").arg(bill, action) },
+            { received, 20, QStringLiteral("物料“牛皮(M001)”已被单据“") + bill + QStringLiteral("”") + action
+                                 + QStringLiteral("30，数量不能少于30，不可修改此条记录！") },
+            { taken, 30, {} },
+        };
+        for (const Step& step : steps) {
+            r->bbEditClick();
+            r->AdoMaster.setValue(QStringLiteral("Create_Date"), at(step.day));
+            setQty(*r, 1, step.qty);
+            if (step.words.isEmpty()) {
+                EXPECT_TRUE(saved(*r));
+            } else {
+                prompter().expectMessage(step.words);
+                EXPECT_FALSE(saved(*r));
+                EXPECT_EQ(r->AdoMaster.value(QStringLiteral("Create_Date")).toDateTime().date(), step.day);
+                r->bbCancelClick();
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            EXPECT_DOUBLE_EQ(l.remainder(gin), 0);
+            expectNothingBelowZeroOn(taken);
+            expectConsistent();
+        }
+    }
+}
+
+// With sizes: receipt R of 03-15, M001 20 = 38:10 39:10; an issue of 03-16
+// saved on workstation B takes 38:10 of it, spread over the depot's batches
+// or naming R's batch. R changed to 38:0 39:20 (20 in all, as before) is
+// refused naming size 38 and the issue; 38:10 39:15 and 38:12 39:8 (only the
+// size nothing took is lowered) save. No depot size is ever below 0.
+TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
+{
+    const QDate received(2024, 3, 15), taken(2024, 3, 16);
+    const OutgoingKind& issue = namingKinds().front();
+    for (const bool named : { false, true }) {
+        SCOPED_TRACE(named ? "选取库存明细" : "分摊");
+        const struct Case {
+            Sizes sizes;
+            bool refused;
+        } cases[] = {
+            { { { QStringLiteral("S38"), 0 }, { QStringLiteral("S39"), 20 } }, true },
+            { { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 15 } }, false },
+            { { { QStringLiteral("S38"), 12 }, { QStringLiteral("S39"), 8 } }, false },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sizes.value(QStringLiteral("S38")));
+            clearBills();
+            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            const auto r = receiptOn(received, 20, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } });
+            const qint64 gin = batchOf(*r);
+            const QString bill = takeElsewhere(issue, taken, 10, named ? gin : 0, { { QStringLiteral("S38"), 10 } });
+            ASSERT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(S38) FROM GoodsOutAll_Detail WHERE GIN_ID = %1").arg(gin)), 10);
+
+            r->bbEditClick();
+            ASSERT_TRUE(r->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+            r->AdoItem.edit();
+            for (auto it = c.sizes.cbegin(); it != c.sizes.cend(); ++it)
+                r->AdoItem.setValue(it.key(), it.value());
+            r->AdoItem.post();
+            ASSERT_DOUBLE_EQ(r->AdoItem.asFloat(QStringLiteral("Qty")), c.sizes.value(QStringLiteral("S38")) + c.sizes.value(QStringLiteral("S39")));
+            if (c.refused) {
+                prompter().expectMessage(
+                    QStringLiteral("物料“牛皮(M001)”的尺码[38]已被单据“%1”领料出库10，数量不能少于10，不可修改此条记录！").arg(bill));
+                EXPECT_FALSE(saved(*r));
+                EXPECT_TRUE(r->editing());
+                EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT S38 FROM GoodsIN_Item WHERE ID + 1000000 = %1").arg(gin)), 10);
+                r->bbCancelClick();
+            } else {
+                EXPECT_TRUE(saved(*r));
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            expectNothingBelowZeroOn(taken);
+            expectConsistent();
+        }
+    }
+}
+
+// Receipt R of 03-15 (M001 30, audited) is wholly taken by a bill of each
+// outgoing window of 03-16 saved on workstation B, spread over depot A's
+// batches. R's day is then 03-20 (as a receipt moved before its day was
+// guarded may stand). The bill saved again with only its 备注 changed keeps
+// its charge on R; moved to 03-14 or lowered to 20 - the spread finds no
+// batch for it any more - it is refused in words naming the material and
+// keeps its charge.
+TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
+{
+    const qint64 gin = materials::batchId(
+        materials::BatchSource::GoodsIn,
+        l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 15), { { 1, 30, {}, 2.0 } }).first());
+    enum class Change { Memo, Day, Qty };
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Change change : { Change::Memo, Change::Day, Change::Qty }) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(change)));
+            clearBills();
+            conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
+                        { { QStringLiteral("d"), at(QDate(2024, 3, 15)) } });
+            const QString billNO = takeElsewhere(kind, QDate(2024, 3, 16), 30);
+            conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
+                        { { QStringLiteral("d"), at(QDate(2024, 3, 20)) } });
+            auto f = kind.open(l.dm());
+            ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("BillNO"), billNO));
+            const QString bill = listNO(*f);
+            ASSERT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
+            f->bbEditClick();
+            switch (change) {
+            case Change::Memo:
+                f->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("只改备注"));
+                break;
+            case Change::Day:
+                f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 14)));
+                break;
+            case Change::Qty:
+                setQty(*f, 1, 20);
+                break;
+            }
+            if (change == Change::Memo) {
+                EXPECT_TRUE(saved(*f));
+            } else {
+                prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”在本仓库%1及以前入库的批次都已没有结存，此行已出库的批次记录不能取消，"
+                                                        "不可修改此条记录！请核对单据日期、仓库和数量。")
+                                             .arg(change == Change::Day ? QStringLiteral("2024-3-14") : QStringLiteral("2024-3-16")));
+                EXPECT_FALSE(saved(*f));
+                EXPECT_TRUE(f->editing());
+                f->bbCancelClick();
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            EXPECT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
+            EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 1), 30);
         }
     }
 }
