@@ -27,6 +27,7 @@
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace materials {
 
@@ -79,6 +80,16 @@ public:
     // when it has no DetailNO2; mark: WhereSQL := "Settle" first. Posts it.
     // False when no batch had a remainder (DetailNO2 cleared).
     bool spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark);
+    // What the batches of the last spread line's day could not give it: the
+    // first field it spread (Qty, or a size in size order) whose need is
+    // above what those batches had left, with that remainder; the rest went
+    // to the newest of them (or nowhere, when none had any). Empty when they
+    // covered the line.
+    struct Shortfall {
+        QString field;
+        double left = 0;
+    };
+    const std::optional<Shortfall>& lastShortfall() const { return m_shortfall; }
 
 private:
     core::TDM& m_dm;
@@ -88,6 +99,7 @@ private:
     int m_counter = 0;
     QString m_viewName;
     std::unique_ptr<db::TempTable> m_used;
+    std::optional<Shortfall> m_shortfall;
 };
 
 // A spread line that found no batch: its row (1-based) and the charge
@@ -97,12 +109,24 @@ struct LineWithoutBatch {
     int detailNO2;
 };
 
+// A spread line the batches of the bill's day could not cover: its row
+// (1-based), the field short (Qty or a size column) and what they had left
+// for it (BatchSpreader::lastShortfall).
+struct LineShortfall {
+    int row;
+    QString field;
+    double left;
+};
+
 // Allocates every line of the document (cached edits only; nothing is
 // written). useSizes: the document's size box; a line whose size total is 0
 // or differs from its Qty is spread by Qty alone. Returns the spread lines
-// that found no batch (they keep no charge, DetailNO2 empty).
+// that found no batch (they keep no charge, DetailNO2 empty); shortfalls,
+// when given, receives every spread line the batches up to billDate could
+// not cover (those without a batch among them).
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
-                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
+                                             QList<LineShortfall>* shortfalls = nullptr);
 
 // Inside the save's transaction, after lines and master: replaces the
 // document's charges by one row per line naming a batch and the rows of

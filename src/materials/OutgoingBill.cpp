@@ -62,9 +62,10 @@ bool TfrmOutgoingBill::useSizes() const
 
 QString TfrmOutgoingBill::StockRefusal() const
 {
-    return QStringLiteral("物料“%1(%2)”的库存数量不足，当前可用库存为：%3，请修改出库数量！")
-        .arg(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")))
-        .arg(AdoItem.asFloat(QStringLiteral("StockQty")));
+    const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
+    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，当前可用库存为：%4，请修改出库数量！")
+        .arg(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")), size)
+        .arg(m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")));
 }
 
 void TfrmOutgoingBill::writeBill()
@@ -120,6 +121,7 @@ struct StockShortage {
     int row;
     double left;
     QString goodsName, goodsCode;
+    QString size;   // the caption of the size short, empty: the quantity
 };
 
 // The lines as they were before a save: the save numbers and marks them as
@@ -194,10 +196,11 @@ bool sameNumber(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
+QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
 {
+    QList<int> kept;
     if (lines.isEmpty() || inserting())
-        return;
+        return kept;
     db::Connection& c = dm().conn();
     const QString date = QStringLiteral("Create_Date");
     const bool headerAsRead = AdoMaster.asString(m_member.depotField).trimmed() == AdoMaster.oldValue(m_member.depotField).toString().trimmed()
@@ -230,6 +233,7 @@ void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
         AdoItem.edit();
         AdoItem.setValue(QStringLiteral("DetailNO2"), stored);
         AdoItem.post();
+        kept << l.row;
         for (const QVariantMap& r : charges) {
             ADODetail2.append();
             for (int i = 0; i < ADODetail2.fieldCount(); ++i) {
@@ -240,6 +244,22 @@ void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
             ADODetail2.post();
         }
     }
+    return kept;
+}
+
+void TfrmOutgoingBill::testDayBatches(const QList<LineShortfall>& shortfalls)
+{
+    if (shortfalls.isEmpty())
+        return;
+    const LineShortfall& s = shortfalls.front();
+    QString size;
+    if (s.field != QLatin1String("Qty"))
+        for (const auto& z : core::SizeList(dm()))
+            if (z.first == s.field)
+                size = z.second;
+    const int row = s.row - 1;
+    throw StockShortage { row, s.left, AdoItem.valueAt(row, QStringLiteral("GoodsName")).toString(),
+                          AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(), size };
 }
 
 int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
@@ -274,15 +294,17 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
     struct Batch {
         int goodsNO;
         double qty;
+        QDate day;
     };
     QHash<qint64, Batch> batches;
     // By material first: the batches of a few materials, as a spread line's
     // batch view reads them.
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO IN (%1)"
-                                                      " AND GIN_ID IN (%2)")
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty, Create_Date FROM V_GoodsInAll WHERE DepotNO = :d"
+                                                      " AND GoodsNO IN (%1) AND GIN_ID IN (%2)")
                                            .arg(db::NumberList(materials), db::NumberList(named)),
                                        { { QStringLiteral("d"), depot } }))
-        batches.insert(num(r, "GIN_ID").toLongLong(), Batch { num(r, "GoodsNO").toInt(), num(r, "Qty").toDouble() });
+        batches.insert(num(r, "GIN_ID").toLongLong(),
+                       Batch { num(r, "GoodsNO").toInt(), num(r, "Qty").toDouble(), num(r, "Create_Date").toDateTime().date() });
     for (const QVariantMap& r : lines) {
         const auto b = batches.constFind(num(r, "GIN_ID").toLongLong());
         if (b == batches.cend() || b->goodsNO != num(r, "GoodsNO").toInt())
@@ -299,11 +321,14 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
                                            .arg(db::NumberList(named)),
                                        key))
         used.insert(num(r, "GIN_ID").toLongLong(), num(r, "Qty").toDouble());
-    // The lines naming a batch take from it first line first.
+    // The lines naming a batch take from it first line first; a batch
+    // received after the bill's day holds nothing on it.
+    const QDate day = billDate();
     for (const QVariantMap& r : lines) {
         const qint64 gin = num(r, "GIN_ID").toLongLong();
         const double qty = num(r, "Qty").toDouble();
-        const double left = batches.value(gin).qty - used.value(gin);
+        const Batch batch = batches.value(gin);
+        const double left = batch.day.isValid() && day.isValid() && batch.day > day ? 0.0 : batch.qty - used.value(gin);
         if (qty > 0 && !(left >= qty))
             throw StockShortage { rowOfStoredLine(num(r, "ID").toLongLong()), left, num(r, "GoodsName").toString(),
                                   num(r, "GoodsNO_BM").toString() };
@@ -347,12 +372,19 @@ void TfrmOutgoingBill::bbSaveClick()
     };
     const auto write = [&] {
         NewChargeDataset(dm, ADODetail2);
-        keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes()));
+        QList<LineShortfall> shortfalls;
+        const QList<int> kept =
+            keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), &shortfalls));
+        // A line keeping its stored charges takes what it took before.
+        shortfalls.erase(std::remove_if(shortfalls.begin(), shortfalls.end(), [&](const LineShortfall& s) { return kept.contains(s.row); }),
+                         shortfalls.end());
         AllocateLinkRows();
         writeBill();
         testNamedBatches(depot, dm.sys.isCheckGStockQty);
-        if (dm.sys.isCheckGStockQty)
+        if (dm.sys.isCheckGStockQty) {
             testStoredStock(depot);
+            testDayBatches(shortfalls);
+        }
     };
     LinesBeforeSave before(AdoItem);
     bool saved = false;
@@ -371,7 +403,13 @@ void TfrmOutgoingBill::bbSaveClick()
         // Rolled back, the window holds its edits again; told once the lock
         // is gone, with the refused line current.
         QString refusal;
-        if (s.row >= 0) {
+        if (s.row >= 0 && !s.size.isEmpty()) {
+            // What is left of one size is no line's stock: only told.
+            AdoItem.setRecNo(s.row + 1);
+            m_shortSize = ShortSize { s.size, s.left };
+            framework::ScopeExit forget([this] { m_shortSize.reset(); });
+            refusal = StockRefusal();
+        } else if (s.row >= 0) {
             AdoItem.setRecNo(s.row + 1);
             AdoItem.edit();
             AdoItem.setValue(QStringLiteral("StockQty"), s.left);
@@ -487,8 +525,10 @@ bool TfrmOutgoingBill::CheckLines(bool zeroOnly)
 
 QString TfrmOutgoingBill::ShortStockMessage(const QString& verb) const
 {
-    return QStringLiteral("库存不足，只剩余") + QString::number(AdoItem.asFloat(QStringLiteral("StockQty")), 'g', 15)
-           + AdoItem.asString(QStringLiteral("Unit")) + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
+    const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
+    const double left = m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty"));
+    return size + QStringLiteral("库存不足，只剩余") + QString::number(left, 'g', 15) + AdoItem.asString(QStringLiteral("Unit"))
+           + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
 }
 
 void TfrmOutgoingBill::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,

@@ -871,3 +871,80 @@ TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
         }
     }
 }
+
+// Depot A: receipt R1 of 03-05, M001 20 = 38:10 39:10, and R2 of 03-15, M001
+// 100 = 38:100; workstation B took 4 of M001 on 03-06 (by quantity: R1 has
+// 16 left, its sizes untouched). A bill of each outgoing window dated 03-10
+// with the stock test on: what the depot holds (116) would do, but only R1 is
+// there by 03-10, so a line beyond R1's 16, a size beyond R1's 38:10, or a
+// line naming R2 is refused in the stock words with what R1 has left for it,
+// nothing written and the window as it was; so is a line dated 03-04, before
+// any batch (it would wait for settlement, the depot short on its day);
+// within R1 the bill saves. With the stock test off the line beyond R1
+// saves, charged to R1 beyond it.
+TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockTest)
+{
+    const QDate billDay(2024, 3, 10), beforeAny(2024, 3, 4);
+    const struct Case {
+        const char* name;
+        double qty;
+        Sizes sizes;
+        bool namesR2;
+        bool stockTest;
+        QString words;   // "%1": the window's verb; empty: saved
+        double r1Left;   // R1's remainder afterwards
+        QDate day;
+    } cases[] = {
+        { "超出当日批次", 30, {}, false, true, QStringLiteral("库存不足，只剩余16M，请核对后再%1！"), 16, billDay },
+        { "尺码超出当日批次", 15, { { QStringLiteral("S38"), 15 } }, false, true, QStringLiteral("38码库存不足，只剩余10M，请核对后再%1！"), 16,
+          billDay },
+        { "选取以后的批次", 5, {}, true, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, billDay },
+        { "当日没有批次", 5, {}, false, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, beforeAny },
+        { "当日批次够", 16, {}, false, true, {}, 0, billDay },
+        { "尺码够", 15, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 5 } }, false, true, {}, 1, billDay },
+        { "不检查库存", 30, {}, false, false, {}, -14, billDay },
+    };
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            clearBills();
+            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            l.dm().sys.isCheckGStockQty = false;
+            const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 5), 20, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } }));
+            const qint64 r2 = batchOf(*receiptOn(QDate(2024, 3, 15), 100, { { QStringLiteral("S38"), 100 } }));
+            takeElsewhere(kind, QDate(2024, 3, 6), 4);
+            ASSERT_DOUBLE_EQ(l.remainder(r1), 16);
+            l.dm().sys.isCheckGStockQty = c.stockTest;
+
+            auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(c.day));
+            f->AdoMaster.setValue(QStringLiteral("IsUseSize"), c.sizes.isEmpty() ? 0 : 1);
+            addOutLine(*f, 1, c.qty, c.namesR2 ? r2 : 0);
+            f->AdoItem.edit();
+            for (auto it = c.sizes.cbegin(); it != c.sizes.cend(); ++it)
+                f->AdoItem.setValue(it.key(), it.value());
+            f->AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+            f->AdoItem.post();
+            if (c.words.isEmpty()) {
+                EXPECT_TRUE(saved(*f));
+            } else {
+                prompter().expectMessage(c.words.arg(kind.verb));
+                EXPECT_FALSE(saved(*f));
+                EXPECT_TRUE(f->editing());
+                ASSERT_EQ(f->AdoItem.recordCount(), 1);
+                EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
+                EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), c.namesR2 ? r2 : 0);
+                EXPECT_EQ(billCount(kind, listNO(*f)), 0);
+                f->bbCancelClick();
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            EXPECT_DOUBLE_EQ(l.remainder(r1), c.r1Left);
+            EXPECT_DOUBLE_EQ(l.remainder(r2), 100);
+            if (c.stockTest)
+                for (const QDate& day : { beforeAny, billDay })
+                    expectNothingBelowZeroOn(day);
+            expectConsistent();
+        }
+    }
+}
