@@ -821,53 +821,58 @@ TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
 // outgoing window of 03-16 saved on workstation B, spread over depot A's
 // batches. R's day is then 03-20 (as a receipt moved before its day was
 // guarded may stand). The bill saved again with only its 备注 changed keeps
-// its charge on R; moved to 03-14 or lowered to 20 - the spread finds no
-// batch for it any more - it is refused in words naming the material and
-// keeps its charge.
+// its charge on R, with the stock test on as well (the line takes what it
+// took); moved to 03-14 or lowered to 20 - the spread finds no batch for it
+// any more - it is refused in words naming the material and keeps its
+// charge.
 TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
 {
     const qint64 gin = materials::batchId(
         materials::BatchSource::GoodsIn,
         l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 15), { { 1, 30, {}, 2.0 } }).first());
     enum class Change { Memo, Day, Qty };
-    for (const OutgoingKind& kind : namingKinds()) {
-        for (const Change change : { Change::Memo, Change::Day, Change::Qty }) {
-            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(change)));
-            clearBills();
-            conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
-                        { { QStringLiteral("d"), at(QDate(2024, 3, 15)) } });
-            const QString billNO = takeElsewhere(kind, QDate(2024, 3, 16), 30);
-            conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
-                        { { QStringLiteral("d"), at(QDate(2024, 3, 20)) } });
-            auto f = kind.open(l.dm());
-            ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("BillNO"), billNO));
-            const QString bill = listNO(*f);
-            ASSERT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
-            f->bbEditClick();
-            switch (change) {
-            case Change::Memo:
-                f->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("只改备注"));
-                break;
-            case Change::Day:
-                f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 14)));
-                break;
-            case Change::Qty:
-                setQty(*f, 1, 20);
-                break;
+    for (const bool stockTest : { false, true }) {
+        for (const OutgoingKind& kind : namingKinds()) {
+            for (const Change change : { Change::Memo, Change::Day, Change::Qty }) {
+                SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(change)) + (stockTest ? " 库存检查" : ""));
+                l.dm().sys.isCheckGStockQty = false;
+                clearBills();
+                conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
+                            { { QStringLiteral("d"), at(QDate(2024, 3, 15)) } });
+                const QString billNO = takeElsewhere(kind, QDate(2024, 3, 16), 30);
+                conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
+                            { { QStringLiteral("d"), at(QDate(2024, 3, 20)) } });
+                l.dm().sys.isCheckGStockQty = stockTest;
+                auto f = kind.open(l.dm());
+                ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("BillNO"), billNO));
+                const QString bill = listNO(*f);
+                ASSERT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
+                f->bbEditClick();
+                switch (change) {
+                case Change::Memo:
+                    f->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("只改备注"));
+                    break;
+                case Change::Day:
+                    f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 14)));
+                    break;
+                case Change::Qty:
+                    setQty(*f, 1, 20);
+                    break;
+                }
+                if (change == Change::Memo) {
+                    EXPECT_TRUE(saved(*f));
+                } else {
+                    prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”在本仓库%1及以前入库的批次都已没有结存，此行已出库的批次记录不能取消，"
+                                                            "不可修改此条记录！请核对单据日期、仓库和数量。")
+                                                 .arg(change == Change::Day ? QStringLiteral("2024-3-14") : QStringLiteral("2024-3-16")));
+                    EXPECT_FALSE(saved(*f));
+                    EXPECT_TRUE(f->editing());
+                    f->bbCancelClick();
+                }
+                EXPECT_EQ(prompter().pending(), 0);
+                EXPECT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
+                EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 1), 30);
             }
-            if (change == Change::Memo) {
-                EXPECT_TRUE(saved(*f));
-            } else {
-                prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”在本仓库%1及以前入库的批次都已没有结存，此行已出库的批次记录不能取消，"
-                                                        "不可修改此条记录！请核对单据日期、仓库和数量。")
-                                             .arg(change == Change::Day ? QStringLiteral("2024-3-14") : QStringLiteral("2024-3-16")));
-                EXPECT_FALSE(saved(*f));
-                EXPECT_TRUE(f->editing());
-                f->bbCancelClick();
-            }
-            EXPECT_EQ(prompter().pending(), 0);
-            EXPECT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
-            EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 1), 30);
         }
     }
 }
