@@ -953,3 +953,44 @@ TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockT
         }
     }
 }
+
+// The stock test on. Depot A: R1 of 03-05 holds 16 of M001, R2 of 03-15
+// 100. Two workstations each type a bill of 10 dated 03-10, of every
+// outgoing window; A saves, then B: the depot's 116 would do for both, R1
+// only for one. B, reading R1 under the depot's lock after A wrote, is
+// refused with the 6 R1 has left, its line kept; R1 is never charged beyond
+// it.
+TEST_F(TwoWorkstations, TwoBillsTypedAtOnceDoNotBothTakeTheLastOfTheirDaysBatches)
+{
+    const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 5), 16));
+    receiptOn(QDate(2024, 3, 15), 100);
+    l.dm().sys.isCheckGStockQty = true;
+    for (const OutgoingKind& kind : namingKinds()) {
+        SCOPED_TRACE(kind.name);
+        clearBills();
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        w.dm.sys.isCheckGStockQty = true;
+        auto b = newBillOn(kind, w.dm);
+        b->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("B-1"));
+        b->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 10)));
+        addOutLine(*b, 1, 10);
+        auto a = newBillOn(kind, l.dm());
+        a->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 10)));
+        addOutLine(*a, 1, 10);
+        ASSERT_TRUE(saved(*a));
+        EXPECT_DOUBLE_EQ(l.remainder(r1), 6);
+
+        other.expectMessage(QStringLiteral("库存不足，只剩余6M，请核对后再%1！").arg(kind.verb));
+        EXPECT_FALSE(saved(*b));
+        EXPECT_TRUE(b->editing());
+        EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("Qty")), 10);
+        EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("StockQty")), 6);
+        EXPECT_EQ(billCount(kind, listNO(*b)), 0);
+        EXPECT_EQ(other.pending(), 0);
+        EXPECT_DOUBLE_EQ(l.remainder(r1), 6);
+        expectNothingBelowZeroOn(QDate(2024, 3, 10));
+        expectConsistent();
+    }
+}
