@@ -275,64 +275,86 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
 {
     db::Connection& c = dm().conn();
     const db::Params key { { QStringLiteral("l"), currentListNO() } };
-    const auto lines = c.rows(QStringLiteral("SELECT ID, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Qty FROM %1"
+    const auto& sizes = core::SizeList(dm());
+    QString sizeColumns, sizeSums;
+    for (const auto& s : sizes) {
+        sizeColumns += QStringLiteral(", ") + s.first;
+        sizeSums += QStringLiteral(", SUM(%1) AS %1").arg(s.first);
+    }
+    const auto lines = c.rows(QStringLiteral("SELECT ID, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Qty%1 FROM %2"
                                              " WHERE ListNO = :l AND COALESCE(GIN_ID, 0) <> 0 ORDER BY ID")
-                                  .arg(m_member.lineTable),
+                                  .arg(sizeColumns, m_member.lineTable),
                               key);
     if (lines.empty())
         return;
-    auto num = [](const QVariantMap& r, const char* f) { return ColumnValue(r, QLatin1String(f)); };
+    auto num = [](const QVariantMap& r, const QString& f) { return ColumnValue(r, f); };
+    const QString kId = QStringLiteral("ID"), kGin = QStringLiteral("GIN_ID"), kGoods = QStringLiteral("GoodsNO"), kQty = QStringLiteral("Qty");
     QList<qint64> named;
     QList<int> materials;
     for (const QVariantMap& r : lines) {
-        const qint64 gin = num(r, "GIN_ID").toLongLong();
+        const qint64 gin = num(r, kGin).toLongLong();
         if (!named.contains(gin))
             named << gin;
-        if (!materials.contains(num(r, "GoodsNO").toInt()))
-            materials << num(r, "GoodsNO").toInt();
+        if (!materials.contains(num(r, kGoods).toInt()))
+            materials << num(r, kGoods).toInt();
     }
-    struct Batch {
-        int goodsNO;
-        double qty;
-        QDate day;
-    };
-    QHash<qint64, Batch> batches;
     // By material first: the batches of a few materials, as a spread line's
     // batch view reads them.
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty, Create_Date FROM V_GoodsInAll WHERE DepotNO = :d"
-                                                      " AND GoodsNO IN (%1) AND GIN_ID IN (%2)")
-                                           .arg(db::NumberList(materials), db::NumberList(named)),
+    QHash<qint64, QVariantMap> batches;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty, Create_Date%1 FROM V_GoodsInAll WHERE DepotNO = :d"
+                                                      " AND GoodsNO IN (%2) AND GIN_ID IN (%3)")
+                                           .arg(sizeColumns, db::NumberList(materials), db::NumberList(named)),
                                        { { QStringLiteral("d"), depot } }))
-        batches.insert(num(r, "GIN_ID").toLongLong(),
-                       Batch { num(r, "GoodsNO").toInt(), num(r, "Qty").toDouble(), num(r, "Create_Date").toDateTime().date() });
+        batches.insert(num(r, kGin).toLongLong(), r);
     for (const QVariantMap& r : lines) {
-        const auto b = batches.constFind(num(r, "GIN_ID").toLongLong());
-        if (b == batches.cend() || b->goodsNO != num(r, "GoodsNO").toInt())
-            throw BatchGone { rowOfStoredLine(num(r, "ID").toLongLong()), num(r, "GoodsName").toString(), num(r, "GoodsNO_BM").toString() };
+        const auto b = batches.constFind(num(r, kGin).toLongLong());
+        if (b == batches.cend() || num(*b, kGoods).toInt() != num(r, kGoods).toInt())
+            throw BatchGone { rowOfStoredLine(num(r, kId).toLongLong()), num(r, QStringLiteral("GoodsName")).toString(),
+                              num(r, QStringLiteral("GoodsNO_BM")).toString() };
     }
     if (!remainders)
         return;
-    // The charges of every other bill: this bill's lines naming a batch take
-    // it before its spread lines, which got only what those left (the
-    // stock test below weighs a spread beyond the depot's stock).
-    QHash<qint64, double> used;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1)"
+    // The charges of every other bill, in all and of each size: this bill's
+    // lines naming a batch take it before its spread lines, which got only
+    // what those left (the stock test below weighs a spread beyond the
+    // depot's stock).
+    QHash<qint64, QHash<QString, double>> used;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty%1 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%2)"
                                                       " AND ListNO <> :l GROUP BY GIN_ID")
-                                           .arg(db::NumberList(named)),
-                                       key))
-        used.insert(num(r, "GIN_ID").toLongLong(), num(r, "Qty").toDouble());
+                                           .arg(sizeSums, db::NumberList(named)),
+                                       key)) {
+        QHash<QString, double>& u = used[num(r, kGin).toLongLong()];
+        u[kQty] = num(r, kQty).toDouble();
+        for (const auto& s : sizes)
+            u[s.first] = num(r, s.first).toDouble();
+    }
     // The lines naming a batch take from it first line first; a batch
-    // received after the bill's day holds nothing on it.
+    // received after the bill's day holds nothing on it. Its sizes are
+    // weighed as a spread weighs them: where the bill uses sizes and the
+    // line's add up to its quantity.
     const QDate day = billDate();
     for (const QVariantMap& r : lines) {
-        const qint64 gin = num(r, "GIN_ID").toLongLong();
-        const double qty = num(r, "Qty").toDouble();
-        const Batch batch = batches.value(gin);
-        const double left = batch.day.isValid() && day.isValid() && batch.day > day ? 0.0 : batch.qty - used.value(gin);
-        if (qty > 0 && !(left >= qty))
-            throw StockShortage { rowOfStoredLine(num(r, "ID").toLongLong()), left, num(r, "GoodsName").toString(),
-                                  num(r, "GoodsNO_BM").toString() };
-        used[gin] += qty;
+        const qint64 gin = num(r, kGin).toLongLong();
+        const QVariantMap batch = batches.value(gin);
+        const bool later = day.isValid() && num(batch, QStringLiteral("Create_Date")).toDateTime().date() > day;
+        const double qty = num(r, kQty).toDouble();
+        double sizeTotal = 0;
+        for (const auto& s : sizes)
+            sizeTotal += num(r, s.first).toDouble();
+        const bool bySizes = useSizes() && sizeTotal != 0 && std::abs(sizeTotal - qty) < 1e-9;
+        QList<QPair<QString, QString>> fields { { kQty, QString() } };
+        if (bySizes)
+            fields += sizes;
+        QHash<QString, double>& u = used[gin];
+        for (const auto& [field, caption] : std::as_const(fields)) {
+            const double need = num(r, field).toDouble();
+            const double left = later ? 0.0 : num(batch, field).toDouble() - u.value(field);
+            if (need > 0 && !(left >= need))
+                throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
+                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), caption };
+        }
+        for (const auto& f : std::as_const(fields))
+            u[f.first] += num(r, f.first).toDouble();
     }
 }
 
@@ -416,8 +438,8 @@ void TfrmOutgoingBill::bbSaveClick()
             AdoItem.post();
             refusal = StockRefusal();
         } else {
-            refusal = QStringLiteral("物料“%1(%2)”的库存数量不足，当前可用库存为：%3，请修改出库数量！")
-                          .arg(s.goodsName, s.goodsCode)
+            refusal = QStringLiteral("物料“%1(%2)”%3的库存数量不足，当前可用库存为：%4，请修改出库数量！")
+                          .arg(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"))
                           .arg(s.left);
         }
         UpdateBillButtons(editing());

@@ -30,8 +30,9 @@
 //      after every other bill's charges (the lines naming it taken in their
 //      order, before the bill's spread lines, which the allocation gave only
 //      what they left), so two bills cannot both take one batch's last
-//      quantity; a batch received after the bill's day has nothing left for
-//      it. After it each spread line is tested against what the batches up
+//      quantity (of each size too, where the line is weighed by sizes as a
+//      spread line would be); a batch received after the bill's day has
+//      nothing left for it. After it each spread line is tested against what the batches up
 //      to the bill's day had left for it, in all and of each size it is
 //      spread by (the depot's stock may hold enough in batches received
 //      later, which the spread does not reach: it would charge the newest
@@ -166,7 +167,9 @@ private:
     void testStoredStock(const QString& depot);
     // Inside the save, after its writes: the stored lines naming a batch
     // against the batches of the depot; remainders: also against what each
-    // batch has left. Throws BatchGone or StockShortage (see the .cpp).
+    // batch has left by the bill's day, in all and (where the bill uses
+    // sizes and the line's add up to its quantity) of each size. Throws
+    // BatchGone or StockShortage (see the .cpp).
     void testNamedBatches(const QString& depot, bool remainders);
     // Inside the save, after the allocation: a stored line the spread found
     // no batch for keeps the charges it has stored while it and the bill's

@@ -882,7 +882,8 @@ TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
 // 16 left, its sizes untouched). A bill of each outgoing window dated 03-10
 // with the stock test on: what the depot holds (116) would do, but only R1 is
 // there by 03-10, so a line beyond R1's 16, a size beyond R1's 38:10, or a
-// line naming R2 is refused in the stock words with what R1 has left for it,
+// line naming R2 (or naming R1 beyond its 38:10) is refused in the stock
+// words with what R1 has left for it,
 // nothing written and the window as it was; so is a line dated 03-04, before
 // any batch (it would wait for settlement, the depot short on its day);
 // within R1 the bill saves. With the stock test off the line beyond R1
@@ -894,20 +895,23 @@ TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockT
         const char* name;
         double qty;
         Sizes sizes;
-        bool namesR2;
+        int names;   // the receipt whose batch the line names (0: spread)
         bool stockTest;
         QString words;   // "%1": the window's verb; empty: saved
         double r1Left;   // R1's remainder afterwards
         QDate day;
     } cases[] = {
-        { "超出当日批次", 30, {}, false, true, QStringLiteral("库存不足，只剩余16M，请核对后再%1！"), 16, billDay },
-        { "尺码超出当日批次", 15, { { QStringLiteral("S38"), 15 } }, false, true, QStringLiteral("38码库存不足，只剩余10M，请核对后再%1！"), 16,
+        { "超出当日批次", 30, {}, 0, true, QStringLiteral("库存不足，只剩余16M，请核对后再%1！"), 16, billDay },
+        { "尺码超出当日批次", 15, { { QStringLiteral("S38"), 15 } }, 0, true, QStringLiteral("38码库存不足，只剩余10M，请核对后再%1！"), 16,
           billDay },
-        { "选取以后的批次", 5, {}, true, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, billDay },
-        { "当日没有批次", 5, {}, false, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, beforeAny },
-        { "当日批次够", 16, {}, false, true, {}, 0, billDay },
-        { "尺码够", 15, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 5 } }, false, true, {}, 1, billDay },
-        { "不检查库存", 30, {}, false, false, {}, -14, billDay },
+        { "选取以后的批次", 5, {}, 2, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, billDay },
+        { "选取批次尺码超出", 15, { { QStringLiteral("S38"), 15 } }, 1, true, QStringLiteral("38码库存不足，只剩余10M，请核对后再%1！"), 16,
+          billDay },
+        { "当日没有批次", 5, {}, 0, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, beforeAny },
+        { "当日批次够", 16, {}, 0, true, {}, 0, billDay },
+        { "尺码够", 15, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 5 } }, 0, true, {}, 1, billDay },
+        { "选取批次尺码够", 15, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 5 } }, 1, true, {}, 1, billDay },
+        { "不检查库存", 30, {}, 0, false, {}, -14, billDay },
     };
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
@@ -925,7 +929,8 @@ TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockT
             auto f = newBillOn(kind, l.dm());
             f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(c.day));
             f->AdoMaster.setValue(QStringLiteral("IsUseSize"), c.sizes.isEmpty() ? 0 : 1);
-            addOutLine(*f, 1, c.qty, c.namesR2 ? r2 : 0);
+            const qint64 named = c.names == 1 ? r1 : c.names == 2 ? r2 : 0;
+            addOutLine(*f, 1, c.qty, named);
             f->AdoItem.edit();
             for (auto it = c.sizes.cbegin(); it != c.sizes.cend(); ++it)
                 f->AdoItem.setValue(it.key(), it.value());
@@ -939,7 +944,7 @@ TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockT
                 EXPECT_TRUE(f->editing());
                 ASSERT_EQ(f->AdoItem.recordCount(), 1);
                 EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
-                EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), c.namesR2 ? r2 : 0);
+                EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), named);
                 EXPECT_EQ(billCount(kind, listNO(*f)), 0);
                 f->bbCancelClick();
             }
