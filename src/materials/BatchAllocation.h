@@ -9,7 +9,9 @@
 // of this document that name it (wherever they stand) and after the spread
 // lines that came before; what no batch can cover goes to the
 // newest batch (its remainder turns negative). A line that finds no batch
-// gets no charge and an empty DetailNO2.
+// gets no charge and an empty DetailNO2. The spread itself refuses nothing:
+// it tells what the batches could not cover (lastShortfall), and the save
+// with the stock test refuses such a line.
 //
 // Use (the outgoing save does this inside its locked transaction, see
 // OutgoingBill.h):
