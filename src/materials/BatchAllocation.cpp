@@ -133,7 +133,22 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     line.post();
     const int detailNO2 = line.asInt(kDetailNO2);
 
-    const bool found = core::AllocateSizeQty(m_dm, line, m_charges, kDetailNO2, !bySizes, sql, kGinId);
+    const QStringList fields = core::SpreadFields(m_dm, !bySizes);
+    const std::vector<core::AllocCandidate> candidates = core::ReadCandidates(m_dm, sql, kGinId, fields);
+    // What the batches of the day had left for the line, field by field,
+    // as the spread walks them: only what is above 0 of a field is taken.
+    m_shortfall.reset();
+    for (const QString& f : fields) {
+        const double need = line.asFloat(f);
+        double left = 0;
+        for (const core::AllocCandidate& c : candidates)
+            left += std::max(0.0, c.open.value(f, 0));
+        if (need > left + 1e-9 * std::max(1.0, std::abs(need))) {
+            m_shortfall = Shortfall { f, left };
+            break;
+        }
+    }
+    const bool found = core::RecordTakes(m_dm, line, m_charges, kDetailNO2, !bySizes, candidates, kGinId);
     if (found && bySizes) {
         // A row charged by sizes carries their total as its quantity.
         for (int row = 1; row <= m_charges.recordCount(); ++row) {
@@ -155,7 +170,8 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
 }
 
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
-                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes)
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
+                                             QList<LineShortfall>* shortfalls)
 {
     QList<LineWithoutBatch> without;
     if (isEditing(lines))
@@ -200,6 +216,8 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
         const int numbered = lines.asInt(kDetailNO2);
         if (!spreader.spreadLine(lines, depotNO, billDate, bySizes, member.marksSpread))
             without << LineWithoutBatch { row, numbered };
+        if (shortfalls && spreader.lastShortfall())
+            *shortfalls << LineShortfall { row, spreader.lastShortfall()->field, spreader.lastShortfall()->left };
     }
     return without;
 }

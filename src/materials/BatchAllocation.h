@@ -9,7 +9,9 @@
 // of this document that name it (wherever they stand) and after the spread
 // lines that came before; what no batch can cover goes to the
 // newest batch (its remainder turns negative). A line that finds no batch
-// gets no charge and an empty DetailNO2.
+// gets no charge and an empty DetailNO2. The spread itself refuses nothing:
+// it tells what the batches could not cover (lastShortfall), and the save
+// with the stock test refuses such a line.
 //
 // Use (the outgoing save does this inside its locked transaction, see
 // OutgoingBill.h):
@@ -27,6 +29,7 @@
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace materials {
 
@@ -79,6 +82,16 @@ public:
     // when it has no DetailNO2; mark: WhereSQL := "Settle" first. Posts it.
     // False when no batch had a remainder (DetailNO2 cleared).
     bool spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark);
+    // What the batches of the last spread line's day could not give it: the
+    // first field it spread (Qty, or a size in size order) whose need is
+    // above what those batches had left, with that remainder; the rest went
+    // to the newest of them (or nowhere, when none had any). Empty when they
+    // covered the line.
+    struct Shortfall {
+        QString field;
+        double left = 0;
+    };
+    const std::optional<Shortfall>& lastShortfall() const { return m_shortfall; }
 
 private:
     core::TDM& m_dm;
@@ -88,6 +101,7 @@ private:
     int m_counter = 0;
     QString m_viewName;
     std::unique_ptr<db::TempTable> m_used;
+    std::optional<Shortfall> m_shortfall;
 };
 
 // A spread line that found no batch: its row (1-based) and the charge
@@ -97,12 +111,24 @@ struct LineWithoutBatch {
     int detailNO2;
 };
 
+// A spread line the batches of the bill's day could not cover: its row
+// (1-based), the field short (Qty or a size column) and what they had left
+// for it (BatchSpreader::lastShortfall).
+struct LineShortfall {
+    int row;
+    QString field;
+    double left;
+};
+
 // Allocates every line of the document (cached edits only; nothing is
 // written). useSizes: the document's size box; a line whose size total is 0
 // or differs from its Qty is spread by Qty alone. Returns the spread lines
-// that found no batch (they keep no charge, DetailNO2 empty).
+// that found no batch (they keep no charge, DetailNO2 empty); shortfalls,
+// when given, receives every spread line the batches up to billDate could
+// not cover (those without a batch among them).
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
-                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes);
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
+                                             QList<LineShortfall>* shortfalls = nullptr);
 
 // Inside the save's transaction, after lines and master: replaces the
 // document's charges by one row per line naming a batch and the rows of

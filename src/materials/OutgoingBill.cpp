@@ -62,9 +62,10 @@ bool TfrmOutgoingBill::useSizes() const
 
 QString TfrmOutgoingBill::StockRefusal() const
 {
-    return QStringLiteral("物料“%1(%2)”的库存数量不足，当前可用库存为：%3，请修改出库数量！")
-        .arg(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")))
-        .arg(AdoItem.asFloat(QStringLiteral("StockQty")));
+    const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
+    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，当前可用库存为：%4，请修改出库数量！")
+        .arg(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")), size)
+        .arg(m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")));
 }
 
 void TfrmOutgoingBill::writeBill()
@@ -133,6 +134,7 @@ struct StockShortage {
     int row;
     double left;
     QString goodsName, goodsCode;
+    QString size;   // the caption of the size short, empty: the quantity
 };
 
 // The lines as they were before a save: the save numbers and marks them as
@@ -207,10 +209,11 @@ bool sameNumber(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
+QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
 {
+    QList<int> kept;
     if (lines.isEmpty() || inserting())
-        return;
+        return kept;
     db::Connection& c = dm().conn();
     const QString date = QStringLiteral("Create_Date");
     const bool headerAsRead = AdoMaster.asString(m_member.depotField).trimmed() == AdoMaster.oldValue(m_member.depotField).toString().trimmed()
@@ -243,6 +246,7 @@ void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
         AdoItem.edit();
         AdoItem.setValue(QStringLiteral("DetailNO2"), stored);
         AdoItem.post();
+        kept << l.row;
         for (const QVariantMap& r : charges) {
             ADODetail2.append();
             for (int i = 0; i < ADODetail2.fieldCount(); ++i) {
@@ -253,6 +257,22 @@ void TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& lines)
             ADODetail2.post();
         }
     }
+    return kept;
+}
+
+void TfrmOutgoingBill::testDayBatches(const QList<LineShortfall>& shortfalls)
+{
+    if (shortfalls.isEmpty())
+        return;
+    const LineShortfall& s = shortfalls.front();
+    QString size;
+    if (s.field != QLatin1String("Qty"))
+        for (const auto& z : core::SizeList(dm()))
+            if (z.first == s.field)
+                size = z.second;
+    const int row = s.row - 1;
+    throw StockShortage { row, s.left, AdoItem.valueAt(row, QStringLiteral("GoodsName")).toString(),
+                          AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(), size };
 }
 
 int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
@@ -268,59 +288,86 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
 {
     db::Connection& c = dm().conn();
     const db::Params key { { QStringLiteral("l"), currentListNO() } };
-    const auto lines = c.rows(QStringLiteral("SELECT ID, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Qty FROM %1"
+    const auto& sizes = core::SizeList(dm());
+    QString sizeColumns, sizeSums;
+    for (const auto& s : sizes) {
+        sizeColumns += QStringLiteral(", ") + s.first;
+        sizeSums += QStringLiteral(", SUM(%1) AS %1").arg(s.first);
+    }
+    const auto lines = c.rows(QStringLiteral("SELECT ID, GIN_ID, GoodsNO, GoodsNO_BM, GoodsName, Qty%1 FROM %2"
                                              " WHERE ListNO = :l AND COALESCE(GIN_ID, 0) <> 0 ORDER BY ID")
-                                  .arg(m_member.lineTable),
+                                  .arg(sizeColumns, m_member.lineTable),
                               key);
     if (lines.empty())
         return;
-    auto num = [](const QVariantMap& r, const char* f) { return ColumnValue(r, QLatin1String(f)); };
+    auto num = [](const QVariantMap& r, const QString& f) { return ColumnValue(r, f); };
+    const QString kId = QStringLiteral("ID"), kGin = QStringLiteral("GIN_ID"), kGoods = QStringLiteral("GoodsNO"), kQty = QStringLiteral("Qty");
     QList<qint64> named;
     QList<int> materials;
     for (const QVariantMap& r : lines) {
-        const qint64 gin = num(r, "GIN_ID").toLongLong();
+        const qint64 gin = num(r, kGin).toLongLong();
         if (!named.contains(gin))
             named << gin;
-        if (!materials.contains(num(r, "GoodsNO").toInt()))
-            materials << num(r, "GoodsNO").toInt();
+        if (!materials.contains(num(r, kGoods).toInt()))
+            materials << num(r, kGoods).toInt();
     }
-    struct Batch {
-        int goodsNO;
-        double qty;
-    };
-    QHash<qint64, Batch> batches;
     // By material first: the batches of a few materials, as a spread line's
     // batch view reads them.
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO IN (%1)"
-                                                      " AND GIN_ID IN (%2)")
-                                           .arg(db::NumberList(materials), db::NumberList(named)),
+    QHash<qint64, QVariantMap> batches;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, GoodsNO, Qty, Create_Date%1 FROM V_GoodsInAll WHERE DepotNO = :d"
+                                                      " AND GoodsNO IN (%2) AND GIN_ID IN (%3)")
+                                           .arg(sizeColumns, db::NumberList(materials), db::NumberList(named)),
                                        { { QStringLiteral("d"), depot } }))
-        batches.insert(num(r, "GIN_ID").toLongLong(), Batch { num(r, "GoodsNO").toInt(), num(r, "Qty").toDouble() });
+        batches.insert(num(r, kGin).toLongLong(), r);
     for (const QVariantMap& r : lines) {
-        const auto b = batches.constFind(num(r, "GIN_ID").toLongLong());
-        if (b == batches.cend() || b->goodsNO != num(r, "GoodsNO").toInt())
-            throw BatchGone { rowOfStoredLine(num(r, "ID").toLongLong()), num(r, "GoodsName").toString(), num(r, "GoodsNO_BM").toString() };
+        const auto b = batches.constFind(num(r, kGin).toLongLong());
+        if (b == batches.cend() || num(*b, kGoods).toInt() != num(r, kGoods).toInt())
+            throw BatchGone { rowOfStoredLine(num(r, kId).toLongLong()), num(r, QStringLiteral("GoodsName")).toString(),
+                              num(r, QStringLiteral("GoodsNO_BM")).toString() };
     }
     if (!remainders)
         return;
-    // The charges of every other bill: this bill's lines naming a batch take
-    // it before its spread lines, which got only what those left (the
-    // stock test below weighs a spread beyond the depot's stock).
-    QHash<qint64, double> used;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1)"
+    // The charges of every other bill, in all and of each size: this bill's
+    // lines naming a batch take it before its spread lines, which got only
+    // what those left (the stock test below weighs a spread beyond the
+    // depot's stock).
+    QHash<qint64, QHash<QString, double>> used;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty%1 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%2)"
                                                       " AND ListNO <> :l GROUP BY GIN_ID")
-                                           .arg(db::NumberList(named)),
-                                       key))
-        used.insert(num(r, "GIN_ID").toLongLong(), num(r, "Qty").toDouble());
-    // The lines naming a batch take from it first line first.
+                                           .arg(sizeSums, db::NumberList(named)),
+                                       key)) {
+        QHash<QString, double>& u = used[num(r, kGin).toLongLong()];
+        u[kQty] = num(r, kQty).toDouble();
+        for (const auto& s : sizes)
+            u[s.first] = num(r, s.first).toDouble();
+    }
+    // The lines naming a batch take from it first line first; a batch
+    // received after the bill's day holds nothing on it. Its sizes are
+    // weighed as a spread weighs them: where the bill uses sizes and the
+    // line's add up to its quantity.
+    const QDate day = billDate();
     for (const QVariantMap& r : lines) {
-        const qint64 gin = num(r, "GIN_ID").toLongLong();
-        const double qty = num(r, "Qty").toDouble();
-        const double left = batches.value(gin).qty - used.value(gin);
-        if (qty > 0 && !(left >= qty))
-            throw StockShortage { rowOfStoredLine(num(r, "ID").toLongLong()), left, num(r, "GoodsName").toString(),
-                                  num(r, "GoodsNO_BM").toString() };
-        used[gin] += qty;
+        const qint64 gin = num(r, kGin).toLongLong();
+        const QVariantMap batch = batches.value(gin);
+        const bool later = day.isValid() && num(batch, QStringLiteral("Create_Date")).toDateTime().date() > day;
+        const double qty = num(r, kQty).toDouble();
+        double sizeTotal = 0;
+        for (const auto& s : sizes)
+            sizeTotal += num(r, s.first).toDouble();
+        const bool bySizes = useSizes() && sizeTotal != 0 && std::abs(sizeTotal - qty) < 1e-9;
+        QList<QPair<QString, QString>> fields { { kQty, QString() } };
+        if (bySizes)
+            fields += sizes;
+        QHash<QString, double>& u = used[gin];
+        for (const auto& [field, caption] : std::as_const(fields)) {
+            const double need = num(r, field).toDouble();
+            const double left = later ? 0.0 : num(batch, field).toDouble() - u.value(field);
+            if (need > 0 && !(left >= need))
+                throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
+                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), caption };
+        }
+        for (const auto& f : std::as_const(fields))
+            u[f.first] += num(r, f.first).toDouble();
     }
 }
 
@@ -354,12 +401,19 @@ void TfrmOutgoingBill::bbSaveClick()
     const QString depot = depotNO();
     const auto write = [&] {
         NewChargeDataset(dm, ADODetail2);
-        keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes()));
+        QList<LineShortfall> shortfalls;
+        const QList<int> kept =
+            keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), &shortfalls));
+        // A line keeping its stored charges takes what it took before.
+        shortfalls.erase(std::remove_if(shortfalls.begin(), shortfalls.end(), [&](const LineShortfall& s) { return kept.contains(s.row); }),
+                         shortfalls.end());
         AllocateLinkRows();
         writeBill();
         testNamedBatches(depot, dm.sys.isCheckGStockQty);
-        if (dm.sys.isCheckGStockQty)
+        if (dm.sys.isCheckGStockQty) {
             testStoredStock(depot);
+            testDayBatches(shortfalls);
+        }
     };
     LinesBeforeSave before(AdoItem);
     bool saved = false;
@@ -378,15 +432,21 @@ void TfrmOutgoingBill::bbSaveClick()
         // Rolled back, the window holds its edits again; told once the lock
         // is gone, with the refused line current.
         QString refusal;
-        if (s.row >= 0) {
+        if (s.row >= 0 && !s.size.isEmpty()) {
+            // What is left of one size is no line's stock: only told.
+            AdoItem.setRecNo(s.row + 1);
+            m_shortSize = ShortSize { s.size, s.left };
+            framework::ScopeExit forget([this] { m_shortSize.reset(); });
+            refusal = StockRefusal();
+        } else if (s.row >= 0) {
             AdoItem.setRecNo(s.row + 1);
             AdoItem.edit();
             AdoItem.setValue(QStringLiteral("StockQty"), s.left);
             AdoItem.post();
             refusal = StockRefusal();
         } else {
-            refusal = QStringLiteral("物料“%1(%2)”的库存数量不足，当前可用库存为：%3，请修改出库数量！")
-                          .arg(s.goodsName, s.goodsCode)
+            refusal = QStringLiteral("物料“%1(%2)”%3的库存数量不足，当前可用库存为：%4，请修改出库数量！")
+                          .arg(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"))
                           .arg(s.left);
         }
         UpdateBillButtons(editing());
@@ -494,8 +554,10 @@ bool TfrmOutgoingBill::CheckLines(bool zeroOnly)
 
 QString TfrmOutgoingBill::ShortStockMessage(const QString& verb) const
 {
-    return QStringLiteral("库存不足，只剩余") + QString::number(AdoItem.asFloat(QStringLiteral("StockQty")), 'g', 15)
-           + AdoItem.asString(QStringLiteral("Unit")) + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
+    const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
+    const double left = m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty"));
+    return size + QStringLiteral("库存不足，只剩余") + QString::number(left, 'g', 15) + AdoItem.asString(QStringLiteral("Unit"))
+           + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
 }
 
 void TfrmOutgoingBill::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,

@@ -33,9 +33,17 @@
 //      after every other bill's charges (the lines naming it taken in their
 //      order, before the bill's spread lines, which the allocation gave only
 //      what they left), so two bills cannot both take one batch's last
-//      quantity. A refusal
+//      quantity (of each size too, where the line is weighed by sizes as a
+//      spread line would be); a batch received after the bill's day has
+//      nothing left for it. After it each spread line is tested against what the batches up
+//      to the bill's day had left for it, in all and of each size it is
+//      spread by (the depot's stock may hold enough in batches received
+//      later, which the spread does not reach: it would charge the newest
+//      batch of the day beyond what it holds); a line keeping its stored
+//      charges (5.) is not spread again. A refusal
 //      rolls the save back, makes the refused line current with what is left
-//      in its StockQty, and StockRefusal words the message.
+//      in its StockQty (of a size: only told, after the size's caption), and
+//      StockRefusal words the message.
 //
 // A refusal or an error rolls everything back and the bill stays in editing.
 // The derived window names its kind (constructor), its header fields
@@ -50,6 +58,8 @@
 
 #include "materials/BatchAllocation.h"
 #include "materials/MaterialBill.h"
+
+#include <optional>
 
 namespace materials {
 
@@ -110,7 +120,8 @@ protected:
     // above 0 (zeroOnly: not 0), sizes summing to the quantity. False after
     // the refusal (its line current).
     bool CheckLines(bool zeroOnly);
-    // "库存不足，只剩余" + what is left + unit + "，请核对后再" + verb + "！".
+    // "库存不足，只剩余" + what is left + unit + "，请核对后再" + verb + "！"
+    // (a size short: its caption + "码" first, what is left of it).
     QString ShortStockMessage(const QString& verb) const;
     void takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
                       double costPrice) override;
@@ -160,19 +171,34 @@ private:
     void testStoredStock(const QString& depot);
     // Inside the save, after its writes: the stored lines naming a batch
     // against the batches of the depot; remainders: also against what each
-    // batch has left. Throws BatchGone or StockShortage (see the .cpp).
+    // batch has left by the bill's day, in all and (where the bill uses
+    // sizes and the line's add up to its quantity) of each size. Throws
+    // BatchGone or StockShortage (see the .cpp).
     void testNamedBatches(const QString& depot, bool remainders);
     // Inside the save, after the allocation: a stored line the spread found
     // no batch for keeps the charges it has stored while it and the bill's
     // depot and day are as read (a memo changed elsewhere on the bill takes
     // nothing from it); a changed one is refused (throws, see the .cpp)
     // rather than dropping its charges without a word.
-    void keepStoredCharges(const QList<LineWithoutBatch>& lines);
+    // Returns the rows (1-based) that kept their charges.
+    QList<int> keepStoredCharges(const QList<LineWithoutBatch>& lines);
+    // With the stock test, inside the save after its writes: the first spread
+    // line the batches of the bill's day could not cover is refused (throws
+    // StockShortage with what they had left for it, and the size's caption
+    // when a size was short).
+    void testDayBatches(const QList<LineShortfall>& shortfalls);
     // The window's row (0-based, -1: not shown) of a line just written.
     int rowOfStoredLine(qint64 id) const;
     // The stored header columns the charges depend on are still those read.
     void requireHeaderAsRead();
     OutgoingMember m_member;
+    // While a size's shortage is worded: its caption and what is left of it
+    // (ShortStockMessage, StockRefusal).
+    struct ShortSize {
+        QString caption;
+        double left;
+    };
+    std::optional<ShortSize> m_shortSize;
     bool m_columnsLocked = false;
     QStringList m_lockedColumns;
 };

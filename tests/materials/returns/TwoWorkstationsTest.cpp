@@ -917,53 +917,181 @@ TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
 // outgoing window of 03-16 saved on workstation B, spread over depot A's
 // batches. R's day is then 03-20 (as a receipt moved before its day was
 // guarded may stand). The bill saved again with only its 备注 changed keeps
-// its charge on R; moved to 03-14 or lowered to 20 - the spread finds no
-// batch for it any more - it is refused in words naming the material and
-// keeps its charge.
+// its charge on R, with the stock test on as well (the line takes what it
+// took); moved to 03-14 or lowered to 20 - the spread finds no batch for it
+// any more - it is refused in words naming the material and keeps its
+// charge.
 TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
 {
     const qint64 gin = materials::batchId(
         materials::BatchSource::GoodsIn,
         l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 15), { { 1, 30, {}, 2.0 } }).first());
     enum class Change { Memo, Day, Qty };
-    for (const OutgoingKind& kind : namingKinds()) {
-        for (const Change change : { Change::Memo, Change::Day, Change::Qty }) {
-            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(change)));
-            clearBills();
-            conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
-                        { { QStringLiteral("d"), at(QDate(2024, 3, 15)) } });
-            const QString billNO = takeElsewhere(kind, QDate(2024, 3, 16), 30);
-            conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
-                        { { QStringLiteral("d"), at(QDate(2024, 3, 20)) } });
-            auto f = kind.open(l.dm());
-            ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("BillNO"), billNO));
-            const QString bill = listNO(*f);
-            ASSERT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
-            f->bbEditClick();
-            switch (change) {
-            case Change::Memo:
-                f->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("只改备注"));
-                break;
-            case Change::Day:
-                f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 14)));
-                break;
-            case Change::Qty:
-                setQty(*f, 1, 20);
-                break;
+    for (const bool stockTest : { false, true }) {
+        for (const OutgoingKind& kind : namingKinds()) {
+            for (const Change change : { Change::Memo, Change::Day, Change::Qty }) {
+                SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(change)) + (stockTest ? " 库存检查" : ""));
+                l.dm().sys.isCheckGStockQty = false;
+                clearBills();
+                conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
+                            { { QStringLiteral("d"), at(QDate(2024, 3, 15)) } });
+                const QString billNO = takeElsewhere(kind, QDate(2024, 3, 16), 30);
+                conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET Create_Date = :d WHERE ListNO = 'R1'"),
+                            { { QStringLiteral("d"), at(QDate(2024, 3, 20)) } });
+                l.dm().sys.isCheckGStockQty = stockTest;
+                auto f = kind.open(l.dm());
+                ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("BillNO"), billNO));
+                const QString bill = listNO(*f);
+                ASSERT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
+                f->bbEditClick();
+                switch (change) {
+                case Change::Memo:
+                    f->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("只改备注"));
+                    break;
+                case Change::Day:
+                    f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 14)));
+                    break;
+                case Change::Qty:
+                    setQty(*f, 1, 20);
+                    break;
+                }
+                if (change == Change::Memo) {
+                    EXPECT_TRUE(saved(*f));
+                } else {
+                    prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”在本仓库%1及以前入库的批次都已没有结存，此行已出库的批次记录不能取消，"
+                                                            "不可修改此条记录！请核对单据日期、仓库和数量。")
+                                                 .arg(change == Change::Day ? QStringLiteral("2024-3-14") : QStringLiteral("2024-3-16")));
+                    EXPECT_FALSE(saved(*f));
+                    EXPECT_TRUE(f->editing());
+                    f->bbCancelClick();
+                }
+                EXPECT_EQ(prompter().pending(), 0);
+                EXPECT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
+                EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 1), 30);
             }
-            if (change == Change::Memo) {
+        }
+    }
+}
+
+// Depot A: receipt R1 of 03-05, M001 20 = 38:10 39:10, and R2 of 03-15, M001
+// 100 = 38:100; workstation B took 4 of M001 on 03-06 (by quantity: R1 has
+// 16 left, its sizes untouched). A bill of each outgoing window dated 03-10
+// with the stock test on: what the depot holds (116) would do, but only R1 is
+// there by 03-10, so a line beyond R1's 16, a size beyond R1's 38:10, or a
+// line naming R2 (or naming R1 beyond its 38:10) is refused in the stock
+// words with what R1 has left for it,
+// nothing written and the window as it was; so is a line dated 03-04, before
+// any batch (it would wait for settlement, the depot short on its day);
+// within R1 the bill saves. With the stock test off the line beyond R1
+// saves, charged to R1 beyond it.
+TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockTest)
+{
+    const QDate billDay(2024, 3, 10), beforeAny(2024, 3, 4);
+    const struct Case {
+        const char* name;
+        double qty;
+        Sizes sizes;
+        int names;   // the receipt whose batch the line names (0: spread)
+        bool stockTest;
+        QString words;   // "%1": the window's verb; empty: saved
+        double r1Left;   // R1's remainder afterwards
+        QDate day;
+    } cases[] = {
+        { "超出当日批次", 30, {}, 0, true, QStringLiteral("库存不足，只剩余16M，请核对后再%1！"), 16, billDay },
+        { "尺码超出当日批次", 15, { { QStringLiteral("S38"), 15 } }, 0, true, QStringLiteral("38码库存不足，只剩余10M，请核对后再%1！"), 16,
+          billDay },
+        { "选取以后的批次", 5, {}, 2, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, billDay },
+        { "选取批次尺码超出", 15, { { QStringLiteral("S38"), 15 } }, 1, true, QStringLiteral("38码库存不足，只剩余10M，请核对后再%1！"), 16,
+          billDay },
+        { "当日没有批次", 5, {}, 0, true, QStringLiteral("库存不足，只剩余0M，请核对后再%1！"), 16, beforeAny },
+        { "当日批次够", 16, {}, 0, true, {}, 0, billDay },
+        { "尺码够", 15, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 5 } }, 0, true, {}, 1, billDay },
+        { "选取批次尺码够", 15, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 5 } }, 1, true, {}, 1, billDay },
+        { "不检查库存", 30, {}, 0, false, {}, -14, billDay },
+    };
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            clearBills();
+            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            l.dm().sys.isCheckGStockQty = false;
+            const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 5), 20, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } }));
+            const qint64 r2 = batchOf(*receiptOn(QDate(2024, 3, 15), 100, { { QStringLiteral("S38"), 100 } }));
+            takeElsewhere(kind, QDate(2024, 3, 6), 4);
+            ASSERT_DOUBLE_EQ(l.remainder(r1), 16);
+            l.dm().sys.isCheckGStockQty = c.stockTest;
+
+            auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(c.day));
+            f->AdoMaster.setValue(QStringLiteral("IsUseSize"), c.sizes.isEmpty() ? 0 : 1);
+            const qint64 named = c.names == 1 ? r1 : c.names == 2 ? r2 : 0;
+            addOutLine(*f, 1, c.qty, named);
+            f->AdoItem.edit();
+            for (auto it = c.sizes.cbegin(); it != c.sizes.cend(); ++it)
+                f->AdoItem.setValue(it.key(), it.value());
+            f->AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+            f->AdoItem.post();
+            if (c.words.isEmpty()) {
                 EXPECT_TRUE(saved(*f));
             } else {
-                prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”在本仓库%1及以前入库的批次都已没有结存，此行已出库的批次记录不能取消，"
-                                                        "不可修改此条记录！请核对单据日期、仓库和数量。")
-                                             .arg(change == Change::Day ? QStringLiteral("2024-3-14") : QStringLiteral("2024-3-16")));
+                prompter().expectMessage(c.words.arg(kind.verb));
                 EXPECT_FALSE(saved(*f));
                 EXPECT_TRUE(f->editing());
+                ASSERT_EQ(f->AdoItem.recordCount(), 1);
+                EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
+                EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), named);
+                EXPECT_EQ(billCount(kind, listNO(*f)), 0);
                 f->bbCancelClick();
             }
             EXPECT_EQ(prompter().pending(), 0);
-            EXPECT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
-            EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 1), 30);
+            EXPECT_DOUBLE_EQ(l.remainder(r1), c.r1Left);
+            EXPECT_DOUBLE_EQ(l.remainder(r2), 100);
+            if (c.stockTest)
+                for (const QDate& day : { beforeAny, billDay })
+                    expectNothingBelowZeroOn(day);
+            expectConsistent();
         }
+    }
+}
+
+// The stock test on. Depot A: R1 of 03-05 holds 16 of M001, R2 of 03-15
+// 100. Two workstations each type a bill of 10 dated 03-10, of every
+// outgoing window; A saves, then B: the depot's 116 would do for both, R1
+// only for one. B, reading R1 under the depot's lock after A wrote, is
+// refused with the 6 R1 has left, its line kept; R1 is never charged beyond
+// it.
+TEST_F(TwoWorkstations, TwoBillsTypedAtOnceDoNotBothTakeTheLastOfTheirDaysBatches)
+{
+    const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 5), 16));
+    receiptOn(QDate(2024, 3, 15), 100);
+    l.dm().sys.isCheckGStockQty = true;
+    for (const OutgoingKind& kind : namingKinds()) {
+        SCOPED_TRACE(kind.name);
+        clearBills();
+        testsupport::Workstation w(l.mdb, 1);
+        testsupport::ScriptedPrompter other;
+        w.dm.prompter = &other;
+        w.dm.sys.isCheckGStockQty = true;
+        auto b = newBillOn(kind, w.dm);
+        b->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("B-1"));
+        b->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 10)));
+        addOutLine(*b, 1, 10);
+        auto a = newBillOn(kind, l.dm());
+        a->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 10)));
+        addOutLine(*a, 1, 10);
+        ASSERT_TRUE(saved(*a));
+        EXPECT_DOUBLE_EQ(l.remainder(r1), 6);
+
+        other.expectMessage(QStringLiteral("库存不足，只剩余6M，请核对后再%1！").arg(kind.verb));
+        EXPECT_FALSE(saved(*b));
+        EXPECT_TRUE(b->editing());
+        EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("Qty")), 10);
+        EXPECT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("StockQty")), 6);
+        EXPECT_EQ(billCount(kind, listNO(*b)), 0);
+        EXPECT_EQ(other.pending(), 0);
+        EXPECT_DOUBLE_EQ(l.remainder(r1), 6);
+        expectNothingBelowZeroOn(QDate(2024, 3, 10));
+        expectConsistent();
     }
 }
