@@ -1,6 +1,8 @@
 #include "masterdata/Lists.h"
 
 #include "masterdata/Declarations.h"
+#include "masterdata/GivenNumbers.h"
+#include "masterdata/RecordUses.h"
 
 namespace masterdata {
 
@@ -131,6 +133,92 @@ void TfrmDepot::AdoItemAfterOpen()
     TfrmBase1::AdoItemAfterOpen();
     // Set, not added to: reopening never repeats the two values.
     AdoItem.field(QStringLiteral("DepotType")).pickList = { QStringLiteral("材料仓库"), QStringLiteral("成品仓库") };
+}
+
+void TfrmDepot::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    // The code is typed only into a row not stored yet: the bills of a
+    // stored depot would otherwise name another one, or none.
+    if (!AdoItem.active() || !AdoItem.hasField(QStringLiteral("DepotNO")))
+        return;
+    const bool fresh = AdoItem.state() == db::DatasetState::Insert || AdoItem.updateStatus() == db::UpdateStatus::Inserted;
+    AdoItem.field(QStringLiteral("DepotNO")).readOnly = !AdoItem.isEmpty() && !fresh;
+}
+
+QString TfrmDepot::useRefusal(const QString& code, const QString& name)
+{
+    const QString kind = FirstUseKind(dm().conn(), DepotUses(), code);
+    if (kind.isEmpty())
+        return {};
+    const QString shown = name.trimmed().isEmpty() ? code : name;
+    return QStringLiteral("仓库 \"%1\" 在%2中已经使用，不能删除此仓库！").arg(shown, kind);
+}
+
+void TfrmDepot::bbDelClick()
+{
+    // Told at once; the save counts again, under its lock, what is stored then.
+    if (AdoItem.active() && !AdoItem.isEmpty() && AdoItem.updateStatus() != db::UpdateStatus::Inserted
+        && AdoItem.state() != db::DatasetState::Insert) {
+        const QString refusal = useRefusal(AdoItem.asString(QStringLiteral("DepotNO")),
+                                           AdoItem.asString(QStringLiteral("Depot")));
+        if (!refusal.isEmpty()) {
+            dm().prompt().warn(refusal);
+            return;
+        }
+    }
+    TfrmBase1::bbDelClick();
+}
+
+QString TfrmDepot::uniqueRowsRefusal()
+{
+    db::Connection& c = dm().conn();
+    // The depots deleted: each one's row held first (PostgreSQL; a bill
+    // saving with it meanwhile holds it too, and is waited for and counted),
+    // then its uses.
+    QStringList gone;
+    const QVariantList deletedCodes = AdoItem.deletedValues(QStringLiteral("DepotNO"));
+    const QVariantList deletedNames = AdoItem.deletedValues(QStringLiteral("Depot"));
+    for (int i = 0; i < deletedCodes.size(); ++i) {
+        const QString code = deletedCodes.at(i).toString();
+        if (c.dialect().isPostgres())
+            c.query(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO = :d FOR UPDATE"), { { QStringLiteral("d"), code } });
+        const QString refusal = useRefusal(code, deletedNames.value(i).toString());
+        if (!refusal.isEmpty())
+            return refusal;
+        gone << code;
+    }
+    // The codes given: new rows only (the column is read-only in stored
+    // ones, and a code changed all the same is refused), each one no depot
+    // holds and none held before.
+    const QList<QVariantList> given = AdoItem.valuesGiven({ QStringLiteral("DepotNO") });
+    int inserted = 0;
+    for (int row = 0; row < AdoItem.recordCount(); ++row)
+        if (AdoItem.updateStatusAt(row) == db::UpdateStatus::Inserted)
+            ++inserted;
+    if (given.size() > inserted)
+        return QStringLiteral("已保存的仓库不可以修改仓库编号！单据按仓库编号记着仓库，请取消后重新操作。");
+    for (const QVariantList& row : given) {
+        const QString code = row.value(0).toString();
+        if (code.trimmed().isEmpty())
+            continue;
+        if (!gone.contains(code)
+            && c.scalar(QStringLiteral("SELECT COUNT(*) FROM Depot WHERE DepotNO = :d"), { { QStringLiteral("d"), code } }).toInt() > 0)
+            return QStringLiteral("仓库编号[%1]已存在，不可以重复使用！").arg(code);
+        // The bills of the deleted depot would read as this one's.
+        if (gone.contains(code) || CodeRetired(c, QStringLiteral("Depot"), code))
+            return QStringLiteral("仓库编号[%1]曾给过已删除的仓库，不可以重复使用！").arg(code);
+    }
+    // Everything may be written: the codes freed are given no more, and the
+    // rights rows of the depots deleted go with them (a refusal after this
+    // point rolls them back with the rest).
+    for (const QString& code : std::as_const(gone)) {
+        RetireCode(c, QStringLiteral("Depot"), code);
+        for (const RecordUse& link : DepotLinks())
+            c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :d").arg(QLatin1String(link.table), QLatin1String(link.column)),
+                   { { QStringLiteral("d"), code } });
+    }
+    return {};
 }
 
 TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("生产车间设置"), 518, parent)

@@ -38,11 +38,26 @@ public:
     explicit TfrmProvidersType(core::TDM& dm, QObject* parent = nullptr);
 };
 
+// A depot is kept like a customer, though the list itself checks nothing
+// else: bills and stock name it by its code, so a stored depot's code is
+// read-only (only a new row's is typed); a depot that a bill names is not
+// deleted (DepotUses, counted inside the save's transaction; 删除 tells at
+// once too), and its rights rows go with it; the code of a deleted depot is
+// retired and refused for a new one, as is a code another depot holds.
 class TfrmDepot : public framework::TfrmBase1 {
     Q_OBJECT
 public:
     explicit TfrmDepot(core::TDM& dm, QObject* parent = nullptr);
     void AdoItemAfterOpen() override;
+    void DataSource1DataChange() override;
+    void bbDelClick() override;
+
+protected:
+    QString uniqueRowsRefusal() override;
+
+private:
+    // The refusal of deleting the depot code (name: as the list shows it), or empty.
+    QString useRefusal(const QString& code, const QString& name);
 };
 
 class TfrmWorkshop : public framework::TfrmBase1 {

@@ -56,6 +56,7 @@ protected:
 
 private:
     void writeRow();
+    bool m_writing = false;
 };
 
 } // namespace masterdata

@@ -178,6 +178,9 @@ private:
 struct BatchGone {
     int row;
     QString goodsName, goodsCode;
+    // Still stored: moved to this depot (its name), or given another material.
+    QString movedTo;
+    bool otherMaterial = false;
 };
 
 } // namespace
@@ -224,9 +227,23 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
                                        { { QStringLiteral("d"), depot } }))
         batches.insert(num(r, "GIN_ID").toLongLong(), Batch { num(r, "GoodsNO").toInt(), num(r, "Qty").toDouble() });
     for (const QVariantMap& r : lines) {
-        const auto b = batches.constFind(num(r, "GIN_ID").toLongLong());
-        if (b == batches.cend() || b->goodsNO != num(r, "GoodsNO").toInt())
-            throw BatchGone { rowOfStoredLine(num(r, "ID").toLongLong()), num(r, "GoodsName").toString(), num(r, "GoodsNO_BM").toString() };
+        const qint64 gin = num(r, "GIN_ID").toLongLong();
+        const auto b = batches.constFind(gin);
+        if (b != batches.cend() && b->goodsNO == num(r, "GoodsNO").toInt())
+            continue;
+        BatchGone gone { rowOfStoredLine(num(r, "ID").toLongLong()), num(r, "GoodsName").toString(), num(r, "GoodsNO_BM").toString() };
+        // Not deleted, perhaps: its bill took it to another depot, or to another material.
+        const auto elsewhere = c.rows(QStringLiteral("SELECT b.DepotNO, b.GoodsNO, d.Depot FROM V_GoodsInAll b LEFT JOIN Depot d ON d.DepotNO = b.DepotNO"
+                                                     " WHERE b.GIN_ID = :g"),
+                                      { { QStringLiteral("g"), gin } });
+        if (!elsewhere.empty()) {
+            const QVariantMap& e = elsewhere.front();
+            if (num(e, "GoodsNO").toInt() != num(r, "GoodsNO").toInt())
+                gone.otherMaterial = true;
+            else if (num(e, "DepotNO").toString() != depot)
+                gone.movedTo = num(e, "Depot").toString().trimmed().isEmpty() ? num(e, "DepotNO").toString() : num(e, "Depot").toString();
+        }
+        throw gone;
     }
     if (!remainders)
         return;
@@ -330,8 +347,10 @@ void TfrmOutgoingBill::bbSaveClick()
         if (g.row >= 0)
             AdoItem.setRecNo(g.row + 1);
         UpdateBillButtons(editing());
-        dm.prompt().message(BatchGoneMessage.arg(g.goodsName, g.goodsCode), QStringLiteral("提示"), core::Icon::Warning, core::Ok,
-                            core::Ok);
+        const QString text = g.otherMaterial        ? BatchOtherMaterialMessage.arg(g.goodsName, g.goodsCode)
+                             : !g.movedTo.isEmpty() ? BatchMovedMessage.arg(g.goodsName, g.goodsCode, g.movedTo)
+                                                    : BatchGoneMessage.arg(g.goodsName, g.goodsCode);
+        dm.prompt().message(text, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
         return;
     }
     if (!saved) {

@@ -7,6 +7,10 @@
 #include "masterdata/Parties.h"
 #include "masterdata/Products.h"
 #include "masterdata/RecordUses.h"
+#include "masterdata/GivenNumbers.h"
+#include "masterdata/Lists.h"
+
+#include "app/Install.h"
 
 #include "db/Schema.h"
 
@@ -18,13 +22,23 @@ using masterdata::RecordUse;
 
 namespace {
 
-// The columns that hold the number of a record of each kind, wherever they stand.
+// The columns that hold the number of a record of each kind, wherever they
+// stand (a depot's code: every text column named ...DepotNO).
 struct Kind {
     const char* name;
     const char* masterTable;
     QStringList namingColumns;
     const QList<RecordUse>& (*uses)();
+    QString namingSuffix = {};
+    bool textKey = false;
 };
+
+// The depot's uses and the rows that go with it: each column naming a depot is one of them.
+const QList<RecordUse>& depotColumns()
+{
+    static const QList<RecordUse> all = masterdata::DepotUses() + masterdata::DepotLinks();
+    return all;
+}
 
 const QList<Kind>& kinds()
 {
@@ -34,6 +48,7 @@ const QList<Kind>& kinds()
         { "material", "Goods", { QStringLiteral("GoodsNO"), QStringLiteral("GoodsNO1"), QStringLiteral("MaterialNO") },
           &masterdata::MaterialUses },
         { "product", "Product", { QStringLiteral("P_ID") }, &masterdata::ProductUses },
+        { "depot", "Depot", {}, &depotColumns, QStringLiteral("DepotNO"), true },
     };
     return k;
 }
@@ -42,7 +57,7 @@ class RecordUses : public mastertest::MasterFixture {
 protected:
     // A row of table naming key in column, every other required column
     // filled, with the values given besides.
-    void insertNaming(const RecordUse& u, qint64 key, QVariantMap values)
+    void insertNaming(const RecordUse& u, const QVariant& key, QVariantMap values = {}, db::Connection* on = nullptr)
     {
         const db::TableDef* t = db::SchemaRegistry::instance().table(QLatin1String(u.table));
         ASSERT_NE(t, nullptr) << u.table;
@@ -53,7 +68,8 @@ protected:
             switch (c.type) {
             case db::ColType::Text:
             case db::ColType::Memo:
-                values.insert(c.name, QStringLiteral("T1"));
+                // Each row its own, so that several rows of a table can stand.
+                values.insert(c.name, QStringLiteral("T%1").arg(++m_rows));
                 break;
             case db::ColType::DateTime:
                 values.insert(c.name, QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
@@ -70,13 +86,16 @@ protected:
             marks << QStringLiteral(":p%1").arg(marks.size());
             params.insert(marks.last().mid(1), it.value());
         }
-        db.conn().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(u.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                       params);
+        (on ? *on : db.conn()).exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(u.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                                    params);
     }
+    int m_rows = 0;
 };
 
-// Every integer column of the schema named as a record's number (but the
-// record's own key) is one the delete of that kind of record counts.
+// Every integer column of the schema named as a record's number, and every
+// text column naming a depot's code (but the record's own key), is one the
+// delete of that kind of record counts (or, for a depot's rights rows,
+// deletes with it).
 TEST_F(RecordUses, EveryColumnNamingARecordIsCountedByItsDelete)
 {
     for (const Kind& k : kinds()) {
@@ -89,9 +108,12 @@ TEST_F(RecordUses, EveryColumnNamingARecordIsCountedByItsDelete)
             if (t->name.compare(QLatin1String(k.masterTable), Qt::CaseInsensitive) == 0)
                 continue;
             for (const db::ColumnDef& c : t->columns) {
-                if (c.type != db::ColType::Int && c.type != db::ColType::BigInt)
+                const bool number = c.type == db::ColType::Int || c.type == db::ColType::BigInt;
+                const bool text = c.type == db::ColType::Text;
+                if (k.textKey ? !text : !number)
                     continue;
-                if (!k.namingColumns.contains(c.name, Qt::CaseInsensitive))
+                if (!k.namingColumns.contains(c.name, Qt::CaseInsensitive)
+                    && (k.namingSuffix.isEmpty() || !c.name.endsWith(k.namingSuffix, Qt::CaseInsensitive)))
                     continue;
                 if (!counted.contains(QStringLiteral("%1.%2").arg(t->name, c.name).toLower()))
                     missing << t->name + QLatin1Char('.') + c.name;
@@ -211,6 +233,182 @@ TEST_F(RecordUses, ADeleteIsRefusedWhileAnyStoredRowNamesTheRecord)
         EXPECT_EQ(prompter.pending(), 0);
         EXPECT_EQ(stays(), 0);
     }
+}
+
+// The values a row of u needs besides the number to stand where u counts it
+// (its bill type; an issue plan's line under its plan).
+QVariantMap placeOf(db::Connection& c, const RecordUse& u, const QString& planNO)
+{
+    QVariantMap values;
+    const QRegularExpressionMatch billType =
+        QRegularExpression(QStringLiteral("^ AND BillType = (\\d+)$")).match(QString::fromUtf8(u.condition));
+    if (billType.hasMatch())
+        values.insert(QStringLiteral("BillType"), billType.captured(1).toInt());
+    if (QString::fromUtf8(u.kind) == QStringLiteral("领料计划单")) {
+        c.exec(QStringLiteral("INSERT INTO StockPlanning_Master (ListNO, BillType) VALUES (:l, '领料计划')"), { { QStringLiteral("l"), planNO } });
+        values.insert(QStringLiteral("ListNO"), planNO);
+    }
+    return values;
+}
+
+class Depots : public RecordUses {
+protected:
+    void SetUp() override
+    {
+        RecordUses::SetUp();
+        db.conn().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('C01', 'A仓', '材料仓库'), "
+                                      "('C02', 'B仓', '成品仓库')"));
+    }
+    int stored(const QString& code)
+    {
+        return db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Depot WHERE DepotNO = :d"), { { QStringLiteral("d"), code } }).toInt();
+    }
+    std::unique_ptr<masterdata::TfrmDepot> openOn(const QString& code)
+    {
+        auto f = open<masterdata::TfrmDepot>();
+        EXPECT_TRUE(f->AdoItem.locate(QStringLiteral("DepotNO"), code));
+        return f;
+    }
+};
+
+// A depot is deleted only while no bill names it: 删除 says so at once in
+// the words of the other deletes and leaves the row; with no bill left the
+// delete is saved, takes the depot's rights rows with it and retires its code.
+TEST_F(Depots, ADepotThatABillNamesIsNotDeletedItsRightsRowsGoWithIt)
+{
+    for (const RecordUse& u : masterdata::DepotUses()) {
+        SCOPED_TRACE(QStringLiteral("%1.%2").arg(QLatin1String(u.table), QLatin1String(u.column)).toStdString());
+        insertNaming(u, QStringLiteral("C02"));
+        auto f = openOn(QStringLiteral("C02"));
+        prompter.expectMessage(QStringLiteral("仓库 \"B仓\" 在%1中已经使用，不能删除此仓库！").arg(QString::fromUtf8(u.kind)));
+        f->runTool(QStringLiteral("bbDel"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+        EXPECT_EQ(f->AdoItem.asString(QStringLiteral("DepotNO")), QStringLiteral("C02"));
+        db.conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(u.table)));
+    }
+    db.conn().exec(QStringLiteral("INSERT INTO Popedom (UserId, DepotNO, IsHave) VALUES ('u1', 'C02', 1), ('u1', 'C01', 1)"));
+    auto f = openOn(QStringLiteral("C02"));
+    f->runTool(QStringLiteral("bbDel"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(stored(QStringLiteral("C02")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE DepotNO = 'C02'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE DepotNO = 'C01'")), 1);
+    EXPECT_TRUE(masterdata::CodeRetired(db.conn(), QStringLiteral("Depot"), QStringLiteral("C02")));
+}
+
+// A deletes B仓 in its list (nothing names it yet); B, on another
+// workstation, stores a transfer into it; A's 保存 counts again, under its
+// lock, and keeps the depot.
+TEST_F(Depots, TheSaveCountsTheBillsStoredSinceDelete)
+{
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    for (const RecordUse& u : masterdata::DepotUses()) {
+        SCOPED_TRACE(QStringLiteral("%1.%2").arg(QLatin1String(u.table), QLatin1String(u.column)).toStdString());
+        auto f = openOn(QStringLiteral("C02"));
+        f->runTool(QStringLiteral("bbDel"));
+        ASSERT_TRUE(f->AdoItem.hasPendingUpdates());
+        insertNaming(u, QStringLiteral("C02"), {}, other.get());
+        prompter.expectMessage(QStringLiteral("仓库 \"B仓\" 在%1中已经使用，不能删除此仓库！").arg(QString::fromUtf8(u.kind)));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(stored(QStringLiteral("C02")), 1);
+        EXPECT_FALSE(masterdata::CodeRetired(db.conn(), QStringLiteral("Depot"), QStringLiteral("C02")));
+        f->runTool(QStringLiteral("bbCancel"));
+        other->exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(u.table)));
+    }
+}
+
+// A stored depot's code cannot be typed over (its bills would name another
+// depot); a new depot's code is typed, but not one another depot holds or a
+// deleted depot held.
+TEST_F(Depots, AStoredCodeStaysAndNoCodeIsGivenTwice)
+{
+    auto f = openOn(QStringLiteral("C01"));
+    EXPECT_THROW(f->AdoItem.setValue(QStringLiteral("DepotNO"), QStringLiteral("Z01")), db::DbError);
+    f->AdoItem.setValue(QStringLiteral("Depot"), QStringLiteral("甲仓"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Depot WHERE DepotNO = 'C01' AND Depot = '甲仓'")), 1);
+    ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("DepotNO"), QStringLiteral("C02")));
+    f->runTool(QStringLiteral("bbDel"));
+    f->runTool(QStringLiteral("bbSave"));
+    ASSERT_EQ(stored(QStringLiteral("C02")), 0);
+
+    const struct {
+        const char* code;
+        QString refusal;
+    } cases[] = {
+        { "C01", QStringLiteral("仓库编号[C01]已存在，不可以重复使用！") },
+        { "C02", QStringLiteral("仓库编号[C02]曾给过已删除的仓库，不可以重复使用！") },
+        { "C03", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        f->runTool(QStringLiteral("bbAdd"));
+        f->AdoItem.setValue(QStringLiteral("DepotNO"), QLatin1String(c.code));
+        f->AdoItem.setValue(QStringLiteral("Depot"), QStringLiteral("E仓"));
+        f->AdoItem.setValue(QStringLiteral("DepotType"), QStringLiteral("成品仓库"));
+        if (!c.refusal.isEmpty())
+            prompter.expectMessage(c.refusal);
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Depot WHERE Depot = 'E仓'")), c.refusal.isEmpty() ? 1 : 0);
+        if (!c.refusal.isEmpty())
+            f->runTool(QStringLiteral("bbCancel"));
+    }
+}
+
+// Records deleted by an older version left no retired number: the upgrade
+// retires, once, every number a stored row names whose record is gone (each
+// counted column, a depot's code too), so that none is given again; a
+// record that still exists keeps its number in use, not retired.
+TEST_F(RecordUses, TheUpgradeRetiresTheNumbersOfRecordsDeletedBefore)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (1, '甲', 'J')"));
+    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, TypeNO) VALUES (1, '甲', 'J', '1')"));
+    db.conn().exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Unit, Recoll) VALUES (1, 'C01', '皮', '米', 'P')"));
+    db.conn().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('D1', 'A仓', '材料仓库')"));
+    struct Named {
+        QString table;
+        QVariant key;
+        bool gone;
+    };
+    QList<Named> named;
+    int plans = 0;
+    for (int k = 0; k < kinds().size(); ++k) {
+        const Kind& kind = kinds().at(k);
+        if (QLatin1String(kind.name) == QLatin1String("product"))
+            continue;
+        int n = 0;
+        for (const RecordUse& u : kind.uses()) {
+            ++n;
+            // Every column names a record gone; the first one names one that stays too.
+            const QVariant gone = kind.textKey ? QVariant(QStringLiteral("D%1").arg(100 + n)) : QVariant(100 * (k + 1) + n);
+            insertNaming(u, gone, placeOf(db.conn(), u, QStringLiteral("P%1").arg(++plans)));
+            named << Named{ QLatin1String(kind.masterTable), gone, true };
+            if (n == 1) {
+                const QVariant stays = kind.textKey ? QVariant(QStringLiteral("D1")) : QVariant(1);
+                insertNaming(u, stays, placeOf(db.conn(), u, QStringLiteral("P%1").arg(++plans)));
+                named << Named{ QLatin1String(kind.masterTable), stays, false };
+            }
+        }
+    }
+    db.conn().exec(QStringLiteral("DELETE FROM DataUpgrade"));
+    app::upgradeDatabaseData(db.conn());
+    for (const Named& n : named) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(n.table, n.key.toString()).toStdString());
+        const bool retired = n.table == QLatin1String("Depot") ? masterdata::CodeRetired(db.conn(), n.table, n.key.toString())
+                                                               : masterdata::NumberRetired(db.conn(), n.table, n.key.toLongLong());
+        EXPECT_EQ(retired, n.gone);
+    }
+    // The next numbers go past them: a purchase line's material is not given to a new one.
+    EXPECT_EQ(masterdata::NextGivenNumber(db.conn(), QStringLiteral("Customers"), QStringLiteral("CustomerNO")),
+              100 + masterdata::CustomerUses().size() + 1);
+    EXPECT_EQ(masterdata::NextGivenNumber(db.conn(), QStringLiteral("Providers"), QStringLiteral("ProviderNO")),
+              200 + masterdata::ProviderUses().size() + 1);
+    EXPECT_EQ(masterdata::NextGivenNumber(db.conn(), QStringLiteral("Goods"), QStringLiteral("GoodsNO")),
+              300 + masterdata::MaterialUses().size() + 1);
 }
 
 } // namespace
