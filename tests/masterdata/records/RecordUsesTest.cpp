@@ -14,7 +14,11 @@
 
 #include "db/Schema.h"
 
+#include "fixtures/Workstations.h"
+
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <QSet>
 #include <functional>
 
@@ -318,6 +322,51 @@ TEST_F(Depots, TheSaveCountsTheBillsStoredSinceDelete)
         f->runTool(QStringLiteral("bbCancel"));
         other->exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(u.table)));
     }
+}
+
+// PostgreSQL: B's receipt into B仓 is being saved (it holds the depot, its
+// row written, not committed) when A's 保存 of the depot's delete counts.
+// A waits for B's save and then counts its receipt: the depot stays.
+TEST_F(Depots, ADeleteWaitsForABillBeingSavedWithTheDepotAndCountsIt)
+{
+    if (testsupport::testBackend() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer at a time: the delete runs wholly before or after the save";
+    grant(516, QStringLiteral("11111111"));
+    std::atomic<int> aPid { 0 };
+    QStringList told;
+    const QStringList errors = testsupport::RunTogether(db, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+        db::Connection& c = w.dm.conn();
+        if (i == 0) {
+            masterdata::TfrmDepot a(w.dm);
+            a.FormCreate();
+            a.FormShow();
+            a.FormActivate();
+            if (!a.AdoItem.locate(QStringLiteral("DepotNO"), QStringLiteral("C02")))
+                throw std::runtime_error("no depot C02");
+            a.runTool(QStringLiteral("bbDel"));
+            aPid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            release();
+            a.runTool(QStringLiteral("bbSave"));
+            told = w.prompter.texts;
+            return;
+        }
+        db::Transaction tx(c);
+        c.query(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO = 'C02' FOR KEY SHARE"));
+        c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, DepotNO) VALUES ('B1', 'B1', 1, 'C02')"));
+        release();
+        // B commits once A's save waits for it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until
+               && c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = :p AND NOT granted"), { { QStringLiteral("p"), aPid.load() } })
+                          .toInt()
+                   == 0) {
+        }
+        tx.commit();
+    });
+    EXPECT_EQ(errors.join(QString()), QString());
+    EXPECT_EQ(told, QStringList{ QStringLiteral("仓库 \"B仓\" 在入库单中已经使用，不能删除此仓库！") });
+    EXPECT_EQ(stored(QStringLiteral("C02")), 1);
+    EXPECT_FALSE(masterdata::CodeRetired(db.conn(), QStringLiteral("Depot"), QStringLiteral("C02")));
 }
 
 // A stored depot's code cannot be typed over (its bills would name another
