@@ -4,6 +4,8 @@
 #include "masterdata/GivenNumbers.h"
 #include "masterdata/RecordUses.h"
 
+#include <map>
+
 namespace masterdata {
 
 namespace {
@@ -173,17 +175,19 @@ void TfrmDepot::bbDelClick()
 QString TfrmDepot::uniqueRowsRefusal()
 {
     db::Connection& c = dm().conn();
-    // The depots deleted: each one's row held first (PostgreSQL; a bill
-    // saving with it meanwhile holds it too, and is waited for and counted),
-    // then its uses.
+    // The depots deleted, in the order of their codes (as every save locks
+    // depots): each one's row held first (PostgreSQL; a bill saving with it
+    // meanwhile holds it too, and is waited for and counted), then its uses.
     QStringList gone;
+    std::map<QString, QString> deleted;   // code -> name
     const QVariantList deletedCodes = AdoItem.deletedValues(QStringLiteral("DepotNO"));
     const QVariantList deletedNames = AdoItem.deletedValues(QStringLiteral("Depot"));
-    for (int i = 0; i < deletedCodes.size(); ++i) {
-        const QString code = deletedCodes.at(i).toString();
+    for (int i = 0; i < deletedCodes.size(); ++i)
+        deleted[deletedCodes.at(i).toString()] = deletedNames.value(i).toString();
+    for (const auto& [code, name] : deleted) {
         if (c.dialect().isPostgres())
             c.query(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO = :d FOR UPDATE"), { { QStringLiteral("d"), code } });
-        const QString refusal = useRefusal(code, deletedNames.value(i).toString());
+        const QString refusal = useRefusal(code, name);
         if (!refusal.isEmpty())
             return refusal;
         gone << code;

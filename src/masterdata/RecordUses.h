@@ -1,7 +1,7 @@
 #pragma once
 // Every stored column that names a master record by its number: a customer,
-// a supplier, a material, a product, a depot (by its code). The delete of a record counts them
-// inside its transaction and stays while any row names it, so that no
+// a supplier, a material, a product, a depot (by its code). The delete of a
+// record counts them inside its transaction and stays while any row names it, so that no
 // stored row ever names a record that is gone (and no bill's goods or money
 // lose their owner). A column added to the schema that names one of these
 // records belongs in its list.
@@ -42,9 +42,8 @@ QString FirstUseKind(db::Connection& c, const QList<RecordUse>& uses, const QVar
 
 // Once, for a database of an older version, whose deletes kept no numbers:
 // every number of a customer, supplier or material, and every depot code,
-// that a stored row names (uses() and DepotLinks()) but whose record is gone
-// is retired (GivenNumbers.h), so that it is never given to a new record.
+// that a column of the lists above names but whose record is gone is
+// retired (GivenNumbers.h), so that it is never given to a new record.
 void RetireNumbersOfGoneRecords(db::Connection& c);
-
 
 } // namespace masterdata
