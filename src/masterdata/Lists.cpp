@@ -4,8 +4,6 @@
 #include "masterdata/GivenNumbers.h"
 #include "masterdata/RecordUses.h"
 
-#include <map>
-
 namespace masterdata {
 
 namespace {
@@ -19,6 +17,16 @@ void declare(db::Dataset& ds, const QString& name, const QString& label, int wid
 }
 
 } // namespace
+
+bool KeptCodeDeleteRefused(core::TDM& dm, KeptCodes& codes)
+{
+    // Told at once; the save counts again, under its lock, what is stored then.
+    const QString refusal = codes.deleteRefusal(dm.conn());
+    if (refusal.isEmpty())
+        return false;
+    dm.prompt().warn(refusal);
+    return true;
+}
 
 // ---- TfrmBaseInfo --------------------------------------------------------------------------
 
@@ -120,6 +128,20 @@ TfrmProvidersType::TfrmProvidersType(core::TDM& dm, QObject* parent)
     declare(AdoItem, QStringLiteral("Memo"), QStringLiteral("说明"), 40);
 }
 
+void TfrmProvidersType::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    m_codes.markCodeField();
+}
+
+void TfrmProvidersType::bbDelClick()
+{
+    if (!KeptCodeDeleteRefused(dm(), m_codes))
+        TfrmBase1::bbDelClick();
+}
+
+QString TfrmProvidersType::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
+
 TfrmDepot::TfrmDepot(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("仓库信息设置"), 516, parent)
 {
     setObjectName(QStringLiteral("TfrmDepot"));
@@ -140,90 +162,16 @@ void TfrmDepot::AdoItemAfterOpen()
 void TfrmDepot::DataSource1DataChange()
 {
     TfrmBase1::DataSource1DataChange();
-    // The code is typed only into a row not stored yet: the bills of a
-    // stored depot would otherwise name another one, or none.
-    if (!AdoItem.active() || !AdoItem.hasField(QStringLiteral("DepotNO")))
-        return;
-    const bool fresh = AdoItem.state() == db::DatasetState::Insert || AdoItem.updateStatus() == db::UpdateStatus::Inserted;
-    AdoItem.field(QStringLiteral("DepotNO")).readOnly = !AdoItem.isEmpty() && !fresh;
-}
-
-QString TfrmDepot::useRefusal(const QString& code, const QString& name)
-{
-    const QString kind = FirstUseKind(dm().conn(), DepotUses(), code);
-    if (kind.isEmpty())
-        return {};
-    const QString shown = name.trimmed().isEmpty() ? code : name;
-    return QStringLiteral("仓库 \"%1\" 在%2中已经使用，不能删除此仓库！").arg(shown, kind);
+    m_codes.markCodeField();
 }
 
 void TfrmDepot::bbDelClick()
 {
-    // Told at once; the save counts again, under its lock, what is stored then.
-    if (AdoItem.active() && !AdoItem.isEmpty() && AdoItem.updateStatus() != db::UpdateStatus::Inserted
-        && AdoItem.state() != db::DatasetState::Insert) {
-        const QString refusal = useRefusal(AdoItem.asString(QStringLiteral("DepotNO")),
-                                           AdoItem.asString(QStringLiteral("Depot")));
-        if (!refusal.isEmpty()) {
-            dm().prompt().warn(refusal);
-            return;
-        }
-    }
-    TfrmBase1::bbDelClick();
+    if (!KeptCodeDeleteRefused(dm(), m_codes))
+        TfrmBase1::bbDelClick();
 }
 
-QString TfrmDepot::uniqueRowsRefusal()
-{
-    db::Connection& c = dm().conn();
-    // The depots deleted, in the order of their codes (as every save locks
-    // depots): each one's row held first (PostgreSQL; a bill saving with it
-    // meanwhile holds it too, and is waited for and counted), then its uses.
-    QStringList gone;
-    std::map<QString, QString> deleted;   // code -> name
-    const QVariantList deletedCodes = AdoItem.deletedValues(QStringLiteral("DepotNO"));
-    const QVariantList deletedNames = AdoItem.deletedValues(QStringLiteral("Depot"));
-    for (int i = 0; i < deletedCodes.size(); ++i)
-        deleted[deletedCodes.at(i).toString()] = deletedNames.value(i).toString();
-    for (const auto& [code, name] : deleted) {
-        if (c.dialect().isPostgres())
-            c.query(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO = :d FOR UPDATE"), { { QStringLiteral("d"), code } });
-        const QString refusal = useRefusal(code, name);
-        if (!refusal.isEmpty())
-            return refusal;
-        gone << code;
-    }
-    // The codes given: new rows only (the column is read-only in stored
-    // ones, and a code changed all the same is refused), each one no depot
-    // holds and none held before.
-    const QList<QVariantList> given = AdoItem.valuesGiven({ QStringLiteral("DepotNO") });
-    int inserted = 0;
-    for (int row = 0; row < AdoItem.recordCount(); ++row)
-        if (AdoItem.updateStatusAt(row) == db::UpdateStatus::Inserted)
-            ++inserted;
-    if (given.size() > inserted)
-        return QStringLiteral("已保存的仓库不可以修改仓库编号！单据按仓库编号记着仓库，请取消后重新操作。");
-    for (const QVariantList& row : given) {
-        const QString code = row.value(0).toString();
-        if (code.trimmed().isEmpty())
-            continue;
-        if (!gone.contains(code)
-            && c.scalar(QStringLiteral("SELECT COUNT(*) FROM Depot WHERE DepotNO = :d"), { { QStringLiteral("d"), code } }).toInt() > 0)
-            return QStringLiteral("仓库编号[%1]已存在，不可以重复使用！").arg(code);
-        // The bills of the deleted depot would read as this one's.
-        if (gone.contains(code) || CodeRetired(c, QStringLiteral("Depot"), code))
-            return QStringLiteral("仓库编号[%1]曾给过已删除的仓库，不可以重复使用！").arg(code);
-    }
-    // Everything may be written: the codes freed are given no more, and the
-    // rights rows of the depots deleted go with them (a refusal after this
-    // point rolls them back with the rest).
-    for (const QString& code : std::as_const(gone)) {
-        RetireCode(c, QStringLiteral("Depot"), code);
-        for (const RecordUse& link : DepotLinks())
-            c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :d").arg(QLatin1String(link.table), QLatin1String(link.column)),
-                   { { QStringLiteral("d"), code } });
-    }
-    return {};
-}
+QString TfrmDepot::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("生产车间设置"), 518, parent)
 {
@@ -238,5 +186,19 @@ TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStri
     declare(AdoItem, QStringLiteral("isUseTop"), QStringLiteral("接指令"), 7, true, db::FieldType::Bool);
     declare(AdoItem, QStringLiteral("Memo"), QStringLiteral("备注"), 30);
 }
+
+void TfrmWorkshop::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    m_codes.markCodeField();
+}
+
+void TfrmWorkshop::bbDelClick()
+{
+    if (!KeptCodeDeleteRefused(dm(), m_codes))
+        TfrmBase1::bbDelClick();
+}
+
+QString TfrmWorkshop::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 } // namespace masterdata

@@ -6,6 +6,7 @@
 
 #include "framework/Base1.h"
 #include "framework/SidePanels.h"
+#include "masterdata/KeptCodes.h"
 
 namespace masterdata {
 
@@ -32,18 +33,28 @@ private:
     QString m_shownList;   // the list the grid shows (stays while the root is selected)
 };
 
+// 删除 of a row of a list of kept codes (KeptCodes.h): true when refused,
+// the refusal told (caption "提示"), the row left in place.
+bool KeptCodeDeleteRefused(core::TDM& dm, KeptCodes& codes);
+
+// The suppliers keep their type by its code (KeptCodes.h).
 class TfrmProvidersType : public framework::TfrmBase1 {
     Q_OBJECT
 public:
     explicit TfrmProvidersType(core::TDM& dm, QObject* parent = nullptr);
+    void DataSource1DataChange() override;
+    void bbDelClick() override;
+
+protected:
+    QString uniqueRowsRefusal() override;
+
+private:
+    KeptCodes m_codes { ProviderTypeCodes(), AdoItem };
 };
 
 // A depot is kept like a customer, though the list itself checks nothing
-// else: bills and stock name it by its code, so a stored depot's code is
-// read-only (only a new row's is typed); a depot that a bill names is not
-// deleted (DepotUses, counted inside the save's transaction; 删除 tells at
-// once too), and its rights rows go with it; the code of a deleted depot is
-// retired and refused for a new one, as is a code another depot holds.
+// else: bills and stock name it by its code (KeptCodes.h), and its rights
+// rows go with it.
 class TfrmDepot : public framework::TfrmBase1 {
     Q_OBJECT
 public:
@@ -56,14 +67,23 @@ protected:
     QString uniqueRowsRefusal() override;
 
 private:
-    // The refusal of deleting the depot code (name: as the list shows it), or empty.
-    QString useRefusal(const QString& code, const QString& name);
+    KeptCodes m_codes { DepotCodes(), AdoItem };
 };
 
+// The same for a workshop: its documents keep it by its code, and its
+// rights rows go with it.
 class TfrmWorkshop : public framework::TfrmBase1 {
     Q_OBJECT
 public:
     explicit TfrmWorkshop(core::TDM& dm, QObject* parent = nullptr);
+    void DataSource1DataChange() override;
+    void bbDelClick() override;
+
+protected:
+    QString uniqueRowsRefusal() override;
+
+private:
+    KeptCodes m_codes { WorkshopCodes(), AdoItem };
 };
 
 } // namespace masterdata

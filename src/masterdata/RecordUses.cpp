@@ -111,6 +111,60 @@ const QList<RecordUse>& DepotLinks()
     return links;
 }
 
+const QList<RecordUse>& WorkshopUses()
+{
+    static const QList<RecordUse> uses = {
+        { "MakeWs_Master", "WShopNO", "", "车间生产计划" },
+        { "MakeWsIn_Master", "WShopNO", "", "车间完工入库" },
+        { "MakeTransPlan_Master", "WShopNO", "", "半成品再产指令" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& WorkshopLinks()
+{
+    static const QList<RecordUse> links = {
+        { "Popedom", "WShopNO", "", "用户权限" },
+    };
+    return links;
+}
+
+const QList<RecordUse>& ProviderTypeUses()
+{
+    static const QList<RecordUse> uses = {
+        { "Providers", "TypeNO", "", "供应商资料" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& SizeTypeUses()
+{
+    // Every bill that keeps its sizes keeps the type that names them.
+    static const QList<RecordUse> uses = {
+        { "Order_Master", "SizeTypeNO", "", "销售订单" },
+        { "Sale_Master", "SizeTypeNO", "", "销售发货" },
+        { "SaleOut_Master", "SizeTypeNO", "", "销售出库单" },
+        { "Make_Master", "SizeTypeNO", "", "生产指令单" },
+        { "MakePlan_Master", "SizeTypeNO", "", "生产计划单" },
+        { "MakeWs_Master", "SizeTypeNO", "", "车间生产计划" },
+        { "MakeWsIn_Master", "SizeTypeNO", "", "车间完工入库" },
+        { "MakeTransPlan_Master", "SizeTypeNO", "", "半成品再产指令" },
+        { "Output_Master", "SizeTypeNO", "", "产量录入" },
+        { "ProductWGIn_Master", "SizeTypeNO", "", "成品入库单" },
+        { "BOM_Master", "SizeTypeNO", "", "产品BOM" },
+        { "GoodsBOM_Master", "SizeTypeNO", "", "村料BOM" },
+        { "MaterielRequirement_Master", "SizeTypeNO", "", "物料需求分析" },
+        { "StockPlanning_Master", "SizeTypeNO", " AND (BillType IS NULL OR BillType <> '领料计划')", "采购订单" },
+        { "StockPlanning_Master", "SizeTypeNO", " AND BillType = '领料计划'", "领料计划单" },
+        { "GoodsIN_Master", "SizeTypeNO", "", "入库单" },
+        { "GoodsOut_Master", "SizeTypeNO", "", "出库单" },
+        { "GoodsOutTW_Master", "SizeTypeNO", "", "托外出库单" },
+        { "GoodsMove_Master", "SizeTypeNO", "", "调拨单" },
+        { "GoodsCheck_Master", "SizeTypeNO", "", "盘点表" },
+    };
+    return uses;
+}
+
 QString FirstUseKind(db::Connection& c, const QList<RecordUse>& uses, const QVariant& key)
 {
     for (const RecordUse& u : uses) {
@@ -134,6 +188,9 @@ void RetireNumbersOfGoneRecords(db::Connection& c)
         { "Providers", "ProviderNO", ProviderUses(), false },
         { "Goods", "GoodsNO", MaterialUses(), false },
         { "Depot", "DepotNO", DepotUses() + DepotLinks(), true },
+        { "Workshop", "WShopNO", WorkshopUses() + WorkshopLinks(), true },
+        { "ProvidersType", "TypeNO", ProviderTypeUses(), true },
+        { "SizeDefine", "TypeNO", SizeTypeUses(), true },
     };
     for (const auto& k : kinds) {
         const QString table = QLatin1String(k.table);

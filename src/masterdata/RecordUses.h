@@ -1,6 +1,7 @@
 #pragma once
 // Every stored column that names a master record by its number: a customer,
-// a supplier, a material, a product, a depot (by its code). The delete of a
+// a supplier, a material, a product; or by its code: a depot, a workshop, a
+// supplier type, a size type. The delete of a
 // record counts them inside its transaction and stays while any row names it, so that no
 // stored row ever names a record that is gone (and no bill's goods or money
 // lose their owner). A column added to the schema that names one of these
@@ -35,14 +36,22 @@ const QList<RecordUse>& ProductUses();
 // depot instead (DepotLinks).
 const QList<RecordUse>& DepotUses();
 const QList<RecordUse>& DepotLinks();
+// The same for a workshop: its documents, and its rights rows (made for
+// every user as for depots), which go with it.
+const QList<RecordUse>& WorkshopUses();
+const QList<RecordUse>& WorkshopLinks();
+// The suppliers of a supplier type; the bills whose sizes a size type names.
+const QList<RecordUse>& ProviderTypeUses();
+const QList<RecordUse>& SizeTypeUses();
 
 // The kind of the first use whose table holds a row naming key (a number,
-// or a depot's code); empty when none does.
+// or a code); empty when none does.
 QString FirstUseKind(db::Connection& c, const QList<RecordUse>& uses, const QVariant& key);
 
 // Once, for a database of an older version, whose deletes kept no numbers:
-// every number of a customer, supplier or material, and every depot code,
-// that a column of the lists above names but whose record is gone is
+// every number of a customer, supplier or material, and every code of a
+// depot, workshop, supplier type or size type, that a column of the lists
+// above names but whose record is gone is
 // retired (GivenNumbers.h), so that it is never given to a new record.
 void RetireNumbersOfGoneRecords(db::Connection& c);
 
