@@ -419,6 +419,24 @@ TfrmRowList::Problem TfrmProviders::rowProblem()
                      QStringLiteral("TypeNO") };
         return { QStringLiteral("供应商类型不能为空！"), QStringLiteral("TypeNO") };
     }
+    // A type deleted since the window read the types is not given to a
+    // supplier (checked again under the write's lock, which the type's
+    // delete counts under too; PostgreSQL: held against that delete until
+    // the write ends). A type stored before is not checked again.
+    const QString type = AdoItem.asString(QStringLiteral("TypeNO"));
+    const bool adding = AdoItem.updateStatus() == db::UpdateStatus::Inserted || AdoItem.state() == db::DatasetState::Insert;
+    if (adding || AdoItem.oldValue(QStringLiteral("TypeNO")).toString() != type) {
+        db::Connection& c = dm().conn();
+        QString sql = QStringLiteral("SELECT TypeNO FROM ProvidersType WHERE TypeNO = :t");
+        if (c.dialect().isPostgres())
+            sql += QStringLiteral(" FOR KEY SHARE");
+        if (!c.scalar(sql, { { QStringLiteral("t"), type } }).isValid()) {
+            const int at = pickValues.value(QStringLiteral("TypeNO")).indexOf(type);
+            const QString shown = at >= 0 ? recordEditors.first().pickList.value(at) : type;
+            return { QStringLiteral("供应商类型“%1”已被删除，请重新选择供应商类型！").arg(shown.trimmed().isEmpty() ? type : shown),
+                     QStringLiteral("TypeNO") };
+        }
+    }
     return {};
 }
 

@@ -405,3 +405,20 @@ TEST_F(Parties, ASupplierNeedsATypeAndTheTypesAreReadAgainOnActivation)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers WHERE TypeNO = '1'")), 1);
     EXPECT_EQ(prompter.pending(), 0);
 }
+
+// Another workstation deletes the type while a supplier of it is being
+// typed: the save refuses it by name, writes nothing and keeps the row.
+TEST_F(Parties, ASupplierOfATypeDeletedMeanwhileIsRefusedByName)
+{
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    auto f = open<TfrmProviders>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    f->AdoItem.setValue(f->texts.nameField, QStringLiteral("丙"));
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    other->exec(QStringLiteral("DELETE FROM ProvidersType WHERE TypeNO = '1'"));
+    prompter.expectMessage(QStringLiteral("供应商类型“布料”已被删除，请重新选择供应商类型！"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers")), 0);
+    EXPECT_EQ(f->AdoItem.asString(f->texts.nameField), QStringLiteral("丙"));
+}
