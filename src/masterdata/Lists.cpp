@@ -1,8 +1,6 @@
 #include "masterdata/Lists.h"
 
 #include "masterdata/Declarations.h"
-#include "masterdata/GivenNumbers.h"
-#include "masterdata/RecordUses.h"
 
 namespace masterdata {
 
