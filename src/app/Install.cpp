@@ -7,6 +7,7 @@
 #include "db/Refusal.h"
 #include "db/Schema.h"
 #include "framework/GetProduct.h"
+#include "masterdata/RecordUses.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,7 @@ void upgradeDatabaseData(db::Connection& c, const std::function<void()>& upgradi
         void (*run)(db::Connection&);
     } steps[] = {
         { "LinkTypedModels", [](db::Connection& conn) { framework::LinkStoredTypedModels(conn); } },
+        { "RetireNumbersOfGoneRecords", [](db::Connection& conn) { masterdata::RetireNumbersOfGoneRecords(conn); } },
     };
     for (const auto& step : steps) {
         const db::Params name{ { QStringLiteral("step"), QLatin1String(step.name) } };

@@ -31,14 +31,16 @@ KindTable tableOf(NamedKind kind)
         return { "Goods", "GoodsNO", "物料" };
     case NamedKind::Depot:
         return { "Depot", "DepotNO", "仓库" };
+    case NamedKind::Workshop:
+        return { "Workshop", "WShopNO", "生产车间" };
     }
     return { "Customers", "CustomerNO", "客户" };
 }
 
-// A depot is numbered by a text, the others by a whole number.
+// A depot and a workshop are numbered by a text, the others by a whole number.
 bool textKey(NamedKind kind)
 {
-    return kind == NamedKind::Depot;
+    return kind == NamedKind::Depot || kind == NamedKind::Workshop;
 }
 
 // The number as the table holds it, as a text; empty: none given.

@@ -1,6 +1,6 @@
 #pragma once
 // The records a bill names by their number - a customer, a supplier, a
-// product, a material, a depot - and the two steps that must meet on one of them:
+// product, a material, a depot, a workshop - and the two steps that must meet on one of them:
 // the save of a bill that names it and the delete of the record.
 //
 // The delete counts the bills that use the record inside its transaction;
@@ -22,9 +22,9 @@
 
 namespace framework {
 
-enum class NamedKind { Customer, Provider, Product, Material, Depot };
+enum class NamedKind { Customer, Provider, Product, Material, Depot, Workshop };
 
-// A record a bill names: its number (a depot's is a text) and the name the
+// A record a bill names: its number (a depot's and a workshop's is a text) and the name the
 // bill shows for it (empty: the number stands for it).
 struct NamedRecord {
     QVariant key;

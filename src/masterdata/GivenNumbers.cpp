@@ -29,6 +29,11 @@ void registerGivenNumberTables(db::SchemaRegistry& reg, const QString& area)
         .text(QStringLiteral("TableName"), 40).notNull()
         .integer(QStringLiteral("NO")).notNull()
         .primaryKey({ QStringLiteral("TableName"), QStringLiteral("NO") });
+    // As wide as the widest code kept (Depot.DepotNO).
+    db::TableBuilder(reg, QStringLiteral("RetiredCode"), area)
+        .text(QStringLiteral("TableName"), 40).notNull()
+        .text(QStringLiteral("Code"), 20).notNull()
+        .primaryKey({ QStringLiteral("TableName"), QStringLiteral("Code") });
 }
 
 int NextGivenNumber(db::Connection& c, const QString& table, const QString& field)
@@ -50,6 +55,21 @@ bool NumberRetired(db::Connection& c, const QString& table, qint64 number)
 {
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM RetiredNumber WHERE TableName = :t AND NO = :n"),
                     { { QStringLiteral("t"), tableKey(table) }, { QStringLiteral("n"), number } })
+               .toInt()
+        > 0;
+}
+
+void RetireCode(db::Connection& c, const QString& table, const QString& code)
+{
+    if (!code.trimmed().isEmpty() && !CodeRetired(c, table, code))
+        c.exec(QStringLiteral("INSERT INTO RetiredCode (TableName, Code) VALUES (:t, :c)"),
+               { { QStringLiteral("t"), tableKey(table) }, { QStringLiteral("c"), code.trimmed() } });
+}
+
+bool CodeRetired(db::Connection& c, const QString& table, const QString& code)
+{
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM RetiredCode WHERE TableName = :t AND Code = :c"),
+                    { { QStringLiteral("t"), tableKey(table) }, { QStringLiteral("c"), code.trimmed() } })
                .toInt()
         > 0;
 }

@@ -16,7 +16,8 @@ class SchemaRegistry;
 
 namespace masterdata {
 
-// Declares table RetiredNumber: TableName, NO.
+// Declares table RetiredNumber: TableName, NO; and RetiredCode: TableName,
+// Code, for the records numbered by a text (a depot's code).
 void registerGivenNumberTables(db::SchemaRegistry& reg, const QString& area);
 
 // One past the highest number of field in table, in use or given before; 1
@@ -28,5 +29,11 @@ void RetireNumber(db::Connection& c, const QString& table, qint64 number);
 
 // Whether number of table was given to a record since deleted.
 bool NumberRetired(db::Connection& c, const QString& table, qint64 number);
+
+// The same for a record numbered by a text: code of table is given no
+// more; whether it was given to a record since deleted. The code as stored,
+// blanks at either end left out.
+void RetireCode(db::Connection& c, const QString& table, const QString& code);
+bool CodeRetired(db::Connection& c, const QString& table, const QString& code);
 
 } // namespace masterdata

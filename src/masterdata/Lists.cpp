@@ -16,6 +16,16 @@ void declare(db::Dataset& ds, const QString& name, const QString& label, int wid
 
 } // namespace
 
+bool KeptCodeDeleteRefused(core::TDM& dm, KeptCodes& codes)
+{
+    // Told at once; the save counts again, under its lock, what is stored then.
+    const QString refusal = codes.deleteRefusal(dm.conn());
+    if (refusal.isEmpty())
+        return false;
+    dm.prompt().warn(refusal);
+    return true;
+}
+
 // ---- TfrmBaseInfo --------------------------------------------------------------------------
 
 TfrmBaseInfo::TfrmBaseInfo(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("基础资料设定"), 521, parent)
@@ -116,6 +126,20 @@ TfrmProvidersType::TfrmProvidersType(core::TDM& dm, QObject* parent)
     declare(AdoItem, QStringLiteral("Memo"), QStringLiteral("说明"), 40);
 }
 
+void TfrmProvidersType::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    m_codes.markCodeField();
+}
+
+void TfrmProvidersType::bbDelClick()
+{
+    if (!KeptCodeDeleteRefused(dm(), m_codes))
+        TfrmBase1::bbDelClick();
+}
+
+QString TfrmProvidersType::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
+
 TfrmDepot::TfrmDepot(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("仓库信息设置"), 516, parent)
 {
     setObjectName(QStringLiteral("TfrmDepot"));
@@ -133,6 +157,20 @@ void TfrmDepot::AdoItemAfterOpen()
     AdoItem.field(QStringLiteral("DepotType")).pickList = { QStringLiteral("材料仓库"), QStringLiteral("成品仓库") };
 }
 
+void TfrmDepot::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    m_codes.markCodeField();
+}
+
+void TfrmDepot::bbDelClick()
+{
+    if (!KeptCodeDeleteRefused(dm(), m_codes))
+        TfrmBase1::bbDelClick();
+}
+
+QString TfrmDepot::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
+
 TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("生产车间设置"), 518, parent)
 {
     setObjectName(QStringLiteral("TfrmWorkshop"));
@@ -146,5 +184,19 @@ TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStri
     declare(AdoItem, QStringLiteral("isUseTop"), QStringLiteral("接指令"), 7, true, db::FieldType::Bool);
     declare(AdoItem, QStringLiteral("Memo"), QStringLiteral("备注"), 30);
 }
+
+void TfrmWorkshop::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    m_codes.markCodeField();
+}
+
+void TfrmWorkshop::bbDelClick()
+{
+    if (!KeptCodeDeleteRefused(dm(), m_codes))
+        TfrmBase1::bbDelClick();
+}
+
+QString TfrmWorkshop::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 } // namespace masterdata

@@ -143,7 +143,9 @@ void TfrmParty::bbAddClick()
     AdoItem.append();
     core::WriteOperationLog(dm(), caption(), texts.addLog);
     UpdateButtons(true);
-    AdoItem.setValue(texts.numberField, NextNumber());
+    m_proposed = NextNumber();
+    m_movedFrom = 0;
+    AdoItem.setValue(texts.numberField, m_proposed);
     fillNewRow();
     focusEditor(texts.nameField);
 }
@@ -213,11 +215,17 @@ TfrmRowList::Problem TfrmParty::rowProblem()
     if (AdoItem.asString(kRecoll).trimmed().isEmpty())
         return { QStringLiteral("助记码不能为空！"), kRecoll };
     db::Connection& c = dm().conn();
+    const bool adding = AdoItem.updateStatus() == db::UpdateStatus::Inserted || AdoItem.state() == db::DatasetState::Insert;
+    const auto taken = [&](int n) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :no").arg(texts.numberField, texts.table), { { QStringLiteral("no"), n } })
+            .isValid();
+    };
+    if (adding && AdoItem.asInt(texts.numberField) == m_proposed && m_proposed != 0
+        && (taken(m_proposed) || NumberRetired(c, texts.table, m_proposed)))
+        moveProposedNumber();
     const int no = AdoItem.asInt(texts.numberField);
-    if (AdoItem.updateStatus() == db::UpdateStatus::Inserted || AdoItem.state() == db::DatasetState::Insert) {
-        const QVariant taken = c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :no").arg(texts.numberField, texts.table),
-                                        { { QStringLiteral("no"), no } });
-        if (taken.isValid())
+    if (adding) {
+        if (taken(no))
             return { QStringLiteral("%1编号[%2]已存在，不可以重复使用！").arg(texts.noun, number), texts.numberField };
         // A bill typed against the deleted one would save under this one.
         if (NumberRetired(c, texts.table, no))
@@ -229,6 +237,37 @@ TfrmRowList::Problem TfrmParty::rowProblem()
     if (other.isValid())
         return { QStringLiteral("%1名称[%2]已存在，不可以重复创建！").arg(texts.noun, name), texts.nameField };
     return {};
+}
+
+void TfrmParty::moveProposedNumber()
+{
+    // Another workstation took it since 新增 (the check under the write's
+    // lock sees its row): the clerk did not choose it, so the row takes the
+    // next free one rather than being refused.
+    const int next = NextNumber();
+    if (m_movedFrom == 0)
+        m_movedFrom = m_proposed;
+    m_proposed = next;
+    if (AdoItem.state() == db::DatasetState::Insert || AdoItem.state() == db::DatasetState::Edit) {
+        AdoItem.setValue(texts.numberField, next, true);
+        return;
+    }
+    // Posted already, being written: posted again with the number (the
+    // write takes that post as its own).
+    AdoItem.edit();
+    AdoItem.setValue(texts.numberField, next, true);
+    AdoItem.post();
+}
+
+void TfrmParty::afterRowWrite()
+{
+    if (m_movedFrom == 0)
+        return;
+    const QString shownFrom = QStringLiteral("%1").arg(m_movedFrom, CodeDisplayDigits, 10, QLatin1Char('0'));
+    const QString shownTo = QStringLiteral("%1").arg(AdoItem.asInt(texts.numberField), CodeDisplayDigits, 10, QLatin1Char('0'));
+    m_movedFrom = 0;
+    m_proposed = 0;
+    dm().prompt().info(QStringLiteral("%1编号“%2”已被其他%1使用，本%1已改用下一个编号“%3”保存。").arg(texts.noun, shownFrom, shownTo));
 }
 
 QString TfrmParty::useRefusal()
@@ -379,6 +418,24 @@ TfrmRowList::Problem TfrmProviders::rowProblem()
             return { QStringLiteral("供应商类型不能为空！还没有供应商类型，请先在 基础信息 → 供应商类型 中增加。"),
                      QStringLiteral("TypeNO") };
         return { QStringLiteral("供应商类型不能为空！"), QStringLiteral("TypeNO") };
+    }
+    // A type deleted since the window read the types is not given to a
+    // supplier (checked again under the write's lock, which the type's
+    // delete counts under too; PostgreSQL: held against that delete until
+    // the write ends). A type stored before is not checked again.
+    const QString type = AdoItem.asString(QStringLiteral("TypeNO"));
+    const bool adding = AdoItem.updateStatus() == db::UpdateStatus::Inserted || AdoItem.state() == db::DatasetState::Insert;
+    if (adding || AdoItem.oldValue(QStringLiteral("TypeNO")).toString() != type) {
+        db::Connection& c = dm().conn();
+        QString sql = QStringLiteral("SELECT TypeNO FROM ProvidersType WHERE TypeNO = :t");
+        if (c.dialect().isPostgres())
+            sql += QStringLiteral(" FOR KEY SHARE");
+        if (!c.scalar(sql, { { QStringLiteral("t"), type } }).isValid()) {
+            const int at = pickValues.value(QStringLiteral("TypeNO")).indexOf(type);
+            const QString shown = at >= 0 ? recordEditors.first().pickList.value(at) : type;
+            return { QStringLiteral("供应商类型“%1”已被删除，请重新选择供应商类型！").arg(shown.trimmed().isEmpty() ? type : shown),
+                     QStringLiteral("TypeNO") };
+        }
     }
     return {};
 }

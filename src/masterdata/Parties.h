@@ -6,7 +6,9 @@
 // its number typed only while it is new; the search code follows the name.
 // Checks before a row is written, in this order: name, number, search code
 // empty; a new row's number taken, or given before to a party since
-// deleted; another row with the same name. 查询 is the combined
+// deleted (a number the window proposed and left as it was moves on to the
+// next free one instead, and the clerk is told once the row is written, as
+// a bill's proposed number does); another row with the same name. 查询 is the combined
 // finder over the list. Rights: 1 add and edit (the grid and the editors
 // read-only without it), 2 delete, 3 query, 4 save as, 5 print setup, 6 print.
 
@@ -61,6 +63,8 @@ protected:
     void showProblem(const Problem& p) override;
     // The number of the party deleted is given no more.
     void rowDeleting() override;
+    // Tells of a proposed number that moved on.
+    void afterRowWrite() override;
     // The stored columns that name the party, checked before a delete in this order.
     virtual const QList<RecordUse>& uses() const = 0;
     // The delete guard, inside the delete's transaction: a party that a document names
@@ -70,6 +74,14 @@ protected:
     virtual void fillNewRow() {}
     void declareFields(const QList<db::FieldDef>& fields);
     QString quotedName() const;
+
+private:
+    // The number proposed to the row being added (0: none), and the first
+    // one proposed when it moved on since (0: it did not).
+    int m_proposed = 0;
+    int m_movedFrom = 0;
+    // The new row's number, taken meanwhile, moves on to the next free one.
+    void moveProposedNumber();
 };
 
 class TfrmCustomers : public TfrmParty {

@@ -1,6 +1,7 @@
 #include "masterdata/RecordUses.h"
 
 #include "db/Connection.h"
+#include "masterdata/GivenNumbers.h"
 
 namespace masterdata {
 
@@ -85,7 +86,86 @@ const QList<RecordUse>& ProductUses()
     return uses;
 }
 
-QString FirstUseKind(db::Connection& c, const QList<RecordUse>& uses, qint64 key)
+const QList<RecordUse>& DepotUses()
+{
+    // In the words of the material's delete, the order of the warehouse's bills.
+    static const QList<RecordUse> uses = {
+        { "GoodsIN_Master", "DepotNO", "", "入库单" },
+        { "GoodsOut_Master", "DepotNO", "", "出库单" },
+        { "GoodsOutTW_Master", "DepotNO", "", "托外出库单" },
+        { "GoodsMove_Master", "FromDepotNO", "", "调拨单" },
+        { "GoodsMove_Master", "ToDepotNO", "", "调拨单" },
+        { "GoodsCheck_Master", "DepotNO", "", "盘点表" },
+        { "ProductWGIn_Master", "DepotNO", "", "成品入库单" },
+        { "Sale_Master", "DepotNO", "", "销售发货" },
+        { "SaleOut_Master", "DepotNO", "", "销售出库单" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& DepotLinks()
+{
+    static const QList<RecordUse> links = {
+        { "Popedom", "DepotNO", "", "用户权限" },
+    };
+    return links;
+}
+
+const QList<RecordUse>& WorkshopUses()
+{
+    static const QList<RecordUse> uses = {
+        { "MakeWs_Master", "WShopNO", "", "车间生产计划" },
+        { "MakeWsIn_Master", "WShopNO", "", "车间完工入库" },
+        { "MakeTransPlan_Master", "WShopNO", "", "半成品再产指令" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& WorkshopLinks()
+{
+    static const QList<RecordUse> links = {
+        { "Popedom", "WShopNO", "", "用户权限" },
+    };
+    return links;
+}
+
+const QList<RecordUse>& ProviderTypeUses()
+{
+    static const QList<RecordUse> uses = {
+        { "Providers", "TypeNO", "", "供应商资料" },
+    };
+    return uses;
+}
+
+const QList<RecordUse>& SizeTypeUses()
+{
+    // Every bill that keeps its sizes keeps the type that names them.
+    static const QList<RecordUse> uses = {
+        { "Order_Master", "SizeTypeNO", "", "销售订单" },
+        { "Sale_Master", "SizeTypeNO", "", "销售发货" },
+        { "SaleOut_Master", "SizeTypeNO", "", "销售出库单" },
+        { "Make_Master", "SizeTypeNO", "", "生产指令单" },
+        { "MakePlan_Master", "SizeTypeNO", "", "生产计划单" },
+        { "MakeWs_Master", "SizeTypeNO", "", "车间生产计划" },
+        { "MakeWsIn_Master", "SizeTypeNO", "", "车间完工入库" },
+        { "MakeTransPlan_Master", "SizeTypeNO", "", "半成品再产指令" },
+        { "Output_Master", "SizeTypeNO", "", "产量录入" },
+        { "ProductWGIn_Master", "SizeTypeNO", "", "成品入库单" },
+        { "BOM_Master", "SizeTypeNO", "", "产品BOM" },
+        { "GoodsBOM_Master", "SizeTypeNO", "", "村料BOM" },
+        { "MaterielRequirement_Master", "SizeTypeNO", "", "物料需求分析" },
+        { "StockPlanning_Master", "SizeTypeNO", " AND (BillType IS NULL OR BillType <> '领料计划')", "采购订单" },
+        { "StockPlanning_Master", "SizeTypeNO", " AND BillType = '领料计划'", "领料计划单" },
+        { "GoodsIN_Master", "SizeTypeNO", "", "入库单" },
+        { "GoodsOut_Master", "SizeTypeNO", "", "出库单" },
+        { "GoodsOutTW_Master", "SizeTypeNO", "", "托外出库单" },
+        { "GoodsMove_Master", "SizeTypeNO", "", "调拨单" },
+        { "GoodsCheck_Master", "SizeTypeNO", "", "盘点表" },
+    };
+    return uses;
+}
+
+QString FirstUseKind(db::Connection& c, const QList<RecordUse>& uses, const QVariant& key)
 {
     for (const RecordUse& u : uses) {
         const QString sql = QStringLiteral("SELECT COUNT(*) AS Num FROM %1 WHERE %2 = :n%3")
@@ -94,6 +174,46 @@ QString FirstUseKind(db::Connection& c, const QList<RecordUse>& uses, qint64 key
             return QString::fromUtf8(u.kind);
     }
     return {};
+}
+
+void RetireNumbersOfGoneRecords(db::Connection& c)
+{
+    const struct {
+        const char* table;
+        const char* key;
+        const QList<RecordUse>& uses;
+        bool code;
+    } kinds[] = {
+        { "Customers", "CustomerNO", CustomerUses(), false },
+        { "Providers", "ProviderNO", ProviderUses(), false },
+        { "Goods", "GoodsNO", MaterialUses(), false },
+        { "Depot", "DepotNO", DepotUses() + DepotLinks(), true },
+        { "Workshop", "WShopNO", WorkshopUses() + WorkshopLinks(), true },
+        { "ProvidersType", "TypeNO", ProviderTypeUses(), true },
+        { "SizeDefine", "TypeNO", SizeTypeUses(), true },
+    };
+    for (const auto& k : kinds) {
+        const QString table = QLatin1String(k.table);
+        for (const RecordUse& u : k.uses) {
+            // One statement per column: the numbers it names that no record
+            // holds and none retired yet (the uses' conditions read the using
+            // table's columns, which stand unqualified here).
+            const QString column = QStringLiteral("u.%1").arg(QLatin1String(u.column));
+            const QString given = k.code ? QStringLiteral("%1 IS NOT NULL AND TRIM(%1) <> ''").arg(column)
+                                         : QStringLiteral("%1 IS NOT NULL AND %1 <> 0").arg(column);
+            const QString sql =
+                QStringLiteral("SELECT DISTINCT %1 AS n FROM %2 u WHERE %3%4 "
+                               "AND NOT EXISTS (SELECT 1 FROM %5 m WHERE m.%6 = %1)")
+                    .arg(column, QLatin1String(u.table), given, QString::fromUtf8(u.condition), table, QLatin1String(k.key));
+            for (const QVariantMap& r : c.rows(sql)) {
+                const QVariant n = r.first();
+                if (k.code)
+                    RetireCode(c, table, n.toString());
+                else
+                    RetireNumber(c, table, n.toLongLong());
+            }
+        }
+    }
 }
 
 } // namespace masterdata

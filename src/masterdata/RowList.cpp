@@ -11,6 +11,9 @@ TfrmRowList::TfrmRowList(core::TDM& dm, const QString& caption, int moduleNo, QO
     : TfrmBase1(dm, caption, moduleNo, parent)
 {
     AdoItem.beforePost = [this](db::Dataset&) {
+        // The write checks the row itself, under its lock.
+        if (m_writing)
+            return;
         const Problem p = rowProblem();
         if (!p.message.isEmpty()) {
             showProblem(p);
@@ -43,8 +46,12 @@ void TfrmRowList::showProblem(const Problem& p)
 
 void TfrmRowList::writeRow()
 {
-    if (!AdoItem.hasPendingUpdates())
+    // A check under the lock that changes the row (a proposed number moved
+    // on) posts it again: that post is checked and written here, once.
+    if (m_writing || !AdoItem.hasPendingUpdates())
         return;
+    m_writing = true;
+    framework::ScopeExit done([this] { m_writing = false; });
     Problem problem;
     try {
         WriteLocked(dm().conn(), updateTable(), [&] {

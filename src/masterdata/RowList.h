@@ -60,6 +60,7 @@ protected:
 
 private:
     void writeRow();
+    bool m_writing = false;
 };
 
 } // namespace masterdata

@@ -1,5 +1,7 @@
 #include "masterdata/SizeForms.h"
 
+#include "masterdata/Lists.h"
+
 #include "core/Keys.h"
 #include "core/OperationLog.h"
 #include "core/Sizes.h"
@@ -200,6 +202,20 @@ void TfrmSizeDefine::FormShow()
     }
     TfrmBase1::FormShow();
 }
+
+void TfrmSizeDefine::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    m_codes.markCodeField();
+}
+
+void TfrmSizeDefine::bbDelClick()
+{
+    if (!KeptCodeDeleteRefused(dm(), m_codes))
+        TfrmBase1::bbDelClick();
+}
+
+QString TfrmSizeDefine::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 QString TfrmSizeDefine::sizeCellsProblem(const db::Dataset& ds) const
 {

@@ -10,7 +10,9 @@
 // 尺码对照表 (TfrmSizeDefine, 510): the size types on the list base, one
 // text column per size (labelled by the size) added when the window is shown.
 // A cell names that size in the type; a type is refused when it names none.
+// The bills keep their size type by its code (KeptCodes.h).
 
+#include "masterdata/KeptCodes.h"
 #include "masterdata/RowList.h"
 
 namespace masterdata {
@@ -53,8 +55,14 @@ class TfrmSizeDefine : public framework::TfrmBase1 {
 public:
     explicit TfrmSizeDefine(core::TDM& dm, QObject* parent = nullptr);
     void FormShow() override;
+    void DataSource1DataChange() override;
+    void bbDelClick() override;
+
+protected:
+    QString uniqueRowsRefusal() override;
 
 private:
+    KeptCodes m_codes { SizeTypeCodes(), AdoItem };
     // Why the row may not be posted for its size cells: a type must name at
     // least one size (its cell under that size); empty when it does.
     QString sizeCellsProblem(const db::Dataset& ds) const;

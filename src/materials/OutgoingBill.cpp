@@ -193,6 +193,9 @@ private:
 struct BatchGone {
     int row;
     QString goodsName, goodsCode;
+    // Still stored: moved to this depot (its name), or given another material.
+    QString movedTo;
+    bool otherMaterial = false;
 };
 
 // A changed stored line whose charges the spread would drop: no batch of
@@ -320,10 +323,25 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
                                        { { QStringLiteral("d"), depot } }))
         batches.insert(num(r, kGin).toLongLong(), r);
     for (const QVariantMap& r : lines) {
-        const auto b = batches.constFind(num(r, kGin).toLongLong());
-        if (b == batches.cend() || num(*b, kGoods).toInt() != num(r, kGoods).toInt())
-            throw BatchGone { rowOfStoredLine(num(r, kId).toLongLong()), num(r, QStringLiteral("GoodsName")).toString(),
-                              num(r, QStringLiteral("GoodsNO_BM")).toString() };
+        const qint64 gin = num(r, kGin).toLongLong();
+        const auto b = batches.constFind(gin);
+        if (b != batches.cend() && num(*b, kGoods).toInt() == num(r, kGoods).toInt())
+            continue;
+        BatchGone gone { rowOfStoredLine(num(r, kId).toLongLong()), num(r, QStringLiteral("GoodsName")).toString(),
+                         num(r, QStringLiteral("GoodsNO_BM")).toString() };
+        // Not deleted, perhaps: its bill took it to another depot, or to another material.
+        const auto elsewhere = c.rows(QStringLiteral("SELECT b.DepotNO, b.GoodsNO, d.Depot FROM V_GoodsInAll b LEFT JOIN Depot d ON d.DepotNO = b.DepotNO"
+                                                     " WHERE b.GIN_ID = :g"),
+                                      { { QStringLiteral("g"), gin } });
+        if (!elsewhere.empty()) {
+            const QVariantMap& e = elsewhere.front();
+            if (num(e, kGoods).toInt() != num(r, kGoods).toInt())
+                gone.otherMaterial = true;
+            else if (num(e, QStringLiteral("DepotNO")).toString() != depot)
+                gone.movedTo = num(e, QStringLiteral("Depot")).toString().trimmed().isEmpty() ? num(e, QStringLiteral("DepotNO")).toString()
+                                                                                              : num(e, QStringLiteral("Depot")).toString();
+        }
+        throw gone;
     }
     if (!remainders)
         return;
@@ -467,8 +485,10 @@ void TfrmOutgoingBill::bbSaveClick()
         if (g.row >= 0)
             AdoItem.setRecNo(g.row + 1);
         UpdateBillButtons(editing());
-        dm.prompt().message(BatchGoneMessage.arg(g.goodsName, g.goodsCode), QStringLiteral("提示"), core::Icon::Warning, core::Ok,
-                            core::Ok);
+        const QString text = g.otherMaterial        ? BatchOtherMaterialMessage.arg(g.goodsName, g.goodsCode)
+                             : !g.movedTo.isEmpty() ? BatchMovedMessage.arg(g.goodsName, g.goodsCode, g.movedTo)
+                                                    : BatchGoneMessage.arg(g.goodsName, g.goodsCode);
+        dm.prompt().message(text, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
         return;
     }
     if (!saved) {

@@ -23,8 +23,10 @@
 //      without a word;
 //   6. the lines, the master and the batch charges (writeBill);
 //   7. every stored line naming a batch (GIN_ID) names one still in the
-//      depot, of its material: else refused with BatchGoneMessage, the line
-//      current (its batch was deleted meanwhile: the clerk picks again);
+//      depot, of its material: else refused with BatchGoneMessage (or, for
+//      a batch moved to another depot or material meanwhile, with
+//      BatchMovedMessage or BatchOtherMaterialMessage), the line current
+//      (the clerk picks again);
 //      the stock test is no guard here, a charge must have its batch;
 //   8. with isCheckGStockQty, the stock test (core::CheckGoodsStock) of the
 //      bill's lines as now stored against the depot's stock of every other
@@ -73,6 +75,12 @@ void LockDepots(db::Connection& c, QStringList depotNOs);
 // The refusal of a line whose batch is gone: material name, then code.
 inline const QString BatchGoneMessage =
     QStringLiteral("物料“%1(%2)”选取的库存明细已被删除，请重新选取库存明细！");
+// The same for a batch that is still stored, but whose bill moved it to
+// another depot (its name third), or gave it another material.
+inline const QString BatchMovedMessage =
+    QStringLiteral("物料“%1(%2)”选取的库存明细已移到仓库“%3”，不在本单的仓库中，请重新选取库存明细！");
+inline const QString BatchOtherMaterialMessage =
+    QStringLiteral("物料“%1(%2)”选取的库存明细已改为其他物料，请重新选取库存明细！");
 
 class TfrmOutgoingBill : public TfrmMaterialBill {
     Q_OBJECT

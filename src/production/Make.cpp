@@ -146,6 +146,13 @@ TfrmMakeBill::TfrmMakeBill(core::TDM& dm, const MakeBillKind& kind, QObject* par
         name.inUpdate = false;
         AdoMaster.addField(name);
         const auto shops = m_workshops;
+        // A workshop deleted since the window read the list is not saved into a bill.
+        nameRecords(AdoMaster, QStringLiteral("WShopNO"), framework::NamedKind::Workshop, {}, [shops](const QVariant& no) {
+            for (const auto& w : shops)
+                if (w.first == no.toString())
+                    return w.second;
+            return QString();
+        });
         AdoMaster.onCalcFields = [shops](db::Dataset& ds) {
             const QString no = ds.asString(QStringLiteral("WShopNO"));
             QVariant v;

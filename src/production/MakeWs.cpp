@@ -85,6 +85,14 @@ TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObj
     name.inUpdate = false;
     AdoMaster.addField(name);
     const auto all = workshopRows(dm, QStringLiteral("SELECT WShopNO, WShopName FROM Workshop ORDER BY WShopID, WShopNO"));
+    const auto nameOf = [all](const QVariant& no) {
+        for (const auto& w : all)
+            if (w.first == no.toString())
+                return w.second;
+        return QString();
+    };
+    // A workshop deleted since the window read the list is not saved into a bill.
+    nameRecords(AdoMaster, kWShopNO, framework::NamedKind::Workshop, {}, nameOf);
     AdoMaster.onCalcFields = [all](db::Dataset& ds) {
         const QString no = ds.asString(kWShopNO);
         QVariant v;

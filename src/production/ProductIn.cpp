@@ -440,6 +440,14 @@ void TfrmProductInBill::bbAddListClick()
     AdoMaster.setValue(QStringLiteral("BillType"), m_kind.billType);
     AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
     AdoMaster.setValue(QStringLiteral("SizeTypeNO"), SizeTypes.isEmpty() ? QVariant() : QVariant(SizeTypes.first().first));
+    // A receipt that does not show its depot takes the first one unseen:
+    // from the depots as they are now (one deleted since the window opened
+    // would refuse every new receipt, and the clerk could choose no other).
+    bool depotShown = false;
+    for (const framework::HeaderEditor& e : std::as_const(headerEditors))
+        depotShown = depotShown || e.field.compare(QLatin1String("DepotNO"), Qt::CaseInsensitive) == 0;
+    if (!depotShown)
+        Depots = sales::ProductDepots(d);
     AdoMaster.setValue(QStringLiteral("DepotNO"), Depots.isEmpty() ? QVariant() : QVariant(Depots.first().first));
     if (m_kind.bought)
         AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));

@@ -66,6 +66,15 @@ void TfrmDeliveryBill::bbAddListClick()
         AdoMaster.setValue(QStringLiteral("PayType"), PayTypes.isEmpty() ? QVariant() : QVariant(PayTypes.first()));
         AdoMaster.setValue(QStringLiteral("IsUseSize"), d.sys.DefaultUseSize ? 1 : 0);
         AdoMaster.setValue(QStringLiteral("SizeTypeNO"), SizeTypes.isEmpty() ? QVariant() : QVariant(SizeTypes.first().first));
+        // Without 发货仓库 on the window the note takes the first depot
+        // unseen: from the depots as they are now, not as the window found
+        // them (one deleted since would refuse every new note, and the clerk
+        // could choose no other).
+        bool depotShown = false;
+        for (const framework::HeaderEditor& e : std::as_const(headerEditors))
+            depotShown = depotShown || e.field.compare(QLatin1String("DepotNO"), Qt::CaseInsensitive) == 0;
+        if (!depotShown)
+            Depots = ProductDepots(d);
         AdoMaster.setValue(QStringLiteral("DepotNO"), Depots.isEmpty() ? QVariant() : QVariant(Depots.first().first));
         newBillDefaults();
     });

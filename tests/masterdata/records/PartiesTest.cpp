@@ -106,6 +106,77 @@ TEST_F(Parties, ADeletedPartysNumberIsNeverGivenAgain)
     }
 }
 
+// Another workstation stores a party under the number this window proposed
+// to its new row, before 保存 or between the row's post and its write: the
+// proposal moves on to the next free number, the row is stored under it and
+// the clerk is told so. A number the clerk typed is refused as ever.
+TEST_F(Parties, AProposedNumberTakenMeanwhileMovesOnATypedOneIsRefused)
+{
+    const struct {
+        const char* what;
+        bool typed;        // the clerk types 5 over the proposal (3)
+        bool atWrite;      // the other workstation saves between the post and the write
+    } cases[] = {
+        { "proposed, taken before 保存", false, false },
+        { "proposed, taken between the post and the write", false, true },
+        { "typed", true, false },
+    };
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    for (bool customers : { true, false }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(customers ? "customers: " : "suppliers: ") + c.what);
+            db.conn().exec(QStringLiteral("DELETE FROM Customers"));
+            db.conn().exec(QStringLiteral("DELETE FROM Providers"));
+            for (int no : { 1, 2 })
+                customers ? addCustomer(no, QStringLiteral("甲%1").arg(no)) : addProvider(no, QStringLiteral("甲%1").arg(no));
+            auto f = openParty(customers);
+            ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+            ASSERT_EQ(f->AdoItem.asInt(f->texts.numberField), 3);
+            f->AdoItem.setValue(f->texts.nameField, QStringLiteral("东部鞋城"));
+            const int number = c.typed ? 5 : 3;
+            if (c.typed)
+                f->AdoItem.setValue(f->texts.numberField, number);
+            const QString theirs = (customers
+                ? QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (%1, '西部商行', 'X')")
+                : QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, TypeNO) VALUES (%1, '西部商行', 'X', '1')")).arg(number);
+            const auto heldChange = f->AdoItem.onDataChange;
+            if (c.atWrite) {
+                // The row's post has passed its checks; its write comes next.
+                bool armed = true;
+                f->AdoItem.onDataChange = [&, armed](db::Dataset& ds) mutable {
+                    if (armed && ds.state() == db::DatasetState::Browse && ds.updateStatus() == db::UpdateStatus::Inserted) {
+                        armed = false;
+                        other->exec(theirs);
+                    }
+                    if (heldChange)
+                        heldChange(ds);
+                };
+            } else {
+                other->exec(theirs);
+            }
+            if (c.typed)
+                prompter.expectMessage(QStringLiteral("%1编号[5]已存在，不可以重复使用！").arg(f->texts.noun));
+            else
+                prompter.expectMessage(QStringLiteral("%1编号“0003”已被其他%1使用，本%1已改用下一个编号“0004”保存。").arg(f->texts.noun));
+            f->runTool(QStringLiteral("bbSave"));
+            f->AdoItem.onDataChange = heldChange;
+            EXPECT_EQ(prompter.pending(), 0);
+            const QString ours = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '东部鞋城'").arg(f->texts.numberField, f->texts.table, f->texts.nameField);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3").arg(f->texts.table, f->texts.numberField).arg(number)), 1);
+            if (c.typed) {
+                EXPECT_EQ(count(ours), 0);
+                EXPECT_TRUE(f->rowEditing());
+                f->runTool(QStringLiteral("bbCancel"));
+            } else {
+                EXPECT_EQ(count(ours), 4);
+                EXPECT_FALSE(f->rowEditing());
+                EXPECT_EQ(f->AdoItem.asInt(f->texts.numberField), 4);
+            }
+        }
+    }
+}
+
 struct CheckCase {
     const char* what;
     std::function<void(TfrmParty&)> change;   // on a new row numbered 3 named "丙" (numbers 1 甲, 2 乙 exist)
@@ -333,4 +404,21 @@ TEST_F(Parties, ASupplierNeedsATypeAndTheTypesAreReadAgainOnActivation)
     f->runTool(QStringLiteral("bbSave"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers WHERE TypeNO = '1'")), 1);
     EXPECT_EQ(prompter.pending(), 0);
+}
+
+// Another workstation deletes the type while a supplier of it is being
+// typed: the save refuses it by name, writes nothing and keeps the row.
+TEST_F(Parties, ASupplierOfATypeDeletedMeanwhileIsRefusedByName)
+{
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    auto f = open<TfrmProviders>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    f->AdoItem.setValue(f->texts.nameField, QStringLiteral("丙"));
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    other->exec(QStringLiteral("DELETE FROM ProvidersType WHERE TypeNO = '1'"));
+    prompter.expectMessage(QStringLiteral("供应商类型“布料”已被删除，请重新选择供应商类型！"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Providers")), 0);
+    EXPECT_EQ(f->AdoItem.asString(f->texts.nameField), QStringLiteral("丙"));
 }

@@ -113,7 +113,7 @@ TEST_F(ReceiptWindows, OfTwoWorkstationsReceivingTheSameOpenQuantityOnePasses)
 }
 
 // B types a receipt into depot B; on another workstation A deletes depot B
-// in the depot list, which makes no use check (nothing stored names it yet).
+// in the depot list (nothing stored names it yet, so the delete goes).
 // B's save is refused naming the depot, writes nothing and keeps its edits;
 // received into depot A it goes through. A line received against a purchase
 // line whose order was deleted meanwhile is refused the same way.

@@ -528,6 +528,48 @@ TEST_F(TwoWorkstations, ABatchDeletedMeanwhileIsNotCharged)
     }
 }
 
+// isGetGInID on. A's bill (not saved) takes 10 of the batch of receipt R9's
+// line; B, on another workstation, moves R9 to depot B, or gives its line
+// another material. A's save is refused, but not with the words of a batch
+// deleted: the clerk is told where it went, and nothing is written.
+TEST_F(TwoWorkstations, ABatchMovedMeanwhileIsNamedSoNotDeleted)
+{
+    l.dm().sys.isGetGInID = true;
+    const struct {
+        const char* what;
+        QString change;    // B's statement on R9
+        QString message;
+    } cases[] = {
+        { "to another depot", QStringLiteral("UPDATE GoodsIN_Master SET DepotNO = 'B' WHERE ListNO = 'R9'"),
+          materials::BatchMovedMessage.arg(QStringLiteral("牛皮"), QStringLiteral("M001"), QStringLiteral("B仓")) },
+        { "to another material",
+          QStringLiteral("UPDATE GoodsIN_Item SET GoodsNO = 2, GoodsNO_BM = 'M002' WHERE ListNO = 'R9'"),
+          materials::BatchOtherMaterialMessage.arg(QStringLiteral("牛皮"), QStringLiteral("M001")) },
+    };
+    for (const auto& c : cases) {
+        for (const OutgoingKind& kind : namingKinds()) {
+            SCOPED_TRACE(std::string(c.what) + " " + kind.name);
+            clearBills();
+            conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item WHERE ListNO = 'R9'"));
+            conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master WHERE ListNO = 'R9'"));
+            const QList<qint64> r9 = l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 3, 2), { { 1, 30, {}, 2.0 } }, 0);
+            const qint64 gin = materials::batchId(materials::BatchSource::GoodsIn, r9[0]);
+            auto a = newBillOn(kind, l.dm());
+            addOutLine(*a, 1, 10, gin);
+            {
+                testsupport::Workstation w(l.mdb, 1);
+                w.dm.conn().exec(c.change);
+            }
+            prompter().expectMessage(c.message);
+            EXPECT_FALSE(saved(*a));
+            EXPECT_TRUE(a->editing());
+            EXPECT_EQ(a->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), gin);
+            EXPECT_EQ(billCount(kind, listNO(*a)), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")), 0);
+        }
+    }
+}
+
 // The stock test on. Batch R1 holds 40 of M001, the depot 80 in two
 // batches. A and B each take 30 of R1's batch; A saves, then B: B is
 // refused with the 10 the batch has left (the depot's 50 would do) and keeps

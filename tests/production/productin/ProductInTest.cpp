@@ -567,6 +567,27 @@ TEST_F(ProductInTest, BoughtInReceiptTakesTheSupplierOfItsPlansAndSharesTheNumbe
     EXPECT_FALSE(offered(true).contains(x));
 }
 
+// The bought-in receipt does not show its depot while deliveries choose
+// none: a new one takes the first finished-product depot unseen. Another
+// workstation deletes that depot after the window opened: 新建 takes the
+// depots as they are then, and the receipt saves into the one left.
+TEST_F(ProductInTest, AHiddenDepotDeletedSinceTheWindowOpenedIsNotHeldAgainstANewReceipt)
+{
+    dm().sys.isUseDepotOfSale = false;
+    const int x = sourceLine(QStringLiteral("P1"), QStringLiteral("C"), L1, 40, {}, 1);
+    auto& f = openBill<production::TfrmProductInWG>();
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    other->exec(QStringLiteral("DELETE FROM Depot WHERE DepotNO = '1'"));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ x });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGet")));
+    EXPECT_TRUE(save());
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT DepotNO FROM ProductWGIn_Master WHERE ListNO = :l"),
+                            { { QStringLiteral("l"), f.AdoMaster.asString(QStringLiteral("ListNO")) } }).toString(),
+              QStringLiteral("10"));
+}
+
 // ---- stock and ledger ---------------------------------------------------------------------------
 
 struct StockRow {

@@ -142,6 +142,26 @@ TEST_F(ReproductionTest, PickedLinesSaveTheirRowsAndTakeThemFromThePickers)
     EXPECT_EQ(detail(), rows);
 }
 
+// Another workstation deletes the workshop while the order is being typed:
+// the save refuses it by name and writes nothing, the lines kept.
+TEST_F(ReproductionTest, AnOrderOfAWorkshopDeletedMeanwhileIsRefusedByName)
+{
+    openBill();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+    form->AdoMaster.setValue(QStringLiteral("WShopNO"), QStringLiteral("W2"));
+    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    tick({ L1 });
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMX")));
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    other->exec(QStringLiteral("DELETE FROM Workshop WHERE WShopNO = 'W2'"));
+    prompter.expectMessage(QStringLiteral("生产车间“针车”已被删除，请重新选择生产车间！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(form->AdoItem.recordCount(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeTransPlan_Master")), 0);
+}
+
 TEST_F(ReproductionTest, AGroupLineIsSpreadAtSaveCountingPurchasePlanTotals)
 {
     // L2 is covered by a purchase plan's totals line: the picker still offers

@@ -401,6 +401,22 @@ TEST_F(WorkshopTest, SaveChecksStopWithNothingWritten)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeWsIn_Master")), 0);
 }
 
+// Another workstation deletes the workshop while a receipt for it is being
+// typed: the save refuses it by name and writes nothing, the lines kept.
+TEST_F(WorkshopTest, ABillOfAWorkshopDeletedMeanwhileIsRefusedByName)
+{
+    openBill<production::TfrmMakeWsIn>();
+    newBillPickingAll(QStringLiteral("W1"));
+    ASSERT_GT(form->AdoItem.recordCount(), 0);
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    other->exec(QStringLiteral("DELETE FROM Workshop WHERE WShopNO = 'W1'"));
+    prompter.expectMessage(QStringLiteral("生产车间“裁断”已被删除，请重新选择生产车间！"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_GT(form->AdoItem.recordCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeWsIn_Master")), 0);
+}
+
 TEST_F(WorkshopTest, WorkshopRightsLimitCombosAndLists)
 {
     openBill<production::TfrmMakeWs>();

@@ -1019,3 +1019,29 @@ TEST_F(DeliveryPrintTest, EveryPrintedFigureKeepsAPaddingFromItsCellsLines)
 }
 
 } // namespace
+
+namespace {
+
+// 发货仓库 not shown (isUseDepotOfSale off): a new note takes the first
+// finished-product depot unseen. Another workstation deletes that depot
+// after the window opened: 新建 takes the depots as they are then, and the
+// note saves into the one left instead of being refused for a depot the
+// clerk cannot choose.
+TEST_F(DeliveryTest, AHiddenDepotDeletedSinceTheWindowOpenedIsNotHeldAgainstANewNote)
+{
+    conn().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES "
+                               "('P1', '一号成品仓', '成品仓库'), ('P2', '二号成品仓', '成品仓库')"));
+    dm().sys.isUseDepotOfSale = false;
+    threeLines();
+    openNote();
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    other->exec(QStringLiteral("DELETE FROM Depot WHERE DepotNO = 'P1'"));
+    newNote();
+    pick("bbGetMX", "ProductID", { o[1] });
+    save();
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(storedRow(QStringLiteral("Sale_Master"), QStringLiteral("ListNO"), listNO()).value(QStringLiteral("DepotNO")).toString(),
+              QStringLiteral("P2"));
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// The setup lists whose rows other rows name by a code the clerk types: a
+// depot (DepotNO), a workshop (WShopNO), a supplier type and a size type
+// (TypeNO). Each is kept like a customer:
+//  - a stored row's code is read-only (only a new row's is typed), and a
+//    code changed all the same is refused by the save: the rows naming the
+//    old code would name another record, or none;
+//  - a row that a stored row names (its kind's uses, RecordUses.h) is not
+//    deleted: 删除 tells at once, and the save counts again inside its
+//    transaction, from what is stored then; the rows that only link users
+//    to it (rights rows, made for every user) go with it;
+//  - the code of a deleted row is retired (GivenNumbers.h) and refused for
+//    a new row, as is a code another row holds.
+// A code another row still holds (two rows stored with one code before
+// codes were kept unique) is not freed by deleting one of them: that delete
+// is neither counted nor retired, and the links stay with the other row.
+
+#include "masterdata/RecordUses.h"
+
+#include <QString>
+
+namespace db {
+class Connection;
+class Dataset;
+}
+
+namespace masterdata {
+
+struct KeptCodeKind {
+    const char* table;        // "Depot"
+    const char* codeField;    // "DepotNO"
+    const char* nameField;    // "Depot"
+    QString noun;             // "仓库"
+    QString codeCaption;      // "仓库编号"
+    QString keepers;          // who keeps the code: "单据"
+    const QList<RecordUse>& (*uses)();
+    const QList<RecordUse>& (*links)();   // nullptr: none
+};
+
+const KeptCodeKind& DepotCodes();
+const KeptCodeKind& WorkshopCodes();
+const KeptCodeKind& ProviderTypeCodes();
+const KeptCodeKind& SizeTypeCodes();
+
+// The rule of one list window over its cached rows.
+class KeptCodes {
+public:
+    KeptCodes(const KeptCodeKind& kind, db::Dataset& rows) : m_kind(kind), m_rows(rows) {}
+
+    // On every data change: the current row's code is read-only unless the
+    // row is not stored yet.
+    void markCodeField();
+    // On 删除, before the row leaves the cache: the refusal of deleting the
+    // current stored row, or empty (a courtesy; the save counts again).
+    QString deleteRefusal(db::Connection& c);
+    // Inside the save's transaction, under its lock: the refusal of the
+    // cache's deletes and codes, or empty; when empty, the codes freed are
+    // retired and their links deleted (rolled back with the save).
+    QString saveRefusal(db::Connection& c);
+
+private:
+    QString useRefusal(db::Connection& c, const QString& code, const QString& name);
+    const KeptCodeKind& m_kind;
+    db::Dataset& m_rows;
+};
+
+} // namespace masterdata
