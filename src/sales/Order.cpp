@@ -113,7 +113,7 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
                 return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
                                       : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
         }
-        return {};
+        return RegisteredLineRefusal(this->dm(), IdListCondition(ids, QStringLiteral("ProductID")));
     };
     addUseGuard(used);
     wireFields();
@@ -598,7 +598,11 @@ QString TfrmOrder::takeOpenQuantities()
             return UsedLineLoweredRefusal(use.production);
         }
     }
-    return {};
+    QList<qint64> deleted;
+    for (auto it = lowered.cbegin(); it != lowered.cend(); ++it)
+        if (it.value().isEmpty())
+            deleted << it.key();
+    return deleted.isEmpty() ? QString() : RegisteredLineRefusal(dm(), IdListCondition(deleted, QStringLiteral("ProductID")));
 }
 
 void TfrmOrder::AdoItemBeforePost()
@@ -671,6 +675,12 @@ void TfrmOrder::bbAlldelClick()
         if (const OrderLineUse* use = FindOrderLineUse(dm(), listNO, true)) {
             dm().prompt().warn(use->production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
                                                : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！"));
+            return;
+        }
+        const QString registered = RegisteredLineRefusal(
+            dm(), QStringLiteral(" WHERE ProductID IN (SELECT ProductID FROM Order_Item WHERE ListNO = %1)").arg(db::quoted(listNO)));
+        if (!registered.isEmpty()) {
+            dm().prompt().warn(registered);
             return;
         }
     }
