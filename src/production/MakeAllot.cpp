@@ -679,23 +679,23 @@ QString TfrmMakeAllot::decreaseSourceRefusal()
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     lockSourceLines(QStringLiteral("Make_Item"), lines);
 
-    // A decrease line the save brings in takes from a source that is still
-    // there: its production line, or production of its order line on
-    // another bill. (Stock still there with nothing open is saved without
-    // spread rows, as before.)
-    for (const QVariantList& row : ADODetail.valuesGiven({ kWhereSQL, QStringLiteral("Order_BillNO") })) {
+    // A decrease line the save brings in names a source that is still
+    // there: its free production line, or its order line. One that gives
+    // an increase line its quantity takes it from production still there
+    // (a production line of the order line, or its production on another
+    // bill): else the increase would be stock from nowhere. A write-down
+    // from an order line with nothing produced reduces nothing, as before.
+    for (const QVariantList& row : ADODetail.valuesGiven({ kWhereSQL, QStringLiteral("Order_BillNO"), kDetailNO })) {
         const auto source = SourceOf(row.value(0).toString().trimmed());
         if (!source)
             continue;
         const QString id = QString::number(source->id);
-        const QString exists = source->orderLine
-            ? QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO)
-            : QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID = %1").arg(id);
-        bool there = c.scalar(exists).toLongLong() > 0;
-        if (!there && source->orderLine)
-            there = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO))
-                        .toLongLong()
-                > 0;
+        const auto some = [&c](const QString& sql) { return c.scalar(sql).toLongLong() > 0; };
+        bool there = source->orderLine ? some(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE ProductID = %1").arg(id))
+                                       : some(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID = %1").arg(id));
+        if (there && source->orderLine && !emptyNumber(row.value(2)))
+            there = some(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO))
+                || some(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO));
         if (!there)
             return framework::SourceGoneRefusal(QStringLiteral("投产库存"), row.value(1).toString().trimmed());
     }
