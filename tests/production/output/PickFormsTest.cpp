@@ -2,12 +2,15 @@
 // picked line is refused once what it was picked from is gone: the save
 // looks each line up where its pick form took it from (a production line,
 // an order line or summary, a sample delivery line, the card's production
-// line), and a typed line nowhere.
+// line), and a typed line nowhere. The sample delivery, for its part, keeps
+// what output took of its lines.
 
 #include "OutputFixture.h"
 #include "fixtures/Workstations.h"
 #include "production/OutputCard.h"
 #include "production/OutputPickers.h"
+#include "sales/Delivery.h"
+#include "sales/SaleCK.h"
 
 #include <functional>
 
@@ -187,6 +190,110 @@ TEST_F(PickForms, EveryPickFormOfTheOutputWindowsSavesAndIsRefusedOnlyWhenItsSou
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Item")), stored);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Master")), 1);
         form.reset();
+    }
+}
+
+// Output takes 6 = 2/2/2 of the sample delivery's line A100 12 = 4/4/4. A
+// picks it; B, on its own workstation, un-audits the delivery (nothing
+// taken changes: allowed) and changes it; A saves the output; then B saves
+// or deletes. What would leave the output short, or naming a line that is
+// gone, is refused in B's transaction with the edits kept; a change that
+// keeps what output took saves.
+TEST_F(PickForms, ASampleDeliveryKeepsWhatOutputTookOfIt)
+{
+    const QString deleteRefusal = QStringLiteral("此记录在产量录入中已经使用，不能删除此条发货记录！");
+    const QString lowerRefusal = QStringLiteral("此记录在产量录入中已经使用，不能再更改此条发货记录！");
+    using Line = QList<double>;   // Qty, Size38, Size39, Size40
+    struct Case {
+        const char* name;
+        bool wholeNote = false;   // 删除 the note; else the line below, 保存
+        bool deleteLine = false;
+        Line line;
+        QString refusal;          // empty: the change is stored
+    } cases[] = {
+        { "删除单据", true, false, {}, deleteRefusal },
+        { "删行", false, true, {}, deleteRefusal },
+        { "改小到少于已取", false, false, { 3, 1, 1, 1 }, lowerRefusal },
+        { "一个尺码少于已取", false, false, { 12, 1, 4, 7 }, lowerRefusal },
+        { "改小但不少于已取", false, false, { 9, 3, 3, 3 }, {} },
+    };
+    const char* const fields[] = { "Qty", "Size38", "Size39", "Size40" };
+    // Both windows that keep deliveries in Sale_Item.
+    const std::pair<const char*, std::function<std::unique_ptr<framework::TfrmBase2>(core::TDM&)>> windows[] = {
+        { "销售发货单", [](core::TDM& d) { auto f = std::make_unique<sales::TfrmSale>(d); f->open(); return f; } },
+        { "直接发货单", [](core::TDM& d) { auto f = std::make_unique<sales::TfrmSaleCK>(d); f->open(); return f; } },
+    };
+    for (const auto& [window, makeWindow] : windows) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(window) + " " + c.name);
+            for (const char* t : { "Output_Master", "Output_Item", "Output_Detail" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            // The audited sample delivery as the fixture made it, with its
+            // customer and place for B's save.
+            for (const char* t : { "Sale_Master", "Sale_Item" })
+                conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = 'S9'").arg(QLatin1String(t)));
+            conn().exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, SaleType, CustomerNO, Customer, Place, Create_Date)"
+                                       " VALUES ('S9', 'F240305-001', 1, '样品', 1, '华南鞋业', '华南鞋业', :d)"),
+                        { { QStringLiteral("d"), QDateTime(QDate(2024, 3, 5), QTime(9, 0)) } });
+            conn().exec(QStringLiteral("INSERT INTO Sale_Item (ID, ListNO, ProductNO, Type, Unit, Qty, Size38, Size39, Size40)"
+                                       " VALUES (:i, 'S9', 'A100', '男鞋', '双', 12, 4, 4, 4)"),
+                        { { QStringLiteral("i"), sampleLine } });
+            openForm<production::TfrmOutput>();
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+            pick("bbGetSale", [this](const db::Dataset& r) { return r.asInt(QStringLiteral("ProductID")) == sampleLine; });
+            ASSERT_EQ(form->AdoItem.recordCount(), 1);
+            form->AdoItem.edit();
+            for (int k = 0; k < 4; ++k)
+                form->AdoItem.setValue(QLatin1String(fields[k]), k == 0 ? 6 : 2);
+            form->AdoItem.setValue(QStringLiteral("EmployeeName"), QStringLiteral("王一"));
+            form->AdoItem.post();
+
+            testsupport::Workstation b(db, 1);
+            testsupport::ScriptedPrompter other;
+            b.dm.prompter = &other;
+            const std::unique_ptr<framework::TfrmBase2> bill = makeWindow(b.dm);
+            framework::TfrmBase2& note = *bill;
+            ASSERT_TRUE(note.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("S9")));
+            other.expectMessage(QStringLiteral("真的要反审"), core::Ok);
+            ASSERT_TRUE(note.runTool(QStringLiteral("bbReCheckup")));
+            ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_Master WHERE ListNO = 'S9' AND State = 0")), 1);
+            if (!c.wholeNote) {
+                ASSERT_TRUE(note.runTool(QStringLiteral("bbEdit")));
+                ASSERT_TRUE(note.AdoItem.locate(QStringLiteral("ID"), sampleLine));
+                if (c.deleteLine) {
+                    ASSERT_TRUE(note.runTool(QStringLiteral("bbDel")));
+                } else {
+                    note.AdoItem.edit();
+                    for (int k = 0; k < 4; ++k)
+                        note.AdoItem.setValue(QLatin1String(fields[k]), c.line[k]);
+                    note.AdoItem.post();
+                }
+            }
+
+            ASSERT_TRUE(save());
+            ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Item WHERE ProductID = :i AND Make_ListNO = '样品'"),
+                            { { QStringLiteral("i"), sampleLine } }),
+                      1);
+
+            if (c.wholeNote)
+                other.expectMessage(QStringLiteral("真的要删除"), core::Yes);
+            if (!c.refusal.isEmpty())
+                other.expectMessage(c.refusal);
+            note.runTool(c.wholeNote ? QStringLiteral("bbAlldel") : QStringLiteral("bbSave"));
+            EXPECT_EQ(other.pending(), 0);
+            const QVariantMap stored = storedRow(QStringLiteral("Sale_Item"), QStringLiteral("ID"), sampleLine);
+            EXPECT_FALSE(stored.isEmpty());
+            const Line want = c.refusal.isEmpty() ? c.line : Line{ 12, 4, 4, 4 };
+            for (int k = 0; k < 4 && !stored.isEmpty(); ++k)
+                EXPECT_DOUBLE_EQ(stored.value(QLatin1String(fields[k])).toDouble(), want[k]) << fields[k];
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_Master WHERE ListNO = 'S9'")), 1);
+            if (!c.wholeNote) {
+                // Refused: the edits are kept for the clerk to mend.
+                EXPECT_EQ(note.editing(), !c.refusal.isEmpty());
+                EXPECT_EQ(note.AdoItem.locate(QStringLiteral("ID"), sampleLine), !c.deleteLine);
+            }
+            form.reset();
+        }
     }
 }
 

@@ -373,6 +373,81 @@ TEST_F(RegisterTest, ARegisterRowKeepsItsOrderLineAndTheOrderKeepsTheRow)
     }
 }
 
+// A lowers order line a (100 = 60/40) and has not saved; B, on its own
+// workstation, cancels 30 = 30/0 of it in 订单撤消登记. A's save is refused
+// when the line's quantity or a size would be below what was cancelled,
+// keeping A's edits and the stored line; a figure down to what was
+// cancelled saves.
+TEST_F(RegisterTest, AnOrderLineIsNotLoweredBelowWhatWasCancelledMeanwhile)
+{
+    dm().sys.OrderRepealKind = 1;
+    const QString refusal = QStringLiteral("在订单撤消登记中已经使用，不能再更改此条销售记录！\n"
+                                           "数量只能改小到不少于已撤消的数量（各尺码也一样），请修改后再保存。");
+    struct Case {
+        const char* name;
+        double qty, size38, size39;
+        bool refused;
+    } cases[] = {
+        { "数量少于撤消数", 20, 10, 10, true },
+        { "尺码少于撤消数", 100, 20, 80, true },
+        { "改到撤消数为止", 40, 30, 10, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "Order_Master", "Order_Item", "OrderRepeal" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        threeLines();
+        sales::TfrmOrder order(dm());
+        order.open();
+        ASSERT_TRUE(order.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("L1")));
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbEdit")));
+        ASSERT_TRUE(order.AdoItem.locate(QStringLiteral("ProductID"), a));
+        order.AdoItem.edit();
+        order.AdoItem.setValue(QStringLiteral("Size38"), c.size38);
+        order.AdoItem.setValue(QStringLiteral("Size39"), c.size39);
+        order.AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+        order.AdoItem.post();
+        {
+            testsupport::Workstation b(db, 1);
+            testsupport::ScriptedPrompter other;
+            b.dm.prompter = &other;
+            sales::TfrmOrderRepeal reg(b.dm);
+            reg.open();
+            other.expectDialog(QStringLiteral("GetBase1"), [this](core::DialogForm& form) {
+                auto& p = dynamic_cast<framework::TfrmGetBase1&>(form);
+                p.find();
+                for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                    if (p.AdoGetData.asInt(QStringLiteral("ProductID")) == a)
+                        p.DBGridEh1DblClick();
+                return true;
+            });
+            ASSERT_TRUE(reg.runTool(QStringLiteral("bbAdd")));
+            ASSERT_EQ(reg.AdoItem.recordCount(), 1);
+            reg.AdoItem.edit();
+            reg.AdoItem.setValue(QStringLiteral("Size38"), 30.0);
+            reg.AdoItem.setValue(QStringLiteral("Size39"), 0.0);
+            reg.AdoItem.setValue(QStringLiteral("Qty"), 30.0);
+            reg.AdoItem.post();
+            ASSERT_TRUE(reg.runTool(QStringLiteral("bbSave")));
+            EXPECT_EQ(other.pending(), 0);
+        }
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal WHERE ProductID = :p AND Qty = 30"), { { QStringLiteral("p"), a } }), 1);
+
+        if (c.refused)
+            prompter.expectMessage(refusal);
+        order.runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(order.editing(), c.refused);
+        const QVariantMap stored = storedRow(QStringLiteral("Order_Item"), QStringLiteral("ProductID"), a);
+        EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("Qty")).toDouble(), c.refused ? 100 : c.qty);
+        EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("Size38")).toDouble(), c.refused ? 60 : c.size38);
+        ASSERT_TRUE(order.AdoItem.locate(QStringLiteral("ProductID"), a));
+        EXPECT_DOUBLE_EQ(order.AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
+        if (c.refused)
+            order.runTool(QStringLiteral("bbCancel"));
+    }
+}
+
 // ---- queries ----------------------------------------------------------------------------------
 
 TEST_F(OpenQtyTest, LineQueryOpensEmptyThenFilters)
