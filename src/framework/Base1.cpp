@@ -255,7 +255,9 @@ void TfrmBase1::writeCache()
                 QString text = storedStateRefusal(table);
                 if (text.isEmpty())
                     text = uniqueRowsRefusal();
-                return text.isEmpty() ? m_namedFields.refusal(dm().conn()) : text;
+                if (text.isEmpty())
+                    text = m_namedFields.refusal(dm().conn());
+                return text.isEmpty() ? m_sourceLinks.refusal(dm().conn()) : text;
             },
             [&] { AdoItem.applyUpdates(table, UpdateKeys); });
     } catch (const db::StaleRowError& e) {

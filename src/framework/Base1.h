@@ -15,6 +15,7 @@
 
 #include "db/Dataset.h"
 #include "framework/NamedRecords.h"
+#include "framework/SourceLines.h"
 #include "framework/ToolForm.h"
 
 namespace framework {
@@ -93,6 +94,17 @@ protected:
     {
         m_namedFields.add(AdoItem, field, kind, nameField);
     }
+    // A column of the rows holding the id of the line a row was picked
+    // from (an order line): the save, inside its transaction after the
+    // records above, takes the source lines' save lock and refuses a row it
+    // brings in whose source line is gone, naming the source bill, as a
+    // bill's save does (SourceLines.h). link.lines nullptr: AdoItem.
+    void linkSources(SourceLink link)
+    {
+        if (!link.lines)
+            link.lines = &AdoItem;
+        m_sourceLinks.add(std::move(link));
+    }
     // The rights positions of query, save as, print setup and print.
     virtual int findPosition() const { return 3; }
     virtual int saveAsPosition() const { return 4; }
@@ -105,6 +117,7 @@ private:
     void wireDataset();
     bool m_formShown = false;
     NamedFields m_namedFields;
+    SourceLinks m_sourceLinks;
 };
 
 } // namespace framework

@@ -41,10 +41,13 @@ QString SourceLinks::refusal(db::Connection& c) const
             continue;
         const int key = lines.fieldIndex(l.column);
         const int total = l.totalColumn.isEmpty() || !l.totalIds ? -1 : lines.fieldIndex(l.totalColumn);
+        const int only = l.onlyField.isEmpty() || !l.takes ? -1 : lines.fieldIndex(l.onlyField);
         // Every source line of the bill, as its own steps lock them later:
         // taken here in one order, before the look.
         QStringList locked;
         for (int r = 0; r < lines.recordCount(); ++r) {
+            if (only >= 0 && !l.takes(lines.valueAt(r, only)))
+                continue;
             const qint64 id = lines.valueAt(r, key).toLongLong();
             if (id != 0)
                 locked << QString::number(id);
@@ -63,13 +66,17 @@ QString SourceLinks::refusal(db::Connection& c) const
         QStringList fields{ l.column };
         if (named)
             fields << l.nameField;
+        const int onlyAt = int(fields.size());
+        if (only >= 0)
+            fields << l.onlyField;
+        const auto drawsHere = [&](const QVariantList& row) { return only < 0 || l.takes(row.value(onlyAt)); };
         for (const QVariantList& row : lines.valuesGiven(fields))
-            if (row.value(0).toLongLong() != 0)
+            if (row.value(0).toLongLong() != 0 && drawsHere(row))
                 takers << Taker{ { row.value(0).toLongLong() }, named ? row.value(1).toString().trimmed() : QString() };
         if (total >= 0) {
             fields[0] = l.totalColumn;
             for (const QVariantList& row : lines.valuesGiven(fields)) {
-                const QList<qint64> ids = l.totalIds(row.value(0).toString());
+                const QList<qint64> ids = drawsHere(row) ? l.totalIds(row.value(0).toString()) : QList<qint64>();
                 if (!ids.isEmpty())
                     takers << Taker{ ids, named ? row.value(1).toString().trimmed() : QString() };
             }

@@ -32,6 +32,12 @@ struct SourceLink {
     // (WhereSQL), read back by totalIds; empty: no such lines.
     QString totalColumn;
     std::function<QList<qint64>(const QString&)> totalIds;
+    // Only the lines whose column onlyField passes takes draw on this
+    // table: one column may name lines of two tables by the pick form (an
+    // output line picked from a sample delivery keeps the delivery line's
+    // id where the others keep an order line's). Empty: every line.
+    QString onlyField;
+    std::function<bool(const QVariant&)> takes;
 };
 
 // "订单“D261216-007”的明细已被删除，请重新选取订单明细！" (noun 订单, name the

@@ -50,6 +50,8 @@ struct LineUse {
 };
 const LineUse kLineUses[] = {
     { "Output_Item", "MakeID", "此条指令已经核算计件工资，不能再更改此条记录！" },
+    // A card (产量录入(卡)) names its production line in its header only.
+    { "Output_Master", "MakeID", "此条指令已经核算计件工资，不能再更改此条记录！" },
     { "MakeAllot_Detail", "MakeID", "此条记录在投产库存调减中已使用，不能再更改此条记录！" },
     { "ProductWGIn_Item", "MakeWGID", "本条采购计划已有产品入库，不能再更改此条记录！" },
     { "MakeWs_Item", "MakeID", "此条指令在车间生产计划中已经使用，不能再更改此条记录！" },

@@ -23,7 +23,10 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace production {
 
@@ -42,19 +45,31 @@ const QString kFreeStock = QStringLiteral("备货库存");
 const char* const kMemoJoin = "COALESCE(b.Memo, '') || CASE WHEN b.Memo <> '' AND a.Memo1 <> '' THEN '.' ELSE '' END"
                               " || COALESCE(a.Memo1, '') AS Memo1";
 
-// The source of a decrease line as it was picked: an order line
+// The source of a decrease line as it was picked: an order line's stock
 // ("WHERE a.ProductID=n") or a free production line ("WHERE a.ID=n").
+struct DecreaseSource {
+    bool orderLine = false;
+    qint64 id = 0;
+};
+
 // Only the number re-enters SQL; any other text names no source.
-QString SourceCondition(const QString& whereSql)
+std::optional<DecreaseSource> SourceOf(const QString& whereSql)
 {
     static const QRegularExpression form(QStringLiteral("^\\s*WHERE\\s+a\\.(ProductID|ID)\\s*=\\s*(\\d{1,18})\\s*$"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = form.match(whereSql);
     if (!m.hasMatch())
+        return std::nullopt;
+    return DecreaseSource{ m.captured(1).compare(QLatin1String("ProductID"), Qt::CaseInsensitive) == 0, m.captured(2).toLongLong() };
+}
+
+QString SourceCondition(const QString& whereSql)
+{
+    const std::optional<DecreaseSource> source = SourceOf(whereSql);
+    if (!source)
         return {};
-    const bool orderLine = m.captured(1).compare(QLatin1String("ProductID"), Qt::CaseInsensitive) == 0;
-    return QStringLiteral(" WHERE a.%1 = %2").arg(orderLine ? QStringLiteral("ProductID") : QStringLiteral("ID"),
-                                                  QString::number(m.captured(2).toLongLong()));
+    return QStringLiteral(" WHERE a.%1 = %2").arg(source->orderLine ? QStringLiteral("ProductID") : QStringLiteral("ID"),
+                                                  QString::number(source->id));
 }
 
 // The production lines of a source still holding quantity: the line less
@@ -548,26 +563,11 @@ void TfrmMakeAllot::dropOrphanDecreases()
     }
 }
 
-bool TfrmMakeAllot::spreadDecreases()
+bool TfrmMakeAllot::checkDecreaseLines()
 {
     core::TDM& d = dm();
     const QString listNO = currentListNO();
-    ADODetail1.close();
-    ADODetail1.setConnection(&d.conn());
-    ADODetail1.setSql(QStringLiteral("SELECT * FROM MakeAllot_Detail WHERE 1 = 0"));
-    ADODetail1.open();
-    int k = d.conn().scalar(QStringLiteral("SELECT MAX(DetailNO1) AS DetailNO1 FROM MakeAllot_Detail WHERE ListNO = %1").arg(db::quoted(listNO))).toInt();
-    for (int row = 0; row < ADODetail.recordCount(); ++row)
-        k = qMax(k, ADODetail.valueAt(row, kDetailNO1).toInt());
     const db::Bookmark current = ADODetail.bookmark();
-    bool refused = false;   // a refused line stays current, for the clerk to mend
-    framework::ScopeExit restore([&] {
-        setProgress(0, 0);
-        if (!refused && current >= 0 && ADODetail.bookmarkValid(current))
-            ADODetail.gotoBookmark(current);
-    });
-    auto used = core::CreateSizeTempTable(d, QStringLiteral("Tmp_Used") + core::MakeTimeStampId(d), kMakeID);
-    QSet<int> taken;
     for (int row = 1; row <= ADODetail.recordCount();) {
         ADODetail.setRecNo(row);
         const QString where = ADODetail.asString(kWhereSQL).trimmed();
@@ -581,10 +581,37 @@ bool TfrmMakeAllot::spreadDecreases()
         if (qty != 0)
             sales::FitPartToOpenSizes(d, *this, ADODetail, decreaseSourcesOpen(where, listNO));
         const QString lineRefusal = qty == 0 ? QStringLiteral("[数量]不能为零，请先输入！") : lineSizeRefusal(ADODetail);
-        if (!lineRefusal.isEmpty()) {
-            refused = true;
+        // A refused line stays current, for the clerk to mend.
+        if (!lineRefusal.isEmpty())
             return failLine(1, lineRefusal);
-        }
+        ++row;
+    }
+    if (current >= 0 && ADODetail.bookmarkValid(current))
+        ADODetail.gotoBookmark(current);
+    return true;
+}
+
+void TfrmMakeAllot::spreadDecreases()
+{
+    core::TDM& d = dm();
+    const QString listNO = currentListNO();
+    ADODetail1.close();
+    ADODetail1.setConnection(&d.conn());
+    ADODetail1.setSql(QStringLiteral("SELECT * FROM MakeAllot_Detail WHERE 1 = 0"));
+    ADODetail1.open();
+    int k = d.conn().scalar(QStringLiteral("SELECT MAX(DetailNO1) AS DetailNO1 FROM MakeAllot_Detail WHERE ListNO = %1").arg(db::quoted(listNO))).toInt();
+    for (int row = 0; row < ADODetail.recordCount(); ++row)
+        k = qMax(k, ADODetail.valueAt(row, kDetailNO1).toInt());
+    const db::Bookmark current = ADODetail.bookmark();
+    framework::ScopeExit restore([&] {
+        setProgress(0, 0);
+        if (current >= 0 && ADODetail.bookmarkValid(current))
+            ADODetail.gotoBookmark(current);
+    });
+    auto used = core::CreateSizeTempTable(d, QStringLiteral("Tmp_Used") + core::MakeTimeStampId(d), kMakeID);
+    QSet<int> taken;
+    for (int row = 1; row <= ADODetail.recordCount(); ++row) {
+        ADODetail.setRecNo(row);
         // Sizes that add up are the line's own, taken size by size, 尺码
         // shown or not.
         const bool byTotal = core::SumSizeQty(d, ADODetail) == 0;
@@ -596,7 +623,7 @@ bool TfrmMakeAllot::spreadDecreases()
             ADODetail.post();
         }
         taken.insert(number);
-        const QString condition = SourceCondition(where);
+        const QString condition = SourceCondition(ADODetail.asString(kWhereSQL).trimmed());
         const bool found = !condition.isEmpty()
             && core::AllocateSizeQty(d, ADODetail, ADODetail1, kDetailNO1, byTotal,
                                      DecreaseCandidateSql(d, condition, used->name(), listNO), kMakeID);
@@ -619,9 +646,60 @@ bool TfrmMakeAllot::spreadDecreases()
             ADODetail.post();
         }
         setProgress(row, ADODetail.recordCount());
-        ++row;
     }
-    return true;
+}
+
+QString TfrmMakeAllot::decreaseSourceRefusal()
+{
+    db::Connection& c = dm().conn();
+    const QString listNO = db::quoted(currentListNO());
+    // Every production line the decreases may be spread over, in one batch
+    // with those the spread before the lock found: a delete of one waits for
+    // this save, a delete before it is seen below.
+    QList<qint64> freeLines, orderLines;
+    for (int row = 0; row < ADODetail.recordCount(); ++row)
+        if (const auto source = SourceOf(ADODetail.valueAt(row, kWhereSQL).toString().trimmed()))
+            (source->orderLine ? orderLines : freeLines) << source->id;
+    QList<qint64> lines;
+    if (ADODetail1.active())
+        for (int r = 0; r < ADODetail1.recordCount(); ++r)
+            if (const qint64 id = ADODetail1.valueAt(r, kMakeID).toLongLong(); id != 0)
+                lines << id;
+    if (!freeLines.isEmpty() || !orderLines.isEmpty()) {
+        QStringList of;
+        if (!freeLines.isEmpty())
+            of << QStringLiteral("ID IN (%1)").arg(db::NumberList(freeLines));
+        if (!orderLines.isEmpty())
+            of << QStringLiteral("ProductID IN (%1)").arg(db::NumberList(orderLines));
+        QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Make_Item WHERE %1").arg(of.join(QStringLiteral(" OR "))));
+        while (q.next())
+            lines << q.value(0).toLongLong();
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    lockSourceLines(QStringLiteral("Make_Item"), lines);
+
+    // A decrease line the save brings in names a source that is still
+    // there: its free production line, or its order line. One that gives
+    // an increase line its quantity takes it from production still there
+    // (a production line of the order line, or its production on another
+    // bill): else the increase would be stock from nowhere. A write-down
+    // from an order line with nothing produced reduces nothing, as before.
+    for (const QVariantList& row : ADODetail.valuesGiven({ kWhereSQL, QStringLiteral("Order_BillNO"), kDetailNO })) {
+        const auto source = SourceOf(row.value(0).toString().trimmed());
+        if (!source)
+            continue;
+        const QString id = QString::number(source->id);
+        const auto some = [&c](const QString& sql) { return c.scalar(sql).toLongLong() > 0; };
+        bool there = source->orderLine ? some(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE ProductID = %1").arg(id))
+                                       : some(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID = %1").arg(id));
+        if (there && source->orderLine && !emptyNumber(row.value(2)))
+            there = some(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO))
+                || some(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO));
+        if (!there)
+            return framework::SourceGoneRefusal(QStringLiteral("投产库存"), row.value(1).toString().trimmed());
+    }
+    return {};
 }
 
 bool TfrmMakeAllot::checkIncreaseLines()
@@ -692,8 +770,13 @@ void TfrmMakeAllot::bbSaveClick()
         ADODetail.post();
     dropOrphanDecreases();
     ADODetail1.close();
-    if (!ADODetail.isEmpty() && !spreadDecreases())
-        return;
+    if (!ADODetail.isEmpty()) {
+        if (!checkDecreaseLines())
+            return;
+        // What the save expects to take, so that its locks on those
+        // production lines come in the bill's order; spread again inside.
+        spreadDecreases();
+    }
     if (AdoItem.isEmpty()) {
         if (ADODetail.isEmpty()) {
             d.prompt().info(QStringLiteral("单据没有任何数据需要保存！"));
@@ -713,6 +796,14 @@ void TfrmMakeAllot::bbSaveClick()
 // window's lines: none may have been changed by another workstation meanwhile.
 QString TfrmMakeAllot::takeOpenQuantities()
 {
+    // The decreases are spread inside the lock, from what is stored now,
+    // after their sources were found still there.
+    if (ADODetail.active() && !ADODetail.isEmpty()) {
+        const QString gone = decreaseSourceRefusal();
+        if (!gone.isEmpty())
+            return gone;
+        spreadDecreases();
+    }
     lockUsedLines(QStringLiteral("Make_Item"), ADODetail1, QStringLiteral("MakeID"));
     // The increase lines give the production rows (source line, quantity)
     // and take their decreases by DetailNO; a decrease is spread by its

@@ -75,7 +75,16 @@ private:
     void applySubLineSizes();
     bool keepUnsavedQuestion(const db::Dataset& lines);
     void dropOrphanDecreases();
-    bool spreadDecreases();
+    // The decrease lines' own checks before the save (a line without
+    // source goes, a raised part is fitted): false after the refusal.
+    bool checkDecreaseLines();
+    // Spreads every decrease line over its source's open production lines
+    // into ADODetail1.
+    void spreadDecreases();
+    // Inside the save's lock: the production lines of every decrease
+    // source locked, then the refusal of a decrease line brought in whose
+    // source is gone (投产库存“…”的明细已被删除…); empty when all are there.
+    QString decreaseSourceRefusal();
     // What the source of a decrease line (its WhereSQL) still has open.
     sales::OrderAllocation decreaseSourcesOpen(const QString& where, const QString& listNO);
     bool checkIncreaseLines();

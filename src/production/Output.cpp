@@ -198,9 +198,23 @@ TfrmOutput::TfrmOutput(core::TDM& dm, QObject* parent)
       ADODetail(&dm.conn())
 {
     LineSizes = true;
-    // The production line first, as the save locks them.
+    // The production line first, as the save locks them. A line picked
+    // from a sample delivery keeps the delivery line's id in ProductID,
+    // where the other lines keep their order line's: it is looked up among
+    // the delivery lines, the others among the order lines.
     linkSources(ProductionLineLink(QStringLiteral("MakeID"), QStringLiteral("生产指令单")));
-    linkSources(sales::OrderLineLink());
+    const auto sample = [](const QVariant& source) { return source.toString() == kSample; };
+    framework::SourceLink delivered;
+    delivered.column = kProductID;
+    delivered.table = QStringLiteral("Sale_Item");
+    delivered.noun = QStringLiteral("发货单");
+    delivered.onlyField = QStringLiteral("Make_ListNO");
+    delivered.takes = sample;
+    linkSources(delivered);
+    framework::SourceLink ordered = sales::OrderLineLink();
+    ordered.onlyField = QStringLiteral("Make_ListNO");
+    ordered.takes = [sample](const QVariant& source) { return !sample(source); };
+    linkSources(ordered);
     for (int i = 0; i < 5; ++i)
         m_lists[i] = sales::SystemList(dm, QString::fromUtf8(kListTypes[i]));
     AddMoneyField(AdoItem, QStringLiteral("工资"),

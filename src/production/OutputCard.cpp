@@ -6,6 +6,7 @@
 #include "core/SizeSql.h"
 #include "db/NumberList.h"
 #include "framework/GetEmployee.h"
+#include "production/LineChecks.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -100,7 +101,12 @@ void TfrmGetMakeItem::find()
 
 TfrmOutput_LaL::TfrmOutput_LaL(core::TDM& dm, QObject* parent) : TfrmOutputBase(dm, QStringLiteral("人事工资数据库"), parent)
 {
-    m_firstOrder = QStringLiteral("ORDER BY State, MakeNO DESC");
+    m_firstOrder = cardsOnly(QStringLiteral("ORDER BY State, MakeNO DESC, BillNO DESC"));
+    // The production line the card's running number picked is still there
+    // when the card is saved.
+    framework::SourceLink line = ProductionLineLink(kMakeID, QStringLiteral("生产指令单"));
+    line.lines = &AdoMaster;
+    linkSources(line);
     for (const char* name : { "Money", "Money1" }) {
         db::FieldDef money;
         money.name = QLatin1String(name);
@@ -188,6 +194,19 @@ QList<framework::ToolItem> TfrmOutput_LaL::toolItems() const
     };
     items.back().state = whileEditing();
     return items;
+}
+
+// Output bills and cards share Output_Master; a card names its production
+// line, a bill never does.
+QString TfrmOutput_LaL::cardsOnly(const QString& order)
+{
+    return QStringLiteral(" AND (MakeID <> 0) ") + order;
+}
+
+void TfrmOutput_LaL::FormActivate()
+{
+    TfrmOutputBase::FormActivate();
+    dm().form.ListTailSQL = cardsOnly(QStringLiteral("ORDER BY State, BillNO DESC"));
 }
 
 void TfrmOutput_LaL::FormShow()

@@ -40,6 +40,7 @@ public:
 
     QList<framework::ToolItem> toolItems() const override;
     void FormShow() override;
+    void FormActivate() override;
     void AdoItemAfterOpen() override;
     void bbSaveClick() override;
 
@@ -51,6 +52,8 @@ public:
     void bbGetProcessExecute();
 
 private:
+    // The list's tail: cards only, in this order.
+    static QString cardsOnly(const QString& order);
     void lookUpLine(const QString& text, bool search, int threshold);
     void wireFields();
 };

@@ -199,6 +199,8 @@ void outputTables(db::SchemaRegistry& reg)
             .flt(QStringLiteral("OrderQty"))
             .flt(QStringLiteral("Col1"))
             .flt(QStringLiteral("Qty"));
+        // A production line a card names may not be deleted: looked up by MakeID.
+        addIndex(t, QStringLiteral("Output_Master"), QStringLiteral("MakeID"));
     }
     {
         db::TableBuilder t(reg, QStringLiteral("Output_Item"), kArea);
@@ -233,8 +235,10 @@ void outputTables(db::SchemaRegistry& reg)
             .flt(QStringLiteral("Qty1"))
             .flt(QStringLiteral("FLQty"))
             .flt(QStringLiteral("FLQty1"));
-        // Production lines with output may not be deleted: looked up by MakeID.
+        // Production lines with output may not be deleted: looked up by MakeID;
+        // nor sample delivery lines output took from: by ProductID.
         addIndex(t, QStringLiteral("Output_Item"), QStringLiteral("MakeID"));
+        addIndex(t, QStringLiteral("Output_Item"), QStringLiteral("ProductID"));
     }
     allocationTable(reg, QStringLiteral("Output_Detail"));
 

@@ -89,6 +89,8 @@ TfrmSale::TfrmSale(core::TDM& dm, const DeliveryTables& tables, QObject* parent)
     m_stockOut = tables.book == DeliveryBook::SaleOut;
     linkSources(OrderLineLink());
     if (!m_stockOut)
+        guardSampleOutput();
+    if (!m_stockOut)
         lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     init();
 }

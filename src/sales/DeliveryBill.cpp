@@ -2,7 +2,12 @@
 
 #include "core/Keys.h"
 #include "core/Settings.h"
+#include "core/Sizes.h"
+#include "framework/QuietWalk.h"
+#include "sales/OrderAllocation.h"
 #include "sales/SalesCommon.h"
+
+#include <QSqlQuery>
 
 namespace sales {
 
@@ -18,6 +23,66 @@ TfrmDeliveryBill::TfrmDeliveryBill(core::TDM& dm, const QString& caption, int mo
                 return d.second;
         return QString();
     });
+}
+
+void TfrmDeliveryBill::guardSampleOutput()
+{
+    UseGuard sampled;
+    sampled.table = QStringLiteral("Sale_Item");
+    sampled.changes = true;
+    sampled.refusal = [this](const QList<qint64>& ids, bool deleted) { return sampleOutputRefusal(ids, deleted); };
+    addUseGuard(sampled);
+}
+
+QString TfrmDeliveryBill::sampleOutputRefusal(const QList<qint64>& ids, bool deleted)
+{
+    lockSourceLines(QStringLiteral("Sale_Item"), ids);
+    db::Connection& c = dm().conn();
+    const QString taken = IdListCondition(ids, QStringLiteral("ProductID")) + QStringLiteral(" AND Make_ListNO = '样品'");
+    if (deleted)
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Output_Item") + taken).toLongLong() > 0
+            ? QStringLiteral("此记录在产量录入中已经使用，不能删除此条发货记录！")
+            : QString();
+
+    // Each changed line's columns it lowered, with their new figures; a
+    // column not lowered is no fault of this save, whatever is stored.
+    const QStringList outputColumns = c.columnsOf(QStringLiteral("Output_Item"));
+    QStringList columns = { QStringLiteral("Qty") };
+    for (const auto& s : core::SizeList(dm()))
+        if (AdoItem.hasField(s.first) && outputColumns.contains(s.first, Qt::CaseInsensitive))
+            columns << s.first;
+    QMap<qint64, QMap<int, double>> lowered;
+    {
+        const framework::QuietWalk walk(AdoItem);
+        for (int r = 0; r < AdoItem.recordCount(); ++r) {
+            const qint64 id = AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong();
+            if (!ids.contains(id))
+                continue;
+            AdoItem.setRecNo(r + 1);
+            for (int k = 0; k < columns.size(); ++k)
+                if (AdoItem.asFloat(columns.at(k)) < AdoItem.oldValue(columns.at(k)).toDouble() - 1e-9)
+                    lowered[id].insert(k, AdoItem.asFloat(columns.at(k)));
+        }
+    }
+    if (lowered.isEmpty())
+        return {};
+    QString sums;
+    for (const QString& col : std::as_const(columns))
+        sums += QStringLiteral(", SUM(%1)").arg(col);
+    QSqlQuery q = c.query(QStringLiteral("SELECT ProductID%1 FROM Output_Item%2 GROUP BY ProductID").arg(sums, taken));
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const QMap<int, double> now = lowered.value(id);
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (q.value(it.key() + 1).toDouble() <= it.value() + 1e-9)
+                continue;
+            AdoItem.locate(QStringLiteral("ID"), id);
+            Q_EMIT focusLines();
+            return QStringLiteral("此记录在产量录入中已经使用，不能再更改此条发货记录！\n"
+                                  "数量只能改小到不少于产量录入已取的数量（各尺码也一样），请修改后再保存。");
+        }
+    }
+    return {};
 }
 
 void TfrmDeliveryBill::loadLists()

@@ -36,6 +36,13 @@ protected:
     QString listTail() const;
     // "AND SaleType='...' " of the workstation's sale type; empty without one.
     QString saleTypeCondition() const;
+    // A line of a sample delivery (SaleType 样品) is a source of 产量录入:
+    // an output line picked from it keeps its id (ProductID, Make_ListNO
+    // 样品). Inside the save's and the delete's transaction, under the lock
+    // that output's save takes on the delivery lines, a line such output
+    // took from is not deleted, nor lowered (quantity or a size) below what
+    // it took. For the notes stored in Sale_Item.
+    void guardSampleOutput();
     // What a kind of note sets on a new header beyond the shared defaults.
     virtual void newBillDefaults() {}
     virtual void applySizeColumns() = 0;
@@ -43,6 +50,11 @@ protected:
     bool m_inFieldChange = false;
     // Pick lists of the line columns Type, Spec, Materials, CaiJiao, Unit.
     QStringList m_pickLists[5];
+
+private:
+    // The guard's refusal for lines ids (deleted, else changed); empty
+    // when no output is left short.
+    QString sampleOutputRefusal(const QList<qint64>& ids, bool deleted);
 };
 
 } // namespace sales

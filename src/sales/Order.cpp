@@ -53,6 +53,11 @@ QString UsedLineEditRefusal(bool production)
                                        "要多订可以新增一行；要改这一行，请先在销售发货单中去掉取自它的行。");
 }
 
+// A line the cancellation register (订单撤消登记) cancelled part of, lowered
+// at the save below what was cancelled.
+const QString kCancelledLineLoweredRefusal = QStringLiteral("在订单撤消登记中已经使用，不能再更改此条销售记录！\n"
+                                                            "数量只能改小到不少于已撤消的数量（各尺码也一样），请修改后再保存。");
+
 QString UsedLineLoweredRefusal(bool production)
 {
     return production ? QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！\n"
@@ -113,7 +118,7 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
                 return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
                                       : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
         }
-        return {};
+        return RegisteredLineRefusal(this->dm(), IdListCondition(ids, QStringLiteral("ProductID")));
     };
     addUseGuard(used);
     wireFields();
@@ -598,7 +603,33 @@ QString TfrmOrder::takeOpenQuantities()
             return UsedLineLoweredRefusal(use.production);
         }
     }
-    return {};
+    // What the cancellation register took of a lowered line, quantity and
+    // each size, stays within it: the line's open figures would go below 0.
+    // (The closing register holds no quantity; its rows count at a delete.)
+    {
+        const QStringList has = c.columnsOf(QStringLiteral("OrderRepeal"));
+        QString sums;
+        for (const QString& col : columns)
+            sums += has.contains(col, Qt::CaseInsensitive) ? QStringLiteral(", SUM(%1)").arg(col) : QStringLiteral(", 0");
+        QSqlQuery q = c.query(QStringLiteral("SELECT ProductID%1 FROM OrderRepeal%2 GROUP BY ProductID").arg(sums, in));
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            const QList<double> now = lowered.value(id);
+            bool beyond = false;
+            for (int k = 0; !beyond && k < now.size(); ++k)
+                beyond = q.value(k + 1).toDouble() > now.at(k) + 1e-9;
+            if (!beyond)
+                continue;
+            AdoItem.locate(QStringLiteral("ProductID"), id);
+            Q_EMIT focusLines();
+            return kCancelledLineLoweredRefusal;
+        }
+    }
+    QList<qint64> deleted;
+    for (auto it = lowered.cbegin(); it != lowered.cend(); ++it)
+        if (it.value().isEmpty())
+            deleted << it.key();
+    return deleted.isEmpty() ? QString() : RegisteredLineRefusal(dm(), IdListCondition(deleted, QStringLiteral("ProductID")));
 }
 
 void TfrmOrder::AdoItemBeforePost()
@@ -671,6 +702,12 @@ void TfrmOrder::bbAlldelClick()
         if (const OrderLineUse* use = FindOrderLineUse(dm(), listNO, true)) {
             dm().prompt().warn(use->production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
                                                : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！"));
+            return;
+        }
+        const QString registered = RegisteredLineRefusal(
+            dm(), QStringLiteral(" WHERE ProductID IN (SELECT ProductID FROM Order_Item WHERE ListNO = %1)").arg(db::quoted(listNO)));
+        if (!registered.isEmpty()) {
+            dm().prompt().warn(registered);
             return;
         }
     }

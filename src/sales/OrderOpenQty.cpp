@@ -411,6 +411,18 @@ const OrderLineUse* FindOrderLineUse(core::TDM& dm, const QVariant& key, bool by
     return nullptr;
 }
 
+QString RegisteredLineRefusal(core::TDM& dm, const QString& condition)
+{
+    static const std::pair<const char*, const char*> registers[] = {
+        { "OrderRepeal", "订单撤消登记" },
+        { "OrderClose", "订单关闭登记" },
+    };
+    for (const auto& [table, caption] : registers)
+        if (dm.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 %2").arg(QLatin1String(table), condition)).toLongLong() > 0)
+            return QStringLiteral("订单明细记录在%1中已经使用，不能进行删除！").arg(QString::fromUtf8(caption));
+    return {};
+}
+
 QString ContainsText(core::TDM& dm, const QString& expr, const QString& text)
 {
     const QString pattern = db::quoted(QLatin1Char('%') + db::Dialect::escapeLike(text) + QLatin1Char('%'));

@@ -222,6 +222,13 @@ const QList<OrderLineUse>& OrderLineUses();
 // the order's ListNO) found; nullptr when none.
 const OrderLineUse* FindOrderLineUse(core::TDM& dm, const QVariant& key, bool byOrder);
 
+// The registers whose rows name an order line (订单撤消登记, 订单关闭登记):
+// a line they name is not deleted, nor the order holding it - the rows
+// would name nothing - until those rows are deleted in the register. The
+// refusal of the first register that names a line of condition (a WHERE
+// on ProductID), in the words of the order's delete; empty when none does.
+QString RegisteredLineRefusal(core::TDM& dm, const QString& condition);
+
 // "expr contains text" with the text taken literally ('%' and '_' match
 // themselves), case ignored on both back ends.
 QString ContainsText(core::TDM& dm, const QString& expr, const QString& text);

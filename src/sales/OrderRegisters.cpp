@@ -47,6 +47,8 @@ TfrmOrderRegister::TfrmOrderRegister(core::TDM& dm, const QString& caption, int 
     AdoItem.setSql(QStringLiteral("SELECT * FROM %1").arg(table));
     UpdateTable = table;
     UpdateKeys = { QStringLiteral("ID") };
+    // A row is saved only while the order line it was picked from is there.
+    linkSources(OrderLineLink());
     AdoItem.beforePost = [this](db::Dataset&) {
         if (!rowIsValid())
             throw db::Abort();

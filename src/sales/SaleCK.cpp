@@ -110,6 +110,7 @@ TfrmSaleCK::TfrmSaleCK(core::TDM& dm, QObject* parent)
         return n.toLongLong() > 0 ? QStringLiteral("此记录已经结算，不能删除此条发货记录！") : QString();
     };
     addUseGuard(settled);
+    guardSampleOutput();
     // The product column's ellipsis opens the product picker on the line.
     lineButtons = { { kProductNO, {}, [this](int) { runOwnTool(QStringLiteral("bbSave"), [this] { ProductNOButtonClick(); }); } } };
     wireFields();

@@ -4,6 +4,7 @@
 
 #include "fixtures/ProductionDb.h"
 #include "fixtures/TestBillForm.h"
+#include "fixtures/WhileAsked.h"
 #include "fixtures/Workstations.h"
 #include "masterdata/Products.h"
 #include "production/GetOrderToProduce.h"
@@ -422,6 +423,52 @@ TEST_F(MakeTest, LinesOthersRestOnAreGuardedAndSoIsTheirBill)
     f.runTool(QStringLiteral("bbAlldel"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail")), 0);
+}
+
+// A card (产量录入(卡)) names its production line in its header alone, its
+// process lines name none. Stored on another workstation after A pressed 删行
+// (before 保存), or while A's question to delete the bill is open, it keeps
+// the line and the bill, as an output line would.
+TEST_F(MakeTest, AProductionLineACardNamesKeepsItsLineAndBill)
+{
+    orders();
+    auto& f = openBill<production::TfrmMake>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    tick({ L1, L2 });
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+    ASSERT_TRUE(save());
+    const int line = conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Make_Item")).toInt();
+    const auto cardElsewhere = [this, line] {
+        testsupport::Workstation other(db, 1);
+        other.dm.conn().exec(QStringLiteral("INSERT INTO Output_Master (ListNO, BillNO, State, MakeID, MakeNO)"
+                                            " VALUES ('C1', '240305-001', 0, :m, 'LS001')"),
+                             { { QStringLiteral("m"), line } });
+        other.dm.conn().exec(QStringLiteral("INSERT INTO Output_Item (ListNO, ProcessName, Qty) VALUES ('C1', '裁断', 10)"));
+    };
+    const QString refusal = QStringLiteral("此条指令已经核算计件工资，不能再更改此条记录！");
+
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+    ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("ID"), line));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbDel")));
+    ASSERT_EQ(f.AdoItem.recordCount(), 1);
+    cardElsewhere();
+    prompter.expectMessage(refusal);
+    EXPECT_FALSE(save());
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID = :i"), { { QStringLiteral("i"), line } }), 1);
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbCancel")));
+
+    for (const char* t : { "Output_Master", "Output_Item" })
+        conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    testsupport::WhileAsked asking(prompter, QStringLiteral("真的要删除"), cardElsewhere);
+    dm().prompter = &asking;
+    prompter.expectMessage(QStringLiteral("真的要删除"), core::Yes).expectMessage(refusal);
+    f.runTool(QStringLiteral("bbAlldel"));
+    dm().prompter = &prompter;
+    EXPECT_TRUE(asking.acted());
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Item")), 2);
 }
 
 TEST_F(MakeTest, CopiedBillKeepsItsAllocationNumbersUnique)

@@ -89,6 +89,42 @@ TEST_F(OutputCard, SerialNumberTwoWorkersAndTheirPieceWork)
     EXPECT_EQ(offeredSerials(), QStringList{ QStringLiteral("LS002") });
 }
 
+// Output bills share the card's tables: with the plain bill B0 (no running
+// number) and two cards, the card window lists the two cards only, in the
+// same order on both back ends (running number, newest first), at opening
+// and after every 刷新, and 删除 there never reaches a plain bill.
+TEST_F(OutputCard, TheCardWindowListsCardsOnly)
+{
+    conn().exec(QStringLiteral("INSERT INTO Output_Master (ListNO, BillNO, State, MakeID, MakeNO) VALUES"
+                               " ('C1', '240305-002', 0, :f, 'LS001'), ('C2', '240305-001', 0, :s, 'LS002')"),
+                { { QStringLiteral("f"), first }, { QStringLiteral("s"), second } });
+    conn().exec(QStringLiteral("INSERT INTO Output_Master (ListNO, BillNO, State, MakeID) VALUES ('B1', '240301-002', 0, 0)"));
+    TfrmOutput_LaL& f = openForm<TfrmOutput_LaL>();
+    const auto listed = [&f] {
+        QStringList out;
+        for (int r = 0; r < f.AdoMaster.recordCount(); ++r)
+            out << f.AdoMaster.valueAt(r, QStringLiteral("ListNO")).toString();
+        return out;
+    };
+    EXPECT_EQ(listed(), (QStringList{ QStringLiteral("C2"), QStringLiteral("C1") }));
+    EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("ListNO")), QStringLiteral("C2"));
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbRefresh")));
+    EXPECT_EQ(listed(), (QStringList{ QStringLiteral("C2"), QStringLiteral("C1") }));
+    f.FormActivate();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbRefresh")));
+    EXPECT_EQ(listed(), (QStringList{ QStringLiteral("C2"), QStringLiteral("C1") }));
+
+    for (int i = 0; i < 2; ++i) {
+        prompter.expectMessage(QStringLiteral("真的要删除"), core::Yes);
+        f.runTool(QStringLiteral("bbAlldel"));
+        EXPECT_EQ(prompter.pending(), 0);
+    }
+    EXPECT_TRUE(listed().isEmpty());
+    f.runTool(QStringLiteral("bbAlldel"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Master WHERE ListNO IN ('B0', 'B1')")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Master")), 2);
+}
+
 TEST_F(OutputCard, SaveNeedsAKnownSerialNumber)
 {
     TfrmOutput_LaL& f = openForm<TfrmOutput_LaL>();

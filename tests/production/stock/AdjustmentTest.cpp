@@ -4,6 +4,7 @@
 // what the stock query and the stock picker show.
 
 #include "fixtures/ProductionDb.h"
+#include "fixtures/Workstations.h"
 #include "production/GetOrderToProduce.h"
 #include "production/MakeAllot.h"
 
@@ -316,6 +317,56 @@ TEST_F(AdjustmentTest, FreeStockOffersFreeProductionLinesOnly)
     setDecrease(1, 2);
     ASSERT_TRUE(save());
     EXPECT_EQ(spread(), (QMap<int, double>{ { free, 2 } }));
+}
+
+// B moves 8 pairs to L2 from a source - a free production bill M5 of 20, or
+// the stock of L1 from its production bill M1 - and has not saved; A
+// deletes that production bill. B's save is refused naming the source,
+// writes nothing and keeps the lines: L2 gets no stock from nowhere.
+TEST_F(AdjustmentTest, ADecreaseWhoseSourceWasDeletedMeanwhileIsRefusedByName)
+{
+    struct Case {
+        const char* name;
+        bool free;
+        const char* listNO;
+        const char* billNO;
+    } cases[] = {
+        { "备货库存", true, "M5", "S240305-05" },
+        { "订单库存", false, "M1", "S240305-01" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int made = insertMake(QLatin1String(c.listNO), QLatin1String(c.billNO), QStringLiteral("A"), { { c.free ? 0 : L1, 20 } }).first();
+        if (c.free)
+            conn().exec(QStringLiteral("UPDATE Make_Item SET ProductID = NULL WHERE ID = :i"), { { QStringLiteral("i"), made } });
+        conn().exec(QStringLiteral("UPDATE Make_Master SET State = 1 WHERE ListNO = :l"), { { QStringLiteral("l"), QLatin1String(c.listNO) } });
+
+        openBill();
+        newBill();
+        pickOrders({ L2 });
+        expectStockPick({ c.free ? made : L1 }, c.free);
+        form->GetStockForLine(1);
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        setDecrease(1, 8);
+        {
+            testsupport::Workstation a(db, 1);
+            for (const char* t : { "Make_Detail", "Make_Item", "Make_Master" })
+                a.dm.conn().exec(QStringLiteral("DELETE FROM %1 WHERE ListNO = :l").arg(QLatin1String(t)),
+                                 { { QStringLiteral("l"), QLatin1String(c.listNO) } });
+        }
+        prompter.expectMessage(QStringLiteral("投产库存“%1”的明细已被删除，请重新选取投产库存明细！")
+                                   .arg(c.free ? QLatin1String(c.billNO) : QStringLiteral("D240305-001")));
+        EXPECT_FALSE(save());
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_TRUE(form->editing());
+        EXPECT_EQ(form->AdoItem.recordCount(), 1);
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        EXPECT_DOUBLE_EQ(form->ADODetail.asFloat(QStringLiteral("Qty")), 8);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE BillType = 'B'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID = :p"), { { QStringLiteral("p"), L2 } }), 0);
+        form.reset();
+    }
 }
 
 TEST_F(AdjustmentTest, AnIncreaseLineAnotherAdjustmentDecreasedStays)

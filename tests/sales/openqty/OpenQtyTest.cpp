@@ -5,8 +5,11 @@
 #include "core/WindowHost.h"
 #include "core/SizeSql.h"
 #include "fixtures/SalesDb.h"
+#include "fixtures/WhileAsked.h"
+#include "fixtures/Workstations.h"
 #include "framework/PickerRegistry.h"
 #include "sales/GetOrder.h"
+#include "sales/Order.h"
 #include "sales/OrderQueries.h"
 #include "sales/OrderRegisters.h"
 
@@ -269,6 +272,180 @@ TEST_F(RegisterTest, ClosingForDeliveryOnlyHidesFromDeliveryPickers)
     framework::setFilterValue(reg.filters, QLatin1String(sales::TfrmOrderRegister::CustomerFilter), QStringLiteral("12"));
     reg.runTool(QStringLiteral("bbFind"));
     EXPECT_EQ(reg.AdoItem.recordCount(), 0);
+}
+
+// Both registers keep the order lines they name, and the order keeps the
+// rows that name its lines. B ticks a line of the open order L1 and has not
+// saved; A deletes L1: B's save is refused naming the order, writes nothing
+// and keeps the row. Once a row is saved, A's delete of the order - its
+// question open while B saves the row on another workstation - is refused
+// in the order's words naming the register, and so is a 删行 of the line.
+TEST_F(RegisterTest, ARegisterRowKeepsItsOrderLineAndTheOrderKeepsTheRow)
+{
+    dm().sys.OrderRepealKind = 1;
+    struct Case {
+        const char* table;
+        const char* caption;
+        std::function<std::unique_ptr<sales::TfrmOrderRegister>(core::TDM&)> make;
+    } cases[] = {
+        { "OrderRepeal", "订单撤消登记", [](core::TDM& d) { return std::make_unique<sales::TfrmOrderRepeal>(d); } },
+        { "OrderClose", "订单关闭登记", [](core::TDM& d) { return std::make_unique<sales::TfrmOrderClose>(d); } },
+    };
+    const auto orderL1 = [this] {
+        return insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 100, 5 }, { "B200", 50, 7 } });
+    };
+    const auto deleteL1 = [](core::TDM& d, testsupport::ScriptedPrompter& p, const QString& refusal) {
+        sales::TfrmOrder order(d);
+        order.open();
+        ASSERT_TRUE(order.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("L1")));
+        p.expectMessage(QStringLiteral("真的要删除"), core::Yes);
+        if (!refusal.isEmpty())
+            p.expectMessage(refusal);
+        order.runTool(QStringLiteral("bbAlldel"));
+        EXPECT_EQ(p.pending(), 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        for (const char* t : { "Order_Master", "Order_Item", "OrderRepeal", "OrderClose" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        const QString rows = QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(c.table);
+
+        QList<int> lines = orderL1();
+        std::unique_ptr<sales::TfrmOrderRegister> reg = c.make(dm());
+        reg->open();
+        addFromPicker(*reg, { lines[0] });
+        ASSERT_EQ(reg->AdoItem.recordCount(), 1);
+        {
+            testsupport::Workstation a(db, 1);
+            testsupport::ScriptedPrompter other;
+            a.dm.prompter = &other;
+            deleteL1(a.dm, other, {});
+        }
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item")), 0);
+        prompter.expectMessage(QStringLiteral("订单“D240305-001”的明细已被删除，请重新选取订单明细！"));
+        reg->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(rows), 0);
+        ASSERT_EQ(reg->AdoItem.recordCount(), 1);
+        EXPECT_EQ(reg->AdoItem.asInt(QStringLiteral("ProductID")), lines[0]);
+        reg->runTool(QStringLiteral("bbCancel"));
+        reg.reset();
+
+        // The row saved while A's question waits: the delete is refused.
+        lines = orderL1();
+        testsupport::WhileAsked asking(prompter, QStringLiteral("真的要删除"), [&] {
+            testsupport::Workstation b(db, 1);
+            testsupport::ScriptedPrompter other;
+            b.dm.prompter = &other;
+            std::unique_ptr<sales::TfrmOrderRegister> theirs = c.make(b.dm);
+            theirs->open();
+            other.expectDialog(QStringLiteral("GetBase1"), [&lines](core::DialogForm& form) {
+                auto& p = dynamic_cast<framework::TfrmGetBase1&>(form);
+                p.find();
+                for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                    if (p.AdoGetData.asInt(QStringLiteral("ProductID")) == lines[0])
+                        p.DBGridEh1DblClick();
+                return true;
+            });
+            ASSERT_TRUE(theirs->runTool(QStringLiteral("bbAdd")));
+            theirs->runTool(QStringLiteral("bbSave"));
+            EXPECT_EQ(other.pending(), 0);
+        });
+        dm().prompter = &asking;
+        const QString refusal = QStringLiteral("订单明细记录在%1中已经使用，不能进行删除！").arg(QString::fromUtf8(c.caption));
+        deleteL1(dm(), prompter, refusal);
+        dm().prompter = &prompter;
+        EXPECT_TRUE(asking.acted());
+        EXPECT_EQ(count(rows), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE ListNO = 'L1'")), 2);
+
+        // 删行 of the registered line and 保存: refused, the line stays.
+        sales::TfrmOrder order(dm());
+        order.open();
+        ASSERT_TRUE(order.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("L1")));
+        ASSERT_TRUE(order.AdoItem.locate(QStringLiteral("ProductID"), lines[0]));
+        order.runTool(QStringLiteral("bbDel"));
+        prompter.expectMessage(refusal);
+        order.runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE ProductID = :p"), { { QStringLiteral("p"), lines[0] } }), 1);
+        order.runTool(QStringLiteral("bbCancel"));
+    }
+}
+
+// A lowers order line a (100 = 60/40) and has not saved; B, on its own
+// workstation, cancels 30 = 30/0 of it in 订单撤消登记. A's save is refused
+// when the line's quantity or a size would be below what was cancelled,
+// keeping A's edits and the stored line; a figure down to what was
+// cancelled saves.
+TEST_F(RegisterTest, AnOrderLineIsNotLoweredBelowWhatWasCancelledMeanwhile)
+{
+    dm().sys.OrderRepealKind = 1;
+    const QString refusal = QStringLiteral("在订单撤消登记中已经使用，不能再更改此条销售记录！\n"
+                                           "数量只能改小到不少于已撤消的数量（各尺码也一样），请修改后再保存。");
+    struct Case {
+        const char* name;
+        double qty, size38, size39;
+        bool refused;
+    } cases[] = {
+        { "数量少于撤消数", 20, 10, 10, true },
+        { "尺码少于撤消数", 100, 20, 80, true },
+        { "改到撤消数为止", 40, 30, 10, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "Order_Master", "Order_Item", "OrderRepeal" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        threeLines();
+        sales::TfrmOrder order(dm());
+        order.open();
+        ASSERT_TRUE(order.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("L1")));
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbEdit")));
+        ASSERT_TRUE(order.AdoItem.locate(QStringLiteral("ProductID"), a));
+        order.AdoItem.edit();
+        order.AdoItem.setValue(QStringLiteral("Size38"), c.size38);
+        order.AdoItem.setValue(QStringLiteral("Size39"), c.size39);
+        order.AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+        order.AdoItem.post();
+        {
+            testsupport::Workstation b(db, 1);
+            testsupport::ScriptedPrompter other;
+            b.dm.prompter = &other;
+            sales::TfrmOrderRepeal reg(b.dm);
+            reg.open();
+            other.expectDialog(QStringLiteral("GetBase1"), [this](core::DialogForm& form) {
+                auto& p = dynamic_cast<framework::TfrmGetBase1&>(form);
+                p.find();
+                for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                    if (p.AdoGetData.asInt(QStringLiteral("ProductID")) == a)
+                        p.DBGridEh1DblClick();
+                return true;
+            });
+            ASSERT_TRUE(reg.runTool(QStringLiteral("bbAdd")));
+            ASSERT_EQ(reg.AdoItem.recordCount(), 1);
+            reg.AdoItem.edit();
+            reg.AdoItem.setValue(QStringLiteral("Size38"), 30.0);
+            reg.AdoItem.setValue(QStringLiteral("Size39"), 0.0);
+            reg.AdoItem.setValue(QStringLiteral("Qty"), 30.0);
+            reg.AdoItem.post();
+            ASSERT_TRUE(reg.runTool(QStringLiteral("bbSave")));
+            EXPECT_EQ(other.pending(), 0);
+        }
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal WHERE ProductID = :p AND Qty = 30"), { { QStringLiteral("p"), a } }), 1);
+
+        if (c.refused)
+            prompter.expectMessage(refusal);
+        order.runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(order.editing(), c.refused);
+        const QVariantMap stored = storedRow(QStringLiteral("Order_Item"), QStringLiteral("ProductID"), a);
+        EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("Qty")).toDouble(), c.refused ? 100 : c.qty);
+        EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("Size38")).toDouble(), c.refused ? 60 : c.size38);
+        ASSERT_TRUE(order.AdoItem.locate(QStringLiteral("ProductID"), a));
+        EXPECT_DOUBLE_EQ(order.AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
+        if (c.refused)
+            order.runTool(QStringLiteral("bbCancel"));
+    }
 }
 
 // ---- queries ----------------------------------------------------------------------------------
