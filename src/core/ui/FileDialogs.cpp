@@ -194,4 +194,9 @@ QString askExistingDirectory(QWidget* parent, const QString& caption, const QStr
     return runDialog(d);
 }
 
+QString lastFileFolder()
+{
+    return lastFolder();
+}
+
 } // namespace core

@@ -25,5 +25,8 @@ QString askOpenFileName(QWidget* parent, const QString& caption, const QString& 
 // dir may name a file (the proposed name) or a folder.
 QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString askExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+// The folder the last dialog was left in, this run of the program; empty
+// before the first file or folder was chosen.
+QString lastFileFolder();
 
 } // namespace core

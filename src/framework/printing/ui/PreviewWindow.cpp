@@ -115,7 +115,11 @@ void PreviewWindow::printReport()
 
 void PreviewWindow::savePdf()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // The file is proposed where the clerk saved (or opened) the last one;
+    // the first on the desktop, else in the home folder.
+    QString folder = core::lastFileFolder();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString file = core::askSaveFileName(this, QStringLiteral("导出PDF"),
