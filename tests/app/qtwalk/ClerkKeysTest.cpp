@@ -805,3 +805,58 @@ TEST(ClerkKeys, EveryBillKeepsTheKeysInACellThatRefusedTheFigureWhenClickedAway)
         EXPECT_TRUE(pickedLinesOnly.contains(w)) << w.toStdString() << ": its new line takes no typed figure";
     std::printf("figures refused by a click in: %s\n", qPrintable(checked.join(QStringLiteral(", "))));
 }
+// 销售退货管理, a list whose rows are typed: 退货数 still being typed when
+// the row is saved by Ctrl+S or a click on 保存, or the window closed by
+// its close box, goes to the row first; a figure too large stops the save
+// or the close, and the keys typed on go into that cell.
+TEST(ClerkKeys, AListTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
+{
+    enum class By { CtrlS, Save, CloseBox };
+    const struct {
+        const char* name;
+        const char* typed;
+        By by;
+    } cases[] = {
+        { "Ctrl+S", "7", By::CtrlS },
+        { "Ctrl+S, too large", "99999999999999999999", By::CtrlS },
+        { "保存, too large", "99999999999999999999", By::Save },
+        { "the close box, too large", "99999999999999999999", By::CloseBox },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtwalk::Desktop d;
+        seedSales(d);
+        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售退货管理"));
+        framework::DBGrid* g = d.lines();
+        d.click(QStringLiteral("新增"));
+        d.typeCell(g, 0, QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
+        d.typeCell(g, 0, QStringLiteral("ProductNO"), QStringLiteral("A100"));
+        d.clickCell(g, 0, QStringLiteral("Qty"));
+        g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QString::fromLatin1(c.typed));
+
+        d.step(QStringLiteral("%1 with 退货数 being typed").arg(QString::fromUtf8(c.name)));
+        const bool refused = QLatin1String(c.typed) != QLatin1String("7");
+        if (refused)
+            d.expect(QStringLiteral("[退货数]的数值太大"));
+        if (c.by == By::CtrlS) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+        } else if (c.by == By::Save) {
+            d.click(QStringLiteral("保存"));
+        } else {
+            EXPECT_FALSE(d.clickCloseBox()) << d.where().toStdString() << ": the window went";
+        }
+        d.expectNothingPending();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE Qty = 7")), refused ? 0 : 1) << d.where().toStdString();
+        if (!refused)
+            continue;
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale")), 0) << d.where().toStdString();
+        ASSERT_TRUE(d.window() && d.window()->isVisible()) << d.where().toStdString();
+        d.step(QStringLiteral("go on typing 7 Tab, 保存"));
+        const QString went = typeAtFocus(d, QStringLiteral("7\t"));
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Qty")), QStringLiteral("7")) << went.toStdString();
+        d.click(QStringLiteral("保存"));
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE Qty = 7")), 1) << d.where().toStdString();
+    }
+}
