@@ -682,6 +682,7 @@ void Base2View::closeEvent(QCloseEvent* e)
     // The keys were in the lines (a cell being typed, which the closing
     // question's box would end) or nowhere in particular.
     const QWidget* typing = QApplication::focusWidget();
+    const bool inLines = !typing || !isAncestorOf(typing) || m_lines->isAncestorOf(typing);
     // The cell being typed is left before the question: a figure it
     // refuses keeps the window open and the keys in that cell.
     if (!finishTyping()) {
@@ -690,7 +691,6 @@ void Base2View::closeEvent(QCloseEvent* e)
         return;
     }
     commitHeader();
-    const bool inLines = !typing || !isAncestorOf(typing) || m_lines->isAncestorOf(typing);
     bool closed = false;
     guarded([&] { closed = m_form->closeWindow(); });
     if (!closed) {
