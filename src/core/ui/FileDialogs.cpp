@@ -10,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QTreeView>
 
 namespace core {
@@ -194,9 +195,12 @@ QString askExistingDirectory(QWidget* parent, const QString& caption, const QStr
     return runDialog(d);
 }
 
-QString lastFileFolder()
+QString saveFolder()
 {
-    return lastFolder();
+    for (const QString& folder : { lastFolder(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) })
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
 }
 
 } // namespace core

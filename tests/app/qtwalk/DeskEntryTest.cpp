@@ -517,6 +517,38 @@ TEST(DeskEntry, PdfExportOfAPreviewOpensWhereTheLastOneWasSaved)
     EXPECT_EQ(proposed.join(QLatin1Char('|')).toStdString(), "销售订单.pdf|销售订单.pdf");
 }
 
+// 另存为 of a window proposes its workbook in the folder the last file was
+// saved in, not on the desktop each time.
+TEST(DeskEntry, ExcelExportOpensWhereTheLastOneWasSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("客户档案"));
+    // Where each dialog opened and the name it proposed; then it saves file.
+    QStringList opened;
+    QStringList proposed;
+    auto saveAs = [&](const QString& file) {
+        d.step(QStringLiteral("另存为 ") + QFileInfo(file).fileName());
+        d.expectDialog(QStringLiteral("将数据导出到Excel中"), [&, file](QDialog& dlg) {
+            auto* files = qobject_cast<QFileDialog*>(&dlg);
+            ASSERT_NE(files, nullptr);
+            opened << files->directory().absolutePath();
+            proposed << QFileInfo(files->selectedFiles().value(0)).fileName();
+            qtwalk::Desktop::saveFileAs(dlg, file);
+        });
+        d.click(QStringLiteral("另存为"));
+        d.expectNothingPending();
+        EXPECT_GT(QFileInfo(file).size(), 0) << d.where().toStdString() << ": no workbook written";
+    };
+    saveAs(QDir(dir.path()).filePath(QStringLiteral("十二月客户.xlsx")));
+    saveAs(QDir(dir.path()).filePath(QStringLiteral("十二月客户-2.xlsx")));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(1).toStdString(), QDir(dir.path()).absolutePath().toStdString());
+    EXPECT_EQ(proposed.join(QLatin1Char('|')).toStdString(), "客户档案.xlsx|客户档案.xlsx");
+}
+
 // The program's file dialogs date the files the Chinese way and title the
 // size column 大小.
 TEST(DeskEntry, FileDialogListsDatesAndSizesInChinese)
