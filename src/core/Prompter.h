@@ -42,6 +42,9 @@ public:
     virtual bool input(const QString& caption, const QString& prompt, QString& value) = 0;
     // File choice; empty when cancelled. filter as in Qt ("Excel (*.xlsx)").
     virtual QString openFile(const QString& caption, const QString& dir, const QString& filter) = 0;
+    // dir: a folder, a whole path (that file proposed), or a bare file name,
+    // proposed in the folder the last file was saved in (at first on the
+    // desktop), which only the dialog knows.
     virtual QString saveFile(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString chooseFolder(const QString& caption, const QString& dir) = 0;
     // Runs a dialog form modally; returns true for OK.

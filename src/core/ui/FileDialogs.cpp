@@ -10,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QTreeView>
 
 namespace core {
@@ -192,6 +193,14 @@ QString askExistingDirectory(QWidget* parent, const QString& caption, const QStr
     d.setFileMode(QFileDialog::Directory);
     d.setOption(QFileDialog::ShowDirsOnly, true);
     return runDialog(d);
+}
+
+QString saveFolder()
+{
+    for (const QString& folder : { lastFolder(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) })
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
 }
 
 } // namespace core

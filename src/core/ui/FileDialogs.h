@@ -25,5 +25,9 @@ QString askOpenFileName(QWidget* parent, const QString& caption, const QString& 
 // dir may name a file (the proposed name) or a folder.
 QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString askExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+// The folder a file the program names itself (an export) is proposed in:
+// where the last dialog was left, this run of the program; before the first
+// file or folder was chosen, the desktop, else the home folder.
+QString saveFolder();
 
 } // namespace core

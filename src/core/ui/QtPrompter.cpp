@@ -2,6 +2,8 @@
 
 #include "core/ui/FileDialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QInputDialog>
 #include <QApplication>
@@ -100,7 +102,9 @@ QString QtPrompter::openFile(const QString& caption, const QString& dir, const Q
 
 QString QtPrompter::saveFile(const QString& caption, const QString& dir, const QString& filter)
 {
-    return askSaveFileName(m_parent, caption, dir, filter);
+    // A bare file name is proposed where the clerk saved the last file.
+    const bool bareName = !dir.isEmpty() && QFileInfo(dir).isRelative();
+    return askSaveFileName(m_parent, caption, bareName ? QDir(saveFolder()).filePath(dir) : dir, filter);
 }
 
 QString QtPrompter::chooseFolder(const QString& caption, const QString& dir)

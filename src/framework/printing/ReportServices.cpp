@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 #include <xlsxwriter.h>
 
@@ -200,9 +199,9 @@ void EmptyPrintHook(TDM&) {}
 
 void ExportToExcel(TDM& dm, const GridModel* grid)
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QString name = dm.prompt().saveFile(QStringLiteral("将数据导出到Excel中"),
-                                        QDir(desktop).filePath(dm.form.ReportName + QStringLiteral(".xlsx")),
+    // A bare name: the dialog proposes it where the last file was saved, the
+    // first on the desktop.
+    QString name = dm.prompt().saveFile(QStringLiteral("将数据导出到Excel中"), dm.form.ReportName + QStringLiteral(".xlsx"),
                                         QStringLiteral("Excel文件(*.xlsx)"));
     if (name.isEmpty())
         return;

@@ -349,8 +349,25 @@ void Base2View::buildToolBar()
     fillToolBar(m_toolBar, onBar, m_actions, buildToolMenus(this, items, m_actions));
 }
 
+bool Base2View::finishTyping()
+{
+    for (DBGrid* g : { m_lines, m_subLines })
+        if (g && !g->finishTyping())
+            return false;
+    return true;
+}
+
 bool Base2View::trigger(const QString& itemName)
 {
+    // A tool started from the keys (Ctrl+S) finds the cell still being
+    // typed: its figure goes to the line first, as leaving the cell does
+    // (a click on the tool has done so already); one the cell refuses
+    // stops the tool, and the keys stay in that cell. 取消 drops it with
+    // the rest of the edits.
+    if (itemName != QLatin1String("bbCancel") && !finishTyping()) {
+        refreshTools();
+        return false;
+    }
     commitHeader();
     m_lines->dropUntouchedRow();
     const bool ran = m_form->runTool(itemName);
@@ -662,11 +679,18 @@ void Base2View::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    commitHeader();
     // The keys were in the lines (a cell being typed, which the closing
-    // question's box ends) or nowhere in particular.
+    // question's box would end) or nowhere in particular.
     const QWidget* typing = QApplication::focusWidget();
     const bool inLines = !typing || !isAncestorOf(typing) || m_lines->isAncestorOf(typing);
+    // The cell being typed is left before the question: a figure it
+    // refuses keeps the window open and the keys in that cell.
+    if (!finishTyping()) {
+        refreshTools();
+        e->ignore();
+        return;
+    }
+    commitHeader();
     bool closed = false;
     guarded([&] { closed = m_form->closeWindow(); });
     if (!closed) {

@@ -89,6 +89,9 @@ private:
     void beginHeaderEdit();
     void syncPage();
     bool guarded(const std::function<void()>& step);
+    // The cell being typed in the lines or sub-lines goes to its row; false
+    // when it refused the figure.
+    bool finishTyping();
     void queueListPaneFit();
     void fitListPane();
 

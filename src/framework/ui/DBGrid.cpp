@@ -39,6 +39,60 @@ QString cellButtonCaption(const CellButton& b)
     return b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
 }
 
+// What is left of the mouse click that took the focus from a cell whose
+// figure was refused - its press, delivered after the refusal's box, and
+// its release - goes nowhere: the click was aimed at 保存, the window's
+// close box, another cell or a header field, and the bill is to be mended
+// in the refused cell first. Only that one click: a key or a new press
+// ends it, and so does the event loop coming round without the press.
+class RestOfClickEater : public QObject {
+public:
+    static void eatRestOfClick() { new RestOfClickEater(); }
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (m_pressEaten) {
+                finish();
+                return false;
+            }
+            m_pressEaten = true;
+            return true;
+        case QEvent::MouseButtonRelease:
+            finish();
+            return true;
+        case QEvent::KeyPress:
+            finish();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    RestOfClickEater() : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!m_pressEaten)
+                finish();
+        });
+    }
+    void finish()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    bool m_pressEaten = false;
+    bool m_done = false;
+};
+
 // Cell editors by field: a combo box for pick lists, a date edit for dates,
 // a line edit otherwise (read-only for lookup-only columns). Enter commits
 // and moves on like Tab.
@@ -142,6 +196,23 @@ public:
         // the value is not committed (and refused) a second time.
         if (m_committing && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
             return false;
+        // The focus leaves the cell being typed for another widget (a
+        // toolbar button, the window's close box, another cell, a header
+        // field) or another window: the figure is written as the cell is
+        // left. A refused one keeps the keys in its cell, and the click
+        // that took the focus goes no further.
+        if (event->type() == QEvent::FocusOut && qobject_cast<QWidget*>(object)) {
+            const int refusals = m_grid->model()->refusals();
+            m_committing = true;
+            const bool done = QStyledItemDelegate::eventFilter(object, event);
+            m_committing = false;
+            if (m_grid->model()->refusals() != refusals) {
+                keepKeysOnCell();
+                if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                    RestOfClickEater::eatRestOfClick();
+            }
+            return done;
+        }
         if (event->type() == QEvent::KeyPress && m_grid->enterMovesLikeTab()) {
             auto* key = static_cast<QKeyEvent*>(event);
             auto* editor = qobject_cast<QWidget*>(object);
@@ -171,6 +242,18 @@ public:
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    // The cell being typed is left for a tool of its window (Ctrl+S, 保存,
+    // the close box): its figure is written and the editor closed; a
+    // refused figure keeps the keys in its cell. False when refused.
+    bool finishTyping(QWidget* editor)
+    {
+        const bool refused = !commit(editor);
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (refused)
+            keepKeysOnCell();
+        return !refused;
     }
 
 private:
@@ -373,6 +456,17 @@ void DBGrid::takeKeys()
     m_view->setFocus(Qt::OtherFocusReason);
     if (QWidget* window = m_view->window(); window && !window->isActiveWindow())
         window->activateWindow();
+}
+
+bool DBGrid::finishTyping()
+{
+    for (QTableView* v : { static_cast<QTableView*>(m_view), static_cast<QTableView*>(m_frozen) }) {
+        QWidget* editor = v->indexWidget(v->currentIndex());
+        auto* delegate = dynamic_cast<GridDelegate*>(v->itemDelegate());
+        if (editor && delegate)
+            return delegate->finishTyping(editor);
+    }
+    return true;
 }
 
 void DBGrid::dropUntouchedRow()

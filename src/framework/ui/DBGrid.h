@@ -141,6 +141,10 @@ public:
     // The keys the clerk types next go to the current cell: the grid takes
     // the focus, and its window the activation a message box handed back.
     void takeKeys();
+    // The cell being typed, if any, is written to its row and its editor
+    // closed, as leaving the cell does; false when the cell refused the
+    // figure (the refusal told, the keys kept in the cell).
+    bool finishTyping();
 
 Q_SIGNALS:
     void sortChanged(const QString& sortText);

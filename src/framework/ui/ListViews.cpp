@@ -388,8 +388,24 @@ void ToolFormView::filterEdited(const QString& name)
         writeFilters();
 }
 
+bool ToolFormView::finishTyping()
+{
+    for (DBGrid* g : { m_grid, shownGrid() })
+        if (g && !g->finishTyping())
+            return false;
+    return true;
+}
+
 bool ToolFormView::trigger(const QString& itemName)
 {
+    // A tool started from the keys (Ctrl+S) finds the cell still being
+    // typed: its figure goes to the row first, as leaving the cell does;
+    // one the cell refuses stops the tool, the keys staying in that cell.
+    // 取消 drops it with the rest of the edits.
+    if (itemName != QLatin1String("bbCancel") && !finishTyping()) {
+        refreshTools();
+        return false;
+    }
     readFilters();
     // A print follows the columns on the screen, those of the page shown.
     m_form->gridLayout = m_grid->currentLayout();
@@ -455,6 +471,13 @@ void ToolFormView::closeEvent(QCloseEvent* e)
 {
     if (m_closed) {
         e->accept();
+        return;
+    }
+    // The cell being typed is left before the closing question: a figure
+    // it refuses keeps the window open and the keys in that cell.
+    if (!finishTyping()) {
+        refreshTools();
+        e->ignore();
         return;
     }
     bool closed = false;

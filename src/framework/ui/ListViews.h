@@ -92,6 +92,9 @@ protected:
     // The grid the user sees: DBGrid1, or the grid of the page shown when
     // the grid area is a set of pages.
     DBGrid* shownGrid() const;
+    // The cell being typed in the grids goes to its row; false when it
+    // refused the figure.
+    bool finishTyping();
     virtual void callFormCreate() = 0;
     virtual void callFormShow() = 0;
     virtual void callFormActivate() = 0;

@@ -7,16 +7,22 @@
 #include "Desktop.h"
 
 #include "core/DataModule.h"
+#include "core/MainMenu.h"
 #include "core/ui/Main.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "sales/ReSale.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -500,5 +506,357 @@ TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
         if (d.window() && d.enabled(QStringLiteral("取消")))
             d.click(QStringLiteral("取消"));
         d.close();
+    }
+}
+
+namespace {
+
+// What takes the focus from a cell being typed: a click with the mouse.
+enum class Away { Save, CloseBox, CloseBoxOfTheMaximizedWindow, OtherCell, HeaderField };
+
+struct AwayCase {
+    const char* name;
+    Away away;
+    const char* shot;   // the screenshots' name
+};
+
+// Clicks, with the cell being typed, what takes the focus from it.
+void clickAway(qtwalk::Desktop& d, framework::DBGrid* g, int row, const QString& otherField, Away away)
+{
+    switch (away) {
+    case Away::Save:
+        d.click(QStringLiteral("保存"));
+        break;
+    case Away::CloseBox:
+    case Away::CloseBoxOfTheMaximizedWindow:
+        EXPECT_FALSE(d.clickCloseBox()) << d.where().toStdString() << ": the window went";
+        break;
+    case Away::OtherCell:
+        d.clickCell(g, row, otherField);
+        break;
+    case Away::HeaderField: {
+        d.step(QStringLiteral("click into 客户名称"));
+        QWidget* w = d.editor(QStringLiteral("客户名称"));
+        ASSERT_NE(w, nullptr) << d.where().toStdString();
+        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
+            w = combo->lineEdit();
+        QTest::mouseClick(w, Qt::LeftButton);
+        QApplication::processEvents();
+        break;
+    }
+    }
+}
+
+// Before the cell is typed: the window as it stands normally, or maximized.
+void placeWindow(qtwalk::Desktop& d, Away away)
+{
+    if (away == Away::CloseBox) {
+        d.window()->showNormal();
+        d.window()->setGeometry(10, 10, 1180, 640);
+    } else {
+        d.window()->showMaximized();
+    }
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// 销售订单管理: a size too large for 35 typed without leaving the cell,
+// then a click - on 保存, on the window's close box, on another cell, into
+// the header - refuses it; after the box is answered the keys typed on go
+// into 35, 36 and 37, the click did nothing else (no save, no question, the
+// window open, no other cell), and the order is saved under its own number.
+TEST(ClerkKeys, KeysTypedAfterAFigureRefusedByAClickGoOnInTheRefusedCell)
+{
+    const AwayCase clicks[] = {
+        { "保存", Away::Save, "save" },
+        { "the close box", Away::CloseBox, "close-box" },
+        { "the close box of the maximized window", Away::CloseBoxOfTheMaximizedWindow, "close-box-maximized" },
+        { "the cell 38", Away::OtherCell, "other-cell" },
+        { "客户名称", Away::HeaderField, "header-field" },
+    };
+    for (const AwayCase& c : clicks) {
+        SCOPED_TRACE(c.name);
+        qtwalk::Desktop d(kSizes);
+        seedSales(d);
+        d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
+                                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
+        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+        placeWindow(d, c.away);
+        d.click(QStringLiteral("新建"));
+        auto* number = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("订单号")));
+        ASSERT_NE(number, nullptr);
+        const QString billNO = number->text();
+        framework::DBGrid* g = newOrderOfA100(d, true);
+        d.clickCell(g, 0, QStringLiteral("Size01"));
+        g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QStringLiteral("99999999999999999999"));
+
+        d.step(QStringLiteral("click %1 with 35 too large, answer the box").arg(QString::fromUtf8(c.name)));
+        d.expect(QStringLiteral("[35]的数值太大"));
+        clickAway(d, g, 0, QStringLiteral("Size04"), c.away);
+        d.expectNothingPending();
+        ASSERT_NE(d.window(), nullptr);
+        EXPECT_TRUE(d.window()->isVisible()) << d.where().toStdString();
+        EXPECT_TRUE(d.enabled(QStringLiteral("保存"))) << d.where().toStdString() << ": the click went on to save";
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master")), 0) << d.where().toStdString();
+        d.screenshot(QStringLiteral("refused-by-a-click-on-%1").arg(QLatin1String(c.shot)));
+
+        d.step(QStringLiteral("go on typing 2 Tab 3 Tab 4 Tab"));
+        const QString went = typeAtFocus(d, QStringLiteral("2\t3\t4\t"));
+        EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size01")), QStringLiteral("2")) << went.toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size02")), QStringLiteral("3")) << went.toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size03")), QStringLiteral("4")) << went.toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size04")), QString()) << went.toStdString();
+        EXPECT_EQ(number->text(), billNO) << went.toStdString();
+        d.screenshot(QStringLiteral("refused-by-a-click-on-%1-went-on").arg(QLatin1String(c.shot)));
+
+        d.click(QStringLiteral("保存"));
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master WHERE BillNO = '%1'").arg(billNO)), 1) << d.where().toStdString();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master")), 1) << d.where().toStdString();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size01 = 2 AND Size02 = 3 AND Size03 = 4 AND Qty = 9")), 1)
+            << d.where().toStdString();
+    }
+}
+
+// 销售订单管理: Ctrl+S with a size still being typed saves it with the
+// line; a size too large stops the save, and the keys stay in its cell.
+TEST(ClerkKeys, CtrlSTakesTheCellBeingTypedAndStopsAtARefusedOne)
+{
+    const struct {
+        const char* typed;
+        int stored;
+    } cases[] = { { "7", 1 }, { "99999999999999999999", 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        qtwalk::Desktop d(kSizes);
+        seedSales(d);
+        d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
+                                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
+        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+        d.click(QStringLiteral("新建"));
+        framework::DBGrid* g = newOrderOfA100(d, true);
+        d.clickCell(g, 0, QStringLiteral("Size02"));
+        g->view()->setFocus();
+        typeAtFocus(d, QString::fromLatin1(c.typed));
+
+        d.step(QStringLiteral("Ctrl+S in the cell being typed"));
+        if (!c.stored)
+            d.expect(QStringLiteral("[36]的数值太大"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        d.expectNothingPending();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size02 = 7 AND Qty = 7")), c.stored) << d.where().toStdString();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master")), c.stored) << d.where().toStdString();
+        if (c.stored)
+            continue;
+        const QString went = typeAtFocus(d, QStringLiteral("7\t"));
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Size02")), QStringLiteral("7")) << went.toStdString();
+        d.click(QStringLiteral("保存"));
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size02 = 7 AND Qty = 7")), 1) << d.where().toStdString();
+    }
+}
+
+namespace {
+
+struct MenuItem {
+    QString menu;
+    QString item;
+};
+
+// The bill windows of the menus: every item that opens a window with a
+// bill list, 新建, 增行 and 保存, as the clerk finds them.
+QList<MenuItem> billWindowsOfTheMenus()
+{
+    QList<MenuItem> bills;
+    qtwalk::Desktop d;
+    for (const core::MenuItemDef& def : core::MainMenuItems()) {
+        if (def.action != core::MenuAction::Child)
+            continue;
+        QAction* item = d.main().itemAction(def.component);
+        if (!item || !item->isVisible() || !item->isEnabled())
+            continue;
+        QString menu;
+        for (QAction* m : d.main().menuBar()->actions())
+            if (m->menu() && m->menu()->actions().contains(item))
+                menu = m->text();
+        if (menu.isEmpty())
+            continue;
+        d.open(menu, item->text());
+        if (d.action(QStringLiteral("bbAddList")) && d.action(QStringLiteral("bbAdd")) && d.action(QStringLiteral("bbSave"))
+            && d.grid(QStringLiteral("DBGrid1")))
+            bills.append({ menu, item->text() });
+        EXPECT_TRUE(d.close()) << d.where().toStdString();
+    }
+    return bills;
+}
+
+// The figure column of the line a clerk types into: the window's quantity
+// when it can be typed, else the first shown one that can.
+QString figureColumn(framework::DBGrid* g, int row, const QString& qtyField)
+{
+    QStringList sortedBy;
+    for (const QString& part : g->dataset()->sort().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sortedBy << part.trimmed().section(QLatin1Char(' '), 0, 0);
+    const auto typed = [g, row, &sortedBy](int c) {
+        const db::FieldDef* f = g->model()->fieldDef(c);
+        return f && f->type == db::FieldType::Float && !g->view()->isColumnHidden(c) && !g->typingBlocked(f->name)
+               && !sortedBy.contains(f->name, Qt::CaseInsensitive)
+               && (g->model()->flags(g->model()->index(row, c)) & Qt::ItemIsEditable);
+    };
+    const int qty = g->model()->columnOf(qtyField);
+    if (!qtyField.isEmpty() && qty >= 0 && typed(qty))
+        return qtyField;
+    const QHeaderView* header = g->view()->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (const int c = header->logicalIndex(visual); typed(c))
+            return g->model()->fieldDef(c)->name;
+    return {};
+}
+
+QStringList headerTexts(qtwalk::Desktop& d)
+{
+    QStringList texts;
+    if (auto* header = d.window()->widget()->findChild<QWidget*>(QStringLiteral("Panel1")))
+        for (QLineEdit* e : header->findChildren<QLineEdit*>())
+            texts << e->text();
+    return texts;
+}
+
+} // namespace
+
+// Every bill window of the menus (and the sales windows under the settings
+// that change their lines): a figure too large typed into a new line
+// without leaving the cell, then a click on 保存 or on the window's close
+// box (maximized and not) refuses it; after the box is answered the
+// window is open, nothing was saved, and the keys typed on go into that
+// cell, never into the header.
+TEST(ClerkKeys, EveryBillKeepsTheKeysInACellThatRefusedTheFigureWhenClickedAway)
+{
+    struct Bill {
+        MenuItem window;
+        int softType = 0;
+        bool lal = false;
+    };
+    QList<Bill> bills;
+    for (const MenuItem& m : billWindowsOfTheMenus())
+        bills.append({ m });
+    ASSERT_GT(bills.size(), 20) << "the menus offer too few bill windows";
+    bills.append({ { QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理") }, 0, true });
+    bills.append({ { QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理") }, 1, false });
+    // Their lines are filled by pickers only: nothing to type a figure into.
+    const QStringList pickedLinesOnly = { QStringLiteral("工艺指导书"), QStringLiteral("投产库存调整"), QStringLiteral("托外入库管理") };
+    const AwayCase clicks[] = {
+        { "保存", Away::Save, "save" },
+        { "the close box of the maximized window", Away::CloseBoxOfTheMaximizedWindow, "close-box-maximized" },
+        { "the close box", Away::CloseBox, "close-box" },
+    };
+    QStringList untyped;
+    QStringList checked;
+    for (const Bill& b : bills) {
+        SCOPED_TRACE((b.window.item + QString::number(b.softType) + (b.lal ? QStringLiteral(" LaL") : QString())).toStdString());
+        qtwalk::Desktop d;
+        seedSales(d);
+        d.dm().sys.iSoftType = b.softType;
+        d.dm().sys.isLaL = b.lal;
+        [&] {
+            d.open(b.window.menu, b.window.item);
+            ASSERT_NE(d.window(), nullptr);
+            d.click(QStringLiteral("新建"));
+            d.click(QStringLiteral("增行"));
+            framework::DBGrid* g = d.lines();
+            ASSERT_GT(g->model()->rowCount(), 0) << d.where().toStdString();
+            const int row = g->view()->currentIndex().row() >= 0 ? g->view()->currentIndex().row() : g->model()->rowCount() - 1;
+            const QString field = figureColumn(g, row, d.dm().form.QtyField);
+            if (field.isEmpty()) {
+                untyped << b.window.item;
+                return;
+            }
+            checked << b.window.item;
+            const QStringList header = headerTexts(d);
+            for (const AwayCase& c : clicks) {
+                SCOPED_TRACE(c.name);
+                placeWindow(d, c.away);
+                d.clickCell(g, row, field);
+                g->view()->setFocus();   // where the click puts the keyboard
+                typeAtFocus(d, QStringLiteral("99999999999999999999"));
+
+                d.step(QStringLiteral("click %1 with %2 too large, answer the box").arg(QString::fromUtf8(c.name), field));
+                d.expect(QStringLiteral("的数值太大"));
+                clickAway(d, g, row, {}, c.away);
+                d.expectNothingPending();
+                ASSERT_TRUE(d.window() && d.window()->isVisible()) << d.where().toStdString() << ": the window went";
+                ASSERT_TRUE(d.enabled(QStringLiteral("保存"))) << d.where().toStdString() << ": the click went on to save";
+
+                d.step(QStringLiteral("go on typing 5 Tab into %1").arg(field));
+                const QString went = typeAtFocus(d, QStringLiteral("5\t"));
+                EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
+                EXPECT_EQ(d.cell(g, row, field).toDouble(), 5.0) << field.toStdString() << ": " << went.toStdString();
+                EXPECT_EQ(headerTexts(d), header) << went.toStdString();
+            }
+        }();
+        // Whatever the bill holds, the window goes without a question.
+        if (d.window() && d.enabled(QStringLiteral("取消")))
+            d.click(QStringLiteral("取消"));
+        d.close();
+    }
+    for (const QString& w : untyped)
+        EXPECT_TRUE(pickedLinesOnly.contains(w)) << w.toStdString() << ": its new line takes no typed figure";
+    std::printf("figures refused by a click in: %s\n", qPrintable(checked.join(QStringLiteral(", "))));
+}
+// 销售退货管理, a list whose rows are typed: 退货数 still being typed when
+// the row is saved by Ctrl+S or a click on 保存, or the window closed by
+// its close box, goes to the row first; a figure too large stops the save
+// or the close, and the keys typed on go into that cell.
+TEST(ClerkKeys, AListTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
+{
+    enum class By { CtrlS, Save, CloseBox };
+    const struct {
+        const char* name;
+        const char* typed;
+        By by;
+    } cases[] = {
+        { "Ctrl+S", "7", By::CtrlS },
+        { "Ctrl+S, too large", "99999999999999999999", By::CtrlS },
+        { "保存, too large", "99999999999999999999", By::Save },
+        { "the close box, too large", "99999999999999999999", By::CloseBox },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtwalk::Desktop d;
+        seedSales(d);
+        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售退货管理"));
+        framework::DBGrid* g = d.lines();
+        d.click(QStringLiteral("新增"));
+        d.typeCell(g, 0, QStringLiteral("Customer"), QStringLiteral("华南鞋业"));
+        d.typeCell(g, 0, QStringLiteral("ProductNO"), QStringLiteral("A100"));
+        d.clickCell(g, 0, QStringLiteral("Qty"));
+        g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QString::fromLatin1(c.typed));
+
+        d.step(QStringLiteral("%1 with 退货数 being typed").arg(QString::fromUtf8(c.name)));
+        const bool refused = QLatin1String(c.typed) != QLatin1String("7");
+        if (refused)
+            d.expect(QStringLiteral("[退货数]的数值太大"));
+        if (c.by == By::CtrlS) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+        } else if (c.by == By::Save) {
+            d.click(QStringLiteral("保存"));
+        } else {
+            EXPECT_FALSE(d.clickCloseBox()) << d.where().toStdString() << ": the window went";
+        }
+        d.expectNothingPending();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE Qty = 7")), refused ? 0 : 1) << d.where().toStdString();
+        if (!refused)
+            continue;
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale")), 0) << d.where().toStdString();
+        ASSERT_TRUE(d.window() && d.window()->isVisible()) << d.where().toStdString();
+        d.step(QStringLiteral("go on typing 7 Tab, 保存"));
+        const QString went = typeAtFocus(d, QStringLiteral("7\t"));
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Qty")), QStringLiteral("7")) << went.toStdString();
+        d.click(QStringLiteral("保存"));
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE Qty = 7")), 1) << d.where().toStdString();
     }
 }

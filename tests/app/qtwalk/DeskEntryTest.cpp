@@ -10,6 +10,7 @@
 #include "core/DataModule.h"
 #include "core/InitialData.h"
 #include "core/ui/FileDialogs.h"
+#include "framework/printing/ui/PreviewWindow.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 
@@ -475,6 +476,77 @@ TEST(DeskEntry, FileDialogOpensWhereTheLastOneWasLeft)
     answer(false);
     core::askOpenFileName(nullptr, QStringLiteral("打开"), QString(), QStringLiteral("*.xlsx"));
     EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+}
+
+// 导出PDF of a print preview proposes the report's name in the folder the
+// last export was saved in, not on the desktop or in the home folder each time.
+TEST(DeskEntry, PdfExportOfAPreviewOpensWhereTheLastOneWasSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    printing::PreparedReport report;
+    report.title = QStringLiteral("销售订单");
+    report.pages.push_back({ 794, 1123, {} });
+    printing::ui::PreviewWindow preview(report, {});
+    preview.show();
+    QAbstractButton* pdf = nullptr;
+    for (QPushButton* b : preview.findChildren<QPushButton*>())
+        if (b->text().contains(QStringLiteral("导出PDF")))
+            pdf = b;
+    ASSERT_NE(pdf, nullptr);
+    // Where each dialog opened and the name it proposed; then it saves file.
+    QStringList opened;
+    QStringList proposed;
+    auto saveAs = [&](const QString& file) {
+        QTimer::singleShot(0, [&, file] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            opened << d->directory().absolutePath();
+            proposed << QFileInfo(d->selectedFiles().value(0)).fileName();
+            d->selectFile(file);
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        });
+        pdf->click();
+    };
+    const QString first = QDir(dir.path()).filePath(QStringLiteral("十二月订单.pdf"));
+    saveAs(first);
+    EXPECT_TRUE(QFileInfo(first).size() > 0) << "no PDF written";
+    saveAs(QDir(dir.path()).filePath(QStringLiteral("十二月订单-2.pdf")));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(1).toStdString(), QDir(dir.path()).absolutePath().toStdString());
+    EXPECT_EQ(proposed.join(QLatin1Char('|')).toStdString(), "销售订单.pdf|销售订单.pdf");
+}
+
+// 另存为 of a window proposes its workbook in the folder the last file was
+// saved in, not on the desktop each time.
+TEST(DeskEntry, ExcelExportOpensWhereTheLastOneWasSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("客户档案"));
+    // Where each dialog opened and the name it proposed; then it saves file.
+    QStringList opened;
+    QStringList proposed;
+    auto saveAs = [&](const QString& file) {
+        d.step(QStringLiteral("另存为 ") + QFileInfo(file).fileName());
+        d.expectDialog(QStringLiteral("将数据导出到Excel中"), [&, file](QDialog& dlg) {
+            auto* files = qobject_cast<QFileDialog*>(&dlg);
+            ASSERT_NE(files, nullptr);
+            opened << files->directory().absolutePath();
+            proposed << QFileInfo(files->selectedFiles().value(0)).fileName();
+            qtwalk::Desktop::saveFileAs(dlg, file);
+        });
+        d.click(QStringLiteral("另存为"));
+        d.expectNothingPending();
+        EXPECT_GT(QFileInfo(file).size(), 0) << d.where().toStdString() << ": no workbook written";
+    };
+    saveAs(QDir(dir.path()).filePath(QStringLiteral("十二月客户.xlsx")));
+    saveAs(QDir(dir.path()).filePath(QStringLiteral("十二月客户-2.xlsx")));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(1).toStdString(), QDir(dir.path()).absolutePath().toStdString());
+    EXPECT_EQ(proposed.join(QLatin1Char('|')).toStdString(), "客户档案.xlsx|客户档案.xlsx");
 }
 
 // The program's file dialogs date the files the Chinese way and title the

@@ -38,6 +38,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionComplex>
+#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -226,6 +228,42 @@ bool Desktop::close()
     step(QStringLiteral("close %1").arg(m_window->windowTitle()));
     QPointer<QMdiSubWindow> w = m_window;
     w->close();
+    QApplication::processEvents();
+    const bool gone = !w || !w->isVisible();
+    if (gone)
+        m_window = nullptr;
+    return gone;
+}
+
+bool Desktop::clickCloseBox()
+{
+    if (!m_window)
+        return true;
+    step(QStringLiteral("click the close box of %1").arg(m_window->windowTitle()));
+    QPointer<QMdiSubWindow> w = m_window;
+    if (w->isMaximized()) {
+        // The maximized window's buttons are drawn at the right of the menu bar.
+        QWidget* controls = m_main->menuBar()->cornerWidget(Qt::TopRightCorner);
+        if (controls && !controls->findChildren<QWidget*>().isEmpty())
+            controls = controls->findChildren<QWidget*>().constLast();
+        EXPECT_TRUE(controls && controls->isVisible()) << where().toStdString() << ": no close box in the menu bar";
+        if (!controls)
+            return false;
+        QStyleOptionComplex opt;
+        opt.initFrom(controls);
+        opt.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+        const QRect box = controls->style()->subControlRect(QStyle::CC_MdiControls, &opt, QStyle::SC_MdiCloseButton, controls);
+        QTest::mouseClick(controls, Qt::LeftButton, {}, box.center());
+    } else {
+        QStyleOptionTitleBar opt;
+        opt.initFrom(w);
+        opt.subControls = QStyle::SC_All;
+        opt.titleBarFlags = w->windowFlags();
+        opt.titleBarState = w->windowState();
+        opt.rect = QRect(0, 0, w->width(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, w));
+        const QRect box = w->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, box.center());
+    }
     QApplication::processEvents();
     const bool gone = !w || !w->isVisible();
     if (gone)

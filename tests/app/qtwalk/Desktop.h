@@ -78,6 +78,10 @@ public:
     }
     // Closes the current window with its close button; true when it went.
     bool close();
+    // Clicks the current window's close box with the mouse: on its title
+    // bar, or at the right of the main window's menu bar while it is
+    // maximized; true when the window went.
+    bool clickCloseBox();
     // Another top-level window takes the activation from the main window, as
     // when the window system reports none for the program's windows.
     void deactivate();

@@ -4,7 +4,6 @@
 #include "framework/printing/ReportRender.h"
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -115,11 +114,10 @@ void PreviewWindow::printReport()
 
 void PreviewWindow::savePdf()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
+    // The file is proposed where the clerk saved (or opened) the last one;
+    // the first on the desktop, else in the home folder.
     const QString file = core::askSaveFileName(this, QStringLiteral("导出PDF"),
-                                               QDir(folder).filePath(m_report.title + QStringLiteral(".pdf")),
+                                               QDir(core::saveFolder()).filePath(m_report.title + QStringLiteral(".pdf")),
                                                QStringLiteral("PDF文件(*.pdf)"));
     if (file.isEmpty())
         return;
