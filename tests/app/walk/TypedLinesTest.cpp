@@ -382,9 +382,15 @@ TEST_F(UnsavedLinesPicks, EveryPickThatReadsTheStoredLinesAgainAsksBeforeItDrops
             for (const auto& [field, value] : c.line)
                 if (f.AdoItem.hasField(QLatin1String(field)))
                     f.AdoItem.setValue(QLatin1String(field), value);
+            // Told from picked lines of the same material by its note.
+            QString keyField = QLatin1String(c.keyField);
+            if (f.AdoItem.hasField(QStringLiteral("Memo1"))) {
+                f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("手工录入"));
+                keyField = QStringLiteral("Memo1");
+            }
             f.AdoItem.post();
-            const QString typed = f.AdoItem.asString(QLatin1String(c.keyField));
-            tryPicks(f, cls, QLatin1String(c.keyField), typed);
+            const QString typed = f.AdoItem.asString(keyField);
+            tryPicks(f, cls, keyField, typed);
             if (cls == QLatin1String("TfrmGoodsCheck")) {
                 answers.asked = 0;
                 const int before = pendingLines(f);
@@ -393,7 +399,7 @@ TEST_F(UnsavedLinesPicks, EveryPickThatReadsTheStoredLinesAgainAsksBeforeItDrops
                 if (answers.asked > 0)
                     asking << cls + QStringLiteral(".生成盘点单");
                 EXPECT_EQ(pendingLines(f), before);
-                EXPECT_TRUE(f.AdoItem.locate(QLatin1String(c.keyField), typed)) << "生成盘点单 dropped the typed line";
+                EXPECT_TRUE(f.AdoItem.locate(keyField, typed)) << "生成盘点单 dropped the typed line";
             }
             f.runTool(QStringLiteral("bbCancel"));
         } catch (const std::exception& e) {
@@ -411,7 +417,11 @@ TEST_F(UnsavedLinesPicks, EveryPickThatReadsTheStoredLinesAgainAsksBeforeItDrops
         ASSERT_TRUE(f.runTool(QStringLiteral("bbSelect")));
         ASSERT_EQ(answers.asked, 0) << "nothing to drop yet";
         ASSERT_GT(f.AdoItem.recordCount(), 0) << "the outside issue is offered";
-        tryPicks(f, QStringLiteral("TfrmGoodsINTW"), QStringLiteral("GoodsNO_BM"), f.AdoItem.asString(QStringLiteral("GoodsNO_BM")));
+        f.AdoItem.first();
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("第一次选取"));
+        f.AdoItem.post();
+        tryPicks(f, QStringLiteral("TfrmGoodsINTW"), QStringLiteral("Memo1"), QStringLiteral("第一次选取"));
         f.runTool(QStringLiteral("bbCancel"));
     }
     const QStringList mustAsk = { QStringLiteral("TfrmGoodsOut.bbGetMX"),      QStringLiteral("TfrmGoodsReIN.bbSelect"),
