@@ -274,6 +274,17 @@ TEST(Columns, TheBillListFitsItsColumnsAndLeavesTheLinesTheirWidth)
                          QStringLiteral(", BillType, DepotNO, DeptName"), QStringLiteral(", 4, 'C1', '针车车间'"));
           } },
         { "物料管理(&M)", "领料出库管理", "issue-empty", {} },
+        { "采购管理(&S)", "采购订单管理", "purchase-three-bills",
+          [](qtwalk::Desktop& d) {
+              storeBills(d, QStringLiteral("StockPlanning_Master"), QStringLiteral("StockPlanning_Item"), QStringLiteral("CG261216"),
+                         QStringLiteral(", BillType, ProviderNO, ProviderName"), QStringLiteral(", '采购订单', 1, '鸿达皮革'"));
+          } },
+        { "采购管理(&S)", "物料需求分析", "requirement-three-bills",
+          [](qtwalk::Desktop& d) {
+              storeBills(d, QStringLiteral("MaterielRequirement_Master"), QStringLiteral("MaterielRequirement_Item"),
+                         QStringLiteral("XQ261216"), QStringLiteral(", BillType, SaleOrder, ProductNO, P_Qty"),
+                         QStringLiteral(", '订单物料需求', 'SC261216-001', 'A100', '60'"));
+          } },
         { "生产管理(&P)", "产品入库单", "product-in-three-bills",
           [](qtwalk::Desktop& d) {
               storeBills(d, QStringLiteral("ProductWGIn_Master"), QStringLiteral("ProductWGIn_Item"), QStringLiteral("R261216"),
@@ -304,12 +315,29 @@ TEST(Columns, TheBillListFitsItsColumnsAndLeavesTheLinesTheirWidth)
                                   .arg(listShows)
                                   .arg(columnsWidth(lines))
                                   .arg(linesShow);
-        // The lines get the width their columns need before the list does.
-        EXPECT_TRUE(columnsWidth(lines) <= linesShow || splitter->sizes().value(0) <= 145) << panes.toStdString();
+        // The column naming the bill (the first after the state mark): its right edge in the list.
+        int nameRight = 0;
+        QString nameField;
+        {
+            QTableView* v = list->view();
+            for (int visual = 0; visual < v->horizontalHeader()->count() && nameField.isEmpty(); ++visual) {
+                const int c = v->horizontalHeader()->logicalIndex(visual);
+                if (v->isColumnHidden(c) || list->model()->fieldName(c).compare(QLatin1String("State"), Qt::CaseInsensitive) == 0)
+                    continue;
+                nameField = list->model()->fieldName(c);
+                nameRight = v->columnViewportPosition(c) + v->columnWidth(c);
+            }
+        }
+        // The lines get the width their columns need before the list does,
+        // but for the column naming the bill.
+        EXPECT_TRUE(columnsWidth(lines) <= linesShow || splitter->sizes().value(0) <= 145 || listShows - nameRight <= 40)
+            << panes.toStdString();
         // The list shows its columns whole unless the lines need that width:
         // a list cut short leaves the lines no more than room for a scroll bar.
         EXPECT_TRUE(columnsWidth(list) <= listShows || linesShow - columnsWidth(lines) <= 40) << panes.toStdString();
         EXPECT_EQ(list->view()->horizontalScrollBar()->maximum() > 0, columnsWidth(list) > listShows) << panes.toStdString();
+        // Whatever the lines need, the column naming the bill is in view whole.
+        EXPECT_LE(nameRight, listShows) << "the column " << nameField.toStdString() << " is cut; " << panes.toStdString();
         // Each shown bill's number and date read whole in their columns.
         const QFontMetrics fm = list->view()->fontMetrics();
         for (int row = 0; row < list->model()->rowCount(); ++row)
