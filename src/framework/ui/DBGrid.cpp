@@ -456,8 +456,12 @@ void DBGrid::updateFooters()
         widening = true;
         const QFontMetrics fm = m_footerBar->fontMetrics();
         for (const ColumnFooter& f : m_footers) {
+            // Only a column in sight: widening one the layout is about to
+            // hide (a field kept for its footer, a size not used) left it a
+            // caption-less gap among the columns.
             const int logical = m_model->columnOf(f.field);
-            if (logical < 0 || m_view->isColumnHidden(logical))
+            const db::FieldDef* def = logical < 0 ? nullptr : m_model->fieldDef(logical);
+            if (!def || !def->visible || m_view->isColumnHidden(logical) || m_view->columnWidth(logical) == 0)
                 continue;
             const int needed = fm.horizontalAdvance(footerText(*dataset(), f)) + 10;
             if (m_view->columnWidth(logical) < needed)

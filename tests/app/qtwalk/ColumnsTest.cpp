@@ -72,6 +72,27 @@ void takeTheOrder(qtwalk::Desktop& d, const QString& picker)
     d.click(QStringLiteral("选取订单明细..."));
 }
 
+// Where a shown column does not start where the one before it ends (a
+// hidden column still taking width: an empty column without a caption).
+QString gaps(framework::DBGrid* g)
+{
+    QStringList out;
+    QTableView* v = g->view();
+    int end = -1;
+    QString before;
+    for (int visual = 0; visual < v->horizontalHeader()->count(); ++visual) {
+        const int c = v->horizontalHeader()->logicalIndex(visual);
+        if (v->isColumnHidden(c))
+            continue;
+        const int at = v->horizontalHeader()->sectionPosition(c);
+        if (end >= 0 && at != end)
+            out << QStringLiteral("%1 px after %2").arg(at - end).arg(before);
+        end = at + v->columnWidth(c);
+        before = v->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 // 销售发货管理 at the usual size of the window: after 保存 the bill list
@@ -134,6 +155,32 @@ TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
               d.typeCell(d.lines(), 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
               d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("1200"));
           } },
+        { "销售管理(&S)", "销售订单管理", "sales-order-by-size",
+          [](qtwalk::Desktop& d) {
+              d.click(QStringLiteral("新建"));
+              d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+              d.tick(QStringLiteral("尺码"), true);
+              d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+              d.click(QStringLiteral("增行"));
+              d.expectDialog(QStringLiteral("产品资料"), [](QDialog& p) {
+                  qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100"));
+              });
+              d.pressCell(d.lines(), 0, QStringLiteral("ProductNO"));
+              d.typeCell(d.lines(), 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+              // 35 to 38 only: 39 and 40 are hidden after 保存.
+              for (const char* size : { "Size01", "Size02", "Size03", "Size04" })
+                  d.typeCell(d.lines(), 0, QLatin1String(size), QStringLiteral("1000"));
+          } },
+        { "采购管理(&S)", "采购订单管理", "purchase-order",
+          [](qtwalk::Desktop& d) {
+              d.db().conn().exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Unit, CostPrice, Recoll)"
+                                                " VALUES (4, 'M004', '鞋带', '对', 0.5, 'XD')"));
+              d.click(QStringLiteral("新建"));
+              d.type(QStringLiteral("供应商"), QStringLiteral("鸿达皮革"));
+              d.click(QStringLiteral("增行"));
+              d.typeCell(d.lines(), 0, QStringLiteral("GoodsNO_BM"), QStringLiteral("M004"));
+              d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("1500"));
+          } },
         { "财务管理(&F)", "收款单管理", "receipts",
           [](qtwalk::Desktop& d) {
               d.addRow({ { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
@@ -175,7 +222,9 @@ TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
             QApplication::processEvents();
             const QString moved = qtwalk::Desktop::widthChanges(saved, qtwalk::Desktop::widths(d.lines()));
             EXPECT_TRUE(moved.isEmpty()) << now.toStdString() << ": " << moved.toStdString() << " " << d.where().toStdString();
+            EXPECT_EQ(gaps(d.lines()).toStdString(), "") << now.toStdString() << ": a caption-less gap among the columns";
         };
+        EXPECT_EQ(gaps(d.lines()).toStdString(), "") << "saved: a caption-less gap among the columns";
         d.step(QStringLiteral("修改, 保存"));
         d.click(QStringLiteral("修改"));
         expectSaved(QStringLiteral("修改"));
