@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,4 +60,23 @@ TEST(DeskSmallThings, AReturnTakesUnitAndPriceFromItsTypedModelAndIsAuditedOnTod
     d.expectNothingPending();
     EXPECT_EQ(proposed, today) << "proposed " << proposed.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(d.db().conn().scalar(QStringLiteral("SELECT Check_Date FROM ReSale")).toDateTime().date(), today);
+}
+
+// 客户档案, 新增: the number proposed reads four digits wide, as the list
+// shows it; typed over as 0005 it is stored as 5 and listed as 0005.
+TEST(DeskSmallThings, ANewCustomersProposedNumberReadsFourDigitsWide)
+{
+    qtwalk::Desktop d;
+    d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("客户档案"));
+    d.click(QStringLiteral("新增"));
+    auto* number = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("客户编号")));
+    ASSERT_NE(number, nullptr) << d.where().toStdString();
+    EXPECT_EQ(number->text(), QStringLiteral("0001")) << d.where().toStdString();
+    d.screenshot(QStringLiteral("customer-proposed-number"));
+    d.type(QStringLiteral("客户编号"), QStringLiteral("0005"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    d.click(QStringLiteral("保存"));
+    d.expectNothingPending();
+    EXPECT_EQ(d.db().conn().scalar(QStringLiteral("SELECT CustomerNO FROM Customers WHERE Customer = '华南鞋业'")).toInt(), 5)
+        << d.where().toStdString();
 }
