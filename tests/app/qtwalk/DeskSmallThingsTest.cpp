@@ -80,3 +80,19 @@ TEST(DeskSmallThings, ANewCustomersProposedNumberReadsFourDigitsWide)
     EXPECT_EQ(d.db().conn().scalar(QStringLiteral("SELECT CustomerNO FROM Customers WHERE Customer = '华南鞋业'")).toInt(), 5)
         << d.where().toStdString();
 }
+
+// 销售订单管理, 新建: the bill list shows the new order's 订货日期 as the day,
+// as its header's date box does and as the orders stored beside it read.
+TEST(DeskSmallThings, TheListShowsANewOrdersDateAsADay)
+{
+    qtwalk::Desktop d;
+    seedSales(d);
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    framework::DBGrid* list = d.grid(QStringLiteral("DBGrid2"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(d.cell(list, 0, QStringLiteral("Create_Date")), d.dm().clk().today().toString(QStringLiteral("yyyy-MM-dd")))
+        << d.where().toStdString();
+    d.click(QStringLiteral("取消"));
+}
