@@ -284,7 +284,9 @@ void TfrmBase1_Check::auditSelection(bool audit)
             dlg.setCaption(QStringLiteral("审核"));
             dlg.Label1 = QStringLiteral("请确认审核日期为");
             dlg.Label2 = QStringLiteral("以便对所选的单据进行审核。");
-            dlg.date = core::LastDayOfMonth(dm().clk().today().addDays(-30));
+            // Today, as the clerk audits: a date in an earlier month would
+            // book today's rows into a month already closed.
+            dlg.date = dm().clk().today();
             if (!dm().prompt().runDialog(dlg))
                 return;
             auditDate = QDateTime(dlg.date, QTime(0, 0));

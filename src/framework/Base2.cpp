@@ -561,6 +561,16 @@ void TfrmBase2::takeFormContext()
 void TfrmBase2::AdoMasterAfterOpen()
 {
     // Title sorting of the bill list is the view's (every data column sorts).
+    // A date the header takes as a day (a date box) reads as a day in the
+    // bill list too, a bill just begun included, whose date holds the
+    // moment it was begun.
+    for (const HeaderEditor& e : headerEditors) {
+        if (e.kind != EditorKind::Date || !AdoMaster.hasField(e.field))
+            continue;
+        db::FieldDef& f = AdoMaster.field(e.field);
+        if (f.type == db::FieldType::DateTime && f.displayFormat.trimmed().isEmpty())
+            f.displayFormat = QStringLiteral("yyyy-MM-dd");
+    }
 }
 
 void TfrmBase2::AdoItemAfterOpen() {}

@@ -460,6 +460,11 @@ protected:
     void showSavedLines();
     // Drops the cached changes of the lines (and sub-lines).
     virtual void discardLines();
+    // A pick or load that reads the bill's stored lines again drops what
+    // was typed or taken since the last save: with such changes the clerk
+    // is asked first (No: nothing happens, he may 保存 them). True when
+    // there is nothing to drop or he goes on. what: the step, "选取".
+    bool dropUnsavedLinesAsked(const QString& what = QStringLiteral("选取"));
     // Inside the delete transaction, before the log row and the header.
     virtual void deleteBillRows(const QString& listNO);
     // Puts the report name of a print (or print setup, print false) together.

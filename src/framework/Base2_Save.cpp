@@ -440,6 +440,17 @@ void TfrmBase2::discardLines()
     AdoItem.cancelUpdates();
 }
 
+bool TfrmBase2::dropUnsavedLinesAsked(const QString& what)
+{
+    bool unsaved = false;
+    for (const db::Dataset* ds : billLineSets())
+        unsaved = unsaved || (ds->active() && ds->hasPendingUpdates());
+    if (!unsaved)
+        return true;
+    return m_dm.prompt().confirm(QStringLiteral("明细中有尚未保存的修改，%1后将放弃这些修改。是否继续？").arg(what), QStringLiteral("提示"),
+                                 false);
+}
+
 void TfrmBase2::bbCancelClick()
 {
     giveKeyBack();

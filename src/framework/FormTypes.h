@@ -143,11 +143,14 @@ struct ColumnFooter {
 // A grid column whose cells carry a small button at their right edge (a
 // finder "…", "∷", "挑选BOM"): a click makes the row current and calls
 // onClick with its row number; the cell's value stays editable as its field
-// allows.
+// allows. A wholeCell button is the cell itself ("挑选BOM"): its caption is
+// drawn centred over the whole cell, a click or double click anywhere in it
+// is the button's, and the cell is never opened for typing.
 struct CellButton {
     QString field;
     QString caption;             // empty: "…"
     std::function<void(int row)> onClick;
+    bool wholeCell = false;
 };
 
 // Runs its step when the scope ends, also by an exception.

@@ -441,6 +441,13 @@ void fillFromProduct(core::TDM& dm, db::Dataset& Lines, int product, bool costPr
 
 } // namespace
 
+void FillFromNamedProduct(core::TDM& dm, db::Dataset& Lines)
+{
+    const QList<int> ids = ProductsNamedBy(dm, Lines);
+    if (ids.size() == 1)
+        fillFromProduct(dm, Lines, ids.first(), false);
+}
+
 void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice)
 {
     const int pidField = Lines.fieldIndex(QStringLiteral("P_ID"));

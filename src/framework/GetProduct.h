@@ -74,6 +74,10 @@ bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, co
 // two lists are kept apart, and a category such as "[00]未命名类别" (none
 // stored) or one the list does not know is no 类型.
 QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
+// A line that keeps no link to its product (a return names a model): the
+// 单位 and 单价 (sale price) of the one product its texts name, where the
+// line has none yet, as a linked line takes them.
+void FillFromNamedProduct(core::TDM& dm, db::Dataset& Lines);
 // The same test in SQL, for a query that cannot post its rows: the condition
 // that the product of alias `product` is one of those the texts of alias
 // `line` (ProductNO, Type, Spec, Materials) name.

@@ -263,6 +263,8 @@ void TfrmGoodsCheck::BitBtn1Click()
         return;
     }
     // The new sheet starts again from the book.
+    if (!dropUnsavedLinesAsked(QStringLiteral("生成盘点单")))
+        return;
     if (isEditing(AdoItem))
         AdoItem.cancel();
     AdoItem.cancelUpdates();

@@ -508,6 +508,8 @@ void TfrmGoodsINTW::bbSelectExecute()
     const int count = rows.recordCount();
     if (count == 0)
         return;
+    if (!dropUnsavedLinesAsked())
+        return;
     rows.first();
     takeProvider(rows.asInt(QStringLiteral("ProviderNO")), rows.asString(QStringLiteral("ProviderName")));
     // A new pick starts from the stored receipt: unsaved lines and

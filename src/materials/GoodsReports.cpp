@@ -361,6 +361,9 @@ void TfrmGoodsStockMX::AdoItemAfterOpen()
                 ds.field(QLatin1String(h)).visible = false;
         if (!m_summary && ds.hasField(QStringLiteral("ProviderNO")))
             ds.field(QStringLiteral("ProviderNO")).visible = false;
+        // Supplier numbers read four digits wide, as everywhere else.
+        if (ds.hasField(QStringLiteral("ProviderNO")))
+            ds.field(QStringLiteral("ProviderNO")).displayFormat = QStringLiteral("0000");
         if (ds.hasField(QStringLiteral("Create_Date")))
             ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-MM-dd");
         setFormat(ds, QStringLiteral("Price"), s.PricePoint);

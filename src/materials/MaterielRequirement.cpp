@@ -214,7 +214,7 @@ TfrmGetData3::TfrmGetData3(core::TDM& dm, QObject* parent) : framework::TfrmGetB
                          framework::ShowStepError(this->dm().prompt(), e);
                      }
                      Q_EMIT changed();
-                 } } };
+                 }, true } };
     AdoGetData.onFieldChange = [this](db::Dataset&, const QString& field) {
         if (!m_rules && field.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) == 0)
             tickChanged();
@@ -274,15 +274,13 @@ void TfrmGetData3::bbFindExecute()
     if (AdoGetData.hasField(QStringLiteral("Qty")))
         AdoGetData.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint);
     // The production lines are only looked at: a double click on one ticks
-    // it instead of opening its cell for typing. Only the tick and the
-    // chosen bill of materials change here.
+    // it instead of opening its cell for typing. Only the tick changes
+    // here; the bill of materials comes from the tick rules and from the
+    // "挑选BOM" button (the picker of product bills), never from typing.
     for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
         db::FieldDef& f = AdoGetData.fieldAt(i);
         f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0;
     }
-    for (const char* f : { "BOM_ListNO", "BOM_BillNO" })
-        if (AdoGetData.hasField(QLatin1String(f)))
-            AdoGetData.field(QLatin1String(f)).readOnly = false;
 }
 
 void TfrmGetData3::tickChanged()
@@ -367,6 +365,30 @@ QString fitted(const QString& text, int width)
 }
 
 } // namespace
+
+QString LineWithoutBOM(const db::Dataset& row)
+{
+    QStringList parts;
+    for (const char* f : { "ProductNO", "Type", "CaiJiao", "Customer" }) {
+        const QString t = row.hasField(QLatin1String(f)) ? row.asString(QLatin1String(f)).trimmed() : QString();
+        if (!t.isEmpty())
+            parts << t;
+    }
+    return QStringLiteral("指令单号%1：%2，%3双")
+        .arg(row.asString(QStringLiteral("BillNO")).trimmed(), parts.join(QLatin1Char(' ')),
+             QString::number(row.asFloat(QStringLiteral("Qty")), 'g', 15));
+}
+
+QString NoBOMPicked(const QStringList& lines)
+{
+    constexpr int kShown = 10;
+    QStringList shown = lines.mid(0, kShown);
+    if (lines.size() > kShown)
+        shown << QStringLiteral("……共%1行").arg(lines.size());
+    return QStringLiteral("勾取的生产指令行都没有BOM表，没有生成物料需求：\n%1\n"
+                          "请重新选取，在[挑选BOM]中为这些行选取产品BOM表后再确定。")
+        .arg(shown.join(QLatin1Char('\n')));
+}
 
 TfrmMaterielRequirement::TfrmMaterielRequirement(core::TDM& dm, QObject* parent)
     : TfrmMaterialBill(dm, QStringLiteral("物料需求分析"), ModuleNo, parent)
@@ -561,7 +583,7 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
         return;
     picked.setSort(QStringLiteral("ListNO, ProductNO"));
     const QString listNO = currentListNO();
-    QStringList orders, products, ids;
+    QStringList orders, products, ids, lacking;
     double pairs = 0;
     QList<DetailRow> rows;
     QList<QPair<int, QString>> boms;
@@ -570,8 +592,12 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
         rows << DetailRow { id, picked.asString(QStringLiteral("BillNO")), picked.asString(QStringLiteral("ProductNO")),
                             picked.asString(QStringLiteral("CaiJiao")), picked.asFloat(QStringLiteral("Qty")) };
         const QString bom = picked.asString(QStringLiteral("BOM_ListNO")).trimmed();
-        if (bom.isEmpty())
+        if (bom.isEmpty()) {
+            lacking << LineWithoutBOM(picked);
+            if (picked.recNo() == picked.recordCount())
+                break;
             continue;
+        }
         if (!orders.contains(rows.back().saleOrder))
             orders << rows.back().saleOrder;
         if (!products.contains(rows.back().productNO))
@@ -583,6 +609,16 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
         if (picked.recNo() == picked.recordCount())
             break;
     }
+    // Nothing to expand: a 确定 that took nothing would look like one that
+    // worked. The bill stays as it was and the clerk learns which lines lack
+    // their bill of materials.
+    if (boms.isEmpty()) {
+        d.prompt().message(NoBOMPicked(lacking), QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
+        return;
+    }
+    // The expanded lines replace the unsaved ones: the clerk says so first.
+    if (!dropUnsavedLinesAsked())
+        return;
     quietly([&] {
         AdoMaster.setValue(QStringLiteral("SaleOrder"), fitted(orders.join(QLatin1Char('/')), 20));
         AdoMaster.setValue(QStringLiteral("ProductNO"), fitted(products.join(QLatin1Char('/')), 300));

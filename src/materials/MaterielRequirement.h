@@ -25,7 +25,9 @@
 //
 //   TfrmMaterielRequirement "物料需求分析" (901, "XQ"): the pick writes the
 //     chosen BOM_ListNO of the picked lines at once and runs the procedure;
-//     its rows replace the unsaved lines. The save marks the production lines
+//     its rows replace the unsaved lines, after the clerk agreed to drop
+//     them. A pick whose ticked lines all lack a bill of materials changes
+//     nothing and names them. The save marks the production lines
 //     taken (isMR, sOrderID kept whole, MaterielRequirement_Detail) with the
 //     lines and header in one transaction; a bill saved without lines frees
 //     its production lines. Cancel puts back the BOM_ListNO values the picks
@@ -61,6 +63,12 @@ QString PlanningMemoColumn(const db::Dialect& dl);
 void SetPickerDates(framework::TfrmGetBase1& picker);
 // " AND (expr BETWEEN from 00:00:00 AND to 23:59:59)" while cbDate is ticked.
 QString PickerDateCondition(const framework::TfrmGetBase1& picker, const QString& expr);
+
+// A ticked production line without a bill of materials, as the clerk is
+// told of it ("指令单号SC-1：A100 女鞋 黑 客户甲，10双"), and the message of a
+// pick in which none of the ticked lines carries one.
+QString LineWithoutBOM(const db::Dataset& row);
+QString NoBOMPicked(const QStringList& lines);
 
 class TfrmGetData3 : public framework::TfrmGetBase1 {
     Q_OBJECT

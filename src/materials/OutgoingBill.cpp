@@ -682,13 +682,16 @@ void TfrmOutgoingBill::bbGetHZExecute()
 
 void TfrmOutgoingBill::bbGetMXExecute()
 {
-    // Lines entered but not saved are dropped: the batches offered were read without them.
+    // The lines are read again before the picked batches go in (the batches
+    // offered were read without the unsaved lines): the clerk is asked first.
     if (editing() && dm().sys.isGetGInID)
         PickStock(true, true);
 }
 
 bool TfrmOutgoingBill::ReloadLinesForPick()
 {
+    if (!dropUnsavedLinesAsked())
+        return false;
     try {
         if (AdoItem.state() != db::DatasetState::Browse)
             AdoItem.cancel();

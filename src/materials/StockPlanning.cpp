@@ -484,6 +484,9 @@ void TfrmStockPlanning::TakePick(db::Dataset& picked)
     picked.setFilter(QStringLiteral("IsGet= 1"));
     if (!connectionAlive() || picked.recordCount() == 0)
         return;
+    // The pick starts from the stored lines.
+    if (!dropUnsavedLinesAsked())
+        return;
     AdoItem.setFilter(QString());
     AdoItem.setFiltered(false);
     try {

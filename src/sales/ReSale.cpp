@@ -107,6 +107,8 @@ TfrmReSale::TfrmReSale(core::TDM& dm, QObject* parent)
                     ds.setValue(QStringLiteral("Creator"), d.CurrentUserName, true);
                 if (ds.isNull(QStringLiteral("Create_Date")))
                     ds.setValue(QStringLiteral("Create_Date"), RememberedDate, true);
+                // A typed model fills 单位 and 单价 as on the other bills.
+                framework::FillFromNamedProduct(d, ds);
             });
         } else {
             for (const char* column : { "Type", "Spec", "Materials", "CaiJiao", "Unit" })

@@ -55,10 +55,11 @@ public:
     // How the company name is set, shown under it.
     static QString CompanyHint()
     {
-        // In the clerk's words: who changes it and when it takes effect,
-        // not where it is kept.
-        return QStringLiteral("公司名称在此只能查看，由系统管理员设定；如需更改，请与系统管理员联系。"
-                              "更改后，下次登录起打印在报表标题中。");
+        // This window is the administrator's: it tells him how the name is
+        // set, as the README's first steps do, and when it takes effect.
+        return QStringLiteral("公司名称在此只能查看，不在此保存。设定方法：先关闭程序，再对程序所用的数据库执行"
+                              "UPDATE SysParam SET Company = '公司名称'（SQLite 数据库用 sqlite3，PostgreSQL 用 psql），"
+                              "详见 README“第一次使用”第 4 条。设定后，下次登录起打印在报表标题中。");
     }
     QHash<QString, int> indexes;             // combo and radio selections by field
     QHash<QString, QString> captions;        // caption edits by captionKey()

@@ -1089,6 +1089,14 @@ DisplayFormat fieldNumberFormat(const db::FieldDef& f)
     if (f.type != db::FieldType::Float && f.type != db::FieldType::Integer)
         return out;
     const QString mask = f.displayFormat.trimmed();
+    // A mask of '#' alone with a fraction ("#.#", the sizes): the window
+    // leaves a zero blank, so does the print.
+    const QString positive = mask.section(QLatin1Char(';'), 0, 0);
+    if (positive.contains(QLatin1Char('.')) && !positive.contains(QLatin1Char('0')) && positive.contains(QLatin1Char('#'))) {
+        out.kind = FormatKind::Number;
+        out.hideZeros = true;
+        return out;
+    }
     const qsizetype dot = mask.indexOf(QLatin1Char('.'));
     if (dot < 0) {
         // A whole-number mask: a code kept to its width ("0000": 1 as

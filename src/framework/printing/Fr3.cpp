@@ -142,6 +142,7 @@ ReportObject readObject(const QXmlStreamAttributes& a, ObjectType type)
         : kind == QLatin1String("fkBoolean")           ? FormatKind::Boolean
                                                        : FormatKind::Text;
     o.format.format = a.value(QLatin1String("DisplayFormat.FormatStr")).toString();
+    o.format.hideZeros = a.value(QLatin1String("HideZeros")).toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     return o;
 }
 
@@ -176,6 +177,8 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
             w.writeAttribute(QStringLiteral("DisplayFormat.FormatStr"), o.format.format);
             w.writeAttribute(QStringLiteral("DisplayFormat.Kind"), QLatin1String(kinds[int(o.format.kind)]));
         }
+        if (o.format.hideZeros)
+            w.writeAttribute(QStringLiteral("HideZeros"), QStringLiteral("True"));
         w.writeAttribute(QStringLiteral("Font.Charset"), QStringLiteral("134"));
         w.writeAttribute(QStringLiteral("Font.Color"), QString::number(toDelphiColor(o.font.color)));
         w.writeAttribute(QStringLiteral("Font.Height"), QString::number(-std::lround(o.font.size * 96.0 / 72.0)));

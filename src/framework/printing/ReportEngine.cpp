@@ -620,6 +620,12 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
 {
     if (!value.isValid() || value.isNull())
         return {};
+    if (format.hideZeros) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok && d == 0)
+            return {};
+    }
     if (format.format.isEmpty())
         return defaultText(value);
     switch (format.kind) {

@@ -23,6 +23,9 @@ enum class FormatKind { Text, Number, DateTime, Boolean };
 struct DisplayFormat {
     FormatKind kind = FormatKind::Text;
     QString format;           // "%2.2f", "yyyy-m-d hh:mm:ss", "×,√"
+    // A number that is zero prints nothing, as a column whose mask has
+    // no '0' digit ("#.#", the sizes) shows it on the window.
+    bool hideZeros = false;
     bool operator==(const DisplayFormat&) const = default;
 };
 

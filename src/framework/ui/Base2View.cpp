@@ -288,6 +288,22 @@ void Base2View::fitListPane()
     // Room for a scroll bar in both: the list may come to more bills than it shows.
     const int listNeed = shownWidth(m_list) + m_list->view()->verticalScrollBar()->sizeHint().width();
     const int linesNeed = shownWidth(m_lines) + m_lines->view()->verticalScrollBar()->sizeHint().width();
+    // Whatever the lines need, the list shows whole the column that names
+    // the bill (its number, or the production order a requirement reads
+    // by): the first one after the state mark.
+    const QTableView* listView = m_list->view();
+    int nameNeed = listView->verticalHeader()->width() + 2 * listView->frameWidth() + 4
+                   + listView->verticalScrollBar()->sizeHint().width();
+    const QHeaderView* header = listView->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (listView->isColumnHidden(c))
+            continue;
+        nameNeed += listView->columnWidth(c);
+        const db::FieldDef* f = m_list->model()->fieldDef(c);
+        if (f && f->name.compare(QLatin1String("State"), Qt::CaseInsensitive) != 0)
+            break;
+    }
     int want = std::max(kListPaneWidth, std::min(listNeed, total - linesNeed));
     // Once the bills and their lines are shown, a save, a refresh or the
     // next bill leave the panes where the clerk saw them, but for lines
@@ -295,6 +311,7 @@ void Base2View::fitListPane()
     // them anew.
     if (m_paneSettled && !m_resized)
         want = std::min(want, sizes[0]);
+    want = std::max(want, std::min(nameNeed, total / 2));
     m_resized = false;
     if (want != sizes[0])
         m_splitter->setSizes({ want, total - want });

@@ -23,13 +23,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace framework {
 
 namespace {
 
-// Where a cell's button sits: at the right edge, as wide as its caption.
-QRect cellButtonRect(const QRect& cell, const QString& caption, const QFontMetrics& fm)
+// Where a cell's button sits: at the right edge, as wide as its caption;
+// a whole-cell button fills the cell.
+QRect cellButtonRect(const QRect& cell, const CellButton& b, const QFontMetrics& fm)
 {
+    if (b.wholeCell)
+        return cell;
+    const QString caption = b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
     const int w = qBound(16, fm.horizontalAdvance(caption) + 10, cell.width());
     return { cell.right() - w + 1, cell.top(), w, cell.height() };
 }
@@ -105,6 +111,8 @@ public:
         const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
         if (!f)
             return nullptr;
+        if (const CellButton* b = m_grid->cellButton(f->name); b && b->wholeCell)
+            return nullptr;
         if (!f->pickList.isEmpty() && !m_grid->typingBlocked(f->name)) {
             auto* combo = new QComboBox(parent);
             combo->setEditable(true);
@@ -154,39 +162,18 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(p, option, index);
         const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
         const CellButton* b = f ? m_grid->cellButton(f->name) : nullptr;
+        if (!b || !b->wholeCell)
+            QStyledItemDelegate::paint(p, option, index);
         if (!b)
             return;
         QStyleOptionButton button;
-        button.rect = cellButtonRect(option.rect, cellButtonCaption(*b), option.fontMetrics);
+        button.rect = cellButtonRect(option.rect, *b, option.fontMetrics);
         button.text = cellButtonCaption(*b);
         button.state = QStyle::State_Enabled | QStyle::State_Raised;
         const QWidget* w = option.widget;
         (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &button, p, w);
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
-    {
-        const auto type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
-            const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
-            const CellButton* b = f ? m_grid->cellButton(f->name) : nullptr;
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (b && mouse->button() == Qt::LeftButton
-                && cellButtonRect(option.rect, cellButtonCaption(*b), option.fontMetrics).contains(mouse->position().toPoint())) {
-                if (type == QEvent::MouseButtonRelease) {
-                    const QString field = f->name;
-                    const int row = index.row();
-                    // After the event: the handler may open a dialog or reload the grid.
-                    QTimer::singleShot(0, m_grid, [grid = m_grid, row, field] { grid->pressCellButton(row, field); });
-                }
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
     bool eventFilter(QObject* object, QEvent* event) override
@@ -311,6 +298,8 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     m_frozen->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->stackUnder(m_frozen);
     m_frozen->hide();
+    m_view->viewport()->installEventFilter(this);
+    m_frozen->viewport()->installEventFilter(this);
 
     m_footerBar = new FooterBar(this);
     m_footerBar->hide();
@@ -357,6 +346,10 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showMenu(m_view->viewport()->mapToGlobal(pos)); });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        // A double click on a whole-cell button is the button's, not the row's.
+        const db::FieldDef* f = m_model->fieldDef(i.column());
+        if (const CellButton* b = f ? cellButton(f->name) : nullptr; b && b->wholeCell)
+            return;
         if (m_rowSelect || !m_model->columnEditable(i.column()))
             Q_EMIT rowDoubleClicked(i.row());
     });
@@ -557,8 +550,12 @@ void DBGrid::updateFooters()
         widening = true;
         const QFontMetrics fm = m_footerBar->fontMetrics();
         for (const ColumnFooter& f : m_footers) {
+            // Only a column in sight: widening one the layout is about to
+            // hide (a field kept for its footer, a size not used) left it a
+            // caption-less gap among the columns.
             const int logical = m_model->columnOf(f.field);
-            if (logical < 0 || m_view->isColumnHidden(logical))
+            const db::FieldDef* def = logical < 0 ? nullptr : m_model->fieldDef(logical);
+            if (!def || !def->visible || m_view->isColumnHidden(logical) || m_view->columnWidth(logical) == 0)
                 continue;
             const int needed = fm.horizontalAdvance(footerText(*dataset(), f)) + 10;
             if (m_view->columnWidth(logical) < needed)
@@ -584,6 +581,38 @@ const CellButton* DBGrid::cellButton(const QString& field) const
         if (b.field.compare(field, Qt::CaseInsensitive) == 0)
             return &b;
     return nullptr;
+}
+
+bool DBGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    QTableView* view = watched == m_frozen->viewport() ? static_cast<QTableView*>(m_frozen) : m_view;
+    if (watched != view->viewport() || m_cellButtons.isEmpty())
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return QWidget::eventFilter(watched, event);
+    const QPoint at = mouse->position().toPoint();
+    const QModelIndex index = view->indexAt(at);
+    const db::FieldDef* f = index.isValid() ? m_model->fieldDef(index.column()) : nullptr;
+    const CellButton* b = f ? cellButton(f->name) : nullptr;
+    if (!b || !cellButtonRect(view->visualRect(index), *b, view->fontMetrics()).contains(at))
+        return QWidget::eventFilter(watched, event);
+    if (type == QEvent::MouseButtonRelease)
+        queueCellButton(index.row(), f->name);
+    return true;
+}
+
+void DBGrid::queueCellButton(int row, const QString& field)
+{
+    if (std::exchange(m_cellButtonQueued, true))
+        return;
+    QTimer::singleShot(0, this, [this, row, field] {
+        m_cellButtonQueued = false;
+        pressCellButton(row, field);
+    });
 }
 
 bool DBGrid::pressCellButton(int row, const QString& field)

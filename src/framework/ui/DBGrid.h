@@ -81,6 +81,10 @@ public:
     const CellButton* cellButton(const QString& field) const;
     // What a click on the button of this row's cell does; false: no button there.
     bool pressCellButton(int row, const QString& field);
+    // A click released on a cell button: the button runs once the event is
+    // done (its handler may open a dialog or reload the grid); the releases
+    // of a double click run it once.
+    void queueCellButton(int row, const QString& field);
     // The filter row under the titles (过滤记录): one box per column; the rows
     // shown are those whose text in every filled column contains the box's
     // text, case ignored. Hiding it shows every row again.
@@ -150,6 +154,12 @@ Q_SIGNALS:
     void sortChanged(const QString& sortText);
     void rowDoubleClicked(int row);
 
+protected:
+    // A press, double click or release on a cell button is the button's:
+    // the view neither selects, nor opens the cell for typing, nor takes
+    // it as a double click on the row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class GridView;
     friend class FrozenView;
@@ -177,6 +187,7 @@ private:
     FooterBar* m_footerBar = nullptr;
     class FilterRow* m_filterRow = nullptr;
     QList<CellButton> m_cellButtons;
+    bool m_cellButtonQueued = false;
     QHash<QString, QString> m_filterTexts;   // field (lower case) -> text
     QMenu* m_menu = nullptr;
     QMenu* m_setField = nullptr;

@@ -53,8 +53,9 @@ void HeaderBinding::show(const db::Dataset& ds)
     const QSignalBlocker block(widget);
     if (auto* e = qobject_cast<QLineEdit*>(widget)) {
         // A number kept to its width (a customer's or supplier's 0001) reads
-        // where it cannot be typed as the lists show it.
-        const bool code = has && e->isReadOnly() && ds.field(decl.field).type == db::FieldType::Integer
+        // as the lists show it, also where it is typed (a new record's
+        // proposed number); typed over, "0005" is taken as 5.
+        const bool code = has && ds.field(decl.field).type == db::FieldType::Integer
                           && !ds.field(decl.field).displayFormat.isEmpty();
         e->setText(code ? ds.displayText(ds.currentRow(), ds.fieldIndex(decl.field)) : text);
     } else if (line) {

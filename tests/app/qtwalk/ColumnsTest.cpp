@@ -72,6 +72,27 @@ void takeTheOrder(qtwalk::Desktop& d, const QString& picker)
     d.click(QStringLiteral("选取订单明细..."));
 }
 
+// Where a shown column does not start where the one before it ends (a
+// hidden column still taking width: an empty column without a caption).
+QString gaps(framework::DBGrid* g)
+{
+    QStringList out;
+    QTableView* v = g->view();
+    int end = -1;
+    QString before;
+    for (int visual = 0; visual < v->horizontalHeader()->count(); ++visual) {
+        const int c = v->horizontalHeader()->logicalIndex(visual);
+        if (v->isColumnHidden(c))
+            continue;
+        const int at = v->horizontalHeader()->sectionPosition(c);
+        if (end >= 0 && at != end)
+            out << QStringLiteral("%1 px after %2").arg(at - end).arg(before);
+        end = at + v->columnWidth(c);
+        before = v->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 // 销售发货管理 at the usual size of the window: after 保存 the bill list
@@ -134,6 +155,32 @@ TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
               d.typeCell(d.lines(), 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
               d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("1200"));
           } },
+        { "销售管理(&S)", "销售订单管理", "sales-order-by-size",
+          [](qtwalk::Desktop& d) {
+              d.click(QStringLiteral("新建"));
+              d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+              d.tick(QStringLiteral("尺码"), true);
+              d.choose(QStringLiteral("尺码类型"), QStringLiteral("01"));
+              d.click(QStringLiteral("增行"));
+              d.expectDialog(QStringLiteral("产品资料"), [](QDialog& p) {
+                  qtwalk::Desktop::pickRow(p, QStringLiteral("ProductNO"), QStringLiteral("A100"));
+              });
+              d.pressCell(d.lines(), 0, QStringLiteral("ProductNO"));
+              d.typeCell(d.lines(), 0, QStringLiteral("Type"), QStringLiteral("女鞋"));
+              // 35 to 38 only: 39 and 40 are hidden after 保存.
+              for (const char* size : { "Size01", "Size02", "Size03", "Size04" })
+                  d.typeCell(d.lines(), 0, QLatin1String(size), QStringLiteral("1000"));
+          } },
+        { "采购管理(&S)", "采购订单管理", "purchase-order",
+          [](qtwalk::Desktop& d) {
+              d.db().conn().exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Unit, CostPrice, Recoll)"
+                                                " VALUES (4, 'M004', '鞋带', '对', 0.5, 'XD')"));
+              d.click(QStringLiteral("新建"));
+              d.type(QStringLiteral("供应商"), QStringLiteral("鸿达皮革"));
+              d.click(QStringLiteral("增行"));
+              d.typeCell(d.lines(), 0, QStringLiteral("GoodsNO_BM"), QStringLiteral("M004"));
+              d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("1500"));
+          } },
         { "财务管理(&F)", "收款单管理", "receipts",
           [](qtwalk::Desktop& d) {
               d.addRow({ { QStringLiteral("BillNO"), QStringLiteral("SK0001") },
@@ -175,7 +222,9 @@ TEST(Columns, WindowsKeepTheirWidthsThroughEditSaveAndReopening)
             QApplication::processEvents();
             const QString moved = qtwalk::Desktop::widthChanges(saved, qtwalk::Desktop::widths(d.lines()));
             EXPECT_TRUE(moved.isEmpty()) << now.toStdString() << ": " << moved.toStdString() << " " << d.where().toStdString();
+            EXPECT_EQ(gaps(d.lines()).toStdString(), "") << now.toStdString() << ": a caption-less gap among the columns";
         };
+        EXPECT_EQ(gaps(d.lines()).toStdString(), "") << "saved: a caption-less gap among the columns";
         d.step(QStringLiteral("修改, 保存"));
         d.click(QStringLiteral("修改"));
         expectSaved(QStringLiteral("修改"));
@@ -274,6 +323,17 @@ TEST(Columns, TheBillListFitsItsColumnsAndLeavesTheLinesTheirWidth)
                          QStringLiteral(", BillType, DepotNO, DeptName"), QStringLiteral(", 4, 'C1', '针车车间'"));
           } },
         { "物料管理(&M)", "领料出库管理", "issue-empty", {} },
+        { "采购管理(&S)", "采购订单管理", "purchase-three-bills",
+          [](qtwalk::Desktop& d) {
+              storeBills(d, QStringLiteral("StockPlanning_Master"), QStringLiteral("StockPlanning_Item"), QStringLiteral("CG261216"),
+                         QStringLiteral(", BillType, ProviderNO, ProviderName"), QStringLiteral(", '采购订单', 1, '鸿达皮革'"));
+          } },
+        { "采购管理(&S)", "物料需求分析", "requirement-three-bills",
+          [](qtwalk::Desktop& d) {
+              storeBills(d, QStringLiteral("MaterielRequirement_Master"), QStringLiteral("MaterielRequirement_Item"),
+                         QStringLiteral("XQ261216"), QStringLiteral(", BillType, SaleOrder, ProductNO, P_Qty"),
+                         QStringLiteral(", '订单物料需求', 'SC261216-001', 'A100', '60'"));
+          } },
         { "生产管理(&P)", "产品入库单", "product-in-three-bills",
           [](qtwalk::Desktop& d) {
               storeBills(d, QStringLiteral("ProductWGIn_Master"), QStringLiteral("ProductWGIn_Item"), QStringLiteral("R261216"),
@@ -304,12 +364,29 @@ TEST(Columns, TheBillListFitsItsColumnsAndLeavesTheLinesTheirWidth)
                                   .arg(listShows)
                                   .arg(columnsWidth(lines))
                                   .arg(linesShow);
-        // The lines get the width their columns need before the list does.
-        EXPECT_TRUE(columnsWidth(lines) <= linesShow || splitter->sizes().value(0) <= 145) << panes.toStdString();
+        // The column naming the bill (the first after the state mark): its right edge in the list.
+        int nameRight = 0;
+        QString nameField;
+        {
+            QTableView* v = list->view();
+            for (int visual = 0; visual < v->horizontalHeader()->count() && nameField.isEmpty(); ++visual) {
+                const int c = v->horizontalHeader()->logicalIndex(visual);
+                if (v->isColumnHidden(c) || list->model()->fieldName(c).compare(QLatin1String("State"), Qt::CaseInsensitive) == 0)
+                    continue;
+                nameField = list->model()->fieldName(c);
+                nameRight = v->columnViewportPosition(c) + v->columnWidth(c);
+            }
+        }
+        // The lines get the width their columns need before the list does,
+        // but for the column naming the bill.
+        EXPECT_TRUE(columnsWidth(lines) <= linesShow || splitter->sizes().value(0) <= 145 || listShows - nameRight <= 40)
+            << panes.toStdString();
         // The list shows its columns whole unless the lines need that width:
         // a list cut short leaves the lines no more than room for a scroll bar.
         EXPECT_TRUE(columnsWidth(list) <= listShows || linesShow - columnsWidth(lines) <= 40) << panes.toStdString();
         EXPECT_EQ(list->view()->horizontalScrollBar()->maximum() > 0, columnsWidth(list) > listShows) << panes.toStdString();
+        // Whatever the lines need, the column naming the bill is in view whole.
+        EXPECT_LE(nameRight, listShows) << "the column " << nameField.toStdString() << " is cut; " << panes.toStdString();
         // Each shown bill's number and date read whole in their columns.
         const QFontMetrics fm = list->view()->fontMetrics();
         for (int row = 0; row < list->model()->rowCount(); ++row)

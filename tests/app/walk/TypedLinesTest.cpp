@@ -13,6 +13,8 @@
 #include "db/IniFile.h"
 #include "core/ui/WindowRegistry.h"
 #include "framework/Base2.h"
+#include "framework/GetBase1.h"
+#include "materials/GoodsCheck.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -255,6 +257,183 @@ TEST_F(TypedLines, EveryLineTypedIntoABillIsStoredUnderThatBill)
     QStringList checked(covered.cbegin(), covered.cend());
     checked.sort();
     std::printf("typed lines checked in: %s\n", qPrintable(checked.join(QStringLiteral(", "))));
+}
+
+// ---- picks that read the stored lines again -----------------------------------------------
+
+// Answers every picker by 查询, 全部勾取 and 确定; the question before unsaved
+// lines are dropped with No; other messages with their default button.
+class PickAnswers : public Recorder {
+public:
+    int message(const QString& text, const QString& caption, core::Icon icon, int buttons, int defaultButton) override
+    {
+        if (text.contains(QStringLiteral("后将放弃这些修改"))) {
+            texts << text;
+            ++asked;
+            return core::No;
+        }
+        return Recorder::message(text, caption, icon, buttons, defaultButton);
+    }
+    bool runDialog(core::DialogForm& form) override
+    {
+        auto* picker = dynamic_cast<framework::TfrmGetBase1*>(&form);
+        if (!picker)
+            return false;
+        picker->bbFindExecute();
+        if (!picker->AdoGetData.active() || picker->AdoGetData.isEmpty())
+            return false;
+        ++offered;
+        picker->CheckBoxAllClick(true);
+        picker->bbOKExecute();
+        return true;
+    }
+    int asked = 0;
+    int offered = 0;
+};
+
+// The stored lines a pick offers: 50 laces received today into the material
+// depot against purchase line 999 (a batch, a receipt line to return), an
+// audited requirement of 12 laces (for purchase orders and issue plans), an
+// audited outside-processing issue of laces into glue, and today's audited
+// production line of A100 for customer 1 (its audited bill of materials).
+void seedSources(testsupport::ModuleDb& db)
+{
+    db::Connection& c = db.conn();
+    const QVariant now = c.bindValue(db.dm.clk().now());
+    const QString depot = walkdata::MaterialDepot;
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, DepotNO, State, ProviderNO, ProviderName, Create_Date)"
+                          " VALUES ('SRC-R', 'RK-SRC', 1, :p, 1, 1, :s, :d)"),
+           { { QStringLiteral("p"), depot }, { QStringLiteral("s"), walkdata::Supplier1 }, { QStringLiteral("d"), now } });
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price, spID)"
+                          " VALUES ('SRC-R', 4, 'M004', '鞋带', '对', 50, 0.5, 999)"));
+    c.exec(QStringLiteral("INSERT INTO MaterielRequirement_Master (ListNO, BillNO, BillType, State, Create_Date)"
+                          " VALUES ('SRC-Q', 'XQ-SRC', '订单物料需求', 1, :d)"),
+           { { QStringLiteral("d"), now } });
+    c.exec(QStringLiteral("INSERT INTO MaterielRequirement_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, P_Qty, Price,"
+                          " SaleOrder, ProductNO, ProviderNO, ProviderName) VALUES ('SRC-Q', 4, 'M004', '鞋带', '对', 12, 10, 0.5,"
+                          " 'SC-SRC', 'A100', 1, :s)"),
+           { { QStringLiteral("s"), walkdata::Supplier1 } });
+    c.exec(QStringLiteral("INSERT INTO GoodsOutTW_Master (ListNO, BillNO, DepotNO, State, ProviderNO, ProviderName, Create_Date)"
+                          " VALUES ('SRC-T', 'TW-SRC', :p, 1, 1, :s, :d)"),
+           { { QStringLiteral("p"), depot }, { QStringLiteral("s"), walkdata::Supplier1 }, { QStringLiteral("d"), now } });
+    c.exec(QStringLiteral("INSERT INTO GoodsOutTW_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, GoodsNO1, Qty1)"
+                          " VALUES ('SRC-T', 4, 'M004', '鞋带', '对', 2, 5, 2)"));
+    c.exec(QStringLiteral("INSERT INTO Make_Master (ListNO, BillNO, BillType, State, Create_Date) VALUES ('SRC-M', 'SC-SRC', 'A', 1, :d)"),
+           { { QStringLiteral("d"), now } });
+    c.exec(QStringLiteral("INSERT INTO Make_Item (ListNO, ProductNO, Type, Customer, Unit, Qty) VALUES ('SRC-M', 'A100', :t, :c, '双', 10)"),
+           { { QStringLiteral("t"), walkdata::ProductType }, { QStringLiteral("c"), walkdata::Customer1 } });
+}
+
+class UnsavedLinesPicks : public TypedLines {
+protected:
+    PickAnswers answers;
+    void SetUp() override
+    {
+        TypedLines::SetUp();
+        seedSources(db);
+        db.dm.sys.isGetGInID = true;
+        db.dm.prompter = &answers;
+    }
+};
+
+// Every pick of every bill window, run on a bill holding a line typed and
+// not saved, keeps that line unless the clerk agreed to drop it: a pick that
+// reads the stored lines again asks first, and on 否 changes nothing. The
+// picks known to read the lines again must have asked (their sources are
+// there). 托外入库 takes its lines only by a pick: its unsaved lines are
+// those of a first pick. 生成盘点单 loads the sheet anew in the same way.
+TEST_F(UnsavedLinesPicks, EveryPickThatReadsTheStoredLinesAgainAsksBeforeItDropsUnsavedOnes)
+{
+    QStringList asking, offeredOnly;
+    auto pendingLines = [](const framework::TfrmBase2& f) { return f.AdoItem.active() ? f.AdoItem.recordCount() : -1; };
+    auto tryPicks = [&](framework::TfrmBase2& f, const QString& cls, const QString& keyField, const QString& typed) {
+        for (const framework::ToolItem& item : f.toolItems()) {
+            // A transfer's stock picks go with 增行 rather than the edit state.
+            if (!(item.pick || item.caption.startsWith(QStringLiteral("选取"))) || !f.toolState(item.name).enabled)
+                continue;
+            SCOPED_TRACE(item.name.toStdString());
+            const QString pick = cls + QLatin1Char('.') + item.name;
+            const int before = pendingLines(f);
+            answers.asked = answers.offered = 0;
+            f.runTool(item.name);
+            if (answers.asked > 0) {
+                asking << pick;
+                EXPECT_EQ(pendingLines(f), before) << pick.toStdString() << ": 否 leaves the lines as they were";
+            } else if (answers.offered > 0) {
+                offeredOnly << pick;
+            }
+            EXPECT_TRUE(f.AdoItem.active() && f.AdoItem.locate(keyField, typed))
+                << pick.toStdString() << " dropped the unsaved line " << typed.toStdString();
+        }
+    };
+    for (const TypedLine& c : Cases) {
+        const QString cls = QString::fromLatin1(c.className);
+        SCOPED_TRACE(c.className);
+        if (c.wageSystem || c.runningNumber)
+            continue;   // their picks take from production lines the wage system feeds; none reads the lines again
+        try {
+            walkdata::Window w(db.dm, cls);
+            auto& f = w.form<framework::TfrmBase2>();
+            ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+            for (const auto& [field, value] : c.header)
+                if (f.AdoMaster.hasField(QLatin1String(field)))
+                    f.AdoMaster.setValue(QLatin1String(field), value);
+            ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+            for (const auto& [field, value] : c.line)
+                if (f.AdoItem.hasField(QLatin1String(field)))
+                    f.AdoItem.setValue(QLatin1String(field), value);
+            // Told from picked lines of the same material by its note.
+            QString keyField = QLatin1String(c.keyField);
+            if (f.AdoItem.hasField(QStringLiteral("Memo1"))) {
+                f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("手工录入"));
+                keyField = QStringLiteral("Memo1");
+            }
+            f.AdoItem.post();
+            const QString typed = f.AdoItem.asString(keyField);
+            tryPicks(f, cls, keyField, typed);
+            if (cls == QLatin1String("TfrmGoodsCheck")) {
+                answers.asked = 0;
+                const int before = pendingLines(f);
+                f.AdoMaster.setValue(QStringLiteral("GoodsType"), QString());   // every category
+                dynamic_cast<materials::TfrmGoodsCheck&>(f).BitBtn1Click();
+                if (answers.asked > 0)
+                    asking << cls + QStringLiteral(".生成盘点单");
+                EXPECT_EQ(pendingLines(f), before);
+                EXPECT_TRUE(f.AdoItem.locate(keyField, typed)) << "生成盘点单 dropped the typed line";
+            }
+            f.runTool(QStringLiteral("bbCancel"));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    {
+        // 托外入库: a first pick, then the second one finds its lines unsaved.
+        SCOPED_TRACE("TfrmGoodsINTW");
+        walkdata::Window w(db.dm, QStringLiteral("TfrmGoodsINTW"));
+        auto& f = w.form<framework::TfrmBase2>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("DepotNO"), walkdata::MaterialDepot);
+        answers.asked = 0;
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbSelect")));
+        ASSERT_EQ(answers.asked, 0) << "nothing to drop yet";
+        ASSERT_GT(f.AdoItem.recordCount(), 0) << "the outside issue is offered";
+        f.AdoItem.first();
+        f.AdoItem.edit();
+        f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("第一次选取"));
+        f.AdoItem.post();
+        tryPicks(f, QStringLiteral("TfrmGoodsINTW"), QStringLiteral("Memo1"), QStringLiteral("第一次选取"));
+        f.runTool(QStringLiteral("bbCancel"));
+    }
+    const QStringList mustAsk = { QStringLiteral("TfrmGoodsOut.bbGetMX"),      QStringLiteral("TfrmGoodsReIN.bbSelect"),
+                                  QStringLiteral("TfrmGoodsMove.bbGetHZ"),     QStringLiteral("TfrmGoodsMove.bbGetMX"),
+                                  QStringLiteral("TfrmGoodsOutTW.bbGetMX"),    QStringLiteral("TfrmGoodsCheck.生成盘点单"),
+                                  QStringLiteral("TfrmMaterielRequirement.bbSelect"), QStringLiteral("TfrmStockPlanning.bbSelect"),
+                                  QStringLiteral("TfrmOutPlanning.bbSelect"),  QStringLiteral("TfrmGoodsINTW.bbSelect") };
+    for (const QString& pick : mustAsk)
+        EXPECT_TRUE(asking.contains(pick)) << pick.toStdString() << " did not ask (asked: " << asking.join(QLatin1Char(',')).toStdString()
+                                           << "; took lines without asking: " << offeredOnly.join(QLatin1Char(',')).toStdString() << ')';
+    std::printf("picks that asked: %s\npicks that added lines and kept the typed ones: %s\n", qPrintable(asking.join(QStringLiteral(", "))),
+                qPrintable(offeredOnly.join(QStringLiteral(", "))));
 }
 
 } // namespace

@@ -458,7 +458,9 @@ TEST_F(CheckList, ARowWhoseAuditStateChangedSinceItWasReadIsNotWritten)
     }
 }
 
-TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)
+// The audit date is proposed as today: a return audited today is booked
+// today, not into a month already closed.
+TEST_F(CheckList, AuditDateDialogProposesToday)
 {
     struct Case {
         QDate today;
@@ -467,8 +469,8 @@ TEST_F(CheckList, AuditDateDialogProposesLastDayOfThePreviousMonthSpan)
     };
     const Case cases[] = {
         { QDate(2026, 3, 31), QDate(2026, 3, 31), true },
-        { QDate(2026, 3, 15), QDate(2026, 2, 28), true },
-        { QDate(2026, 3, 15), QDate(2026, 2, 28), false },
+        { QDate(2026, 3, 15), QDate(2026, 3, 15), true },
+        { QDate(2026, 3, 15), QDate(2026, 3, 15), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.today.toString().toStdString());

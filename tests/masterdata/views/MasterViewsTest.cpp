@@ -70,7 +70,7 @@ TEST_F(MasterViews, CustomerWindowAddsOnTheRecordPageAndSaves)
     ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
     EXPECT_EQ(view->pages()->currentIndex(), 1);
     EXPECT_FALSE(number->isReadOnly()) << "a new row's number may be typed";
-    EXPECT_EQ(number->text(), QStringLiteral("8"));
+    EXPECT_EQ(number->text(), QStringLiteral("0008")) << "the proposed number as the list will show it";
     type(view->recordEditor(QStringLiteral("Customer")), QStringLiteral("华丰"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(view->recordEditor(QStringLiteral("Recoll")))->text(), QStringLiteral("HF"));
     qobject_cast<QCheckBox*>(view->recordEditor(QStringLiteral("isPlace")))->setChecked(true);

@@ -108,7 +108,7 @@ TEST_F(Requirement, PicksAsTheCasesSay)
         bool firstTaken, secondTaken;
     };
     const Case cases[] = {
-        { "no bill of materials: a detail row only, nothing to save", false, "Z900", false, "[单据编号]不能为空", 0, false, false },
+        { "no bill of materials: the clerk is told, nothing taken or saved", false, "Z900", false, "[单据编号]不能为空", 0, false, false },
         { "a bill of materials without lines keeps the lines and still marks", true, "E500", false, "", 3, true, true },
         { "no line left frees every production line", true, nullptr, true, "", 0, false, false },
         { "a second pick keeps the saved lines", true, "A100", false, "", 6, true, true },
@@ -127,10 +127,15 @@ TEST_F(Requirement, PicksAsTheCasesSay)
         int second = 0;
         if (c.product) {
             second = t.production(QStringLiteral("M2"), { { QLatin1String(c.product), 5 } }).first();
+            const bool withoutBOM = QLatin1String(c.product) == QLatin1String("Z900");
+            if (withoutBOM)
+                t.prompter().expectMessage(QStringLiteral("指令单号SC-M2：Z900 男鞋 黑 客户甲，5双"));
             t.pick(*f, { second });
+            if (withoutBOM) {
+                EXPECT_TRUE(f->PickedMakeIDs.isEmpty()) << "the pick took nothing";
+                EXPECT_EQ(t.bomOf(second), QString());
+            }
         }
-        if (c.product && QLatin1String(c.product) == QLatin1String("Z900"))
-            EXPECT_EQ(f->PickedMakeIDs, QStringLiteral("0"));
         if (c.dropLines)
             while (!f->AdoItem.isEmpty()) {
                 f->AdoItem.first();

@@ -196,3 +196,72 @@ TEST_F(Windows, SettlementDialogOpensIdle)
     EXPECT_EQ(dialog.exitButton()->text(), QStringLiteral("退出"));
     EXPECT_TRUE(dialog.runButton()->isEnabled());
 }
+
+// Sizes left empty on the window are left empty on paper: 物料库存查询 with
+// 10 pairs in size 38 and 0 in 39 prints 38's 10 and a blank 39, and a
+// supplier number in the receipts summary (物料出入库汇总) reads four digits
+// wide on the window and on paper.
+TEST(StockPrints, SizeCellsBlankOnTheWindowAreBlankInPrintAndSupplierNumbersAreFourDigitsWide)
+{
+    Ledger l(true);
+    core::WindowRegistry registry;
+    materials::ui::registerWindows(registry);
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), l.dm().clk().today(), { { 1, 10, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 0 } }, 2.0 } });
+    l.conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET ProviderNO = 1"));
+    for (int module : { 341, 345 })
+        l.conn().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) SELECT RoleID, %1, 1, 1,"
+                                     " '11111' FROM Popedom WHERE UserId = 'u1'")
+                          .arg(module));
+    auto open = [&](const char* className) {
+        core::WindowRequest r;
+        r.className = QLatin1String(className);
+        return std::unique_ptr<QWidget>(registry.createChild(l.dm(), r));
+    };
+    // A printed row's cell under the column titled title.
+    auto printedCell = [](const printing::PreparedReport& r, const QString& title) {
+        const auto heads = r.texts(0, printing::BandType::ColumnHeader);
+        const auto cells = r.texts(0, printing::BandType::MasterData);
+        for (const printing::PreparedItem* h : heads)
+            if (h->text == title)
+                for (const printing::PreparedItem* c : cells)
+                    if (c->row == 0 && std::abs(c->rect.center().x() - h->rect.center().x()) < 1)
+                        return c->text;
+        return QStringLiteral("<no such column>");
+    };
+    {
+        SCOPED_TRACE("物料库存查询");
+        auto w = open("TfrmGoodsStock");
+        auto* view = qobject_cast<framework::FBase1View*>(w.get());
+        ASSERT_TRUE(view);
+        view->show();
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbFind")));
+        db::Dataset& ds = *view->grid()->dataset();
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(ds.displayText(0, ds.fieldIndex(QStringLiteral("S39"))), QString()) << "the window leaves 39 blank";
+        testsupport::PrintCapture out;
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+        ASSERT_EQ(out.shown.size(), 1u);
+        out.keepPdf(QStringLiteral("物料库存查询-尺码"));
+        EXPECT_EQ(printedCell(out.shown.back(), QStringLiteral("38")), QStringLiteral("10"));
+        EXPECT_EQ(printedCell(out.shown.back(), QStringLiteral("39")), QString());
+    }
+    {
+        SCOPED_TRACE("物料出入库汇总");
+        auto w = open("TfrmGoodsStockHZ");
+        auto* view = qobject_cast<materials::ui::MovementReportView*>(w.get());
+        ASSERT_TRUE(view);
+        view->show();
+        view->pages()->setCurrentIndex(0);
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbFind")));
+        db::Dataset& ds = view->form().page(0);
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(ds.displayText(0, ds.fieldIndex(QStringLiteral("ProviderNO"))), QStringLiteral("0001"));
+        testsupport::PrintCapture out;
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+        ASSERT_EQ(out.shown.size(), 1u);
+        out.keepPdf(QStringLiteral("物料入库汇总-供应商编号"));
+        EXPECT_EQ(printedCell(out.shown.back(), QStringLiteral("供应商编号")), QStringLiteral("0001"));
+    }
+}

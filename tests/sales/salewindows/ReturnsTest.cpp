@@ -126,8 +126,9 @@ TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
         return true;
     });
     ASSERT_TRUE(form->runTool("bbCheckup"));
-    // The last day of the month 30 days back.
-    EXPECT_EQ(offered, QDate(2024, 2, 29));
+    // Today, as the clerk audits.
+    const QDate today = dm().clk().today();
+    EXPECT_EQ(offered, today);
     // The audit is written at once, with nothing left to save.
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND Checker = :u", { { "u", dm().CurrentUserName } }), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE State = 1 AND ProductNO = 'P0'"), 0);
@@ -142,8 +143,8 @@ TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
 
     // 审核日期 lists the audited rows of that range only.
     form->filters[3].text = "1";
-    form->filters[4].text = "2024-02-01";
-    form->filters[5].text = "2024-02-29";
+    form->filters[4].text = QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
+    form->filters[5].text = today.toString(Qt::ISODate);
     ASSERT_TRUE(form->runTool("bbFind"));
     EXPECT_EQ(form->AdoItem.recordCount(), 2);
 }

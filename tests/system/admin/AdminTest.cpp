@@ -296,9 +296,9 @@ TEST_F(AdminTest, SystemParametersAreWrittenAndTakeEffectAtOnce)
     EXPECT_TRUE(m.dm.sys.isUsePSpec);
     EXPECT_EQ(m.dm.sys.DefaultTrackState, 2);
     EXPECT_NE(m.dm.CompanyName, QStringLiteral("不存"));
-    // The note under the name tells the clerk whom to ask, not where it is kept.
-    for (const char* inner : { "SysParam", "Company", "README", "数据库" })
-        EXPECT_FALSE(admin::TfrmSysParam::CompanyHint().contains(QString::fromUtf8(inner))) << inner;
+    // The note under the name tells the administrator how the name is set.
+    for (const char* how : { "UPDATE SysParam SET Company", "关闭程序", "README" })
+        EXPECT_TRUE(admin::TfrmSysParam::CompanyHint().contains(QString::fromUtf8(how))) << how;
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT DisplayLable FROM FieldConfig WHERE FieldName = 'Spec' AND COALESCE(TableName, '') = ''")).toString(),
               QStringLiteral("型号"));
 }

@@ -1,0 +1,226 @@
+// Picks at the desk, through the real main window and the real dialogs: the
+// material requirement's production-line picker opens the product-bill
+// picker from a click or a double click on 挑选BOM (never a text editor in
+// that cell) and says which ticked lines lack a bill of materials when none
+// has one; the batch pick of an issue asks before it drops a line typed and
+// not yet saved. What each test writes into the database directly is what
+// its windows need beforehand. Screenshots go where Desktop::screenshot puts them.
+
+#include "Desktop.h"
+
+#include "core/DataModule.h"
+#include "framework/ui/DBGrid.h"
+#include "framework/ui/DatasetModel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+int count(qtwalk::Desktop& d, const QString& sql)
+{
+    return d.db().conn().scalar(sql).toInt();
+}
+
+int columnOf(framework::DBGrid* g, const QString& field)
+{
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (const db::FieldDef* f = g->model()->fieldDef(c); f && f->name.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+// A text editor open in a cell of the grid.
+bool cellEditorOpen(framework::DBGrid* g)
+{
+    for (QLineEdit* e : g->view()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return true;
+    return false;
+}
+
+void seedMaterial(qtwalk::Desktop& d)
+{
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '供应商甲', 'GYSJ', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('01', '材料仓库', '材料仓库')"));
+    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('部门信息', '01', '裁断车间')"));
+    c.exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, Unit, CostPrice, Recoll) VALUES (4, 'M004', '鞋带', '对', 0.5, 'XD')"));
+}
+
+// An audited product bill B1 for A100 女鞋 that names no customer (2 pairs
+// of laces a pair), and today's audited production order SC-1 whose A100
+// line is for the customer 华南鞋业: the picker lists it without a match.
+void seedRequirement(qtwalk::Desktop& d)
+{
+    seedMaterial(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO BOM_Master (ListNO, BillNO, State, ProductNO, Type) VALUES ('B1', 'BOM-1', 1, 'A100', '女鞋')"));
+    c.exec(QStringLiteral("INSERT INTO BOM_Item (ListNO, OrderNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Sign, IsSize)"
+                          " VALUES ('B1', 1, 4, 'M004', '鞋带', '对', 2, 0, 0)"));
+    c.exec(QStringLiteral("INSERT INTO Make_Master (ListNO, BillNO, BillType, State, Create_Date) VALUES ('M1', 'SC-1', 'A', 1, :d)"),
+           { { QStringLiteral("d"), d.dm().clk().now() } });
+    c.exec(QStringLiteral("INSERT INTO Make_Item (ListNO, ProductNO, Type, Customer, Unit, Qty) VALUES ('M1', 'A100', '女鞋', '华南鞋业', '双', 10)"));
+}
+
+// In a picker: 查询; its grid.
+framework::DBGrid* findRows(QDialog& picker)
+{
+    auto* g = picker.findChild<framework::DBGrid*>();
+    auto* find = picker.findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+    EXPECT_TRUE(g && find) << "the picker " << picker.windowTitle().toStdString() << " has a grid and 查询";
+    if (find && g && g->model()->rowCount() == 0)
+        QTest::mouseClick(find, Qt::LeftButton);
+    QApplication::processEvents();
+    return g;
+}
+
+// In the production-line picker: 查询, and the one row's cells.
+framework::DBGrid* findProductionLines(QDialog& picker)
+{
+    auto* g = picker.findChild<framework::DBGrid*>();
+    EXPECT_NE(g, nullptr);
+    if (!g)
+        return nullptr;
+    auto* find = picker.findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+    EXPECT_NE(find, nullptr);
+    if (find)
+        QTest::mouseClick(find, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(g->model()->rowCount(), 1) << "the audited production line is offered";
+    return g;
+}
+
+} // namespace
+
+// A click, or a double click, anywhere in the 挑选BOM cell opens 选取产品BOM表;
+// the bill chosen there ticks the line and the pick expands it.
+TEST(DeskPicks, TheBomCellOfTheRequirementPickerOpensTheBomPicker)
+{
+    for (const bool doubleClick : { false, true }) {
+        SCOPED_TRACE(doubleClick ? "double click" : "click");
+        qtwalk::Desktop d;
+        seedRequirement(d);
+        d.open(QStringLiteral("采购管理(&S)"), QStringLiteral("物料需求分析"));
+        d.click(QStringLiteral("新建"));
+        bool editorSeen = true;
+        d.expectDialog(QStringLiteral("选取指令数据"), [&](QDialog& p) {
+            framework::DBGrid* g = findProductionLines(p);
+            if (!g || g->model()->rowCount() == 0) {
+                p.reject();
+                return;
+            }
+            EXPECT_EQ(g->model()->index(0, columnOf(g, QStringLiteral("BOM_BillNO"))).data().toString(), QString())
+                << "no bill of materials of the customer matches";
+            const int bomColumn = columnOf(g, QStringLiteral("BOM_ListNO"));
+            ASSERT_GE(bomColumn, 0);
+            QTableView* v = g->view();
+            v->scrollTo(v->model()->index(0, bomColumn));
+            QApplication::processEvents();
+            const QRect cell = v->visualRect(v->model()->index(0, bomColumn));
+            // Its left part: a click there is the button's as well.
+            const QPoint at(cell.left() + 4, cell.center().y());
+            ASSERT_TRUE(!v->isColumnHidden(bomColumn) && v->viewport()->rect().contains(cell.center())) << "the 挑选BOM cell is in sight";
+            d.expectDialog(QStringLiteral("选取产品BOM表"), [&](QDialog& bom) {
+                editorSeen = cellEditorOpen(g);
+                auto* find = bom.findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+                ASSERT_NE(find, nullptr) << "the product-bill picker has no 查询";
+                QTest::mouseClick(find, Qt::LeftButton);
+                QApplication::processEvents();
+                qtwalk::Desktop::pickRow(bom, QStringLiteral("BillNO"), QStringLiteral("BOM-1"));
+            });
+            // A double click as the window system delivers it: press,
+            // release, press with the double click, release.
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+            if (doubleClick) {
+                QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, at);
+            }
+            QApplication::processEvents();
+            EXPECT_FALSE(cellEditorOpen(g)) << "the 挑选BOM cell is not typed into";
+            EXPECT_NE(g->model()->index(0, columnOf(g, QStringLiteral("IsGet"))).data(Qt::EditRole).toInt(), 0)
+                << "the chosen bill ticks the line";
+            EXPECT_EQ(g->model()->index(0, columnOf(g, QStringLiteral("BOM_BillNO"))).data().toString(), QStringLiteral("BOM-1"));
+            d.screenshotOf(p, doubleClick ? QStringLiteral("requirement-pick-bom-dblclick") : QStringLiteral("requirement-pick-bom"));
+            auto* ok = p.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QApplication::processEvents();
+        });
+        d.click(QStringLiteral("选取生产计划、BOM表..."));
+        EXPECT_FALSE(editorSeen) << "no text editor was open when the product-bill picker came";
+        ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+        EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsNO_BM")), QStringLiteral("M004"));
+        EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("Qty")), QStringLiteral("20"));
+        if (!doubleClick)
+            d.screenshot(QStringLiteral("requirement-picked"));
+        d.expectNothingPending();
+        d.expect(QStringLiteral("是否保存"), QStringLiteral("否"));
+        d.close();
+    }
+}
+
+// 全部勾取 and 确定 on lines none of which carries a bill of materials: the
+// clerk is told which, and the bill stays as it was.
+TEST(DeskPicks, ARequirementPickWithoutABillOfMaterialsSaysWhichLinesLackOne)
+{
+    qtwalk::Desktop d;
+    seedRequirement(d);
+    d.open(QStringLiteral("采购管理(&S)"), QStringLiteral("物料需求分析"));
+    d.click(QStringLiteral("新建"));
+    d.expectDialog(QStringLiteral("选取指令数据"), [](QDialog& p) {
+        findProductionLines(p);
+        qtwalk::Desktop::pickAll(p);
+    });
+    d.expect(QStringLiteral("指令单号SC-1：A100 女鞋 华南鞋业，10双"));
+    d.click(QStringLiteral("选取生产计划、BOM表..."));
+    d.expectNothingPending();
+    EXPECT_EQ(d.lines()->model()->rowCount(), 0);
+    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE BOM_ListNO IS NOT NULL")), 0) << "nothing written";
+    d.screenshot(QStringLiteral("requirement-no-bom"));
+}
+
+// 领料出库管理: a line typed, then 选取库存明细 with a batch ticked: the window
+// asks first; 否 keeps the typed line and takes nothing, 是 takes the batch.
+TEST(DeskPicks, TheBatchPickOfAnIssueAsksBeforeItDropsATypedLine)
+{
+    qtwalk::Desktop d;
+    seedMaterial(d);
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, DepotNO, State, ProviderName, Create_Date)"
+                          " VALUES ('R1', 'RK1', 1, '01', 1, '供应商甲', :d)"),
+           { { QStringLiteral("d"), d.dm().clk().now() } });
+    c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, Qty, Price) VALUES ('R1', 4, 40, 0.5)"));
+    d.dm().sys.isGetGInID = true;
+    d.open(QStringLiteral("物料管理(&M)"), QStringLiteral("领料出库管理"));
+    d.click(QStringLiteral("新建"));
+    d.choose(QStringLiteral("仓库名称"), QStringLiteral("01"));
+    d.choose(QStringLiteral("领料部门"), QStringLiteral("裁断车间"));
+    d.click(QStringLiteral("增行"));
+    d.typeCell(d.lines(), 0, QStringLiteral("GoodsNO_BM"), QStringLiteral("M004"));
+    d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("25"));
+    ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+    for (const bool goOn : { false, true }) {
+        SCOPED_TRACE(goOn ? "是" : "否");
+        d.expectDialog(QStringLiteral("选取物料库存明细"), [](QDialog& p) {
+            framework::DBGrid* g = findRows(p);
+            EXPECT_EQ(g ? g->model()->rowCount() : 0, 1) << "the batch of the receipt is offered";
+            qtwalk::Desktop::pickAll(p);
+        });
+        d.expect(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), goOn ? QStringLiteral("是") : QStringLiteral("否"));
+        d.click(QStringLiteral("选取库存明细..."));
+        d.expectNothingPending();
+        ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+        EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("Qty")), goOn ? QStringLiteral("40") : QStringLiteral("25"))
+            << (goOn ? "the batch's 40 taken in place of the typed line" : "the typed line kept, nothing taken");
+        if (!goOn)
+            d.screenshot(QStringLiteral("issue-batch-pick-kept"));
+    }
+    d.expect(QStringLiteral("是否保存"), QStringLiteral("否"));
+    d.close();
+}
