@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace masterdata {
 
@@ -185,6 +186,28 @@ QList<int> CategoryTree::subtreeIds(int typeId) const
     return out;
 }
 
+QString CategoryTree::nameOf(int typeId) const
+{
+    const CategoryNode* n = findNode(top, typeId);
+    return n ? n->typeName : QString();
+}
+
+bool HoldCategory(db::Connection& c, const QString& categoryTable, int typeId)
+{
+    if (typeId == 0)
+        return true;
+    QString sql = QStringLiteral("SELECT TypeID FROM %1 WHERE TypeID = :id").arg(checkedTable(categoryTable));
+    if (c.dialect().isPostgres())
+        sql += QStringLiteral(" FOR KEY SHARE");
+    return c.scalar(sql, { { QStringLiteral("id"), typeId } }).isValid();
+}
+
+QString GoneCategoryText(const QString& noun, const QString& name, int typeId)
+{
+    const QString shown = name.trimmed().isEmpty() ? QString::number(typeId) : name.trimmed();
+    return QStringLiteral("%1“%2”已被删除，请重新选择%1！").arg(noun, shown);
+}
+
 HeirOffer OfferHeirs(db::Connection& c, const QString& categoryTable, int typeId)
 {
     const QString table = checkedTable(categoryTable);
@@ -217,6 +240,22 @@ void DeleteCategory(core::TDM& dm, const CategoryTables& tables, int typeId, int
     const QString items = checkedTable(tables.itemTable);
     db::Connection& c = dm.conn();
     db::Transaction tx(c);
+    if (c.dialect().isPostgres()) {
+        // Before anything is read: the category, so that a save holding it
+        // (HoldCategory) is waited for and what it wrote is moved below; the
+        // heir as any row naming it holds it. In the order of their ids: two
+        // deletes each naming the other's category as heir, or a parent's
+        // delete and that of a child handing its items to the parent (made
+        // before the child, so numbered lower), meet on the first row
+        // rather than each holding one.
+        QList<std::pair<int, QString>> locks{ { typeId, QStringLiteral("FOR UPDATE") } };
+        if (heirTypeId != 0 && heirTypeId != typeId)
+            locks << std::pair{ heirTypeId, QStringLiteral("FOR KEY SHARE") };
+        std::sort(locks.begin(), locks.end());
+        for (const auto& [id, strength] : std::as_const(locks))
+            c.query(QStringLiteral("SELECT TypeID FROM %1 WHERE TypeID = :id %2").arg(categories, strength),
+                    { { QStringLiteral("id"), id } });
+    }
     const QVariant name = c.scalar(QStringLiteral("SELECT TypeName FROM %1 WHERE TypeID = :id").arg(categories),
                                    { { QStringLiteral("id"), typeId } });
     if (!name.isValid())
@@ -227,7 +266,9 @@ void DeleteCategory(core::TDM& dm, const CategoryTables& tables, int typeId, int
         const CategoryTree tree = CategoryTree::load(c, categories);
         const bool exists = c.scalar(QStringLiteral("SELECT TypeID FROM %1 WHERE TypeID = :id").arg(categories),
                                      { { QStringLiteral("id"), heirTypeId } }).isValid();
-        if (!exists || tree.subtreeIds(typeId).contains(heirTypeId))
+        if (!exists)
+            throw db::DbError(QStringLiteral("要移入的类别已被删除，请刷新后重新删除！"));
+        if (tree.subtreeIds(typeId).contains(heirTypeId))
             throw db::DbError(QStringLiteral("不能把资料移到要删除的类别或其下级类别中。"));
     }
     const db::Params p{ { QStringLiteral("heir"), heirTypeId }, { QStringLiteral("id"), typeId } };

@@ -60,6 +60,8 @@ public:
     QList<int> pathOf(int typeId, bool withRoot) const;
     // typeId followed by every category below it, depth first.
     QList<int> subtreeIds(int typeId) const;
+    // The name of category typeId as read; empty when the tree does not hold it.
+    QString nameOf(int typeId) const;
 };
 
 // The heir offer of a deletion: every category outside the deleted one's
@@ -72,12 +74,28 @@ struct HeirOffer {
 };
 HeirOffer OfferHeirs(db::Connection& c, const QString& categoryTable, int typeId);
 
+// Inside the transaction of a save that stores typeId into a row (an item's
+// TypeID, a new category's ParentID): whether categoryTable still holds that
+// category. On PostgreSQL the row is then held (FOR KEY SHARE) until the
+// transaction ends, and DeleteCategory locks it before it moves anything: a
+// delete behind the save waits and then moves what the save wrote with the
+// rest, a save behind a delete waits and then finds the category gone. On
+// SQLite either transaction holds the write lock from its start. Category 0
+// (none) is no row and is not looked for.
+bool HoldCategory(db::Connection& c, const QString& categoryTable, int typeId);
+// The refusal of a save naming a category deleted meanwhile, in the words of
+// the other records: "物料类别“辅料”已被删除，请重新选择物料类别！" (noun
+// "物料类别"; name empty: the number stands for it).
+QString GoneCategoryText(const QString& noun, const QString& name, int typeId);
+
 // Deletes category typeId in one transaction: its items move to heirTypeId,
 // its direct children (with their subtrees) hang under heirTypeId, one log
 // row "删除 [name]" under logModule, then the row goes. heirTypeId 0 (no heir
 // left to choose) sends the items to no category and the children to the top
 // level. An heir inside the deleted subtree is refused (DbError), as is a
-// category that does not exist; a failure leaves everything as it was.
+// category or heir that does not exist; a failure leaves everything as it
+// was. Both rows are locked first (see HoldCategory), so the items and
+// children moved include those a save wrote at the same moment.
 void DeleteCategory(core::TDM& dm, const CategoryTables& tables, int typeId, int heirTypeId, const QString& logModule);
 
 } // namespace masterdata

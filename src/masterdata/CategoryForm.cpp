@@ -174,7 +174,7 @@ void TfrmCategory::bbEditClick()
     focusEditor(kTypeNO, true);
 }
 
-CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& categoryTable)
+CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& categoryTable, const CategoryTree& read)
 {
     const QString number = ds.asString(kTypeNO).trimmed();
     const QString name = ds.asString(kTypeName).trimmed();
@@ -187,11 +187,20 @@ CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& c
         return { QStringLiteral("“类别编号”只能由数字或字母构成"), kTypeNO };
     const bool isNew = ds.state() == db::DatasetState::Insert;
     const int ownId = isNew ? 0 : ds.asInt(QStringLiteral("TypeID"));
+    // The parent a new row goes under, as the tree showed it when 新增 was
+    // pressed: one deleted since would leave the row under no category the
+    // tree reaches.
+    const int parentId = ds.asInt(QStringLiteral("ParentID"));
+    const bool parentGiven = isNew || ds.oldValue(QStringLiteral("ParentID")).toInt() != parentId;
     bool duplicate = false;
+    bool parentGone = false;
     ds.setValue(kTypeNO, number);
     ds.setValue(kTypeName, name);
     try {
         WriteLocked(dm.conn(), categoryTable, [&] {
+            parentGone = parentGiven && !HoldCategory(dm.conn(), categoryTable, parentId);
+            if (parentGone)
+                throw db::Abort();
             const auto rows = dm.conn().rows(QStringLiteral("SELECT TypeID FROM %1 WHERE TypeNO = :no OR TypeName = :name")
                                                  .arg(categoryTable),
                                              { { QStringLiteral("no"), number }, { QStringLiteral("name"), name } });
@@ -211,6 +220,12 @@ CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& c
             ds.edit();
         throw;
     }
+    if (parentGone) {
+        const QString parent = read.nameOf(parentId);
+        return { QStringLiteral("上级类别“%1”已被删除，请取消后刷新，在其他类别下新增！")
+                     .arg(parent.isEmpty() ? QString::number(parentId) : parent),
+                 kTypeNO };
+    }
     if (duplicate)
         return { QStringLiteral("输入的类别已存在，类别的编号及名称都不能重复！"), kTypeNO };
     return {};
@@ -218,7 +233,7 @@ CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& c
 
 void TfrmCategory::bbSaveClick()
 {
-    const CategoryRefusal refusal = SaveCategoryRow(dm(), AdoType, tables.categoryTable);
+    const CategoryRefusal refusal = SaveCategoryRow(dm(), AdoType, tables.categoryTable, tree);
     if (!refusal.message.isEmpty()) {
         dm().prompt().info(refusal.message);
         focusEditor(refusal.field);

@@ -19,15 +19,16 @@ namespace masterdata {
 
 // 保存 of a category row being edited in ds: number and name trimmed, both
 // present, the number of letters and digits only, and - in one locked
-// transaction - no other category of the table with that number or name;
-// then the row is written. The refusal's message (caption "提示") and the
-// field to focus; empty message when written. A failing write throws with
-// the row still in editing.
+// transaction - no other category of the table with that number or name,
+// and the parent it goes under (a new row's) not deleted since the window
+// read the tree (`read`, which names it); then the row is written. The
+// refusal's message (caption "提示") and the field to focus; empty message
+// when written. A failing write throws with the row still in editing.
 struct CategoryRefusal {
     QString message;
     QString field;
 };
-CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& categoryTable);
+CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& categoryTable, const CategoryTree& read);
 
 class TfrmCategory : public framework::ToolForm, public framework::SidePanels {
     Q_OBJECT

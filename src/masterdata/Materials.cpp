@@ -229,6 +229,16 @@ TfrmRowList::Problem TfrmGoods::rowProblem()
         return { QStringLiteral("物料编号已存在，物料编号不能重复！"), {} };
     if (valueExists(QStringLiteral("GoodsName"), text("GoodsName")))
         return { QStringLiteral("物料名称已存在，物料名称不能重复！"), {} };
+    // A category deleted since the window read the tree is not given to a
+    // material: checked again under the write's lock and, on PostgreSQL,
+    // held against the category's delete until the write ends (a delete
+    // already under way is waited for). A category stored before is not
+    // checked again.
+    const int typeId = AdoItem.asInt(QStringLiteral("TypeID"));
+    const bool adding = AdoItem.state() == db::DatasetState::Insert || AdoItem.updateStatus() == db::UpdateStatus::Inserted;
+    if ((adding || AdoItem.oldValue(QStringLiteral("TypeID")).toInt() != typeId)
+        && !HoldCategory(dm().conn(), QStringLiteral("GoodsType"), typeId))
+        return { GoneCategoryText(QStringLiteral("物料类别"), tree.nameOf(typeId), typeId), QStringLiteral("TypeID") };
     return {};
 }
 

@@ -547,6 +547,14 @@ TfrmProduct::Problem TfrmProduct::productProblem()
     // typed before the first category was made) while it is left as it is.
     if (!known && !(typeId == 0 && tree.isEmpty() && rootCaption().isEmpty()) && (isNew || !keepsStoredCategory(typeId)))
         return { QStringLiteral("[类型]不能为空，请修正！"), core::AppTitle, QStringLiteral("TypeID") };
+    // The category list is the one the window read: one deleted since is
+    // not given to a product. Checked again under the write's lock and, on
+    // PostgreSQL, held against the category's delete until the write ends
+    // (a delete already under way is waited for). A category stored before
+    // is not checked again.
+    if ((isNew || AdoItem.oldValue(QStringLiteral("TypeID")).toInt() != typeId)
+        && !HoldCategory(dm().conn(), QStringLiteral("ProductType"), typeId))
+        return { GoneCategoryText(QStringLiteral("产品类别"), tree.nameOf(typeId), typeId), core::AppTitle, QStringLiteral("TypeID") };
     if (isNew && CheckDuplicateProduct())
         return { QStringLiteral("型号[%1]相同的资料已存在，不可以重复创建！").arg(no), QStringLiteral("提示"), QStringLiteral("ProductNO") };
     return {};

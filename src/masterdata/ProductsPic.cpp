@@ -406,7 +406,7 @@ void TfrmProduct_Pic::bbEditTypeClick()
 
 bool TfrmProduct_Pic::SaveType()
 {
-    const CategoryRefusal refusal = SaveCategoryRow(dm(), AdoMaster, QStringLiteral("ProductType"));
+    const CategoryRefusal refusal = SaveCategoryRow(dm(), AdoMaster, QStringLiteral("ProductType"), tree);
     if (!refusal.message.isEmpty()) {
         dm().prompt().info(refusal.message);
         showPage(TypeEditorPage);

@@ -1,10 +1,20 @@
 // Product and material categories, one table of cases run over both pairs of
 // tables: the tree, the toolbar on the root, adding under the selection, the
-// duplicate test, the heir offer and the delete that moves items and children.
+// duplicate test, the heir offer, the delete that moves items and children,
+// and that delete meeting another workstation's save that names the category.
 #include "masterdata/MasterFixture.h"
 
+#include "fixtures/Workstations.h"
+#include "framework/FormTypes.h"
 #include "masterdata/CategoryForm.h"
 #include "masterdata/ChooseType.h"
+#include "masterdata/Materials.h"
+#include "masterdata/Products.h"
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 using masterdata::TfrmCategory;
 
@@ -16,13 +26,46 @@ struct Kind {
     const char* categories;
     const char* items;
     const char* itemInsert;   // an item with :id, :type
+    // The item window, a new item typed into category typeId (not saved).
+    std::function<std::shared_ptr<framework::TfrmBase1>(core::TDM&, int typeId)> typeNewItem;
+    const char* newItemType;  // the category of that item once stored
+    const char* noun;         // of the category in the item window's words
+    int itemModule;
 };
+
+template <class Form>
+std::shared_ptr<Form> shown(core::TDM& dm)
+{
+    auto f = std::make_shared<Form>(dm);
+    f->FormCreate();
+    f->FormShow();
+    f->FormActivate();
+    return f;
+}
 
 const Kind kKinds[] = {
     { "products", [](core::TDM& dm) { return std::make_unique<masterdata::TfrmProductType>(dm); }, "ProductType", "Product",
-      "INSERT INTO Product (ID, ProductNO, TypeID) VALUES (:id, 'P', :type)" },
+      "INSERT INTO Product (ID, ProductNO, TypeID) VALUES (:id, 'P', :type)",
+      [](core::TDM& dm, int typeId) -> std::shared_ptr<framework::TfrmBase1> {
+          auto f = shown<masterdata::TfrmProduct>(dm);
+          f->runTool(QStringLiteral("bbAdd"));
+          f->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("P9"));
+          f->AdoItem.setValue(QStringLiteral("TypeID"), typeId);
+          return f;
+      },
+      "SELECT TypeID FROM Product WHERE ProductNO = 'P9'", "产品类别", 602 },
     { "materials", [](core::TDM& dm) { return std::make_unique<masterdata::TfrmGoodsType>(dm); }, "GoodsType", "Goods",
-      "INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID) VALUES (:id, 'G', 'G', :type)" },
+      "INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID) VALUES (:id, 'G', 'G', :type)",
+      [](core::TDM& dm, int typeId) -> std::shared_ptr<framework::TfrmBase1> {
+          auto f = shown<masterdata::TfrmGoods>(dm);
+          f->runTool(QStringLiteral("bbAdd"));
+          f->AdoItem.setValue(QStringLiteral("GoodsNO_BM"), QStringLiteral("N1"));
+          f->AdoItem.setValue(QStringLiteral("GoodsName"), QStringLiteral("新布"));
+          f->AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("米"));
+          f->AdoItem.setValue(QStringLiteral("TypeID"), typeId);
+          return f;
+      },
+      "SELECT TypeID FROM Goods WHERE GoodsName = '新布'", "物料类别", 508 },
 };
 
 class Categories : public mastertest::MasterFixture, public ::testing::WithParamInterface<int> {
@@ -253,6 +296,203 @@ TEST_P(Categories, RightsSwitchOffAddEditAndDelete)
     EXPECT_TRUE(g->toolState(QStringLiteral("bbAdd")).enabled);
     EXPECT_FALSE(g->toolState(QStringLiteral("bbDel")).enabled);
 }
+
+// Two workstations, each with a window readied, step at the same moment: a
+// save that names category 皮鞋 (11) - a new item into it, a new category
+// under it, the delete of 布鞋 (12) handing its items to it - and the delete
+// of 皮鞋 handing everything to 女鞋 (20). Whichever goes first, nothing is
+// left naming a category that is gone: the save first, the delete moves what
+// it stored; the delete first, the save is refused by name and writes
+// nothing. The second step waits for the first at the clerk's last moment
+// (before 保存, the delete's question answered); on PostgreSQL the first
+// then stays uncommitted until the second is seen waiting for it (or is
+// done), so the two meet inside their transactions; on SQLite, one writer at
+// a time, the first commits before the second goes on.
+class CategoryMeetings : public Categories {
+protected:
+    // Readies a window and returns the step that meets the other
+    // workstation: it calls meet() at the clerk's last moment and tells
+    // whether the window is still editing afterwards.
+    using Step = std::function<bool(const std::function<void()>& meet)>;
+    using Side = std::function<Step(testsupport::Workstation&)>;
+
+    Side savingItem(int typeId)
+    {
+        return [this, typeId](testsupport::Workstation& w) -> Step {
+            std::shared_ptr<framework::TfrmBase1> f = kind().typeNewItem(w.dm, typeId);
+            return [f](const std::function<void()>& meet) {
+                meet();
+                f->runTool(QStringLiteral("bbSave"));
+                return f->AdoItem.state() != db::DatasetState::Browse;
+            };
+        };
+    }
+    Side savingChild(int parentId)
+    {
+        return [this, parentId](testsupport::Workstation& w) -> Step {
+            std::shared_ptr<TfrmCategory> f(kind().make(w.dm).release());
+            f->FormCreate();
+            f->FormShow();
+            f->FormActivate();
+            f->selectNode(f->tree.pathOf(parentId, true));
+            f->runTool(QStringLiteral("bbAdd"));
+            f->AdoType.setValue(QStringLiteral("TypeNO"), QStringLiteral("09"));
+            f->AdoType.setValue(QStringLiteral("TypeName"), QStringLiteral("新类"));
+            return [f](const std::function<void()>& meet) {
+                meet();
+                f->runTool(QStringLiteral("bbSave"));
+                return f->editing();
+            };
+        };
+    }
+    Side deleting(int typeId, int heirTypeId)
+    {
+        return [this, typeId, heirTypeId](testsupport::Workstation& w) -> Step {
+            std::shared_ptr<TfrmCategory> f(kind().make(w.dm).release());
+            f->FormCreate();
+            f->FormShow();
+            f->FormActivate();
+            f->selectNode(f->tree.pathOf(typeId, true));
+            return [f, &w, heirTypeId](const std::function<void()>& meet) {
+                w.prompter.dialog = [&, heirTypeId](core::DialogForm& form) {
+                    auto& d = dynamic_cast<masterdata::TfrmChooseType&>(form);
+                    d.itemIndex = int(d.itemTypeIds.indexOf(heirTypeId));
+                    meet();
+                    return true;
+                };
+                f->runTool(QStringLiteral("bbDel"));
+                return f->editing();
+            };
+        };
+    }
+
+    struct Met {
+        QStringList errors;
+        QStringList firstTold, secondTold;
+        bool secondEditing = false;
+    };
+    Met meet(const Side& first, const Side& second)
+    {
+        const bool pg = testsupport::testBackend() == db::Backend::PostgreSQL;
+        std::latch secondAtMeeting(1), firstStepped(1);
+        std::atomic<qint64> secondPid{ 0 };
+        std::atomic<bool> secondDone{ false };
+        Met met;
+        met.errors = testsupport::RunTogether(db, 2, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+            db::Connection& c = w.dm.conn();
+            if (i == 1) {
+                framework::ScopeExit done([&] { secondDone = true; });
+                bool arrived = false;
+                framework::ScopeExit unblock([&] {
+                    if (!arrived)
+                        secondAtMeeting.count_down();
+                });
+                const Step step = second(w);
+                if (pg)
+                    secondPid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+                release();
+                met.secondEditing = step([&] {
+                    arrived = true;
+                    secondAtMeeting.count_down();
+                    firstStepped.wait();
+                });
+                met.secondTold = w.prompter.texts;
+                return;
+            }
+            bool stepped = false;
+            framework::ScopeExit unblock([&] {
+                if (!stepped)
+                    firstStepped.count_down();
+            });
+            const Step step = first(w);
+            release();
+            secondAtMeeting.wait();
+            db::Transaction tx(c);
+            step([] {});
+            if (!pg)
+                tx.commit();
+            stepped = true;
+            firstStepped.count_down();
+            // A bound against a hang only: the second is seen waiting (or
+            // done) long before it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (pg && !secondDone && std::chrono::steady_clock::now() < until
+                   && c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = :p AND NOT granted"),
+                               { { QStringLiteral("p"), secondPid.load() } })
+                              .toInt()
+                          == 0)
+                std::this_thread::yield();
+            if (pg)
+                tx.commit();
+            met.firstTold = w.prompter.texts;
+        });
+        return met;
+    }
+
+    // Rows naming a category the table no longer holds.
+    int orphans()
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TypeID <> 0 AND TypeID NOT IN (SELECT TypeID FROM %2)")
+                         .arg(QLatin1String(kind().items), table()))
+            + count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ParentID <> 0 AND ParentID NOT IN (SELECT TypeID FROM %1)").arg(table()));
+    }
+};
+
+TEST_P(CategoryMeetings, ASaveNamingACategoryAndItsDeleteMeetInEitherOrder)
+{
+    grant(kind().make(db.dm)->Tag(), QStringLiteral("11"));
+    grant(kind().itemModule, QStringLiteral("11"));
+    const QString itemKey = kind().items == QLatin1String("Product") ? QStringLiteral("ID") : QStringLiteral("GoodsNO");
+    const struct {
+        const char* what;
+        Side saver;
+        QString stored;           // where the saver's row stands
+        QString told;             // the saver's refusal when the delete went first
+        bool keptTyping;          // the saver's window still holds what was typed then
+        int whenDeletedFirst;     // the stored row's category then (0: none stored)
+    } cases[] = {
+        { "a new item", savingItem(11), QString::fromUtf8(kind().newItemType),
+          QStringLiteral("%1“皮鞋”已被删除，请重新选择%1！").arg(QString::fromUtf8(kind().noun)), true, 0 },
+        { "a new category", savingChild(11), QStringLiteral("SELECT ParentID FROM %1 WHERE TypeNO = '09'").arg(table()),
+          QStringLiteral("上级类别“皮鞋”已被删除，请取消后刷新，在其他类别下新增！"), true, 0 },
+        { "the delete of another category", deleting(12, 11),
+          QStringLiteral("SELECT TypeID FROM %1 WHERE %2 = 900").arg(QLatin1String(kind().items), itemKey),
+          QStringLiteral("要移入的类别已被删除，请刷新后重新删除！"), false, 12 },
+    };
+    for (const auto& c : cases) {
+        for (const bool saveFirst : { true, false }) {
+            SCOPED_TRACE(std::string(c.what) + (saveFirst ? ", saved first" : ", deleted first"));
+            db.conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(kind().items)));
+            db.conn().exec(QStringLiteral("DELETE FROM %1").arg(table()));
+            tree();
+            // Only 布鞋's item, numbered apart: a new product takes the next
+            // number of the table's identity, which rows given theirs leave as it is.
+            db.conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(kind().items)));
+            db.conn().exec(QLatin1String(kind().itemInsert), { { QStringLiteral("id"), 900 }, { QStringLiteral("type"), 12 } });
+            const Side deleter = deleting(11, 20);
+            const Met met = saveFirst ? meet(c.saver, deleter) : meet(deleter, c.saver);
+            EXPECT_EQ(met.errors.join(QString()), QString());
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TypeID = 11").arg(table())), 0);
+            EXPECT_EQ(orphans(), 0);
+            const QVariant category = db.conn().scalar(c.stored);
+            EXPECT_EQ(met.firstTold, QStringList());
+            if (saveFirst) {
+                EXPECT_EQ(category.toInt(), 20) << "what the save stored went to the heir";
+                EXPECT_EQ(met.secondTold, QStringList());
+            } else {
+                EXPECT_EQ(category.toInt(), c.whenDeletedFirst);
+                EXPECT_EQ(category.isValid(), c.whenDeletedFirst != 0);
+                const QString told = met.secondTold.join(QLatin1Char('|'));
+                EXPECT_EQ(met.secondTold.size(), 1) << told.toStdString();
+                EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
+                EXPECT_EQ(met.secondEditing, c.keptTyping);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTrees, CategoryMeetings, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(kKinds[i.param].name); });
 
 INSTANTIATE_TEST_SUITE_P(BothTrees, Categories, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) { return std::string(kKinds[i.param].name); });
