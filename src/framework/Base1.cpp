@@ -257,7 +257,9 @@ void TfrmBase1::writeCache()
                     text = uniqueRowsRefusal();
                 if (text.isEmpty())
                     text = m_namedFields.refusal(dm().conn());
-                return text.isEmpty() ? m_sourceLinks.refusal(dm().conn()) : text;
+                if (text.isEmpty())
+                    text = m_sourceLinks.refusal(dm().conn());
+                return text.isEmpty() ? takenBeyondOpenRefusal() : text;
             },
             [&] { AdoItem.applyUpdates(table, UpdateKeys); });
     } catch (const db::StaleRowError& e) {

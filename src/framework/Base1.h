@@ -105,6 +105,11 @@ protected:
             link.lines = &AdoItem;
         m_sourceLinks.add(std::move(link));
     }
+    // The test, inside the same transaction right after the source lines'
+    // save locks above, that what the rows this save adds or raises take of
+    // their source lines is still open there, counted from what is stored
+    // then; the refusal, empty when it is. None here.
+    virtual QString takenBeyondOpenRefusal() { return {}; }
     // The rights positions of query, save as, print setup and print.
     virtual int findPosition() const { return 3; }
     virtual int saveAsPosition() const { return 4; }

@@ -671,6 +671,44 @@ void TfrmGoodsINTW::writeBill()
     }
 }
 
+QString TfrmGoodsINTW::takeOpenQuantities()
+{
+    QStringList issues;
+    for (const QVariantList& row : AdoItem.valuesGiven({ QStringLiteral("outListNO") }))
+        if (!row.value(0).toString().trimmed().isEmpty())
+            issues << row.value(0).toString().trimmed();
+    QList<qint64> lines;
+    for (const QVariantList& row : ADODetail.valuesGiven({ kOutID }))
+        lines << row.value(0).toLongLong();
+    QHash<qint64, double> before;
+    for (const QVariantList& row : ADODetail.valuesAsReadOfChangedRows({ QStringLiteral("ID"), kQty }))
+        before.insert(row.value(0).toLongLong(), row.value(1).toDouble());
+    for (const QVariantList& row : ADODetail.valuesGiven({ kQty, QStringLiteral("ID"), kOutID })) {
+        const qint64 id = row.value(1).toLongLong();
+        if (id == 0 || !before.contains(id) || row.value(0).toDouble() > before.value(id) + 1e-9)
+            lines << row.value(2).toLongLong();
+    }
+    lines.removeAll(0);
+    if (issues.isEmpty() && lines.isEmpty())
+        return {};
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    QStringList quotedIssues;
+    for (const QString& issue : std::as_const(issues))
+        quotedIssues << db::quoted(issue);
+    QStringList where;
+    if (!quotedIssues.isEmpty())
+        where << QStringLiteral("ListNO IN (%1)").arg(quotedIssues.join(QLatin1Char(',')));
+    if (!lines.isEmpty())
+        where << QStringLiteral("ListNO IN (SELECT ListNO FROM GoodsOutTW_Item WHERE ID IN (%1))").arg(db::NumberList(lines));
+    for (const QVariantMap& r : dm().conn().rows(QStringLiteral("SELECT BillNO FROM GoodsOutTW_Master WHERE (%1)"
+                                                                " AND (State IS NULL OR State <> 1) ORDER BY BillNO")
+                                                     .arg(where.join(QStringLiteral(" OR ")))))
+        return QStringLiteral("托外出库单“%1”没有审核，不能托外入库！\n请先在托外出库管理中审核该单，再保存。")
+            .arg(ColumnValue(r, QStringLiteral("BillNO")).toString());
+    return {};
+}
+
 bool TfrmGoodsINTW::lockAllows(bool audit)
 {
     if (!AdoMaster.active() || AdoMaster.isEmpty())

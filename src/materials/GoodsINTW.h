@@ -79,6 +79,12 @@ protected:
     // it than it issues (another workstation lowered it, or another receipt
     // used it, since the pick).
     void writeBill() override;
+    // Only an audited outside issue gives material to a receipt: a line
+    // this save adds or points at another issue, and a used-up row it adds,
+    // points at another issue line or raises, is refused while its issue is
+    // not audited (un-audited since the pick). Inside the save's transaction,
+    // after the issue lines' save lock. A row stored before keeps saving.
+    QString takeOpenQuantities() override;
 
 private:
     void buildHeader();

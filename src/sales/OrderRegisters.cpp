@@ -8,10 +8,15 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "db/NumberList.h"
 #include "framework/PickerRegistry.h"
+#include "framework/QuietWalk.h"
 #include "sales/GetOrder.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
+
+#include <QSet>
+#include <QSqlQuery>
 
 namespace sales {
 
@@ -328,6 +333,137 @@ bool TfrmOrderRepeal::rowIsValid()
         }
     }
     return true;
+}
+
+QString TfrmOrderRepeal::takenBeyondOpenRefusal()
+{
+    core::TDM& d = dm();
+    const auto& sizes = core::SizeList(d);
+    QList<int> sized;   // indexes into sizes of the size columns the rows hold
+    for (int k = 0; k < sizes.size(); ++k)
+        if (AdoItem.hasField(sizes.at(k).first))
+            sized << k;
+    const auto figures = [&](const auto& value) {
+        QList<double> out{ value(kQty) };
+        for (int k : std::as_const(sized))
+            out << value(sizes.at(k).first);
+        return out;
+    };
+    const auto add = [](QList<double>& to, const QList<double>& what) {
+        if (to.isEmpty())
+            to.fill(0.0, what.size());
+        for (int i = 0; i < what.size(); ++i)
+            to[i] += what.at(i);
+    };
+    // Per order line: what the rows this save adds or raises cancel, and
+    // what every other row of it cancels; the stored rows the cache holds
+    // count as the cache holds them.
+    struct Line {
+        QList<double> mine, others;
+        QString billNO, productNO;
+        db::Bookmark row = -1;   // its first row the save adds or raises
+    };
+    QMap<qint64, Line> lines;
+    QList<qint64> raised;
+    QSet<qint64> cached;
+    {
+        const framework::QuietWalk walk(AdoItem);
+        for (int r = 0; r < AdoItem.recordCount(); ++r) {
+            AdoItem.setRecNo(r + 1);
+            const qint64 id = AdoItem.value(QStringLiteral("ID")).toLongLong();
+            if (id != 0)
+                cached.insert(id);
+            const qint64 line = AdoItem.value(kProductID).toLongLong();
+            if (line == 0)
+                continue;
+            const QList<double> now = figures([&](const QString& f) { return AdoItem.asFloat(f); });
+            bool raises = AdoItem.updateStatusAt(r) == db::UpdateStatus::Inserted;
+            if (!raises && AdoItem.updateStatusAt(r) == db::UpdateStatus::Modified) {
+                const QList<double> before = figures([&](const QString& f) { return AdoItem.oldValue(f).toDouble(); });
+                raises = AdoItem.oldValue(kProductID).toLongLong() != line;
+                for (int i = 0; !raises && i < now.size(); ++i)
+                    raises = now.at(i) > before.at(i) + 1e-9;
+            }
+            Line& l = lines[line];
+            if (!raises) {
+                add(l.others, now);
+                continue;
+            }
+            add(l.mine, now);
+            if (!raised.contains(line)) {
+                raised << line;
+                l.billNO = AdoItem.asString(QStringLiteral("Order_BillNO")).trimmed();
+                l.productNO = AdoItem.asString(QStringLiteral("ProductNO")).trimmed();
+                l.row = AdoItem.bookmark();
+            }
+        }
+    }
+    if (raised.isEmpty())
+        return {};
+    for (const QVariant& id : AdoItem.deletedValues(QStringLiteral("ID")))
+        cached.insert(id.toLongLong());
+    std::sort(raised.begin(), raised.end());
+    db::Connection& c = d.conn();
+    const QString in = QStringLiteral(" WHERE ProductID IN (%1)").arg(db::NumberList(raised));
+    {
+        const QStringList has = c.columnsOf(QStringLiteral("OrderRepeal"));
+        QString columns = QStringLiteral("ID, ProductID, Qty");
+        for (int k : std::as_const(sized))
+            columns += has.contains(sizes.at(k).first, Qt::CaseInsensitive) ? QStringLiteral(", ") + sizes.at(k).first
+                                                                              : QStringLiteral(", 0");
+        QSqlQuery q = c.query(QStringLiteral("SELECT %1 FROM OrderRepeal%2").arg(columns, in));
+        while (q.next()) {
+            if (cached.contains(q.value(0).toLongLong()))
+                continue;
+            QList<double> stored;
+            for (int i = 2; i <= sized.size() + 2; ++i)
+                stored << q.value(i).toDouble();
+            add(lines[q.value(1).toLongLong()].others, stored);
+        }
+    }
+
+    // What each line has open by the figure the picker offers, before any
+    // cancellation.
+    OpenQtyTerms terms;
+    terms.repealed = false;
+    terms.lines = raised;
+    QString open = QStringLiteral("未发货");
+    if (d.sys.OrderRepealKind == 0) {
+        terms.delivered = false;
+        terms.toProduce = true;
+        open = QStringLiteral("未投产");
+    } else if (d.sys.OrderRepealKind == 1) {
+        terms.outsideWork = d.sys.isUseMakeTWOut;
+    } else {
+        terms.delivered = false;
+        open = QStringLiteral("未撤消");
+    }
+    const QString product = core::GetProductFieldCaption(d, QStringLiteral("ProductNO"), QStringLiteral("型号"));
+    const auto number = [](double v) { return QString::number(v, 'g', 12); };
+    for (const OpenLine& o : ReadOpenLines(d, terms, QStringLiteral(" WHERE a.ProductID IN (%1)").arg(db::NumberList(raised)))) {
+        const Line& l = lines[o.id];
+        const QString which = QStringLiteral("订单“%1”的%2“%3”").arg(l.billNO, product, l.productNO);
+        const auto left = [&](int i, double openFigure) { return openFigure - (l.others.isEmpty() ? 0.0 : l.others.at(i)); };
+        QString refusal;
+        if (l.mine.value(0) > left(0, o.qty) + 1e-9)
+            refusal = QStringLiteral("%1只有%2%3，撤消数不能超出此数量，请修正！").arg(which, number(qMax(0.0, left(0, o.qty))), open);
+        for (int i = 0; refusal.isEmpty() && i < sized.size(); ++i) {
+            const int k = sized.at(i);
+            const double mine = l.mine.value(i + 1);
+            const double free = left(i + 1, o.sizes.value(k));
+            if (mine <= 0 || mine <= free + 1e-9)
+                continue;
+            refusal = QStringLiteral("%1尺码[%2]超出了订单%3的数量：该尺码还有%4%5%3，请修正！")
+                          .arg(which, sizes.at(k).second, open, number(qMax(0.0, free)), core::SizeCountUnit(d, sizes.at(k).second));
+        }
+        if (refusal.isEmpty())
+            continue;
+        // The row stays current, as the row checks leave it.
+        if (l.row >= 0 && AdoItem.bookmarkValid(l.row))
+            AdoItem.gotoBookmark(l.row);
+        return refusal;
+    }
+    return {};
 }
 
 void TfrmOrderRepeal::bbPrintClick()

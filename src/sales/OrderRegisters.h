@@ -76,6 +76,14 @@ protected:
     void takePickedRow(const db::Dataset& picked) override;
     bool rowIsValid() override;
     QStringList pickedColumns() const override;
+    // An order line is never cancelled beyond what it has open by the
+    // figure the cancellation picker offers (OrderRepealKind 0: open to
+    // produce, 1: open to deliver; any other kind: its order quantity),
+    // quantity and each size, counting every other row that cancels it.
+    // Checked for the lines of the rows this save adds or raises, under the
+    // order lines' save lock the order's save and every bill that takes
+    // from order lines take too.
+    QString takenBeyondOpenRefusal() override;
 };
 
 class TfrmOrderClose : public TfrmOrderRegister {

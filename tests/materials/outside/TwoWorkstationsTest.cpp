@@ -687,12 +687,13 @@ TEST_F(TwoWorkstations, AStockTakingAndAnUnauditOfItsPeriodNeverBothGoThrough)
 // M002 4 (M003 2) from depot A; workstation B's outside receipt picks both
 // lines. A un-audits T and deletes the M001 line and saves, deletes T, or
 // lowers M001 to 4, or changes its material or the material to come back,
-// and saves: after B saved its receipt (the line delete then stops in the
-// window), or while A's change stood unsaved (the bill delete: while its
-// question was open). Each is refused inside A's save or
-// delete and T keeps its lines. When A's lowering is saved first, B's
-// receipt, which would use 10 of the 4, is refused in its turn. No used-up
-// row is ever left naming a missing line or using more than a line issues.
+// and saves. After B saved its receipt each is refused inside A's save or
+// delete (the line delete already in the window) and T keeps its lines.
+// While A's change stands unsaved (the bill delete: while its question is
+// open), or once A's lowering is saved, T is no longer audited: B's receipt
+// is refused naming T, writes nothing and stays in editing, and A's change
+// then goes through. No used-up row is ever left naming a missing line or
+// using more than a line issues.
 TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWasUsedOfIt)
 {
     l.receipt(QStringLiteral("R0"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 }, { 2, 100, {}, 3.0 } });
@@ -746,6 +747,20 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWa
         ASSERT_EQ(state(QStringLiteral("GoodsOutTW_Master"), issue), 0);
         const QString receiptNO = receipt.AdoMaster.asString(QStringLiteral("BillNO"));
         const QString lowered = QStringLiteral("物料“牛皮(M001)”已被托外入库单“%1”耗用10，数量不能少于10，不可修改此条记录！").arg(receiptNO);
+        // B's receipt after the un-audit: refused, nothing written, still in editing.
+        const QString notAudited = QStringLiteral("托外出库单“%1”没有审核，不能托外入库！\n请先在托外出库管理中审核该单，再保存。")
+                                       .arg(f.AdoMaster.asString(QStringLiteral("BillNO")));
+        const auto refuseReceipt = [&] {
+            other.expectMessage(notAudited);
+            receipt.bbSaveClick();
+            EXPECT_TRUE(receipt.editing());
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsINTW_Detail")), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE BillType = 2")), 0);
+        };
+        // A's change, once B's receipt is refused: it goes through.
+        const auto changeLands = [&] {
+            EXPECT_TRUE(saved(f));
+        };
         switch (c.op) {
         case Op::DeleteLine:
             f.bbEditClick();
@@ -753,19 +768,20 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWa
             if (c.receiptFirst) {
                 prompter().expectMessage(used);
                 EXPECT_THROW(f.AdoItem.remove(), db::Abort);
+                EXPECT_TRUE(f.editing());
+                f.bbCancelClick();
             } else {
                 f.AdoItem.remove();
-                saveReceipt();
-                prompter().expectMessage(used);
-                EXPECT_FALSE(saved(f));
+                refuseReceipt();
+                changeLands();
             }
-            EXPECT_TRUE(f.editing());
-            f.bbCancelClick();
             break;
         case Op::DeleteBill: {
-            WhileAsked asking(prompter(), QStringLiteral("真的要删除"), c.receiptFirst ? std::function<void()>() : std::function<void()>(saveReceipt));
+            WhileAsked asking(prompter(), QStringLiteral("真的要删除"), c.receiptFirst ? std::function<void()>() : std::function<void()>(refuseReceipt));
             l.dm().prompter = &asking;
-            prompter().expectMessage(QStringLiteral("真的要删除"), core::Yes).expectMessage(used);
+            prompter().expectMessage(QStringLiteral("真的要删除"), core::Yes);
+            if (c.receiptFirst)
+                prompter().expectMessage(used);
             f.bbAlldelClick();
             l.dm().prompter = &prompter();
             break;
@@ -773,8 +789,11 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWa
         case Op::Lower:
             f.bbEditClick();
             setIssued(f, 4);
-            if (!c.receiptFirst)
-                saveReceipt();
+            if (!c.receiptFirst) {
+                refuseReceipt();
+                changeLands();
+                break;
+            }
             prompter().expectMessage(lowered);
             EXPECT_FALSE(saved(f));
             EXPECT_TRUE(f.editing());
@@ -787,8 +806,11 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWa
             f.AdoItem.edit();
             f.AdoItem.setValue(c.op == Op::Material ? QStringLiteral("GoodsNO") : QStringLiteral("GoodsNO1"), 2);
             f.AdoItem.post();
-            if (!c.receiptFirst)
-                saveReceipt();
+            if (!c.receiptFirst) {
+                refuseReceipt();
+                changeLands();
+                break;
+            }
             prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”已被托外入库单“%1”耗用10，不可修改此条记录的物料或加工成物料！").arg(receiptNO));
             EXPECT_FALSE(saved(f));
             EXPECT_TRUE(f.editing());
@@ -798,19 +820,26 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWa
             f.bbEditClick();
             setIssued(f, 4);
             ASSERT_TRUE(saved(f));
-            other.expectMessage(QStringLiteral("托外出库单“%1”的物料“牛皮(M001)”只剩4M未耗用，本次耗用不能超过4，请修改本次耗用！")
-                                    .arg(f.AdoMaster.asString(QStringLiteral("BillNO"))));
-            receipt.bbSaveClick();
-            EXPECT_TRUE(receipt.editing());
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsINTW_Detail")), 0);
+            refuseReceipt();
             break;
         }
         EXPECT_EQ(prompter().pending(), 0);
         EXPECT_EQ(other.pending(), 0);
-        const double issued = c.op == Op::LowerSavedFirst ? 4 : 10;
-        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Qty FROM GoodsOutTW_Item WHERE ID = %1").arg(m001)), issued);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item WHERE ListNO = '%1'").arg(issue)), 2);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item WHERE ID = %1 AND GoodsNO = 1 AND GoodsNO1 = 3").arg(m001)), 1);
+        // T as stored: its lines, then M001's material, material back and quantity.
+        QString stored = QString::number(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item WHERE ListNO = '%1'").arg(issue)))
+            + QLatin1Char(':');
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT GoodsNO, GoodsNO1, Qty FROM GoodsOutTW_Item WHERE ID = %1").arg(m001)))
+            stored += QStringLiteral("%1/%2/%3")
+                          .arg(materials::ColumnValue(r, QStringLiteral("GoodsNO")).toInt())
+                          .arg(materials::ColumnValue(r, QStringLiteral("GoodsNO1")).toInt())
+                          .arg(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble());
+        QString kept = QStringLiteral("2:1/3/10");
+        if (!c.receiptFirst)
+            kept = c.op == Op::DeleteLine ? QStringLiteral("1:")
+                 : c.op == Op::DeleteBill ? QStringLiteral("0:")
+                 : c.op == Op::Result     ? QStringLiteral("2:1/2/10")
+                                          : QStringLiteral("2:1/3/4");
+        EXPECT_EQ(stored, kept);
         // No used-up row without its line, none beyond what its line issues.
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsINTW_Detail x WHERE NOT EXISTS (SELECT 1 FROM GoodsOutTW_Item a WHERE a.ID = x.outID)")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutTW_Item a WHERE a.Qty < (SELECT SUM(x.Qty) FROM GoodsINTW_Detail x"
@@ -818,4 +847,63 @@ TEST_F(TwoWorkstations, AnOutsideIssueLineAReceiptUsedKeepsItsMaterialsAndWhatWa
                   0);
         expectCovered();
     }
+}
+
+// B's outside receipt used 6 of the M001 line (10) of T and was saved while
+// T was audited; A then un-audits T. B's receipt, its remark changed or its
+// use lowered, saves as before; raising the use takes from T again and is
+// refused while T is not audited, nothing written and the receipt still in
+// editing.
+TEST_F(TwoWorkstations, AReceiptTakesNoMoreFromAnOutsideIssueUnauditedSince)
+{
+    l.receipt(QStringLiteral("R0"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    const QString issue = outsideIssue(QDate(2024, 3, 20), { { 1, 10, 2.0, 3, 6 } });
+    testsupport::Workstation w(l.mdb, 1);
+    testsupport::ScriptedPrompter other;
+    w.dm.prompter = &other;
+    materials::TfrmGoodsINTW receipt(w.dm);
+    receipt.open();
+    receipt.bbAddListClick();
+    receipt.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+    receipt.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+    receipt.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+    pickAll(receipt, other);
+    ASSERT_EQ(receipt.ADODetail.recordCount(), 1);
+    const auto use = [&](double qty) {
+        receipt.ADODetail.edit();
+        receipt.ADODetail.setValue(QStringLiteral("Qty"), qty);
+        receipt.ADODetail.post();
+    };
+    const auto used = [this] { return scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsINTW_Detail")); };
+    use(6);
+    receipt.bbSaveClick();
+    ASSERT_FALSE(receipt.editing());
+
+    materials::TfrmGoodsOutTW f(l.dm());
+    f.open();
+    ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), issue));
+    unaudit(f);
+    ASSERT_EQ(state(QStringLiteral("GoodsOutTW_Master"), issue), 0);
+
+    receipt.bbEditClick();
+    receipt.AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("补记"));
+    receipt.bbSaveClick();
+    EXPECT_FALSE(receipt.editing());
+    receipt.bbEditClick();
+    use(5);
+    receipt.bbSaveClick();
+    EXPECT_FALSE(receipt.editing());
+    EXPECT_DOUBLE_EQ(used(), 5);
+
+    receipt.bbEditClick();
+    use(8);
+    other.expectMessage(QStringLiteral("托外出库单“%1”没有审核，不能托外入库！\n请先在托外出库管理中审核该单，再保存。")
+                            .arg(f.AdoMaster.asString(QStringLiteral("BillNO"))));
+    receipt.bbSaveClick();
+    EXPECT_EQ(other.pending(), 0);
+    EXPECT_TRUE(receipt.editing());
+    EXPECT_DOUBLE_EQ(used(), 5);
+    EXPECT_DOUBLE_EQ(receipt.ADODetail.asFloat(QStringLiteral("Qty")), 8);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE BillType = 2 AND Memo = '补记'")), 1);
+    receipt.bbCancelClick();
 }

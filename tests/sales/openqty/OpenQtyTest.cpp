@@ -448,6 +448,102 @@ TEST_F(RegisterTest, AnOrderLineIsNotLoweredBelowWhatWasCancelledMeanwhile)
     }
 }
 
+// B ticks order line a (100 = 60/40) in 订单撤消登记 and types its row; on
+// another workstation A meanwhile cancels 50 = 50/0 of the same line, or a
+// delivery or a production order takes 30 = 30/0 of it. B's save is refused
+// naming the order and model when its row would cancel more than the line
+// still has open, quantity or a size, by the figure the kind's picker
+// offers; nothing is written and the row stays as typed. Within what is open
+// it saves. A row stored before is not held to a line taken from since: an
+// edit of its remark saves, and so does a lowering; raising it again is
+// weighed like a new row.
+TEST_F(RegisterTest, ACancellationTakesNoMoreThanItsLineStillHasOpen)
+{
+    const QString line = QStringLiteral("订单“D240305-001”的型号“A100”");
+    struct Case {
+        const char* name;
+        int kind;
+        const char* meanwhile;   // the table A's row lands in
+        double qty, size38, size39;
+        QString refusal;
+    } cases[] = {
+        { "数量超出未发数", 1, "OrderRepeal", 100, 60, 40, line + QStringLiteral("只有50未发货，撤消数不能超出此数量，请修正！") },
+        { "尺码超出未发数", 1, "OrderRepeal", 40, 20, 20,
+          line + QStringLiteral("尺码[38]超出了订单未发货的数量：该尺码还有10双未发货，请修正！") },
+        { "发货之后", 1, "Sale_Detail", 100, 60, 40, line + QStringLiteral("只有70未发货，撤消数不能超出此数量，请修正！") },
+        { "投产之后", 0, "Make_Detail", 100, 60, 40, line + QStringLiteral("只有70未投产，撤消数不能超出此数量，请修正！") },
+        { "生产不算未发数", 1, "Make_Detail", 100, 60, 40, {} },
+        { "未发数之内", 1, "OrderRepeal", 50, 10, 40, {} },
+    };
+    // The kind-0 picker is the production area's; any picker of the line will do here.
+    framework::RegisterPicker(QStringLiteral("TfrmGetOrder1"), [](core::TDM& dm) { return std::make_unique<sales::TfrmGetOrder>(dm); });
+    const QString mine = QStringLiteral("SELECT COUNT(*) FROM OrderRepeal WHERE Creator = :u");
+    const db::Params me = { { QStringLiteral("u"), dm().CurrentUserName } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "Order_Master", "Order_Item", "OrderRepeal", "Sale_Detail", "Make_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        dm().sys.OrderRepealKind = c.kind;
+        threeLines();
+        sales::TfrmOrderRepeal reg(dm());
+        reg.open();
+        addFromPicker(reg, { a });
+        ASSERT_EQ(reg.AdoItem.recordCount(), 1);
+        reg.AdoItem.edit();
+        reg.AdoItem.setValue(QStringLiteral("Size38"), c.size38);
+        reg.AdoItem.setValue(QStringLiteral("Size39"), c.size39);
+        reg.AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+        reg.AdoItem.post();
+        {
+            // Written without a date, A's row stays out of B's list: B's
+            // save counts it from what is stored.
+            testsupport::Workstation other(db, 1);
+            const QString table = QLatin1String(c.meanwhile);
+            const double taken = table == QLatin1String("OrderRepeal") ? 50 : 30;
+            const QString extra = table == QLatin1String("OrderRepeal") ? QStringLiteral(", CustomerNO, Creator") : QStringLiteral(", ListNO, DetailNO1");
+            const QString values = table == QLatin1String("OrderRepeal") ? QStringLiteral(", 1, '乙'") : QStringLiteral(", 'X1', 1");
+            other.dm.conn().exec(QStringLiteral("INSERT INTO %1 (ProductID, Qty, Size38%2) VALUES (:p, :q, :q%3)").arg(table, extra, values),
+                                 { { QStringLiteral("p"), a }, { QStringLiteral("q"), taken } });
+        }
+        if (!c.refusal.isEmpty())
+            prompter.expectMessage(c.refusal);
+        reg.runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(mine, me), c.refusal.isEmpty() ? 1 : 0);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(reg.AdoItem.hasPendingUpdates());
+            EXPECT_DOUBLE_EQ(reg.AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
+            EXPECT_DOUBLE_EQ(reg.AdoItem.asFloat(QStringLiteral("Size38")), c.size38);
+            reg.runTool(QStringLiteral("bbCancel"));
+        }
+    }
+    framework::UnregisterPicker(QStringLiteral("TfrmGetOrder1"));
+
+    // The last case stored B's 50 = 10/40 beside A's 50 = 50/0; a delivery
+    // of 20 since leaves the line over-taken.
+    insertUse(QStringLiteral("Sale_Detail"), a, 20, { { QStringLiteral("Size39"), 20 } });
+    sales::TfrmOrderRepeal reg(dm());
+    reg.open();
+    const auto change = [&](const QList<QPair<const char*, QVariant>>& values) {
+        ASSERT_TRUE(reg.AdoItem.locate(QStringLiteral("Creator"), dm().CurrentUserName));
+        reg.AdoItem.edit();
+        for (const auto& [field, v] : values)
+            reg.AdoItem.setValue(QLatin1String(field), v);
+        reg.AdoItem.post();
+    };
+    change({ { "Memo1", QStringLiteral("客户改单") } });
+    ASSERT_TRUE(reg.runTool(QStringLiteral("bbSave")));
+    EXPECT_FALSE(reg.AdoItem.hasPendingUpdates());
+    change({ { "Size38", 0.0 }, { "Qty", 40.0 } });
+    ASSERT_TRUE(reg.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal WHERE Qty = 40 AND Memo1 = '客户改单'")), 1);
+    change({ { "Size38", 10.0 }, { "Qty", 50.0 } });
+    prompter.expectMessage(line + QStringLiteral("只有30未发货，撤消数不能超出此数量，请修正！"));
+    reg.runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal WHERE Qty = 40 AND Memo1 = '客户改单'")), 1);
+}
+
 // ---- queries ----------------------------------------------------------------------------------
 
 TEST_F(OpenQtyTest, LineQueryOpensEmptyThenFilters)
