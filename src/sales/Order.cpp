@@ -273,6 +273,19 @@ void TfrmOrder::FormActivate()
     readLineLists();
 }
 
+void TfrmOrder::AdoMasterAfterOpen()
+{
+    framework::TfrmBase2::AdoMasterAfterOpen();
+    // The delivery date is a day, as its header box takes it, also where
+    // the box is left out while sizes are shown: a new order's holds the
+    // moment it was begun plus the week.
+    if (AdoMaster.hasField(QStringLiteral("Complete_Date"))) {
+        db::FieldDef& f = AdoMaster.field(QStringLiteral("Complete_Date"));
+        if (f.type == db::FieldType::DateTime && f.displayFormat.trimmed().isEmpty())
+            f.displayFormat = QStringLiteral("yyyy-MM-dd");
+    }
+}
+
 void TfrmOrder::readLineLists()
 {
     core::TDM& d = dm();
