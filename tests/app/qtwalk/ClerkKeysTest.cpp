@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -858,5 +859,73 @@ TEST(ClerkKeys, AListTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
         EXPECT_EQ(d.cell(g, 0, QStringLiteral("Qty")), QStringLiteral("7")) << went.toStdString();
         d.click(QStringLiteral("保存"));
         EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE Qty = 7")), 1) << d.where().toStdString();
+    }
+}
+
+// 报表设计, a report opened: the 左边距 of its control still being typed
+// when Ctrl+S saves the design or the window's close box closes it goes to
+// the row first; a figure the cell refuses stops the save or the close, and
+// the keys typed on go into that cell.
+TEST(ClerkKeys, TheReportDesignerTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
+{
+    enum class By { CtrlS, CloseBox };
+    const struct {
+        const char* name;
+        const char* typed;
+        By by;
+    } cases[] = {
+        { "Ctrl+S", "35", By::CtrlS },
+        { "Ctrl+S, not a number", "99999999999999999999", By::CtrlS },
+        { "the close box", "35", By::CloseBox },
+        { "the close box, not a number", "99999999999999999999", By::CloseBox },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtwalk::Desktop d;
+        db::Connection& conn = d.db().conn();
+        conn.exec(QStringLiteral("INSERT INTO ReportInfo (ID, Name, FatherId) VALUES (1, '销售报表', 0)"));
+        conn.exec(QStringLiteral("INSERT INTO ReportInfo (ID, Name, FatherId, frontSQL) VALUES (2, '客户清单', 1, 'SELECT Customer FROM Customers')"));
+        conn.exec(QStringLiteral("INSERT INTO ReportConfig (GroupID, KindID, Number, KJName, KJLeft, KJTop, KJWidth, KJHeight, CS, IsNum)"
+                                 " VALUES (2, 1, 1, 'Edit001', 20, 10, 120, 22, 'Customer', 0)"));
+        const auto left = [&] { return count(d, QStringLiteral("SELECT KJLeft FROM ReportConfig WHERE KJName = 'Edit001'")); };
+        d.open(QStringLiteral("工具(&T)"), QStringLiteral("报表设计(&E)"));
+        auto* tree = d.window()->widget()->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        d.clickNode(QStringLiteral("客户清单"));
+        d.step(QStringLiteral("open 客户清单"));
+        const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("客户清单"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << d.where().toStdString();
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+        QApplication::processEvents();
+        framework::DBGrid* g = d.grid(QStringLiteral("DBGridEh1"));
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
+        d.clickCell(g, 0, QStringLiteral("KJLeft"));
+        g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QString::fromLatin1(c.typed));
+
+        d.step(QStringLiteral("%1 with 左边距 being typed").arg(QString::fromUtf8(c.name)));
+        const bool refused = QLatin1String(c.typed) != QLatin1String("35");
+        if (refused)
+            d.expect(QStringLiteral("“99999999999999999999”不是左边距的有效值。"));
+        else if (c.by == By::CloseBox)
+            d.expect(QStringLiteral("是否保存对窗口 [报表设计] 的更改？"), QStringLiteral("是"));
+        if (c.by == By::CtrlS) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+        } else {
+            EXPECT_EQ(d.clickCloseBox(), !refused) << d.where().toStdString();
+        }
+        d.expectNothingPending();
+        EXPECT_EQ(left(), refused ? 20 : 35) << d.where().toStdString();
+        if (!refused)
+            continue;
+        ASSERT_TRUE(d.window() && d.window()->isVisible()) << d.where().toStdString();
+        d.step(QStringLiteral("go on typing 35 Tab, Ctrl+S"));
+        const QString went = typeAtFocus(d, QStringLiteral("35\t"));
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("KJLeft")), QStringLiteral("35")) << went.toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(left(), 35) << d.where().toStdString();
     }
 }
