@@ -273,6 +273,19 @@ void TfrmOrder::FormActivate()
     readLineLists();
 }
 
+void TfrmOrder::AdoMasterAfterOpen()
+{
+    framework::TfrmBase2::AdoMasterAfterOpen();
+    // The delivery date is a day, as its header box takes it, also where
+    // the box is left out while sizes are shown: a new order's holds the
+    // moment it was begun plus the week.
+    if (AdoMaster.hasField(QStringLiteral("Complete_Date"))) {
+        db::FieldDef& f = AdoMaster.field(QStringLiteral("Complete_Date"));
+        if (f.type == db::FieldType::DateTime && f.displayFormat.trimmed().isEmpty())
+            f.displayFormat = QStringLiteral("yyyy-MM-dd");
+    }
+}
+
 void TfrmOrder::readLineLists()
 {
     core::TDM& d = dm();
@@ -581,22 +594,31 @@ QString TfrmOrder::takeOpenQuantities()
     lockSourceLines(QStringLiteral("Order_Item"), ids);
     db::Connection& c = dm().conn();
     const QString in = IdListCondition(ids, QStringLiteral("ProductID"));
-    for (const OrderLineUse& use : OrderLineUses()) {
-        const QStringList has = c.columnsOf(use.table);
+    // The lowered lines' rows of table, a row a line: ProductID, then the
+    // sum of each of the columns (0 where the table has none).
+    const auto takenOf = [&](const QString& table) {
+        const QStringList has = c.columnsOf(table);
         QString sums;
         for (const QString& col : columns)
             sums += has.contains(col, Qt::CaseInsensitive) ? QStringLiteral(", SUM(%1)").arg(col) : QStringLiteral(", 0");
-        QSqlQuery q = c.query(QStringLiteral("SELECT ProductID%1 FROM %2%3 GROUP BY ProductID").arg(sums, use.table, in));
+        return c.query(QStringLiteral("SELECT ProductID%1 FROM %2%3 GROUP BY ProductID").arg(sums, table, in));
+    };
+    // Whether q's row took more of a figure than its line now holds.
+    const auto beyond = [](const QSqlQuery& q, const QList<double>& now) {
+        for (int k = 0; k < now.size(); ++k)
+            if (q.value(k + 1).toDouble() > now.at(k) + 1e-9)
+                return true;
+        return false;
+    };
+    for (const OrderLineUse& use : OrderLineUses()) {
+        QSqlQuery q = takenOf(use.table);
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
             const QList<double> now = lowered.value(id);
             if (now.isEmpty())
                 return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
                                       : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
-            bool beyond = false;
-            for (int k = 0; !beyond && k < now.size(); ++k)
-                beyond = q.value(k + 1).toDouble() > now.at(k) + 1e-9;
-            if (!beyond)
+            if (!beyond(q, now))
                 continue;
             AdoItem.locate(QStringLiteral("ProductID"), id);
             Q_EMIT focusLines();
@@ -607,18 +629,10 @@ QString TfrmOrder::takeOpenQuantities()
     // each size, stays within it: the line's open figures would go below 0.
     // (The closing register holds no quantity; its rows count at a delete.)
     {
-        const QStringList has = c.columnsOf(QStringLiteral("OrderRepeal"));
-        QString sums;
-        for (const QString& col : columns)
-            sums += has.contains(col, Qt::CaseInsensitive) ? QStringLiteral(", SUM(%1)").arg(col) : QStringLiteral(", 0");
-        QSqlQuery q = c.query(QStringLiteral("SELECT ProductID%1 FROM OrderRepeal%2 GROUP BY ProductID").arg(sums, in));
+        QSqlQuery q = takenOf(QStringLiteral("OrderRepeal"));
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
-            const QList<double> now = lowered.value(id);
-            bool beyond = false;
-            for (int k = 0; !beyond && k < now.size(); ++k)
-                beyond = q.value(k + 1).toDouble() > now.at(k) + 1e-9;
-            if (!beyond)
+            if (!beyond(q, lowered.value(id)))
                 continue;
             AdoItem.locate(QStringLiteral("ProductID"), id);
             Q_EMIT focusLines();

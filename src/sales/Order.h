@@ -34,6 +34,7 @@ public:
 
     void FormShow() override;
     void FormActivate() override;
+    void AdoMasterAfterOpen() override;
     void AdoItemAfterOpen() override;
     void AdoItemBeforePost() override;
     void DataSource1DataChange() override;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -18,50 +19,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace framework {
 
 namespace {
-
-// Ticked rows of a picker are drawn on pink; everything else is the grid's own delegate.
-class TickDelegate : public QStyledItemDelegate {
-public:
-    TickDelegate(TfrmGetBase1& picker, QAbstractItemDelegate* inner, QObject* parent)
-        : QStyledItemDelegate(parent), m_picker(picker), m_inner(inner)
-    {
-    }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (m_picker.isTicked(index.row()))
-            p->fillRect(option.rect, QColor(255, 210, 210));
-        m_inner->paint(p, option, index);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override { return m_inner->sizeHint(o, i); }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
-    {
-        return m_inner->createEditor(parent, o, i);
-    }
-    void setEditorData(QWidget* e, const QModelIndex& i) const override { m_inner->setEditorData(e, i); }
-    void setModelData(QWidget* e, QAbstractItemModel* m, const QModelIndex& i) const override
-    {
-        m_inner->setModelData(e, m, i);
-    }
-    void updateEditorGeometry(QWidget* e, const QStyleOptionViewItem& o, const QModelIndex& i) const override
-    {
-        m_inner->updateEditorGeometry(e, o, i);
-    }
-
-private:
-    TfrmGetBase1& m_picker;
-    QAbstractItemDelegate* m_inner;
-};
 
 QImage pictureOf(const TfrmGetGoods& goods)
 {
@@ -188,8 +154,10 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
 
 void LookupDialogView::buildPickerExtras(QBoxLayout* bottom)
 {
-    auto* tick = m_grid->view()->itemDelegate();
-    m_grid->view()->setItemDelegate(new TickDelegate(*m_picker, tick, m_grid->view()));
+    // Ticked rows are drawn on pink. The cells keep the grid's own editors
+    // and their rules: a figure typed is written as the cell is left, and
+    // one the cell refuses keeps the keys there.
+    m_grid->model()->setRowBackground([this](int row) { return m_picker->isTicked(row) ? QColor(255, 210, 210) : QColor(); });
     m_grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     m_tickAll = new QCheckBox(QStringLiteral("全部勾取"), this);
@@ -312,6 +280,12 @@ void LookupDialogView::followColumns()
 
 void LookupDialogView::acceptIfRow()
 {
+    // 确定 from the keys (Ctrl+Enter) finds the cell still being typed: its
+    // figure goes to the row before the rows are taken, and one the cell
+    // refuses stops the pick with the keys in that cell. A click on 确定 has
+    // left the cell already, and a refusal there ate the click.
+    if (!m_grid->finishTyping())
+        return;
     if (m_picker) {
         // The caller takes the ticked rows only: rows listed but none ticked
         // (a row merely clicked) would close the picker and take nothing
@@ -384,7 +358,9 @@ bool LookupDialogView::eventFilter(QObject* watched, QEvent* e)
             m_grid->model()->guard([goods] { goods->Image1DblClick(); });
     } else if (watched == m_grid->view() && e->type() == QEvent::KeyPress) {
         // Enter takes the row, as the button "选用(Enter)" says, in every
-        // picker; Ctrl+Enter stays the button's own shortcut.
+        // picker; Ctrl+Enter stays the button's own shortcut. In a cell
+        // being typed Enter is the cell's: the figure is written and the
+        // cursor moves on, as in the lines of a bill.
         const auto* key = static_cast<QKeyEvent*>(e);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {

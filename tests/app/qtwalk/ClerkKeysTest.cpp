@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +101,51 @@ framework::DBGrid* openNewOrderOfA100(qtwalk::Desktop& d)
     return newOrderOfA100(d, false);
 }
 
+// The sales data and the size type 01 女鞋 (35 to 40); 销售订单管理 opened
+// and, unless told otherwise, 新建 pressed.
+void openOrdersWithSizeType(qtwalk::Desktop& d, bool startNew = true)
+{
+    seedSales(d);
+    d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
+                                      "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    if (startNew)
+        d.click(QStringLiteral("新建"));
+}
+
+// Ctrl+S where the keys are.
+void pressCtrlS()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+}
+
+// A figure typed into a cell, left open, and how the clerk then goes to a
+// tool of the window: Ctrl+S at the keyboard, a click on 保存, or a click
+// on the window's close box.
+enum class LeaveBy { CtrlS, Save, CloseBox };
+struct LeftOpen {
+    const char* name;
+    const char* typed;
+    LeaveBy by;
+};
+
+// Goes to the tool as c says; true when the window went.
+bool leave(qtwalk::Desktop& d, const LeftOpen& c)
+{
+    switch (c.by) {
+    case LeaveBy::CtrlS:
+        pressCtrlS();
+        break;
+    case LeaveBy::Save:
+        d.click(QStringLiteral("保存"));
+        break;
+    case LeaveBy::CloseBox:
+        return d.clickCloseBox();
+    }
+    return !d.window();
+}
+
 bool inside(QWidget* w, QWidget* area)
 {
     return w && area && (w == area || area->isAncestorOf(w));
@@ -128,12 +174,7 @@ void typeTooLargeAndAnswer(qtwalk::Desktop& d, framework::DBGrid* g, const QStri
 TEST(ClerkKeys, KeysTypedAfterARefusedSizeGoOnInTheSizeCells)
 {
     qtwalk::Desktop d(kSizes);
-    seedSales(d);
-    db::Connection& c = d.db().conn();
-    c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
-                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
-    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
-    d.click(QStringLiteral("新建"));
+    openOrdersWithSizeType(d);
     auto* number = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("订单号")));
     ASSERT_NE(number, nullptr);
     const QString billNO = number->text();
@@ -352,11 +393,7 @@ TEST(ClerkKeys, KeysTypedAfterARefusedSaveGoOnInTheCell)
     for (const auto& s : starts) {
         SCOPED_TRACE(s.name);
         qtwalk::Desktop d(kSizes);
-        seedSales(d);
-        d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
-                                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
-        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
-        d.click(QStringLiteral("新建"));
+        openOrdersWithSizeType(d);
         auto* number = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("订单号")));
         ASSERT_NE(number, nullptr);
         const QString billNO = number->text();
@@ -375,8 +412,7 @@ TEST(ClerkKeys, KeysTypedAfterARefusedSaveGoOnInTheCell)
         if (s.start == Start::Click) {
             d.click(QStringLiteral("保存"));
         } else if (s.start == Start::Shortcut) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-            QApplication::processEvents();
+            pressCtrlS();
         } else {
             EXPECT_FALSE(d.close()) << d.where().toStdString();
         }
@@ -578,10 +614,7 @@ TEST(ClerkKeys, KeysTypedAfterAFigureRefusedByAClickGoOnInTheRefusedCell)
     for (const AwayCase& c : clicks) {
         SCOPED_TRACE(c.name);
         qtwalk::Desktop d(kSizes);
-        seedSales(d);
-        d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
-                                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
-        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+        openOrdersWithSizeType(d, false);
         placeWindow(d, c.away);
         d.click(QStringLiteral("新建"));
         auto* number = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("订单号")));
@@ -631,11 +664,7 @@ TEST(ClerkKeys, CtrlSTakesTheCellBeingTypedAndStopsAtARefusedOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         qtwalk::Desktop d(kSizes);
-        seedSales(d);
-        d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
-                                          "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
-        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
-        d.click(QStringLiteral("新建"));
+        openOrdersWithSizeType(d);
         framework::DBGrid* g = newOrderOfA100(d, true);
         d.clickCell(g, 0, QStringLiteral("Size02"));
         g->view()->setFocus();
@@ -644,8 +673,7 @@ TEST(ClerkKeys, CtrlSTakesTheCellBeingTypedAndStopsAtARefusedOne)
         d.step(QStringLiteral("Ctrl+S in the cell being typed"));
         if (!c.stored)
             d.expect(QStringLiteral("[36]的数值太大"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-        QApplication::processEvents();
+        pressCtrlS();
         d.expectNothingPending();
         EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE Size02 = 7 AND Qty = 7")), c.stored) << d.where().toStdString();
         EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM Order_Master")), c.stored) << d.where().toStdString();
@@ -811,16 +839,11 @@ TEST(ClerkKeys, EveryBillKeepsTheKeysInACellThatRefusedTheFigureWhenClickedAway)
 // or the close, and the keys typed on go into that cell.
 TEST(ClerkKeys, AListTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
 {
-    enum class By { CtrlS, Save, CloseBox };
-    const struct {
-        const char* name;
-        const char* typed;
-        By by;
-    } cases[] = {
-        { "Ctrl+S", "7", By::CtrlS },
-        { "Ctrl+S, too large", "99999999999999999999", By::CtrlS },
-        { "保存, too large", "99999999999999999999", By::Save },
-        { "the close box, too large", "99999999999999999999", By::CloseBox },
+    const LeftOpen cases[] = {
+        { "Ctrl+S", "7", LeaveBy::CtrlS },
+        { "Ctrl+S, too large", "99999999999999999999", LeaveBy::CtrlS },
+        { "保存, too large", "99999999999999999999", LeaveBy::Save },
+        { "the close box, too large", "99999999999999999999", LeaveBy::CloseBox },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -839,14 +862,7 @@ TEST(ClerkKeys, AListTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
         const bool refused = QLatin1String(c.typed) != QLatin1String("7");
         if (refused)
             d.expect(QStringLiteral("[退货数]的数值太大"));
-        if (c.by == By::CtrlS) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-            QApplication::processEvents();
-        } else if (c.by == By::Save) {
-            d.click(QStringLiteral("保存"));
-        } else {
-            EXPECT_FALSE(d.clickCloseBox()) << d.where().toStdString() << ": the window went";
-        }
+        EXPECT_FALSE(leave(d, c)) << d.where().toStdString() << ": the window went";
         d.expectNothingPending();
         EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE Qty = 7")), refused ? 0 : 1) << d.where().toStdString();
         if (!refused)
@@ -858,5 +874,62 @@ TEST(ClerkKeys, AListTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
         EXPECT_EQ(d.cell(g, 0, QStringLiteral("Qty")), QStringLiteral("7")) << went.toStdString();
         d.click(QStringLiteral("保存"));
         EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM ReSale WHERE Qty = 7")), 1) << d.where().toStdString();
+    }
+}
+
+// 报表设计, a report opened: the 左边距 of its control still being typed
+// when Ctrl+S saves the design or the window's close box closes it goes to
+// the row first; a figure the cell refuses stops the save or the close, and
+// the keys typed on go into that cell.
+TEST(ClerkKeys, TheReportDesignerTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
+{
+    const LeftOpen cases[] = {
+        { "Ctrl+S", "35", LeaveBy::CtrlS },
+        { "Ctrl+S, not a number", "99999999999999999999", LeaveBy::CtrlS },
+        { "the close box", "35", LeaveBy::CloseBox },
+        { "the close box, not a number", "99999999999999999999", LeaveBy::CloseBox },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtwalk::Desktop d;
+        db::Connection& conn = d.db().conn();
+        conn.exec(QStringLiteral("INSERT INTO ReportInfo (ID, Name, FatherId) VALUES (1, '销售报表', 0)"));
+        conn.exec(QStringLiteral("INSERT INTO ReportInfo (ID, Name, FatherId, frontSQL) VALUES (2, '客户清单', 1, 'SELECT Customer FROM Customers')"));
+        conn.exec(QStringLiteral("INSERT INTO ReportConfig (GroupID, KindID, Number, KJName, KJLeft, KJTop, KJWidth, KJHeight, CS, IsNum)"
+                                 " VALUES (2, 1, 1, 'Edit001', 20, 10, 120, 22, 'Customer', 0)"));
+        const auto left = [&] { return count(d, QStringLiteral("SELECT KJLeft FROM ReportConfig WHERE KJName = 'Edit001'")); };
+        d.open(QStringLiteral("工具(&T)"), QStringLiteral("报表设计(&E)"));
+        auto* tree = d.window()->widget()->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        d.clickNode(QStringLiteral("客户清单"));
+        d.step(QStringLiteral("open 客户清单"));
+        const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("客户清单"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << d.where().toStdString();
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+        QApplication::processEvents();
+        framework::DBGrid* g = d.grid(QStringLiteral("DBGridEh1"));
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->model()->rowCount(), 1) << d.where().toStdString();
+        d.clickCell(g, 0, QStringLiteral("KJLeft"));
+        g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QString::fromLatin1(c.typed));
+
+        d.step(QStringLiteral("%1 with 左边距 being typed").arg(QString::fromUtf8(c.name)));
+        const bool refused = QLatin1String(c.typed) != QLatin1String("35");
+        if (refused)
+            d.expect(QStringLiteral("“99999999999999999999”不是左边距的有效值。"));
+        else if (c.by == LeaveBy::CloseBox)
+            d.expect(QStringLiteral("是否保存对窗口 [报表设计] 的更改？"), QStringLiteral("是"));
+        EXPECT_EQ(leave(d, c), c.by == LeaveBy::CloseBox && !refused) << d.where().toStdString();
+        d.expectNothingPending();
+        EXPECT_EQ(left(), refused ? 20 : 35) << d.where().toStdString();
+        if (!refused)
+            continue;
+        ASSERT_TRUE(d.window() && d.window()->isVisible()) << d.where().toStdString();
+        d.step(QStringLiteral("go on typing 35 Tab, Ctrl+S"));
+        const QString went = typeAtFocus(d, QStringLiteral("35\t"));
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("KJLeft")), QStringLiteral("35")) << went.toStdString();
+        pressCtrlS();
+        EXPECT_EQ(left(), 35) << d.where().toStdString();
     }
 }

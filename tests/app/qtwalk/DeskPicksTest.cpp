@@ -3,7 +3,8 @@
 // picker from a click or a double click on 挑选BOM (never a text editor in
 // that cell) and says which ticked lines lack a bill of materials when none
 // has one; the batch pick of an issue asks before it drops a line typed and
-// not yet saved. What each test writes into the database directly is what
+// not yet saved; a pick takes the figure still being typed in its grid and
+// stops at one the cell refuses. What each test writes into the database directly is what
 // its windows need beforehand. Screenshots go where Desktop::screenshot puts them.
 
 #include "Desktop.h"
@@ -13,6 +14,7 @@
 #include "framework/ui/DatasetModel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,11 +187,12 @@ TEST(DeskPicks, ARequirementPickWithoutABillOfMaterialsSaysWhichLinesLackOne)
     d.screenshot(QStringLiteral("requirement-no-bom"));
 }
 
-// 领料出库管理: a line typed, then 选取库存明细 with a batch ticked: the window
-// asks first; 否 keeps the typed line and takes nothing, 是 takes the batch.
-TEST(DeskPicks, TheBatchPickOfAnIssueAsksBeforeItDropsATypedLine)
+namespace {
+
+// Today's audited receipt RK1 of 40 M004 into the depot 01, batches offered;
+// 领料出库管理 opened, 新建, the depot and the workshop chosen.
+void newIssueWithABatch(qtwalk::Desktop& d)
 {
-    qtwalk::Desktop d;
     seedMaterial(d);
     db::Connection& c = d.db().conn();
     c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, DepotNO, State, ProviderName, Create_Date)"
@@ -201,6 +204,16 @@ TEST(DeskPicks, TheBatchPickOfAnIssueAsksBeforeItDropsATypedLine)
     d.click(QStringLiteral("新建"));
     d.choose(QStringLiteral("仓库名称"), QStringLiteral("01"));
     d.choose(QStringLiteral("领料部门"), QStringLiteral("裁断车间"));
+}
+
+} // namespace
+
+// 领料出库管理: a line typed, then 选取库存明细 with a batch ticked: the window
+// asks first; 否 keeps the typed line and takes nothing, 是 takes the batch.
+TEST(DeskPicks, TheBatchPickOfAnIssueAsksBeforeItDropsATypedLine)
+{
+    qtwalk::Desktop d;
+    newIssueWithABatch(d);
     d.click(QStringLiteral("增行"));
     d.typeCell(d.lines(), 0, QStringLiteral("GoodsNO_BM"), QStringLiteral("M004"));
     d.typeCell(d.lines(), 0, QStringLiteral("Qty"), QStringLiteral("25"));
@@ -223,4 +236,98 @@ TEST(DeskPicks, TheBatchPickOfAnIssueAsksBeforeItDropsATypedLine)
     }
     d.expect(QStringLiteral("是否保存"), QStringLiteral("否"));
     d.close();
+}
+
+
+namespace {
+
+// How the clerk ends the pick with a figure still being typed in a cell.
+enum class EndBy { CtrlEnter, ClickOk, Enter };
+
+// Sends the keys to whatever holds the keyboard focus ('\n' is Ctrl+Enter).
+void typeAtFocus(const QString& keys)
+{
+    for (const QChar ch : keys) {
+        if (ch == QLatin1Char('\n'))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        else
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// 选取库存明细 of 领料出库管理, the batch ticked and its 库存数 typed over
+// without leaving the cell: 确定 (Ctrl+Enter, or a click) takes the figure
+// typed. A figure the cell refuses stops the pick however it was ended
+// (Ctrl+Enter, a click on 确定, Enter): the picker stays, the keys typed on
+// after the box go into that cell, and the pick then takes them.
+TEST(DeskPicks, APickTakesTheFigureBeingTypedAndStopsAtOneTheCellRefuses)
+{
+    const struct {
+        const char* name;
+        EndBy by;
+        const char* typed;
+    } cases[] = {
+        { "Ctrl+Enter", EndBy::CtrlEnter, "30" },
+        { "a click on 确定", EndBy::ClickOk, "30" },
+        { "Ctrl+Enter, too large", EndBy::CtrlEnter, "99999999999999999999" },
+        { "a click on 确定, too large", EndBy::ClickOk, "99999999999999999999" },
+        { "Enter, too large", EndBy::Enter, "99999999999999999999" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool refused = QLatin1String(c.typed) != QLatin1String("30");
+        qtwalk::Desktop d;
+        newIssueWithABatch(d);
+        d.expectDialog(QStringLiteral("选取物料库存明细"), [&](QDialog& p) {
+            framework::DBGrid* g = findRows(p);
+            ASSERT_EQ(g ? g->model()->rowCount() : 0, 1) << "the batch of the receipt is offered";
+            auto* all = p.findChild<QCheckBox*>(QStringLiteral("CheckBoxAll"));
+            ASSERT_NE(all, nullptr);
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
+            d.clickCell(g, 0, QStringLiteral("SQty"));
+            g->view()->setFocus();   // where the click puts the keyboard
+            typeAtFocus(QString::fromLatin1(c.typed));
+            ASSERT_TRUE(cellEditorOpen(g)) << "the figure is being typed";
+
+            d.step(QStringLiteral("end the pick by %1").arg(QString::fromUtf8(c.name)));
+            if (refused)
+                d.expect(QStringLiteral("[库存数]的数值太大"));
+            switch (c.by) {
+            case EndBy::CtrlEnter:
+                typeAtFocus(QStringLiteral("\n"));
+                break;
+            case EndBy::ClickOk:
+                QTest::mouseClick(p.findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+                break;
+            case EndBy::Enter:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                break;
+            }
+            QApplication::processEvents();
+            d.expectNothingPending();
+            if (!refused)
+                return;
+            ASSERT_TRUE(p.isVisible()) << d.where().toStdString() << ": the pick went on";
+            EXPECT_EQ(d.cell(g, 0, QStringLiteral("SQty")), QStringLiteral("40")) << d.where().toStdString();
+            QWidget* keys = QApplication::focusWidget();
+            EXPECT_TRUE(keys && (keys == g->view() || g->view()->isAncestorOf(keys))) << d.where().toStdString();
+            d.screenshotOf(p, QStringLiteral("batch-pick-refused-figure"));
+
+            d.step(QStringLiteral("go on typing 30, Ctrl+Enter"));
+            typeAtFocus(QStringLiteral("30\n"));
+            if (p.isVisible()) {
+                ADD_FAILURE() << d.where().toStdString() << ": the picker stayed";
+                p.reject();
+            }
+        });
+        d.click(QStringLiteral("选取库存明细..."));
+        d.expectNothingPending();
+        ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
+        EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("Qty")), QStringLiteral("30")) << d.where().toStdString();
+        d.expect(QStringLiteral("是否保存"), QStringLiteral("否"));
+        d.close();
+    }
 }

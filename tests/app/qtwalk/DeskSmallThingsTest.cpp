@@ -1,7 +1,7 @@
 // Small things at the desk, through the real main window and the real
 // dialogs: a return's typed model fills 单位 and 单价 and its audit date is
 // proposed as today; a new customer's proposed number reads four digits
-// wide; the list's 订货日期 of a new order shows the day alone.
+// wide; the list's 订货日期 and 交货日期 of a new order show the day alone.
 
 #include "Desktop.h"
 
@@ -95,4 +95,26 @@ TEST(DeskSmallThings, TheListShowsANewOrdersDateAsADay)
     EXPECT_EQ(d.cell(list, 0, QStringLiteral("Create_Date")), d.dm().clk().today().toString(QStringLiteral("yyyy-MM-dd")))
         << d.where().toStdString();
     d.click(QStringLiteral("取消"));
+}
+
+// 销售订单管理, 新建: the new order's 交货日期 (a week on) reads as a day in
+// the list too, whether the header shows its date box (sizes not used) or
+// leaves it out (sizes shown).
+TEST(DeskSmallThings, TheListShowsANewOrdersDeliveryDateAsADay)
+{
+    for (const bool sizes : { true, false }) {
+        SCOPED_TRACE(sizes ? "sizes shown" : "sizes not used");
+        qtwalk::Desktop d;
+        seedSales(d);
+        d.dm().sys.isNoUseSize = !sizes;
+        d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+        d.click(QStringLiteral("新建"));
+        framework::DBGrid* list = d.grid(QStringLiteral("DBGrid2"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        EXPECT_EQ(d.cell(list, 0, QStringLiteral("Complete_Date")),
+                  d.dm().clk().today().addDays(7).toString(QStringLiteral("yyyy-MM-dd")))
+            << d.where().toStdString();
+        d.click(QStringLiteral("取消"));
+    }
 }

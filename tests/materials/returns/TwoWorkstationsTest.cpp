@@ -9,6 +9,8 @@
 #include "ReturnsFixture.h"
 
 #include "fixtures/Workstations.h"
+#include "materials/GoodsCheck.h"
+#include "materials/GoodsINTW.h"
 #include "materials/GoodsOutTW.h"
 #include "materials/StockModel.h"
 
@@ -71,13 +73,15 @@ const QList<OutgoingKind>& namingKinds()
 struct TwoWorkstations : Returns {
     TwoWorkstations()
     {
-        testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsOutTW::ModuleNo, QStringLiteral("11111111111"));
+        for (int m : { materials::TfrmGoodsOutTW::ModuleNo, materials::TfrmGoodsINTW::ModuleNo, materials::TfrmGoodsCheck::ModuleNo })
+            testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, m, QStringLiteral("11111111111"));
     }
 
     void clearBills()
     {
         for (const char* t : { "GoodsOut_Master", "GoodsOut_Item", "GoodsOut_Detail", "GoodsOutAll_Detail", "GoodsMove_Master",
-                               "GoodsMove_Item", "GoodsOutTW_Master", "GoodsOutTW_Item" })
+                               "GoodsMove_Item", "GoodsOutTW_Master", "GoodsOutTW_Item", "GoodsINTW_Detail", "GoodsCheck_Master",
+                               "GoodsCheck_Item", "GoodsCheck_Detail" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     }
 
@@ -617,9 +621,12 @@ TEST_F(TwoWorkstations, TwoClerksDoNotOverdrawOneBatch)
 // saves wait or are done (PostgreSQL), so each has checked the depots its
 // bill names before either locks one: each outgoing window issuing 6 of A;
 // transfers A to B and B to A; two receipts of B moved into A; a receipt
-// moved into A beside an issue from A. No round ends in the database's
-// words: both bills are saved, or the second is refused with the stock words
-// and keeps its line, and no depot's stock is below 0.
+// moved into A beside an issue from A; two outside-processing receipts into
+// A using the one line of an audited outside issue of A's 10, or each the
+// line of an issue of its own; two stock-taking sheets of A. No round ends
+// in the database's words: both bills are saved, or the second is refused
+// (the stock words, or the outside issue's line used up) and keeps its
+// line, and no depot's stock is below 0.
 TEST_F(TwoWorkstations, BillsOfOneDepotSavedAtOnceNeverWaitForEachOther)
 {
     using Bill = std::unique_ptr<framework::TfrmBase2>;
@@ -628,6 +635,71 @@ TEST_F(TwoWorkstations, BillsOfOneDepotSavedAtOnceNeverWaitForEachOther)
         // Workstation i's bill of the round, typed, not saved.
         std::function<Bill(core::TDM& dm, int i, int round)> type;
         QString refusal;   // what the second hears; empty: both are saved
+        double leftInA = 4;   // A's stock of M001 after a round with a refusal
+        std::function<void()> prepare = {};   // before each round, the bills cleared
+    };
+    // An audited outside issue from depot A of qty of M001, M001 to come back, numbered billNO.
+    const auto outsideIssue = [this](const QString& billNO, double qty) {
+        auto f = std::make_unique<materials::TfrmGoodsOutTW>(l.dm());
+        f->open();
+        f->bbAddListClick();
+        f->AdoMaster.setValue(QStringLiteral("BillNO"), billNO);
+        f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+        f->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        f->AdoMaster.setValue(QStringLiteral("ProviderName"), QStringLiteral("供应商甲"));
+        addOutLine(*f, 1, qty);
+        ASSERT_TRUE(saved(*f));
+        prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        f->bbCheckupClick();
+        ASSERT_EQ(count(QStringLiteral("SELECT State FROM GoodsOutTW_Master WHERE BillNO = '%1'").arg(billNO)), 1);
+    };
+    // Workstation i's outside-processing receipt into A, its lines picked
+    // from the open lines of the audited outside issues (of issue `only`
+    // alone where given).
+    const auto outsideReceipt = [](core::TDM& dm, int i, int round, const QString& only) -> Bill {
+        auto f = std::make_unique<materials::TfrmGoodsINTW>(dm);
+        f->open();
+        f->bbAddListClick();
+        f->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("W%1-%2").arg(round).arg(i));
+        f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+        f->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        f->AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+        auto* asked = dynamic_cast<testsupport::RecordingPrompter*>(dm.prompter);
+        if (!asked)
+            throw std::runtime_error("no recording prompter");
+        asked->dialog = [only](core::DialogForm& form) {
+            auto& p = dynamic_cast<materials::TfrmGetData6&>(form);
+            p.bbFindExecute();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (only.isEmpty() || p.AdoGetData.asString(QStringLiteral("BillNO")) == only) {
+                    p.AdoGetData.edit();
+                    p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                    p.AdoGetData.post();
+                }
+            p.bbOKExecute();
+            return true;
+        };
+        f->bbSelectExecute();
+        asked->dialog = {};
+        if (f->AdoItem.recordCount() != 1)
+            throw std::runtime_error("the pick gave no line");
+        return f;
+    };
+    // Workstation i's stock-taking sheet of A counting M001 and M002.
+    const auto stockTaking = [](core::TDM& dm, int i, int round) -> Bill {
+        auto f = std::make_unique<materials::TfrmGoodsCheck>(dm);
+        f->open();
+        f->bbAddListClick();
+        f->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("PD%1-%2").arg(round).arg(i));
+        f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 20)));
+        f->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        for (const int goodsNO : { 1, 2 }) {
+            f->AdoItem.append();
+            f->AdoItem.setValue(QStringLiteral("GoodsNO"), goodsNO);
+            f->AdoItem.setValue(QStringLiteral("FactQty"), 8 + i);
+            f->AdoItem.post();
+        }
+        return f;
     };
     const auto issue = [](const OutgoingKind& kind, core::TDM& dm, int i, int round, bool back) -> Bill {
         auto f = newBillOn(kind, dm);
@@ -660,7 +732,21 @@ TEST_F(TwoWorkstations, BillsOfOneDepotSavedAtOnceNeverWaitForEachOther)
           << Case { "物料入库 两张移入A", moved, {} }
           << Case { "物料入库 / 领料出库",
                     [moved, issue](core::TDM& dm, int i, int round) { return i == 0 ? moved(dm, i, round) : issue(namingKinds().first(), dm, i, round, false); },
-                    {} };
+                    {} }
+          << Case { "托外入库 两张耗用同一托外出库",
+                    [outsideReceipt](core::TDM& dm, int i, int round) { return outsideReceipt(dm, i, round, {}); },
+                    QStringLiteral("托外出库单“OW”的物料“牛皮(M001)”只剩0M未耗用，本次耗用不能超过0，请修改本次耗用！"), 10,
+                    [outsideIssue] { outsideIssue(QStringLiteral("OW"), 10); } }
+          << Case { "托外入库 各耗用一张托外出库",
+                    [outsideReceipt](core::TDM& dm, int i, int round) {
+                        return outsideReceipt(dm, i, round, QStringLiteral("OW%1").arg(i));
+                    },
+                    {}, 0,
+                    [outsideIssue] {
+                        outsideIssue(QStringLiteral("OW0"), 5);
+                        outsideIssue(QStringLiteral("OW1"), 5);
+                    } }
+          << Case { "物料盘点", stockTaking, {} };
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
     l.receipt(QStringLiteral("R2"), 1, QStringLiteral("B"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
     l.dm().sys.isCheckGStockQty = true;
@@ -672,6 +758,11 @@ TEST_F(TwoWorkstations, BillsOfOneDepotSavedAtOnceNeverWaitForEachOther)
             conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master WHERE ListNO NOT IN ('R1', 'R2')"));
             for (int i = 0; i < 2; ++i)
                 l.receipt(QStringLiteral("RB%1-%2").arg(round).arg(i), 1, QStringLiteral("B"), QDate(2024, 3, 2), { { 1, 5, {}, 2.0 } }, 0);
+            if (c.prepare) {
+                c.prepare();
+                if (HasFatalFailure())
+                    return;
+            }
             bool saved[2] = { false, false };
             QStringList said[2];
             int lines[2] = { 0, 0 };
@@ -698,7 +789,7 @@ TEST_F(TwoWorkstations, BillsOfOneDepotSavedAtOnceNeverWaitForEachOther)
                 EXPECT_EQ(said[1 - second], QStringList());
                 EXPECT_EQ(said[second], QStringList { c.refusal });
                 EXPECT_EQ(lines[second], 1);
-                EXPECT_DOUBLE_EQ(stock(QStringLiteral("A")), 4);
+                EXPECT_DOUBLE_EQ(stock(QStringLiteral("A")), c.leftInA);
             }
             expectConsistent();
         }

@@ -701,8 +701,28 @@ void ReportEditView::followDesign()
     followTitle();
 }
 
+bool ReportEditView::trigger(const QString& itemName)
+{
+    // A tool started from the keys (Ctrl+S) finds the control's cell still
+    // being typed: its figure goes to the row first, as leaving the cell
+    // does; one the cell refuses stops the tool, the keys staying in that
+    // cell. 取消 drops it with the rest of the edits.
+    if (itemName != QLatin1String("UndelBtn") && !m_grid->finishTyping()) {
+        refreshTools();
+        return false;
+    }
+    return ReportWindowBase::trigger(itemName);
+}
+
 void ReportEditView::closeEvent(QCloseEvent* e)
 {
+    // The cell being typed is left before the closing question: a figure
+    // it refuses keeps the window open and the keys in that cell.
+    if (!m_grid->finishTyping()) {
+        refreshTools();
+        e->ignore();
+        return;
+    }
     if (!m_form->closeWindow()) {
         e->ignore();
         return;

@@ -114,6 +114,7 @@ public:
     framework::DBGrid* grid() const { return m_grid; }
     QPlainTextEdit* memo1() const { return m_memo1; }
     QLabel* sqlTitle() const { return m_sqlTitle; }
+    bool trigger(const QString& itemName) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
