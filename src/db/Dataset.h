@@ -326,6 +326,8 @@ public:
     // save's check of a long list costs what its changed rows cost. A row
     // being edited counts as it stood at its last post.
     QList<QVariantList> valuesAsReadOfChangedRows(const QStringList& fields) const;
+    // The bookmarks of the rows valuesAsReadOfChangedRows lists, in its order.
+    QList<Bookmark> changedRowBookmarks() const;
     // The values of fields (an unknown one: an invalid value), one list per
     // row to which the cache gives a value of the first field that the row
     // did not hold as stored: every inserted row, and a changed row where
@@ -343,8 +345,10 @@ public:
     // written (another workstation deleted or changed the row, the delete
     // did not land): nothing of it stays for a later applyUpdates to take
     // along. A row being edited is cancelled first. False when the row has
-    // no cached change (or is unknown).
-    bool revertRow(Bookmark row);
+    // no cached change (or is unknown). stored (field: value) names values
+    // another workstation stored in the row since it was read, which the
+    // row then holds as read (an unknown field is passed over).
+    bool revertRow(Bookmark row, const QVariantMap& stored = {});
     // Marks the cache as written without writing it (rows become unmodified).
     void mergeChangeLog();
 

@@ -864,6 +864,15 @@ QList<QVariantList> Dataset::valuesAsReadOfChangedRows(const QStringList& fields
     return out;
 }
 
+QList<Bookmark> Dataset::changedRowBookmarks() const
+{
+    QList<Bookmark> out;
+    for (const Impl::Changed& c : d->changedRows())
+        if (c.row->status == UpdateStatus::Modified || c.row->status == UpdateStatus::Deleted)
+            out << c.row->id;
+    return out;
+}
+
 QList<QVariantList> Dataset::valuesGiven(const QStringList& fields) const
 {
     QList<QVariantList> out;
@@ -915,7 +924,7 @@ void Dataset::cancelUpdates()
     d->reshaped(oldId);
 }
 
-bool Dataset::revertRow(Bookmark row)
+bool Dataset::revertRow(Bookmark row, const QVariantMap& stored)
 {
     if (!d->active || row < 0)
         return false;
@@ -933,6 +942,11 @@ bool Dataset::revertRow(Bookmark row)
         DsRow& r = **at;
         if (r.status == UpdateStatus::Deleted)
             keep = r.id;
+        for (auto v = stored.constBegin(); v != stored.constEnd(); ++v) {
+            const int fi = fieldIndex(v.key());
+            if (fi >= 0 && fi < r.old.size())
+                r.old.set(fi, coerceValue(*d->fields[size_t(fi)], v.value()));
+        }
         r.values = r.old;
         r.status = UpdateStatus::Unmodified;
         d->recalc(&r);

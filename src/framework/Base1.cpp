@@ -248,11 +248,13 @@ void TfrmBase1::writeCache()
     else if (AdoItem.state() == db::DatasetState::Edit || AdoItem.state() == db::DatasetState::Insert)
         AdoItem.post();
     QString refusal;
+    RefusedRow refused;
     try {
         refusal = SaveUnderLock(
             dm().conn(), table, {},
             [&] {
-                QString text = storedStateRefusal(table);
+                refused = {};
+                QString text = storedStateRefusal(table, refused);
                 if (text.isEmpty())
                     text = uniqueRowsRefusal();
                 if (text.isEmpty())
@@ -280,6 +282,18 @@ void TfrmBase1::writeCache()
             refusal += deleting ? QStringLiteral("请取消后刷新，再重新操作！") : QStringLiteral("请取消后刷新，再重新修改！");
         else if (AdoItem.hasPendingUpdates())
             refusal += QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
+        else {
+            RefreshList();
+            refusal += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
+        }
+    }
+    // A row audited or un-audited meanwhile can never be written as the
+    // cache holds it either: it goes back as read, showing its stored state.
+    if (!refusal.isEmpty() && refused.row >= 0) {
+        if (!AdoItem.revertRow(refused.row, refused.stored))
+            refusal += QStringLiteral("请取消后刷新查看。");
+        else if (AdoItem.hasPendingUpdates())
+            refusal += QStringLiteral("该记录已恢复为读取时的内容和现在的审核状态；其他的修改还没有保存，请再保存一次。");
         else {
             RefreshList();
             refusal += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");

@@ -66,9 +66,10 @@ protected:
     // (framework/LockedSave.h), after uniqueRowsRefusal() found nothing.
     // A refusal is shown (caption "提示", warning) and ends the step with
     // db::Abort, the changes kept in the cache - all but the change of a row
-    // another workstation deleted or changed since it was read, which can
-    // never land: that row goes back as read (with no other change left, the
-    // list is read again), so the next 保存 writes the other rows only.
+    // another workstation deleted, changed, audited or un-audited since it
+    // was read, which can never land: that row goes back as read (with no
+    // other change left, the list is read again), so the next 保存 writes
+    // the other rows only.
     void writeCache();
     // The uniqueness test of a window whose rows carry numbers or names that
     // must stay unique: the message refusing the save, empty when every
@@ -76,13 +77,22 @@ protected:
     // a second workstation saving the same table has finished, so it sees
     // that workstation's rows; a test only at post time cannot. None here.
     virtual QString uniqueRowsRefusal() { return {}; }
+    // The row a stored-state refusal is about: its bookmark, and the values
+    // stored in it now (field: value) that it shows once its change is out.
+    struct RefusedRow {
+        db::Bookmark row = -1;
+        QVariantMap stored;
+    };
     // The test, inside the same transaction and before uniqueRowsRefusal(),
     // that the rows about to be changed or deleted are still in the state
     // they were read in (the audited list: audited or not); the refusal,
-    // empty when they are. None here.
-    virtual QString storedStateRefusal(const QString& table)
+    // empty when they are, naming in refused the row it is about. Such a
+    // change can never land: writeCache takes it out of the cache, the row
+    // showing what is stored, the other rows' edits kept. None here.
+    virtual QString storedStateRefusal(const QString& table, RefusedRow& refused)
     {
         Q_UNUSED(table);
+        Q_UNUSED(refused);
         return {};
     }
     QString updateTable() const;

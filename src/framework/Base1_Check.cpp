@@ -341,7 +341,7 @@ QString rowKey(const QVariantList& values, int keyCount)
 
 } // namespace
 
-QString TfrmBase1_Check::storedStateRefusal(const QString& table)
+QString TfrmBase1_Check::storedStateRefusal(const QString& table, RefusedRow& refused)
 {
     if (!AdoItem.active() || !AdoItem.hasField(kState))
         return {};
@@ -367,11 +367,17 @@ QString TfrmBase1_Check::storedStateRefusal(const QString& table)
     const QList<QVariantList> read = readValuesOfChangedRows(AdoItem, fields);
     if (read.isEmpty())
         return {};
+    const QList<db::Bookmark> bookmarks = AdoItem.changedRowBookmarks();
+    // The audit marks stored with the state, shown by a refused row.
+    QStringList marks{ kState };
+    for (const QString& f : { kChecker, kCheckDate })
+        if (AdoItem.hasField(f) && def && def->column(f))
+            marks << f;
 
     // The stored state of those rows, a few hundred keys per statement.
     db::Connection& c = dm().conn();
     const int keyCount = int(keys.size());
-    QHash<QString, bool> stored;
+    QHash<QString, QVariantMap> stored;
     const int perStatement = std::max(1, 500 / keyCount);
     for (int first = 0; first < read.size(); first += perStatement) {
         QStringList any;
@@ -394,7 +400,8 @@ QString TfrmBase1_Check::storedStateRefusal(const QString& table)
         if (any.isEmpty())
             continue;
         QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
-                          .arg(keys.join(QStringLiteral(", ")), kState, table, any.join(QStringLiteral(" OR ")));
+                          .arg(keys.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), table,
+                               any.join(QStringLiteral(" OR ")));
         // On PostgreSQL the rows stay as read until this save ends, whoever
         // else writes their state.
         if (c.dialect().isPostgres())
@@ -404,21 +411,27 @@ QString TfrmBase1_Check::storedStateRefusal(const QString& table)
             QVariantList values;
             for (int k = 0; k < keyCount; ++k)
                 values << q.value(k);
-            stored.insert(rowKey(values, keyCount), isAudited(q.value(keyCount)));
+            QVariantMap now;
+            for (int m = 0; m < marks.size(); ++m)
+                now.insert(marks.at(m), q.value(keyCount + m));
+            stored.insert(rowKey(values, keyCount), now);
         }
     }
-    for (const QVariantList& row : read) {
+    for (int r = 0; r < read.size(); ++r) {
+        const QVariantList& row = read.at(r);
         const auto at = stored.constFind(rowKey(row, keyCount));
         // A row gone since is the write's to refuse.
         if (at == stored.constEnd())
             continue;
-        const bool wasAudited = isAudited(row.at(keyCount));
-        if (at.value() == wasAudited)
+        const bool audited = isAudited(at.value().value(kState));
+        if (audited == isAudited(row.at(keyCount)))
             continue;
+        refused.row = bookmarks.value(r, -1);
+        refused.stored = at.value();
         const QString number = numbered ? row.at(keyCount + 1).toString().trimmed() : QString();
         const QString which = number.isEmpty() ? QStringLiteral("该记录") : QStringLiteral("编号为 %1 的记录").arg(number);
-        return at.value() ? QStringLiteral("%1已被其他工作站审核，不能再修改或删除！您的修改没有保存，请取消后刷新查看。").arg(which)
-                          : QStringLiteral("%1已被其他工作站反审，您的修改没有保存，请取消后刷新查看。").arg(which);
+        return audited ? QStringLiteral("%1已被其他工作站审核，不能再修改或删除！您对它的修改没有保存。").arg(which)
+                       : QStringLiteral("%1已被其他工作站反审，您对它的修改没有保存。").arg(which);
     }
     return {};
 }

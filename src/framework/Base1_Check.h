@@ -63,8 +63,9 @@ protected:
     // A row changed or deleted by this save but audited (or un-audited) by
     // another workstation since it was read is refused, naming its number:
     // its stored State is read again, under the save's lock, and compared
-    // with the State as read (not with a new one this save gives it).
-    QString storedStateRefusal(const QString& table) override;
+    // with the State as read (not with a new one this save gives it). The
+    // refused row comes with its stored audit marks, which it then shows.
+    QString storedStateRefusal(const QString& table, RefusedRow& refused) override;
 
 private:
     // The rows an audit or un-audit walks: the marked rows, or the current row.

@@ -6,6 +6,8 @@
 #include "masterdata/Declarations.h"
 #include "masterdata/LockedWrite.h"
 
+#include "db/StaleRowError.h"
+
 namespace masterdata {
 
 using framework::EditorKind;
@@ -214,6 +216,13 @@ CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& c
         });
     } catch (const db::Abort&) {
         // A duplicate: nothing written; the message comes once the lock is released.
+    } catch (const db::StaleRowError& e) {
+        // Another workstation deleted or changed the category since it was
+        // read: what was typed can never be written over it. Kept in
+        // editing, every 保存 would be refused for it until 取消; the row
+        // goes back as read and the caller reads the tree again.
+        ds.revertRow(e.row());
+        throw;
     } catch (const db::DbError&) {
         // The write failed: the row stays in editing with what was typed.
         if (ds.state() == db::DatasetState::Browse && ds.hasPendingUpdates())
@@ -233,7 +242,14 @@ CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& c
 
 void TfrmCategory::bbSaveClick()
 {
-    const CategoryRefusal refusal = SaveCategoryRow(dm(), AdoType, tables.categoryTable, tree);
+    CategoryRefusal refusal;
+    try {
+        refusal = SaveCategoryRow(dm(), AdoType, tables.categoryTable, tree);
+    } catch (const db::StaleRowError&) {
+        // The row is back as read: the tree shows what is stored, browsing.
+        BuildTypeTree();
+        throw;
+    }
     if (!refusal.message.isEmpty()) {
         dm().prompt().info(refusal.message);
         focusEditor(refusal.field);

@@ -23,7 +23,10 @@ namespace masterdata {
 // and the parent it goes under (a new row's) not deleted since the window
 // read the tree (`read`, which names it); then the row is written. The
 // refusal's message (caption "提示") and the field to focus; empty message
-// when written. A failing write throws with the row still in editing.
+// when written. A failing write throws with the row still in editing - but
+// for a row another workstation deleted or changed since it was read, which
+// can never be written as typed: db::StaleRowError is thrown with the row
+// back as read (browsing), for the caller to read the tree again.
 struct CategoryRefusal {
     QString message;
     QString field;

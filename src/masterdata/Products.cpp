@@ -8,6 +8,7 @@
 #include "core/Rights.h"
 #include "core/WindowHost.h"
 #include "db/NumberList.h"
+#include "db/StaleRowError.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindList.h"
 #include "framework/FindProviders.h"
@@ -606,6 +607,15 @@ bool TfrmProduct::SaveProduct()
     } catch (const db::Abort&) {
         AdoItem.edit();
         showProblem(problem);
+        return false;
+    } catch (const db::StaleRowError& e) {
+        // Another workstation deleted or changed the product (or one of its
+        // pictures) since it was read: what was typed can never be written
+        // over it. Kept in editing, every 保存 would be refused for it until
+        // 取消; the edit and its pictures go and the list shows what is stored.
+        TfrmProduct::bbCancelClick();
+        RefreshList();
+        showError(e.message());
         return false;
     } catch (const db::DbError& e) {
         // The cache is as it was: product and pictures stay pending.

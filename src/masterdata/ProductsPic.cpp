@@ -11,6 +11,7 @@
 
 #include "db/IniFile.h"
 #include "db/NumberList.h"
+#include "db/StaleRowError.h"
 
 #include <QFile>
 
@@ -406,7 +407,19 @@ void TfrmProduct_Pic::bbEditTypeClick()
 
 bool TfrmProduct_Pic::SaveType()
 {
-    const CategoryRefusal refusal = SaveCategoryRow(dm(), AdoMaster, QStringLiteral("ProductType"), tree);
+    CategoryRefusal refusal;
+    try {
+        refusal = SaveCategoryRow(dm(), AdoMaster, QStringLiteral("ProductType"), tree);
+    } catch (const db::StaleRowError&) {
+        // The category is back as read: the tree and its lists show what is
+        // stored, the window browsing.
+        editorCaption.clear();
+        BuildTypeTree();
+        treePath = tree.firstPath(true);
+        TreeView1Change();
+        UpdateButtons(false);
+        throw;
+    }
     if (!refusal.message.isEmpty()) {
         dm().prompt().info(refusal.message);
         showPage(TypeEditorPage);

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ServiceUtil.h"
+#include "db/StaleRowError.h"
 
 namespace admin {
 
@@ -197,10 +198,33 @@ void PopedomForm::bbSaveClick()
     for (Page& p : m_pages)
         if (p.rows->active() && p.rows->state() != db::DatasetState::Browse)
             p.rows->post();
-    db::Transaction t(c);
-    for (Page& p : m_pages)
-        p.rows->applyUpdates(QStringLiteral("Popedom"), { QStringLiteral("ID") });
-    t.commit();
+    Page* writing = nullptr;
+    try {
+        db::Transaction t(c);
+        for (Page& p : m_pages) {
+            writing = &p;
+            p.rows->applyUpdates(QStringLiteral("Popedom"), { QStringLiteral("ID") });
+        }
+        t.commit();
+    } catch (const db::StaleRowError& e) {
+        // Rolled back, the edits are in the pages again. The link another
+        // workstation deleted or changed can never be written as the page
+        // holds it: its change goes (the row back as read), or every later
+        // 保存 would be refused for it. The other edits stay for the next
+        // 保存; with none left the window reads the links again.
+        QString text = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您对它的修改没有保存。")
+                                   : QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。");
+        if (!writing || !writing->rows->revertRow(e.row()))
+            text += QStringLiteral("请取消后刷新，再重新修改！");
+        else if (editing())
+            text += QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
+        else {
+            reload();
+            text += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
+        }
+        DataSource1StateChange();
+        throw db::DbError(text);
+    }
     DataSource1StateChange();
 }
 

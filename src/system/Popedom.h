@@ -4,7 +4,9 @@
 // edition's variant, only roles. Links of every user to every role, depot and
 // workshop are kept in table Popedom (granted by IsHave) and synchronised each
 // time the window is shown or refreshed; the edits wait in the pages'
-// datasets until 保存 writes them all in one transaction.
+// datasets until 保存 writes them all in one transaction. A link another
+// workstation deleted or changed since it was read is refused and goes back
+// as read; the other edits wait for the next 保存.
 
 #include "db/Dataset.h"
 #include "framework/ToolForm.h"

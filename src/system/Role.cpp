@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "core/Routines.h"
 #include "core/ServiceUtil.h"
+#include "db/StaleRowError.h"
 
 namespace admin {
 
@@ -343,9 +344,31 @@ void TfrmRole::bbSaveClick()
     if (AdoListData.active() && AdoListData.state() != db::DatasetState::Browse)
         AdoListData.post();
     const int module = AdoListData.isEmpty() ? 0 : AdoListData.asInt(QStringLiteral("ModuleNO"));
-    db::Transaction t(dm().conn());
-    AdoListData.applyUpdates(QStringLiteral("RolePopedomSet"), RightsKeys.split(QLatin1Char(';')));
-    t.commit();
+    try {
+        db::Transaction t(dm().conn());
+        AdoListData.applyUpdates(QStringLiteral("RolePopedomSet"), RightsKeys.split(QLatin1Char(';')));
+        t.commit();
+    } catch (const db::StaleRowError& e) {
+        // Rolled back, the edits are in the cache again. The right another
+        // workstation deleted or changed can never be written as the cache
+        // holds it: its change goes (the row back as read), or every later
+        // 保存 would be refused for it. The other edits stay for the next
+        // 保存; with none left the rights are read again.
+        QString text = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您对它的修改没有保存。")
+                                   : QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。");
+        if (!AdoListData.revertRow(e.row()))
+            text += QStringLiteral("请取消后刷新，再重新修改！");
+        else if (AdoListData.hasPendingUpdates())
+            text += QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
+        else {
+            loadRows();
+            AdoListData.locate(QStringLiteral("ModuleNO"), module);
+            text += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
+        }
+        UpdateButtons();
+        Q_EMIT checksChanged();
+        throw db::DbError(text);
+    }
     loadRows();
     AdoListData.locate(QStringLiteral("ModuleNO"), module);
     UpdateButtons();

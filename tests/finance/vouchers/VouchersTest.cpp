@@ -194,45 +194,49 @@ TEST_F(VouchersTest, FiltersNarrowTheListOverWholeDays)
 }
 
 // A receipt this window read open is audited by another workstation: a
-// change of it and its delete are refused, the edits stay, and the stored
-// voucher stays as it was audited.
+// change of it and its delete are refused, and the stored voucher stays as
+// it was audited. The refused edit leaves the window, which reads the list
+// again and shows the receipt audited.
 TEST_F(VouchersTest, AReceiptAuditedByAnotherWorkstationIsNeitherChangedNorDeleted)
 {
     insertVoucher(QStringLiteral("Receive"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), 2,
                   QStringLiteral("2024-03-05 09:00:00"), 100, QStringLiteral("SK-1"));
-    auto a = openForm<finance::TfrmReceive>();
-    ASSERT_TRUE(a->AdoItem.locate(QStringLiteral("BillNO"), QStringLiteral("SK-1")));
-    {
-        testsupport::Workstation w(db, 1);
-        finance::TfrmReceive b(w.dm);
-        b.open();
-        ASSERT_TRUE(b.AdoItem.locate(QStringLiteral("BillNO"), QStringLiteral("SK-1")));
-        ASSERT_TRUE(b.runTool(QStringLiteral("bbCheckup")));
-        ASSERT_EQ(w.prompter.texts, QStringList{ QStringLiteral("数据审核后不能再修改，真的要审核吗？") });
-    }
-    const QVariantMap audited = storedRow(QStringLiteral("Receive"), QStringLiteral("BillNO"), QStringLiteral("SK-1"));
-    ASSERT_EQ(audited.value(QStringLiteral("State")).toInt(), 1);
-
-    const std::pair<const char*, std::function<void()>> steps[] = {
+    const std::pair<const char*, std::function<void(finance::TfrmReceive&)>> steps[] = {
         { "修改",
-          [&] {
-              ASSERT_TRUE(a->runTool(QStringLiteral("bbEdit")));
-              a->AdoItem.setValue(QStringLiteral("FactMoney"), 90);
-              a->AdoItem.post();
+          [](finance::TfrmReceive& a) {
+              ASSERT_TRUE(a.runTool(QStringLiteral("bbEdit")));
+              a.AdoItem.setValue(QStringLiteral("FactMoney"), 90);
+              a.AdoItem.post();
           } },
-        { "删除", [&] { ASSERT_TRUE(a->runTool(QStringLiteral("bbDel"))); } },
+        { "删除", [](finance::TfrmReceive& a) { ASSERT_TRUE(a.runTool(QStringLiteral("bbDel"))); } },
     };
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
+        conn().exec(QStringLiteral("UPDATE Receive SET State = 0, Checker = NULL, Check_Date = NULL WHERE BillNO = 'SK-1'"));
+        auto a = openForm<finance::TfrmReceive>();
         ASSERT_TRUE(a->AdoItem.locate(QStringLiteral("BillNO"), QStringLiteral("SK-1")));
-        step();
+        {
+            testsupport::Workstation w(db, 1);
+            finance::TfrmReceive b(w.dm);
+            b.open();
+            ASSERT_TRUE(b.AdoItem.locate(QStringLiteral("BillNO"), QStringLiteral("SK-1")));
+            ASSERT_TRUE(b.runTool(QStringLiteral("bbCheckup")));
+            ASSERT_EQ(w.prompter.texts, QStringList{ QStringLiteral("数据审核后不能再修改，真的要审核吗？") });
+        }
+        const QVariantMap audited = storedRow(QStringLiteral("Receive"), QStringLiteral("BillNO"), QStringLiteral("SK-1"));
+        ASSERT_EQ(audited.value(QStringLiteral("State")).toInt(), 1);
+
+        ASSERT_TRUE(a->AdoItem.locate(QStringLiteral("BillNO"), QStringLiteral("SK-1")));
+        step(*a);
         prompter.expectMessage(QStringLiteral("编号为 SK-1 的记录已被其他工作站审核，不能再修改或删除！"));
         ASSERT_TRUE(a->runTool(QStringLiteral("bbSave")));
         EXPECT_EQ(prompter.pending(), 0);
-        EXPECT_TRUE(a->AdoItem.hasPendingUpdates());
-        EXPECT_TRUE(a->editingToolbar());
+        EXPECT_FALSE(a->AdoItem.hasPendingUpdates());
+        EXPECT_FALSE(a->editingToolbar());
         EXPECT_EQ(storedRow(QStringLiteral("Receive"), QStringLiteral("BillNO"), QStringLiteral("SK-1")), audited);
-        ASSERT_TRUE(a->runTool(QStringLiteral("bbCancel")));
+        ASSERT_TRUE(a->AdoItem.locate(QStringLiteral("BillNO"), QStringLiteral("SK-1")));
+        EXPECT_TRUE(a->AdoItem.asBool(QStringLiteral("State")));
+        EXPECT_FALSE(a->toolState(QStringLiteral("bbEdit")).enabled);
     }
 }
 

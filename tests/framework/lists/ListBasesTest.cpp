@@ -384,8 +384,10 @@ TEST_F(CheckList, RangeAuditMarksOnlyUnauditedRowsAndWritesThemAtOnce)
 
 // Another workstation audits or un-audits a row after this window read it:
 // a save that changes, deletes, audits or un-audits that row is refused and
-// keeps its edits, and the stored row stays as that workstation left it. A
-// row this save audits itself is compared as it was read.
+// the stored row stays as that workstation left it. The refused change can
+// never land: it leaves the cache, the row showing its stored state; the
+// other rows' edits stay for the next 保存, and with none left the list is
+// read again. A row this save audits itself is compared as it was read.
 TEST_F(CheckList, ARowWhoseAuditStateChangedSinceItWasReadIsNotWritten)
 {
     auto rename = [](TfrmBase1_Check& f) {
@@ -402,30 +404,36 @@ TEST_F(CheckList, ARowWhoseAuditStateChangedSinceItWasReadIsNotWritten)
     auto press = [](const char* button) {
         return [button](TfrmBase1_Check& f) { ASSERT_TRUE(f.runTool(QLatin1String(button))); };
     };
+    const QString reread = QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
+    const QString saveAgain = QStringLiteral("该记录已恢复为读取时的内容和现在的审核状态；其他的修改还没有保存，请再保存一次。");
     struct Case {
         const char* name;
         int row;              // the row both touch
         int otherState;       // what the other workstation stores in it
         std::function<void(TfrmBase1_Check&)> change;
         const char* question; // asked by the change; 审核 and 反审 save by themselves
-        const char* refusal;  // empty: saved
+        bool renamedBefore;   // row 2 renamed before the change
+        QString refusal;      // empty: saved
     };
     const Case cases[] = {
-        { "changed", 1, 1, rename, nullptr, "该记录已被其他工作站审核，不能再修改或删除！您的修改没有保存，请取消后刷新查看。" },
-        { "deleted", 1, 1, del, nullptr, "已被其他工作站审核" },
-        { "changed and hidden", 1, 1, renameAndHide, nullptr, "已被其他工作站审核" },
-        { "audited", 1, 1, press("bbCheckup"), "真的要审核吗", "已被其他工作站审核" },
-        { "un-audited", 5, 0, press("bbReCheckup"), "真的要反审所选数据吗？",
-          "该记录已被其他工作站反审，您的修改没有保存，请取消后刷新查看。" },
+        { "changed", 1, 1, rename, nullptr, false, QStringLiteral("该记录已被其他工作站审核，不能再修改或删除！您对它的修改没有保存。") + reread },
+        { "deleted", 1, 1, del, nullptr, false, QStringLiteral("已被其他工作站审核") },
+        { "changed and hidden", 1, 1, renameAndHide, nullptr, false, QStringLiteral("已被其他工作站审核") },
+        { "audited", 1, 1, press("bbCheckup"), "真的要审核吗", false, QStringLiteral("已被其他工作站审核") },
+        { "un-audited", 5, 0, press("bbReCheckup"), "真的要反审所选数据吗？", false,
+          QStringLiteral("该记录已被其他工作站反审，您对它的修改没有保存。") + reread },
+        { "changed beside another edit", 1, 1, rename, nullptr, true,
+          QStringLiteral("该记录已被其他工作站审核，不能再修改或删除！您对它的修改没有保存。") + saveAgain },
+        { "deleted beside another edit", 1, 1, del, nullptr, true, QStringLiteral("已被其他工作站审核") },
         // Row 2 was renamed before row 3 is audited: one save of both, the
         // audit compared with the state read, not with the one it writes.
-        { "own audit", 3, 0, press("bbCheckup"), "真的要审核吗", "" },
+        { "own audit", 3, 0, press("bbCheckup"), "真的要审核吗", true, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db.conn().exec(QStringLiteral("UPDATE ChkRows SET Name = 'x', State = CASE WHEN ID = 5 THEN 1 ELSE 0 END"));
         auto f = openList(QStringLiteral("11111111"), false);
-        if (!*c.refusal) {
+        if (c.renamedBefore) {
             f->AdoItem.setRecNo(2);
             rename(*f);
         }
@@ -438,23 +446,33 @@ TEST_F(CheckList, ARowWhoseAuditStateChangedSinceItWasReadIsNotWritten)
         f->AdoItem.setRecNo(c.row);
         if (c.question)
             prompter.expectMessage(QString::fromUtf8(c.question), core::Ok);
-        if (*c.refusal)
-            prompter.expectMessage(QString::fromUtf8(c.refusal));
+        if (!c.refusal.isEmpty())
+            prompter.expectMessage(c.refusal);
         c.change(*f);
         if (!c.question)
             ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
         EXPECT_EQ(prompter.pending(), 0);
-        if (*c.refusal) {
-            EXPECT_EQ(db.conn().rows(QStringLiteral("SELECT * FROM ChkRows ORDER BY ID")), before);
-            EXPECT_TRUE(f->AdoItem.hasPendingUpdates());
-            EXPECT_TRUE(f->editingToolbar());
-        } else {
+        if (c.refusal.isEmpty()) {
             EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
             EXPECT_EQ(storedAudited(), (QList<int>{ 3, 5 }));
             EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Name FROM ChkRows WHERE ID = 2")).toString(),
                       QStringLiteral("改过"));
+            continue;
         }
-        f->bbCancelClick();
+        EXPECT_EQ(db.conn().rows(QStringLiteral("SELECT * FROM ChkRows ORDER BY ID")), before);
+        f->AdoItem.setGridFilter({});
+        ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("ID"), c.row)) << "the refused row is listed again";
+        EXPECT_EQ(f->AdoItem.asInt(QStringLiteral("State")), c.otherState) << "it shows its stored state";
+        EXPECT_EQ(f->AdoItem.asString(QStringLiteral("Name")), QStringLiteral("x"));
+        EXPECT_EQ(f->AdoItem.pendingUpdateCount(), c.renamedBefore ? 1 : 0) << "the edit of row 2 only";
+        EXPECT_EQ(f->editingToolbar(), c.renamedBefore);
+        if (c.renamedBefore) {
+            ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+            EXPECT_EQ(prompter.pending(), 0);
+            EXPECT_FALSE(f->editingToolbar());
+            EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Name FROM ChkRows WHERE ID = 2")).toString(), QStringLiteral("改过"));
+            EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Name FROM ChkRows WHERE ID = %1").arg(c.row)).toString(), QStringLiteral("x"));
+        }
     }
 }
 

@@ -297,6 +297,55 @@ TEST_P(Categories, RightsSwitchOffAddEditAndDelete)
     EXPECT_FALSE(g->toolState(QStringLiteral("bbDel")).enabled);
 }
 
+// An edit of [05] 女鞋, which another workstation deleted or renamed since
+// the tree was read, is refused with the row back as read and the tree read
+// again, the window browsing: the next new category is stored alone, and
+// nothing of the refused edit with it.
+TEST_P(Categories, AnEditOfACategoryAnotherWorkstationDeletedOrChangedGoesBackAsRead)
+{
+    const struct {
+        const char* what;
+        const char* other;   // the other workstation's statement on TypeID 20
+        const char* told;
+        const char* tree;    // the tree read again
+    } cases[] = {
+        { "deleted", "DELETE FROM %1 WHERE TypeID = 20", "要保存的记录已被其他工作站删除，您的修改没有保存。请刷新后重新修改！",
+          "([01] 男鞋([02] 布鞋,[03] 皮鞋([04] 短靴)))" },
+        { "changed", "UPDATE %1 SET TypeName = '女靴' WHERE TypeID = 20", "要保存的记录已被其他工作站修改，您的修改没有保存。请刷新后重新修改！",
+          "([01] 男鞋([02] 布鞋,[03] 皮鞋([04] 短靴)),[05] 女靴)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(kind().items)));
+        db.conn().exec(QStringLiteral("DELETE FROM %1").arg(table()));
+        tree();
+        auto f = openForm();
+        f->selectNode({ 0, 1 });   // [05] 女鞋
+        ASSERT_EQ(f->CurrentTypeID, QStringLiteral("20"));
+        f->runTool(QStringLiteral("bbEdit"));
+        f->AdoType.setValue(QStringLiteral("TypeName"), QStringLiteral("凉鞋"));
+        db.tdb.openAnother()->exec(QString::fromUtf8(c.other).arg(table()));
+
+        prompter.expectMessage(QString::fromUtf8(c.told));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(f->editing());
+        EXPECT_FALSE(f->AdoType.hasPendingUpdates());
+        EXPECT_TRUE(f->treeEnabled);
+        EXPECT_TRUE(f->toolState(QStringLiteral("bbRefresh")).enabled);
+        EXPECT_EQ(texts(f->treeNodes), QStringList{ f->caption() + QString::fromUtf8(c.tree) });
+
+        f->selectNode({ 0 });
+        f->runTool(QStringLiteral("bbAdd"));
+        f->AdoType.setValue(QStringLiteral("TypeNO"), QStringLiteral("06"));
+        f->AdoType.setValue(QStringLiteral("TypeName"), QStringLiteral("童鞋"));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(f->editing());
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TypeNO = '06' AND ParentID = 0").arg(table())), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TypeName = '凉鞋'").arg(table())), 0);
+    }
+}
+
 // Two workstations, each with a window readied, step at the same moment: a
 // save that names category 皮鞋 (11) - a new item into it, a new category
 // under it, the delete of 布鞋 (12) handing its items to it - and the delete

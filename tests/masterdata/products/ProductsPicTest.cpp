@@ -274,6 +274,40 @@ TEST_F(ProductsPic, CategoriesAreAddedCheckedAndDeletedHere)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+// An edit of 女鞋, which another workstation deleted meanwhile, is refused
+// with the category back as read and the tree read again, the window
+// browsing: the next new category is stored alone.
+TEST_F(ProductsPic, AnEditOfACategoryAnotherWorkstationDeletedGoesBackAsRead)
+{
+    const Tree t = addTree();
+    auto f = open<TfrmProduct_Pic>();
+    f->selectNode({ 0, 1 });
+    ASSERT_EQ(f->CurrentTypeID, QString::number(t.women));
+    f->runTool(QStringLiteral("bbEditType"));
+    ASSERT_TRUE(f->typeEditing());
+    f->AdoMaster.setValue(QStringLiteral("TypeName"), QStringLiteral("凉鞋"));
+    db.tdb.openAnother()->exec(QStringLiteral("DELETE FROM ProductType WHERE TypeID = %1").arg(t.women));
+
+    prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站删除，您的修改没有保存。请刷新后重新修改！"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_FALSE(f->typeEditing());
+    EXPECT_FALSE(f->AdoMaster.hasPendingUpdates());
+    EXPECT_TRUE(f->treeEnabled);
+    EXPECT_EQ(f->currentPage, TfrmProduct_Pic::TypeListPage);
+    ASSERT_EQ(f->treeNodes.size(), 1);
+    EXPECT_EQ(f->treeNodes[0].children.size(), 1) << "the tree read again, without 女鞋";
+
+    f->runTool(QStringLiteral("bbAddType"));
+    ASSERT_TRUE(f->typeEditing());
+    f->AdoMaster.setValue(QStringLiteral("TypeNO"), QStringLiteral("03"));
+    f->AdoMaster.setValue(QStringLiteral("TypeName"), QStringLiteral("童靴"));
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_FALSE(f->typeEditing());
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ProductType WHERE TypeName = '童靴'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ProductType WHERE TypeName = '凉鞋'")), 0);
+}
+
 TEST_F(ProductsPic, FindShowsTheCategoriesHoldingAMatch)
 {
     const Tree t = addTree();

@@ -129,6 +129,46 @@ TEST_F(Products, FailedWriteKeepsProductAndPicturesPendingThenSaves)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+// An edit of a product another workstation deleted or changed meanwhile is
+// refused and goes, the list showing what is stored: the next new product is
+// stored alone, nothing of the refused edit with it.
+TEST_F(Products, AnEditOfAProductAnotherWorkstationDeletedOrChangedGoesBackAsRead)
+{
+    const int men = addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+    const struct {
+        const char* what;
+        const char* other;
+        const char* told;
+        int listed;
+    } cases[] = {
+        { "deleted", "DELETE FROM Product WHERE ID = %1", "要保存的记录已被其他工作站删除，您的修改没有保存。请刷新后重新修改！", 0 },
+        { "changed", "UPDATE Product SET Spec = 'S2' WHERE ID = %1", "要保存的记录已被其他工作站修改，您的修改没有保存。请刷新后重新修改！", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.conn().exec(QStringLiteral("DELETE FROM Product"));
+        const int id = addProduct(QStringLiteral("M1"), men, QVariant(), QStringLiteral("S1"));
+        auto f = open<TfrmProduct>();
+        ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("ID"), id));
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbEdit")));
+        f->AdoItem.setValue(QStringLiteral("Spec"), QStringLiteral("改过"));
+        db.tdb.openAnother()->exec(QString::fromUtf8(c.other).arg(id));
+
+        prompter.expectMessage(QString::fromUtf8(c.told));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(f->editingToolbar());
+        EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
+        EXPECT_EQ(f->AdoItem.recordCount(), c.listed);
+
+        type(*f, QStringLiteral("M2"));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(f->editingToolbar());
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'M2'")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE Spec = '改过'")), 0);
+    }
+}
+
 TEST_F(Products, KeylessProductsGetAKeyWithTheirFirstPictureAndNeverShareOne)
 {
     const int t = addType(QStringLiteral("01"), QStringLiteral("男鞋"));

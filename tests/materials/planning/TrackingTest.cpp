@@ -133,23 +133,13 @@ TEST_F(Tracking, ClosingAPurchaseLineStoresItsFiguresAndTakesItOutOfTheReceipts)
 }
 
 // Another workstation audits the closing row this window read open: a
-// change of its 备注 and its delete are refused with the edits kept, and the
-// audited row stays as audited.
+// change of its 备注 and its delete are refused, and the audited row stays
+// as audited; the refused edit leaves the window, which shows it audited.
 TEST_F(Tracking, AClosingRowAuditedByAnotherWorkstationIsNeitherChangedNorDeleted)
 {
     const qint64 sp = purchaseLine(100);
     auto f = close<materials::TfrmSPClose, materials::TfrmGetData5>({ sp });
     ASSERT_EQ(f->AdoItem.recordCount(), 1);
-    {
-        testsupport::Workstation w(l.mdb, 1);
-        materials::TfrmSPClose b(w.dm);
-        b.open();
-        ASSERT_EQ(b.AdoItem.recordCount(), 1);
-        ASSERT_TRUE(b.runTool(QStringLiteral("bbCheckup")));
-    }
-    const auto audited = conn().rows(QStringLiteral("SELECT * FROM SPClose"));
-    ASSERT_EQ(scalar(QStringLiteral("SELECT State FROM SPClose")), 1);
-
     const std::pair<const char*, std::function<void()>> steps[] = {
         { "备注",
           [&] {
@@ -161,14 +151,28 @@ TEST_F(Tracking, AClosingRowAuditedByAnotherWorkstationIsNeitherChangedNorDelete
     };
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
+        // The window reads the row open; then the other workstation audits it.
+        conn().exec(QStringLiteral("UPDATE SPClose SET State = 0, Checker = NULL, Check_Date = NULL"));
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbRefresh")));
+        {
+            testsupport::Workstation w(l.mdb, 1);
+            materials::TfrmSPClose b(w.dm);
+            b.open();
+            ASSERT_EQ(b.AdoItem.recordCount(), 1);
+            ASSERT_TRUE(b.runTool(QStringLiteral("bbCheckup")));
+        }
+        const auto audited = conn().rows(QStringLiteral("SELECT * FROM SPClose"));
+        ASSERT_EQ(scalar(QStringLiteral("SELECT State FROM SPClose")), 1);
+
         f->AdoItem.first();
         step();
         prompter().expectMessage(QStringLiteral("已被其他工作站审核，不能再修改或删除！"));
         ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
         EXPECT_EQ(prompter().pending(), 0);
-        EXPECT_TRUE(f->AdoItem.hasPendingUpdates());
+        EXPECT_FALSE(f->AdoItem.hasPendingUpdates());
         EXPECT_EQ(conn().rows(QStringLiteral("SELECT * FROM SPClose")), audited);
-        ASSERT_TRUE(f->runTool(QStringLiteral("bbCancel")));
+        ASSERT_EQ(f->AdoItem.recordCount(), 1);
+        EXPECT_TRUE(f->AdoItem.asBool(QStringLiteral("State"))) << "the row as stored";
     }
 }
 

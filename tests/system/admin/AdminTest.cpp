@@ -121,6 +121,53 @@ TEST_F(AdminTest, UserRightsWindowFiltersByTheChosenUserAndSavesThreePagesAtOnce
     EXPECT_EQ(links("a"), (QStringList { "D1:0", "R1:1", "W1:1" }));
 }
 
+// Another workstation changed or deleted user a's depot link since the
+// window read it: the 保存 of a's links is refused, the link goes back as
+// read, and the next 保存 writes the role link alone - with nothing else
+// left, the links are read again at once.
+TEST_F(AdminTest, AUserLinkAnotherWorkstationChangedGoesBackAsReadAndTheOtherEditsAreSavedNext)
+{
+    const struct {
+        const char* what;
+        const char* other;
+        bool roleEdited;
+        const char* told;
+        QStringList stored;   // a's links in the end
+    } cases[] = {
+        { "changed beside another edit", "UPDATE Popedom SET IsHave = 0 WHERE UserId = 'a' AND DepotNO = 'D1'", true,
+          "要保存的记录已被其他工作站修改，您对它的修改没有保存。该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。",
+          { "D1:0", "R1:1", "W1:1" } },
+        { "deleted alone", "DELETE FROM Popedom WHERE UserId = 'a' AND DepotNO = 'D1'", false,
+          "要保存的记录已被其他工作站删除，您对它的修改没有保存。列表已重新读取，显示的是现在保存的内容。",
+          { "D1:1", "R1:", "W1:1" } },   // read again, the missing link is made afresh
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        baseData();
+        admin::TfrmPopedom w(m.dm);
+        w.FormShow();
+        w.TreeView1Click(QStringLiteral("[a] 甲"));
+        if (k.roleEdited) {
+            w.page(0).rows->setValue(QStringLiteral("IsHave"), 1);
+            w.page(0).rows->post();
+        }
+        w.page(1).rows->setValue(QStringLiteral("IsHave"), 0);
+        w.page(1).rows->post();
+        m.tdb.openAnother()->exec(QString::fromUtf8(k.other));
+
+        prompter.expectMessage(QString::fromUtf8(k.told));
+        ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(w.page(1).rows->hasPendingUpdates());
+        EXPECT_EQ(w.editing(), k.roleEdited);
+        EXPECT_EQ(w.toolState(QStringLiteral("bbRefresh")).enabled, !k.roleEdited);
+        if (k.roleEdited)
+            ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(w.editing());
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(links("a"), k.stored);
+    }
+}
+
 TEST_F(AdminTest, RolesOnlyWindowShowsRoleLinksOnly)
 {
     baseData();
@@ -219,6 +266,41 @@ TEST_F(AdminTest, RoleWindowAddsGrantsAndDeletesRoles)
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID = 6")).toInt(), 0);
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE RoleID = 6")).toInt(), 0);
     EXPECT_EQ(w.roleNodes, QStringList { "管理" });
+}
+
+// Another workstation changed role 7's right to module 102 since the
+// window read it: the 保存 is refused, that right goes back as read, and the
+// next 保存 writes the other right alone.
+TEST_F(AdminTest, ARoleRightAnotherWorkstationChangedGoesBackAsReadAndTheOtherEditIsSavedNext)
+{
+    c().exec(QStringLiteral("DELETE FROM RolePopedomSet"));
+    c().exec(QStringLiteral("DELETE FROM Popedom"));
+    c().exec(QStringLiteral("DELETE FROM Role"));
+    c().exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (5, '管理'), (7, '质检')"));
+    c().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (5, 102, 1, 1, '11')"));
+    c().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('u1', 5, 1)"));
+    admin::TfrmRole w(m.dm);
+    w.FormShow();
+    w.TreeView1Change(QStringLiteral("质检"));
+    w.TabSet1Change(0);
+    ASSERT_EQ(w.currentRoleID, 7);
+    for (int module : { 102, 110 }) {
+        ASSERT_TRUE(w.AdoListData.locate(QStringLiteral("ModuleNO"), module));
+        ASSERT_FALSE(w.AdoListData.asBool(QStringLiteral("IsBrowse")));
+        w.CheckListBox1ClickCheck(0, true);
+    }
+    m.tdb.openAnother()->exec(QStringLiteral("UPDATE RolePopedomSet SET IsBrowse = 1, Popedom = '1' WHERE RoleID = 7 AND ModuleNO = 102"));
+
+    prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。"));
+    ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(w.AdoListData.pendingUpdateCount(), 1) << "the right to 110 only";
+    ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_FALSE(w.editing());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE RoleID = 7 AND ModuleNO = 102")).toString(),
+              QStringLiteral("1"))
+        << "the other workstation's";
+    EXPECT_TRUE(c().scalar(QStringLiteral("SELECT IsBrowse FROM RolePopedomSet WHERE RoleID = 7 AND ModuleNO = 110")).toBool());
 }
 
 TEST_F(AdminTest, UserListEnciphersTypedPasswordsAndNeverShowsTheCipher)
