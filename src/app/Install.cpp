@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QIODevice>
 #include <QTextStream>
 
@@ -40,11 +41,16 @@ void upgradeDatabaseData(db::Connection& c, const std::function<void()>& upgradi
         { "LinkTypedModels", [](db::Connection& conn) { framework::LinkStoredTypedModels(conn); } },
         { "RetireNumbersOfGoneRecords", [](db::Connection& conn) { masterdata::RetireNumbersOfGoneRecords(conn); } },
     };
+    // One look-up for every step: a start after them reads the steps done
+    // once, however many steps there are.
+    QSet<QString> doneBefore;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT Step FROM DataUpgrade")))
+        doneBefore.insert(r.first().toString());
     for (const auto& step : steps) {
+        if (doneBefore.contains(QLatin1String(step.name)))
+            continue;
         const db::Params name{ { QStringLiteral("step"), QLatin1String(step.name) } };
         const QString done = QStringLiteral("SELECT COUNT(*) FROM DataUpgrade WHERE Step = :step");
-        if (c.scalar(done, name).toInt() > 0)
-            continue;
         if (upgrading)
             upgrading();
         for (;;) {

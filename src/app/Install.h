@@ -21,8 +21,9 @@ void installDatabase(db::Connection& c, const QString& textKey = {});
 // a database (in a transaction of its own, then marked done in DataUpgrade),
 // so that a start after them costs one look-up: lines typed with a model
 // before typed models were linked are linked to their product; the numbers
-// of customers, suppliers and materials and the depot codes that stored rows
-// still name after their record was deleted by an older version are retired. upgrading
+// of customers, suppliers and materials and the codes of depots, workshops,
+// supplier types and size types that stored rows still name after their
+// record was deleted by an older version are retired. upgrading
 // (when given) is told before a step runs, and again each time the step
 // finds the database busy with another workstation's write (on SQLite, that
 // workstation running the same step): the step then waits and tries again.
