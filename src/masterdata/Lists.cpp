@@ -16,15 +16,31 @@ void declare(db::Dataset& ds, const QString& name, const QString& label, int wid
 
 } // namespace
 
-bool KeptCodeDeleteRefused(core::TDM& dm, KeptCodes& codes)
+// ---- TfrmKeptCodeList ----------------------------------------------------------------------
+
+TfrmKeptCodeList::TfrmKeptCodeList(core::TDM& dm, const QString& caption, int moduleNo, const KeptCodeKind& kind,
+                                   QObject* parent)
+    : TfrmBase1(dm, caption, moduleNo, parent), m_codes(kind, AdoItem)
+{
+}
+
+void TfrmKeptCodeList::DataSource1DataChange()
+{
+    TfrmBase1::DataSource1DataChange();
+    m_codes.markCodeField();
+}
+
+void TfrmKeptCodeList::bbDelClick()
 {
     // Told at once; the save counts again, under its lock, what is stored then.
-    const QString refusal = codes.deleteRefusal(dm.conn());
+    const QString refusal = m_codes.deleteRefusal(dm().conn());
     if (refusal.isEmpty())
-        return false;
-    dm.prompt().warn(refusal);
-    return true;
+        TfrmBase1::bbDelClick();
+    else
+        dm().prompt().warn(refusal);
 }
+
+QString TfrmKeptCodeList::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 // ---- TfrmBaseInfo --------------------------------------------------------------------------
 
@@ -116,7 +132,7 @@ void TfrmBaseInfo::TreeView1Change()
 // ---- the plain lists ------------------------------------------------------------------------
 
 TfrmProvidersType::TfrmProvidersType(core::TDM& dm, QObject* parent)
-    : TfrmBase1(dm, QStringLiteral("供应商类型"), 502, parent)
+    : TfrmKeptCodeList(dm, QStringLiteral("供应商类型"), 502, ProviderTypeCodes(), parent)
 {
     setObjectName(QStringLiteral("TfrmProvidersType"));
     AdoItem.sql() = QStringList{ QStringLiteral("SELECT TypeNO, TypeName, Memo"), QStringLiteral("FROM ProvidersType"),
@@ -126,21 +142,8 @@ TfrmProvidersType::TfrmProvidersType(core::TDM& dm, QObject* parent)
     declare(AdoItem, QStringLiteral("Memo"), QStringLiteral("说明"), 40);
 }
 
-void TfrmProvidersType::DataSource1DataChange()
-{
-    TfrmBase1::DataSource1DataChange();
-    m_codes.markCodeField();
-}
-
-void TfrmProvidersType::bbDelClick()
-{
-    if (!KeptCodeDeleteRefused(dm(), m_codes))
-        TfrmBase1::bbDelClick();
-}
-
-QString TfrmProvidersType::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
-
-TfrmDepot::TfrmDepot(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("仓库信息设置"), 516, parent)
+TfrmDepot::TfrmDepot(core::TDM& dm, QObject* parent)
+    : TfrmKeptCodeList(dm, QStringLiteral("仓库信息设置"), 516, DepotCodes(), parent)
 {
     setObjectName(QStringLiteral("TfrmDepot"));
     AdoItem.sql() = QStringList{ QStringLiteral("SELECT *"), QStringLiteral("FROM Depot"), QStringLiteral("ORDER BY DepotNO") };
@@ -157,21 +160,8 @@ void TfrmDepot::AdoItemAfterOpen()
     AdoItem.field(QStringLiteral("DepotType")).pickList = { QStringLiteral("材料仓库"), QStringLiteral("成品仓库") };
 }
 
-void TfrmDepot::DataSource1DataChange()
-{
-    TfrmBase1::DataSource1DataChange();
-    m_codes.markCodeField();
-}
-
-void TfrmDepot::bbDelClick()
-{
-    if (!KeptCodeDeleteRefused(dm(), m_codes))
-        TfrmBase1::bbDelClick();
-}
-
-QString TfrmDepot::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
-
-TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("生产车间设置"), 518, parent)
+TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent)
+    : TfrmKeptCodeList(dm, QStringLiteral("生产车间设置"), 518, WorkshopCodes(), parent)
 {
     setObjectName(QStringLiteral("TfrmWorkshop"));
     AdoItem.sql() = QStringList{ QStringLiteral("SELECT *"), QStringLiteral("FROM Workshop"),
@@ -184,19 +174,5 @@ TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStri
     declare(AdoItem, QStringLiteral("isUseTop"), QStringLiteral("接指令"), 7, true, db::FieldType::Bool);
     declare(AdoItem, QStringLiteral("Memo"), QStringLiteral("备注"), 30);
 }
-
-void TfrmWorkshop::DataSource1DataChange()
-{
-    TfrmBase1::DataSource1DataChange();
-    m_codes.markCodeField();
-}
-
-void TfrmWorkshop::bbDelClick()
-{
-    if (!KeptCodeDeleteRefused(dm(), m_codes))
-        TfrmBase1::bbDelClick();
-}
-
-QString TfrmWorkshop::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 } // namespace masterdata

@@ -33,15 +33,15 @@ private:
     QString m_shownList;   // the list the grid shows (stays while the root is selected)
 };
 
-// 删除 of a row of a list of kept codes (KeptCodes.h): true when refused,
-// the refusal told (caption "提示"), the row left in place.
-bool KeptCodeDeleteRefused(core::TDM& dm, KeptCodes& codes);
-
-// The suppliers keep their type by its code (KeptCodes.h).
-class TfrmProvidersType : public framework::TfrmBase1 {
+// A list of kept codes (KeptCodes.h) on the list base: the current row's
+// code read-only once stored, 删除 of a row in use refused at once (the
+// refusal told, caption "提示", the row left in place), and the save's
+// deletes and codes counted again under its lock.
+class TfrmKeptCodeList : public framework::TfrmBase1 {
     Q_OBJECT
 public:
-    explicit TfrmProvidersType(core::TDM& dm, QObject* parent = nullptr);
+    TfrmKeptCodeList(core::TDM& dm, const QString& caption, int moduleNo, const KeptCodeKind& kind,
+                     QObject* parent = nullptr);
     void DataSource1DataChange() override;
     void bbDelClick() override;
 
@@ -49,41 +49,32 @@ protected:
     QString uniqueRowsRefusal() override;
 
 private:
-    KeptCodes m_codes { ProviderTypeCodes(), AdoItem };
+    KeptCodes m_codes;
+};
+
+// The suppliers keep their type by its code (KeptCodes.h).
+class TfrmProvidersType : public TfrmKeptCodeList {
+    Q_OBJECT
+public:
+    explicit TfrmProvidersType(core::TDM& dm, QObject* parent = nullptr);
 };
 
 // A depot is kept like a customer, though the list itself checks nothing
 // else: bills and stock name it by its code (KeptCodes.h), and its rights
 // rows go with it.
-class TfrmDepot : public framework::TfrmBase1 {
+class TfrmDepot : public TfrmKeptCodeList {
     Q_OBJECT
 public:
     explicit TfrmDepot(core::TDM& dm, QObject* parent = nullptr);
     void AdoItemAfterOpen() override;
-    void DataSource1DataChange() override;
-    void bbDelClick() override;
-
-protected:
-    QString uniqueRowsRefusal() override;
-
-private:
-    KeptCodes m_codes { DepotCodes(), AdoItem };
 };
 
 // The same for a workshop: its documents keep it by its code, and its
 // rights rows go with it.
-class TfrmWorkshop : public framework::TfrmBase1 {
+class TfrmWorkshop : public TfrmKeptCodeList {
     Q_OBJECT
 public:
     explicit TfrmWorkshop(core::TDM& dm, QObject* parent = nullptr);
-    void DataSource1DataChange() override;
-    void bbDelClick() override;
-
-protected:
-    QString uniqueRowsRefusal() override;
-
-private:
-    KeptCodes m_codes { WorkshopCodes(), AdoItem };
 };
 
 } // namespace masterdata

@@ -170,7 +170,7 @@ void TfrmSize::afterRowWrite()
 // ---- TfrmSizeDefine ------------------------------------------------------------------------
 
 TfrmSizeDefine::TfrmSizeDefine(core::TDM& dm, QObject* parent)
-    : TfrmBase1(dm, QStringLiteral("尺码对照表"), 510, parent)
+    : TfrmKeptCodeList(dm, QStringLiteral("尺码对照表"), 510, SizeTypeCodes(), parent)
 {
     setObjectName(QStringLiteral("TfrmSizeDefine"));
     AdoItem.sql() = QStringList{ QStringLiteral("SELECT *"), QStringLiteral("FROM SizeDefine"), QStringLiteral("ORDER BY TypeNO") };
@@ -202,20 +202,6 @@ void TfrmSizeDefine::FormShow()
     }
     TfrmBase1::FormShow();
 }
-
-void TfrmSizeDefine::DataSource1DataChange()
-{
-    TfrmBase1::DataSource1DataChange();
-    m_codes.markCodeField();
-}
-
-void TfrmSizeDefine::bbDelClick()
-{
-    if (!KeptCodeDeleteRefused(dm(), m_codes))
-        TfrmBase1::bbDelClick();
-}
-
-QString TfrmSizeDefine::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 QString TfrmSizeDefine::sizeCellsProblem(const db::Dataset& ds) const
 {

@@ -12,7 +12,7 @@
 // A cell names that size in the type; a type is refused when it names none.
 // The bills keep their size type by its code (KeptCodes.h).
 
-#include "masterdata/KeptCodes.h"
+#include "masterdata/Lists.h"
 #include "masterdata/RowList.h"
 
 namespace masterdata {
@@ -50,19 +50,13 @@ private:
     bool m_editOpened = false;   // 新增 or 修改 opened the row
 };
 
-class TfrmSizeDefine : public framework::TfrmBase1 {
+class TfrmSizeDefine : public TfrmKeptCodeList {
     Q_OBJECT
 public:
     explicit TfrmSizeDefine(core::TDM& dm, QObject* parent = nullptr);
     void FormShow() override;
-    void DataSource1DataChange() override;
-    void bbDelClick() override;
-
-protected:
-    QString uniqueRowsRefusal() override;
 
 private:
-    KeptCodes m_codes { SizeTypeCodes(), AdoItem };
     // Why the row may not be posted for its size cells: a type must name at
     // least one size (its cell under that size); empty when it does.
     QString sizeCellsProblem(const db::Dataset& ds) const;
