@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/EveryRow.h"
 #include "masterdata/GivenNumbers.h"
 
 #include <QSet>
@@ -114,9 +115,14 @@ QString KeptCodes::saveRefusal(db::Connection& c)
     // holds and none held before.
     const QList<QVariantList> given = m_rows.valuesGiven({ field });
     int inserted = 0;
-    for (int row = 0; row < m_rows.recordCount(); ++row)
-        if (m_rows.updateStatusAt(row) == db::UpdateStatus::Inserted)
-            ++inserted;
+    {
+        // Every new row, those the grid's filter row hides too (as the codes
+        // given are): a hidden one is no stored row typed over.
+        const db::EveryRow everyRow(m_rows);
+        for (int row = 0; row < m_rows.recordCount(); ++row)
+            if (m_rows.updateStatusAt(row) == db::UpdateStatus::Inserted)
+                ++inserted;
+    }
     if (given.size() > inserted)
         return QStringLiteral("已保存的%1不可以修改%2！%3按%2记着%1，请取消后重新操作。").arg(m_kind.noun, m_kind.codeCaption, m_kind.keepers);
     QSet<QString> typed;

@@ -438,6 +438,27 @@ TEST_F(Depots, AStoredCodeStaysAndNoCodeIsGivenTwice)
     }
 }
 
+// New depots the grid's filter row hides when 保存 is pressed are saved with
+// the rest: the save's count of new rows sees every row, not the ones shown,
+// and does not take a hidden new row for a stored one whose code was typed over.
+TEST_F(Depots, NewDepotsTheGridFilterHidesAreSavedWithTheRest)
+{
+    auto f = openOn(QStringLiteral("C01"));
+    for (const char* code : { "C05", "C06" }) {
+        f->runTool(QStringLiteral("bbAdd"));
+        f->AdoItem.setValue(QStringLiteral("DepotNO"), QLatin1String(code));
+        f->AdoItem.setValue(QStringLiteral("Depot"), QStringLiteral("新仓%1").arg(QLatin1String(code)));
+        f->AdoItem.setValue(QStringLiteral("DepotType"), QStringLiteral("成品仓库"));
+    }
+    f->AdoItem.post();
+    f->AdoItem.setGridFilter([](const db::Dataset& d, int) { return d.asString(QStringLiteral("DepotNO")) != QLatin1String("C05"); });
+    f->runTool(QStringLiteral("bbSave"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(QStringLiteral("C05")), 1);
+    EXPECT_EQ(stored(QStringLiteral("C06")), 1);
+}
+
 // The setup lists whose rows others name by a code: workshops (documents;
 // rights rows made for every user), supplier types (suppliers), size types
 // (every bill that keeps sizes). Each list holds two rows, codes 1 and 2.
