@@ -29,20 +29,19 @@ namespace framework {
 
 namespace {
 
+QString cellButtonCaption(const CellButton& b)
+{
+    return b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
+}
+
 // Where a cell's button sits: at the right edge, as wide as its caption;
 // a whole-cell button fills the cell.
 QRect cellButtonRect(const QRect& cell, const CellButton& b, const QFontMetrics& fm)
 {
     if (b.wholeCell)
         return cell;
-    const QString caption = b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
-    const int w = qBound(16, fm.horizontalAdvance(caption) + 10, cell.width());
+    const int w = qBound(16, fm.horizontalAdvance(cellButtonCaption(b)) + 10, cell.width());
     return { cell.right() - w + 1, cell.top(), w, cell.height() };
-}
-
-QString cellButtonCaption(const CellButton& b)
-{
-    return b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
 }
 
 // What is left of the mouse click that took the focus from a cell whose
