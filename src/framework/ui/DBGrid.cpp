@@ -345,10 +345,6 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showMenu(m_view->viewport()->mapToGlobal(pos)); });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        // A double click on a whole-cell button is the button's, not the row's.
-        const db::FieldDef* f = m_model->fieldDef(i.column());
-        if (const CellButton* b = f ? cellButton(f->name) : nullptr; b && b->wholeCell)
-            return;
         if (m_rowSelect || !m_model->columnEditable(i.column()))
             Q_EMIT rowDoubleClicked(i.row());
     });
