@@ -29,20 +29,19 @@ namespace framework {
 
 namespace {
 
+QString cellButtonCaption(const CellButton& b)
+{
+    return b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
+}
+
 // Where a cell's button sits: at the right edge, as wide as its caption;
 // a whole-cell button fills the cell.
 QRect cellButtonRect(const QRect& cell, const CellButton& b, const QFontMetrics& fm)
 {
     if (b.wholeCell)
         return cell;
-    const QString caption = b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
-    const int w = qBound(16, fm.horizontalAdvance(caption) + 10, cell.width());
+    const int w = qBound(16, fm.horizontalAdvance(cellButtonCaption(b)) + 10, cell.width());
     return { cell.right() - w + 1, cell.top(), w, cell.height() };
-}
-
-QString cellButtonCaption(const CellButton& b)
-{
-    return b.caption.isEmpty() ? QStringLiteral("…") : b.caption;
 }
 
 // What is left of the mouse click that took the focus from a cell whose
@@ -346,10 +345,6 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showMenu(m_view->viewport()->mapToGlobal(pos)); });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        // A double click on a whole-cell button is the button's, not the row's.
-        const db::FieldDef* f = m_model->fieldDef(i.column());
-        if (const CellButton* b = f ? cellButton(f->name) : nullptr; b && b->wholeCell)
-            return;
         if (m_rowSelect || !m_model->columnEditable(i.column()))
             Q_EMIT rowDoubleClicked(i.row());
     });

@@ -40,16 +40,6 @@ int count(qtwalk::Desktop& d, const QString& sql)
     return d.db().conn().scalar(sql).toInt();
 }
 
-void seedSales(qtwalk::Desktop& d)
-{
-    db::Connection& c = d.db().conn();
-    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('产品类型', '01', '女鞋'), "
-                          "('计量单位', '01', '双')"));
-    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
-    c.exec(QStringLiteral("INSERT INTO Product (ListNO, Customer, ProductNO, TypeID, Unit, Price, State) "
-                          "VALUES ('P1', '华南鞋业', 'A100', 0, '双', 120, 0)"));
-}
-
 // Keys sent to whatever holds the keyboard focus, as the window system
 // delivers them ('\t' is Tab); where each key went is told on failure.
 QString typeAtFocus(qtwalk::Desktop& d, const QString& keys)
@@ -95,7 +85,7 @@ framework::DBGrid* newOrderOfA100(qtwalk::Desktop& d, bool sizes)
 // A100, no sizes. Returns the lines' grid.
 framework::DBGrid* openNewOrderOfA100(qtwalk::Desktop& d)
 {
-    seedSales(d);
+    d.seedSales();
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
     return newOrderOfA100(d, false);
@@ -105,7 +95,7 @@ framework::DBGrid* openNewOrderOfA100(qtwalk::Desktop& d)
 // and, unless told otherwise, 新建 pressed.
 void openOrdersWithSizeType(qtwalk::Desktop& d, bool startNew = true)
 {
-    seedSales(d);
+    d.seedSales();
     d.db().conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03, Size04, Size05, Size06) "
                                       "VALUES ('01', '女鞋', 1, '35', '36', '37', '38', '39', '40')"));
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
@@ -119,6 +109,9 @@ void pressCtrlS()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
 }
+
+// A figure no cell of a bill or list takes.
+const char* const kTooLarge = "99999999999999999999";
 
 // A figure typed into a cell, left open, and how the clerk then goes to a
 // tool of the window: Ctrl+S at the keyboard, a click on 保存, or a click
@@ -217,7 +210,7 @@ void clickWith(framework::DBGrid* g, int row, const QString& field, Qt::Keyboard
 TEST(ClerkKeys, RowsMarkedWithCtrlOrShiftAreAuditedAndUnaudited)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales();
     db::Connection& c = d.db().conn();
     // Listed in date order: A100, B200, C300, D400.
     int minutes = -40;
@@ -318,7 +311,7 @@ TEST(ClerkKeys, ATypedModelFillsUnitAndPriceAsAPickedOneDoes)
 TEST(ClerkKeys, KeysTypedAfterARefusedCellOfAListGoOnInThatCell)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales();
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售退货管理"));
     framework::DBGrid* g = d.lines();
     d.click(QStringLiteral("新增"));
@@ -350,7 +343,7 @@ TEST(ClerkKeys, ARefusedSaveKeepsTheCurrentLine)
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window + std::to_string(w.softType));
         qtwalk::Desktop d;
-        seedSales(d);
+        d.seedSales();
         d.dm().sys.iSoftType = w.softType;
         d.open(QStringLiteral("销售管理(&S)"), QString::fromUtf8(w.window));
         d.click(QStringLiteral("新建"));
@@ -503,7 +496,7 @@ TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
     for (const auto& b : bills) {
         SCOPED_TRACE(b.item + std::to_string(b.softType) + (b.lal ? " LaL" : ""));
         qtwalk::Desktop d;
-        seedSales(d);
+        d.seedSales();
         d.dm().sys.iSoftType = b.softType;
         d.dm().sys.isLaL = b.lal;
         [&d, &b] {
@@ -785,7 +778,7 @@ TEST(ClerkKeys, EveryBillKeepsTheKeysInACellThatRefusedTheFigureWhenClickedAway)
     for (const Bill& b : bills) {
         SCOPED_TRACE((b.window.item + QString::number(b.softType) + (b.lal ? QStringLiteral(" LaL") : QString())).toStdString());
         qtwalk::Desktop d;
-        seedSales(d);
+        d.seedSales();
         d.dm().sys.iSoftType = b.softType;
         d.dm().sys.isLaL = b.lal;
         [&] {
@@ -841,14 +834,14 @@ TEST(ClerkKeys, AListTakesTheCellBeingTypedBeforeItsToolsAndStopsAtARefusedOne)
 {
     const LeftOpen cases[] = {
         { "Ctrl+S", "7", LeaveBy::CtrlS },
-        { "Ctrl+S, too large", "99999999999999999999", LeaveBy::CtrlS },
-        { "保存, too large", "99999999999999999999", LeaveBy::Save },
-        { "the close box, too large", "99999999999999999999", LeaveBy::CloseBox },
+        { "Ctrl+S, too large", kTooLarge, LeaveBy::CtrlS },
+        { "保存, too large", kTooLarge, LeaveBy::Save },
+        { "the close box, too large", kTooLarge, LeaveBy::CloseBox },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qtwalk::Desktop d;
-        seedSales(d);
+        d.seedSales();
         d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售退货管理"));
         framework::DBGrid* g = d.lines();
         d.click(QStringLiteral("新增"));
@@ -885,9 +878,9 @@ TEST(ClerkKeys, TheReportDesignerTakesTheCellBeingTypedBeforeItsToolsAndStopsAtA
 {
     const LeftOpen cases[] = {
         { "Ctrl+S", "35", LeaveBy::CtrlS },
-        { "Ctrl+S, not a number", "99999999999999999999", LeaveBy::CtrlS },
+        { "Ctrl+S, not a number", kTooLarge, LeaveBy::CtrlS },
         { "the close box", "35", LeaveBy::CloseBox },
-        { "the close box, not a number", "99999999999999999999", LeaveBy::CloseBox },
+        { "the close box, not a number", kTooLarge, LeaveBy::CloseBox },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "framework/printing/ui/PreviewWindow.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
+#include "fixtures/PrintCapture.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -40,19 +41,10 @@
 
 namespace {
 
-const QList<QPair<QString, QString>> kSizes = { { "Size01", "38" }, { "Size02", "39" }, { "Size03", "40" } };
+// The customer's two products, as the master-data windows leave them.
+const QList<QPair<QString, int>> kTwoModels = { { QStringLiteral("A100"), 120 }, { QStringLiteral("B200"), 90 } };
 
-// The lists, a customer and two products of it, as the master-data windows
-// leave them.
-void seedSales(qtwalk::Desktop& d)
-{
-    db::Connection& c = d.db().conn();
-    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('产品类型', '01', '女鞋'), "
-                          "('计量单位', '01', '双')"));
-    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
-    c.exec(QStringLiteral("INSERT INTO Product (ListNO, Customer, ProductNO, TypeID, Unit, Price, State) "
-                          "VALUES ('P1', '华南鞋业', 'A100', 0, '双', 120, 0), ('P2', '华南鞋业', 'B200', 0, '双', 90, 0)"));
-}
+const QList<QPair<QString, QString>> kSizes = { { "Size01", "38" }, { "Size02", "39" }, { "Size03", "40" } };
 
 framework::DBGrid* pickerGrid(QDialog& picker)
 {
@@ -130,7 +122,7 @@ void typeAtCursor(framework::DBGrid* g, const QString& text)
 TEST(DeskEntry, TodaysOrdersAreListedByTheLineQuery)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales(kTwoModels);
     d.db().clock.set(QDateTime(QDate(2026, 12, 15), QTime(10, 45, 12, 345)));
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
@@ -215,7 +207,7 @@ int currentRow(framework::DBGrid* g)
 TEST(DeskEntry, NewLineIsTypedFromItsModelAndTabOrDownPastTheLastLineAddsOne)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales(kTwoModels);
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
     d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
@@ -265,7 +257,7 @@ TEST(DeskEntry, NewLineIsTypedFromItsModelAndTabOrDownPastTheLastLineAddsOne)
 TEST(DeskEntry, DownPastTheLastLineOfAnAuditedBillAddsNone)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales(kTwoModels);
     db::Connection& c = d.db().conn();
     c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, Create_Date) "
                           "VALUES ('O1', 'D261213-001', 1, 1, '华南鞋业', 1, '华南鞋业', 0, :d)"),
@@ -289,7 +281,7 @@ TEST(DeskEntry, DownPastTheLastLineOfAnAuditedBillAddsNone)
 TEST(DeskEntry, EnterInAPickerTakesTheRow)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales(kTwoModels);
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
     d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
@@ -353,7 +345,7 @@ TEST(DeskEntry, EnterInAPickerTakesTheRow)
 TEST(DeskEntry, ProductionOrderTakingSizedLinesShowsTheirSizes)
 {
     qtwalk::Desktop d(kSizes);
-    seedSales(d);
+    d.seedSales(kTwoModels);
     db::Connection& c = d.db().conn();
     c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02, Size03) VALUES ('01', '女鞋', 1, '38', '39', '40')"));
     const QString yesterday = d.db().clock.now().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -386,7 +378,7 @@ TEST(DeskEntry, ProductionOrderTakingSizedLinesShowsTheirSizes)
 TEST(DeskEntry, OrderPickerFiltersAreReadable)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales(kTwoModels);
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售发货管理"));
     d.click(QStringLiteral("新建"));
     d.expectDialog(QStringLiteral("选取订单未发明细"), [](QDialog& p) {
@@ -429,7 +421,7 @@ TEST(DeskEntry, WorkshopPlanOffersWorkshopsByCodeAndName)
 TEST(DeskEntry, CustomerFinderShowsTheNumberAsTheCustomerWindowDoes)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales(kTwoModels);
     d.db().conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (2, '华北鞋业', 'HBXY', 0)"));
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
@@ -484,15 +476,10 @@ TEST(DeskEntry, PdfExportOfAPreviewOpensWhereTheLastOneWasSaved)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    printing::PreparedReport report;
-    report.title = QStringLiteral("销售订单");
-    report.pages.push_back({ 794, 1123, {} });
+    const printing::PreparedReport report = testsupport::onePageReport(QStringLiteral("销售订单"));
     printing::ui::PreviewWindow preview(report, {});
     preview.show();
-    QAbstractButton* pdf = nullptr;
-    for (QPushButton* b : preview.findChildren<QPushButton*>())
-        if (b->text().contains(QStringLiteral("导出PDF")))
-            pdf = b;
+    QAbstractButton* pdf = testsupport::buttonOf(preview, QStringLiteral("导出PDF"));
     ASSERT_NE(pdf, nullptr);
     // Where each dialog opened and the name it proposed; then it saves file.
     QStringList opened;
@@ -524,7 +511,7 @@ TEST(DeskEntry, ExcelExportOpensWhereTheLastOneWasSaved)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales(kTwoModels);
     d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("客户档案"));
     // Where each dialog opened and the name it proposed; then it saves file.
     QStringList opened;

@@ -15,26 +15,12 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-namespace {
-
-void seedSales(qtwalk::Desktop& d)
-{
-    db::Connection& c = d.db().conn();
-    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('产品类型', '01', '女鞋'), "
-                          "('计量单位', '01', '双')"));
-    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
-    c.exec(QStringLiteral("INSERT INTO Product (ListNO, Customer, ProductNO, TypeID, Unit, Price, State) "
-                          "VALUES ('P1', '华南鞋业', 'A100', 0, '双', 120, 0)"));
-}
-
-} // namespace
-
 // 销售退货管理: 新增, a customer and the model A100 typed: 单位 and 单价 come
 // from the product as on the other bills; 保存, 审核 proposes today.
 TEST(DeskSmallThings, AReturnTakesUnitAndPriceFromItsTypedModelAndIsAuditedOnToday)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales();
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售退货管理"));
     framework::DBGrid* g = d.lines();
     d.click(QStringLiteral("新增"));
@@ -86,7 +72,7 @@ TEST(DeskSmallThings, ANewCustomersProposedNumberReadsFourDigitsWide)
 TEST(DeskSmallThings, TheListShowsANewOrdersDateAsADay)
 {
     qtwalk::Desktop d;
-    seedSales(d);
+    d.seedSales();
     d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
     d.click(QStringLiteral("新建"));
     framework::DBGrid* list = d.grid(QStringLiteral("DBGrid2"));
@@ -105,7 +91,7 @@ TEST(DeskSmallThings, TheListShowsANewOrdersDeliveryDateAsADay)
     for (const bool sizes : { true, false }) {
         SCOPED_TRACE(sizes ? "sizes shown" : "sizes not used");
         qtwalk::Desktop d;
-        seedSales(d);
+        d.seedSales();
         d.dm().sys.isNoUseSize = !sizes;
         d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
         d.click(QStringLiteral("新建"));

@@ -176,6 +176,19 @@ Desktop::~Desktop()
     core::TDM::setInstance(nullptr);
 }
 
+void Desktop::seedSales(const QList<QPair<QString, int>>& products)
+{
+    db::Connection& c = m_db->conn();
+    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('产品类型', '01', '女鞋'), "
+                          "('计量单位', '01', '双')"));
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (1, '华南鞋业', 'HNXY', 0)"));
+    QStringList rows;
+    for (qsizetype i = 0; i < products.size(); ++i)
+        rows << QStringLiteral("('P%1', '华南鞋业', '%2', 0, '双', %3, 0)").arg(i + 1).arg(products[i].first).arg(products[i].second);
+    c.exec(QStringLiteral("INSERT INTO Product (ListNO, Customer, ProductNO, TypeID, Unit, Price, State) VALUES ")
+           + rows.join(QStringLiteral(", ")));
+}
+
 void Desktop::step(const QString& what)
 {
     m_step = what;

@@ -58,6 +58,12 @@ public:
     core::TDM& dm() { return m_db->dm; }
     core::TfrmMain& main() { return *m_main; }
 
+    // ---- a starting point ------------------------------------------------------------
+    // The lists (产品类型 01 女鞋, 计量单位 01 双), the customer 华南鞋业 and its
+    // products, model and price, filed P1, P2, ..., as the master-data
+    // windows leave them.
+    void seedSales(const QList<QPair<QString, int>>& products = { { QStringLiteral("A100"), 120 } });
+
     // ---- steps ---------------------------------------------------------------------
     // Names what the test does next; failures say "in step <what>".
     void step(const QString& what);

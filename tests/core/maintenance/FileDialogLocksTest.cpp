@@ -9,6 +9,7 @@
 #include "core/Maintenance.h"
 #include "core/ui/QtPrompter.h"
 #include "fixtures/ModuleDb.h"
+#include "fixtures/PrintCapture.h"
 #include "fixtures/ScriptedPrompter.h"
 #include "framework/printing/ui/PreviewWindow.h"
 
@@ -125,15 +126,10 @@ TEST(FileDialogLocks, TheDatabaseStaysLockedThroughEveryFileDialog)
     ASSERT_GT(held, 0) << "SQLite holds no lock to watch";
 
     core::QtPrompter prompter;
-    printing::PreparedReport report;
-    report.title = QStringLiteral("销售发货管理");
-    report.pages.push_back({ 794, 1123, {} });
+    const printing::PreparedReport report = testsupport::onePageReport(QStringLiteral("销售发货管理"));
     printing::ui::PreviewWindow preview(report, {});
     preview.show();
-    QAbstractButton* pdf = nullptr;
-    for (QPushButton* b : preview.findChildren<QPushButton*>())
-        if (b->text().contains(QStringLiteral("导出PDF")))
-            pdf = b;
+    QAbstractButton* pdf = testsupport::buttonOf(preview, QStringLiteral("导出PDF"));
     ASSERT_NE(pdf, nullptr);
 
     const struct {
@@ -165,9 +161,7 @@ TEST(FileDialogLocks, TheDatabaseStaysLockedThroughEveryFileDialog)
 // would look into the files).
 TEST(FileDialogLocks, ThePreviewsPrintDialogOffersNoFileOfItsOwn)
 {
-    printing::PreparedReport report;
-    report.title = QStringLiteral("销售发货管理");
-    report.pages.push_back({ 794, 1123, {} });
+    const printing::PreparedReport report = testsupport::onePageReport(QStringLiteral("销售发货管理"));
     printing::ui::PreviewWindow preview(report, {});
     preview.show();
     QAbstractButton* print = nullptr;
