@@ -227,17 +227,33 @@ QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& li
         if (keptRow > 0 && keptRow <= AdoItem.recordCount())
             AdoItem.setRecNo(keptRow);
     });
+    // The stored lines among them that had a charge number, and their
+    // stored charges, read at once.
+    const QString kDetailNO2 = QStringLiteral("DetailNO2");
+    QList<QPair<int, int>> numbered;   // row (1-based), stored charge number
+    QList<int> numbers;
     for (const LineWithoutBatch& l : lines) {
         if (AdoItem.updateStatusAt(l.row - 1) == db::UpdateStatus::Inserted)
             continue;
         AdoItem.setRecNo(l.row);
-        const int stored = AdoItem.oldValue(QStringLiteral("DetailNO2")).toInt();
+        const int stored = AdoItem.oldValue(kDetailNO2).toInt();
         if (stored == 0)
             continue;
-        const auto charges = c.rows(QStringLiteral("SELECT * FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 = :n"),
-                                    { { QStringLiteral("l"), currentListNO() }, { QStringLiteral("n"), stored } });
-        if (charges.empty())
+        numbered << qMakePair(l.row, stored);
+        numbers << stored;
+    }
+    if (numbers.isEmpty())
+        return kept;
+    QHash<int, QList<QVariantMap>> storedCharges;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT * FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 IN (%1)")
+                                           .arg(db::NumberList(numbers)),
+                                       { { QStringLiteral("l"), currentListNO() } }))
+        storedCharges[ColumnValue(r, kDetailNO2).toInt()] << r;
+    for (const auto& [row, stored] : std::as_const(numbered)) {
+        const QList<QVariantMap> charges = storedCharges.value(stored);
+        if (charges.isEmpty())
             continue;
+        AdoItem.setRecNo(row);
         // The line takes what it took when it was stored: the same charges.
         bool asRead = headerAsRead;
         for (const char* f : { "GoodsNO", "Qty", "GIN_ID" })
@@ -245,11 +261,11 @@ QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& li
         for (const auto& s : sizes)
             asRead = asRead && (!AdoItem.hasField(s.first) || sameNumber(AdoItem.value(s.first), AdoItem.oldValue(s.first)));
         if (!asRead)
-            throw ChargesLost { l.row - 1, AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")) };
+            throw ChargesLost { row - 1, AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")) };
         AdoItem.edit();
-        AdoItem.setValue(QStringLiteral("DetailNO2"), stored);
+        AdoItem.setValue(kDetailNO2, stored);
         AdoItem.post();
-        kept << l.row;
+        kept << row;
         for (const QVariantMap& r : charges) {
             ADODetail2.append();
             for (int i = 0; i < ADODetail2.fieldCount(); ++i) {

@@ -10,6 +10,8 @@
 #include "materials/OutgoingBill.h"
 #include "materials/StockProcedures.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -90,14 +92,17 @@ QString overchargeRefusal(core::TDM& dm, db::Dataset& lines, const QList<SpreadC
     }
     if (over.isEmpty())
         return {};
+    // The lines (by number) and fields with a charge on a batch beyond it.
+    QSet<QPair<int, QString>> beyondAt;
+    for (const SpreadCharge& c : spread)
+        for (const QString& f : fields)
+            if (over.contains({ c.gin, f }))
+                beyondAt.insert({ c.detailNO2, f });
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
         const int detailNO2 = lines.asInt(QStringLiteral("DetailNO2"));
         for (const QString& f : fields) {
-            bool isShort = false;
-            for (const SpreadCharge& c : spread)
-                isShort = isShort || (c.detailNO2 == detailNO2 && over.contains({ c.gin, f }));
-            if (!isShort)
+            if (!beyondAt.contains({ detailNO2, f }))
                 continue;
             // The material's batches: what its lines took, less what went
             // beyond a batch, is what the batches of the day had left.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace materials {
 
@@ -150,21 +151,23 @@ struct ChargingBill {
     QDate day;
 };
 
-QList<ChargingBill> chargingBills(db::Connection& c, qint64 gin)
+// The bills charging each of the batches gins (a comma list), sorted by
+// number: one query for every batch the step weighs.
+QHash<qint64, QList<ChargingBill>> chargingBills(db::Connection& c, const QString& gins)
 {
-    QList<ChargingBill> out;
-    QSqlQuery b = c.query(QStringLiteral("SELECT DISTINCT c.ListNO, o.BillNO, o.BillType, o.Create_Date, m.BillNO, m.Create_Date,"
+    QHash<qint64, QList<ChargingBill>> out;
+    QSqlQuery b = c.query(QStringLiteral("SELECT DISTINCT c.GIN_ID, c.ListNO, o.BillNO, o.BillType, o.Create_Date, m.BillNO, m.Create_Date,"
                                          " t.BillNO, t.Create_Date FROM GoodsOutAll_Detail c"
                                          " LEFT OUTER JOIN GoodsOut_Master o ON o.ListNO = c.ListNO"
                                          " LEFT OUTER JOIN GoodsMove_Master m ON m.ListNO = c.ListNO"
                                          " LEFT OUTER JOIN GoodsOutTW_Master t ON t.ListNO = c.ListNO"
-                                         " WHERE c.GIN_ID = :g"),
-                          { { QStringLiteral("g"), gin } });
+                                         " WHERE c.GIN_ID IN (%1)")
+                              .arg(gins));
     while (b.next()) {
         ChargingBill bill;
-        if (!b.value(1).isNull()) {
-            bill.billNO = b.value(1).toString();
-            switch (b.value(2).toInt()) {
+        if (!b.value(2).isNull()) {
+            bill.billNO = b.value(2).toString();
+            switch (b.value(3).toInt()) {
             case 3:
                 bill.action = QStringLiteral("退货出库");
                 break;
@@ -175,17 +178,18 @@ QList<ChargingBill> chargingBills(db::Connection& c, qint64 gin)
                 bill.action = QStringLiteral("领料出库");
                 break;
             }
-            bill.day = b.value(3).toDateTime().date();
-        } else if (!b.value(4).isNull()) {
-            bill = { b.value(4).toString(), QStringLiteral("调拨出库"), b.value(5).toDateTime().date() };
-        } else if (!b.value(6).isNull()) {
-            bill = { b.value(6).toString(), QStringLiteral("托外出库"), b.value(7).toDateTime().date() };
+            bill.day = b.value(4).toDateTime().date();
+        } else if (!b.value(5).isNull()) {
+            bill = { b.value(5).toString(), QStringLiteral("调拨出库"), b.value(6).toDateTime().date() };
+        } else if (!b.value(7).isNull()) {
+            bill = { b.value(7).toString(), QStringLiteral("托外出库"), b.value(8).toDateTime().date() };
         } else {
-            bill = { b.value(0).toString(), QStringLiteral("出库"), {} };
+            bill = { b.value(1).toString(), QStringLiteral("出库"), {} };
         }
-        out << bill;
+        out[b.value(0).toLongLong()] << bill;
     }
-    std::sort(out.begin(), out.end(), [](const ChargingBill& a, const ChargingBill& b) { return a.billNO < b.billNO; });
+    for (QList<ChargingBill>& bills : out)
+        std::sort(bills.begin(), bills.end(), [](const ChargingBill& a, const ChargingBill& b) { return a.billNO < b.billNO; });
     return out;
 }
 
@@ -236,6 +240,8 @@ QString TakenBatchRefusal(core::TDM& dm, const StoredBatches& before, bool unaud
         return {};
     const StoredBatches after = unaudit ? StoredBatches() : readBatches(dm, charged.keys());
     const auto beyond = [](double charge, double held) { return charge > held + 1e-9 * std::max(1.0, std::abs(charge)); };
+    // The bills charging the batches, read once when the first is needed.
+    std::optional<QHash<qint64, QList<ChargingBill>>> billsOf;
     for (qint64 gin : std::as_const(gins)) {
         const auto charge = charged.constFind(gin);
         if (charge == charged.cend())
@@ -253,9 +259,12 @@ QString TakenBatchRefusal(core::TDM& dm, const StoredBatches& before, bool unaud
             if (held < had && beyond(taken, held))
                 shortSize = k;
         }
-        const QList<ChargingBill> bills = moved || short_ || shortSize >= 0 || (now != after.cend() && now->day > was.day)
-                                              ? chargingBills(c, gin)
-                                              : QList<ChargingBill>();
+        QList<ChargingBill> bills;
+        if (moved || short_ || shortSize >= 0 || (now != after.cend() && now->day > was.day)) {
+            if (!billsOf)
+                billsOf = chargingBills(c, list.join(QLatin1Char(',')));
+            bills = billsOf->value(gin);
+        }
         // A batch moved to a later day leaves every bill of the days it
         // passed without it (a spread takes batches up to its bill's day
         // only); one already later than a bill was so before.
