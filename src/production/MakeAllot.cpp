@@ -685,17 +685,50 @@ QString TfrmMakeAllot::decreaseSourceRefusal()
     // (a production line of the order line, or its production on another
     // bill): else the increase would be stock from nowhere. A write-down
     // from an order line with nothing produced reduces nothing, as before.
-    for (const QVariantList& row : ADODetail.valuesGiven({ kWhereSQL, QStringLiteral("Order_BillNO"), kDetailNO })) {
+    const QList<QVariantList> given = ADODetail.valuesGiven({ kWhereSQL, QStringLiteral("Order_BillNO"), kDetailNO });
+    QList<qint64> givenFree, givenOrder, givenIncreases;
+    for (const QVariantList& row : given)
+        if (const auto source = SourceOf(row.value(0).toString().trimmed())) {
+            (source->orderLine ? givenOrder : givenFree) << source->id;
+            if (source->orderLine && !emptyNumber(row.value(2)))
+                givenIncreases << source->id;
+        }
+    // What is there, read in one statement per table for every line the
+    // save brings in.
+    const auto idsOf = [&c](const QString& sql) {
+        QSet<qint64> out;
+        QSqlQuery q = c.query(sql);
+        while (q.next())
+            out.insert(q.value(0).toLongLong());
+        return out;
+    };
+    const QSet<qint64> freeThere = givenFree.isEmpty()
+        ? QSet<qint64>()
+        : idsOf(QStringLiteral("SELECT ID FROM Make_Item WHERE ID IN (%1)").arg(db::NumberList(givenFree)));
+    const QSet<qint64> orderThere = givenOrder.isEmpty()
+        ? QSet<qint64>()
+        : idsOf(QStringLiteral("SELECT ProductID FROM Order_Item WHERE ProductID IN (%1)").arg(db::NumberList(givenOrder)));
+    QSet<qint64> producedElsewhere;
+    if (!givenIncreases.isEmpty()) {
+        const QString in = db::NumberList(givenIncreases);
+        producedElsewhere = idsOf(QStringLiteral("SELECT ProductID FROM Make_Item WHERE ProductID IN (%1) AND ListNO <> %2"
+                                                 " UNION SELECT ProductID FROM Make_Detail WHERE ProductID IN (%1) AND ListNO <> %2")
+                                      .arg(in, listNO));
+    }
+
+    // A decrease line the save brings in names a source that is still
+    // there: its free production line, or its order line. One that gives
+    // an increase line its quantity takes it from production still there
+    // (a production line of the order line, or its production on another
+    // bill): else the increase would be stock from nowhere. A write-down
+    // from an order line with nothing produced reduces nothing, as before.
+    for (const QVariantList& row : given) {
         const auto source = SourceOf(row.value(0).toString().trimmed());
         if (!source)
             continue;
-        const QString id = QString::number(source->id);
-        const auto some = [&c](const QString& sql) { return c.scalar(sql).toLongLong() > 0; };
-        bool there = source->orderLine ? some(QStringLiteral("SELECT COUNT(*) FROM Order_Item WHERE ProductID = %1").arg(id))
-                                       : some(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ID = %1").arg(id));
+        bool there = (source->orderLine ? orderThere : freeThere).contains(source->id);
         if (there && source->orderLine && !emptyNumber(row.value(2)))
-            there = some(QStringLiteral("SELECT COUNT(*) FROM Make_Item WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO))
-                || some(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID = %1 AND ListNO <> %2").arg(id, listNO));
+            there = producedElsewhere.contains(source->id);
         if (!there)
             return framework::SourceGoneRefusal(QStringLiteral("投产库存"), row.value(1).toString().trimmed());
     }

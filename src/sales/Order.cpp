@@ -23,6 +23,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace sales {
 
 using framework::ColumnFooter;
@@ -57,6 +59,15 @@ QString UsedLineEditRefusal(bool production)
 // at the save below what was cancelled.
 const QString kCancelledLineLoweredRefusal = QStringLiteral("在订单撤消登记中已经使用，不能再更改此条销售记录！\n"
                                                             "数量只能改小到不少于已撤消的数量（各尺码也一样），请修改后再保存。");
+
+// A lowered line whose delivered (or produced) and cancelled quantities
+// together, though each alone fits, are more than it would hold.
+QString CancelledAndUsedLineLoweredRefusal(bool production)
+{
+    return QStringLiteral("在订单撤消登记中已经使用，不能再更改此条销售记录！\n"
+                          "数量只能改小到不少于%1与已撤消的数量之和（各尺码也一样），请修改后再保存。")
+        .arg(production ? QStringLiteral("已投产") : QStringLiteral("已发货"));
+}
 
 QString UsedLineLoweredRefusal(bool production)
 {
@@ -628,15 +639,66 @@ QString TfrmOrder::takeOpenQuantities()
     // What the cancellation register took of a lowered line, quantity and
     // each size, stays within it: the line's open figures would go below 0.
     // (The closing register holds no quantity; its rows count at a delete.)
+    QList<qint64> cancelled;   // lowered, not deleted, with cancelled rows
     {
         QSqlQuery q = takenOf(QStringLiteral("OrderRepeal"));
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
+            if (!lowered.value(id).isEmpty())
+                cancelled << id;
             if (!beyond(q, lowered.value(id)))
                 continue;
             AdoItem.locate(QStringLiteral("ProductID"), id);
             Q_EMIT focusLines();
             return kCancelledLineLoweredRefusal;
+        }
+    }
+    // Nor what was cancelled together with what was delivered, or with what
+    // was produced: the open figures to deliver and to produce both take the
+    // cancelled rows off, whichever kind the register books (its rows do not
+    // say, and the kind may change after), so either sum above the line
+    // would leave one of them below 0.
+    if (!cancelled.isEmpty()) {
+        std::sort(cancelled.begin(), cancelled.end());
+        const auto& sizes = core::SizeList(dm());
+        QMap<qint64, QList<double>> stored;   // of columns
+        {
+            QSqlQuery q = c.query(QStringLiteral("SELECT ProductID, %1 FROM Order_Item%2")
+                                      .arg(columns.join(QStringLiteral(", ")), IdListCondition(cancelled, QStringLiteral("ProductID"))));
+            while (q.next()) {
+                QList<double>& figures = stored[q.value(0).toLongLong()];
+                for (int k = 0; k < columns.size(); ++k)
+                    figures << q.value(k + 1).toDouble();
+            }
+        }
+        const QString where = IdListCondition(cancelled);
+        for (const bool production : { false, true }) {
+            OpenQtyTerms terms;
+            terms.lines = cancelled;
+            terms.delivered = !production;
+            terms.toProduce = production;
+            for (const OpenLine& o : ReadOpenLines(dm(), terms, where)) {
+                const QList<double>& now = lowered.value(o.id);
+                const QList<double>& was = stored.value(o.id);
+                if (now.isEmpty() || was.size() != now.size())
+                    continue;
+                // What the line would still have open: its new figure less
+                // what was taken of the stored one. A figure the save does
+                // not lower is left as it stands.
+                const auto falls = [&](int k, double open) { return now.at(k) < was.at(k) && now.at(k) - (was.at(k) - open) < -1e-9; };
+                bool below = falls(0, o.qty);
+                for (int k = 1; !below && k < columns.size(); ++k) {
+                    const auto size = std::find_if(sizes.cbegin(), sizes.cend(),
+                                                   [&](const auto& s) { return s.first.compare(columns.at(k), Qt::CaseInsensitive) == 0; });
+                    const double open = size == sizes.cend() ? 0.0 : o.sizes.value(int(size - sizes.cbegin()));
+                    below = falls(k, open);
+                }
+                if (!below)
+                    continue;
+                AdoItem.locate(QStringLiteral("ProductID"), o.id);
+                Q_EMIT focusLines();
+                return CancelledAndUsedLineLoweredRefusal(production);
+            }
         }
     }
     QList<qint64> deleted;

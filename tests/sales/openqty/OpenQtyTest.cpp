@@ -448,6 +448,68 @@ TEST_F(RegisterTest, AnOrderLineIsNotLoweredBelowWhatWasCancelledMeanwhile)
     }
 }
 
+// Order line a (100 = 60/40) is lowered while, meanwhile, 50 = 30/20 of it is
+// delivered (or produced) and 40 = 20/20 cancelled: each alone fits every
+// lowering below, their sum is what the line must keep, quantity and each
+// size. The open figures to deliver and to produce both take the cancelled
+// rows off, so production is weighed with them under either kind.
+TEST_F(RegisterTest, AnOrderLineIsNotLoweredBelowWhatWasUsedAndCancelledTogether)
+{
+    const auto refusal = [](const char* used) {
+        return QStringLiteral("在订单撤消登记中已经使用，不能再更改此条销售记录！\n"
+                              "数量只能改小到不少于%1与已撤消的数量之和（各尺码也一样），请修改后再保存。")
+            .arg(QString::fromUtf8(used));
+    };
+    struct Case {
+        const char* name;
+        int kind;
+        const char* use;
+        double qty, size38, size39;
+        QString refusal;   // empty: saved
+    } cases[] = {
+        { "数量少于已发与已撤之和", 1, "Sale_Detail", 89, 50, 39, refusal("已发货") },
+        { "尺码少于已发与已撤之和", 1, "Sale_Detail", 90, 51, 39, refusal("已发货") },
+        { "改到已发与已撤之和为止", 1, "Sale_Detail", 90, 50, 40, {} },
+        { "少于已投产与已撤之和", 0, "Make_Detail", 89, 49, 40, refusal("已投产") },
+        { "按发货撤消也不少于已投产与已撤之和", 1, "Make_Detail", 89, 49, 40, refusal("已投产") },
+        { "改到已投产与已撤之和为止", 0, "Make_Detail", 90, 50, 40, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm().sys.OrderRepealKind = c.kind;
+        for (const char* t : { "Order_Master", "Order_Item", "OrderRepeal", "Sale_Detail", "Make_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        threeLines();
+        sales::TfrmOrder order(dm());
+        order.open();
+        ASSERT_TRUE(order.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("L1")));
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbEdit")));
+        ASSERT_TRUE(order.AdoItem.locate(QStringLiteral("ProductID"), a));
+        order.AdoItem.edit();
+        order.AdoItem.setValue(QStringLiteral("Size38"), c.size38);
+        order.AdoItem.setValue(QStringLiteral("Size39"), c.size39);
+        order.AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+        order.AdoItem.post();
+        insertUse(QLatin1String(c.use), a, 50, { { QStringLiteral("Size38"), 30 }, { QStringLiteral("Size39"), 20 } });
+        conn().exec(QStringLiteral("INSERT INTO OrderRepeal (ProductID, CustomerNO, Qty, Size38, Size39) VALUES (:p, 1, 40, 20, 20)"),
+                    { { QStringLiteral("p"), a } });
+
+        if (!c.refusal.isEmpty())
+            prompter.expectMessage(c.refusal);
+        order.runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        const bool refused = !c.refusal.isEmpty();
+        EXPECT_EQ(order.editing(), refused);
+        const QVariantMap stored = storedRow(QStringLiteral("Order_Item"), QStringLiteral("ProductID"), a);
+        EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("Qty")).toDouble(), refused ? 100 : c.qty);
+        EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("Size39")).toDouble(), refused ? 40 : c.size39);
+        ASSERT_TRUE(order.AdoItem.locate(QStringLiteral("ProductID"), a));
+        EXPECT_DOUBLE_EQ(order.AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
+        if (refused)
+            order.runTool(QStringLiteral("bbCancel"));
+    }
+}
+
 // B ticks order line a (100 = 60/40) in 订单撤消登记 and types its row; on
 // another workstation A meanwhile cancels 50 = 50/0 of the same line, or a
 // delivery or a production order takes 30 = 30/0 of it. B's save is refused
