@@ -47,6 +47,56 @@ std::vector<AllocTake> SpreadLine(const std::vector<AllocCandidate>& candidates,
     return takes;
 }
 
+namespace {
+
+// Field by field, oldest first: what each candidate gives of a field within
+// its open figure of it and, weighted, within what its open quantity still
+// holds after the fields before (a candidate whose sizes were left open by
+// takes of its quantity alone offers no more of them than that quantity).
+// within[i][f]: candidate i's take of field f; qty[i]: its weighted total.
+// Returns what all give of each field.
+std::vector<double> takenWithinOpen(const std::vector<AllocCandidate>& candidates, const std::vector<std::pair<QString, double>>& need,
+                                    const std::vector<double>& weights, std::vector<std::vector<double>>& within,
+                                    std::vector<double>& qty)
+{
+    const size_t n = candidates.size(), m = need.size();
+    const QString qtyField = QStringLiteral("Qty");
+    within.assign(n, std::vector<double>(m, 0));
+    qty.assign(n, 0);
+    std::vector<double> given(m, 0);
+    for (size_t f = 0; f < m; ++f) {
+        const double w = f < weights.size() ? weights[f] : 1;
+        double remaining = need[f].second;
+        for (size_t i = 0; i < n && remaining > 0; ++i) {
+            double t = std::min(std::max(0.0, candidates[i].open.value(need[f].first, 0)), remaining);
+            const double room = std::max(0.0, candidates[i].open.value(qtyField, 0) - qty[i]);
+            if (t * w > room + 1e-9)
+                t = room / w;
+            if (t <= 0)
+                continue;
+            within[i][f] = t;
+            qty[i] += t * w;
+            remaining -= t;
+            given[f] += t;
+        }
+    }
+    return given;
+}
+
+// The takes of got[candidate][field], field by field, oldest first.
+std::vector<AllocTake> takesOf(const std::vector<AllocCandidate>& candidates, const std::vector<std::pair<QString, double>>& need,
+                               const std::vector<std::vector<double>>& got)
+{
+    std::vector<AllocTake> takes;
+    for (size_t f = 0; f < need.size(); ++f)
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (got[i][f] > 1e-12)
+                takes.push_back({ candidates[i].key, need[f].first, got[i][f] });
+    return takes;
+}
+
+} // namespace
+
 std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>& candidates,
                                                const std::vector<std::pair<QString, double>>& need,
                                                const std::vector<double>& weights)
@@ -79,22 +129,16 @@ std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>
             return plain;
     }
     auto openOf = [&](size_t i, size_t f) { return std::max(0.0, candidates[i].open.value(need[f].first, 0)); };
-    // Within the open sizes, oldest first: each candidate's quantity so far,
-    // and the pairs beyond the open sizes of them all.
-    std::vector<double> qty(n, 0);
+    // Within the open sizes and open quantities, oldest first: each
+    // candidate's quantity so far, and the pairs beyond them all.
+    std::vector<std::vector<double>> within;
+    std::vector<double> qty;
     double beyond = 0;
-    for (size_t f = 0; f < m; ++f) {
-        double remaining = need[f].second;
-        for (size_t i = 0; i < n && remaining > 0; ++i) {
-            const double t = std::min(openOf(i, f), remaining);
-            qty[i] += t * weights[f];
-            remaining -= t;
-        }
-        if (remaining > 1e-9)
-            beyond += remaining * weights[f];
-    }
+    const std::vector<double> given = takenWithinOpen(candidates, need, weights, within, qty);
+    for (size_t f = 0; f < m; ++f)
+        beyond += std::max(0.0, need[f].second - given[f]) * weights[f];
     if (beyond <= 1e-9)
-        return plain;
+        return takesOf(candidates, need, within);
     // As the rest has always gone to the newest: newest first, each up to
     // its open quantity, what none has room for on the newest.
     for (size_t i = n; i-- > 0 && beyond > 0;) {
@@ -126,12 +170,15 @@ std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>
     }
     for (size_t f = 0; f < m; ++f)
         got[0][f] = left[f];
-    std::vector<AllocTake> takes;
-    for (size_t f = 0; f < m; ++f)
-        for (size_t i = 0; i < n; ++i)
-            if (got[i][f] > 1e-12)
-                takes.push_back({ candidates[i].key, need[f].first, got[i][f] });
-    return takes;
+    return takesOf(candidates, need, got);
+}
+
+std::vector<double> GivenWithinOpenQty(const std::vector<AllocCandidate>& candidates, const std::vector<std::pair<QString, double>>& need,
+                                       const std::vector<double>& weights)
+{
+    std::vector<std::vector<double>> within;
+    std::vector<double> qty;
+    return takenWithinOpen(candidates, need, weights, within, qty);
 }
 
 std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& tableName, const QString& keyColumn)
@@ -233,10 +280,7 @@ std::vector<AllocCandidate> ReadCandidates(TDM& dm, const QString& candidateSql,
     return out;
 }
 
-namespace {
-
-// What one of each field counts for in a line's quantity.
-std::vector<double> pairWeights(TDM& dm, const std::vector<std::pair<QString, double>>& need)
+std::vector<double> PairWeights(TDM& dm, const std::vector<std::pair<QString, double>>& need)
 {
     std::vector<double> weights;
     for (const auto& f : need) {
@@ -248,8 +292,6 @@ std::vector<double> pairWeights(TDM& dm, const std::vector<std::pair<QString, do
     }
     return weights;
 }
-
-} // namespace
 
 bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QString& linkColumn, bool byTotal,
                  const std::vector<AllocCandidate>& candidates, const QString& keyColumn, TakeIndex* index, bool withinOpenQty,
@@ -271,7 +313,7 @@ bool RecordTakes(TDM& dm, db::Dataset& line, db::Dataset& recording, const QStri
     }
     const int field = recording.fieldIndex(keyColumn);
     const std::vector<AllocTake> takes =
-        withinOpenQty && !byTotal ? SpreadLineWithinOpenQty(candidates, need, pairWeights(dm, need)) : SpreadLine(candidates, need);
+        withinOpenQty && !byTotal ? SpreadLineWithinOpenQty(candidates, need, PairWeights(dm, need)) : SpreadLine(candidates, need);
     // The takes of one source line go into its row together: one move,
     // edit and post per row rather than per size. Rows come in the order of
     // their first take, and each figure is summed in the takes' order, as

@@ -81,20 +81,32 @@ std::vector<AllocTake> SpreadLine(const std::vector<AllocCandidate>& candidates,
                                   const std::vector<std::pair<QString, double>>& need);
 
 // SpreadLine for a line spread size by size over candidates that carry
-// their open quantity ("Qty") and offer their sizes within it; weights give
-// what one of each field counts for in that quantity (a foot half a pair).
-// No candidate is charged more than its open quantity while another still
-// has some open. Where SpreadLine's takes would do so (a size beyond the
-// open sizes of them all, charged whole to the last), each candidate's
-// quantity is what it takes within its open sizes, oldest first, and the
-// pairs beyond count for those with quantity still open, newest first (what
-// none has room for on the last); those quantities are then dealt out
-// newest first, each candidate taking within its open sizes and then the
-// sizes beyond them, the oldest the rest: a size's surplus stays on one
-// candidate as an over-taken size. With a quantity below 0: SpreadLine's.
+// their open quantity ("Qty"); weights give what one of each field counts
+// for in that quantity (a foot half a pair). No candidate is charged more
+// than its open quantity while another still has some open. Where
+// SpreadLine's takes would do so (a size beyond the open sizes of them all,
+// charged whole to the last, or a candidate whose open sizes hold more than
+// its open quantity), each candidate's quantity is what it takes within its
+// open sizes and its open quantity, oldest first (GivenWithinOpenQty); when
+// that covers the line, those are the takes. Else the pairs beyond count
+// for those with quantity still open, newest first (what none has room for
+// on the last); those quantities are then dealt out newest first, each
+// candidate taking within its open sizes and then the sizes beyond them,
+// the oldest the rest: a size's surplus stays on one candidate as an
+// over-taken size. With a quantity below 0: SpreadLine's.
 std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>& candidates,
                                                const std::vector<std::pair<QString, double>>& need,
                                                const std::vector<double>& weights);
+// What the candidates give of each field of need, field by field and oldest
+// first, within their open figure of the field and within what their open
+// quantity ("Qty") still holds after the fields before (weighted as in
+// SpreadLineWithinOpenQty): what they can cover without charging any of them
+// beyond a size or beyond its quantity.
+std::vector<double> GivenWithinOpenQty(const std::vector<AllocCandidate>& candidates, const std::vector<std::pair<QString, double>>& need,
+                                       const std::vector<double>& weights);
+// The weight of each field of need in a line's quantity (a foot half a
+// pair where feet are not counted as pairs, a size or Qty one).
+std::vector<double> PairWeights(TDM& dm, const std::vector<std::pair<QString, double>>& need);
 
 // ---- the database side ----------------------------------------------------
 

@@ -134,21 +134,33 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     const int detailNO2 = line.asInt(kDetailNO2);
 
     const QStringList fields = core::SpreadFields(m_dm, !bySizes);
-    const std::vector<core::AllocCandidate> candidates = core::ReadCandidates(m_dm, sql, kGinId, fields);
+    // By sizes a batch's quantity is read too: it gives its sizes only
+    // within what its quantity has left (a take of quantity alone leaves
+    // its sizes open).
+    const std::vector<core::AllocCandidate> candidates =
+        core::ReadCandidates(m_dm, sql, kGinId, bySizes ? fields + QStringList { QStringLiteral("Qty") } : fields);
+    std::vector<std::pair<QString, double>> need;
+    for (const QString& f : fields)
+        need.emplace_back(f, line.asFloat(f));
     // What the batches of the day had left for the line, field by field,
-    // as the spread walks them: only what is above 0 of a field is taken.
+    // as the spread walks them: only what is above 0 of a field is taken,
+    // and by sizes only within each batch's quantity.
+    std::vector<double> held(need.size(), 0);
+    if (bySizes) {
+        held = core::GivenWithinOpenQty(candidates, need, core::PairWeights(m_dm, need));
+    } else {
+        for (size_t f = 0; f < need.size(); ++f)
+            for (const core::AllocCandidate& c : candidates)
+                held[f] += std::max(0.0, c.open.value(need[f].first, 0));
+    }
     m_shortfall.reset();
-    for (const QString& f : fields) {
-        const double need = line.asFloat(f);
-        double left = 0;
-        for (const core::AllocCandidate& c : candidates)
-            left += std::max(0.0, c.open.value(f, 0));
-        if (need > left + 1e-9 * std::max(1.0, std::abs(need))) {
-            m_shortfall = Shortfall { f, left };
+    for (size_t f = 0; f < need.size(); ++f) {
+        if (need[f].second > held[f] + 1e-9 * std::max(1.0, std::abs(need[f].second))) {
+            m_shortfall = Shortfall { need[f].first, held[f] };
             break;
         }
     }
-    const bool found = core::RecordTakes(m_dm, line, m_charges, kDetailNO2, !bySizes, candidates, kGinId);
+    const bool found = core::RecordTakes(m_dm, line, m_charges, kDetailNO2, !bySizes, candidates, kGinId, nullptr, bySizes);
     if (found && bySizes) {
         // A row charged by sizes carries their total as its quantity.
         for (int row = 1; row <= m_charges.recordCount(); ++row) {

@@ -78,14 +78,17 @@ public:
     // the next DetailNO2, posting the line.
     void reserveNamedBatch(db::Dataset& line);
     void numberNamedLine(db::Dataset& line);
-    // Spreads the current line (Qty, or each size when bySizes); numbers it
-    // when it has no DetailNO2; mark: WhereSQL := "Settle" first. Posts it.
-    // False when no batch had a remainder (DetailNO2 cleared).
+    // Spreads the current line (Qty, or each size when bySizes: a batch
+    // gives its sizes within what its quantity has left, while another batch
+    // has quantity open); numbers it when it has no DetailNO2; mark:
+    // WhereSQL := "Settle" first. Posts it. False when no batch had a
+    // remainder (DetailNO2 cleared).
     bool spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark);
     // What the batches of the last spread line's day could not give it: the
     // first field it spread (Qty, or a size in size order) whose need is
-    // above what those batches had left, with that remainder; the rest went
-    // to the newest of them (or nowhere, when none had any). Empty when they
+    // above what those batches had left, with that remainder (of a size:
+    // what they gave of it within their quantities, size by size); the rest
+    // went beyond a batch (or nowhere, when none had any). Empty when they
     // covered the line.
     struct Shortfall {
         QString field;

@@ -423,6 +423,67 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot)
                           stored.asString(QStringLiteral("GoodsName")), stored.asString(QStringLiteral("GoodsNO_BM")) };
 }
 
+void TfrmOutgoingBill::testStoredSizes(const QString& depot)
+{
+    if (!useSizes())
+        return;
+    core::TDM& d = dm();
+    db::Connection& c = d.conn();
+    const auto& sizes = core::SizeList(d);
+    if (sizes.isEmpty())
+        return;
+    QString sizeColumns, sizeSums;
+    for (const auto& s : sizes) {
+        sizeColumns += QStringLiteral(", ") + s.first;
+        sizeSums += QStringLiteral(", SUM(Sign * COALESCE(%1, 0)) AS %1").arg(s.first);
+    }
+    const QString listNO = currentListNO();
+    const auto lines = c.rows(QStringLiteral("SELECT ID, GoodsNO, GoodsNO_BM, GoodsName, Qty%1 FROM %2 WHERE ListNO = :l ORDER BY ID")
+                                  .arg(sizeColumns, m_member.lineTable),
+                              { { QStringLiteral("l"), listNO } });
+    // The lines weighed by sizes, as the spread takes them: their sizes add
+    // up to their quantity.
+    QList<QVariantMap> sized;
+    QList<int> materials;
+    for (const QVariantMap& r : lines) {
+        double total = 0;
+        for (const auto& s : sizes)
+            total += ColumnValue(r, s.first).toDouble() * core::SizePairWeight(d, s.second);
+        if (total == 0 || std::abs(total - ColumnValue(r, QStringLiteral("Qty")).toDouble()) >= 1e-9)
+            continue;
+        sized << r;
+        const int goodsNO = ColumnValue(r, QStringLiteral("GoodsNO")).toInt();
+        if (!materials.contains(goodsNO))
+            materials << goodsNO;
+    }
+    if (sized.isEmpty())
+        return;
+    // The depot's stock of each size without this bill, as the stock query
+    // sums it; the bill's lines take from it line by line.
+    const QString view = QStringLiteral("Tmp_V_") + core::MakeTimeStampId(d);
+    core::MaterialSelection selection;
+    selection.goodsNos = materials;
+    const core::StockViewGuard guard = core::MakeGoodsStockView(d, depot, {}, {}, view, selection);
+    QHash<int, QVariantMap> stock;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GoodsNO%1 FROM %2 WHERE ListNO <> :l GROUP BY GoodsNO").arg(sizeSums, view),
+                                       { { QStringLiteral("l"), listNO } }))
+        stock.insert(ColumnValue(r, QStringLiteral("GoodsNO")).toInt(), r);
+    QHash<QPair<int, QString>, double> used;
+    for (const QVariantMap& r : std::as_const(sized)) {
+        const int goodsNO = ColumnValue(r, QStringLiteral("GoodsNO")).toInt();
+        for (const auto& s : sizes) {
+            const double need = ColumnValue(r, s.first).toDouble();
+            double& u = used[{ goodsNO, s.first }];
+            const double left = ColumnValue(stock.value(goodsNO), s.first).toDouble() - u;
+            if (need > 0 && need > left + 1e-9 * std::max(1.0, need))
+                throw StockShortage { rowOfStoredLine(ColumnValue(r, QStringLiteral("ID")).toLongLong()), left,
+                                      ColumnValue(r, QStringLiteral("GoodsName")).toString(),
+                                      ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString(), s.second };
+            u += need;
+        }
+    }
+}
+
 void TfrmOutgoingBill::bbSaveClick()
 {
     Q_EMIT focusLines();
@@ -446,6 +507,7 @@ void TfrmOutgoingBill::bbSaveClick()
         testNamedBatches(depot, dm.sys.isCheckGStockQty);
         if (dm.sys.isCheckGStockQty) {
             testStoredStock(depot);
+            testStoredSizes(depot);
             testDayBatches(shortfalls);
         }
     };

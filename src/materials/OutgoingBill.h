@@ -30,7 +30,9 @@
 //      the stock test is no guard here, a charge must have its batch;
 //   8. with isCheckGStockQty, the stock test (core::CheckGoodsStock) of the
 //      bill's lines as now stored against the depot's stock of every other
-//      bill, read under the lock; each line keeps the stock read. Before it
+//      bill, read under the lock; each line keeps the stock read. A line
+//      weighed by sizes is tested against the depot's stock of each of its
+//      sizes too (a stock-taking's loss of a size lowers it). Before it
 //      each line naming a batch is tested against what that batch has left
 //      after every other bill's charges (the lines naming it taken in their
 //      order, before the bill's spread lines, which the allocation gave only
@@ -178,6 +180,11 @@ private:
     // Inside the save, after its writes: the stock test over the lines as
     // stored. Throws StockShortage (see the .cpp) when a line does not fit.
     void testStoredStock(const QString& depot);
+    // The same for each size of the lines weighed by sizes (the bill uses
+    // sizes and the line's add up to its quantity): the depot's stock of
+    // the size without this bill, less what the bill's earlier lines of the
+    // material took of it. Throws StockShortage naming the size.
+    void testStoredSizes(const QString& depot);
     // Inside the save, after its writes: the stored lines naming a batch
     // against the batches of the depot; remainders: also against what each
     // batch has left by the bill's day, in all and (where the bill uses

@@ -53,6 +53,17 @@ QList<SpreadCharge> spreadCharges(core::TDM& dm, db::Dataset& charges)
     return out;
 }
 
+// The words that stop the run at a bill the batches of its day cannot
+// cover: the bill, the line's material (and size), what the batches had
+// left for it and what it needed.
+QString shortBillWords(const db::Dataset& line, const QString& billNO, const QString& size, double left, double need)
+{
+    const auto number = [](double v) { return QString::number(v, 'g', 15); };
+    return QStringLiteral("单据“%1”的物料“%2(%3)”%4库存不足，只剩余%5%6，不够结转%7%6，此单据未结转，数据结转已停止！")
+        .arg(billNO, line.asString(QStringLiteral("GoodsName")), line.asString(QStringLiteral("GoodsNO_BM")), size, number(left),
+             line.asString(QStringLiteral("Unit")), number(need));
+}
+
 // With the stock test on, inside the bill's transaction after its writes:
 // a batch the run charged beyond what it holds (in its quantity or a size)
 // means the batches of the bill's day could not cover a line, and the rest
@@ -122,10 +133,7 @@ QString overchargeRefusal(core::TDM& dm, db::Dataset& lines, const QList<SpreadC
             for (const auto& s : core::SizeList(dm))
                 if (s.first == f)
                     size = s.second + QStringLiteral("码");
-            const auto number = [](double v) { return QString::number(v, 'g', 15); };
-            return QStringLiteral("单据“%1”的物料“%2(%3)”%4库存不足，只剩余%5%6，不够结转%7%6，此单据未结转，数据结转已停止！")
-                .arg(billNO, lines.asString(QStringLiteral("GoodsName")), lines.asString(QStringLiteral("GoodsNO_BM")), size,
-                     number(std::max(0.0, need - beyond)), lines.asString(QStringLiteral("Unit")), number(need));
+            return shortBillWords(lines, billNO, size, std::max(0.0, need - beyond), need);
         }
     }
     return {};
@@ -272,10 +280,16 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
         lineProgress = 0;
         lineLabel = QStringLiteral("进度：0/%1").arg(lineCount);
         Q_EMIT changed();
+        const QString billNO = ColumnValue(header.front(), QStringLiteral("BillNO")).toString();
         for (int i = 1; i <= lineCount; ++i) {
             lines.setRecNo(i);
             const bool bySizes = core::SumSizeQty(m_dm, lines) != 0;
-            spreader.spreadLine(lines, depotNO, billDate, bySizes, true);
+            const bool found = spreader.spreadLine(lines, depotNO, billDate, bySizes, true);
+            // With the stock test a line is never marked settled without a
+            // charge: no batch of its depot up to its day stops the run as
+            // a short bill does, and the bill waits for a later run.
+            if (!found && m_dm.sys.isCheckGStockQty)
+                return shortBillWords(lines, billNO, {}, 0, lines.asFloat(QStringLiteral("Qty")));   // rolled back
             // The bar moves; the window's events wait until the bill is
             // written and its depot free again.
             lineProgress = i;
@@ -286,7 +300,7 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
         lines.applyUpdates(table, { QStringLiteral("ID") });
         charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"));
         if (m_dm.sys.isCheckGStockQty) {
-            const QString shortage = overchargeRefusal(m_dm, lines, spread, ColumnValue(header.front(), QStringLiteral("BillNO")).toString());
+            const QString shortage = overchargeRefusal(m_dm, lines, spread, billNO);
             if (!shortage.isEmpty())
                 return shortage;   // rolled back: its lines wait for a later run
         }

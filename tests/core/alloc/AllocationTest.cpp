@@ -65,6 +65,47 @@ INSTANTIATE_TEST_SUITE_P(
         SpreadCase { "no_candidates", {}, { { S39, 5 } }, {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// By sizes over candidates whose open sizes may hold more than their open
+// quantity (a take of quantity alone leaves the sizes open): none is charged
+// beyond its quantity while another has quantity open, a size the others
+// hold comes from them, and what none holds within its quantity is taken
+// beyond a size of one with room. given: GivenWithinOpenQty of the size.
+struct WithinQtyCase {
+    const char* name;
+    std::vector<AllocCandidate> candidates;
+    double need38;
+    std::vector<AllocTake> takes;
+    double given;
+};
+
+class SpreadWithinOpenQtyCases : public ::testing::TestWithParam<WithinQtyCase> {};
+
+TEST_P(SpreadWithinOpenQtyCases, Takes)
+{
+    const WithinQtyCase& c = GetParam();
+    const std::vector<std::pair<QString, double>> need { { QStringLiteral("Size38"), c.need38 } };
+    EXPECT_EQ(core::SpreadLineWithinOpenQty(c.candidates, need, { 1.0 }), c.takes);
+    EXPECT_EQ(core::GivenWithinOpenQty(c.candidates, need, { 1.0 }), std::vector<double> { c.given });
+}
+
+namespace {
+AllocCandidate open38(qint64 key, double qty, double size38)
+{
+    return { key, { { QStringLiteral("Qty"), qty }, { QStringLiteral("Size38"), size38 } } };
+}
+const QString S38 = QStringLiteral("Size38");
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Allocation, SpreadWithinOpenQtyCases,
+    ::testing::Values(WithinQtyCase { "within_sizes_and_quantities", { open38(1, 20, 10), open38(2, 10, 10) }, 12,
+                                      { { 1, S38, 10 }, { 2, S38, 2 } }, 12 },
+                      WithinQtyCase { "the_rest_from_a_later_size", { open38(1, 5, 10), open38(2, 100, 0), open38(3, 10, 10) }, 10,
+                                      { { 1, S38, 5 }, { 3, S38, 5 } }, 10 },
+                      WithinQtyCase { "beyond_a_size_of_one_with_room", { open38(1, 5, 10), open38(2, 100, 0) }, 10,
+                                      { { 1, S38, 5 }, { 2, S38, 5 } }, 5 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 namespace {
 
 std::unique_ptr<db::Dataset> clientDataset(core::TDM& dm, const QStringList& fields, bool withTotal)

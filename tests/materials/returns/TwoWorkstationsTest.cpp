@@ -191,6 +191,22 @@ struct TwoWorkstations : Returns {
                   0);
     }
 
+    // No batch is charged beyond its quantity, nor (sizesToo) beyond a size.
+    void expectNoBatchChargedBeyondIt(bool sizesToo)
+    {
+        QString over = QStringLiteral("c.Qty > a.Qty + 0.001");
+        QString sums = QStringLiteral("SUM(Qty) AS Qty");
+        for (const char* s : { "S38", "S39" }) {
+            sums += QStringLiteral(", SUM(%1) AS %1").arg(QLatin1String(s));
+            if (sizesToo)
+                over += QStringLiteral(" OR c.%1 > COALESCE(a.%1, 0) + 0.001").arg(QLatin1String(s));
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll a INNER JOIN (SELECT GIN_ID, %1 FROM GoodsOutAll_Detail"
+                                       " GROUP BY GIN_ID) c ON c.GIN_ID = a.GIN_ID WHERE %2")
+                            .arg(sums, over)),
+                  0);
+    }
+
     // No depot holds less than nothing of a material up to the end of day,
     // in all or of any size, as 物料库存汇总表 sums it for a period ending then.
     void expectNothingBelowZeroOn(const QDate& day)
@@ -1041,6 +1057,135 @@ TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
             }
             EXPECT_EQ(prompter().pending(), 0);
             expectNothingBelowZeroOn(taken);
+            expectConsistent();
+        }
+    }
+}
+
+// Depot A: R1 of 03-01, M001 20 = 38:10 39:10, and R2 of 03-05, M001 100
+// without sizes; workstation B took 15 of M001 without sizes on 03-20, from
+// R1 (5 left of it, its sizes untouched). A bill of each outgoing window of
+// 03-20 for 38:10: R1 gives of its 38 only the 5 its quantity has left.
+// With a sized R3 of 03-10 (38:10) the other 5 come from R3; without it the
+// stock test refuses the line with the 5 the batches hold of 38 within their
+// quantities, and with the test off R2 takes the other 5 (its 38 taken
+// beyond it, as a shortage goes to a batch). R1 is never charged beyond it.
+TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
+{
+    const QDate day(2024, 3, 20);
+    const QString s38 = QStringLiteral("S38"), s39 = QStringLiteral("S39");
+    const struct Case {
+        const char* name;
+        bool sizedLater;   // R3 received
+        bool stockTest;
+        QString words;     // "%1": the window's verb; empty: saved
+        double r1Left, r2Left, r3Left;
+    } cases[] = {
+        { "以后的批次有尺码", true, true, {}, 0, 100, 5 },
+        { "没有别的批次有尺码", false, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！"), 5, 100, 0 },
+        { "不检查库存", false, false, {}, 0, 95, 0 },
+    };
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            clearBills();
+            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            l.dm().sys.isCheckGStockQty = false;
+            const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 1), 20, { { s38, 10 }, { s39, 10 } }));
+            const qint64 r2 = batchOf(*receiptOn(QDate(2024, 3, 5), 100));
+            const qint64 r3 = c.sizedLater ? batchOf(*receiptOn(QDate(2024, 3, 10), 10, { { s38, 10 } })) : 0;
+            takeElsewhere(kind, day, 15);
+            ASSERT_DOUBLE_EQ(l.remainder(r1), 5);
+            l.dm().sys.isCheckGStockQty = c.stockTest;
+
+            auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+            addOutLine(*f, 1, 10);
+            f->AdoItem.edit();
+            f->AdoItem.setValue(s38, 10);
+            f->AdoItem.setValue(QStringLiteral("Qty"), 10);
+            f->AdoItem.post();
+            if (c.words.isEmpty()) {
+                EXPECT_TRUE(saved(*f));
+            } else {
+                prompter().expectMessage(c.words.arg(kind.verb));
+                EXPECT_FALSE(saved(*f));
+                EXPECT_TRUE(f->editing());
+                EXPECT_EQ(billCount(kind, listNO(*f)), 0);
+                f->bbCancelClick();
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            EXPECT_DOUBLE_EQ(l.remainder(r1), c.r1Left);
+            EXPECT_DOUBLE_EQ(l.remainder(r2), c.r2Left);
+            if (r3 != 0)
+                EXPECT_DOUBLE_EQ(l.remainder(r3), c.r3Left);
+            expectNoBatchChargedBeyondIt(c.stockTest);
+            if (c.stockTest)
+                expectNothingBelowZeroOn(day);
+            expectConsistent();
+        }
+    }
+}
+
+// Depot A: R1 of 03-01, M001 20 = 38:10 39:10; an audited stock-taking of
+// 03-05 counted 15 = 38:5 39:10, a loss of 5 of 38: 物料库存查询 shows 38:5.
+// A bill of each outgoing window of 03-20 for 38:8, spread or naming R1
+// (which still holds 38:10), is refused with the stock test on, in the words
+// of a size short with the 5 the depot holds of it; 38:5 saves. With the
+// test off 38:8 saves as it always did.
+TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
+{
+    const QDate day(2024, 3, 20);
+    const QString s38 = QStringLiteral("S38"), s39 = QStringLiteral("S39");
+    const struct Case {
+        const char* name;
+        double qty;
+        bool namesR1;
+        bool stockTest;
+        QString words;   // "%1": the window's verb; empty: saved
+    } cases[] = {
+        { "盘亏后超出", 8, false, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！") },
+        { "选取批次盘亏后超出", 8, true, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！") },
+        { "盘亏后够", 5, false, true, {} },
+        { "不检查库存", 8, false, false, {} },
+    };
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            clearBills();
+            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            l.dm().sys.isCheckGStockQty = false;
+            const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 1), 20, { { s38, 10 }, { s39, 10 } }));
+            l.stockTaking(QStringLiteral("PD1"), QStringLiteral("A"), QDate(2024, 3, 5),
+                          { { 1, 15, { { s38, 5 }, { s39, 10 } }, 20, { { s38, 10 }, { s39, 10 } }, 2.0, 40 } });
+            ASSERT_DOUBLE_EQ(stock(QStringLiteral("A"), 1, s38), 5);
+            l.dm().sys.isCheckGStockQty = c.stockTest;
+
+            auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+            addOutLine(*f, 1, c.qty, c.namesR1 ? r1 : 0);
+            f->AdoItem.edit();
+            f->AdoItem.setValue(s38, c.qty);
+            f->AdoItem.setValue(QStringLiteral("Qty"), c.qty);
+            f->AdoItem.post();
+            if (c.words.isEmpty()) {
+                EXPECT_TRUE(saved(*f));
+                EXPECT_DOUBLE_EQ(l.remainder(r1), 20 - c.qty);
+            } else {
+                prompter().expectMessage(c.words.arg(kind.verb));
+                EXPECT_FALSE(saved(*f));
+                EXPECT_TRUE(f->editing());
+                EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(s38), c.qty);
+                EXPECT_EQ(billCount(kind, listNO(*f)), 0);
+                f->bbCancelClick();
+                EXPECT_DOUBLE_EQ(l.remainder(r1), 20);
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            expectNoBatchChargedBeyondIt(c.stockTest);
+            if (c.stockTest)
+                expectNothingBelowZeroOn(day);
             expectConsistent();
         }
     }

@@ -387,6 +387,44 @@ TEST_F(SettleBySizes, ABillTheBatchesOfItsDayCannotCoverIsLeftWithTheStockTestOn
     }
 }
 
+// An issue of 3 of M001 from depot A dated 02-13, saved in its window with
+// the stock test off while A held nothing, waits for settlement; a receipt
+// of 10 into A is dated 02-14. No batch of A is there by 02-13: with the
+// stock test on the run stops at the issue in the words of a short bill,
+// nothing charged, and the issue waits for a later run; with the test off
+// it is marked settled without a charge, as it always was.
+TEST_F(SettleElsewhere, ABillNoBatchOfItsDayCoversIsNeverMarkedSettledWithTheStockTestOn)
+{
+    for (const bool stockTest : { true, false }) {
+        SCOPED_TRACE(stockTest ? "检查库存" : "不检查库存");
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        l.dm().sys.isCheckGStockQty = false;
+        materials::TfrmGoodsOut f(l.dm());
+        f.open();
+        f.bbAddListClick();
+        f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-13"));
+        f.AdoMaster.setValue(QStringLiteral("Create_Date"), doctest::at(QDate(2024, 2, 13)));
+        f.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+        addLine(f, 1, 3, 2.0);
+        f.bbSaveClick();
+        ASSERT_FALSE(f.editing());
+        const QString listNO = f.AdoMaster.asString(QStringLiteral("ListNO"));
+        ASSERT_EQ(waiting(listNO), 1);
+        l.receipt(QStringLiteral("R14"), 1, QStringLiteral("A"), QDate(2024, 2, 14), { { 1, 10 } }, 0);
+        l.dm().sys.isCheckGStockQty = stockTest;
+
+        EXPECT_EQ(settle(), QStringList { stockTest ? QStringLiteral("单据“CK-13”的物料“牛皮(M001)”库存不足，只剩余0M，不够结转3M，"
+                                                                     "此单据未结转，数据结转已停止！")
+                                                    : QStringLiteral("数据结转完毕！") });
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")), 0);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COALESCE(WhereSQL, '') FROM GoodsOut_Item")).toString(),
+                  stockTest ? QString() : QStringLiteral("Settle"));
+        EXPECT_EQ(waiting(listNO), stockTest ? 1 : 0);
+    }
+}
+
 // While the run goes, the clerk of another workstation moves a bill still
 // waiting to depot B: its line deleted, the depot changed, the line typed
 // again and saved (no batch of B takes it). When its turn comes the run
