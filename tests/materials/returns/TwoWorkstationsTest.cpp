@@ -1118,8 +1118,9 @@ TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
             EXPECT_EQ(prompter().pending(), 0);
             EXPECT_DOUBLE_EQ(l.remainder(r1), c.r1Left);
             EXPECT_DOUBLE_EQ(l.remainder(r2), c.r2Left);
-            if (r3 != 0)
+            if (r3 != 0) {
                 EXPECT_DOUBLE_EQ(l.remainder(r3), c.r3Left);
+            }
             expectNoBatchChargedBeyondIt(c.stockTest);
             if (c.stockTest)
                 expectNothingBelowZeroOn(day);
