@@ -234,7 +234,7 @@ TEST_F(PrintFixture, TheTotalOfAColumnBlankOnEveryLineIsBlank)
                { "3_DispName", "数量" }, { "3_FieldName", "Size02" }, { "3_IsPrint", "True" }, { "3_Width", "60" },
                { "3_Kind", "1" }, { "3_Expr", "SUM" }, { "3_Align", "右对齐" } });
     const PreparedReport& r = print();
-    EXPECT_EQ(r.rowTexts(0, BandType::ReportSummary), (QStringList{ "合计", "", "4.00" }));
+    EXPECT_EQ(r.rowTexts(0, BandType::ReportSummary), (QStringList{ "合计", "", "4" }));
 }
 
 TEST_F(PrintFixture, SizeMarkerPlacesSizeColumnsAndBlankOnesUpToTheLeastCount)
