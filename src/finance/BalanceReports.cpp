@@ -154,7 +154,12 @@ QString statementSql(core::TDM& dm, const db::ProcParams& p)
                "(SELECT SUM(i.Qty * i.Price) FROM Sale_Item i WHERE i.ListNO = b.ListNO) AS Money, b.BillNO, a.Memo1, "
                "a.ID AS Seq FROM Sale_Item a INNER JOIN Sale_Master b ON a.ListNO = b.ListNO WHERE %1 "
                "UNION ALL SELECT r.CustomerNO, r.Create_Date, r.Summary, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-               "r.Money, r.Money, r.BillNO, r.Memo, r.ID FROM Receive_Else r WHERE %2) x "
+               "r.Money, r.Money, r.BillNO, r.Memo, r.ID FROM Receive_Else r WHERE %2 "
+               // A return takes back what was charged: a negative line at the price credited.
+               "UNION ALL SELECT r.CustomerNO, r.Create_Date, r.ProductNO, r.Type, r.Spec, r.Materials, r.CaiJiao, "
+               "r.Unit, -r.Qty, COALESCE(r.Price, 0) + COALESCE(r.AddPrice, 0), "
+               "-r.Qty * (COALESCE(r.Price, 0) + COALESCE(r.AddPrice, 0)), "
+               "-r.Qty * (COALESCE(r.Price, 0) + COALESCE(r.AddPrice, 0)), NULL, r.Memo1, r.ID FROM ReSale r WHERE %2) x "
                "WHERE x.Create_Date BETWEEN %3 AND %4%5 ORDER BY x.CustomerNO, x.Create_Date, x.Seq")
         .arg(counted(s, QStringLiteral("b")), counted(s, QStringLiteral("r")), s.start, s.end, who);
 }

@@ -12,6 +12,17 @@ namespace framework {
 
 namespace {
 const QString kIsGet = QStringLiteral("IsGet");
+
+// 全部勾取 says what the rows hold: a row unticked by hand clears it, the
+// last row ticked by hand sets it.
+void followTicks(TfrmGetBase1& picker)
+{
+    const db::Dataset& rows = picker.AdoGetData;
+    bool all = rows.active() && rows.recordCount() > 0;
+    for (int r = 0; all && r < rows.recordCount(); ++r)
+        all = picker.isTicked(r);
+    picker.CheckBoxAll = all;
+}
 }
 
 // ---- LookupDialog ---------------------------------------------------------------
@@ -137,6 +148,7 @@ void TfrmGetBase1::bbGetExecute()
     AdoGetData.disableControls();
     ScopeExit restore([this] {
         AdoGetData.enableControls();
+        followTicks(*this);
         Q_EMIT changed();
     });
     for (int r = RangeStart; r <= RangeEnd && r <= AdoGetData.recordCount(); ++r) {
@@ -174,6 +186,7 @@ void TfrmGetBase1::DBGridEh1DblClick()
     if (!AdoGetData.active() || AdoGetData.isEmpty())
         return;
     setTick(!AdoGetData.asBool(kIsGet));
+    followTicks(*this);
     Q_EMIT changed();
 }
 

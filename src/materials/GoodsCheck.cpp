@@ -68,14 +68,35 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     AdoItem.setSql(QStringLiteral("SELECT *\nFROM GoodsCheck_Item"));
     ADODetail.setName(QStringLiteral("ADODetail"));
     AddDepotLookup(QStringLiteral("盘点仓库"));
-    // The category of the load: typed in the header, never stored.
+    // The category of the load: typed in the header, never stored. A
+    // computed field of every sheet shown, so that the sheet read again
+    // keeps it; what is typed there is taken up before the next computing
+    // (any change of a stored header field) and before the sheet is posted.
     db::FieldDef category;
     category.name = kCategory;
     category.type = db::FieldType::String;
+    category.kind = db::FieldKind::Calculated;
     category.displayLabel = QStringLiteral("物料类别");
     category.inUpdate = false;
     category.visible = false;
     AdoMaster.addField(category);
+    const auto takeCategory = [this](db::Dataset& ds) {
+        if (ds.active() && !ds.isEmpty())
+            Category = ds.asString(kCategory);
+    };
+    AdoMaster.onCalcFields = [this](db::Dataset& ds) { ds.setValue(kCategory, Category, true); };
+    const auto masterChange = AdoMaster.onFieldChange;
+    AdoMaster.onFieldChange = [takeCategory, masterChange](db::Dataset& ds, const QString& field) {
+        takeCategory(ds);
+        if (masterChange)
+            masterChange(ds, field);
+    };
+    const auto masterPost = AdoMaster.beforePost;
+    AdoMaster.beforePost = [takeCategory, masterPost](db::Dataset& ds) {
+        takeCategory(ds);
+        if (masterPost)
+            masterPost(ds);
+    };
     addCalculated(AdoItem, "Money", QStringLiteral("实盘|金额"));
     addCalculated(AdoItem, "PLMoney", QStringLiteral("盈亏|金额"));
     AdoItem.onCalcFields = [](db::Dataset& ds) {
@@ -191,11 +212,13 @@ void TfrmGoodsCheck::takeMaterial(bool found, int goodsNO, const QString& code, 
                                   double costPrice)
 {
     TfrmMaterialBill::takeMaterial(found, goodsNO, code, name, unit, costPrice);
-    // Until the audit reads the book at the date: the depot's whole stock.
-    AdoItem.setValue(kOriginalQty,
-                     found ? QVariant(core::GetGoodsStockQty(dm(), AdoMaster.asString(DepotField), currentListNO(), goodsNO))
-                           : QVariant(),
-                     true);
+    // Until the audit reads the book at the date: the depot's whole stock,
+    // valued at the cost price as 生成盘点单 values its lines.
+    const QVariant stock =
+        found ? QVariant(core::GetGoodsStockQty(dm(), AdoMaster.asString(DepotField), currentListNO(), goodsNO)) : QVariant();
+    AdoItem.setValue(kOriginalQty, stock, true);
+    AdoItem.setValue(kOriginalPrice, found ? QVariant(costPrice) : QVariant(), true);
+    AdoItem.setValue(kOriginalMoney, db::TimesOrNull(stock, found ? QVariant(costPrice) : QVariant()), true);
 }
 
 void TfrmGoodsCheck::info(const QString& text, core::Icon icon)
@@ -206,8 +229,10 @@ void TfrmGoodsCheck::info(const QString& text, core::Icon icon)
 void TfrmGoodsCheck::bbAddListClick()
 {
     TfrmMaterialBill::bbAddListClick();
-    if (AdoMaster.active() && isEditing(AdoMaster))
-        quietly([this] { AdoMaster.setValue(kCategory, Categories.value(0)); });
+    if (AdoMaster.active() && isEditing(AdoMaster)) {
+        Category = Categories.value(0);
+        quietly([this] { AdoMaster.setValue(kCategory, Category); });
+    }
 }
 
 // ---- 生成盘点单 ---------------------------------------------------------------------------
@@ -228,7 +253,8 @@ void TfrmGoodsCheck::BitBtn1Click()
         " SUM(a.Sign*a.Qty*b.CostPrice) AS OriginalMoney"
         " FROM V_GoodsStockMX a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
         " WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t");
-    const QString category = AdoMaster.asString(kCategory).trimmed();
+    Category = AdoMaster.asString(kCategory);
+    const QString category = Category.trimmed();
     if (!category.isEmpty()) {
         // A category counts its sub-categories too: materials are kept in
         // the sub-categories, so the top category a new sheet starts on

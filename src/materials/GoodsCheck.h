@@ -32,6 +32,9 @@ public:
     // never stored; a new sheet starts on the first): the load keeps to the
     // materials whose category name contains it.
     QStringList Categories;
+    // What the combo holds: the window's, not a sheet's, so that the sheet
+    // read again (after 审核, 保存) shows and prints what was chosen.
+    QString Category;
 
     QList<framework::ToolItem> toolItems() const override;
     void FormShow() override;

@@ -487,6 +487,9 @@ void TfrmGoodsINTW::bbSelectExecute()
     if (!editing())
         return;
     core::TDM& d = dm();
+    // The pick starts from the stored receipt: asked before the picker opens.
+    if (!dropUnsavedLinesAsked())
+        return;
     TfrmGetData6 picker(d);
     picker.FormShow();
     if (!d.prompt().runDialog(picker) || !picker.accepted())
@@ -507,8 +510,6 @@ void TfrmGoodsINTW::bbSelectExecute()
     }
     const int count = rows.recordCount();
     if (count == 0)
-        return;
-    if (!dropUnsavedLinesAsked())
         return;
     rows.first();
     takeProvider(rows.asInt(QStringLiteral("ProviderNO")), rows.asString(QStringLiteral("ProviderName")));

@@ -300,6 +300,9 @@ void TfrmGoodsReIN::bbSelectExecute()
     if (!isReturn() || !editing())
         return;
     core::TDM& d = dm();
+    // The picked lines go in after the lines are read again: asked before the pick.
+    if (!dropUnsavedLinesAsked())
+        return;
     TfrmGetDataGIn picker(d);
     picker.DepotNO = depotNO();
     picker.FormShow();

@@ -332,6 +332,8 @@ bool TfrmGetData3::ChooseBOM(int recNo)
     masterdata::TfrmGetBOM bom(dm());
     bom.openEmpty();
     bom.FormShow();
+    // The line's own product is what the clerk looks for: its model and type are set out.
+    bom.setFilterText(QLatin1String(masterdata::TfrmGetBOM::ProductFilter), ds.asString(QStringLiteral("ProductNO")));
     bom.setFilterText(QLatin1String(masterdata::TfrmGetBOM::TypeFilter), ds.asString(QStringLiteral("Type")));
     if (!dm().prompt().runDialog(bom) || !bom.AdoGetBOM.active() || bom.AdoGetBOM.isEmpty())
         return false;

@@ -699,6 +699,10 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
         p->DepotNO = depotNO();
         picker = std::move(p);
     }
+    // The picked rows go in after the lines are read again: the clerk says
+    // whether his unsaved lines may go before he picks, not after.
+    if (reloadLines && !dropUnsavedLinesAsked())
+        return;
     picker->FormShow();
     if (!d.prompt().runDialog(*picker) || !picker->accepted() || !connectionAlive())
         return;
@@ -761,15 +765,14 @@ void TfrmOutgoingBill::bbGetHZExecute()
 void TfrmOutgoingBill::bbGetMXExecute()
 {
     // The lines are read again before the picked batches go in (the batches
-    // offered were read without the unsaved lines): the clerk is asked first.
+    // offered were read without the unsaved lines): the clerk is asked
+    // before the picker opens.
     if (editing() && dm().sys.isGetGInID)
         PickStock(true, true);
 }
 
 bool TfrmOutgoingBill::ReloadLinesForPick()
 {
-    if (!dropUnsavedLinesAsked())
-        return false;
     try {
         if (AdoItem.state() != db::DatasetState::Browse)
             AdoItem.cancel();

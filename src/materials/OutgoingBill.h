@@ -148,9 +148,9 @@ protected:
                            std::function<framework::ToolState(bool)> batches, bool onlyWhileEditing = true) const;
     // The batch pick's rule: offered with isGetGInID, enabled while mayPick.
     std::function<framework::ToolState(bool)> batchPickWhile(std::function<bool()> mayPick) const;
-    // The lines read again from the database before picked lines are added,
-    // once the clerk agreed to drop his unsaved ones; false when he keeps
-    // them, or after the network message.
+    // The lines read again from the database before picked lines are added;
+    // the clerk agreed to drop his unsaved ones before the picker opened
+    // (dropUnsavedLinesAsked). False after the network message.
     bool ReloadLinesForPick();
     // One line per ticked row of a picker (rows filtered "IsGet= 1") that
     // wanted accepts (all when not given): the line is appended with the

@@ -103,6 +103,9 @@ void TfrmGetData7::bbFindExecute()
     framework::TfrmGetBase1::bbFindExecute();
     if (AdoGetData.hasField(QStringLiteral("SQty")))
         AdoGetData.field(QStringLiteral("SQty")).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
+    // The price as the bills show it.
+    if (AdoGetData.hasField(QStringLiteral("Price")))
+        AdoGetData.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(dm().sys.PricePoint);
 }
 
 QList<qint64> TfrmGetData7::GroupLineIds(const QString& listNO)

@@ -312,8 +312,10 @@ QVariant aggregate(const Node& n, EvalState& st)
         return count;
     if (f == QLatin1String("AVG"))
         return count ? sum / count : 0.0;
+    // A sum over cells that are all blank is blank, as the cells are (a
+    // column filled only on some bills); over no rows it is 0.
     if (f == QLatin1String("SUM"))
-        return sum;
+        return count || st.from >= st.to ? QVariant(sum) : QVariant();
     return count ? best : 0.0;
 }
 

@@ -100,8 +100,9 @@ framework::DBGrid* findProductionLines(QDialog& picker)
 
 } // namespace
 
-// A click, or a double click, anywhere in the 挑选BOM cell opens 选取产品BOM表;
-// the bill chosen there ticks the line and the pick expands it.
+// A click, or a double click, anywhere in the 挑选BOM cell opens 选取产品BOM表
+// with the line's model and type in its filters; the bill chosen there
+// ticks the line and the pick expands it.
 TEST(DeskPicks, TheBomCellOfTheRequirementPickerOpensTheBomPicker)
 {
     for (const bool doubleClick : { false, true }) {
@@ -130,6 +131,11 @@ TEST(DeskPicks, TheBomCellOfTheRequirementPickerOpensTheBomPicker)
             ASSERT_TRUE(!v->isColumnHidden(bomColumn) && v->viewport()->rect().contains(cell.center())) << "the 挑选BOM cell is in sight";
             d.expectDialog(QStringLiteral("选取产品BOM表"), [&](QDialog& bom) {
                 editorSeen = cellEditorOpen(g);
+                // The line's model and type are set out in the filters.
+                for (const auto& [box, text] : { std::pair{ "RzEdit1", "A100" }, std::pair{ "RzEdit2", "女鞋" } }) {
+                    auto* e = bom.findChild<QLineEdit*>(QLatin1String(box));
+                    EXPECT_EQ(e ? e->text() : QStringLiteral("(no box)"), QString::fromUtf8(text)) << box;
+                }
                 auto* find = bom.findChild<QPushButton*>(QStringLiteral("BitBtn3"));
                 ASSERT_NE(find, nullptr) << "the product-bill picker has no 查询";
                 QTest::mouseClick(find, Qt::LeftButton);
@@ -208,8 +214,9 @@ void newIssueWithABatch(qtwalk::Desktop& d)
 
 } // namespace
 
-// 领料出库管理: a line typed, then 选取库存明细 with a batch ticked: the window
-// asks first; 否 keeps the typed line and takes nothing, 是 takes the batch.
+// 领料出库管理: a line typed, then 选取库存明细: the window asks before the
+// picker opens; 否 keeps the typed line and opens nothing, 是 opens the
+// picker and takes the batch ticked there.
 TEST(DeskPicks, TheBatchPickOfAnIssueAsksBeforeItDropsATypedLine)
 {
     qtwalk::Desktop d;
@@ -220,12 +227,13 @@ TEST(DeskPicks, TheBatchPickOfAnIssueAsksBeforeItDropsATypedLine)
     ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
     for (const bool goOn : { false, true }) {
         SCOPED_TRACE(goOn ? "是" : "否");
-        d.expectDialog(QStringLiteral("选取物料库存明细"), [](QDialog& p) {
-            framework::DBGrid* g = findRows(p);
-            EXPECT_EQ(g ? g->model()->rowCount() : 0, 1) << "the batch of the receipt is offered";
-            qtwalk::Desktop::pickAll(p);
-        });
         d.expect(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), goOn ? QStringLiteral("是") : QStringLiteral("否"));
+        if (goOn)
+            d.expectDialog(QStringLiteral("选取物料库存明细"), [](QDialog& p) {
+                framework::DBGrid* g = findRows(p);
+                EXPECT_EQ(g ? g->model()->rowCount() : 0, 1) << "the batch of the receipt is offered";
+                qtwalk::Desktop::pickAll(p);
+            });
         d.click(QStringLiteral("选取库存明细..."));
         d.expectNothingPending();
         ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
@@ -327,6 +335,84 @@ TEST(DeskPicks, APickTakesTheFigureBeingTypedAndStopsAtOneTheCellRefuses)
         d.expectNothingPending();
         ASSERT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString();
         EXPECT_EQ(d.cell(d.lines(), 0, QStringLiteral("Qty")), QStringLiteral("30")) << d.where().toStdString();
+        d.expect(QStringLiteral("是否保存"), QStringLiteral("否"));
+        d.close();
+    }
+}
+
+// A double click on a cell the picker only shows ticks its row, or unticks
+// it, as the ✓ column then reads; 全部勾取 follows the rows (cleared by a row
+// unticked, set when every row is ticked), and 确定 takes what is shown
+// ticked: 选取订单明细 of 生产指令单 on a size cell, 选取库存 of 领料出库管理 on
+// the material's name.
+TEST(DeskPicks, ADoubleClickOnAShownCellTicksTheRowAsTheTickColumnReads)
+{
+    const struct {
+        const char* name;
+        QList<QPair<QString, QString>> sizes;
+        std::function<void(qtwalk::Desktop&)> setUp;
+        const char* pick;
+        const char* picker;
+        const char* cell;
+    } cases[] = {
+        { "production order", { { "Size01", "38" }, { "Size02", "39" } },
+          [](qtwalk::Desktop& d) {
+              d.seedSales();
+              db::Connection& c = d.db().conn();
+              c.exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, IsSign, Size01, Size02) VALUES ('01', '女鞋', 1, '38', '39')"));
+              c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, "
+                                    "SizeTypeNO, Create_Date) VALUES ('O1', 'D1', 1, 1, '华南鞋业', 1, '华南鞋业', 1, '01', :d)"),
+                     { { QStringLiteral("d"), d.db().clock.now().addDays(-1) } });
+              c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price, Size01, Size02) "
+                                    "VALUES ('O1', 'A100', '女鞋', '双', 30, 20, 10, 20)"));
+              d.open(QStringLiteral("生产管理(&P)"), QStringLiteral("生产指令单"));
+              d.click(QStringLiteral("新建"));
+          },
+          "选取订单明细...", "选取订单未投明细", "Size01" },
+        { "issue", {}, [](qtwalk::Desktop& d) { newIssueWithABatch(d); }, "选取库存...", "选取物料库存", "GoodsName" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtwalk::Desktop d(c.sizes);
+        c.setUp(d);
+        d.expectDialog(QString::fromUtf8(c.picker), [&](QDialog& p) {
+            framework::DBGrid* g = findRows(p);
+            auto* all = p.findChild<QCheckBox*>(QStringLiteral("CheckBoxAll"));
+            ASSERT_TRUE(g && all && g->model()->rowCount() == 1) << "the one row is offered";
+            const int column = columnOf(g, QString::fromUtf8(c.cell));
+            const int tick = columnOf(g, QStringLiteral("IsGet"));
+            ASSERT_TRUE(column >= 0 && tick >= 0);
+            QTableView* v = g->view();
+            const auto doubleClick = [&] {
+                const QModelIndex at = v->model()->index(0, column);
+                v->scrollTo(at);
+                QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+                QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+                QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+                QApplication::processEvents();
+            };
+            const auto shows = [&](bool ticked, const char* after) {
+                EXPECT_EQ(g->model()->index(0, tick).data(Qt::EditRole).toInt() != 0, ticked) << "the ✓ column after " << after;
+                EXPECT_EQ(all->isChecked(), ticked) << "全部勾取 after " << after;
+                EXPECT_FALSE(cellEditorOpen(g)) << "no editor after " << after;
+            };
+            doubleClick();
+            shows(true, "a double click");
+            doubleClick();
+            shows(false, "a second double click");
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(6, all->height() / 2));
+            QApplication::processEvents();
+            shows(true, "全部勾取");
+            doubleClick();
+            shows(false, "a double click after 全部勾取");
+            doubleClick();
+            shows(true, "one more double click");
+            QTest::mouseClick(p.findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+            QApplication::processEvents();
+        });
+        d.click(QString::fromUtf8(c.pick));
+        d.expectNothingPending();
+        EXPECT_EQ(d.lines()->model()->rowCount(), 1) << d.where().toStdString() << ": the ticked row is taken";
         d.expect(QStringLiteral("是否保存"), QStringLiteral("否"));
         d.close();
     }

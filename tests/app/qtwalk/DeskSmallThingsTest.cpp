@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // 销售退货管理: 新增, a customer and the model A100 typed: 单位 and 单价 come
@@ -103,4 +107,64 @@ TEST(DeskSmallThings, TheListShowsANewOrdersDeliveryDateAsADay)
             << d.where().toStdString();
         d.click(QStringLiteral("取消"));
     }
+}
+
+// 客户对账单 for 华南鞋业: the audited delivery (5 × 135 = 675) and, as a
+// negative line, the audited return (1 × (20 + 5) = 25), so what the customer
+// owes for goods reads 650; a return not yet audited stays out as an
+// unaudited delivery does, and comes in with 包含未审核的数据. The statement
+// is printed to a PDF beside the screenshots.
+TEST(DeskSmallThings, TheCustomerStatementListsTheReturnsAsNegativeLines)
+{
+    qtwalk::Desktop d;
+    d.seedSales();
+    db::Connection& c = d.db().conn();
+    const QString day = d.dm().clk().today().toString(QStringLiteral("yyyy-MM-dd"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Create_Date) "
+                          "VALUES ('S1', 'S1', 1, 1, '华南鞋业', :d)"),
+           { { QStringLiteral("d"), day + QStringLiteral(" 08:00:00") } });
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Unit, Qty, Price, Memo1) VALUES ('S1', 'A100', '双', 5, 135, 'D-1')"));
+    c.exec(QStringLiteral("INSERT INTO ReSale (CustomerNO, Customer, Create_Date, ProductNO, Unit, Qty, Price, AddPrice, Memo1, State) "
+                          "VALUES (1, '华南鞋业', :d, 'A100', '双', 1, 20, 5, '退-1', 1), "
+                          "(1, '华南鞋业', :d, 'A100', '双', 2, 30, 0, '退-2', 0)"),
+           { { QStringLiteral("d"), day + QStringLiteral(" 09:00:00") } });
+
+    d.open(QStringLiteral("财务管理(&F)"), QStringLiteral("客户对账单"));
+    d.type(QStringLiteral("客户名称"), QStringLiteral("华南鞋业"));
+    d.click(QStringLiteral("查询"));
+    framework::DBGrid* g = d.lines();
+    ASSERT_NE(g, nullptr);
+    const auto lines = [&] {
+        QStringList out;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(d.cell(g, r, QStringLiteral("ProductNO")))
+                       .arg(d.cell(g, r, QStringLiteral("Qty")).toDouble())
+                       .arg(d.cell(g, r, QStringLiteral("Price")).toDouble())
+                       .arg(d.cell(g, r, QStringLiteral("xsMoney")).toDouble())
+                       .arg(d.cell(g, r, QStringLiteral("Memo1")));
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    EXPECT_EQ(lines(), "A100 5 135 675 D-1 | A100 -1 25 -25 退-1") << d.where().toStdString();
+    d.screenshot(QStringLiteral("customer-statement"));
+
+    QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    const QString pdf = dir + QStringLiteral("/customer-statement-") + qEnvironmentVariable("ERP_TEST_DB") + QStringLiteral(".pdf");
+    QFile::remove(pdf);
+    d.printPreview([&](QDialog& preview) {
+        d.screenshotOf(preview, QStringLiteral("customer-statement-preview"));
+        d.expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) { qtwalk::Desktop::saveFileAs(files, pdf); });
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("导出PDF")))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    d.expectNothingPending();
+    EXPECT_GT(QFileInfo(pdf).size(), 0) << d.where().toStdString() << ": no PDF written";
+
+    d.tick(QStringLiteral("包含未审核的数据"), true);
+    d.click(QStringLiteral("查询"));
+    EXPECT_EQ(lines(), "A100 5 135 675 D-1 | A100 -1 25 -25 退-1 | A100 -2 30 -60 退-2") << d.where().toStdString();
 }

@@ -90,11 +90,15 @@ TEST_F(Issues, QuotaGroupsAreSpreadOverTheirRequirementLinesLowestFirst)
     const qint64 b1 = quota(2, 5, QVariant(), QVariant());   // NULL order and product
     const qint64 closed = quota(1, 9, QStringLiteral("SO1"), QStringLiteral("P1"));
     conn().exec(QStringLiteral("INSERT INTO MRClose (spID, GoodsNO, isClose) VALUES (:s, 1, 1)"), { { QStringLiteral("s"), closed } });
+    conn().exec(QStringLiteral("UPDATE Goods SET CostPrice = 0.5"));
+    l.dm().sys.PricePoint = 2;
     auto f = newBill<TfrmGoodsOut>();
     prompter().expectDialog(QStringLiteral("GetData7"), [](core::DialogForm& form) {
         auto& p = dynamic_cast<materials::TfrmGetData7&>(form);
         p.bbFindExecute();
         EXPECT_EQ(p.AdoGetData.recordCount(), 2);
+        // The price as the bills show it.
+        EXPECT_EQ(p.AdoGetData.displayText(0, p.AdoGetData.fieldIndex(QStringLiteral("Price"))), QStringLiteral("0.50"));
         for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
             p.AdoGetData.edit();
             p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);

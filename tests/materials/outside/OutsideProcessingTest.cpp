@@ -4,6 +4,7 @@
 #include "OutsideFixture.h"
 
 #include "finance/PayoutCheck.h"
+#include "materials/GoodsReIN.h"
 
 using namespace outsidetest;
 using materials::TfrmGetData6;
@@ -436,5 +437,36 @@ TEST_F(OutsideProcessing, ALineAddedToASettledBillTakesItsPriceAndTheStatementCo
         EXPECT_EQ(prompter().pending(), 0);
         conn().exec(QStringLiteral("DELETE FROM GoodsIN_Item"));
         conn().exec(QStringLiteral("DELETE FROM GoodsIN_Master"));
+    }
+}
+
+// A pick that starts again from the stored lines asks before its picker
+// opens whether the lines typed and not saved may go: 否 opens no picker and
+// keeps the line (the outside-processing receipt, the return to the supplier
+// and the issue's batch pick).
+TEST_F(OutsideProcessing, APickAsksBeforeItsPickerOpensWhetherTypedLinesMayGo)
+{
+    testsupport::grantModuleRights(l.conn(), l.dm().CurrentUserId, materials::TfrmGoodsReIN::ModuleNo, QStringLiteral("11111111111"));
+    l.dm().sys.isGetGInID = true;
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<framework::TfrmBase2>()> make;
+        const char* tool;
+    } cases[] = {
+        { "outside-processing receipt", [this] { return std::unique_ptr<framework::TfrmBase2>(newBill<TfrmGoodsINTW>()); }, "bbSelect" },
+        { "return to the supplier", [this] { return std::unique_ptr<framework::TfrmBase2>(newBill<materials::TfrmGoodsReIN>()); },
+          "bbSelect" },
+        { "issue", [this] { return std::unique_ptr<framework::TfrmBase2>(newBill<materials::TfrmGoodsOut>()); }, "bbGetMX" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = c.make();
+        addLine(*f, 1, 5, 2.0);
+        prompter().expectMessage(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), core::No);
+        ASSERT_TRUE(f->runTool(QLatin1String(c.tool)));
+        EXPECT_EQ(prompter().pending(), 0);
+        ASSERT_EQ(f->AdoItem.recordCount(), 1);
+        EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 5);
+        f->bbCancelClick();
     }
 }

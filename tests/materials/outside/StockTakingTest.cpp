@@ -94,6 +94,30 @@ TEST_F(StockTaking, TheLoadTakesAuditedBookStockOfTheDepotUpToTheDayEnd)
     EXPECT_DOUBLE_EQ(g->AdoItem.asFloat(QStringLiteral("FactQty")), 3);
 }
 
+// A line typed into the sheet carries its book value as a loaded line does
+// (the depot's stock at the material's cost price), shown and saved; the
+// category chosen in the header still shows after 保存 and 审核.
+TEST_F(StockTaking, ATypedLineIsValuedAsALoadedOneAndTheCategoryOutlastsTheAudit)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, {}, 2.0 } });
+    auto f = newBill<TfrmGoodsCheck>(QDate(2024, 3, 20));
+    f->AdoMaster.setValue(QStringLiteral("GoodsType"), QStringLiteral("皮"));
+    countLine(*f, 1, 8.0);
+    db::Dataset& i = f->AdoItem;
+    i.first();
+    EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("OriginalQty")), 10);
+    EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("OriginalPrice")), 2);
+    EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("OriginalMoney")), 20);
+    EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("PLMoney")), 8 * 2 - 20);
+    ASSERT_TRUE(saved(*f));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT OriginalPrice FROM GoodsCheck_Item")), 2);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT OriginalMoney FROM GoodsCheck_Item")), 20);
+    EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("GoodsType")), QStringLiteral("皮"));
+    audit(*f);
+    ASSERT_EQ(f->AdoMaster.asInt(QStringLiteral("State")), 1);
+    EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("GoodsType")), QStringLiteral("皮"));
+}
+
 // The sheet starts on the first category, a top category whose materials
 // are kept in its sub-categories: the load counts them.
 TEST_F(StockTaking, TheTopCategoryASheetStartsOnCountsItsSubCategories)

@@ -212,6 +212,31 @@ TEST_F(PrintFixture, PageSumsAndTotalsOverThreePages)
     EXPECT_EQ(r.rowTexts(0, BandType::MasterData, 0), (QStringList{ "P001", "1.00" }));
 }
 
+// The total of a column left blank on every line (a requirement figure of a
+// purchase order typed by hand) is blank as its cells are, not 0; a column
+// with figures on some lines sums those.
+TEST_F(PrintFixture, TheTotalOfAColumnBlankOnEveryLineIsBlank)
+{
+    addLines(2);
+    for (lines.first(); !lines.eof(); lines.next()) {
+        lines.edit();
+        lines.setValue(QStringLiteral("Size01"), QVariant());
+        lines.setValue(QStringLiteral("Size02"), lines.recNo() == 1 ? QVariant() : QVariant(4.0));
+        lines.post();
+        if (lines.recNo() == lines.recordCount())
+            break;
+    }
+    writeDat({ { "ColCount", "3" }, { "IsPrintExpr", "1" },
+               { "1_DispName", "货号" }, { "1_FieldName", "ProductNO" }, { "1_IsPrint", "True" }, { "1_Width", "80" },
+               { "1_Expr", "[合计]" },
+               { "2_DispName", "需求量" }, { "2_FieldName", "Size01" }, { "2_IsPrint", "True" }, { "2_Width", "60" },
+               { "2_Kind", "1" }, { "2_Expr", "SUM" }, { "2_Align", "右对齐" },
+               { "3_DispName", "数量" }, { "3_FieldName", "Size02" }, { "3_IsPrint", "True" }, { "3_Width", "60" },
+               { "3_Kind", "1" }, { "3_Expr", "SUM" }, { "3_Align", "右对齐" } });
+    const PreparedReport& r = print();
+    EXPECT_EQ(r.rowTexts(0, BandType::ReportSummary), (QStringList{ "合计", "", "4" }));
+}
+
 TEST_F(PrintFixture, SizeMarkerPlacesSizeColumnsAndBlankOnesUpToTheLeastCount)
 {
     addLines(2);
