@@ -31,6 +31,8 @@ const QString kOriginalMoney = QStringLiteral("OriginalMoney");
 const QString kPLQty = QStringLiteral("PLQty");
 const QString kPrice = QStringLiteral("Price");
 const QString kCategory = QStringLiteral("GoodsType");
+// Two book quantities closer than this are the same book.
+constexpr double kBookTolerance = 1e-6;
 
 bool isEditing(const db::Dataset& ds)
 {
@@ -519,7 +521,42 @@ QString TfrmGoodsCheck::bookedOtherwiseThanShown(const QHash<qint64, QVariantLis
         + QStringLiteral("\n窗口已显示审核后的盘点数据。");
 }
 
-QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
+QMap<qint64, QPair<double, double>> TfrmGoodsCheck::movedBook(const QHash<qint64, double>& sheetBook) const
+{
+    QMap<qint64, QPair<double, double>> moved;
+    for (int r = 0; r < AdoItem.recordCount(); ++r) {
+        const qint64 id = AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong();
+        const double was = sheetBook.value(id);
+        const double now = AdoItem.valueAt(r, kOriginalQty).toDouble();
+        if (std::abs(now - was) > kBookTolerance)
+            moved.insert(id, { was, now });
+    }
+    return moved;
+}
+
+QString TfrmGoodsCheck::movedBookQuestion(const QMap<qint64, QPair<double, double>>& moved) const
+{
+    const auto figure = [](double v) { return QString::number(v, 'g', 12); };
+    constexpr int kListed = 20;
+    QStringList lines;
+    for (int r = 0; r < AdoItem.recordCount() && lines.size() < kListed; ++r) {
+        const auto it = moved.constFind(AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong());
+        if (it == moved.cend())
+            continue;
+        const auto [was, now] = it.value();
+        const double counted = AdoItem.valueAt(r, kFactQty).toDouble();
+        lines << QStringLiteral("物料[%1] %2：盘点单上账面数量 %3，现在账面数量 %4；实盘数量 %5，盈亏数量由 %6 变为 %7")
+                     .arg(AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString(),
+                          AdoItem.hasField(QStringLiteral("GoodsName")) ? AdoItem.valueAt(r, QStringLiteral("GoodsName")).toString() : QString(),
+                          figure(was), figure(now), figure(counted), figure(counted - was), figure(counted - now));
+    }
+    if (moved.size() > lines.size())
+        lines << QStringLiteral("另有 %1 种物料的账面数量也已变动。").arg(moved.size() - lines.size());
+    return QStringLiteral("下列物料现在的账面数量与盘点单上的不同，审核按实盘数量记账，盈亏按现在的账面数量计算：\n") + lines.join(QLatin1Char('\n'))
+        + QStringLiteral("\n要按现在的账面数量审核吗？");
+}
+
+QString TfrmGoodsCheck::writeAudit(core::Icon& icon, const QHash<qint64, QVariantList>& shown, QString& question)
 {
     core::TDM& d = dm();
     db::Connection& c = d.conn();
@@ -577,13 +614,36 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon)
     // Every line, those the grid's filter row hides too: each is booked, and
     // the clerk is told only of lines that differ from what the window held.
     const db::EveryRow everyLine(AdoItem);
-    const QHash<qint64, QVariantList> shown = countedAsShown();
     reopenForBill(AdoItem);
     if (AdoItem.isEmpty()) {
         t.rollback();
         return QStringLiteral("本单据中没有明细数据，不能进行审核！");
     }
+    // The book the stored sheet shows, before the audit reads it again.
+    QHash<qint64, double> sheetBook;
+    for (int r = 0; r < AdoItem.recordCount(); ++r)
+        sheetBook.insert(AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong(), AdoItem.valueAt(r, kOriginalQty).toDouble());
     RefreshBookStock();
+    // The count is booked whatever the book, but not behind the clerk's back:
+    // a book other than the sheet's is asked about first, and the question
+    // waits outside the transaction and its locks. Asked again when it moved
+    // once more since the clerk agreed.
+    const QMap<qint64, QPair<double, double>> moved = movedBook(sheetBook);
+    const auto sameMoves = [](const QMap<qint64, QPair<double, double>>& a, const QMap<qint64, QPair<double, double>>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (auto it = a.cbegin(), jt = b.cbegin(); it != a.cend(); ++it, ++jt)
+            if (it.key() != jt.key() || std::abs(it->first - jt->first) > kBookTolerance
+                || std::abs(it->second - jt->second) > kBookTolerance)
+                return false;
+        return true;
+    };
+    if (!moved.isEmpty() && !sameMoves(moved, m_agreedBook)) {
+        question = movedBookQuestion(moved);
+        m_agreedBook = moved;
+        t.rollback();
+        return {};
+    }
     m_bookedOtherwise = bookedOtherwiseThanShown(shown, shownDepot, shownDay);
     AdoItem.applyUpdates(ItemTable);
     c.exec(QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
@@ -616,11 +676,26 @@ void TfrmGoodsCheck::bbCheckupClick()
     QString refusal;
     core::Icon icon = core::Icon::Information;
     m_bookedOtherwise.clear();
+    m_agreedBook.clear();
     bool audited = false;
     try {
         const framework::ScopeExit hold = holdReload();
-        refusal = writeAudit(icon);
-        audited = refusal.isEmpty();
+        QHash<qint64, QVariantList> shown;
+        {
+            const db::EveryRow everyLine(AdoItem);
+            shown = countedAsShown();
+        }
+        for (;;) {
+            QString question;
+            refusal = writeAudit(icon, shown, question);
+            if (question.isEmpty()) {
+                audited = refusal.isEmpty();
+                break;
+            }
+            // 否 books nothing: the sheet stays as stored, unaudited.
+            if (d.prompt().message(question, QStringLiteral("审核单据"), core::Icon::Question, core::Yes | core::No, core::No) != core::Yes)
+                break;
+        }
     } catch (const db::StaleRowError&) {
         // Rolled back: the sheet stays unaudited as the other workstation left it.
         refusal = QStringLiteral("该盘点单已被其他工作站修改，没有审核。请刷新后再审核！");

@@ -12,7 +12,11 @@
 // date (value-weighted price; the sheet's own movement is never part of its
 // book), and one transaction that refuses a sheet already audited, writes the
 // lines, the book rows (GoodsCheck_Detail) and the stamps. From then on each
-// line is a batch (ID + 5000000) of its difference. Un-audit and delete remove
+// line is a batch (ID + 5000000) of its difference. When the book read then
+// differs from the book the stored sheet shows (documents audited since the
+// sheet was made, or its day changed), the clerk is asked with both figures
+// before anything is booked; the question is asked outside the transaction,
+// and asked again when the book moved once more meanwhile. Un-audit and delete remove
 // the book rows; a sheet whose batch is charged cannot be un-audited, nor a
 // line or sheet whose batch is charged deleted.
 
@@ -71,8 +75,16 @@ private:
     // Inside one transaction under the sheet's row lock: the stored sheet
     // (not audited, no duplicates) read again with its lines, their book,
     // and the audit written. The refusal (icon: how to show it), nothing
-    // written; empty: audited.
-    QString writeAudit(core::Icon& icon);
+    // written; empty: audited, unless `question` was filled: the book of a
+    // line is not the one the sheet shows and not what the clerk agreed to
+    // (m_agreedBook), so nothing was written and the clerk is to be asked.
+    // shown: the counted figures as the window showed them before the audit.
+    QString writeAudit(core::Icon& icon, const QHash<qint64, QVariantList>& shown, QString& question);
+    // The stored lines whose book now differs from the book the sheet shows
+    // (line ID -> the sheet's book, the book now); the question naming them.
+    QMap<qint64, QPair<double, double>> movedBook(const QHash<qint64, double>& sheetBook) const;
+    QString movedBookQuestion(const QMap<qint64, QPair<double, double>>& moved) const;
+    QMap<qint64, QPair<double, double>> m_agreedBook;
     // The counted figures of the lines as this window shows them, by line.
     QHash<qint64, QVariantList> countedAsShown();
     // After the book: the depot and the day the audit booked at where they

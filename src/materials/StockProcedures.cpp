@@ -161,27 +161,33 @@ void jxc(db::Connection& c, const db::ProcParams& p, db::Dataset& result)
     };
     auto kind = [&](int k) { return inPeriod + QStringLiteral(" AND a.MoveKind = ") + QString::number(k); };
     const QString qty = QStringLiteral("COALESCE(a.Qty, 0)");
-    // Each movement at the price of the batch it moves (an issue at the
-    // batches it was charged to), as the stock query and the batches value
-    // the same stock.
-    const QString money = QStringLiteral("COALESCE(a.Qty, 0) * COALESCE(b.CostPrice, 0)");
     const QString before = QStringLiteral("a.Create_Date < ") + start;
-    struct Part { const char* name; QString cond; QString q; QString m; };
+    struct Part { const char* name; QString cond; QString q; };
     const QList<Part> parts {
-        { "F", before, QStringLiteral("a.Sign * ") + qty, QStringLiteral("a.Sign * ") + money },
-        { "In", kind(1), qty, money },
-        { "Out", kind(2), qty, money },
-        { "MoveIn", kind(3), qty, money },
-        { "MoveOut", kind(4), qty, money },
-        { "SC", kind(5), qty, money },
+        { "F", before, QStringLiteral("a.Sign * ") + qty },
+        { "In", kind(1), qty },
+        { "Out", kind(2), qty },
+        { "MoveIn", kind(3), qty },
+        { "MoveOut", kind(4), qty },
+        { "SC", kind(5), qty },
     };
-    QStringList sums;
-    for (const Part& pt : parts)
-        sums << sumOf(pt.cond, pt.q) + QStringLiteral(" AS ") + QLatin1String(pt.name) + QStringLiteral("Qty")
-             << sumOf(pt.cond, pt.m) + QStringLiteral(" AS ") + QLatin1String(pt.name) + QStringLiteral("Money");
-    const QString inner = QStringLiteral("SELECT a.DepotNO, a.GoodsNO, ") + sums.join(QStringLiteral(", "))
-                          + QStringLiteral(" FROM V_GoodsStockMX a LEFT OUTER JOIN V_GoodsStockMX_Slave b ON b.GIN_ID = ")
-                          + stockSlaveKey() + where + QStringLiteral(" GROUP BY a.DepotNO, a.GoodsNO");
+    // The quantities are summed per batch first and each batch's sums valued
+    // at its price after: every movement at the price of the batch it moves
+    // (an issue at the batches it was charged to), as the stock query and the
+    // batches value the same stock, with one price look-up per batch rather
+    // than one per movement. A movement without a batch is keyed by its
+    // material (stockSlaveKey), as one batch of its own.
+    QStringList perBatch, perMaterial;
+    for (const Part& pt : parts) {
+        const QString n = QLatin1String(pt.name);
+        perBatch << sumOf(pt.cond, pt.q) + QStringLiteral(" AS ") + n + QStringLiteral("Qty");
+        perMaterial << QStringLiteral("SUM(m.%1Qty) AS %1Qty, SUM(m.%1Qty * COALESCE(b.CostPrice, 0)) AS %1Money").arg(n);
+    }
+    const QString batches = QStringLiteral("SELECT a.DepotNO, a.GoodsNO, a.GIN_ID, ") + perBatch.join(QStringLiteral(", "))
+                            + QStringLiteral(" FROM V_GoodsStockMX a") + where + QStringLiteral(" GROUP BY a.DepotNO, a.GoodsNO, a.GIN_ID");
+    const QString inner = QStringLiteral("SELECT m.DepotNO, m.GoodsNO, ") + perMaterial.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
+                          + batches + QStringLiteral(") m LEFT OUTER JOIN V_GoodsStockMX_Slave b ON b.GIN_ID = ") + stockSlaveKey(QStringLiteral("m"))
+                          + QStringLiteral(" GROUP BY m.DepotNO, m.GoodsNO");
 
     auto price = [](const QString& n) {
         return QStringLiteral("CASE WHEN s.%1Qty = 0 THEN 0 ELSE s.%1Money / s.%1Qty END AS %1Price").arg(n);

@@ -241,7 +241,10 @@ TEST_F(StockTaking, TheAuditReadsTheBookAtTheDateAndASecondAuditChangesNothing)
     f->AdoMaster.edit();
     f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 3)));
     ASSERT_TRUE(saved(*f));
-    audit(*f);
+    // The sheet still shows the book of 03-20: the clerk is asked first.
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok)
+        .expectMessage(QStringLiteral("物料[M001] 牛皮：盘点单上账面数量 20，现在账面数量 10；实盘数量 18，盈亏数量由 -2 变为 8"), core::Yes);
+    f->bbCheckupClick();
     EXPECT_DOUBLE_EQ(line(1, "OriginalQty").toDouble(), 10);
     EXPECT_DOUBLE_EQ(line(1, "OriginalPrice").toDouble(), 2);
     EXPECT_DOUBLE_EQ(line(1, "PLQty").toDouble(), 8);

@@ -30,8 +30,9 @@ struct TwoWorkstations : ::testing::Test, Outside {
     }
 
     // On another workstation: an issue from depot A of qty of the batch
-    // ginId (its material goodsNO; 0: spread over the batches), saved; its ListNO.
-    QString chargeElsewhere(int goodsNO, qint64 ginId, double qty)
+    // ginId (its material goodsNO; 0: spread over the batches), saved and,
+    // when asked, audited; its ListNO.
+    QString chargeElsewhere(int goodsNO, qint64 ginId, double qty, bool audited = false)
     {
         testsupport::Workstation w(l.mdb, 1);
         testsupport::ScriptedPrompter other;
@@ -52,6 +53,11 @@ struct TwoWorkstations : ::testing::Test, Outside {
         EXPECT_FALSE(f.editing());
         if (ginId != 0) {
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE GIN_ID = %1").arg(ginId)), 1);
+        }
+        if (audited) {
+            other.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+            f.bbCheckupClick();
+            EXPECT_EQ(state(QStringLiteral("GoodsOut_Master"), f.AdoMaster.asString(QStringLiteral("ListNO"))), 1);
         }
         return f.AdoMaster.asString(QStringLiteral("ListNO"));
     }
@@ -549,9 +555,13 @@ TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
     l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 10), { { 1, 20, {}, 2.0 }, { 2, 20, {}, 3.0 } },
                false, {}, 1);
     ASSERT_EQ(a->AdoItem.recordCount(), 1);   // A never read m2
-    // A is told, with the figures booked for the line it never saw.
+    // A is asked about the books that moved, and told, with the figures
+    // booked, of the line it never saw.
     prompter()
         .expectMessage(QStringLiteral("真的要审核"), core::Ok)
+        .expectMessage(QStringLiteral("物料[M001] 牛皮：盘点单上账面数量 100，现在账面数量 80；实盘数量 95，盈亏数量由 -5 变为 15\n"
+                                      "物料[M002] 布料：盘点单上账面数量 100，现在账面数量 80；实盘数量 90，盈亏数量由 -10 变为 10\n"),
+                       core::Yes)
         .expectMessage(QStringLiteral("该盘点单已被其他工作站修改，审核按保存的盘点数据记账：\n"
                                       "物料[M002] 布料：实盘数量 90（本窗口没有这一行），账面数量 80，盈亏数量 10\n"
                                       "窗口已显示审核后的盘点数据。"));
@@ -584,7 +594,8 @@ TEST_F(TwoWorkstations, TheAuditBooksTheSheetsLinesAsStoredAtItsDay)
 // meanwhile. B's audit books the 95 stored, says so with the figures booked,
 // and B's window shows them; a sheet as shown is audited without a word.
 // B's filter row shows m1 only: m2 (counted as shown, its book since raised
-// by 10) is booked all the same, and not told of.
+// by 10) is asked about as any line whose book moved, booked all the same,
+// and not told of as changed elsewhere.
 TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
 {
     const QDate day(2024, 3, 20);
@@ -603,6 +614,8 @@ TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
     ASSERT_DOUBLE_EQ(b->AdoItem.asFloat(QStringLiteral("FactQty")), 90);
     prompter()
         .expectMessage(QStringLiteral("真的要审核"), core::Ok)
+        .expectMessage(QStringLiteral("计算：\n物料[M002] 布料：盘点单上账面数量 100，现在账面数量 110；实盘数量 100，盈亏数量由 0 变为 -10\n要按"),
+                       core::Yes)
         .expectMessage(QStringLiteral("该盘点单已被其他工作站修改，审核按保存的盘点数据记账：\n"
                                       "物料[M001] 牛皮：实盘数量 95（本窗口显示 90），账面数量 100，盈亏数量 -5\n"
                                       "窗口已显示审核后的盘点数据。"),
@@ -621,6 +634,78 @@ TEST_F(TwoWorkstations, TheAuditOfASheetChangedElsewhereSaysWhatItBooked)
     audit(*c);   // as shown: only the question
     EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), c->AdoMaster.asString(QStringLiteral("ListNO"))), 1);
     EXPECT_EQ(prompter().pending(), 0);
+}
+
+// A saved the sheet of 03-20 showing M001 book 200, counted 198 (盈亏 -2),
+// and M002 as its book, 50. Another workstation then issued 145 of M001 and
+// audited it. A's audit asks first, naming the material and both books; 否
+// books nothing. While the question is open the book may move once more (5
+// more issued): the clerk is asked again with the book that will be booked.
+TEST_F(TwoWorkstations, TheAuditAsksBeforeItBooksABookThatMovedSinceTheSheet)
+{
+    const QDate day(2024, 3, 20);
+    const QString asked = QStringLiteral("下列物料现在的账面数量与盘点单上的不同，审核按实盘数量记账，盈亏按现在的账面数量计算：\n"
+                                         "物料[M001] 牛皮：盘点单上账面数量 200，现在账面数量 %1；实盘数量 198，盈亏数量由 -2 变为 %2\n"
+                                         "要按现在的账面数量审核吗？");
+    const struct Case {
+        const char* name;
+        bool yes;             // the answer to the last question
+        bool movedWhileAsked; // 5 more issued while the first question is open
+        double book;          // the book booked, when booked
+    } cases[] = {
+        { "否：不记账", false, false, 0 },
+        { "是：按现在的账面记账", true, false, 55 },
+        { "询问时账面又变：再问一次", true, true, 50 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 200, {}, 2.0 }, { 2, 50, {}, 3.0 } });
+        auto a = newBill<materials::TfrmGoodsCheck>(day);
+        a->BitBtn1Click();
+        ASSERT_EQ(a->AdoItem.recordCount(), 2);
+        ASSERT_TRUE(a->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+        ASSERT_DOUBLE_EQ(a->AdoItem.asFloat(QStringLiteral("OriginalQty")), 200);
+        a->AdoItem.setValue(QStringLiteral("FactQty"), 198.0);
+        a->AdoItem.post();
+        ASSERT_TRUE(a->AdoItem.locate(QStringLiteral("GoodsNO"), 2));
+        a->AdoItem.setValue(QStringLiteral("FactQty"), 50.0);
+        a->AdoItem.post();
+        ASSERT_TRUE(saved(*a));
+        const QString listNO = a->AdoMaster.asString(QStringLiteral("ListNO"));
+        const QString issue = chargeElsewhere(1, 0, 145, true);
+        QString more;
+        WhileAsked asking(prompter(), QStringLiteral("要按现在的账面数量审核吗"),
+                          c.movedWhileAsked ? std::function<void()>([&] { more = chargeElsewhere(1, 0, 5, true); }) : std::function<void()>());
+        l.dm().prompter = &asking;
+        prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        if (c.movedWhileAsked)
+            prompter().expectMessage(asked.arg(55).arg(143), core::Yes);
+        prompter().expectMessage(asked.arg(c.movedWhileAsked ? 50 : 55).arg(c.movedWhileAsked ? 148 : 143), c.yes ? core::Yes : core::No);
+        a->FormActivate();
+        a->bbCheckupClick();
+        l.dm().prompter = &prompter();
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_EQ(prompter().messages().back().icon, core::Icon::Question);
+        EXPECT_EQ(prompter().messages().back().caption, QStringLiteral("审核单据"));
+        EXPECT_EQ(state(QStringLiteral("GoodsCheck_Master"), listNO), c.yes ? 1 : 0);
+        const auto line = [&](const char* field) {
+            return scalar(QStringLiteral("SELECT %1 FROM GoodsCheck_Item WHERE ListNO = '%2' AND GoodsNO = 1").arg(QLatin1String(field), listNO));
+        };
+        // Booked: the count at the book now. Not booked: the sheet as saved.
+        EXPECT_DOUBLE_EQ(line("OriginalQty"), c.yes ? c.book : 200);
+        EXPECT_DOUBLE_EQ(line("PLQty"), c.yes ? 198 - c.book : -2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), c.yes ? 2 : 0);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = 'A' AND GoodsNO = 1")),
+                         c.yes ? 198 : 200 - 145);
+        ASSERT_TRUE(a->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+        EXPECT_DOUBLE_EQ(a->AdoItem.asFloat(QStringLiteral("PLQty")), c.yes ? 198 - c.book : -2);
+
+        for (const QString& bill : { issue, more })
+            if (!bill.isEmpty())
+                dropIssue(bill);
+        for (const char* t : { "GoodsCheck_Detail", "GoodsCheck_Item", "GoodsCheck_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
 }
 
 // A receipt of the day of a stock-taking of its material and depot: one
@@ -652,7 +737,8 @@ TEST_F(TwoWorkstations, AStockTakingAndAnUnauditOfItsPeriodNeverBothGoThrough)
                 materials::TfrmGoodsCheck b(w.dm);
                 b.open();
                 ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), sheetNO));
-                other.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+                // The receipt was audited after the sheet was saved: its book moved.
+                other.expectMessage(QStringLiteral("真的要审核"), core::Ok).expectMessage(QStringLiteral("要按现在的账面数量审核吗"), core::Yes);
                 b.bbCheckupClick();
             } else {
                 materials::TfrmGoodsIN b(w.dm);
