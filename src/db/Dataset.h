@@ -320,6 +320,8 @@ public:
     // The stored values of field of the rows deleted in the cache and not
     // written yet (such rows are no longer visible).
     QVariantList deletedValues(const QString& field) const;
+    // The bookmarks of those rows, in the same order.
+    QList<Bookmark> deletedBookmarks() const;
     // The stored values of fields (an unknown one: an invalid value), one
     // list per row the cache changes or deletes, in the stored order: rows a
     // filter hides and deleted rows count. Only those rows are read, so a
@@ -349,6 +351,11 @@ public:
     // another workstation stored in the row since it was read, which the
     // row then holds as read (an unknown field is passed over).
     bool revertRow(Bookmark row, const QVariantMap& stored = {});
+    // Takes a row the database no longer holds (another workstation deleted
+    // it) out of the rows, with its cached change, leaving every other
+    // row's change: the list shows what reading it again would show of it.
+    // A row being edited is cancelled first. False when the row is unknown.
+    bool dropRow(Bookmark row);
     // Marks the cache as written without writing it (rows become unmodified).
     void mergeChangeLog();
 

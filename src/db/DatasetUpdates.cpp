@@ -844,6 +844,15 @@ QVariantList Dataset::deletedValues(const QString& field) const
     return values;
 }
 
+QList<Bookmark> Dataset::deletedBookmarks() const
+{
+    QList<Bookmark> out;
+    for (const Impl::Changed& c : d->changedRows())
+        if (c.row->status == UpdateStatus::Deleted)
+            out << c.row->id;
+    return out;
+}
+
 QList<QVariantList> Dataset::valuesAsReadOfChangedRows(const QStringList& fields) const
 {
     std::vector<int> at;
@@ -951,6 +960,29 @@ bool Dataset::revertRow(Bookmark row, const QVariantMap& stored)
         r.status = UpdateStatus::Unmodified;
         d->recalc(&r);
     }
+    d->rebuildView(keep);
+    d->reshaped(oldId);
+    return true;
+}
+
+bool Dataset::dropRow(Bookmark row)
+{
+    if (!d->active || row < 0)
+        return false;
+    const DsRow* editing = d->state == DatasetState::Edit || d->state == DatasetState::Insert ? d->current() : nullptr;
+    if (editing && editing->id == row)
+        cancel();
+    const auto at = std::find_if(d->rows.begin(), d->rows.end(), [row](const auto& r) { return r->id == row; });
+    if (at == d->rows.end())
+        return false;
+    const qint64 oldId = bookmark();
+    // The cursor on it moves to the row after it (or before, at the end).
+    qint64 keep = oldId;
+    if (oldId == row && d->cur >= 0) {
+        const size_t cur = size_t(d->cur);
+        keep = cur + 1 < d->view.size() ? d->view[cur + 1]->id : cur > 0 ? d->view[cur - 1]->id : -1;
+    }
+    d->rows.erase(at);
     d->rebuildView(keep);
     d->reshaped(oldId);
     return true;

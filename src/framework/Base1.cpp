@@ -249,12 +249,16 @@ void TfrmBase1::writeCache()
         AdoItem.post();
     QString refusal;
     RefusedRow refused;
+    QList<db::Bookmark> kept;
     try {
         refusal = SaveUnderLock(
             dm().conn(), table, {},
             [&] {
                 refused = {};
+                kept.clear();
                 QString text = storedStateRefusal(table, refused);
+                if (text.isEmpty())
+                    text = deletesRefusal(kept);
                 if (text.isEmpty())
                     text = uniqueRowsRefusal();
                 if (text.isEmpty())
@@ -267,10 +271,9 @@ void TfrmBase1::writeCache()
     } catch (const db::StaleRowError& e) {
         // Rolled back, the edits are in the cache again. The row another
         // workstation deleted or changed can never be written as the cache
-        // holds it: its change goes (the row back as read), or every later
-        // 保存 would be refused for it, or take its delete along. The other
-        // rows' edits stay for the next 保存; with none left the list is
-        // read again and shows what is stored.
+        // holds it: its change goes (a changed row back as read, a deleted
+        // one out of the list, as reading it again would show), or every
+        // later 保存 would be refused for it, or take its delete along.
         const bool deleting = e.sql().trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
         if (deleting)
             refusal = e.deleted() ? QStringLiteral("要删除的记录已被其他工作站删除。")
@@ -278,31 +281,36 @@ void TfrmBase1::writeCache()
         else
             refusal = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您对它的修改没有保存。")
                                   : QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。");
-        if (!AdoItem.revertRow(e.row()))
-            refusal += deleting ? QStringLiteral("请取消后刷新，再重新操作！") : QStringLiteral("请取消后刷新，再重新修改！");
-        else if (AdoItem.hasPendingUpdates())
-            refusal += QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
-        else {
-            RefreshList();
-            refusal += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
-        }
+        const bool out = e.deleted() ? AdoItem.dropRow(e.row()) : AdoItem.revertRow(e.row());
+        refusal += afterTakingOut(out, e.deleted() ? QStringLiteral("该记录已从列表中去掉；") : QStringLiteral("该记录已恢复为读取时的内容；"),
+                                  deleting ? QStringLiteral("请取消后刷新，再重新操作！") : QStringLiteral("请取消后刷新，再重新修改！"));
     }
     // A row audited or un-audited meanwhile can never be written as the
     // cache holds it either: it goes back as read, showing its stored state.
-    if (!refusal.isEmpty() && refused.row >= 0) {
-        if (!AdoItem.revertRow(refused.row, refused.stored))
-            refusal += QStringLiteral("请取消后刷新查看。");
-        else if (AdoItem.hasPendingUpdates())
-            refusal += QStringLiteral("该记录已恢复为读取时的内容和现在的审核状态；其他的修改还没有保存，请再保存一次。");
-        else {
-            RefreshList();
-            refusal += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
-        }
+    if (!refusal.isEmpty() && refused.row >= 0)
+        refusal += afterTakingOut(AdoItem.revertRow(refused.row, refused.stored),
+                                  QStringLiteral("该记录已恢复为读取时的内容和现在的审核状态；"), QStringLiteral("请取消后刷新查看。"));
+    // A delete refused by what is stored: the row is listed again as stored.
+    if (!refusal.isEmpty() && !kept.isEmpty()) {
+        bool out = false;
+        for (const db::Bookmark row : std::as_const(kept))
+            out = AdoItem.revertRow(row) || out;
+        refusal += afterTakingOut(out, QStringLiteral("该记录没有删除，已重新列出；"), QStringLiteral("请取消后刷新查看。"));
     }
     if (refusal.isEmpty())
         return;
     dm().prompt().warn(refusal);
     throw db::Abort();
+}
+
+QString TfrmBase1::afterTakingOut(bool out, const QString& row, const QString& otherwise)
+{
+    if (!out)
+        return otherwise;
+    if (AdoItem.hasPendingUpdates())
+        return row + QStringLiteral("其他的修改还没有保存，请再保存一次。");
+    RefreshList();
+    return QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
 }
 
 void TfrmBase1::bbSaveClick()

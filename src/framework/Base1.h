@@ -65,11 +65,12 @@ protected:
     // Writes the cache in one transaction, under the table's save lock
     // (framework/LockedSave.h), after uniqueRowsRefusal() found nothing.
     // A refusal is shown (caption "提示", warning) and ends the step with
-    // db::Abort, the changes kept in the cache - all but the change of a row
-    // another workstation deleted, changed, audited or un-audited since it
-    // was read, which can never land: that row goes back as read (with no
-    // other change left, the list is read again), so the next 保存 writes
-    // the other rows only.
+    // db::Abort, the changes kept in the cache - all but a change that can
+    // never land: of a row another workstation changed, audited or
+    // un-audited since it was read (back as read), of a row it deleted
+    // (gone from the list), or a delete refused by what is stored (the row
+    // listed again as stored). With no other change left the list is read
+    // again; else the next 保存 writes the other rows only.
     void writeCache();
     // The uniqueness test of a window whose rows carry numbers or names that
     // must stay unique: the message refusing the save, empty when every
@@ -93,6 +94,20 @@ protected:
     {
         Q_UNUSED(table);
         Q_UNUSED(refused);
+        return {};
+    }
+    // The test, inside the same transaction right after
+    // storedStateRefusal(), that the rows the cache deletes may go (no
+    // stored row names them, counted then); the refusal, empty when they
+    // may, naming in kept the deleted rows it refuses. Such a delete can
+    // never land as asked: writeCache takes it out of the cache, the row
+    // listed again as stored, and the other rows' edits wait for the next
+    // 保存 - kept, every later 保存 would be refused for it, and the first
+    // one after the rows naming it are gone would delete it unasked.
+    // None here.
+    virtual QString deletesRefusal(QList<db::Bookmark>& kept)
+    {
+        Q_UNUSED(kept);
         return {};
     }
     QString updateTable() const;
@@ -130,6 +145,11 @@ protected:
 
 private:
     void wireDataset();
+    // The tail of a refusal once the change of a row that cannot land was
+    // taken out of the cache (out; otherwise: what to do instead): row, and
+    // that the other rows wait for the next 保存; with none left the list
+    // is read again and says so.
+    QString afterTakingOut(bool out, const QString& row, const QString& otherwise);
     bool m_formShown = false;
     NamedFields m_namedFields;
     SourceLinks m_sourceLinks;

@@ -203,7 +203,7 @@ CategoryRefusal SaveCategoryRow(core::TDM& dm, db::Dataset& ds, const QString& c
             parentGone = parentGiven && !HoldCategory(dm.conn(), categoryTable, parentId);
             if (parentGone)
                 throw db::Abort();
-            const auto rows = dm.conn().rows(QStringLiteral("SELECT TypeID FROM %1 WHERE TypeNO = :no OR TypeName = :name")
+            const auto rows = dm.conn().rows(QStringLiteral("SELECT TypeID FROM %1 WHERE TRIM(TypeNO) = :no OR TRIM(TypeName) = :name")
                                                  .arg(categoryTable),
                                              { { QStringLiteral("no"), number }, { QStringLiteral("name"), name } });
             for (const QVariantMap& r : rows)

@@ -6,6 +6,7 @@
 #include "masterdata/GivenNumbers.h"
 
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 namespace masterdata {
@@ -52,7 +53,14 @@ void KeptCodes::markCodeField()
     const QString field = QLatin1String(m_kind.codeField);
     if (!m_rows.active() || !m_rows.hasField(field))
         return;
-    m_rows.field(field).readOnly = !m_rows.isEmpty() && storedRow(m_rows);
+    db::FieldDef& code = m_rows.field(field);
+    code.readOnly = !m_rows.isEmpty() && storedRow(m_rows);
+    if (!code.onChange)
+        code.onChange = [](db::Dataset& ds, const QString& f) {
+            const QString typed = ds.asString(f);
+            if (typed != typed.trimmed())
+                ds.setValue(f, typed.trimmed());
+        };
 }
 
 QString KeptCodes::useRefusal(db::Connection& c, const QString& code, const QString& name)
@@ -64,55 +72,84 @@ QString KeptCodes::useRefusal(db::Connection& c, const QString& code, const QStr
     return QStringLiteral("%1 \"%2\" 在%3中已经使用，不能删除此%1！").arg(m_kind.noun, shown, kind);
 }
 
+int KeptCodes::held(db::Connection& c, const QString& code) const
+{
+    // As shown: "C01 " is C01.
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TRIM(%2) = :d").arg(QLatin1String(m_kind.table), QLatin1String(m_kind.codeField)),
+                    { { QStringLiteral("d"), code.trimmed() } })
+        .toInt();
+}
+
 QString KeptCodes::deleteRefusal(db::Connection& c)
 {
     if (!m_rows.active() || m_rows.isEmpty() || !storedRow(m_rows))
         return {};
     const QString code = m_rows.asString(QLatin1String(m_kind.codeField));
-    if (code.trimmed().isEmpty())
-        return {};
-    const QString held = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :d").arg(QLatin1String(m_kind.table), QLatin1String(m_kind.codeField));
-    if (c.scalar(held, { { QStringLiteral("d"), code } }).toInt() > 1)
+    if (code.trimmed().isEmpty() || held(c, code) > 1)
         return {};
     return useRefusal(c, code, m_rows.asString(QLatin1String(m_kind.nameField)));
+}
+
+std::map<QString, KeptCodes::Deleted> KeptCodes::deletedCodes() const
+{
+    std::map<QString, Deleted> deleted;
+    const QVariantList codes = m_rows.deletedValues(QLatin1String(m_kind.codeField));
+    const QVariantList names = m_rows.deletedValues(QLatin1String(m_kind.nameField));
+    const QList<db::Bookmark> rows = m_rows.deletedBookmarks();
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString stored = codes.at(i).toString();
+        const QString code = stored.trimmed();
+        if (code.isEmpty())
+            continue;
+        Deleted& d = deleted[code];
+        if (d.name.isEmpty())
+            d.name = names.value(i).toString();
+        if (!d.spellings.contains(stored))
+            d.spellings << stored;
+        d.rows << rows.value(i, -1);
+    }
+    return deleted;
+}
+
+QString KeptCodes::deletesRefusal(db::Connection& c, QList<db::Bookmark>& kept)
+{
+    const QString table = QLatin1String(m_kind.table);
+    const QString field = QLatin1String(m_kind.codeField);
+    // The rows deleted, in the order of their codes (as every save locks
+    // depots): each one's row held first (PostgreSQL; a bill saving with it
+    // meanwhile holds it too, and is waited for and counted), then its uses.
+    for (const auto& [code, d] : deletedCodes()) {
+        if (c.dialect().isPostgres())
+            for (const QString& stored : d.spellings)
+                c.query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = :d FOR UPDATE").arg(table, field), { { QStringLiteral("d"), stored } });
+        // Another row keeps the code: nothing naming it loses its record.
+        if (held(c, code) > d.rows.size())
+            continue;
+        for (const QString& stored : d.spellings) {
+            const QString refusal = useRefusal(c, stored, d.name);
+            if (!refusal.isEmpty()) {
+                kept = d.rows;
+                return refusal;
+            }
+        }
+    }
+    return {};
 }
 
 QString KeptCodes::saveRefusal(db::Connection& c)
 {
     const QString table = QLatin1String(m_kind.table);
     const QString field = QLatin1String(m_kind.codeField);
-    const auto held = [&](const QString& code) {
-        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :d").arg(table, field), { { QStringLiteral("d"), code } }).toInt();
-    };
-    // The rows deleted, in the order of their codes (as every save locks
-    // depots): each one's row held first (PostgreSQL; a bill saving with it
-    // meanwhile holds it too, and is waited for and counted), then its uses.
-    std::map<QString, QString> deleted;   // code -> name
-    std::map<QString, int> deletedRows;   // code -> rows of the cache deleting it
-    const QVariantList deletedCodes = m_rows.deletedValues(field);
-    const QVariantList deletedNames = m_rows.deletedValues(QLatin1String(m_kind.nameField));
-    for (int i = 0; i < deletedCodes.size(); ++i) {
-        const QString code = deletedCodes.at(i).toString();
-        if (code.trimmed().isEmpty())
-            continue;
-        deleted[code] = deletedNames.value(i).toString();
-        ++deletedRows[code];
-    }
-    QStringList gone;
-    for (const auto& [code, name] : deleted) {
-        if (c.dialect().isPostgres())
-            c.query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = :d FOR UPDATE").arg(table, field), { { QStringLiteral("d"), code } });
-        // Another row keeps the code: nothing naming it loses its record.
-        if (held(code) > deletedRows[code])
-            continue;
-        const QString refusal = useRefusal(c, code, name);
-        if (!refusal.isEmpty())
-            return refusal;
-        gone << code;
-    }
+    // The codes the deletes free (counted by deletesRefusal): no other row
+    // holds them.
+    const std::map<QString, Deleted> deleted = deletedCodes();
+    std::vector<const std::pair<const QString, Deleted>*> gone;
+    for (const auto& entry : deleted)
+        if (held(c, entry.first) <= entry.second.rows.size())
+            gone.push_back(&entry);
     // The codes given: new rows only (the column is read-only in stored
     // ones, and a code changed all the same is refused), each one no row
-    // holds and none held before.
+    // holds and none held before, compared as shown.
     const QList<QVariantList> given = m_rows.valuesGiven({ field });
     int inserted = 0;
     {
@@ -127,26 +164,29 @@ QString KeptCodes::saveRefusal(db::Connection& c)
         return QStringLiteral("已保存的%1不可以修改%2！%3按%2记着%1，请取消后重新操作。").arg(m_kind.noun, m_kind.codeCaption, m_kind.keepers);
     QSet<QString> typed;
     for (const QVariantList& row : given) {
-        const QString code = row.value(0).toString();
-        if (code.trimmed().isEmpty())
+        const QString code = row.value(0).toString().trimmed();
+        if (code.isEmpty())
             continue;
-        const int stays = held(code) - (deletedRows.count(code) ? deletedRows[code] : 0);
+        const auto d = deleted.find(code);
+        const int stays = held(c, code) - (d != deleted.end() ? int(d->second.rows.size()) : 0);
         if (typed.contains(code) || stays > 0)
             return QStringLiteral("%1[%2]已存在，不可以重复使用！").arg(m_kind.codeCaption, code);
         typed << code;
         // The rows naming the deleted one would read as this one's.
-        if (gone.contains(code) || CodeRetired(c, table, code))
+        if (CodeRetired(c, table, code)
+            || std::any_of(gone.begin(), gone.end(), [&](const auto* g) { return g->first == code; }))
             return QStringLiteral("%1[%2]曾给过已删除的%3，不可以重复使用！").arg(m_kind.codeCaption, code, m_kind.noun);
     }
     // Everything may be written: the codes freed are given no more, and the
     // links of the rows deleted go with them (a refusal after this point
     // rolls them back with the rest).
-    for (const QString& code : std::as_const(gone)) {
-        RetireCode(c, table, code);
+    for (const auto* g : gone) {
+        RetireCode(c, table, g->first);
         if (m_kind.links)
             for (const RecordUse& link : m_kind.links())
-                c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :d").arg(QLatin1String(link.table), QLatin1String(link.column)),
-                       { { QStringLiteral("d"), code } });
+                for (const QString& stored : g->second.spellings)
+                    c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :d").arg(QLatin1String(link.table), QLatin1String(link.column)),
+                           { { QStringLiteral("d"), stored } });
     }
     return {};
 }

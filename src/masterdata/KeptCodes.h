@@ -14,15 +14,18 @@
 // A code another row still holds (two rows stored with one code before
 // codes were kept unique) is not freed by deleting one of them: that delete
 // is neither counted nor retired, and the links stay with the other row.
+// Codes are compared as shown, blanks at either end left out ("C01 " is
+// C01, as every list and bill shows it), and a new code is stored so; a
+// stored one keeps its blanks, as the rows naming it hold it.
 
 #include "masterdata/RecordUses.h"
 
-#include <QString>
+#include "db/Dataset.h"
 
-namespace db {
-class Connection;
-class Dataset;
-}
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <map>
 
 namespace masterdata {
 
@@ -48,17 +51,31 @@ public:
     KeptCodes(const KeptCodeKind& kind, db::Dataset& rows) : m_kind(kind), m_rows(rows) {}
 
     // On every data change: the current row's code is read-only unless the
-    // row is not stored yet.
+    // row is not stored yet; a code typed takes no blanks at either end.
     void markCodeField();
     // On 删除, before the row leaves the cache: the refusal of deleting the
     // current stored row, or empty (a courtesy; the save counts again).
     QString deleteRefusal(db::Connection& c);
     // Inside the save's transaction, under its lock: the refusal of the
-    // cache's deletes and codes, or empty; when empty, the codes freed are
-    // retired and their links deleted (rolled back with the save).
+    // cache's deletes, counted from what is stored then, or empty; kept:
+    // the deleted rows it refuses (each row deleting that code).
+    QString deletesRefusal(db::Connection& c, QList<db::Bookmark>& kept);
+    // After deletesRefusal, in the same transaction: the refusal of the
+    // codes given, or empty; when empty, the codes freed are retired and
+    // their links deleted (rolled back with the save).
     QString saveRefusal(db::Connection& c);
 
 private:
+    // The rows the cache deletes, by their code as shown (trimmed): the
+    // name of the first, the codes as stored, the rows.
+    struct Deleted {
+        QString name;
+        QStringList spellings;
+        QList<db::Bookmark> rows;
+    };
+    std::map<QString, Deleted> deletedCodes() const;
+    // The stored rows holding code, as shown (trimmed).
+    int held(db::Connection& c, const QString& code) const;
     QString useRefusal(db::Connection& c, const QString& code, const QString& name);
     const KeptCodeKind& m_kind;
     db::Dataset& m_rows;

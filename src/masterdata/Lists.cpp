@@ -40,6 +40,8 @@ void TfrmKeptCodeList::bbDelClick()
         dm().prompt().warn(refusal);
 }
 
+QString TfrmKeptCodeList::deletesRefusal(QList<db::Bookmark>& kept) { return m_codes.deletesRefusal(dm().conn(), kept); }
+
 QString TfrmKeptCodeList::uniqueRowsRefusal() { return m_codes.saveRefusal(dm().conn()); }
 
 // ---- TfrmBaseInfo --------------------------------------------------------------------------

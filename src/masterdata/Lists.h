@@ -36,7 +36,8 @@ private:
 // A list of kept codes (KeptCodes.h) on the list base: the current row's
 // code read-only once stored, 删除 of a row in use refused at once (the
 // refusal told, caption "提示", the row left in place), and the save's
-// deletes and codes counted again under its lock.
+// deletes and codes counted again under its lock (a delete refused there
+// is taken out of the window's changes, the row listed again as stored).
 class TfrmKeptCodeList : public framework::TfrmBase1 {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ public:
     void bbDelClick() override;
 
 protected:
+    QString deletesRefusal(QList<db::Bookmark>& kept) override;
     QString uniqueRowsRefusal() override;
 
 private:

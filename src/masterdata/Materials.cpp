@@ -204,7 +204,7 @@ void TfrmGoods::bbSaveClick()
 bool TfrmGoods::valueExists(const QString& column, const QString& value)
 {
     return !dm().conn()
-                .rows(QStringLiteral("SELECT GoodsNO FROM Goods WHERE %1 = :v AND GoodsNO <> :n").arg(column),
+                .rows(QStringLiteral("SELECT GoodsNO FROM Goods WHERE TRIM(%1) = :v AND GoodsNO <> :n").arg(column),
                       { { QStringLiteral("v"), value }, { QStringLiteral("n"), AdoItem.asInt(QStringLiteral("GoodsNO")) } })
                 .empty();
 }

@@ -495,10 +495,11 @@ bool TfrmProduct::CheckDuplicateProduct()
     // A model is one product whatever category it was filed under: the
     // pickers and documents tell products apart by model, customer and the
     // variant columns, never by category.
-    QString sql = QStringLiteral("SELECT ProductNO FROM Product WHERE ProductNO = :no");
+    // Compared as shown: "X1 " is X1.
+    QString sql = QStringLiteral("SELECT ProductNO FROM Product WHERE TRIM(ProductNO) = :no");
     QVariantMap p{ { QStringLiteral("no"), AdoItem.asString(QStringLiteral("ProductNO")).trimmed() } };
     if (!s.isNOCustomerOfProduct) {
-        sql += QStringLiteral(" AND %1 = :c").arg(d.isNull(QStringLiteral("Customer"), QStringLiteral("''")));
+        sql += QStringLiteral(" AND TRIM(%1) = :c").arg(d.isNull(QStringLiteral("Customer"), QStringLiteral("''")));
         p.insert(QStringLiteral("c"), AdoItem.asString(QStringLiteral("Customer")).trimmed());
     }
     const QList<std::pair<bool, QString>> used = { { s.isUsePSpec, QStringLiteral("Spec") },
@@ -507,7 +508,7 @@ bool TfrmProduct::CheckDuplicateProduct()
     for (const auto& [on, field] : used) {
         if (!on)
             continue;
-        sql += QStringLiteral(" AND %1 = :%2").arg(d.isNull(field, QStringLiteral("''")), field.toLower());
+        sql += QStringLiteral(" AND TRIM(%1) = :%2").arg(d.isNull(field, QStringLiteral("''")), field.toLower());
         p.insert(field.toLower(), AdoItem.asString(field).trimmed());
     }
     return !dm().conn().rows(sql, p).empty();

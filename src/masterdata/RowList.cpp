@@ -68,9 +68,13 @@ void TfrmRowList::writeRow()
     } catch (const db::StaleRowError& e) {
         // Another workstation deleted or changed the row since it was read:
         // what was typed can never be written over it. The row goes back
-        // as read and the window to browsing, where 刷新 shows what is
-        // stored; kept in editing, every 保存 would be refused for it.
-        AdoItem.revertRow(e.row());
+        // as read (a row deleted meanwhile leaves the list) and the window
+        // to browsing, where 刷新 shows what is stored; kept in editing,
+        // every 保存 would be refused for it.
+        if (e.deleted())
+            AdoItem.dropRow(e.row());
+        else
+            AdoItem.revertRow(e.row());
         UpdateButtons(false);
         throw;
     } catch (const db::DbError&) {
@@ -107,6 +111,13 @@ QString TfrmRowList::deleteRowNow(const std::function<QString()>& refusal)
         AdoItem.remove();
         AdoItem.applyUpdates(updateTable(), UpdateKeys);
         tx.commit();
+    } catch (const db::StaleRowError& e) {
+        // Another workstation deleted the row first: it leaves the list, as
+        // reading it again would show. Changed meanwhile, it is shown again
+        // as read (below).
+        if (!e.deleted() || !AdoItem.dropRow(row))
+            AdoItem.revertRow(row);
+        throw;
     } catch (...) {
         // Rolled back (the transaction is gone by now): the row is shown
         // again as read. Left deleted in the cache, the next row written

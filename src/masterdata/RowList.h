@@ -5,7 +5,8 @@
 // then tests them again and writes the row in one transaction holding the
 // table's write lock. A failed write is shown and the row stays in editing
 // with what was typed - but for a row another workstation deleted or changed
-// meanwhile, which goes back as read (the window browsing, 刷新 at hand).
+// meanwhile, which goes back as read, or out of the list when deleted (the
+// window browsing, 刷新 at hand).
 // 保存 posts the row being edited; 取消 drops it.
 // The toolbar follows the row: editing while a row is being edited or
 // inserted. 开启预览 starts pressed in every new window and is not stored.
@@ -49,7 +50,8 @@ protected:
     // run inside the delete's transaction, returns a text: then nothing is
     // deleted and the text is returned. A delete that fails (the row gone
     // or changed meanwhile, the database busy, any error) throws with the
-    // row back in the list as read: nothing of it stays in the cache.
+    // row back in the list as read - a row another workstation deleted
+    // first out of it: nothing of it stays in the cache.
     QString deleteRowNow(const std::function<QString()>& refusal = {});
     // Inside deleteRowNow's transaction, once the row may go, before it goes.
     virtual void rowDeleting() {}

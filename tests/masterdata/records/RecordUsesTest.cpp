@@ -513,6 +513,26 @@ protected:
     {
         return QStringLiteral("%1 \"%2\" 在%3中已经使用，不能删除此%1！").arg(l.kind.noun, l.name2, QString::fromUtf8(u.kind));
     }
+    // The lists above and the depots (codes 01 and 02 too).
+    std::vector<const List*> everyList()
+    {
+        static const List depots{ masterdata::DepotCodes(), &opened<masterdata::TfrmDepot>, QStringLiteral("01"), QStringLiteral("02"),
+                                  QStringLiteral("乙仓"),
+                                  { { QStringLiteral("Depot"), QStringLiteral("丙仓") }, { QStringLiteral("DepotType"), QStringLiteral("材料仓库") } } };
+        db.conn().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('01', '甲仓', '材料仓库'), ('02', '乙仓', '成品仓库')"));
+        std::vector<const List*> every;
+        for (const List& l : lists())
+            every.push_back(&l);
+        every.push_back(&depots);
+        return every;
+    }
+    QString nameOf(const List& l, const QString& code)
+    {
+        return db.conn()
+            .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :c").arg(QLatin1String(l.kind.nameField), QLatin1String(l.kind.table), QLatin1String(l.kind.codeField)),
+                    { { QStringLiteral("c"), code } })
+            .toString();
+    }
 };
 
 // 删除 of a row that a stored row names says so at once in the words of the
@@ -575,6 +595,97 @@ TEST_F(KeptCodeLists, TheSaveCountsTheRowsStoredSinceDelete)
             f->runTool(QStringLiteral("bbCancel"));
             other->exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(u.table)));
         }
+    }
+}
+
+// A deletes row 2 and renames row 1; another workstation stores a row
+// naming 2 meanwhile. A's 保存 is refused in the words of 删除 and takes
+// that delete out of the window: row 2 is listed again as stored, and the
+// rename is stored by the next 保存. Once nothing names row 2 any more, a
+// later 保存 of A (another rename) still leaves it stored: the clerk was
+// told it stays.
+TEST_F(KeptCodeLists, ADeleteTheSaveRefusesLeavesTheRowAsStoredAndTheOtherEditsForTheNextSave)
+{
+    std::unique_ptr<db::Connection> other = db.tdb.openAnother();
+    for (const List* l : everyList()) {
+        SCOPED_TRACE(l->kind.table);
+        const QString codeField = QLatin1String(l->kind.codeField), nameField = QLatin1String(l->kind.nameField);
+        const RecordUse& u = l->kind.uses().first();
+        auto f = openOn(*l, l->code2);
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbDel")));
+        ASSERT_TRUE(f->AdoItem.locate(codeField, l->code1));
+        f->AdoItem.setValue(nameField, QStringLiteral("一改"));
+        f->AdoItem.post();
+        insertNaming(u, l->code2, placeOf(*other, u, QStringLiteral("P1")), other.get());
+
+        prompter.expectMessage(refusal(*l, u) + QStringLiteral("该记录没有删除，已重新列出；其他的修改还没有保存，请再保存一次。"));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(f->AdoItem.pendingUpdateCount(), 1) << "the rename only";
+        EXPECT_TRUE(f->AdoItem.locate(codeField, l->code2)) << "listed again";
+        EXPECT_EQ(f->AdoItem.updateStatus(), db::UpdateStatus::Unmodified);
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(f->editingToolbar());
+        EXPECT_EQ(nameOf(*l, l->code1), QStringLiteral("一改"));
+        EXPECT_EQ(stored(*l, l->code2), 1);
+        EXPECT_TRUE(f->AdoItem.locate(codeField, l->code2));
+
+        // The row naming 2 is gone meanwhile: nothing of the refused delete is left to take along.
+        other->exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(u.table)));
+        ASSERT_TRUE(f->AdoItem.locate(codeField, l->code1));
+        f->AdoItem.setValue(nameField, QStringLiteral("二改"));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(nameOf(*l, l->code1), QStringLiteral("二改"));
+        EXPECT_EQ(stored(*l, l->code2), 1);
+        EXPECT_FALSE(retired(*l, l->code2));
+        EXPECT_TRUE(f->AdoItem.locate(codeField, l->code2));
+        EXPECT_EQ(prompter.pending(), 0);
+    }
+}
+
+// A code is what the list shows: blanks at either end are no part of it.
+// A new code typed with them is stored without them, and refused beside
+// the stored code it reads as; deleting an older row stored as "01 "
+// beside 01 frees nothing (01 is neither retired nor counted).
+TEST_F(KeptCodeLists, ACodeWithBlanksIsTheCodeItShows)
+{
+    for (const List* l : everyList()) {
+        SCOPED_TRACE(l->kind.table);
+        const QString codeField = QLatin1String(l->kind.codeField);
+        auto f = openOn(*l, l->code1);
+        const auto add = [&](const QString& code) {
+            f->runTool(QStringLiteral("bbAdd"));
+            f->AdoItem.setValue(codeField, code);
+            for (auto it = l->newRow.cbegin(); it != l->newRow.cend(); ++it)
+                f->AdoItem.setValue(it.key(), it.value());
+            f->AdoItem.post();
+        };
+        add(l->code1 + QLatin1Char(' '));
+        prompter.expectMessage(QStringLiteral("%1[%2]已存在，不可以重复使用！").arg(l->kind.codeCaption, l->code1));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TRIM(%2) = '%3'").arg(QLatin1String(l->kind.table), codeField, l->code1)), 1);
+        f->runTool(QStringLiteral("bbCancel"));
+
+        add(QStringLiteral(" N3 "));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(stored(*l, QStringLiteral("N3")), 1) << "stored as shown";
+
+        // An older row stored with the blank, beside 01 (a text key may hold both).
+        db.conn().exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT :c, %3 FROM %1 WHERE %2 = :d")
+                           .arg(QLatin1String(l->kind.table), codeField, QLatin1String(l->kind.nameField)),
+                       { { QStringLiteral("c"), l->code1 + QLatin1Char(' ') }, { QStringLiteral("d"), l->code1 } });
+        insertNaming(l->kind.uses().first(), l->code1, placeOf(db.conn(), l->kind.uses().first(), QStringLiteral("P1")));
+        f->runTool(QStringLiteral("bbRefresh"));
+        ASSERT_TRUE(f->AdoItem.locate(codeField, l->code1 + QLatin1Char(' ')));
+        f->runTool(QStringLiteral("bbDel"));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(stored(*l, l->code1 + QLatin1Char(' ')), 0);
+        EXPECT_EQ(stored(*l, l->code1), 1);
+        EXPECT_FALSE(retired(*l, l->code1));
+        db.conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(l->kind.uses().first().table)));
     }
 }
 

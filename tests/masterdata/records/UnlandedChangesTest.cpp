@@ -88,9 +88,10 @@ protected:
     }
 };
 
-// B deletes party 40; A, who still lists it, is refused, and his next new
-// party and his next edit of another are stored - nothing else is written
-// and nothing refused. The same for an edit of a party B deleted.
+// B deletes party 40; A, who still lists it, is refused, 40 leaves A's list
+// (the database no longer holds it), and his next new party and his next
+// edit of another are stored - nothing else is written and nothing
+// refused. The same for an edit of a party B deleted.
 TEST_F(UnlandedChanges, ADeleteOfAPartyAnotherWorkstationDeletedLeavesNothingForTheNextSave)
 {
     for (bool customers : { true, false }) {
@@ -111,7 +112,8 @@ TEST_F(UnlandedChanges, ADeleteOfAPartyAnotherWorkstationDeletedLeavesNothingFor
             .expectMessage(QStringLiteral("要删除的记录已被其他工作站删除。请刷新后再操作！"));
         a->runTool(QStringLiteral("bbDel"));
         EXPECT_FALSE(a->AdoItem.hasPendingUpdates());
-        EXPECT_EQ(a->AdoItem.asInt(a->texts.numberField), 40) << "the row is shown again, as read";
+        EXPECT_EQ(a->AdoItem.recordCount(), 1);
+        EXPECT_EQ(a->AdoItem.asInt(a->texts.numberField), 41);
         EXPECT_TRUE(a->toolState(QStringLiteral("bbRefresh")).enabled);
 
         const int offered = addThroughWindow(*a, QStringLiteral("东部鞋城"));
@@ -119,6 +121,7 @@ TEST_F(UnlandedChanges, ADeleteOfAPartyAnotherWorkstationDeletedLeavesNothingFor
         EXPECT_EQ(prompter.pending(), 0);
         EXPECT_EQ(storedParties(*a), (QStringList{ QStringLiteral("41 乙 南街"), QStringLiteral("%1 东部鞋城").arg(offered) }));
         EXPECT_FALSE(a->AdoItem.hasPendingUpdates());
+        EXPECT_FALSE(a->AdoItem.locate(a->texts.numberField, 40)) << "listed though gone";
 
         // An edit of a party deleted meanwhile is refused the same way: the
         // row goes back as read and the next new party is stored alone.
@@ -129,7 +132,7 @@ TEST_F(UnlandedChanges, ADeleteOfAPartyAnotherWorkstationDeletedLeavesNothingFor
         prompter.expectMessage(QStringLiteral("要保存的记录已被其他工作站删除，您的修改没有保存。请刷新后重新修改！"));
         a->runTool(QStringLiteral("bbSave"));
         EXPECT_FALSE(a->AdoItem.hasPendingUpdates());
-        EXPECT_EQ(a->AdoItem.asString(QStringLiteral("Addr")), QStringLiteral("南街")) << "the row as read";
+        EXPECT_FALSE(a->AdoItem.locate(a->texts.numberField, 41)) << "listed though gone";
         EXPECT_TRUE(a->toolState(QStringLiteral("bbRefresh")).enabled);
         const int next = addThroughWindow(*a, QStringLiteral("西城鞋业"));
         EXPECT_EQ(prompter.pending(), 0);
@@ -210,7 +213,8 @@ TEST_F(UnlandedChanges, ADeleteThatDoesNotLandIsNotTakenAlongByTheNextSave)
 
 // The small lists keep their changes until 保存. A row another workstation
 // deleted meanwhile, deleted here too, refuses the 保存; its delete is taken
-// out of the cache, the clerk's other edit stays, and the next 保存 stores it.
+// out of the cache and the row out of the list, the clerk's other edit
+// stays, and the next 保存 stores it.
 struct ListCase {
     const char* window;
     std::function<std::unique_ptr<framework::TfrmBase1>(core::TDM&)> make;
@@ -254,10 +258,11 @@ TEST_F(UnlandedChanges, AListsDeleteOfARowGoneMeanwhileLeavesItsOtherEditsForThe
         f->AdoItem.post();
         db.tdb.openAnother()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 'K1' AND %3").arg(table, key, shown));
 
-        prompter.expectMessage(QStringLiteral("要删除的记录已被其他工作站删除。该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。"));
+        prompter.expectMessage(QStringLiteral("要删除的记录已被其他工作站删除。该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。"));
         ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
         EXPECT_TRUE(f->editingToolbar());
         EXPECT_EQ(f->AdoItem.pendingUpdateCount(), 1) << "the edit of K2 only";
+        EXPECT_FALSE(f->AdoItem.locate(key, QStringLiteral("K1"))) << "listed though gone";
         ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
         EXPECT_EQ(prompter.pending(), 0);
         EXPECT_FALSE(f->editingToolbar());
