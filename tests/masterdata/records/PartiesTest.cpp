@@ -6,6 +6,7 @@
 
 #include "fixtures/Workstations.h"
 
+#include <latch>
 #include <set>
 
 using masterdata::PartyTexts;
@@ -203,10 +204,10 @@ TEST_F(Parties, AProposedNumberTakenAtTheSameMomentMovesOnOnEveryWorkstation)
         const QString theirs = customers
             ? QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (3, '西部商行', 'X')")
             : QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, TypeNO) VALUES (3, '西部商行', 'X', '1')");
-        // SQLite has one writer at a time: the other party lands before the saves.
-        if (!pg)
-            db.conn().exec(theirs);
         const QStringList hold{ QStringLiteral("LOCK TABLE RetiredNumber IN ACCESS EXCLUSIVE MODE"), theirs };
+        // SQLite has one writer at a time: there the other party lands once
+        // every workstation was offered 3, before the saves.
+        std::latch offered(kStations);
         QStringList told[kStations];
         bool editing[kStations] = {};
         const QStringList errors = testsupport::RunTogetherPastHold(
@@ -222,6 +223,9 @@ TEST_F(Parties, AProposedNumberTakenAtTheSameMomentMovesOnOnEveryWorkstation)
                 if (!f->runTool(QStringLiteral("bbAdd")) || f->AdoItem.asInt(texts.numberField) != 3)
                     throw std::runtime_error("新增 did not offer 3");
                 f->AdoItem.setValue(texts.nameField, QStringLiteral("东部鞋城%1").arg(i));
+                offered.arrive_and_wait();
+                if (!pg && i == 0)
+                    w.dm.conn().exec(theirs);
                 release();
                 f->runTool(QStringLiteral("bbSave"));
                 told[i] = w.prompter.texts;
