@@ -287,7 +287,8 @@ public:
     // The locks, always in this order: the bill's number (and a next free
     // one) and its stored header - only steps on this same bill meet there,
     // and each takes them first; the depots (the guards' watches, then
-    // lockBeforeChecks), each at full strength; the shares of the records the
+    // lockBeforeChecks), each at full strength, and an adjustment's
+    // production lines (lockBeforeChecks, before any later step locks one); the shares of the records the
     // bill names (NamedFields); the guarded lines' save locks (use guards);
     // the source lines' save locks and shares (SourceLinks, then
     // takeOpenQuantities, production lines before order lines); furtherTest;
@@ -306,12 +307,16 @@ public:
     virtual QString takeOpenQuantities();
     // The step of a save that locks the rows its later steps lock at full
     // strength and a check of the save also reads (a material bill's
-    // depots): inside saveUnique's transaction after the bill's own lock
-    // and the use guards' watches, before the records the bill names are
-    // checked and held. Within one transaction a row is locked once, at the
-    // strength the save needs: a weaker lock taken first and raised later
-    // lets two workstations saving at once each hold the weak one and wait
-    // for the other's. Several rows in one order (LockDepots). Default: none.
+    // depots), or rows its later steps lock in several batches (the
+    // production lines of an adjustment's sources, which its use guard,
+    // source links and spread each lock in part): inside saveUnique's
+    // transaction after the bill's own lock and the use guards' watches,
+    // before the records the bill names are checked and held. Within one
+    // transaction a row is locked once, at the strength the save needs: a
+    // weaker lock taken first and raised later, or a part taken first and
+    // the rest later, lets two workstations saving at once each hold one
+    // and wait for the other's. Several rows in one order (LockDepots, one
+    // sorted batch of save locks). Default: none.
     virtual void lockBeforeChecks();
     // The step of 审核 and 反审 that re-checks, inside their transaction and
     // after the stored state, a use that forbids them (checked as the clerk
@@ -320,6 +325,9 @@ public:
     // and auditRefused shows it once the transaction is over. Default: none.
     virtual QString auditRefusal(bool audit);
     virtual void auditRefused(bool audit, const QString& refusal);
+    // Whether the bill holds lines 审核 audits; a bill without is refused
+    // ("本单据中没有明细数据…"). Default: the lines of AdoItem.
+    virtual bool hasLinesToAudit();
     // Takes the save lock of the source lines ids of table for the rest of
     // the running save transaction (every save against one of them waits).
     void lockSourceLines(const QString& table, const QList<qint64>& ids);

@@ -123,7 +123,7 @@ void TfrmBase2::auditOrUnaudit(bool audit)
     setToolState(button, st);
     ScopeExit buttons([this] { UpdateBillButtons(editing()); });
 
-    if (audit && (!AdoItem.active() || AdoItem.isEmpty())) {
+    if (audit && !hasLinesToAudit()) {
         m_dm.prompt().message(QStringLiteral("本单据中没有明细数据，不能进行审核！"), QStringLiteral("提示"),
                               core::Icon::Information, core::Ok, core::Ok);
         return;
@@ -196,6 +196,8 @@ void TfrmBase2::auditOrUnaudit(bool audit)
 }
 
 QString TfrmBase2::auditRefusal(bool) { return {}; }
+
+bool TfrmBase2::hasLinesToAudit() { return AdoItem.active() && !AdoItem.isEmpty(); }
 
 void TfrmBase2::auditRefused(bool, const QString& refusal) { m_dm.prompt().warn(refusal); }
 

@@ -220,11 +220,16 @@ TfrmRowList::Problem TfrmParty::rowProblem()
         return c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :no").arg(texts.numberField, texts.table), { { QStringLiteral("no"), n } })
             .isValid();
     };
-    if (adding && AdoItem.asInt(texts.numberField) == m_proposed && m_proposed != 0
-        && (taken(m_proposed) || NumberRetired(c, texts.table, m_proposed)))
+    // The number the window proposed is never refused: whenever it is found
+    // taken it moves on, and what is taken is asked again of the number it
+    // moved to. Before the post this runs without the write's lock, so
+    // another workstation's row can land between any two reads here; the
+    // write asks once more under the lock, where nothing lands meanwhile.
+    const bool proposed = adding && m_proposed != 0 && AdoItem.asInt(texts.numberField) == m_proposed;
+    while (proposed && (taken(m_proposed) || NumberRetired(c, texts.table, m_proposed)))
         moveProposedNumber();
     const int no = AdoItem.asInt(texts.numberField);
-    if (adding) {
+    if (adding && !proposed) {
         if (taken(no))
             return { QStringLiteral("%1编号[%2]已存在，不可以重复使用！").arg(texts.noun, number), texts.numberField };
         // A bill typed against the deleted one would save under this one.

@@ -24,8 +24,9 @@ void AllocateBillLines(core::TDM& dm, db::Dataset& items, db::Dataset& detail, c
                        bool refuseUnallocated = false);
 
 // Rewrites the bill's rows of detailTable: the lines of itemTable that name an
-// order line, then the pending rows of detail.
+// order line (and meet lineCondition, an SQL condition on itemTable's
+// columns, when given), then the pending rows of detail.
 void WriteBillAllocation(core::TDM& dm, db::Dataset& detail, const QString& detailTable, const QString& itemTable,
-                         const QString& listNO);
+                         const QString& listNO, const QString& lineCondition = {});
 
 } // namespace production

@@ -649,35 +649,57 @@ void TfrmMakeAllot::spreadDecreases()
     }
 }
 
-QString TfrmMakeAllot::decreaseSourceRefusal()
+QList<qint64> TfrmMakeAllot::productionLinesToLock()
 {
     db::Connection& c = dm().conn();
-    const QString listNO = db::quoted(currentListNO());
-    // Every production line the decreases may be spread over, in one batch
-    // with those the spread before the lock found: a delete of one waits for
-    // this save, a delete before it is seen below.
     QList<qint64> freeLines, orderLines;
-    for (int row = 0; row < ADODetail.recordCount(); ++row)
-        if (const auto source = SourceOf(ADODetail.valueAt(row, kWhereSQL).toString().trimmed()))
-            (source->orderLine ? orderLines : freeLines) << source->id;
+    if (ADODetail.active())
+        for (int row = 0; row < ADODetail.recordCount(); ++row)
+            if (const auto source = SourceOf(ADODetail.valueAt(row, kWhereSQL).toString().trimmed()))
+                (source->orderLine ? orderLines : freeLines) << source->id;
     QList<qint64> lines;
     if (ADODetail1.active())
         for (int r = 0; r < ADODetail1.recordCount(); ++r)
             if (const qint64 id = ADODetail1.valueAt(r, kMakeID).toLongLong(); id != 0)
                 lines << id;
-    if (!freeLines.isEmpty() || !orderLines.isEmpty()) {
-        QStringList of;
-        if (!freeLines.isEmpty())
-            of << QStringLiteral("ID IN (%1)").arg(db::NumberList(freeLines));
-        if (!orderLines.isEmpty())
-            of << QStringLiteral("ProductID IN (%1)").arg(db::NumberList(orderLines));
+    QStringList of;
+    if (!freeLines.isEmpty())
+        of << QStringLiteral("ID IN (%1)").arg(db::NumberList(freeLines));
+    if (!orderLines.isEmpty())
+        of << QStringLiteral("ProductID IN (%1)").arg(db::NumberList(orderLines));
+    // The use guard locks the stored increase lines it finds removed or
+    // changed: another adjustment may be spreading over them.
+    if (!inserting())
+        of << QStringLiteral("ListNO = %1").arg(db::quoted(currentListNO()));
+    if (!of.isEmpty()) {
         QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Make_Item WHERE %1").arg(of.join(QStringLiteral(" OR "))));
         while (q.next())
             lines << q.value(0).toLongLong();
     }
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    lockSourceLines(QStringLiteral("Make_Item"), lines);
+    return lines;
+}
+
+void TfrmMakeAllot::lockBeforeChecks()
+{
+    // Two adjustments of one source meet here, in one order. Taken only in
+    // the later steps, each in a batch of its own (the use guard's lines,
+    // the source links' lines as the spread before the lock found them,
+    // then the whole source), two saves whose first spreads began on
+    // different production lines each held a part and waited for the other.
+    lockSourceLines(QStringLiteral("Make_Item"), productionLinesToLock());
+}
+
+QString TfrmMakeAllot::decreaseSourceRefusal()
+{
+    db::Connection& c = dm().conn();
+    const QString listNO = db::quoted(currentListNO());
+    // Every production line the decreases may be spread over, read again
+    // under the save's lock and in one batch (already held since the save's
+    // first lock step, but for a production line of a source stored since):
+    // a delete of one waits for this save, a delete before it is seen below.
+    lockSourceLines(QStringLiteral("Make_Item"), productionLinesToLock());
 
     // A decrease line the save brings in names a source that is still
     // there: its free production line, or its order line. One that gives
@@ -865,6 +887,11 @@ void TfrmMakeAllot::writeBill()
     d.conn().exec(QStringLiteral("DELETE FROM MakeAllot_Detail WHERE ListNO = %1").arg(key));
     if (ADODetail1.active())
         ADODetail1.applyUpdates(QStringLiteral("MakeAllot_Detail"));
+}
+
+bool TfrmMakeAllot::hasLinesToAudit()
+{
+    return framework::TfrmBase3::hasLinesToAudit() || (ADODetail.active() && !ADODetail.isEmpty());
 }
 
 void TfrmMakeAllot::bbAlldelClick()

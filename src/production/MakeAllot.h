@@ -67,8 +67,15 @@ public:
     std::function<void(TfrmGetOrder5&)> beforeGetMaked;
 
 protected:
+    // The save lock of every production line a later step of the save locks
+    // (the lines of every decrease source, those the spread before the
+    // lock took, the bill's own stored increase lines), in one sorted
+    // batch before any other step locks one of them.
+    void lockBeforeChecks() override;
     QString takeOpenQuantities() override;
     void writeBill() override;
+    // A write-down holds decrease lines alone: those are its lines.
+    bool hasLinesToAudit() override;
 
 private:
     void buildHeader();
@@ -81,6 +88,10 @@ private:
     // Spreads every decrease line over its source's open production lines
     // into ADODetail1.
     void spreadDecreases();
+    // Every production line the save may lock: those of every decrease
+    // source as stored now, those the spread took, and the bill's own
+    // stored increase lines; ascending, each once.
+    QList<qint64> productionLinesToLock();
     // Inside the save's lock: the production lines of every decrease
     // source locked, then the refusal of a decrease line brought in whose
     // source is gone (投产库存“…”的明细已被删除…); empty when all are there.

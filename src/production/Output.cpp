@@ -43,6 +43,19 @@ const QString kEmployeeName = QStringLiteral("EmployeeName");
 const QString kSample = QStringLiteral("样品");
 const QStringList kProcesses = { QStringLiteral("压机"), QStringLiteral("出片") };
 const QString kWorkerRefusal = QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！");
+const QString kMakeListNO = QStringLiteral("Make_ListNO");
+
+// A line picked from a sample delivery keeps the delivery line's id in
+// ProductID, where the other lines keep their order line's: it is output of
+// no order line, whatever mode the bill is saved in.
+bool PickedFromSample(const QVariant& makeListNO) { return makeListNO.toString() == kSample; }
+
+// The order-mode allocation leaves such a line alone, as the source check does.
+void LeaveSamplesAlone(sales::OrderAllocation& a)
+{
+    a.onlyField = kMakeListNO;
+    a.takes = [](const QVariant& source) { return !PickedFromSample(source); };
+}
 
 // Open for output of a process on the order lines of `where`: ordered less
 // what other output bills of that process took, less this save's takes in
@@ -203,17 +216,16 @@ TfrmOutput::TfrmOutput(core::TDM& dm, QObject* parent)
     // where the other lines keep their order line's: it is looked up among
     // the delivery lines, the others among the order lines.
     linkSources(ProductionLineLink(QStringLiteral("MakeID"), QStringLiteral("生产指令单")));
-    const auto sample = [](const QVariant& source) { return source.toString() == kSample; };
     framework::SourceLink delivered;
     delivered.column = kProductID;
     delivered.table = QStringLiteral("Sale_Item");
     delivered.noun = QStringLiteral("发货单");
-    delivered.onlyField = QStringLiteral("Make_ListNO");
-    delivered.takes = sample;
+    delivered.onlyField = kMakeListNO;
+    delivered.takes = PickedFromSample;
     linkSources(delivered);
     framework::SourceLink ordered = sales::OrderLineLink();
-    ordered.onlyField = QStringLiteral("Make_ListNO");
-    ordered.takes = [sample](const QVariant& source) { return !sample(source); };
+    ordered.onlyField = kMakeListNO;
+    ordered.takes = [](const QVariant& source) { return !PickedFromSample(source); };
     linkSources(ordered);
     for (int i = 0; i < 5; ++i)
         m_lists[i] = sales::SystemList(dm, QString::fromUtf8(kListTypes[i]));
@@ -739,6 +751,7 @@ sales::OrderAllocation TfrmOutput::sourceLinesOpen()
     a.groupField = kProcessName;
     const QString process = AdoItem.asString(kProcessName);
     if (OrderMode) {
+        LeaveSamplesAlone(a);
         a.candidates = [&d, process](const QString& where, const QString& used, const QString& listNO) {
             return orderLinesOpen(d, process, where, used, listNO);
         };
@@ -758,12 +771,18 @@ void TfrmOutput::allocate()
 {
     framework::ScopeExit hide([this] { setProgress(0, 0); });
     core::TDM& d = dm();
-    AllocateBillLines(
-        d, AdoItem, ADODetail, QStringLiteral("Output_Detail"), currentListNO(), kSpreadBySizes,
-        [this, &d](const QString& where, const QString& used, const QString& listNO) {
-            return orderLinesOpen(d, AdoItem.asString(kProcessName), where, used, listNO);
-        },
-        [this](int done, int total) { setProgress(done, total); }, kProcessName, true);
+    sales::OrderAllocation a;
+    a.detailTable = QStringLiteral("Output_Detail");
+    a.listNO = currentListNO();
+    a.sizes = kSpreadBySizes;
+    a.candidates = [this, &d](const QString& where, const QString& used, const QString& listNO) {
+        return orderLinesOpen(d, AdoItem.asString(kProcessName), where, used, listNO);
+    };
+    a.progress = [this](int done, int total) { setProgress(done, total); };
+    a.groupField = kProcessName;
+    a.refuseUnallocated = true;
+    LeaveSamplesAlone(a);
+    sales::AllocateOrderLines(d, AdoItem, ADODetail, a);
 }
 
 // In order mode, inside the save's lock, so a second workstation sees what
@@ -774,7 +793,9 @@ QString TfrmOutput::takeOpenQuantities()
     if (!OrderMode)
         return {};
     framework::RequireLinesAsRead(*this, AdoItem, QStringLiteral("Output_Item"), sales::AllocatedLineColumns(kProcessName));
-    lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    sales::OrderAllocation orderLines;
+    LeaveSamplesAlone(orderLines);
+    lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem, orderLines));
     allocate();
     return {};
 }
@@ -799,7 +820,8 @@ void TfrmOutput::bbSaveClick()
     const QString listNO = currentListNO();
     if (!saveUnique([this, &d, listNO] {
             writeBill();
-            WriteBillAllocation(d, ADODetail, QStringLiteral("Output_Detail"), QStringLiteral("Output_Item"), listNO);
+            WriteBillAllocation(d, ADODetail, QStringLiteral("Output_Detail"), QStringLiteral("Output_Item"), listNO,
+                                QStringLiteral("COALESCE(Make_ListNO, '') <> %1").arg(db::quoted(kSample)));
         }))
         return;
     ADODetail.close();

@@ -121,7 +121,18 @@ QList<qint64> PickedLineIds(const QString& whereSql, const QString& keyExpr)
     return ids;
 }
 
-QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn, const QString& keyExpr)
+bool OrderAllocation::lineTakes(const db::Dataset& lines, int row) const
+{
+    if (onlyField.isEmpty() || !takes)
+        return true;
+    const int field = lines.fieldIndex(onlyField);
+    return field < 0 || takes(lines.valueAt(row, field));
+}
+
+namespace {
+
+QList<qint64> sourceLineIds(const db::Dataset& lines, const QString& keyColumn, const QString& keyExpr,
+                            const OrderAllocation* a)
 {
     QList<qint64> ids;
     if (!lines.active())
@@ -129,6 +140,8 @@ QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn, 
     const int key = lines.fieldIndex(keyColumn);
     const int where = lines.fieldIndex(kWhereSQL);
     for (int row = 0; row < lines.recordCount(); ++row) {
+        if (a && !a->lineTakes(lines, row))
+            continue;
         const qint64 id = key < 0 ? 0 : lines.valueAt(row, key).toLongLong();
         if (id != 0)
             ids << id;
@@ -136,6 +149,18 @@ QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn, 
             ids << PickedLineIds(lines.valueAt(row, where).toString(), keyExpr);
     }
     return ids;
+}
+
+} // namespace
+
+QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn, const QString& keyExpr)
+{
+    return sourceLineIds(lines, keyColumn, keyExpr, nullptr);
+}
+
+QList<qint64> SourceLineIds(const db::Dataset& lines, const OrderAllocation& a)
+{
+    return sourceLineIds(lines, a.keyColumn, a.keyExpr, &a);
 }
 
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr)
@@ -342,7 +367,7 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
     std::vector<QList<qint64>> rowIds(size_t(lines.recordCount()));   // each summary line's, read once
     for (int row = 0; row < lines.recordCount(); ++row) {
         const QString where = whereField < 0 ? QString() : lines.valueAt(row, whereField).toString().trimmed();
-        if (where.isEmpty())
+        if (where.isEmpty() || !a.lineTakes(lines, row))
             continue;
         rowIds[size_t(row)] = PickedLineIds(where, a.keyExpr);
         picked[groupIndex < 0 ? QString() : lines.valueAt(row, groupIndex).toString()] << rowIds[size_t(row)];
@@ -358,6 +383,11 @@ void AllocateOrderLines(core::TDM& dm, db::Dataset& lines, db::Dataset& detail, 
     const int total = lines.recordCount();
     for (int row = 1; row <= total; ++row) {
         lines.setRecNo(row);
+        if (!a.lineTakes(lines, row - 1)) {
+            if (a.progress)
+                a.progress(row, total);
+            continue;
+        }
         const QString group = a.groupField.isEmpty() ? QString() : lines.asString(a.groupField);
         Book& used = books[group];
         if (!used.begun) {

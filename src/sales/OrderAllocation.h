@@ -51,6 +51,15 @@ struct OrderAllocation {
     // of its source lines open any more) stops the save with a message
     // naming its row, instead of being kept without detail rows.
     bool refuseUnallocated = false;
+    // Lines that take nothing of these source lines are left alone - neither
+    // numbered, spread nor booked, nor counted beside another line: those
+    // whose value of onlyField `takes` refuses (the output's lines picked
+    // from a sample delivery keep a delivery line's id in the key column).
+    // No onlyField: every line takes.
+    QString onlyField;
+    std::function<bool(const QVariant&)> takes;
+    // Whether line `row` (0-based) of lines takes from these source lines.
+    bool lineTakes(const db::Dataset& lines, int row) const;
 };
 
 // Numbers the lines and fills `detail` (re-opened empty on the detail table)
@@ -72,6 +81,9 @@ QList<qint64> PickedLineIds(const QString& whereSql, const QString& keyExpr = QS
 // what a save locks before it tests and allocates.
 QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn = QStringLiteral("ProductID"),
                             const QString& keyExpr = QStringLiteral("a.ProductID"));
+// The same for the lines that take under allocation a (its key column and
+// expression, lines it leaves alone left out).
+QList<qint64> SourceLineIds(const db::Dataset& lines, const OrderAllocation& a);
 // " WHERE <keyExpr> IN (1,2,3)"
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr = QStringLiteral("a.ProductID"));
 // The line columns AllocateOrderLines makes the shares from, the sizes

@@ -21,6 +21,8 @@ QList<double> OpenSizesBesideLine(core::TDM& dm, const db::Dataset& lines, const
         return where < 0 ? QList<qint64>() : PickedLineIds(lines.valueAt(row, where).toString(), a.keyExpr);
     };
     const int current = lines.currentRow();
+    if (!a.lineTakes(lines, current))
+        return {};
     const QList<qint64> ids = idsOf(current);
     // Where each value of the group column books its takes apart (the
     // output's process), the lines of another value take nothing of this one.
@@ -34,7 +36,7 @@ QList<double> OpenSizesBesideLine(core::TDM& dm, const db::Dataset& lines, const
         for (int k = 0; k < sizes.size(); ++k)
             open[k] += qMax(0.0, core::detail::column(r, sizes.at(k).first).toDouble());
     for (int row = 0; row < lines.recordCount(); ++row) {
-        if (row == current || (group >= 0 && lines.valueAt(row, group).toString() != ownGroup))
+        if (row == current || (group >= 0 && lines.valueAt(row, group).toString() != ownGroup) || !a.lineTakes(lines, row))
             continue;
         const QList<qint64> other = idsOf(row);
         if (std::none_of(other.cbegin(), other.cend(), [&ids](qint64 id) { return ids.contains(id); }))

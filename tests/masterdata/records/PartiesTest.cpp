@@ -4,6 +4,12 @@
 #include "masterdata/MasterFixture.h"
 #include "masterdata/Parties.h"
 
+#include "fixtures/Workstations.h"
+
+#include <latch>
+#include <set>
+
+using masterdata::PartyTexts;
 using masterdata::TfrmCustomers;
 using masterdata::TfrmParty;
 using masterdata::TfrmProviders;
@@ -174,6 +180,68 @@ TEST_F(Parties, AProposedNumberTakenMeanwhileMovesOnATypedOneIsRefused)
                 EXPECT_EQ(f->AdoItem.asInt(f->texts.numberField), 4);
             }
         }
+    }
+}
+
+// Six workstations press 新增 together (each is offered 3), type a name and
+// 保存 at once, and another workstation's party 3 lands as their checks run:
+// on PostgreSQL a session holds the retired numbers until every save waits
+// there, having read 3 as free, and then commits its 3. No proposal is
+// refused: each moves on, the six rows are stored under 4 to 9 and each
+// clerk is told the number its row took.
+TEST_F(Parties, AProposedNumberTakenAtTheSameMomentMovesOnOnEveryWorkstation)
+{
+    constexpr int kStations = 6;
+    addType(QStringLiteral("1"), QStringLiteral("布料"));
+    const bool pg = db.conn().dialect().isPostgres();
+    for (bool customers : { true, false }) {
+        SCOPED_TRACE(customers ? "customers" : "suppliers");
+        db.conn().exec(QStringLiteral("DELETE FROM Customers"));
+        db.conn().exec(QStringLiteral("DELETE FROM Providers"));
+        for (int no : { 1, 2 })
+            customers ? addCustomer(no, QStringLiteral("甲%1").arg(no)) : addProvider(no, QStringLiteral("甲%1").arg(no));
+        const PartyTexts texts = openParty(customers)->texts;   // the window's rights granted
+        const QString theirs = customers
+            ? QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (3, '西部商行', 'X')")
+            : QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, TypeNO) VALUES (3, '西部商行', 'X', '1')");
+        const QStringList hold{ QStringLiteral("LOCK TABLE RetiredNumber IN ACCESS EXCLUSIVE MODE"), theirs };
+        // SQLite has one writer at a time: there the other party lands once
+        // every workstation was offered 3, before the saves.
+        std::latch offered(kStations);
+        QStringList told[kStations];
+        bool editing[kStations] = {};
+        const QStringList errors = testsupport::RunTogetherPastHold(
+            db, hold, kStations, [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+                std::unique_ptr<TfrmParty> f;
+                if (customers)
+                    f = std::make_unique<TfrmCustomers>(w.dm);
+                else
+                    f = std::make_unique<TfrmProviders>(w.dm);
+                f->FormCreate();
+                f->FormShow();
+                f->FormActivate();
+                if (!f->runTool(QStringLiteral("bbAdd")) || f->AdoItem.asInt(texts.numberField) != 3)
+                    throw std::runtime_error("新增 did not offer 3");
+                f->AdoItem.setValue(texts.nameField, QStringLiteral("东部鞋城%1").arg(i));
+                offered.arrive_and_wait();
+                if (!pg && i == 0)
+                    w.dm.conn().exec(theirs);
+                release();
+                f->runTool(QStringLiteral("bbSave"));
+                told[i] = w.prompter.texts;
+                editing[i] = f->rowEditing();
+            });
+        ASSERT_EQ(errors, QStringList(kStations, QString()));
+        std::set<int> numbers;
+        for (int i = 0; i < kStations; ++i) {
+            const int no = count(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '东部鞋城%4'").arg(texts.numberField, texts.table, texts.nameField).arg(i));
+            numbers.insert(no);
+            EXPECT_FALSE(editing[i]) << told[i].join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(told[i], QStringList{ QStringLiteral("%1编号“0003”已被其他%1使用，本%1已改用下一个编号“%2”保存。")
+                                                .arg(texts.noun, QStringLiteral("%1").arg(no, 4, 10, QLatin1Char('0'))) });
+        }
+        EXPECT_EQ(numbers, (std::set<int>{ 4, 5, 6, 7, 8, 9 }));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(texts.table)), 3 + kStations);
     }
 }
 

@@ -193,6 +193,48 @@ TEST_F(PickForms, EveryPickFormOfTheOutputWindowsSavesAndIsRefusedOnlyWhenItsSou
     }
 }
 
+// A bill holding a line picked from a sample delivery is saved again once
+// 产量录入 goes by order, with a line of order line L2 added: only L2 gets
+// output, the sample line stays output of its delivery line - also where
+// that line's id is an order line's own (L1).
+TEST_F(PickForms, ASampleLineSavedAgainByOrderIsOutputOfNoOrderLine)
+{
+    for (const bool sharesAnOrderLinesId : { false, true }) {
+        SCOPED_TRACE(sharesAnOrderLinesId ? "the delivery line's id is L1's" : "an id of its own");
+        for (const char* t : { "Output_Master", "Output_Item", "Output_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        if (sharesAnOrderLinesId) {
+            conn().exec(QStringLiteral("UPDATE Sale_Item SET ID = :n WHERE ID = :i"), { { QStringLiteral("n"), L1 }, { QStringLiteral("i"), sampleLine } });
+            sampleLine = L1;
+        }
+        dm().sys.isUseOrderForOutput = false;
+        openForm<production::TfrmOutput>();
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        pick("bbGetSale", [this](const db::Dataset& r) { return r.asInt(QStringLiteral("ProductID")) == sampleLine; });
+        onePairByWangYi();
+        ASSERT_TRUE(save());
+        const QString listNO = form->AdoMaster.asString(QStringLiteral("ListNO"));
+
+        dm().sys.isUseOrderForOutput = true;
+        openForm<production::TfrmOutput>();
+        ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+        pick("bbGetMX", [this](const db::Dataset& r) { return r.asInt(QStringLiteral("ProductID")) == L2; });
+        onePairByWangYi();
+        ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Item WHERE ProductID = :i AND Make_ListNO = '样品'"),
+                        { { QStringLiteral("i"), sampleLine } }),
+                  1);
+        QMap<int, double> output;
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT ProductID AS p, SUM(Qty) AS q FROM Output_Detail GROUP BY ProductID")))
+            output[r.value(QStringLiteral("p")).toInt()] = r.value(QStringLiteral("q")).toDouble();
+        EXPECT_EQ(output, (QMap<int, double>{ { L2, 1 } }));
+        form.reset();
+    }
+}
+
 // Output takes 6 = 2/2/2 of the sample delivery's line A100 12 = 4/4/4. A
 // picks it; B, on its own workstation, un-audits the delivery (nothing
 // taken changes: allowed) and changes it; A saves the output; then B saves

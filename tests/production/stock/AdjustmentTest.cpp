@@ -59,10 +59,10 @@ public:
         ASSERT_TRUE(form->runTool(QStringLiteral("bbSelect")));
     }
 
-    // Sources ticked in the stock picker (order lines, or free production lines by id).
-    void expectStockPick(const QList<int>& keys, bool free = false)
+    // Plays the stock picker: the sources ticked (order lines, or free production lines by id).
+    static std::function<bool(core::DialogForm&)> stockPick(const QList<int>& keys, bool free = false)
     {
-        prompter.expectDialog(QStringLiteral("GetBase1"), [keys, free](core::DialogForm& dlg) {
+        return [keys, free](core::DialogForm& dlg) {
             auto& p = dynamic_cast<production::TfrmGetOrder5&>(dlg);
             p.setFilterText(QLatin1String(production::TfrmGetOrder5::DateBox), QStringLiteral("0"));
             p.setFilterText(QLatin1String(production::TfrmGetOrder5::KindBox), free ? QStringLiteral("备货库存") : QStringLiteral("订单库存"));
@@ -71,7 +71,21 @@ public:
                 if (keys.contains(p.AdoGetData.asInt(QStringLiteral("ProductID"))))
                     p.DBGridEh1DblClick();
             return true;
-        });
+        };
+    }
+
+    // Sources ticked in the stock picker (order lines, or free production lines by id).
+    void expectStockPick(const QList<int>& keys, bool free = false) { prompter.expectDialog(QStringLiteral("GetBase1"), stockPick(keys, free)); }
+
+    // A write-down of qty from order line `source`, saved in this window; its ListNO.
+    QString savedWriteDown(int source, double qty)
+    {
+        newBill();
+        expectStockPick({ source });
+        EXPECT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+        setDecrease(1, qty);
+        EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        return form->AdoMaster.asString(QStringLiteral("ListNO"));
     }
 
     void setDecrease(int row, double qty)
@@ -175,6 +189,19 @@ TEST_F(AdjustmentTest, AWriteDownSpreadsOldestFirstAndTheRestOnTheLast)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO1 IS NULL AND ProductNO = 'B200'")), 1);
     // Net production below what L1 ordered: the stock query shows none left.
     EXPECT_TRUE(stock().isEmpty());
+}
+
+// A write-down holds decrease lines alone: 审核 audits it by them.
+TEST_F(AdjustmentTest, AWriteDownIsAudited)
+{
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 10 } });
+    openBill();
+    const QString listNO = savedWriteDown(L1, 4);
+    ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+    prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbCheckup")));
+    EXPECT_EQ(prompter.pending(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE ListNO = :l AND State = 1"), { { QStringLiteral("l"), listNO } }), 1);
 }
 
 TEST_F(AdjustmentTest, ALineTheFilterRowHidesKeepsItsSpread)
@@ -434,6 +461,76 @@ TEST_F(AdjustmentTest, ARaisedDecreaseWhereSizesAreNotUsedTakesWhatItsSourceHasO
             ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
             EXPECT_EQ(figures(QStringLiteral("MakeAllot_Item")), step.line);
             EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(made)), step.line);
+        }
+    }
+}
+
+// Two clerks save write-downs of one order line at once, the spreads before
+// the lock beginning on different production lines (a stored bill does not
+// count its own decreases, so it begins where another bill already took):
+// each save locks the source's production lines in one batch, in one order,
+// and neither is refused as busy. On PostgreSQL a session holds the
+// production lines until both saves wait, each past the first lock it takes.
+TEST_F(AdjustmentTest, TwoWriteDownsOfOneSourceSavedAtOnceBothLand)
+{
+    const struct {
+        const char* what;
+        bool secondStored;   // else the second bill is new
+    } cases[] = { { "a stored bill beside a new one", false }, { "two stored bills", true } };
+    constexpr double kLine = 10;
+    for (const auto& c : cases) {
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+            for (const char* table : { "MakeAllot_Item", "MakeAllot_Detail", "Make_Master", "Make_Item", "Make_Detail" })
+                conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            const QList<int> made = { insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, kLine } }).first(),
+                                      insertMake(QStringLiteral("M2"), QStringLiteral("S240305-02"), QStringLiteral("A"), { { L1, kLine } }).first(),
+                                      insertMake(QStringLiteral("M3"), QStringLiteral("S240305-03"), QStringLiteral("A"), { { L1, kLine } }).first() };
+            // The first bill took M1's line whole; the second, when stored, M2's.
+            openBill();
+            QStringList bills{ savedWriteDown(L1, kLine) };
+            if (c.secondStored)
+                bills << savedWriteDown(L1, kLine);
+            form.reset();
+            const double wanted[2] = { 9, c.secondStored ? 9 : 5 };
+            QStringList told[2];
+            bool editing[2] = { true, true };
+            QString listNO[2];
+            const QStringList errors = testsupport::RunTogetherPastHold(
+                db, { QStringLiteral("SELECT ID FROM Make_Item FOR UPDATE") }, 2,
+                [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+                    production::TfrmMakeAllot bill(w.dm);
+                    bill.open();
+                    if (i < bills.size()) {
+                        if (!bill.AdoMaster.locate(QStringLiteral("ListNO"), bills.at(i)) || !bill.runTool(QStringLiteral("bbEdit")))
+                            throw std::runtime_error("the stored bill was not opened");
+                    } else {
+                        if (!bill.runTool(QStringLiteral("bbAddList")))
+                            throw std::runtime_error("新建 did not run");
+                        bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+                        w.prompter.dialog = stockPick({ L1 });
+                        if (!bill.runTool(QStringLiteral("bbGetMaked")) || bill.ADODetail.recordCount() != 1)
+                            throw std::runtime_error("the source was not picked");
+                    }
+                    bill.ADODetail.first();
+                    bill.ADODetail.edit();
+                    bill.ADODetail.setValue(QStringLiteral("Qty"), wanted[i]);
+                    bill.ADODetail.post();
+                    release();
+                    bill.runTool(QStringLiteral("bbSave"));
+                    told[i] = w.prompter.texts;
+                    editing[i] = bill.editing();
+                    listNO[i] = bill.AdoMaster.asString(QStringLiteral("ListNO"));
+                });
+            ASSERT_EQ(errors, QStringList({ QString(), QString() }));
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_FALSE(editing[i]) << told[i].join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(told[i].isEmpty()) << told[i].join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(listNO[i])).first(), wanted[i]);
+            }
+            // Spread over the three lines, none beyond what it holds.
+            for (int id : made)
+                EXPECT_LE(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(id)).first(), kLine) << id;
         }
     }
 }
