@@ -417,3 +417,24 @@ TEST_F(SettleElsewhere, ABillMovedToAnotherDepotDuringTheRunIsSpreadWhereItIsNow
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE ListNO = 'CK2'")), 0);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT WhereSQL FROM GoodsOut_Item WHERE ListNO = 'CK2'")).toString(), QStringLiteral("Settle"));
 }
+
+// The stock test on. R9 of 02-01 (30) and R10 of 02-10 (100); an issue of
+// 03-20 saved at another workstation took R9 whole. A bill of 02-05 waiting
+// for settlement takes the batch of its day as a save would: the spread
+// charge of the later issue moves on to R10, which its day reaches, and the
+// run settles it.
+TEST_F(SettleElsewhere, AWaitingBillTakesTheBatchOfItsDayAndALaterSpreadChargeMovesOn)
+{
+    l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 2, 1), { { 1, 30 } }, 0);
+    l.receipt(QStringLiteral("R10"), 1, QStringLiteral("A"), QDate(2024, 2, 10), { { 1, 100 } }, 0);
+    ASSERT_TRUE(issueElsewhere(30));
+    ASSERT_EQ(batches(), QStringLiteral("RKR10 0/100, RKR9 30/30"));
+    unchargedIssue(QStringLiteral("CK1"), QDate(2024, 2, 5), { { 10, {} } });
+    EXPECT_EQ(settle(), QStringList { QStringLiteral("数据结转完毕！") });
+    EXPECT_EQ(batches(), QStringLiteral("RKR10 10/100, RKR9 30/30"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c INNER JOIN V_GoodsInAll a ON a.GIN_ID = c.GIN_ID"
+                                   " WHERE c.ListNO = 'CK1' AND a.BillNO = 'RKR9' AND c.Qty = 10")),
+              1);
+    EXPECT_EQ(waiting(QStringLiteral("CK1")), 0);
+    expectCovered();
+}
