@@ -232,23 +232,24 @@ bool BatchSpreader::moveLaterCharges(int goodsNO, const QString& depotNO, const 
     // latest bills first: a bill dated before the oldest batch left after
     // the day has nowhere to go and is not read.
     const QString firstTarget = c.dialect().dayStartLiteral(targets.front().date);
-    QStringList lines;
-    for (const auto& [item, master, depot] : { std::tuple { "GoodsOut_Item", "GoodsOut_Master", "DepotNO" },
-                                               std::tuple { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO" },
-                                               std::tuple { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO" } })
-        lines << QStringLiteral("SELECT a.ListNO, a.DetailNO2, m.Create_Date FROM %1 a INNER JOIN %2 m ON m.ListNO = a.ListNO"
-                                " WHERE m.%3 = :d AND a.GoodsNO = :g AND COALESCE(a.GIN_ID, 0) = 0 AND m.Create_Date >= %4")
-                     .arg(QLatin1String(item), QLatin1String(master), QLatin1String(depot), firstTarget);
     QString columns;
     for (const QString& s : sizes)
         columns += QStringLiteral(", c.") + s;
+    // One join per line table, each read from the charges of the day's
+    // batches through the tables' own keys.
+    QStringList branches;
+    for (const auto& [item, master, depot] : { std::tuple { "GoodsOut_Item", "GoodsOut_Master", "DepotNO" },
+                                               std::tuple { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO" },
+                                               std::tuple { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO" } })
+        branches << QStringLiteral("SELECT c.ListNO AS ListNO, c.DetailNO2 AS DetailNO2, c.GIN_ID AS GIN_ID, c.Qty%1, m.Create_Date AS BillDate"
+                                   " FROM GoodsOutAll_Detail c"
+                                   " INNER JOIN %2 a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2 INNER JOIN %3 m ON m.ListNO = a.ListNO"
+                                   " WHERE c.GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g AND Create_Date < %4)"
+                                   " AND c.ListNO <> %5 AND c.Qty > 0 AND m.%6 = :d AND a.GoodsNO = :g AND COALESCE(a.GIN_ID, 0) = 0"
+                                   " AND m.Create_Date >= %7")
+                        .arg(columns, QLatin1String(item), QLatin1String(master), dayEnd, own, QLatin1String(depot), firstTarget);
     const QString chargesSql =
-        QStringLiteral("SELECT c.ListNO, c.DetailNO2, c.GIN_ID, c.Qty%1, s.Create_Date AS BillDate FROM GoodsOutAll_Detail c"
-                       " INNER JOIN (%2) s ON s.ListNO = c.ListNO AND s.DetailNO2 = c.DetailNO2"
-                       " WHERE c.GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g AND Create_Date < %3)"
-                       " AND c.ListNO <> %4 AND c.Qty > 0"
-                       " ORDER BY s.Create_Date DESC, c.ListNO DESC, c.DetailNO2 DESC, c.GIN_ID DESC")
-            .arg(columns, lines.join(QStringLiteral(" UNION ALL ")), dayEnd, own);
+        branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY BillDate DESC, ListNO DESC, DetailNO2 DESC, GIN_ID DESC");
 
     const auto stillShort = [&] {
         for (auto it = shortBy.cbegin(); it != shortBy.cend(); ++it)

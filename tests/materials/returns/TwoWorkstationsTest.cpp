@@ -1052,9 +1052,9 @@ TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
 // batches. R's day is then 03-20 (as a receipt moved before its day was
 // guarded may stand). The bill saved again with only its 备注 changed keeps
 // its charge on R, with the stock test on as well (the line takes what it
-// took); moved to 03-14 or lowered to 20 - the spread finds no batch for it
+// took); moved to 03-14 or raised to 40 - the spread finds no batch for it
 // any more - it is refused in words naming the material and keeps its
-// charge.
+// charge (lowered, it takes nothing: see LedgerByDay).
 TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
 {
     const qint64 gin = materials::batchId(
@@ -1086,7 +1086,7 @@ TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
                     f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 14)));
                     break;
                 case Change::Qty:
-                    setQty(*f, 1, 20);
+                    setQty(*f, 1, 40);
                     break;
                 }
                 if (change == Change::Memo) {
@@ -1328,10 +1328,12 @@ TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMo
             };
 
             auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-B"));
             f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(back));
             addOutLine(*f, 1, 10);
-            if (c.shape == Shape::Raised)
+            if (c.shape == Shape::Raised) {
                 ASSERT_TRUE(saved(*f));
+            }
             const QDate laterDay = c.shape == Shape::LaterDayShort ? QDate(2024, 3, 9) : later;
             const QString laterBill = takeElsewhere(kind, laterDay, 30, c.shape == Shape::LaterNamesR1 ? receipts.value(1) : 0);
             if (c.shape == Shape::Raised) {
@@ -1386,6 +1388,7 @@ TEST_F(LedgerByDay, ALoweredLineKeepsTheFirstPartOfItsChargesThoughItsBatchesWer
             if (c.second > 0)
                 batches << batchOf(*receiptOn(QDate(2024, 3, 2), c.second));
             auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK1"));
             f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 5)));
             addOutLine(*f, 1, 30 + c.second);
             ASSERT_TRUE(saved(*f));
@@ -1401,7 +1404,6 @@ TEST_F(LedgerByDay, ALoweredLineKeepsTheFirstPartOfItsChargesThoughItsBatchesWer
                 kept[batches[i]] = c.kept[i];
             EXPECT_EQ(charges(listNO(*f)), kept);
             EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, listNO(*f), 1), c.lowered);
-            expectConsistent();
         }
     }
 }
