@@ -5,6 +5,7 @@
 #include "core/ServiceUtil.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
+#include "db/NumberList.h"
 #include "materials/MaterialBill.h"
 #include "framework/ToolForm.h"
 
@@ -232,6 +233,15 @@ bool BatchSpreader::moveLaterCharges(int goodsNO, const QString& depotNO, const 
     // latest bills first: a bill dated before the oldest batch left after
     // the day has nowhere to go and is not read.
     const QString firstTarget = c.dialect().dayStartLiteral(targets.front().date);
+    // The batches of the day, named by number: the charges are read by the
+    // batch's key.
+    QList<qint64> dayBatches;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g AND Create_Date < %1")
+                                           .arg(dayEnd),
+                                       key))
+        dayBatches << ColumnValue(r, kGinId).toLongLong();
+    if (dayBatches.isEmpty())
+        return false;
     QString columns;
     for (const QString& s : sizes)
         columns += QStringLiteral(", c.") + s;
@@ -244,10 +254,11 @@ bool BatchSpreader::moveLaterCharges(int goodsNO, const QString& depotNO, const 
         branches << QStringLiteral("SELECT c.ListNO AS ListNO, c.DetailNO2 AS DetailNO2, c.GIN_ID AS GIN_ID, c.Qty%1, m.Create_Date AS BillDate"
                                    " FROM GoodsOutAll_Detail c"
                                    " INNER JOIN %2 a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2 INNER JOIN %3 m ON m.ListNO = a.ListNO"
-                                   " WHERE c.GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g AND Create_Date < %4)"
+                                   " WHERE c.GIN_ID IN (%4)"
                                    " AND c.ListNO <> %5 AND c.Qty > 0 AND m.%6 = :d AND a.GoodsNO = :g AND COALESCE(a.GIN_ID, 0) = 0"
                                    " AND m.Create_Date >= %7")
-                        .arg(columns, QLatin1String(item), QLatin1String(master), dayEnd, own, QLatin1String(depot), firstTarget);
+                        .arg(columns, QLatin1String(item), QLatin1String(master), db::NumberList(dayBatches), own, QLatin1String(depot),
+                             firstTarget);
     const QString chargesSql =
         branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY BillDate DESC, ListNO DESC, DetailNO2 DESC, GIN_ID DESC");
 
