@@ -13,6 +13,13 @@
 // it tells what the batches could not cover (lastShortfall), and the save
 // with the stock test refuses such a line.
 //
+// With the stock test the ledger is read by day: a line dated before bills
+// entered earlier takes the batches of its own day, and where spread charges
+// of those later bills hold them, those charges move on to batches of their
+// own days that still have something left (a line naming its batch keeps
+// it). So no bill is charged to a batch dated after it, and no batch beyond
+// what it holds.
+//
 // Use (the outgoing save does this inside its locked transaction, see
 // OutgoingBill.h):
 //   db::Dataset charges;                       // NewChargeDataset
@@ -27,6 +34,7 @@
 #include "db/Dataset.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -95,8 +103,25 @@ public:
         double left = 0;
     };
     const std::optional<Shortfall>& lastShortfall() const { return m_shortfall; }
+    // The ledger read by day (the save with the stock test): where the
+    // batches up to a spread line's day cannot cover it, spread charges of
+    // bills of the depot dated later that hold those batches move on to
+    // batches of their own days that still have something left, so the line
+    // takes its day's batches (see moveLaterCharges). Off: the spread takes
+    // what the batches have left, as stored.
+    void setMovesLaterCharges(bool on) { m_movesLater = on; }
 
 private:
+    // Frees up to short (per field the line spreads: Qty, or sizes) on the
+    // batches of the material in the depot dated up to day: charges of spread
+    // lines (a line naming its batch keeps it) of other bills dated after day
+    // move, in part or whole, to batches dated after day and not after their
+    // own bill, within what those have left (a size within the batch's
+    // quantity too). The bills dated latest give first, each to the newest
+    // batch it may take, so that the older batches stay for the bills that
+    // can take nothing newer. Written at once; true when anything moved.
+    bool moveLaterCharges(int goodsNO, const QString& depotNO, const QDate& day, QHash<QString, double> shortBy);
+
     core::TDM& m_dm;
     db::Dataset& m_charges;
     bool m_leaveOutOwn;
@@ -105,6 +130,7 @@ private:
     QString m_viewName;
     std::unique_ptr<db::TempTable> m_used;
     std::optional<Shortfall> m_shortfall;
+    bool m_movesLater = false;
 };
 
 // A spread line that found no batch: its row (1-based) and the charge
@@ -128,10 +154,12 @@ struct LineShortfall {
 // or differs from its Qty is spread by Qty alone. Returns the spread lines
 // that found no batch (they keep no charge, DetailNO2 empty); shortfalls,
 // when given, receives every spread line the batches up to billDate could
-// not cover (those without a batch among them).
+// not cover (those without a batch among them). byDay: the spread lines
+// take the batches of their day first, spread charges of later bills moving
+// on (BatchSpreader::setMovesLaterCharges).
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
                                              const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
-                                             QList<LineShortfall>* shortfalls = nullptr);
+                                             QList<LineShortfall>* shortfalls = nullptr, bool byDay = false);
 
 // Inside the save's transaction, after lines and master: replaces the
 // document's charges by one row per line naming a batch and the rows of

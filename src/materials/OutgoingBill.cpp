@@ -244,23 +244,75 @@ QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& li
     }
     if (numbers.isEmpty())
         return kept;
+    // Oldest batch first, as the spread charged them.
     QHash<int, QList<QVariantMap>> storedCharges;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT * FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 IN (%1)")
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT c.* FROM GoodsOutAll_Detail c LEFT OUTER JOIN V_GoodsInAll b ON b.GIN_ID = c.GIN_ID"
+                                                      " WHERE c.ListNO = :l AND c.DetailNO2 IN (%1) ORDER BY b.Create_Date, c.GIN_ID")
                                            .arg(db::NumberList(numbers)),
                                        { { QStringLiteral("l"), currentListNO() } }))
         storedCharges[ColumnValue(r, kDetailNO2).toInt()] << r;
     for (const auto& [row, stored] : std::as_const(numbered)) {
-        const QList<QVariantMap> charges = storedCharges.value(stored);
+        QList<QVariantMap> charges = storedCharges.value(stored);
         if (charges.isEmpty())
             continue;
         AdoItem.setRecNo(row);
         // The line takes what it took when it was stored: the same charges.
-        bool asRead = headerAsRead;
-        for (const char* f : { "GoodsNO", "Qty", "GIN_ID" })
-            asRead = asRead && sameNumber(AdoItem.value(QLatin1String(f)), AdoItem.oldValue(QLatin1String(f)));
-        for (const auto& s : sizes)
-            asRead = asRead && (!AdoItem.hasField(s.first) || sameNumber(AdoItem.value(s.first), AdoItem.oldValue(s.first)));
-        if (!asRead)
+        bool asRead = headerAsRead, lowered = headerAsRead;
+        for (const char* f : { "GoodsNO", "GIN_ID" })
+            asRead = lowered = asRead && sameNumber(AdoItem.value(QLatin1String(f)), AdoItem.oldValue(QLatin1String(f)));
+        const auto notAbove = [&](const QString& f) {
+            return AdoItem.asFloat(f) <= AdoItem.oldValue(f).toDouble() + 1e-9 && AdoItem.asFloat(f) >= 0;
+        };
+        asRead = asRead && sameNumber(AdoItem.value(QStringLiteral("Qty")), AdoItem.oldValue(QStringLiteral("Qty")));
+        lowered = lowered && AdoItem.asFloat(QStringLiteral("Qty")) > 0 && notAbove(QStringLiteral("Qty"));
+        double sizeTotal = 0;
+        for (const auto& s : sizes) {
+            if (!AdoItem.hasField(s.first))
+                continue;
+            asRead = asRead && sameNumber(AdoItem.value(s.first), AdoItem.oldValue(s.first));
+            lowered = lowered && notAbove(s.first);
+            sizeTotal += AdoItem.asFloat(s.first);
+        }
+        if (!asRead && lowered) {
+            // Lowering takes nothing: the line keeps the first part of its
+            // stored charges, by sizes where they were charged by sizes.
+            bool bySizes = false;
+            for (const QVariantMap& r : std::as_const(charges))
+                for (const auto& s : sizes)
+                    bySizes = bySizes || std::abs(ColumnValue(r, s.first).toDouble()) > 1e-9;
+            const double qty = AdoItem.asFloat(QStringLiteral("Qty"));
+            lowered = !bySizes || std::abs(sizeTotal - qty) <= 1e-9 * std::max(1.0, qty);
+            if (lowered) {
+                QList<QPair<QString, double>> rest;
+                if (bySizes) {
+                    for (const auto& s : sizes)
+                        if (AdoItem.hasField(s.first))
+                            rest.append({ s.first, AdoItem.asFloat(s.first) });
+                } else {
+                    rest.append({ QStringLiteral("Qty"), qty });
+                }
+                QList<QVariantMap> first;
+                for (QVariantMap r : std::as_const(charges)) {
+                    double total = 0;
+                    for (auto& [field, left] : rest) {
+                        const double take = std::max(0.0, std::min(left, ColumnValue(r, field).toDouble()));
+                        left -= take;
+                        total += take;
+                        for (auto it = r.begin(); it != r.end(); ++it)
+                            if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+                                it.value() = take;
+                    }
+                    if (total <= 1e-9)
+                        continue;
+                    for (auto it = r.begin(); it != r.end(); ++it)
+                        if (it.key().compare(QLatin1String("Qty"), Qt::CaseInsensitive) == 0)
+                            it.value() = total;
+                    first << r;
+                }
+                charges = first;
+            }
+        }
+        if (!asRead && !lowered)
             throw ChargesLost { row - 1, AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")) };
         AdoItem.edit();
         AdoItem.setValue(kDetailNO2, stored);
@@ -498,7 +550,8 @@ void TfrmOutgoingBill::bbSaveClick()
         NewChargeDataset(dm, ADODetail2);
         QList<LineShortfall> shortfalls;
         const QList<int> kept =
-            keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), &shortfalls));
+            keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), &shortfalls,
+                                                   dm.sys.isCheckGStockQty));
         // A line keeping its stored charges takes what it took before.
         shortfalls.erase(std::remove_if(shortfalls.begin(), shortfalls.end(), [&](const LineShortfall& s) { return kept.contains(s.row); }),
                          shortfalls.end());

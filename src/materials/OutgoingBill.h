@@ -16,10 +16,14 @@
 //      stored depot, date and size box to those read: else the save is
 //      refused as changed by another workstation (takeOpenQuantities);
 //   5. the batch allocation (AllocateStockBatches): the lines naming a
-//      batch take it before the lines spread over the batches; a stored
+//      batch take it before the lines spread over the batches; with the
+//      stock test a spread line takes the batches of its own day, spread
+//      charges of bills dated later that hold them moving on to batches of
+//      their own days; a stored
 //      spread line that finds no batch keeps its stored charges while the
-//      line and the bill's depot and day are unchanged, and is refused by
-//      name when changed (keepStoredCharges): a charge is never dropped
+//      line and the bill's depot and day are unchanged (the first part of
+//      them when only lowered), and is refused by
+//      name when changed otherwise (keepStoredCharges): a charge is never dropped
 //      without a word;
 //   6. the lines, the master and the batch charges (writeBill);
 //   7. every stored line naming a batch (GIN_ID) names one still in the
@@ -194,8 +198,10 @@ private:
     // Inside the save, after the allocation: a stored line the spread found
     // no batch for keeps the charges it has stored while it and the bill's
     // depot and day are as read (a memo changed elsewhere on the bill takes
-    // nothing from it); a changed one is refused (throws, see the .cpp)
-    // rather than dropping its charges without a word.
+    // nothing from it); one only lowered (quantity, sizes) takes nothing
+    // either and keeps the first part of them, oldest batch first; any other
+    // change is refused (throws, see the .cpp) rather than dropping its
+    // charges without a word.
     // Returns the rows (1-based) that kept their charges.
     QList<int> keepStoredCharges(const QList<LineWithoutBatch>& lines);
     // With the stock test, inside the save after its writes: the first spread

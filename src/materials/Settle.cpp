@@ -202,6 +202,9 @@ void TfrmSettle::bbRunClick()
     db::Dataset charges;
     NewChargeDataset(m_dm, charges);
     BatchSpreader spreader(m_dm, charges, false);
+    // With the stock test a waiting bill takes the batches of its day as a
+    // save does, spread charges of later bills moving on.
+    spreader.setMovesLaterCharges(m_dm.sys.isCheckGStockQty);
 
     QString where = QStringLiteral(" WHERE Create_Date >= :a AND Create_Date < :b");
     if (!goodsList.isEmpty()) {

@@ -15,6 +15,7 @@
 #include "materials/StockModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -1197,9 +1198,9 @@ TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
 // batches. R's day is then 03-20 (as a receipt moved before its day was
 // guarded may stand). The bill saved again with only its 备注 changed keeps
 // its charge on R, with the stock test on as well (the line takes what it
-// took); moved to 03-14 or lowered to 20 - the spread finds no batch for it
+// took); moved to 03-14 or raised to 40 - the spread finds no batch for it
 // any more - it is refused in words naming the material and keeps its
-// charge.
+// charge (lowered, it takes nothing: see LedgerByDay).
 TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
 {
     const qint64 gin = materials::batchId(
@@ -1231,7 +1232,7 @@ TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
                     f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 14)));
                     break;
                 case Change::Qty:
-                    setQty(*f, 1, 20);
+                    setQty(*f, 1, 40);
                     break;
                 }
                 if (change == Change::Memo) {
@@ -1372,5 +1373,183 @@ TEST_F(TwoWorkstations, TwoBillsTypedAtOnceDoNotBothTakeTheLastOfTheirDaysBatche
         EXPECT_DOUBLE_EQ(l.remainder(r1), 6);
         expectNothingBelowZeroOn(QDate(2024, 3, 10));
         expectConsistent();
+    }
+}
+
+namespace {
+
+// The bill dates of every outgoing bill, as one derived table (ListNO, Create_Date).
+const QString kBillDays = QStringLiteral("(SELECT ListNO, Create_Date FROM GoodsOut_Master UNION ALL SELECT ListNO, Create_Date FROM GoodsMove_Master"
+                                         " UNION ALL SELECT ListNO, Create_Date FROM GoodsOutTW_Master)");
+
+} // namespace
+
+struct LedgerByDay : TwoWorkstations {
+    // The ledger read by day, after a save: no charge by a bill dated before
+    // its batch; with the stock test on, no batch charged beyond what it
+    // holds (in all or of a size), no depot below 0 on any of days, and the
+    // stock of depot A as 物料库存查询 sums it up to the end of each day
+    // equal, batch by batch, to what each batch received by then had left
+    // after the charges of the bills dated by then.
+    void expectLedgerByDay(bool stockTest, const QList<QDate>& days)
+    {
+        expectConsistent();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c INNER JOIN %1 m ON m.ListNO = c.ListNO"
+                                       " INNER JOIN V_GoodsInAll b ON b.GIN_ID = c.GIN_ID WHERE %2 > %3")
+                            .arg(kBillDays, conn().dialect().dateOnly(QStringLiteral("b.Create_Date")),
+                                 conn().dialect().dateOnly(QStringLiteral("m.Create_Date")))),
+                  0)
+            << "a bill charged to a batch dated after it";
+        if (!stockTest)
+            return;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll b LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty, SUM(S38) AS S38,"
+                                       " SUM(S39) AS S39 FROM GoodsOutAll_Detail GROUP BY GIN_ID) c ON c.GIN_ID = b.GIN_ID"
+                                       " WHERE COALESCE(b.Qty, 0) - COALESCE(c.Qty, 0) < -0.001 OR COALESCE(b.S38, 0) - COALESCE(c.S38, 0) < -0.001"
+                                       " OR COALESCE(b.S39, 0) - COALESCE(c.S39, 0) < -0.001")),
+                  0)
+            << "a batch charged beyond it";
+        for (const QDate& day : days) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+            expectNothingBelowZeroOn(day);
+            const db::Params end { { QStringLiteral("e"), QDateTime(day.addDays(1), QTime(0, 0)) } };
+            QMap<qint64, double> shown, left;
+            for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT GIN_ID, SUM(Sign * Qty) AS Qty FROM V_GoodsStockMX WHERE DepotNO = 'A'"
+                                                                   " AND Create_Date < :e GROUP BY GIN_ID"),
+                                                    end))
+                if (std::abs(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble()) > 0.001)
+                    shown[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()] = materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
+            for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT b.GIN_ID, b.Qty - COALESCE((SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c"
+                                                                   " INNER JOIN %1 m ON m.ListNO = c.ListNO WHERE c.GIN_ID = b.GIN_ID"
+                                                                   " AND m.Create_Date < :e), 0) AS Qty FROM V_GoodsInAll b"
+                                                                   " WHERE b.DepotNO = 'A' AND b.Create_Date < :e")
+                                                        .arg(kBillDays),
+                                                    end))
+                if (std::abs(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble()) > 0.001)
+                    left[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()] = materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
+            EXPECT_EQ(shown, left);
+        }
+    }
+};
+
+// Depot A: R1 of 03-01 and R2 of 03-10, M001 30 each. A warehouse enters
+// yesterday's slips: a bill of 03-08 after one of 03-10 (each outgoing
+// window, the later one saved at workstation B). With the stock test on the
+// bill of 03-08 is weighed by its own day (30) and every later one: it takes
+// R1, the spread charge of the 03-10 bill moving on to R2, which its day
+// reaches; so when the bill of 03-08 was saved first and is raised after.
+// Only what later days hold refuses it: a later bill dated 03-09 (R2 not yet
+// there), or naming R1, keeps R1. With the stock test off the spread takes
+// what the batches have left as stored (no charge, or R1 beyond it).
+TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMoveOn)
+{
+    enum class Shape { Later, Raised, LaterDayShort, LaterNamesR1 };
+    const struct Case {
+        const char* name;
+        Shape shape;
+        bool stockTest;
+        bool saves;
+        QMap<int, double> back, later;   // charges: receipt (1, 2) -> Qty
+    } cases[] = {
+        { "后录前日单据", Shape::Later, true, true, { { 1, 10 } }, { { 1, 20 }, { 2, 10 } } },
+        { "先存后增量", Shape::Raised, true, true, { { 1, 12 } }, { { 1, 18 }, { 2, 12 } } },
+        { "以后一日不够", Shape::LaterDayShort, true, false, {}, { { 1, 30 } } },
+        { "以后单据选取批次", Shape::LaterNamesR1, true, false, {}, { { 1, 30 } } },
+        { "不检查库存", Shape::Later, false, true, {}, { { 1, 30 } } },
+        { "不检查库存先存后增量", Shape::Raised, false, true, { { 1, 12 } }, { { 1, 20 }, { 2, 10 } } },
+    };
+    const QDate back(2024, 3, 8), later(2024, 3, 10);
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            clearBills();
+            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            l.dm().sys.isCheckGStockQty = c.stockTest;
+            const QMap<int, qint64> receipts { { 1, batchOf(*receiptOn(QDate(2024, 3, 1), 30)) }, { 2, batchOf(*receiptOn(later, 30)) } };
+            const auto expected = [&](const QMap<int, double>& byReceipt) {
+                QMap<qint64, double> out;
+                for (auto it = byReceipt.cbegin(); it != byReceipt.cend(); ++it)
+                    out[receipts.value(it.key())] = it.value();
+                return out;
+            };
+
+            auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-B"));
+            f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(back));
+            addOutLine(*f, 1, 10);
+            if (c.shape == Shape::Raised) {
+                ASSERT_TRUE(saved(*f));
+            }
+            const QDate laterDay = c.shape == Shape::LaterDayShort ? QDate(2024, 3, 9) : later;
+            const QString laterBill = takeElsewhere(kind, laterDay, 30, c.shape == Shape::LaterNamesR1 ? receipts.value(1) : 0);
+            if (c.shape == Shape::Raised) {
+                f->bbEditClick();
+                setQty(*f, 1, 12);
+            }
+            if (c.saves) {
+                EXPECT_TRUE(saved(*f));
+            } else {
+                prompter().expectMessage(QStringLiteral("库存不足，只剩余0M，请核对后再%1！").arg(kind.verb));
+                EXPECT_FALSE(saved(*f));
+                EXPECT_TRUE(f->editing());
+                EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 10);
+                f->bbCancelClick();
+            }
+            EXPECT_EQ(prompter().pending(), 0);
+            EXPECT_EQ(charges(listNO(*f)), expected(c.back));
+            const QString master = kind.lineTable.left(kind.lineTable.size() - 4) + QStringLiteral("Master");
+            const QString laterList =
+                conn().scalar(QStringLiteral("SELECT ListNO FROM %1 WHERE BillNO = :b").arg(master), { { QStringLiteral("b"), laterBill } }).toString();
+            EXPECT_EQ(charges(laterList), expected(c.later));
+            expectLedgerByDay(c.stockTest, { QDate(2024, 3, 1), back, QDate(2024, 3, 9), later, QDate(2024, 3, 20) });
+        }
+    }
+}
+
+// The stock test off. Depot A: R1 of 03-01 (30) and R2 of 03-02 (20, in the
+// second case). CK1 of 03-05 took them by the spread; workstation B's bill
+// names each of them for what it holds, overdrawing them. CK1 lowered takes
+// nothing: it keeps the first part of its stored charges, oldest batch
+// first, in every outgoing window.
+TEST_F(LedgerByDay, ALoweredLineKeepsTheFirstPartOfItsChargesThoughItsBatchesWereOverdrawnElsewhere)
+{
+    l.dm().sys.isCheckGStockQty = false;
+    const struct Case {
+        const char* name;
+        double second;   // R2's quantity (0: none)
+        double lowered;
+        QList<double> kept;   // R1, R2
+    } cases[] = {
+        { "一个批次", 0, 20, { 20 } },
+        { "两个批次", 20, 35, { 30, 5 } },
+        { "两个批次降到第一批以内", 20, 12, { 12 } },
+    };
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            clearBills();
+            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            QList<qint64> batches { batchOf(*receiptOn(QDate(2024, 3, 1), 30)) };
+            if (c.second > 0)
+                batches << batchOf(*receiptOn(QDate(2024, 3, 2), c.second));
+            auto f = newBillOn(kind, l.dm());
+            f->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK1"));
+            f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 5)));
+            addOutLine(*f, 1, 30 + c.second);
+            ASSERT_TRUE(saved(*f));
+            takeElsewhere(kind, QDate(2024, 3, 6), 30, batches[0]);
+            if (c.second > 0)
+                takeElsewhere(kind, QDate(2024, 3, 6), c.second, batches[1]);
+            f->bbEditClick();
+            setQty(*f, 1, c.lowered);
+            EXPECT_TRUE(saved(*f));
+            EXPECT_EQ(prompter().pending(), 0);
+            QMap<qint64, double> kept;
+            for (int i = 0; i < c.kept.size(); ++i)
+                kept[batches[i]] = c.kept[i];
+            EXPECT_EQ(charges(listNO(*f)), kept);
+            EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, listNO(*f), 1), c.lowered);
+        }
     }
 }

@@ -211,16 +211,16 @@ struct SettleElsewhere : ::testing::Test, Docs {
         return !f.editing();
     }
 
-    // On another workstation: an issue of material 1 from depot A, spread
-    // over its batches, saved; whether it was stored.
-    bool issueElsewhere(double qty)
+    // On another workstation: an issue of material 1 from depot A on day,
+    // spread over its batches, saved; whether it was stored.
+    bool issueElsewhere(double qty, const QDate& day = QDate(2024, 3, 20))
     {
         testsupport::Workstation w(l.mdb, 1);
         materials::TfrmGoodsOut f(w.dm);
         f.open();
         f.bbAddListClick();
         f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-W2"));
-        f.AdoMaster.setValue(QStringLiteral("Create_Date"), doctest::at(QDate(2024, 3, 20)));
+        f.AdoMaster.setValue(QStringLiteral("Create_Date"), doctest::at(day));
         f.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
         f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
         addLine(f, 1, qty, 2.0);
@@ -286,7 +286,8 @@ struct SettleElsewhere : ::testing::Test, Docs {
 // lock, so what the other workstation does lands before or after a whole
 // bill: a batch the run charged is not lowered below its charges, an issue
 // saved meanwhile takes only what the run left, and an older bill the
-// batches of its day can no longer cover is left for a later run, in words.
+// batches of its day can no longer cover (the issue saved meanwhile is of
+// its day) is left for a later run, in words.
 TEST_F(SettleElsewhere, WhatAnotherWorkstationSavesDuringTheRunNeverTakesABatchTwice)
 {
     const QDate feb(2024, 2, 1);
@@ -308,7 +309,7 @@ TEST_F(SettleElsewhere, WhatAnotherWorkstationSavesDuringTheRunNeverTakesABatchT
           { QStringLiteral("数据结转完毕！") }, {} },
         { "领料后旧单不够", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } },
           { { QStringLiteral("CK1"), 3, 20 }, { QStringLiteral("CK2"), 4, 10 }, { QStringLiteral("CK3"), 5, 1 } },
-          [](SettleElsewhere& t) { return t.issueElsewhere(5); }, true, QStringLiteral("RKR10 0/100, RKR9 25/30"),
+          [](SettleElsewhere& t) { return t.issueElsewhere(5, QDate(2024, 2, 4)); }, true, QStringLiteral("RKR10 0/100, RKR9 25/30"),
           { QStringLiteral("单据“CK2”的物料“牛皮(M001)”库存不足，只剩余5M，不够结转10M，此单据未结转，数据结转已停止！") },
           { QStringLiteral("CK2"), QStringLiteral("CK3") } },
     };
@@ -454,4 +455,25 @@ TEST_F(SettleElsewhere, ABillMovedToAnotherDepotDuringTheRunIsSpreadWhereItIsNow
     EXPECT_EQ(batches(), QStringLiteral("RKR9 5/30"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE ListNO = 'CK2'")), 0);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT WhereSQL FROM GoodsOut_Item WHERE ListNO = 'CK2'")).toString(), QStringLiteral("Settle"));
+}
+
+// The stock test on. R9 of 02-01 (30) and R10 of 02-10 (100); an issue of
+// 03-20 saved at another workstation took R9 whole. A bill of 02-05 waiting
+// for settlement takes the batch of its day as a save would: the spread
+// charge of the later issue moves on to R10, which its day reaches, and the
+// run settles it.
+TEST_F(SettleElsewhere, AWaitingBillTakesTheBatchOfItsDayAndALaterSpreadChargeMovesOn)
+{
+    l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 2, 1), { { 1, 30 } }, 0);
+    l.receipt(QStringLiteral("R10"), 1, QStringLiteral("A"), QDate(2024, 2, 10), { { 1, 100 } }, 0);
+    ASSERT_TRUE(issueElsewhere(30));
+    ASSERT_EQ(batches(), QStringLiteral("RKR10 0/100, RKR9 30/30"));
+    unchargedIssue(QStringLiteral("CK1"), QDate(2024, 2, 5), { { 10, {} } });
+    EXPECT_EQ(settle(), QStringList { QStringLiteral("数据结转完毕！") });
+    EXPECT_EQ(batches(), QStringLiteral("RKR10 10/100, RKR9 30/30"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c INNER JOIN V_GoodsInAll a ON a.GIN_ID = c.GIN_ID"
+                                   " WHERE c.ListNO = 'CK1' AND a.BillNO = 'RKR9' AND c.Qty = 10")),
+              1);
+    EXPECT_EQ(waiting(QStringLiteral("CK1")), 0);
+    expectCovered();
 }
