@@ -42,12 +42,6 @@ QString general(double v)
     return QString::number(v, 'g', 15);
 }
 
-double roundTo(double v, int decimals)
-{
-    const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
-}
-
 void calculated(db::Dataset& ds, const char* name, const QString& label)
 {
     db::FieldDef f;
@@ -413,11 +407,12 @@ void TfrmGoodsIN::pieceTextTyped()
     TfrmChooseDlg2 dlg(dm(), goodsNO, typed);
     if (!dm().prompt().runDialog(dlg))
         return;   // 取消: the text stays as typed, quantity and price as they were
-    const core::SysParams& s = dm().sys;
+    // The dialog's figures as it holds them: its boxes show them with the
+    // decimals of quantities and prices, which do not cut what is stored.
     quietly([&] {
         AdoItem.setValue(kPieceText, dlg.pieceText());
-        AdoItem.setValue(kQty, roundTo(dlg.Qty, s.QtyPoint_G));
-        AdoItem.setValue(kPrice, roundTo(dlg.CostPrice, s.PricePoint));
+        AdoItem.setValue(kQty, dlg.Qty);
+        AdoItem.setValue(kPrice, dlg.CostPrice);
     });
 }
 

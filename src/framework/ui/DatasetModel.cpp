@@ -189,19 +189,6 @@ int shownDecimals(const QString& format)
 
 } // namespace
 
-QVariant DatasetModel::roundedToShown(const db::FieldDef& field, const QVariant& value)
-{
-    if (field.type != db::FieldType::Float || value.isNull() || field.displayFormat.trimmed().isEmpty())
-        return value;
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return value;
-    const double scale = std::pow(10.0, shownDecimals(field.displayFormat));
-    const double r = std::round(d * scale) / scale;
-    return r == 0 ? 0.0 : r;   // no "-0"
-}
-
 QString DatasetModel::editText(const db::FieldDef& field, const QVariant& value)
 {
     if (value.isNull())
@@ -348,7 +335,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         reportError(tooLarge);
         return false;
     }
-    v = roundedToShown(*f, v);
+    // The figure is kept as typed: the field's display format only shows it.
     const QString name = f->name;
     if (!moveTo(index.row()))
         return false;

@@ -75,10 +75,6 @@ public:
     // and the decimals the field shows (its display format), so that footers
     // and bill totals over thousands of such values still add up exactly.
     // A numeric(p,s) column holds p-s >= 12 integer digits in this schema.
-    // A number as the field keeps it from an editor: rounded to the decimals
-    // its display format shows (a quantity of 1e-7 shown without decimals
-    // is 0); other values as they are.
-    static QVariant roundedToShown(const db::FieldDef& field, const QVariant& value);
     // A value as an editor shows it for typing: a number with the decimals
     // its field shows, or in plain digits (never an exponent).
     static QString editText(const db::FieldDef& field, const QVariant& value);

@@ -120,16 +120,12 @@ void HeaderBinding::commit(db::Dataset& ds, core::Prompter& prompter,
         show(ds);
         return;
     }
-    const QVariant typed = v;
-    v = DatasetModel::roundedToShown(f, v);
+    // A figure is kept as typed: the field's display format only shows it.
     const QVariant old = ds.value(decl.field);
-    if (old == v && old.isNull() == v.isNull()) {
-        if (typed != v)
-            show(ds);   // rounded to what the record already holds
+    if (old == v && old.isNull() == v.isNull())
         return;
-    }
-    if (!apply([&] { ds.setValue(decl.field, v); }) || typed != v)
-        show(ds);   // refused, or rounded: show what the record holds
+    if (!apply([&] { ds.setValue(decl.field, v); }))
+        show(ds);   // refused: show what the record holds
 }
 
 QWidget* createHeaderWidget(const HeaderEditor& ed, QWidget* parent, QLineEdit*& line)

@@ -4,8 +4,8 @@
 // it was; grouped thousands are taken. A number too large to add up
 // exactly is refused the same way, with the field named, also when it is
 // the amount the line computes from it; the cursor stays on the refused
-// cell. A number is kept with the decimals its field shows, and a total
-// never shows cut.
+// cell. A number is kept as typed, whatever decimals its field shows, and a
+// total never shows cut.
 
 #include "fixtures/ProductionDb.h"
 #include "fixtures/TestBillForm.h"
@@ -242,10 +242,12 @@ TEST_F(BillCells, AnAmountTooLargeIsRefusedAndATotalShowsWhole)
     view->grab().save(dir + QStringLiteral("/bill-footer-wide-total.png"));
 }
 
-// A number keeps the decimals its field shows: a quantity of 0.0000001
-// shown without decimals is 0 (which the save refuses as zero), a price of
-// 2.345 with two is 2.35; a header editor shows plain digits, never "1e-07".
-TEST_F(BillCells, NumbersKeepTheDecimalsTheirFieldShows)
+// A number is kept as typed, whatever decimals its field shows: the cell
+// shows it in its format (a quantity of 2.4 without decimals as 2, of
+// 0.0000001 as nothing; a price of 2.345 with two as 2.35), the line holds
+// and works with the figure typed; a header editor shows plain digits,
+// never "1e-07".
+TEST_F(BillCells, NumbersAreKeptAsTypedWhateverDecimalsTheirFieldShows)
 {
     dm().sys.QtyPoint = 0;
     dm().sys.PricePoint = 2;
@@ -254,15 +256,25 @@ TEST_F(BillCells, NumbersKeepTheDecimalsTheirFieldShows)
         const char* field;
         const char* typed;
         double kept;
+        const char* shown;
+        const char* offered;   // by the cell's editor
     } cases[] = {
-        { "Qty", "0.0000001", 0 }, { "Qty", "1e-7", 0 }, { "Qty", "2.4", 2 },
-        { "Price", "2.345", 2.35 }, { "Price", "0.001", 0 }, { "Size38", "1.26", 1.3 },
+        { "Qty", "0.0000001", 1e-7, "", "0.0000001" }, { "Qty", "1e-7", 1e-7, "", "0.0000001" },
+        { "Qty", "2.4", 2.4, "2", "2.4" },               { "Price", "2.345", 2.345, "2.35", "2.345" },
+        { "Price", "0.001", 0.001, "0.00", "0.001" },    { "Price", "0.5", 0.5, "0.50", "0.5" },
+        { "Size38", "1.26", 1.26, "1.3", "1.26" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
         ASSERT_TRUE(model->setData(cell(c.field), QString::fromUtf8(c.typed), Qt::EditRole));
         EXPECT_DOUBLE_EQ(form->AdoItem.asFloat(QLatin1String(c.field)), c.kept);
+        EXPECT_EQ(cell(c.field).data(Qt::DisplayRole).toString().toStdString(), c.shown);
+        EXPECT_EQ(cell(c.field).data(Qt::EditRole).toString().toStdString(), c.offered);
     }
+    // The amount is worked from the figures held.
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat(QStringLiteral("Money")),
+                     form->AdoItem.asFloat(QStringLiteral("Qty")) * form->AdoItem.asFloat(QStringLiteral("Price")));
+    EXPECT_NE(form->AdoItem.asFloat(QStringLiteral("Money")), 0);
     EXPECT_EQ(prompter.pending(), 0);
 
     db::Dataset ds;

@@ -230,6 +230,22 @@ TEST_F(ReceiptWindows, UnitDialogConvertsWhatIsTypedAsPieces)
     EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 1);
 }
 
+// The dialog's figures reach the line as it holds them, whatever decimals
+// its boxes show: with none, 5 boxes of 1.5 at 0.35 are 7.5 at 0.35.
+TEST_F(ReceiptWindows, UnitDialogFiguresAreTakenWhateverTheDecimalsShown)
+{
+    l.dm().sys.QtyPoint_G = 0;
+    l.dm().sys.PricePoint = 0;
+    conn().exec(QStringLiteral("UPDATE Goods SET Unit1 = '箱', Rate1 = 1.5, CostPrice = 0.35 WHERE GoodsNO = 1"));
+    auto f = newBill<TfrmGoodsIN>();
+    addLine(*f, 1, 1);
+    prompter().expectDialog(QStringLiteral("ChooseDlg2"), [](core::DialogForm&) { return true; });
+    f->AdoItem.edit();
+    f->AdoItem.setValue(QStringLiteral("PieceText"), QStringLiteral("5箱"));
+    EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 7.5);
+    EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Price")), 0.35);
+}
+
 TEST_F(ReceiptWindows, EachEditedBoxOfTheUnitDialogSetsTheOthers)
 {
     conn().exec(QStringLiteral("UPDATE Goods SET Unit1 = '件', Rate1 = 12, CostPrice = 1.5 WHERE GoodsNO = 1"));
