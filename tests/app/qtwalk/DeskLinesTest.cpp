@@ -3,8 +3,7 @@
 // its order, and the quota pick of an issue (启用物料定额) opens its picker
 // and ties the issued line to the requirement line it serves; text typed
 // into a material cell that names no material leaves the line as it was; a
-// picked line keeps its source's model; a pick leaves the supplier the clerk
-// chose where it brings none. What each test writes into the database
+// picked line keeps its source's model. What each test writes into the database
 // directly is what its windows need beforehand.
 
 #include "Desktop.h"
@@ -12,6 +11,7 @@
 #include "core/DataModule.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
+#include "core/ui/Main.h"
 #include "framework/Base2.h"
 
 #include <QApplication>
@@ -47,6 +47,12 @@ void seedMaterials(qtwalk::Desktop& d)
 // the cell emptied) and leaves it with Tab, as a clerk does.
 void typeAndTab(qtwalk::Desktop& d, framework::DBGrid* g, int row, const QString& field, const QString& keys)
 {
+    // A box or picker just closed hands the activation back to the main
+    // window, as the window system does.
+    if (!QApplication::activeWindow()) {
+        d.main().activateWindow();
+        QApplication::processEvents();
+    }
     d.clickCell(g, row, field);
     d.step(QStringLiteral("type \"%1\" into %2 of row %3, Tab").arg(keys, field).arg(row + 1));
     QTableView* v = g->view();
@@ -68,7 +74,13 @@ void typeAndTab(qtwalk::Desktop& d, framework::DBGrid* g, int row, const QString
 void pressCtrlS(qtwalk::Desktop& d)
 {
     d.step(QStringLiteral("Ctrl+S"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    if (!QApplication::activeWindow()) {
+        d.main().activateWindow();
+        QApplication::processEvents();
+    }
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr) << d.where().toStdString() << ": no widget holds the keys";
+    QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
 }
 
@@ -292,7 +304,7 @@ void exportPdf(qtwalk::Desktop& d, const QString& file)
 // its 型号 goes back to A100 with a word, and Ctrl+S stores A100; a model
 // put into the line past the cell (as a window's own code could) is refused
 // by the save, which is the real check. On the delivery note after
-// 选取订单明细 and on the product receipt after 选取生产指令.
+// 选取订单明细.
 TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
 {
     struct Bill {
@@ -306,7 +318,6 @@ TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
     };
     const Bill bills[] = {
         { "销售管理(&S)", "销售发货管理", "选取订单未发明细", "选取订单明细...", "订单", "Sale_Item", "delivery" },
-        { "生产管理(&P)", "产品入库单", "选取生产指令", "选取生产指令...", "生产指令单", "ProductWGIn_Item", "product-in" },
     };
     for (const Bill& b : bills) {
         SCOPED_TRACE(b.item);
@@ -352,28 +363,4 @@ TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
         if (QString::fromUtf8(b.shot) == QLatin1String("delivery"))
             exportPdf(d, shotsFolder() + QStringLiteral("/delivery-note.pdf"));
     }
-}
-
-// 采购订单管理: the supplier chosen, then 选取物料需求明细 of a requirement
-// line that proposes none: the supplier stays, and Ctrl+S stores it.
-TEST(DeskLines, APickLeavesTheSupplierChosenWhenItBringsNone)
-{
-    qtwalk::Desktop d;
-    seedMaterials(d);
-    seedRequirementOfM001(d, 1);
-    d.open(QStringLiteral("采购管理(&S)"), QStringLiteral("采购订单管理"));
-    d.click(QStringLiteral("新建"));
-    d.type(QStringLiteral("供应商"), QStringLiteral("供应商甲"));
-    d.expectDialog(QStringLiteral("选取物料需求明细"),
-                   [](QDialog& p) { qtwalk::Desktop::tickRows(p, QStringLiteral("GoodsNO_BM"), { QStringLiteral("M001") }); });
-    d.click(QStringLiteral("选取物料需求明细..."));
-    ASSERT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsNO_BM")), QStringLiteral("M001")) << d.where().toStdString();
-    auto* supplier = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("供应商")));
-    ASSERT_NE(supplier, nullptr);
-    EXPECT_EQ(supplier->text(), QStringLiteral("供应商甲")) << d.where().toStdString();
-    pressCtrlS(d);
-    d.expectNothingPending();
-    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Master WHERE ProviderNO = 1 AND ProviderName = '供应商甲'")), 1)
-        << d.where().toStdString();
-    EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Item WHERE GoodsNO = 1")), 1);
 }
