@@ -133,8 +133,10 @@ void TfrmGetGoods::Image1DblClick()
 }
 
 bool PickGoods(core::TDM& dm, int& GoodsNO, QString& GoodsNO_BM, QString& GoodsName, QString& Unit,
-               double& CostPrice, bool ShowAll)
+               double& CostPrice, bool ShowAll, bool* Shown)
 {
+    if (Shown)
+        *Shown = false;
     TfrmGetGoods dlg(dm);
     dlg.StartGoodsNO = GoodsNO;
     if (!ShowAll) {
@@ -143,6 +145,17 @@ bool PickGoods(core::TDM& dm, int& GoodsNO, QString& GoodsNO_BM, QString& GoodsN
     }
     if (GoodsNO == 0 && GoodsNO_BM.isEmpty() && GoodsName.isEmpty() && !ShowAll)
         return false;
+    // A code typed whole names its material; a part of one is no name at
+    // all, so the materials it is part of are shown to choose from, one too.
+    bool partOfCode = false;
+    if (!ShowAll && GoodsNO == 0 && !GoodsNO_BM.isEmpty()) {
+        const auto whole = dm.conn().rows(
+            QStringLiteral("SELECT GoodsNO FROM Goods WHERE State = 0 AND LOWER(GoodsNO_BM) = LOWER(:c)"), { { QStringLiteral("c"), GoodsNO_BM } });
+        if (whole.size() == 1)
+            dlg.StartGoodsNO = whole.front().first().toInt();
+        else
+            partOfCode = true;
+    }
     GoodsNO = 0;
     GoodsNO_BM.clear();
     GoodsName.clear();
@@ -150,8 +163,14 @@ bool PickGoods(core::TDM& dm, int& GoodsNO, QString& GoodsNO_BM, QString& GoodsN
     CostPrice = 0;
     dlg.bbFindExecute();
     const int rows = dlg.AdoGetData.recordCount();
-    if (rows == 0 || (rows > 1 && !dm.prompt().runDialog(dlg)))
+    if (rows == 0)
         return false;
+    if (rows > 1 || partOfCode) {
+        if (Shown)
+            *Shown = true;
+        if (!dm.prompt().runDialog(dlg) || dlg.AdoGetData.isEmpty())
+            return false;
+    }
     const db::Dataset& r = dlg.AdoGetData;
     GoodsNO = r.asInt(QStringLiteral("GoodsNO"));
     GoodsNO_BM = r.asString(QStringLiteral("GoodsNO_BM"));
@@ -159,6 +178,21 @@ bool PickGoods(core::TDM& dm, int& GoodsNO, QString& GoodsNO_BM, QString& GoodsN
     Unit = r.asString(QStringLiteral("Unit"));
     CostPrice = r.asFloat(QStringLiteral("CostPrice"));
     return true;
+}
+
+QVariant MaterialTextBefore(core::TDM& dm, const db::Dataset& lines, const QString& field, const QString& suffix)
+{
+    const QString numberField = QStringLiteral("GoodsNO") + suffix;
+    const int goodsNO = lines.asInt(numberField);
+    if (goodsNO == 0)
+        return {};
+    // As read, while the line keeps the material it was read with; else the
+    // material's own, which a lookup copied.
+    if (lines.oldValue(numberField).toInt() == goodsNO)
+        return lines.oldValue(field);
+    const QString column = field.startsWith(QLatin1String("GoodsName"), Qt::CaseInsensitive) ? QStringLiteral("GoodsName")
+                                                                                            : QStringLiteral("GoodsNO_BM");
+    return dm.conn().scalar(QStringLiteral("SELECT %1 FROM Goods WHERE GoodsNO = :n").arg(column), { { QStringLiteral("n"), goodsNO } });
 }
 
 } // namespace framework

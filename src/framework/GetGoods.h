@@ -1,8 +1,10 @@
 #pragma once
 // TfrmGetGoods (物料资料) and PickGoods: every line that names a material
 // resolves what the user typed - material number, code or name - through
-// PickGoods. One usable material is taken without a dialog, several open
-// the dialog with the typed text in its filters, none is "not found".
+// PickGoods. A code typed whole takes its material; a part of a code opens
+// the dialog with the materials it is part of. A typed name (or search code)
+// that one usable material holds takes it without a dialog, several open the
+// dialog with the typed text in its filters. None is "not found".
 
 #include "framework/GetBase1.h"
 
@@ -49,8 +51,18 @@ public:
 // Resolves a typed material. In: the number, code or name the caller has
 // (the others 0 or empty); showAll when the user asked for the list. Out, when
 // found: the chosen material's values; after a search without success they
-// are emptied. Without input and without showAll nothing happens. Returns Found.
+// are emptied. Without input and without showAll nothing happens. Returns Found;
+// Shown (when given) says whether the dialog was shown to choose from.
 bool PickGoods(core::TDM& dm, int& GoodsNO, QString& GoodsNO_BM, QString& GoodsName, QString& Unit,
-               double& CostPrice, bool ShowAll);
+               double& CostPrice, bool ShowAll, bool* Shown = nullptr);
+
+// What the material code or name cell field of the lines' current row held
+// before the clerk typed into it text that names no material: the text the line was
+// read with while it keeps that material, else the material's own (nothing
+// on a line without one). suffix: of the line's material columns
+// (GoodsNO<suffix>, GoodsNO_BM<suffix>, GoodsName<suffix>).
+QVariant MaterialTextBefore(core::TDM& dm, const db::Dataset& lines, const QString& field, const QString& suffix = {});
+// What a line says of a typed material name that names none.
+inline const QString NoSuchGoodsName = QStringLiteral("输入的物料名称不存在，请重新输入！");
 
 } // namespace framework

@@ -203,13 +203,22 @@ void TfrmGoodsOutTW::lookupResultMaterial(const QString& field)
     else
         name = AdoItem.asString(field).trimmed();
     const bool typed = goodsNO != 0 || !code.isEmpty() || !name.isEmpty();
-    const bool found = typed && framework::PickGoods(dm(), goodsNO, code, name, unit, costPrice, false);
+    bool shown = false;
+    const bool found = typed && framework::PickGoods(dm(), goodsNO, code, name, unit, costPrice, false, &shown);
+    if (typed && !found && !byNumber) {
+        // Text that names no material leaves the line with the one it had.
+        quietly([&] { AdoItem.setValue(field, framework::MaterialTextBefore(dm(), AdoItem, field, QStringLiteral("1")), true); });
+        if (!shown)
+            dm().prompt().message(field == QLatin1String("GoodsName1") ? framework::NoSuchGoodsName : NoSuchGoods, QStringLiteral("提示"),
+                                  core::Icon::Information, core::Ok, core::Ok);
+        return;
+    }
     quietly([&] {
         AdoItem.setValue(QStringLiteral("GoodsNO1"), found ? QVariant(goodsNO) : QVariant(0));
         AdoItem.setValue(QStringLiteral("GoodsNO_BM1"), found ? QVariant(code) : QVariant());
         AdoItem.setValue(QStringLiteral("GoodsName1"), found ? QVariant(name) : QVariant());
     });
-    if (typed && !found && byNumber)
+    if (typed && !found)
         dm().prompt().message(NoSuchGoods, QStringLiteral("提示"), core::Icon::Information, core::Ok, core::Ok);
 }
 

@@ -291,13 +291,23 @@ void TfrmMaterialBill::lookupMaterial(const QString& field, bool showAll)
             return;
         }
     }
-    const bool found = framework::PickGoods(dm(), goodsNO, code, name, unit, costPrice, showAll);
+    bool shown = false;
+    const bool found = framework::PickGoods(dm(), goodsNO, code, name, unit, costPrice, showAll, &shown);
     if (showAll && !found)
         return;   // the user closed the picker: the line stays as it was
     if (!isEditing(AdoItem))
         AdoItem.edit();
+    if (!found && !byNumber) {
+        // Text that names no material, or a choice the clerk closed, leaves
+        // the line with the material it had.
+        quietly([&] { AdoItem.setValue(field, framework::MaterialTextBefore(dm(), AdoItem, field), true); });
+        if (!shown)
+            dm().prompt().message(field == QLatin1String("GoodsName") ? framework::NoSuchGoodsName : NoSuchGoods, QStringLiteral("提示"),
+                                  core::Icon::Information, core::Ok, core::Ok);
+        return;
+    }
     quietly([&] { takeMaterial(found, goodsNO, code, name, unit, costPrice); });
-    if (!found && byNumber)
+    if (!found)
         dm().prompt().message(NoSuchGoods, QStringLiteral("提示"), core::Icon::Information, core::Ok, core::Ok);
 }
 

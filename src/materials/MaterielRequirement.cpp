@@ -359,6 +359,7 @@ bool TfrmGetData3::ChooseBOM(int recNo)
 namespace {
 
 const QString kPurchasedLine = QStringLiteral("物料需求已下达采购订单，不可删除此条记录！");
+const QString kNoMaterial = QStringLiteral("[物料名称]不能为空，请先输入！");
 
 // A text column keeps what fits its width.
 QString fitted(const QString& text, int width)
@@ -423,7 +424,21 @@ TfrmMaterielRequirement::TfrmMaterielRequirement(core::TDM& dm, QObject* parent)
                 || field.compare(QLatin1String("ProviderNO"), Qt::CaseInsensitive) == 0)) {
             const bool byName = field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0;
             QString name = byName ? ds.asString(field).trimmed() : QString();
+            const bool typed = !name.isEmpty();
             const int number = framework::FindProvider(this->dm(), byName ? 0 : ds.asInt(field), name);
+            if (number == 0 && typed) {
+                // A name that finds no supplier leaves the line with the one it had.
+                const QVariant had = ds.value(QStringLiteral("ProviderNO"));
+                quietly([&] {
+                    ds.setValue(field, had.toInt() == 0 ? QVariant()
+                                                        : this->dm().conn().scalar(
+                                                              QStringLiteral("SELECT ProviderName FROM Providers WHERE ProviderNO = :n"),
+                                                              { { QStringLiteral("n"), had } }));
+                });
+                this->dm().prompt().message(QStringLiteral("没有找到输入的供应商，该行的供应商保持不变。"), QStringLiteral("提示"), core::Icon::Information,
+                                            core::Ok, core::Ok);
+                return;
+            }
             quietly([&] {
                 ds.setValue(QStringLiteral("ProviderNO"), number == 0 ? QVariant() : QVariant(number));
                 ds.setValue(QStringLiteral("ProviderName"), number == 0 ? QVariant() : QVariant(name));
@@ -852,6 +867,14 @@ void TfrmMaterielRequirement::bbSaveClick()
     Q_EMIT focusLines();
     if (isEditing(AdoItem))
         AdoItem.post();
+    // A requirement line is a need for its material: without one it is nothing to buy.
+    for (int row = 1; row <= AdoItem.recordCount(); ++row) {
+        AdoItem.setRecNo(row);
+        if (AdoItem.asInt(QStringLiteral("GoodsNO")) == 0) {
+            refuseLine(row, kNoMaterial);
+            return;
+        }
+    }
     if (!saveUnique([this] { writeRequirement(); }, QStringLiteral("AND BillType=") + db::quoted(RequirementBillType)))
         return;
     forgetPick();
@@ -884,6 +907,15 @@ void TfrmMaterielRequirement::bbAlldelClick()
     qryShare << QStringLiteral("UPDATE Make_Item SET isMR = 0 WHERE ID IN (SELECT MakeID FROM MaterielRequirement_Detail WHERE ListNO = %1)").arg(l)
              << QStringLiteral("DELETE FROM MaterielRequirement_Detail\nWHERE ListNO=%1").arg(l);
     TfrmMaterialBill::bbAlldelClick();
+}
+
+QString TfrmMaterielRequirement::auditRefusal(bool audit)
+{
+    if (audit
+        && dm().conn().scalar(QStringLiteral("SELECT COUNT(*) FROM MaterielRequirement_Item WHERE ListNO = :l AND COALESCE(GoodsNO, 0) = 0"),
+                              { { QStringLiteral("l"), currentListNO() } }).toInt() > 0)
+        return kNoMaterial;
+    return TfrmMaterialBill::auditRefusal(audit);
 }
 
 void TfrmMaterielRequirement::bbCheckupClick()

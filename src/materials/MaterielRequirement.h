@@ -111,6 +111,8 @@ public:
     void bbReCheckupClick() override;
     // Moves no stock: no stock-taking lock.
     QStringList stockDepotFields() const override { return {}; }
+    // A line stored without its material (before saves refused one) is not audited.
+    QString auditRefusal(bool audit) override;
     // "选取生产计划、BOM表..." (Ctrl+O).
     virtual void bbSelectExecute();
     // The pick as it takes the picker's ticked rows (the dialog already run).

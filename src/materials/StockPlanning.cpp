@@ -498,7 +498,9 @@ void TfrmStockPlanning::TakePick(db::Dataset& picked)
     }
     m_links.clear();
     picked.first();
-    if (!m_plan)
+    // The requirement line's proposed supplier, where it has one: a line
+    // without leaves the supplier the clerk chose.
+    if (!m_plan && !picked.asString(QStringLiteral("ProviderName")).trimmed().isEmpty())
         quietly([&] {
             AdoMaster.setValue(QStringLiteral("ProviderNO"), picked.value(QStringLiteral("ProviderNO")));
             AdoMaster.setValue(QStringLiteral("ProviderName"), picked.value(QStringLiteral("ProviderName")));

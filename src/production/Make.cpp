@@ -16,6 +16,7 @@
 #include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
 #include "framework/QuietWalk.h"
+#include "framework/SourceModels.h"
 #include "framework/RangeCopy.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/PrintService.h"
@@ -447,6 +448,16 @@ void TfrmMakeBill::SetLineColumnsReadOnly(bool flag)
     }
 }
 
+namespace {
+
+// A line picked from an order line keeps its model.
+QList<framework::SourceModel> PickedModels()
+{
+    return { framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Order_Item"), QStringLiteral("ProductID"), QStringLiteral("订单") } };
+}
+
+} // namespace
+
 // ---- typing ------------------------------------------------------------------------------
 
 void TfrmMakeBill::wireFields()
@@ -458,6 +469,8 @@ void TfrmMakeBill::wireFields()
         const bool was = m_quiet;
         m_quiet = true;
         framework::ScopeExit back([this, was] { m_quiet = was; });
+        if (framework::KeepSourceModel(d, PickedModels(), ds, field))
+            return;
         if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
             if (!d.sys.isGetPrice) {
                 linkTypedModel();
@@ -882,6 +895,8 @@ void TfrmMakeBill::allocate()
 
 QString TfrmMakeBill::takeOpenQuantities()
 {
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
+        return model;
     framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
     const QString beyond = sizesBeyondOpen();

@@ -14,6 +14,7 @@
 #include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
 #include "framework/RangeCopy.h"
+#include "framework/SourceModels.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "production/LineChecks.h"
@@ -64,6 +65,17 @@ QString WorkshopCandidateSql(core::TDM& dm, const QString& detailTable, const QS
 
 // ---- the bill ---------------------------------------------------------------------------
 
+namespace {
+
+// A line picked from a production line, and so from its order line, keeps its model.
+QList<framework::SourceModel> PickedModels()
+{
+    return { framework::SourceModel { QStringLiteral("MakeID"), QStringLiteral("Make_Item"), QStringLiteral("ID"), QStringLiteral("生产指令单") },
+             framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Order_Item"), QStringLiteral("ProductID"), QStringLiteral("订单") } };
+}
+
+} // namespace
+
 TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObject* parent)
     : framework::TfrmBase2(dm, kind.caption, kind.moduleNo, parent), ADODetail(&dm.conn()), m_kind(kind)
 {
@@ -103,10 +115,12 @@ TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObj
     };
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         core::TDM& d = this->dm();
-        if (m_quiet || field.compare(kProductNO, Qt::CaseInsensitive) != 0 || !d.sys.isGetPrice)
+        if (m_quiet || field.compare(kProductNO, Qt::CaseInsensitive) != 0)
             return;
         m_quiet = true;
         framework::ScopeExit back([this] { m_quiet = false; });
+        if (framework::KeepSourceModel(d, PickedModels(), ds, field) || !d.sys.isGetPrice)
+            return;
         framework::PickProduct(d, ds, ds.asString(kProductNO), QString(), 1, d.sys.iResourceType, true, false, false);
     };
     if (!m_kind.plan)
@@ -409,6 +423,8 @@ void TfrmMakeWsBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmMakeWsBill::takeOpenQuantities()
 {
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
+        return model;
     framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));

@@ -12,6 +12,7 @@
 #include "framework/FindCustomers.h"
 #include "framework/GetEmployee.h"
 #include "framework/LinesAsRead.h"
+#include "framework/SourceModels.h"
 #include "production/BillAllocation.h"
 #include "production/BillSetup.h"
 #include "production/LineChecks.h"
@@ -41,6 +42,19 @@ const QString kProcessName = QStringLiteral("ProcessName");
 const QString kEmployeeID = QStringLiteral("EmployeeID");
 const QString kEmployeeName = QStringLiteral("EmployeeName");
 const QString kSample = QStringLiteral("样品");
+
+// A line picked from a production line keeps its model, and so does one
+// picked from an order line or a sample delivery's line (ProductID names
+// the one or the other by Make_ListNO).
+QList<framework::SourceModel> PickedModels()
+{
+    const auto sample = [](const QVariant& source) { return source.toString() == kSample; };
+    return { framework::SourceModel { QStringLiteral("MakeID"), QStringLiteral("Make_Item"), QStringLiteral("ID"), QStringLiteral("生产指令单") },
+             framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Sale_Item"), QStringLiteral("ID"), QStringLiteral("发货单"),
+                                      QStringLiteral("Make_ListNO"), sample },
+             framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Order_Item"), QStringLiteral("ProductID"), QStringLiteral("订单"),
+                                      QStringLiteral("Make_ListNO"), [sample](const QVariant& source) { return !sample(source); } } };
+}
 const QStringList kProcesses = { QStringLiteral("压机"), QStringLiteral("出片") };
 const QString kWorkerRefusal = QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！");
 const QString kMakeListNO = QStringLiteral("Make_ListNO");
@@ -270,6 +284,8 @@ void TfrmOutput::wireFields()
             return;
         core::TDM& d = dm();
         Quietly(m_quiet, [&] {
+            if (framework::KeepSourceModel(d, PickedModels(), ds, field))
+                return;
             if (field.compare(kQty, Qt::CaseInsensitive) == 0 || field.compare(kSpoilRate, Qt::CaseInsensitive) == 0) {
                 setPieces(ds);
                 return;
@@ -789,6 +805,8 @@ void TfrmOutput::allocate()
 // this one took.
 QString TfrmOutput::takeOpenQuantities()
 {
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
+        return model;
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     if (!OrderMode)
         return {};

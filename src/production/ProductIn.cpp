@@ -11,6 +11,7 @@
 #include "framework/LinesAsRead.h"
 #include "framework/LookupField.h"
 #include "framework/PickerRegistry.h"
+#include "framework/SourceModels.h"
 #include "framework/ToolForm.h"
 #include "production/BillAllocation.h"
 #include "production/BillSetup.h"
@@ -274,6 +275,19 @@ void TfrmProductInBill::AdoItemAfterOpen()
         lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
 }
 
+namespace {
+
+// A line picked from a production (or purchase-plan) line, and so from its
+// order line, keeps its model.
+QList<framework::SourceModel> pickedModels(bool bought)
+{
+    return { framework::SourceModel { QStringLiteral("MakeWGID"), QStringLiteral("Make_Item"), QStringLiteral("ID"),
+                                      bought ? QStringLiteral("采购计划") : QStringLiteral("生产指令单") },
+             framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Order_Item"), QStringLiteral("ProductID"), QStringLiteral("订单") } };
+}
+
+} // namespace
+
 // ---- typing ------------------------------------------------------------------------------
 
 void TfrmProductInBill::wireFields()
@@ -284,6 +298,8 @@ void TfrmProductInBill::wireFields()
         core::TDM& d = dm();
         m_quiet = true;
         framework::ScopeExit back([this] { m_quiet = false; });
+        if (framework::KeepSourceModel(d, pickedModels(m_kind.bought), ds, field))
+            return;
         if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
             if (d.sys.isGetPrice)
                 framework::PickProduct(d, ds, ds.asString(kProductNO), {}, 1, d.sys.isMustUseProduct ? 1 : d.sys.iResourceType,
@@ -362,7 +378,8 @@ void TfrmProductInBill::appendPicked(db::Dataset& picked)
     m_quiet = true;
     const framework::ScopeExit done = addingPickedLines([this] { m_quiet = false; });
     picked.first();
-    if (m_kind.bought) {
+    // The plan's supplier, where it has one: none leaves the one the clerk chose.
+    if (m_kind.bought && !picked.asString(QStringLiteral("ProviderName")).trimmed().isEmpty()) {
         AdoMaster.setValue(QStringLiteral("ProviderNO"), picked.value(QStringLiteral("ProviderNO")));
         AdoMaster.setValue(QStringLiteral("ProviderName"), picked.value(QStringLiteral("ProviderName")));
     }
@@ -505,6 +522,8 @@ void TfrmProductInBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmProductInBill::takeOpenQuantities()
 {
+    if (const QString model = framework::SourceModelRefusal(dm(), pickedModels(m_kind.bought), AdoItem); !model.isEmpty())
+        return model;
     framework::RequireLinesAsRead(*this, AdoItem, kItem, sales::AllocatedLineColumns());
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeWGID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));

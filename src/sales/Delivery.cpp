@@ -15,6 +15,7 @@
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
 #include "framework/LinesAsRead.h"
+#include "framework/SourceModels.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
 #include "sales/DeliveryLineTyping.h"
@@ -77,6 +78,16 @@ const DeliveryTables& saleOutTables()
                                     QStringLiteral("SaleOut_Item"), QStringLiteral("SaleOut_Detail"),
                                     QStringLiteral("SaleOut_JS"), QStringLiteral("V_SaleOut"), DeliveryBook::SaleOut };
     return t;
+}
+
+} // namespace
+
+namespace {
+
+// A line picked from an order line keeps its model.
+QList<framework::SourceModel> PickedModels()
+{
+    return { framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Order_Item"), QStringLiteral("ProductID"), QStringLiteral("订单") } };
 }
 
 } // namespace
@@ -404,6 +415,10 @@ void TfrmSale::wireFields()
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_inFieldChange || Picking)
             return;
+        bool kept = false;
+        Quietly(m_inFieldChange, [&] { kept = framework::KeepSourceModel(dm(), PickedModels(), ds, field); });
+        if (kept)
+            return;
         // The deliveries are the source of a product that must exist.
         if (TypeDeliveryLineField(dm(), AdoMaster, ds, field, 2, m_inFieldChange, [this] { linkTypedModel(); }))
             return;
@@ -563,10 +578,14 @@ void TfrmSale::runPick(DeliveryPick kind)
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();
     picked.first();
+    // What the order brings; a delivery point it has none of leaves the one chosen.
     Quietly(m_inFieldChange, [&] {
-        AdoMaster.setValue(QStringLiteral("CustomerNO"), picked.value(QStringLiteral("CustomerNO")));
-        AdoMaster.setValue(QStringLiteral("Customer"), picked.value(QStringLiteral("Customer")));
-        AdoMaster.setValue(QStringLiteral("Place"), picked.value(QStringLiteral("Place")));
+        if (!picked.asString(QStringLiteral("Customer")).trimmed().isEmpty()) {
+            AdoMaster.setValue(QStringLiteral("CustomerNO"), picked.value(QStringLiteral("CustomerNO")));
+            AdoMaster.setValue(QStringLiteral("Customer"), picked.value(QStringLiteral("Customer")));
+        }
+        if (!picked.asString(QStringLiteral("Place")).trimmed().isEmpty())
+            AdoMaster.setValue(QStringLiteral("Place"), picked.value(QStringLiteral("Place")));
     });
     const bool priceReadOnly = AdoItem.field(kPrice).readOnly;
     AdoItem.field(kPrice).readOnly = false;
@@ -825,6 +844,8 @@ QString TfrmSale::withinLimits(int row)
 
 QString TfrmSale::takeOpenQuantities()
 {
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
+        return model;
     // The shares are rebuilt from this window's lines: none may have been
     // changed by another workstation meanwhile.
     framework::RequireLinesAsRead(*this, AdoItem, m_tables.item, AllocatedLineColumns());

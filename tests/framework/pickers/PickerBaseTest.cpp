@@ -184,12 +184,14 @@ TEST_F(GoodsPicker, TypedValueIsTakenFoundInTheDialogOrNotFound)
     const Case cases[] = {
         { 0, "M-001", "", -1, 1 },     // one code
         { 0, "m-001", "", -1, 1 },     // code typed in lower case
-        { 0, "M-002", "", 2, 3 },      // M-002 and M-0021: the dialog, the second row chosen
+        { 0, "M-002", "", -1, 2 },     // a code typed whole is that code, though M-0021 holds it too
+        { 0, "-002", "", 2, 3 },       // a part of M-002 and M-0021: the dialog, the second row chosen
+        { 0, "0021", "", 1, 3 },       // a part of one code only: the dialog all the same
         { 0, "", "yp", 2, 2 },         // search code in lower case matches YP and YPL
         { 2, "", "", -1, 2 },          // a number
         { 77, "", "", -1, 0 },         // a number that does not exist
         { 4, "", "", -1, 0 },          // a material not in use is never offered
-        { 0, "50%", "", -1, 5 },       // '%' typed is a literal, not a wildcard
+        { 0, "50%", "", 1, 5 },        // '%' typed is a literal, not a wildcard: 50%棉 alone is offered
         { 0, "'; DROP", "", -1, 0 },   // quotes stay inside the literal
     };
     for (const Case& c : cases) {

@@ -1,0 +1,47 @@
+#pragma once
+// A line picked from a source line - an order line, a production line, a
+// sample delivery's line - is that source line's product, so it keeps the
+// source line's model (ProductNO), or the model of the source line's product
+// where the product record names it otherwise: a delivery note never prints
+// a model its order line and product do not have. Typed over in the cell,
+// the model goes back with a word (KeepSourceModel); put there any other
+// way, the save refuses it inside its transaction (SourceModelRefusal, from
+// the window's takeOpenQuantities, after the source lines' save lock).
+
+#include "db/Dataset.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace core {
+class TDM;
+}
+
+namespace framework {
+
+struct SourceModel {
+    QString column;                        // the source line's id in the lines (ProductID, MakeID, MakeWGID)
+    QString table;                         // the source lines' table (Order_Item); it has ProductNO and P_ID
+    QString key = QStringLiteral("ID");    // their id there
+    QString noun;                          // the source bill as the messages name it ("订单")
+    // Only the lines whose column onlyField passes takes name a line of
+    // this table (one column may name lines of two tables). Empty: every line.
+    QString onlyField;
+    std::function<bool(const QVariant&)> takes;
+};
+
+// When field is ProductNO and the current row of lines is tied to a source
+// line of sources and holds a model other than the one it had (as read,
+// while the row keeps the source line it was read with, else the source
+// line's): puts that model back, tells the clerk "选取的订单明细行不能修改[型号]！"
+// and returns true. The caller's field handlers are held off meanwhile.
+bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field);
+
+// Inside the save's transaction: the first line the cache brings in with a
+// model (new, or changed) that is neither its source line's nor that line's
+// product's, named with both ("选取的订单明细行不能修改[型号]：“XYZ9”应为“A100”，
+// 请改回后再保存！"); empty when every one keeps its source's.
+QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines);
+
+} // namespace framework
