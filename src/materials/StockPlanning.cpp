@@ -145,6 +145,13 @@ void TfrmGetRequirementLines::bbFindExecute()
     framework::TfrmGetBase1::bbFindExecute();
     if (AdoGetData.hasField(kQty))
         AdoGetData.field(kQty).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
+    // A requirement line is taken whole, as it stands: its cells are only
+    // read, and a double click on one ticks or unticks the row, as the
+    // picker's hint says, instead of opening the cell for typing.
+    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
+        db::FieldDef& f = AdoGetData.fieldAt(i);
+        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0;
+    }
 }
 
 // ---- the documents ------------------------------------------------------------------------

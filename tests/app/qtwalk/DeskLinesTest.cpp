@@ -364,3 +364,50 @@ TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
             exportPdf(d, shotsFolder() + QStringLiteral("/delivery-note.pdf"));
     }
 }
+
+// 采购订单管理: the supplier chosen, then 选取物料需求明细 of one audited
+// requirement line of M001, ticked by a double-click. A line that proposes no
+// supplier leaves the one chosen; a line that proposes one brings it. Ctrl+S
+// stores the supplier shown.
+TEST(DeskLines, APickFillsOnlyTheSupplierItBrings)
+{
+    struct Case {
+        const char* proposed;   // the requirement line's supplier, or none
+        const char* kept;       // the supplier after the pick and in the stored order
+        int keptNO;
+    };
+    const Case cases[] = {
+        { nullptr, "供应商甲", 1 },
+        { "供应商乙", "供应商乙", 2 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.proposed ? k.proposed : "no supplier proposed");
+        qtwalk::Desktop d;
+        seedMaterials(d);
+        seedRequirementOfM001(d, 1);
+        db::Connection& c = d.db().conn();
+        c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (2, '供应商乙', 'GYSY', 0)"));
+        if (k.proposed)
+            c.exec(QStringLiteral("UPDATE MaterielRequirement_Item SET ProviderNO = 2, ProviderName = :p WHERE ListNO = 'XQ1'"),
+                   { { QStringLiteral("p"), QString::fromUtf8(k.proposed) } });
+        d.open(QStringLiteral("采购管理(&S)"), QStringLiteral("采购订单管理"));
+        d.click(QStringLiteral("新建"));
+        d.type(QStringLiteral("供应商"), QStringLiteral("供应商甲"));
+        d.expectDialog(QStringLiteral("选取物料需求明细"),
+                       [](QDialog& p) { qtwalk::Desktop::tickRows(p, QStringLiteral("GoodsNO_BM"), { QStringLiteral("M001") }); });
+        d.click(QStringLiteral("选取物料需求明细..."));
+        d.expectNothingPending();
+        ASSERT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsNO_BM")), QStringLiteral("M001")) << d.where().toStdString();
+        auto* supplier = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("供应商")));
+        ASSERT_NE(supplier, nullptr);
+        EXPECT_EQ(supplier->text(), QString::fromUtf8(k.kept)) << d.where().toStdString();
+        pressCtrlS(d);
+        d.expectNothingPending();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Master WHERE ProviderNO = %1 AND ProviderName = '%2'")
+                               .arg(k.keptNO)
+                               .arg(QString::fromUtf8(k.kept))),
+                  1)
+            << d.where().toStdString();
+        EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Item WHERE GoodsNO = 1")), 1) << d.where().toStdString();
+    }
+}
