@@ -492,7 +492,7 @@ TEST_F(AdjustmentTest, TwoWriteDownsOfOneSourceSavedAtOnceBothLand)
             if (c.secondStored)
                 bills << savedWriteDown(L1, kLine);
             form.reset();
-            const double wanted[2] = { 9, c.secondStored ? 9 : 5 };
+            const double wanted[2] = { 9, c.secondStored ? 9.0 : 5.0 };
             QStringList told[2];
             bool editing[2] = { true, true };
             QString listNO[2];
