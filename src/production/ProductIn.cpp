@@ -277,13 +277,13 @@ void TfrmProductInBill::AdoItemAfterOpen()
 
 namespace {
 
-// A line picked from a production (or purchase-plan) line, and so from its
-// order line, keeps its model.
+// A line picked from a production (or purchase-plan) line keeps its model.
+// The production line is the source the receipt takes from; the order line
+// it names is that line's own source, held to it by its own bill.
 QList<framework::SourceModel> pickedModels(bool bought)
 {
     return { framework::SourceModel { QStringLiteral("MakeWGID"), QStringLiteral("Make_Item"), QStringLiteral("ID"),
-                                      bought ? QStringLiteral("采购计划") : QStringLiteral("生产指令单") },
-             framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Order_Item"), QStringLiteral("ProductID"), QStringLiteral("订单") } };
+                                      bought ? QStringLiteral("采购计划") : QStringLiteral("生产指令单") } };
 }
 
 } // namespace

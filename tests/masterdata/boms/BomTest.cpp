@@ -90,7 +90,9 @@ TEST_F(Boms, SaveRefusesInOrderAndNormalisesTheLines)
         { "number", [](TfrmBOM& f) { f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral(" ")); }, "[BOM单号]不能为空" },
         { "model", [](TfrmBOM& f) { f.AdoMaster.setValue(QStringLiteral("ProductNO"), QString()); }, "[型号]不能为空" },
         { "type", [](TfrmBOM& f) { f.AdoMaster.setValue(QStringLiteral("Type"), QString()); }, "[类型]不能为空" },
-        { "material", [](TfrmBOM& f) { f.AdoItem.setValue(QStringLiteral("GoodsName"), QStringLiteral("没有的料")); },
+        // A name that finds no material leaves the line as it was; an
+        // emptied one takes the material off, and the save stops on it.
+        { "material", [](TfrmBOM& f) { f.AdoItem.setValue(QStringLiteral("GoodsName"), QString()); },
           "[物料名称]不能为空" },
     };
     for (const Case& c : cases) {

@@ -394,7 +394,8 @@ TEST_F(Depots, ADeleteWaitsForABillBeingSavedWithTheDepotAndCountsIt)
         tx.commit();
     });
     EXPECT_EQ(errors.join(QString()), QString());
-    EXPECT_EQ(told, QStringList{ QStringLiteral("仓库 \"B仓\" 在入库单中已经使用，不能删除此仓库！") });
+    // Nothing else was pending: the list is read again, the depot in it.
+    EXPECT_EQ(told, QStringList{ QStringLiteral("仓库 \"B仓\" 在入库单中已经使用，不能删除此仓库！列表已重新读取，显示的是现在保存的内容。") });
     EXPECT_EQ(stored(QStringLiteral("C02")), 1);
     EXPECT_FALSE(masterdata::CodeRetired(db.conn(), QStringLiteral("Depot"), QStringLiteral("C02")));
 }
@@ -672,7 +673,12 @@ TEST_F(KeptCodeLists, ACodeWithBlanksIsTheCodeItShows)
         EXPECT_EQ(prompter.pending(), 0);
         EXPECT_EQ(stored(*l, QStringLiteral("N3")), 1) << "stored as shown";
 
-        // An older row stored with the blank, beside 01 (a text key may hold both).
+        // An older row stored with the blank, beside 01 (a text key may hold
+        // both; PostgreSQL cuts the blanks a code of full width would
+        // overrun, so a size type of two characters never holds "01 ").
+        if (testsupport::testBackend() == db::Backend::PostgreSQL && l->code1.size() >= 2
+            && QLatin1String(l->kind.table) == QLatin1String("SizeDefine"))
+            continue;
         db.conn().exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT :c, %3 FROM %1 WHERE %2 = :d")
                            .arg(QLatin1String(l->kind.table), codeField, QLatin1String(l->kind.nameField)),
                        { { QStringLiteral("c"), l->code1 + QLatin1Char(' ') }, { QStringLiteral("d"), l->code1 } });

@@ -290,7 +290,14 @@ TEST_F(MakeTest, SaveChecksStopWithNothingWritten)
     };
     const Case cases[] = {
         { "number", [](MakeTest& t) { t.form->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral(" ")); }, "[指令单号]不能为空，请先输入！" },
-        { "product", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("ProductNO"), QString()); }, "[型号]不能为空，请先输入！" },
+        // A picked line keeps its order line's model: the empty model is
+        // that of a line no longer tied to one.
+        { "product",
+          [](MakeTest& t) {
+              t.form->AdoItem.setValue(QStringLiteral("ProductID"), QVariant());
+              t.form->AdoItem.setValue(QStringLiteral("ProductNO"), QString());
+          },
+          "[型号]不能为空，请先输入！" },
         { "type", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("Type"), QString()); }, "[类型]不能为空，请先输入！" },
         { "unit", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("Unit"), QString()); }, "[单位]不能为空，请先输入！" },
         { "qty", [](MakeTest& t) { t.form->AdoItem.setValue(QStringLiteral("Qty"), 0); }, "[数量]不能为零，请先输入！" },

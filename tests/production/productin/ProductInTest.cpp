@@ -427,7 +427,9 @@ TEST_F(ProductInTest, SaveChecksStopWithTheirMessage)
               t.tdm().sys.isMustUseProduct = true;
               t.form->AdoItem.edit();
               // A model that names no product (one that names a product is
-              // linked to it when the line is posted).
+              // linked to it when the line is posted), on a line no longer
+              // tied to a production line (a picked line keeps its model).
+              t.form->AdoItem.setValue(QStringLiteral("MakeWGID"), QVariant());
               t.form->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("X999"), true);
               t.form->AdoItem.setValue(QStringLiteral("P_ID"), 0);
               t.form->AdoItem.post();
