@@ -223,18 +223,5 @@ TEST(DeskDecimals, APurchaseOrderKeepsTheFilledPriceThroughTab)
     if (shots.isEmpty())
         return;
     const QString pdf = QDir(shots).filePath(QStringLiteral("purchase-order-%1.pdf").arg(qEnvironmentVariable("ERP_TEST_DB")));
-    QFile::remove(pdf);
-    d.expectDialog(QStringLiteral("打印预览"), [&](QDialog& preview) {
-        d.screenshotOf(preview, QStringLiteral("purchase-order-print"));
-        for (QPushButton* b : preview.findChildren<QPushButton*>())
-            if (b->text().startsWith(QStringLiteral("导出PDF")))
-                QTest::mouseClick(b, Qt::LeftButton);
-        for (QPushButton* b : preview.findChildren<QPushButton*>())
-            if (b->text().startsWith(QStringLiteral("关闭")))
-                QTest::mouseClick(b, Qt::LeftButton);
-    });
-    d.expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) { qtwalk::Desktop::saveFileAs(files, pdf); });
-    d.click(QStringLiteral("bbPrint"));
-    d.expectNothingPending();
-    EXPECT_GT(QFileInfo(pdf).size(), 0) << d.where().toStdString() << ": no PDF written";
+    d.exportBillPdf(pdf, [&](QDialog& preview) { d.screenshotOf(preview, QStringLiteral("purchase-order-print")); });
 }

@@ -280,24 +280,6 @@ QString shotsFolder()
     return folder;
 }
 
-// 打印 with the preview, 导出PDF into file.
-void exportPdf(qtwalk::Desktop& d, const QString& file)
-{
-    QFile::remove(file);
-    d.expectDialog(QStringLiteral("打印预览"), [&](QDialog& preview) {
-        for (QPushButton* b : preview.findChildren<QPushButton*>())
-            if (b->text().startsWith(QStringLiteral("导出PDF")))
-                QTest::mouseClick(b, Qt::LeftButton);
-        for (QPushButton* b : preview.findChildren<QPushButton*>())
-            if (b->text().startsWith(QStringLiteral("关闭")))
-                QTest::mouseClick(b, Qt::LeftButton);
-    });
-    d.expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) { qtwalk::Desktop::saveFileAs(files, file); });
-    d.click(QStringLiteral("bbPrint"));
-    d.expectNothingPending();
-    EXPECT_GT(QFileInfo(file).size(), 0) << d.where().toStdString() << ": no PDF written";
-}
-
 } // namespace
 
 // A line picked from its source keeps the source's model: "XYZ9" typed over
@@ -361,7 +343,7 @@ TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
             << d.where().toStdString();
         EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductNO <> 'A100'").arg(QLatin1String(b.table))), 0);
         if (QString::fromUtf8(b.shot) == QLatin1String("delivery"))
-            exportPdf(d, shotsFolder() + QStringLiteral("/delivery-note.pdf"));
+            d.exportBillPdf(shotsFolder() + QStringLiteral("/delivery-note.pdf"));
     }
 }
 

@@ -942,6 +942,25 @@ void Desktop::printPreview(const std::function<void(QDialog&)>& look)
     EXPECT_TRUE(came) << where().toStdString() << ": no preview";
 }
 
+void Desktop::exportBillPdf(const QString& file, const std::function<void(QDialog&)>& look)
+{
+    QFile::remove(file);
+    expectDialog(QStringLiteral("打印预览"), [&](QDialog& preview) {
+        if (look)
+            look(preview);
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("导出PDF")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("关闭")))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    expectDialog(QStringLiteral("导出PDF"), [&](QDialog& files) { saveFileAs(files, file); });
+    click(QStringLiteral("bbPrint"));
+    expectNothingPending();
+    EXPECT_GT(QFileInfo(file).size(), 0) << where().toStdString() << ": no PDF written";
+}
+
 QString Desktop::foreignTexts(QWidget& w)
 {
     QStringList out = testsupport::englishTexts(w);

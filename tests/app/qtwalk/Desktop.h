@@ -191,6 +191,9 @@ public:
     // 打印 with 开启预览 on: the preview of the current window must come;
     // look (when given) reads it before it is closed with 关闭.
     void printPreview(const std::function<void(QDialog&)>& look = {});
+    // 打印 of a bill window with the preview on: look sees the preview, then
+    // 导出PDF writes file and the preview closes; the file must be written.
+    void exportBillPdf(const QString& file, const std::function<void(QDialog&)>& look = {});
     // From now on every box and dialog is read before it is answered: no
     // text in English, no column titled by its field name.
     void checkTexts(bool on) { m_checkTexts = on; }
