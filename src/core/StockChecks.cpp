@@ -51,13 +51,83 @@ StockViewGuard MakeGoodsStockView(TDM& dm, const QString& depotNO, const QDate& 
     return runViewProcedure(dm, QStringLiteral("p_MakeGoodsStockMX_PD_ViewTemp"), p, viewName);
 }
 
-double GetGoodsStockQty(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO)
+double GetGoodsStockQty(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO, const QDate& day)
 {
+    if (day.isValid())
+        return LeastStockFromDay(dm, depotNO, listNO, { goodsNO }, day).value(goodsNO).value(QStringLiteral("Qty"));
     const QString view = QStringLiteral("Tmp_V_") + MakeTimeStampId(dm);
     const StockViewGuard guard = MakeGoodsStockView(dm, depotNO, {}, {}, view, MaterialSelection::of(goodsNO));
     const QVariant q = dm.conn().scalar(QStringLiteral("SELECT SUM(sign * Qty) AS SQty FROM %1 WHERE ListNO <> :l").arg(view),
                                         { { QStringLiteral("l"), listNO.isNull() ? QStringLiteral("") : listNO } });
     return q.isNull() ? 0.0 : q.toDouble();
+}
+
+QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& depotNO, const QString& listNO,
+                                                     const QList<int>& goodsNos, const QDate& day, const QStringList& sizeFields)
+{
+    QHash<int, QHash<QString, double>> least;
+    if (goodsNos.isEmpty())
+        return least;
+    db::Connection& c = dm.conn();
+    const QString qty = QStringLiteral("Qty");
+    QString sums = QStringLiteral("SUM(Sign * COALESCE(Qty, 0)) AS Qty");
+    for (const QString& f : sizeFields) {
+        checkIdentifier(f);
+        sums += QStringLiteral(", SUM(Sign * COALESCE(%1, 0)) AS %1").arg(f);
+    }
+    const QString base = QStringLiteral(" FROM V_GoodsStockMXb WHERE DepotNO = :d AND GoodsNO IN (%1) AND ListNO <> :l")
+                             .arg(db::NumberList(goodsNos));
+    db::Params params { { QStringLiteral("d"), depotNO }, { QStringLiteral("l"), listNO.isNull() ? QStringLiteral("") : listNO } };
+    // Movements of a day count from the day's start, whatever time they carry.
+    QString until;
+    if (day.isValid()) {
+        until = QStringLiteral(" AND Create_Date < :t");
+        params.insert(QStringLiteral("t"), c.bindValue(QDateTime(day.addDays(1), QTime(0, 0))));
+    }
+    auto field = [](const QVariantMap& r, const QString& name) {
+        for (auto it = r.cbegin(); it != r.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return QVariant();
+    };
+    QStringList fields { qty };
+    fields += sizeFields;
+    // The stock at the end of the day...
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GoodsNO, ") + sums + base + until + QStringLiteral(" GROUP BY GoodsNO"), params)) {
+        QHash<QString, double>& s = least[field(r, QStringLiteral("GoodsNO")).toInt()];
+        for (const QString& f : std::as_const(fields))
+            s[f] = field(r, f).toDouble();
+    }
+    if (!day.isValid())
+        return least;
+    // ...then each later day's movements in turn, the running stock kept at
+    // its lowest. Bills dated later are few, so these rows are too.
+    QHash<int, QHash<QString, double>> running = least;
+    QHash<int, QDate> lastDay;
+    const auto later = c.rows(QStringLiteral("SELECT GoodsNO, Create_Date, ") + sums + base
+                                  + QStringLiteral(" AND Create_Date >= :t GROUP BY GoodsNO, Create_Date ORDER BY GoodsNO, Create_Date"),
+                              params);
+    auto settle = [&](int goodsNO) {
+        // The running stock at the end of a day is what the day is held to.
+        QHash<QString, double>& low = least[goodsNO];
+        const QHash<QString, double>& run = running[goodsNO];
+        for (const QString& f : std::as_const(fields))
+            low[f] = std::min(low.value(f), run.value(f));
+    };
+    for (const QVariantMap& r : later) {
+        const int goodsNO = field(r, QStringLiteral("GoodsNO")).toInt();
+        const QDate d = field(r, QStringLiteral("Create_Date")).toDateTime().date();
+        const auto seen = lastDay.constFind(goodsNO);
+        if (seen != lastDay.cend() && *seen != d)
+            settle(goodsNO);
+        lastDay[goodsNO] = d;
+        QHash<QString, double>& run = running[goodsNO];
+        for (const QString& f : std::as_const(fields))
+            run[f] += field(r, f).toDouble();
+    }
+    for (auto it = lastDay.cbegin(); it != lastDay.cend(); ++it)
+        settle(it.key());
+    return least;
 }
 
 void ResetGoodsUsed(TDM& dm)
@@ -83,22 +153,24 @@ bool ReserveGoodsQty(TDM& dm, db::Dataset& line)
     return false;
 }
 
-bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst)
+bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst,
+                     const QDate& dayOfBill, const QList<int>& rowsAsStored)
 {
     ResetGoodsUsed(dm);
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
+        const QDate day = rowsAsStored.contains(row) ? QDate() : dayOfBill;
         if (readStockFirst) {
             lines.edit();
             lines.setValue(QStringLiteral("StockQty"),
-                           GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO"))));
+                           GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO")), day));
             lines.post();
         }
         if (ReserveGoodsQty(dm, lines))
             continue;
         // What the line showed may be old: read the depot's stock again.
         lines.setValue(QStringLiteral("StockQty"),
-                       GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO"))));
+                       GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO")), day));
         lines.post();
         if (!ReserveGoodsQty(dm, lines)) {
             lines.post();

@@ -55,8 +55,20 @@ StockViewGuard MakeGoodsStockView(TDM& dm, const QString& depotNO, const QDate& 
                                   const QString& stockView = QStringLiteral("V_GoodsStockMXb"));
 
 // Stock of one material in a depot, leaving out the document listNO (its
-// own saved lines must not count twice). 0 without movements.
-double GetGoodsStockQty(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO);
+// own saved lines must not count twice). 0 without movements. With a day, the
+// stock a bill of that day may take: the least of the running stock at the
+// end of that day and of every later day (see LeastStockFromDay).
+double GetGoodsStockQty(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO, const QDate& day = {});
+
+// The stock a bill of day may take in a depot, per material of goodsNos and
+// per field ("Qty" and each of sizeFields), leaving out the document listNO:
+// the least running stock over the end of day and every later day, as the
+// stock query sums the movements. A bill dated back must leave every later
+// day's stock at or above 0, not only today's; without a day, the stock of
+// every movement. A material without movements is absent (its stock is 0).
+QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& depotNO, const QString& listNO,
+                                                     const QList<int>& goodsNos, const QDate& day,
+                                                     const QStringList& sizeFields = {});
 
 // Empties the reservations of the document being saved.
 void ResetGoodsUsed(TDM& dm);
@@ -70,8 +82,11 @@ bool ReserveGoodsQty(TDM& dm, db::Dataset& line);
 // StockQty is read from the database before its reservation, so that a
 // save holding the depot lock tests against what other workstations have
 // saved meanwhile, not against the stock shown when the line was entered.
+// With a day, each line's stock is the one a bill of that day may take,
+// but for rowsAsStored (1-based): lines that take what they took when they
+// were stored are weighed against every movement, as they were then.
 bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO,
-                     bool readStockFirst = false);
+                     bool readStockFirst = false, const QDate& day = {}, const QList<int>& rowsAsStored = {});
 
 // The stock-taking lock: true, with text := GoodsName(GoodsNO_BM), when a
 // line of the document listNO (in dm.form.ItemTable) holds a material that an

@@ -457,7 +457,7 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
     }
 }
 
-void TfrmOutgoingBill::testStoredStock(const QString& depot)
+void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>& keptIds)
 {
     core::TDM& d = dm();
     const QString listNO = currentListNO();
@@ -466,7 +466,11 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot)
                       .arg(m_member.lineTable));
     stored.setParam(QStringLiteral("l"), listNO);
     stored.open();
-    if (core::CheckGoodsStock(d, stored, depot, listNO, true)) {
+    QList<int> asStored;
+    for (int row = 0; row < stored.recordCount(); ++row)
+        if (keptIds.contains(stored.valueAt(row, QStringLiteral("ID")).toLongLong()))
+            asStored << row + 1;
+    if (core::CheckGoodsStock(d, stored, depot, listNO, true, billDate(), asStored)) {
         // Each line keeps the stock it was tested against.
         stored.applyUpdates(m_member.lineTable);
         return;
@@ -475,7 +479,7 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot)
                           stored.asString(QStringLiteral("GoodsName")), stored.asString(QStringLiteral("GoodsNO_BM")) };
 }
 
-void TfrmOutgoingBill::testStoredSizes(const QString& depot)
+void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>& keptIds)
 {
     if (!useSizes())
         return;
@@ -484,10 +488,11 @@ void TfrmOutgoingBill::testStoredSizes(const QString& depot)
     const auto& sizes = core::SizeList(d);
     if (sizes.isEmpty())
         return;
-    QString sizeColumns, sizeSums;
+    QString sizeColumns;
+    QStringList sizeFields;
     for (const auto& s : sizes) {
         sizeColumns += QStringLiteral(", ") + s.first;
-        sizeSums += QStringLiteral(", SUM(Sign * COALESCE(%1, 0)) AS %1").arg(s.first);
+        sizeFields << s.first;
     }
     const QString listNO = currentListNO();
     const auto lines = c.rows(QStringLiteral("SELECT ID, GoodsNO, GoodsNO_BM, GoodsName, Qty%1 FROM %2 WHERE ListNO = :l ORDER BY ID")
@@ -510,23 +515,23 @@ void TfrmOutgoingBill::testStoredSizes(const QString& depot)
     }
     if (sized.isEmpty())
         return;
-    // The depot's stock of each size without this bill, as the stock query
-    // sums it; the bill's lines take from it line by line.
-    const QString view = QStringLiteral("Tmp_V_") + core::MakeTimeStampId(d);
-    core::MaterialSelection selection;
-    selection.goodsNos = materials;
-    const core::StockViewGuard guard = core::MakeGoodsStockView(d, depot, {}, {}, view, selection);
-    QHash<int, QVariantMap> stock;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GoodsNO%1 FROM %2 WHERE ListNO <> :l GROUP BY GoodsNO").arg(sizeSums, view),
-                                       { { QStringLiteral("l"), listNO } }))
-        stock.insert(ColumnValue(r, QStringLiteral("GoodsNO")).toInt(), r);
+    // The stock of each size this bill's day may take without this bill: the
+    // running stock of that day and every later day, as the stock query sums
+    // it; the bill's lines take from it line by line. A line that takes what
+    // it took when it was stored is weighed against every movement, as then.
+    const auto byDay = core::LeastStockFromDay(d, depot, listNO, materials, billDate(), sizeFields);
+    const bool anyKept = std::any_of(sized.cbegin(), sized.cend(), [&](const QVariantMap& r) {
+        return keptIds.contains(ColumnValue(r, QStringLiteral("ID")).toLongLong());
+    });
+    const auto whole = anyKept ? core::LeastStockFromDay(d, depot, listNO, materials, {}, sizeFields) : byDay;
     QHash<QPair<int, QString>, double> used;
     for (const QVariantMap& r : std::as_const(sized)) {
         const int goodsNO = ColumnValue(r, QStringLiteral("GoodsNO")).toInt();
+        const auto& stock = keptIds.contains(ColumnValue(r, QStringLiteral("ID")).toLongLong()) ? whole : byDay;
         for (const auto& s : sizes) {
             const double need = ColumnValue(r, s.first).toDouble();
             double& u = used[{ goodsNO, s.first }];
-            const double left = ColumnValue(stock.value(goodsNO), s.first).toDouble() - u;
+            const double left = stock.value(goodsNO).value(s.first) - u;
             if (need > 0 && need > left + 1e-9 * std::max(1.0, need))
                 throw StockShortage { rowOfStoredLine(ColumnValue(r, QStringLiteral("ID")).toLongLong()), left,
                                       ColumnValue(r, QStringLiteral("GoodsName")).toString(),
@@ -559,8 +564,11 @@ void TfrmOutgoingBill::bbSaveClick()
         writeBill();
         testNamedBatches(depot, dm.sys.isCheckGStockQty);
         if (dm.sys.isCheckGStockQty) {
-            testStoredStock(depot);
-            testStoredSizes(depot);
+            QList<qint64> keptIds;
+            for (int row : kept)
+                keptIds << AdoItem.valueAt(row - 1, QStringLiteral("ID")).toLongLong();
+            testStoredStock(depot, keptIds);
+            testStoredSizes(depot, keptIds);
             testDayBatches(shortfalls);
         }
     };
@@ -717,8 +725,9 @@ void TfrmOutgoingBill::takeMaterial(bool found, int goodsNO, const QString& code
     TfrmMaterialBill::takeMaterial(found, goodsNO, code, name, unit, costPrice);
     if (!found || !TypedLinesTakeStock)
         return;
-    // A typed material proposes the depot's whole stock of it.
-    const double stock = core::GetGoodsStockQty(dm(), depotNO(), currentListNO(), goodsNO);
+    // A typed material proposes the depot's whole stock of it, as much as the
+    // bill's day may take.
+    const double stock = core::GetGoodsStockQty(dm(), depotNO(), currentListNO(), goodsNO, billDate());
     AdoItem.setValue(QStringLiteral("Qty"), stock);
     AdoItem.setValue(QStringLiteral("StockQty"), stock);
 }

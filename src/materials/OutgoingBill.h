@@ -183,12 +183,12 @@ protected:
 private:
     // Inside the save, after its writes: the stock test over the lines as
     // stored. Throws StockShortage (see the .cpp) when a line does not fit.
-    void testStoredStock(const QString& depot);
+    void testStoredStock(const QString& depot, const QList<qint64>& keptIds);
     // The same for each size of the lines weighed by sizes (the bill uses
     // sizes and the line's add up to its quantity): the depot's stock of
     // the size without this bill, less what the bill's earlier lines of the
     // material took of it. Throws StockShortage naming the size.
-    void testStoredSizes(const QString& depot);
+    void testStoredSizes(const QString& depot, const QList<qint64>& keptIds);
     // Inside the save, after its writes: the stored lines naming a batch
     // against the batches of the depot; remainders: also against what each
     // batch has left by the bill's day, in all and (where the bill uses

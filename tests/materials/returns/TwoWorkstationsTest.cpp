@@ -1135,7 +1135,9 @@ TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
 // A bill of each outgoing window of 03-20 for 38:8, spread or naming R1
 // (which still holds 38:10), is refused with the stock test on, in the words
 // of a size short with the 5 the depot holds of it; 38:5 saves. With the
-// test off 38:8 saves as it always did.
+// test off 38:8 saves as it always did. A receipt of 03-25 (38:10) leaves
+// the 20th's stock as it was: a bill of that day is still held to it, by
+// size and by quantity (15 on the 20th, 25 today).
 TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
 {
     const QDate day(2024, 3, 20);
@@ -1143,14 +1145,19 @@ TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
     const struct Case {
         const char* name;
         double qty;
+        bool sized;        // the line's quantity is all 38
         bool namesR1;
         bool stockTest;
-        QString words;   // "%1": the window's verb; empty: saved
+        bool laterReceipt; // 03-25, 38:10
+        QString words;     // "%1": the window's verb; empty: saved
     } cases[] = {
-        { "盘亏后超出", 8, false, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！") },
-        { "选取批次盘亏后超出", 8, true, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！") },
-        { "盘亏后够", 5, false, true, {} },
-        { "不检查库存", 8, false, false, {} },
+        { "盘亏后超出", 8, true, false, true, false, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！") },
+        { "选取批次盘亏后超出", 8, true, true, true, false, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！") },
+        { "盘亏后够", 5, true, false, true, false, {} },
+        { "不检查库存", 8, true, false, false, false, {} },
+        { "盘亏后超出，以后又入库", 8, true, false, true, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！") },
+        { "数量盘亏后超出，以后又入库", 18, false, false, true, true, QStringLiteral("库存不足，只剩余15M，请核对后再%1！") },
+        { "数量盘亏后够，以后又入库", 15, false, false, true, true, {} },
     };
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
@@ -1162,14 +1169,17 @@ TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
             const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 1), 20, { { s38, 10 }, { s39, 10 } }));
             l.stockTaking(QStringLiteral("PD1"), QStringLiteral("A"), QDate(2024, 3, 5),
                           { { 1, 15, { { s38, 5 }, { s39, 10 } }, 20, { { s38, 10 }, { s39, 10 } }, 2.0, 40 } });
-            ASSERT_DOUBLE_EQ(stock(QStringLiteral("A"), 1, s38), 5);
+            if (c.laterReceipt)
+                receiptOn(QDate(2024, 3, 25), 10, { { s38, 10 } });
+            ASSERT_DOUBLE_EQ(stock(QStringLiteral("A"), 1, s38), c.laterReceipt ? 15 : 5);
             l.dm().sys.isCheckGStockQty = c.stockTest;
 
             auto f = newBillOn(kind, l.dm());
-            f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+            f->AdoMaster.setValue(QStringLiteral("IsUseSize"), c.sized ? 1 : 0);
             addOutLine(*f, 1, c.qty, c.namesR1 ? r1 : 0);
             f->AdoItem.edit();
-            f->AdoItem.setValue(s38, c.qty);
+            if (c.sized)
+                f->AdoItem.setValue(s38, c.qty);
             f->AdoItem.setValue(QStringLiteral("Qty"), c.qty);
             f->AdoItem.post();
             if (c.words.isEmpty()) {
@@ -1179,7 +1189,10 @@ TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
                 prompter().expectMessage(c.words.arg(kind.verb));
                 EXPECT_FALSE(saved(*f));
                 EXPECT_TRUE(f->editing());
-                EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(s38), c.qty);
+                EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), c.qty);
+                if (c.sized) {
+                    EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(s38), c.qty);
+                }
                 EXPECT_EQ(billCount(kind, listNO(*f)), 0);
                 f->bbCancelClick();
                 EXPECT_DOUBLE_EQ(l.remainder(r1), 20);
