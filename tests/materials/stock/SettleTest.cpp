@@ -284,10 +284,11 @@ struct SettleElsewhere : ::testing::Test, Docs {
 // spreading a bill onto, or saves an issue spread over the batches the run
 // takes. The run spreads and writes each bill in one go under its depot's
 // lock, so what the other workstation does lands before or after a whole
-// bill: a batch the run charged is not lowered below its charges, an issue
-// saved meanwhile takes only what the run left, and an older bill the
-// batches of its day can no longer cover (the issue saved meanwhile is of
-// its day) is left for a later run, in words.
+// bill: a batch the run charged is not lowered below its charges, and an
+// issue saved meanwhile takes only what the run left. The bills waiting for
+// the run are part of the stock of their days, so an issue of a day they
+// took whole is refused rather than leaving one of them short; a waiting
+// bill no batch of its day covers is left for a later run, in words.
 TEST_F(SettleElsewhere, WhatAnotherWorkstationSavesDuringTheRunNeverTakesABatchTwice)
 {
     const QDate feb(2024, 2, 1);
@@ -307,11 +308,11 @@ TEST_F(SettleElsewhere, WhatAnotherWorkstationSavesDuringTheRunNeverTakesABatchT
         { "领料", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } }, { { QStringLiteral("CK1"), 15, 20 } },
           [](SettleElsewhere& t) { return t.issueElsewhere(25); }, true, QStringLiteral("RKR10 15/100, RKR9 30/30"),
           { QStringLiteral("数据结转完毕！") }, {} },
-        { "领料后旧单不够", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } },
+        { "当天已被待结转单据领完", { { QStringLiteral("R9"), { { 1, 30 } } }, { QStringLiteral("R10"), { { 1, 100 } } } },
           { { QStringLiteral("CK1"), 3, 20 }, { QStringLiteral("CK2"), 4, 10 }, { QStringLiteral("CK3"), 5, 1 } },
-          [](SettleElsewhere& t) { return t.issueElsewhere(5, QDate(2024, 2, 4)); }, true, QStringLiteral("RKR10 0/100, RKR9 25/30"),
-          { QStringLiteral("单据“CK2”的物料“牛皮(M001)”库存不足，只剩余5M，不够结转10M，此单据未结转，数据结转已停止！") },
-          { QStringLiteral("CK2"), QStringLiteral("CK3") } },
+          [](SettleElsewhere& t) { return t.issueElsewhere(5, QDate(2024, 2, 4)); }, false, QStringLiteral("RKR10 0/100, RKR9 30/30"),
+          { QStringLiteral("单据“CK3”的物料“牛皮(M001)”库存不足，只剩余0M，不够结转1M，此单据未结转，数据结转已停止！") },
+          { QStringLiteral("CK3") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
