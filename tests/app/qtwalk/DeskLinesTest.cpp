@@ -272,12 +272,15 @@ void seedOrderAndProductionOfA100(qtwalk::Desktop& d)
            p);
 }
 
-// Where the pictures and prints of a test go for a person to look at.
-QString shotsFolder()
+// Where the prints of a test go for a person to look at: the screenshot
+// folder, a file per back end.
+QString printFile(const QString& name)
 {
-    const QString folder = QStringLiteral("/tmp/shots-93-3");
-    QDir().mkpath(folder);
-    return folder;
+    QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QLatin1Char('-') + qEnvironmentVariable("ERP_TEST_DB") + QStringLiteral(".pdf");
 }
 
 } // namespace
@@ -320,7 +323,7 @@ TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
         typeAndTab(d, g, 0, QStringLiteral("ProductNO"), QStringLiteral("XYZ9"));
         d.expectNothingPending();
         EXPECT_EQ(d.cell(g, 0, QStringLiteral("ProductNO")), QStringLiteral("A100")) << d.where().toStdString();
-        EXPECT_TRUE(d.window()->grab().save(shotsFolder() + QStringLiteral("/%1-model-typed-over.png").arg(QLatin1String(b.shot))));
+        d.screenshotOf(*d.window(), QStringLiteral("%1-model-typed-over").arg(QLatin1String(b.shot)));
 
         // Past the cell: the save refuses, nothing is written.
         auto* form = d.form<framework::TfrmBase2>();
@@ -343,7 +346,7 @@ TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
             << d.where().toStdString();
         EXPECT_EQ(count(d, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductNO <> 'A100'").arg(QLatin1String(b.table))), 0);
         if (QString::fromUtf8(b.shot) == QLatin1String("delivery"))
-            d.exportBillPdf(shotsFolder() + QStringLiteral("/delivery-note.pdf"));
+            d.exportBillPdf(printFile(QStringLiteral("delivery-note")));
     }
 }
 
