@@ -253,11 +253,9 @@ TEST_F(Windows, APickerTakesTypedOnlyTheFigureTheBillTakesAndThePickedLineKeepsI
     const QVariantMap source { { QStringLiteral("GoodsNO"), 1 },           { QStringLiteral("GoodsNO_BM"), QStringLiteral("M001") },
                                { QStringLiteral("GoodsName"), QStringLiteral("牛皮") }, { QStringLiteral("SaleOrder"), QStringLiteral("SO1") },
                                { QStringLiteral("ProductNO"), QStringLiteral("P100") } };
-    auto with = [&source](QVariantMap more, bool material = true) {
-        if (material)
-            for (auto it = source.cbegin(); it != source.cend(); ++it)
-                if (!more.contains(it.key()))
-                    more.insert(it.key(), it.value());
+    auto with = [&source](QVariantMap more) {
+        for (auto it = source.cbegin(); it != source.cend(); ++it)
+            more.insert(it.key(), it.value());
         return more;
     };
     const QList<Case> cases {
@@ -297,7 +295,6 @@ TEST_F(Windows, APickerTakesTypedOnlyTheFigureTheBillTakesAndThePickedLineKeepsI
               materials::TfrmGoodsReIN f(dm);
               f.open();
               newBill(f);
-              f.AdoMaster.setValue(QStringLiteral("ProviderName"), QStringLiteral("供应商甲"));
               f.bbSelectExecute();
               return pickedLine(f.AdoItem, nullptr);
           },
@@ -365,5 +362,5 @@ TEST_F(Windows, APickerTakesTypedOnlyTheFigureTheBillTakesAndThePickedLineKeepsI
                 << it.key().toStdString() << ": " << v.toString().toStdString() << " for " << it.value().toString().toStdString();
         }
     }
-    EXPECT_EQ(l.prompter.messageTexts(), QStringList());
+    EXPECT_EQ(l.prompter.messageTexts().join(QLatin1Char('|')).toStdString(), "");
 }
