@@ -168,6 +168,15 @@ void TfrmGetData6::bbFindExecute()
     for (const char* f : { "Qty", "AQty", "SQty" })
         if (AdoGetData.hasField(QLatin1String(f)))
             AdoGetData.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
+    // The processor, the result material, order and product a picked line
+    // takes are the issue's, and the receipt keeps its material read-only:
+    // only 剩余数量 and its sizes are typed here, a double click on any other
+    // cell ticks the row.
+    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
+        db::FieldDef& f = AdoGetData.fieldAt(i);
+        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0
+                     && f.name.compare(QLatin1String("SQty"), Qt::CaseInsensitive) != 0 && f.tag != core::SizeFieldTag;
+    }
 }
 
 // ---- the receipt ------------------------------------------------------------------------

@@ -14,7 +14,8 @@
 // TfrmGetData6 "选取托外出库单": per audited issue and result material, the
 // quantity expected back (Qty), received so far by receipts in any state
 // (AQty) and still to come (SQty, also per size), offered while issued
-// material of it is not fully consumed. No rows until 查询.
+// material of it is not fully consumed. No rows until 查询. Only the tick,
+// SQty and its sizes are typed into.
 
 #include "framework/Base3.h"
 #include "framework/GetBase1.h"

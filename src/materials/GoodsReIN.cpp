@@ -105,6 +105,15 @@ void TfrmGetDataGIn::bbFindExecute()
     const core::SysParams& s = dm().sys;
     AdoGetData.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(s.PricePoint);
     AdoGetData.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(s.QtyPoint_G);
+    // A picked line is the receipt line's material, price, order and
+    // product (with isMustUseGIN the return cannot change its material at
+    // all): only what goes back - 入库数 and its sizes - is typed here, a
+    // double click on any other cell ticks the row.
+    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
+        db::FieldDef& f = AdoGetData.fieldAt(i);
+        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0
+                     && f.name.compare(QLatin1String("Qty"), Qt::CaseInsensitive) != 0 && f.tag != core::SizeFieldTag;
+    }
 }
 
 // ---- the return window ----------------------------------------------------------------

@@ -21,7 +21,8 @@
 //
 // TfrmGetDataGIn "选取采购入库明细": the lines of purchase receipts (kind 1)
 // that came from a purchase order, in the return's depot, audited or not,
-// however much of them was returned already. No rows until 查询.
+// however much of them was returned already. No rows until 查询. Only the
+// tick, Qty (what goes back) and its sizes are typed into.
 
 #include "framework/GetBase1.h"
 #include "materials/OutgoingBill.h"

@@ -87,6 +87,12 @@ void TfrmGetData9::bbFindExecute()
     for (const char* f : { "Qty", "AQty", "SQty" })
         if (AdoGetData.hasField(QLatin1String(f)))
             AdoGetData.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
+    // A closing row keeps the quota line's figures as they stand, locked:
+    // the rows are only read, and a double click on one ticks it.
+    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
+        db::FieldDef& f = AdoGetData.fieldAt(i);
+        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0;
+    }
 }
 
 // ---- the closing lists ------------------------------------------------------------------------
@@ -288,7 +294,10 @@ TfrmSPClose::TfrmSPClose(core::TDM& dm, QObject* parent) : TfrmPlanningClose(dm,
 
 std::unique_ptr<framework::TfrmGetBase1> TfrmSPClose::createPicker()
 {
-    return std::make_unique<TfrmGetData5>(dm());
+    // The closing row keeps the purchase line's open quantity as it stands.
+    auto picker = std::make_unique<TfrmGetData5>(dm());
+    picker->QtyTyped = false;
+    return picker;
 }
 
 } // namespace materials

@@ -5,13 +5,15 @@
 //     a purchase order links - picked with TfrmGetData9 "选取定额单" (lines
 //     with more than 0.00001 still to issue);
 //   TfrmSPClose "采购订单关闭" (921, SPClose): purchase lines, picked with
-//     the receipt's purchase-line picker TfrmGetData5.
+//     the receipt's purchase-line picker TfrmGetData5, its open quantity
+//     only read there.
 //
 // 新增 picks lines: one closing row each, the line's figures copied (and
 // locked), 停止领用 / 停止采购 (isClose) ticked, creator and date stamped;
 // 保存 writes them. A line with a closing row whose isClose is 1 counts as
 // closed wherever open lines are offered or counted, from the save on;
-// clearing isClose on every row of a line reopens it.
+// clearing isClose on every row of a line reopens it. In the pickers only
+// the tick is typed: the figures copied are the line's as they stand.
 
 #include "framework/Base1_Check.h"
 #include "framework/GetBase1.h"

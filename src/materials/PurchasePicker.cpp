@@ -2,6 +2,7 @@
 
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Sizes.h"
 #include "materials/GoodsStock.h"
 #include "sales/SalesCommon.h"
 
@@ -130,6 +131,14 @@ void TfrmGetData5::bbFindExecute()
             AdoGetData.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(s.QtyPoint_G);
     if (AdoGetData.hasField(QStringLiteral("Price")))
         AdoGetData.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(s.PricePoint);
+    // The material, order, product, supplier and price a picked line takes
+    // are the purchase line's: only read here, a double click on them ticks
+    // the row. What the receipt takes of the line may be typed over.
+    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
+        db::FieldDef& f = AdoGetData.fieldAt(i);
+        const bool taken = f.name.compare(QLatin1String("SQty"), Qt::CaseInsensitive) == 0 || f.tag == core::SizeFieldTag;
+        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0 && !(QtyTyped && taken);
+    }
 }
 
 } // namespace materials

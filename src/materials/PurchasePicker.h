@@ -5,6 +5,10 @@
 // of unaudited orders, fully received lines and the lines the caller lists
 // in ExcludeIDs (taken by its unsaved lines) are left out. No rows until 查询.
 // Filter texts are matched literally.
+//
+// The rows are the purchase lines as they stand: the tick, and where the
+// caller takes a figure of its own choosing (QtyTyped) the open quantity
+// SQty and its sizes, are the only cells typed into.
 
 #include "framework/GetBase1.h"
 
@@ -15,6 +19,9 @@ class TfrmGetData5 : public framework::TfrmGetBase1 {
 public:
     explicit TfrmGetData5(core::TDM& dm, QObject* parent = nullptr);
     QString ExcludeIDs;   // comma list of purchase line ids
+    // The receipt takes what is typed over 在途数 (and its sizes); the
+    // closing of purchase lines stores the line's figures as they are.
+    bool QtyTyped = true;
     void FormShow() override;
     void bbFindExecute() override;
     // The statement of the filters as they stand.

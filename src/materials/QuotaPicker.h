@@ -5,7 +5,7 @@
 // one row per material, order number and product number (SQty and sizes:
 // what is still to issue). ExcludeIDs (requirement lines taken by the
 // caller's unsaved lines) are left out. No rows until 查询; filter texts are
-// matched literally.
+// matched literally. Only the tick, SQty and its sizes are typed into.
 //
 // GroupLineIds gives, for a ticked row, the requirement lines it stands for
 // (lowest id first); an empty order or product number also matches NULL.
