@@ -3,6 +3,8 @@
 #include "core/DataModule.h"
 #include "core/ServiceUtil.h"
 #include "db/StaleRowError.h"
+#include "framework/LockedSave.h"
+#include "system/GoneRows.h"
 
 namespace admin {
 
@@ -33,6 +35,9 @@ void removeVanishedUsers(db::Connection& c)
 void SyncUserLinks(db::Connection& c)
 {
     db::Transaction t(c);
+    // The links' lock: two workstations opening the window at once would
+    // each add the same missing link, and the user would hold the role twice.
+    framework::LockForSave(c, QStringLiteral("Popedom"));
     removeVanishedUsers(c);
     removeVanished(c, QStringLiteral("Role"), QStringLiteral("RoleID"));
     removeVanished(c, QStringLiteral("Depot"), QStringLiteral("DepotNO"));
@@ -46,6 +51,7 @@ void SyncUserLinks(db::Connection& c)
 void SyncUserRoleLinks(db::Connection& c)
 {
     db::Transaction t(c);
+    framework::LockForSave(c, QStringLiteral("Popedom"));
     removeVanishedUsers(c);
     removeVanished(c, QStringLiteral("Role"), QStringLiteral("RoleID"));
     addMissingLinks(c, QStringLiteral("Role"), QStringLiteral("RoleID"), false);
@@ -134,7 +140,7 @@ void PopedomForm::DataSource1StateChange()
     setStatus(0, countText(*m_pages.front().rows));
 }
 
-void PopedomForm::reload()
+QStringList PopedomForm::readUsers()
 {
     userNodes.clear();
     QStringList ids;
@@ -143,6 +149,12 @@ void PopedomForm::reload()
         userNodes << QLatin1Char('[') + userId + QStringLiteral("] ") + core::detail::column(r, QStringLiteral("UserName")).toString();
         ids << userId;
     }
+    return ids;
+}
+
+void PopedomForm::reload()
+{
+    const QStringList ids = readUsers();
     synchronise();
     for (Page& p : m_pages) {
         p.names->close();
@@ -154,6 +166,17 @@ void PopedomForm::reload()
         currentUser = ids.value(0);
     applyFilter();
     DataSource1StateChange();
+    Q_EMIT treeChanged();
+}
+
+void PopedomForm::dropGoneLinks()
+{
+    for (Page& p : m_pages)
+        DropGoneRows(dm().conn(), *p.rows, QStringLiteral("SELECT ID FROM Popedom"), { QStringLiteral("ID") });
+    const QStringList ids = readUsers();
+    if (!ids.contains(currentUser))
+        currentUser = ids.value(0);
+    applyFilter();
     Q_EMIT treeChanged();
 }
 
@@ -208,24 +231,32 @@ void PopedomForm::bbSaveClick()
         t.commit();
     } catch (const db::StaleRowError& e) {
         // Rolled back, the edits are in the pages again. The link another
-        // workstation deleted or changed can never be written as the page
-        // holds it: its change goes (the row back as read), or every later
-        // 保存 would be refused for it. The other edits stay for the next
-        // 保存; with none left the window reads the links again.
+        // workstation changed can never be written as the page holds it:
+        // its change goes (the row back as read), or every later 保存 would
+        // be refused for it. A link it deleted - most often with its user or
+        // role - leaves the list, as do the other links no longer stored,
+        // and a user deleted leaves the tree. The other edits stay for the
+        // next 保存; with none left the window reads the links again.
         QString text = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您对它的修改没有保存。")
                                    : QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。");
-        if (!writing || !writing->rows->revertRow(e.row()))
+        const bool out = writing && (e.deleted() ? writing->rows->dropRow(e.row()) : writing->rows->revertRow(e.row()));
+        if (out && e.deleted())
+            dropGoneLinks();
+        if (!out)
             text += QStringLiteral("请取消后刷新，再重新修改！");
-        else if (editing())
-            text += QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
-        else {
+        else if (editing()) {
+            text += e.deleted() ? QStringLiteral("该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。")
+                                : QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
+        } else {
             reload();
             text += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
         }
         DataSource1StateChange();
         throw db::DbError(text);
     }
-    DataSource1StateChange();
+    // What is stored now: a user or role another workstation deleted
+    // meanwhile leaves the tree and the list.
+    reload();
 }
 
 void PopedomForm::bbCancelClick()

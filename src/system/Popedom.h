@@ -5,8 +5,9 @@
 // workshop are kept in table Popedom (granted by IsHave) and synchronised each
 // time the window is shown or refreshed; the edits wait in the pages'
 // datasets until 保存 writes them all in one transaction. A link another
-// workstation deleted or changed since it was read is refused and goes back
-// as read; the other edits wait for the next 保存.
+// workstation changed since it was read is refused and goes back as read; one
+// it deleted (with its user or role) leaves the list; the other edits wait for
+// the next 保存.
 
 #include "db/Dataset.h"
 #include "framework/ToolForm.h"
@@ -70,6 +71,11 @@ protected:
     virtual void synchronise() = 0;
     virtual QString userOrder() const = 0;
     void reload();
+    // The tree's users, read again; their ids in the tree's order.
+    QStringList readUsers();
+    // After a link found deleted: every link no longer stored leaves the
+    // pages with its edit, a user deleted the tree; the other edits stay.
+    void dropGoneLinks();
     void applyFilter();
 
     std::vector<Page> m_pages;

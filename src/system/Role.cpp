@@ -5,6 +5,8 @@
 #include "core/Routines.h"
 #include "core/ServiceUtil.h"
 #include "db/StaleRowError.h"
+#include "framework/LockedSave.h"
+#include "system/GoneRows.h"
 
 namespace admin {
 
@@ -61,6 +63,10 @@ QString PopedomForBrowseChange(bool oldBrowse, bool newBrowse, const QString& po
 void SyncRoleRights(db::Connection& c)
 {
     db::Transaction t(c);
+    // The roles' lock: two workstations opening the window at once would
+    // each add the same missing rows, and a role being added gets its rows
+    // from its own add.
+    framework::LockForSave(c, QStringLiteral("Role"));
     c.exec(QStringLiteral("DELETE FROM RolePopedomSet WHERE (MainID <> 88 AND ModuleNO NOT IN (SELECT ModuleNO FROM Module)) "
                           "OR (MainID = 88 AND ModuleNO NOT IN (SELECT ID FROM ReportInfo))"));
     c.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID) SELECT r.RoleID, m.ModuleNO, m.ModuleNO / 100 "
@@ -350,17 +356,29 @@ void TfrmRole::bbSaveClick()
         t.commit();
     } catch (const db::StaleRowError& e) {
         // Rolled back, the edits are in the cache again. The right another
-        // workstation deleted or changed can never be written as the cache
-        // holds it: its change goes (the row back as read), or every later
-        // 保存 would be refused for it. The other edits stay for the next
+        // workstation changed can never be written as the cache holds it:
+        // its change goes (the row back as read), or every later 保存 would
+        // be refused for it. A right it deleted - most often with its role -
+        // leaves the list, as do the other rights no longer stored, and a
+        // role deleted leaves the tree. The other edits stay for the next
         // 保存; with none left the rights are read again.
         QString text = e.deleted() ? QStringLiteral("要保存的记录已被其他工作站删除，您对它的修改没有保存。")
                                    : QStringLiteral("要保存的记录已被其他工作站修改，您对它的修改没有保存。");
-        if (!AdoListData.revertRow(e.row()))
+        const bool out = e.deleted() ? AdoListData.dropRow(e.row()) : AdoListData.revertRow(e.row());
+        if (out && e.deleted())
+            DropGoneRows(dm().conn(), AdoListData, QStringLiteral("SELECT RoleID, MainID, ModuleNO FROM RolePopedomSet"),
+                         RightsKeys.split(QLatin1Char(';')));
+        if (!out)
             text += QStringLiteral("请取消后刷新，再重新修改！");
-        else if (AdoListData.hasPendingUpdates())
-            text += QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
-        else {
+        else if (AdoListData.hasPendingUpdates()) {
+            if (e.deleted()) {
+                buildTree();   // a role deleted leaves the tree
+                applyFilter();
+            }
+            text += e.deleted() ? QStringLiteral("该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。")
+                                : QStringLiteral("该记录已恢复为读取时的内容；其他的修改还没有保存，请再保存一次。");
+        } else {
+            buildTree();
             loadRows();
             AdoListData.locate(QStringLiteral("ModuleNO"), module);
             text += QStringLiteral("列表已重新读取，显示的是现在保存的内容。");
@@ -369,6 +387,9 @@ void TfrmRole::bbSaveClick()
         Q_EMIT checksChanged();
         throw db::DbError(text);
     }
+    // What is stored now: a role another workstation deleted meanwhile
+    // leaves the tree, its rights the list.
+    buildTree();
     loadRows();
     AdoListData.locate(QStringLiteral("ModuleNO"), module);
     UpdateButtons();
@@ -397,15 +418,17 @@ void TfrmRole::bbAddClick()
     if (!dm().prompt().runDialog(dialog))
         return;
     db::Connection& c = dm().conn();
-    {
-        db::Transaction t(c);
-        const int id = c.scalar(QStringLiteral("SELECT MAX(RoleID) FROM Role")).toInt() + 1;
+    int id = 0;
+    // The next id is read under the roles' lock, where a role another
+    // workstation is adding at the same moment has landed: read before it,
+    // both would take the same id.
+    framework::SaveUnderLock(c, QStringLiteral("Role"), {}, {}, [&] {
+        id = c.scalar(QStringLiteral("SELECT MAX(RoleID) FROM Role")).toInt() + 1;
         c.exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (:id, :n)"),
                { { QStringLiteral("id"), id }, { QStringLiteral("n"), dialog.RoleName.trimmed() } });
         SyncRoleRights(c);
-        t.commit();
-        currentRoleID = id;
-    }
+    });
+    currentRoleID = id;
     buildTree();
     loadRows();
     UpdateButtons();

@@ -10,8 +10,11 @@
 #include "system/User.h"
 #include "fixtures/ModuleDb.h"
 #include "fixtures/ScriptedPrompter.h"
+#include "fixtures/Workstations.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using testsupport::ModuleDb;
 using testsupport::ScriptedPrompter;
@@ -62,6 +65,27 @@ protected:
         c().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot) VALUES ('D1', '一号仓')"));
         c().exec(QStringLiteral("INSERT INTO Workshop (WShopID, WShopNO, WShopName) VALUES (1, 'W1', '裁断')"));
     }
+    // Roles 5 管理 (held by the test user u1, with the role window's rights),
+    // 7 质检 and 8 采购, each role's rights rows made.
+    void roles()
+    {
+        c().exec(QStringLiteral("DELETE FROM RolePopedomSet"));
+        c().exec(QStringLiteral("DELETE FROM Popedom"));
+        c().exec(QStringLiteral("DELETE FROM Role"));
+        c().exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (5, '管理'), (7, '质检'), (8, '采购')"));
+        c().exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (5, 102, 1, 1, '11')"));
+        c().exec(QStringLiteral("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('u1', 5, 1)"));
+        admin::SyncRoleRights(c());
+    }
+    // The statements deleting role id as the role window deletes it.
+    static QStringList roleDeleted(int id)
+    {
+        QStringList out;
+        for (const char* table : { "RolePopedomSet", "Popedom", "Role" })
+            out << QStringLiteral("DELETE FROM %1 WHERE RoleID = %2").arg(QLatin1String(table)).arg(id);
+        return out;
+    }
+    int count(const QString& sql) { return c().scalar(sql).toInt(); }
 
     ModuleDb m;
     ScriptedPrompter prompter;
@@ -398,4 +422,176 @@ TEST_F(AdminTest, LogWindowListsEveryRowAndLogsItsOwnOpening)
     EXPECT_EQ(w.AdoItem.asString(QStringLiteral("Operation")), QStringLiteral("查看 [操作日志]模块"));
     EXPECT_EQ(w.AdoItem.asString(QStringLiteral("UserName")), QStringLiteral("(u1) 张三"));
     EXPECT_EQ(w.AdoItem.field(QStringLiteral("IPAddr")).label(), QStringLiteral("IP地址"));
+}
+
+// Two workstations add a role at the same moment: each role gets an id of its
+// own with its own rights rows, and neither clerk is told anything. On
+// PostgreSQL a further session writing into Role (a third workstation's add
+// under way) stands in the way of both adds until both have begun.
+TEST_F(AdminTest, TwoWorkstationsAddingARoleAtOnceEachGetAnIdOfTheirOwn)
+{
+    roles();
+    const int modules = count(QStringLiteral("SELECT COUNT(*) FROM Module WHERE ModuleNO > 99"));
+    QStringList told[2];
+    int ids[2] = {};
+    const QStringList errors = testsupport::RunTogetherPastHold(
+        m, { QStringLiteral("LOCK TABLE Role IN SHARE ROW EXCLUSIVE MODE") }, 2,
+        [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+            w.prompter.dialog = [i](core::DialogForm& f) {
+                static_cast<admin::TfrmEditRole&>(f).RoleName = QStringLiteral("新角色%1").arg(i);
+                return true;
+            };
+            admin::TfrmRole f(w.dm);
+            f.FormShow();
+            release();
+            if (!f.runTool(QStringLiteral("bbAdd")))
+                throw std::runtime_error("新增角色 is off");
+            told[i] = w.prompter.texts;
+            ids[i] = f.currentRoleID;
+        });
+    ASSERT_EQ(errors, QStringList(2, QString()));
+    EXPECT_EQ((std::set<int>{ ids[0], ids[1] }), (std::set<int>{ 9, 10 }));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(told[i], QStringList()) << i;
+        EXPECT_EQ(c().scalar(QStringLiteral("SELECT RoleName FROM Role WHERE RoleID = %1").arg(ids[i])).toString(),
+                  QStringLiteral("新角色%1").arg(i));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID = %1").arg(ids[i])), modules) << i;
+    }
+}
+
+// The role window has ticked 浏览 of some rights when another workstation
+// deletes a role or a right: the gone rights leave the list with their
+// ticks, a role deleted leaves the tree, and the other ticks are saved by
+// the next 保存 - one refusal at most, never one per gone right.
+TEST_F(AdminTest, ARoleOrRightAnotherWorkstationDeletedLeavesTheRoleWindowAndTheOtherTicksAreSaved)
+{
+    using Tick = QPair<int, int>;   // role, module
+    const struct {
+        const char* what;
+        QList<Tick> ticks;
+        QStringList other;
+        const char* told;              // at the first 保存; empty: it lands
+        QStringList tree;              // after it
+        QList<Tick> stored;            // the ticks stored in the end
+    } cases[] = {
+        { "role deleted beside another role's tick", { { 7, 102 }, { 7, 110 }, { 8, 102 } }, roleDeleted(7),
+          "要保存的记录已被其他工作站删除，您对它的修改没有保存。该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。",
+          { "管理", "采购" }, { { 8, 102 } } },
+        { "role deleted, its ticks alone", { { 7, 102 }, { 7, 110 } }, roleDeleted(7),
+          "要保存的记录已被其他工作站删除，您对它的修改没有保存。列表已重新读取，显示的是现在保存的内容。",
+          { "管理", "采购" }, {} },
+        { "one right deleted", { { 7, 102 }, { 7, 110 }, { 8, 102 } },
+          { QStringLiteral("DELETE FROM RolePopedomSet WHERE RoleID = 7 AND ModuleNO = 102") },
+          "要保存的记录已被其他工作站删除，您对它的修改没有保存。该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。",
+          { "管理", "质检", "采购" }, { { 7, 110 }, { 8, 102 } } },
+        { "a role not ticked deleted", { { 8, 102 } }, roleDeleted(7), "", { "管理", "采购" }, { { 8, 102 } } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        roles();
+        admin::TfrmRole w(m.dm);
+        w.FormShow();
+        w.TabSet1Change(0);
+        for (const Tick& t : k.ticks) {
+            w.TreeView1Change(t.first == 7 ? QStringLiteral("质检") : QStringLiteral("采购"));
+            ASSERT_TRUE(w.AdoListData.locate(QStringLiteral("ModuleNO"), t.second));
+            w.CheckListBox1ClickCheck(0, true);
+        }
+        auto other = m.tdb.openAnother();
+        for (const QString& sql : k.other)
+            other->exec(sql);
+
+        if (*k.told)
+            prompter.expectMessage(QString::fromUtf8(k.told));
+        const qsizetype shown = prompter.messages().size();
+        ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(w.roleNodes, k.tree);
+        // What is listed of role 7 is what is stored of it.
+        w.TreeView1Change(QStringLiteral("质检"));
+        EXPECT_EQ(w.currentRoleID == 7, k.tree.contains(QStringLiteral("质检")));
+        if (w.currentRoleID == 7) {
+            w.TabSet1Change(0);
+            EXPECT_EQ(w.AdoListData.locate(QStringLiteral("ModuleNO"), 102),
+                      count(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID = 7 AND ModuleNO = 102")) == 1);
+        }
+        if (w.editing())
+            ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(w.editing());
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(prompter.messages().size() - shown, *k.told ? 1 : 0);
+        QList<Tick> stored;
+        for (const QVariantMap& r : c().rows(QStringLiteral("SELECT RoleID * 1000 + ModuleNO FROM RolePopedomSet "
+                                                            "WHERE RoleID <> 5 AND IsBrowse = 1 ORDER BY RoleID, ModuleNO")))
+            stored << Tick(r.first().toInt() / 1000, r.first().toInt() % 1000);
+        EXPECT_EQ(stored, k.stored);
+    }
+}
+
+// The user-rights window has ticked links of users a and b when another
+// workstation deletes a role, a user or a link: the gone links leave the
+// pages with their ticks, a user deleted leaves the tree, and the other
+// ticks are saved by the next 保存 - one refusal at most, never one per gone
+// link. A user deleted whose links are still stored takes them along at the
+// 保存 that lands, as the window reads the links again.
+TEST_F(AdminTest, AUserRoleOrLinkAnotherWorkstationDeletedLeavesTheUserRightsWindowAndTheOtherTicksAreSaved)
+{
+    const QStringList bothUsers{ QStringLiteral("[b] 乙"), QStringLiteral("[a] 甲") };
+    const struct {
+        const char* what;
+        QStringList other;
+        const char* told;     // at the first 保存; empty: it lands
+        QStringList tree;     // after it
+        QStringList a, b;     // the links stored in the end
+    } cases[] = {
+        { "role deleted", roleDeleted(2),
+          "要保存的记录已被其他工作站删除，您对它的修改没有保存。该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。", bothUsers,
+          { "D1:1", "R1:1", "W1:1" }, { "D1:0", "R1:", "W1:1" } },
+        { "user deleted with its links", { QStringLiteral("DELETE FROM Popedom WHERE UserId = 'b'"), QStringLiteral("DELETE FROM UserInfo WHERE UserId = 'b'") },
+          "要保存的记录已被其他工作站删除，您对它的修改没有保存。该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。",
+          { QStringLiteral("[a] 甲") }, { "D1:1", "R1:1", "R2:1", "W1:1" }, {} },
+        { "user deleted, its links left", { QStringLiteral("DELETE FROM UserInfo WHERE UserId = 'b'") }, "", { QStringLiteral("[a] 甲") },
+          { "D1:1", "R1:1", "R2:1", "W1:1" }, {} },
+        { "one link deleted", { QStringLiteral("DELETE FROM Popedom WHERE UserId = 'b' AND RoleID = 2") },
+          "要保存的记录已被其他工作站删除，您对它的修改没有保存。该记录已从列表中去掉；其他的修改还没有保存，请再保存一次。", bothUsers,
+          { "D1:1", "R1:1", "R2:1", "W1:1" }, { "D1:0", "R1:", "R2:", "W1:1" } },   // the link made afresh, not granted
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        baseData();
+        c().exec(QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (2, '会计')"));
+        admin::TfrmPopedom w(m.dm);
+        w.FormShow();
+        // a: both roles; b: role 2, and not depot D1.
+        const auto tick = [&w](const QString& user, int page, const char* field, const QVariant& value, int have) {
+            w.TreeView1Click(user);
+            db::Dataset& rows = *w.page(page).rows;
+            ASSERT_TRUE(rows.locate(QLatin1String(field), value));
+            rows.setValue(QStringLiteral("IsHave"), have);
+            rows.post();
+        };
+        tick(QStringLiteral("[a] 甲"), 0, "RoleID", 1, 1);
+        tick(QStringLiteral("[a] 甲"), 0, "RoleID", 2, 1);
+        tick(QStringLiteral("[b] 乙"), 0, "RoleID", 2, 1);
+        tick(QStringLiteral("[b] 乙"), 1, "DepotNO", QStringLiteral("D1"), 0);
+        w.TreeView1Click(QStringLiteral("[a] 甲"));
+        auto other = m.tdb.openAnother();
+        for (const QString& sql : k.other)
+            other->exec(sql);
+
+        if (*k.told)
+            prompter.expectMessage(QString::fromUtf8(k.told));
+        const qsizetype shown = prompter.messages().size();
+        ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(w.userNodes, k.tree);
+        // What is listed of user a is what is stored of a.
+        EXPECT_EQ(w.currentUser, QStringLiteral("a"));
+        EXPECT_EQ(w.page(0).rows->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId = 'a' AND RoleID IS NOT NULL")));
+        if (w.editing())
+            ASSERT_TRUE(w.runTool(QStringLiteral("bbSave")));
+        EXPECT_FALSE(w.editing());
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(prompter.messages().size() - shown, *k.told ? 1 : 0);
+        EXPECT_EQ(links("a"), k.a);
+        EXPECT_EQ(links("b"), k.b);
+    }
 }
