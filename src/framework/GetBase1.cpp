@@ -202,6 +202,16 @@ void TfrmGetBase1::DBGridEh1MouseUp(int recNo)
         std::swap(RangeStart, RangeEnd);
 }
 
+void TfrmGetBase1::typeOnlyTickAnd(const QString& takenFigure)
+{
+    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
+        db::FieldDef& f = AdoGetData.fieldAt(i);
+        const bool taken = !takenFigure.isEmpty()
+                           && (f.name.compare(takenFigure, Qt::CaseInsensitive) == 0 || f.tag == core::SizeFieldTag);
+        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0 && !taken;
+    }
+}
+
 bool TfrmGetBase1::isTicked(int row) const
 {
     return AdoGetData.active() && row >= 0 && row < AdoGetData.recordCount()

@@ -106,6 +106,10 @@ public:
     virtual void DBGridEh1MouseUp(int recNo);
     // Whether a visible row is ticked (drawn pink).
     bool isTicked(int row) const;
+    // The offered rows are only read but for the tick and, where given, the
+    // figure the caller takes (with the sizes it is made of): a double click
+    // on any other cell ticks the row instead of opening it for typing.
+    void typeOnlyTickAnd(const QString& takenFigure = {});
 
 private:
     void setTick(bool on);

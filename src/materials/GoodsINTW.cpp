@@ -172,11 +172,7 @@ void TfrmGetData6::bbFindExecute()
     // takes are the issue's, and the receipt keeps its material read-only:
     // only 剩余数量 and its sizes are typed here, a double click on any other
     // cell ticks the row.
-    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
-        db::FieldDef& f = AdoGetData.fieldAt(i);
-        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0
-                     && f.name.compare(QLatin1String("SQty"), Qt::CaseInsensitive) != 0 && f.tag != core::SizeFieldTag;
-    }
+    typeOnlyTickAnd(QStringLiteral("SQty"));
 }
 
 // ---- the receipt ------------------------------------------------------------------------

@@ -109,11 +109,7 @@ void TfrmGetDataGIn::bbFindExecute()
     // product (with isMustUseGIN the return cannot change its material at
     // all): only what goes back - 入库数 and its sizes - is typed here, a
     // double click on any other cell ticks the row.
-    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
-        db::FieldDef& f = AdoGetData.fieldAt(i);
-        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0
-                     && f.name.compare(QLatin1String("Qty"), Qt::CaseInsensitive) != 0 && f.tag != core::SizeFieldTag;
-    }
+    typeOnlyTickAnd(QStringLiteral("Qty"));
 }
 
 // ---- the return window ----------------------------------------------------------------

@@ -277,10 +277,7 @@ void TfrmGetData3::bbFindExecute()
     // it instead of opening its cell for typing. Only the tick changes
     // here; the bill of materials comes from the tick rules and from the
     // "挑选BOM" button (the picker of product bills), never from typing.
-    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
-        db::FieldDef& f = AdoGetData.fieldAt(i);
-        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0;
-    }
+    typeOnlyTickAnd();
 }
 
 void TfrmGetData3::tickChanged()

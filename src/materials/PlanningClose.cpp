@@ -89,10 +89,7 @@ void TfrmGetData9::bbFindExecute()
             AdoGetData.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
     // A closing row keeps the quota line's figures as they stand, locked:
     // the rows are only read, and a double click on one ticks it.
-    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
-        db::FieldDef& f = AdoGetData.fieldAt(i);
-        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0;
-    }
+    typeOnlyTickAnd();
 }
 
 // ---- the closing lists ------------------------------------------------------------------------

@@ -134,11 +134,7 @@ void TfrmGetData5::bbFindExecute()
     // The material, order, product, supplier and price a picked line takes
     // are the purchase line's: only read here, a double click on them ticks
     // the row. What the receipt takes of the line may be typed over.
-    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
-        db::FieldDef& f = AdoGetData.fieldAt(i);
-        const bool taken = f.name.compare(QLatin1String("SQty"), Qt::CaseInsensitive) == 0 || f.tag == core::SizeFieldTag;
-        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0 && !(QtyTyped && taken);
-    }
+    typeOnlyTickAnd(QtyTyped ? QStringLiteral("SQty") : QString());
 }
 
 } // namespace materials

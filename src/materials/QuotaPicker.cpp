@@ -110,11 +110,7 @@ void TfrmGetData7::bbFindExecute()
     // lines hold them (GroupLineIds finds its lines by them), so only what
     // the issue takes - 待领数 and its sizes - is typed; a double click on
     // any other cell ticks the row.
-    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
-        db::FieldDef& f = AdoGetData.fieldAt(i);
-        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0
-                     && f.name.compare(QLatin1String("SQty"), Qt::CaseInsensitive) != 0 && f.tag != core::SizeFieldTag;
-    }
+    typeOnlyTickAnd(QStringLiteral("SQty"));
 }
 
 QList<qint64> TfrmGetData7::GroupLineIds(const QString& listNO)

@@ -37,18 +37,6 @@ void label(db::Dataset& ds, const char* field, const QString& text, bool visible
     f.visible = visible;
 }
 
-// The offered rows are read, not typed into, but for the figure to take
-// (库存数, and the sizes it is made of): a double click anywhere else ticks
-// the row, as the picker's hint says.
-void offerRows(db::Dataset& rows)
-{
-    for (int i = 0; i < rows.fieldCount(); ++i) {
-        db::FieldDef& f = rows.fieldAt(i);
-        if (f.name != QLatin1String("IsGet") && f.name != QLatin1String("SQty") && f.tag != core::SizeFieldTag)
-            f.readOnly = true;
-    }
-}
-
 } // namespace
 
 QList<QPair<QString, QString>> MaterialDepots(core::TDM& dm, bool withRights)
@@ -134,7 +122,9 @@ void TfrmGetDataStockPD::bbFindExecute()
                         + QStringLiteral(" GROUP BY a.IsGet, a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.Unit, b.TypeNO, b.TypeName, b.Recoll, b.CostPrice"
                                          " HAVING (ABS(SUM(a.sign * a.Qty)) > 0.001) ORDER BY b.TypeNO, b.GoodsNO_BM");
     framework::TfrmGetBase1::bbFindExecute();
-    offerRows(AdoGetData);
+    // Only the figure to take (库存数, and its sizes) is typed, as the
+    // picker's hint says.
+    typeOnlyTickAnd(QStringLiteral("SQty"));
     AdoGetData.field(QStringLiteral("SQty")).displayFormat = core::DecimalFormatMask(dm.sys.QtyPoint_G);
     AdoGetData.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(dm.sys.PricePoint);
     AdoGetData.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(dm.sys.MoneyPoint);
@@ -233,7 +223,9 @@ void TfrmGetDataGInID::bbFindExecute()
                         + view + QStringLiteral(") GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID WHERE (a.Qty - COALESCE(c.Qty, 0) > 0)") + where
                         + QStringLiteral(" ORDER BY b.TypeNO, b.GoodsNO_BM, a.Create_Date, a.GIN_ID");
     framework::TfrmGetBase1::bbFindExecute();
-    offerRows(AdoGetData);
+    // Only the figure to take (库存数, and its sizes) is typed, as the
+    // picker's hint says.
+    typeOnlyTickAnd(QStringLiteral("SQty"));
     for (const char* hidden : { "BillNO", "TypeName", "SaleOrder", "ProductNO" })
         AdoGetData.field(QLatin1String(hidden)).visible = false;
     AdoGetData.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(dm.sys.PricePoint);

@@ -148,10 +148,7 @@ void TfrmGetRequirementLines::bbFindExecute()
     // A requirement line is taken whole, as it stands: its cells are only
     // read, and a double click on one ticks or unticks the row, as the
     // picker's hint says, instead of opening the cell for typing.
-    for (int i = 0; i < AdoGetData.fieldCount(); ++i) {
-        db::FieldDef& f = AdoGetData.fieldAt(i);
-        f.readOnly = f.name.compare(QLatin1String("IsGet"), Qt::CaseInsensitive) != 0;
-    }
+    typeOnlyTickAnd();
 }
 
 // ---- the documents ------------------------------------------------------------------------
