@@ -78,12 +78,6 @@ QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& dep
     const QString base = QStringLiteral(" FROM V_GoodsStockMXb WHERE DepotNO = :d AND GoodsNO IN (%1) AND ListNO <> :l")
                              .arg(db::NumberList(goodsNos));
     db::Params params { { QStringLiteral("d"), depotNO }, { QStringLiteral("l"), listNO.isNull() ? QStringLiteral("") : listNO } };
-    // Movements of a day count from the day's start, whatever time they carry.
-    QString until;
-    if (day.isValid()) {
-        until = QStringLiteral(" AND Create_Date < :t");
-        params.insert(QStringLiteral("t"), c.bindValue(QDateTime(day.addDays(1), QTime(0, 0))));
-    }
     auto field = [](const QVariantMap& r, const QString& name) {
         for (auto it = r.cbegin(); it != r.cend(); ++it)
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -92,38 +86,47 @@ QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& dep
     };
     QStringList fields { qty };
     fields += sizeFields;
-    // The stock at the end of the day...
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GoodsNO, ") + sums + base + until + QStringLiteral(" GROUP BY GoodsNO"), params)) {
-        QHash<QString, double>& s = least[field(r, QStringLiteral("GoodsNO")).toInt()];
+    auto add = [&](QHash<QString, double>& to, const QVariantMap& r) {
         for (const QString& f : std::as_const(fields))
-            s[f] = field(r, f).toDouble();
-    }
-    if (!day.isValid())
+            to[f] += field(r, f).toDouble();
+    };
+    if (!day.isValid()) {
+        for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GoodsNO, ") + sums + base + QStringLiteral(" GROUP BY GoodsNO"), params))
+            add(least[field(r, QStringLiteral("GoodsNO")).toInt()], r);
         return least;
-    // ...then each later day's movements in turn, the running stock kept at
-    // its lowest. Bills dated later are few, so these rows are too.
+    }
+    // One pass over the movements: those up to the end of the day summed in
+    // one row (Later empty), each later moment in a row of its own. Movements
+    // of a day count from the day's start, whatever time they carry.
+    params.insert(QStringLiteral("t"), c.bindValue(QDateTime(day.addDays(1), QTime(0, 0))));
+    const auto rows = c.rows(QStringLiteral("SELECT GoodsNO, CASE WHEN Create_Date < :t THEN NULL ELSE Create_Date END AS Later, ") + sums
+                                 + base + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1, 2"),
+                             params);
+    const QString kGoods = QStringLiteral("GoodsNO"), kLater = QStringLiteral("Later");
+    for (const QVariantMap& r : rows)
+        if (field(r, kLater).isNull())
+            add(least[field(r, kGoods).toInt()], r);
+    // Then each later day's movements in turn, the running stock kept at its
+    // lowest at the end of each day.
     QHash<int, QHash<QString, double>> running = least;
     QHash<int, QDate> lastDay;
-    const auto later = c.rows(QStringLiteral("SELECT GoodsNO, Create_Date, ") + sums + base
-                                  + QStringLiteral(" AND Create_Date >= :t GROUP BY GoodsNO, Create_Date ORDER BY GoodsNO, Create_Date"),
-                              params);
     auto settle = [&](int goodsNO) {
-        // The running stock at the end of a day is what the day is held to.
         QHash<QString, double>& low = least[goodsNO];
         const QHash<QString, double>& run = running[goodsNO];
         for (const QString& f : std::as_const(fields))
             low[f] = std::min(low.value(f), run.value(f));
     };
-    for (const QVariantMap& r : later) {
-        const int goodsNO = field(r, QStringLiteral("GoodsNO")).toInt();
-        const QDate d = field(r, QStringLiteral("Create_Date")).toDateTime().date();
+    for (const QVariantMap& r : rows) {
+        const QVariant later = field(r, kLater);
+        if (later.isNull())
+            continue;
+        const int goodsNO = field(r, kGoods).toInt();
+        const QDate d = later.toDateTime().date();
         const auto seen = lastDay.constFind(goodsNO);
         if (seen != lastDay.cend() && *seen != d)
             settle(goodsNO);
         lastDay[goodsNO] = d;
-        QHash<QString, double>& run = running[goodsNO];
-        for (const QString& f : std::as_const(fields))
-            run[f] += field(r, f).toDouble();
+        add(running[goodsNO], r);
     }
     for (auto it = lastDay.cbegin(); it != lastDay.cend(); ++it)
         settle(it.key());
