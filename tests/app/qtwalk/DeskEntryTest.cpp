@@ -11,6 +11,7 @@
 #include "core/DataModule.h"
 #include "core/InitialData.h"
 #include "core/ui/FileDialogs.h"
+#include "core/ui/Main.h"
 #include "framework/Base2.h"
 #include "framework/printing/ui/PreviewWindow.h"
 #include "framework/ui/DBGrid.h"
@@ -578,13 +579,13 @@ TEST(DeskEntry, FileDialogListsDatesAndSizesInChinese)
 namespace {
 
 // The customers 华南鞋业 (1) and 华北鞋业 (2, search code HBXY), the
-// suppliers 鸿达皮革 (1) and 华美五金 (2, search code HMWJ).
+// suppliers 鸿达皮革 (1) and 华美皮革 (2, search code HMPG).
 void seedPartners(qtwalk::Desktop& d)
 {
     d.seedSales();
     db::Connection& c = d.db().conn();
     c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (2, '华北鞋业', 'HBXY', 0)"));
-    c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '鸿达皮革', 'HDPG', 0), (2, '华美五金', 'HMWJ', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '鸿达皮革', 'HDPG', 0), (2, '华美皮革', 'HMPG', 0)"));
 }
 
 QString boxText(qtwalk::Desktop& d, const QString& caption)
@@ -598,7 +599,8 @@ QString boxText(qtwalk::Desktop& d, const QString& caption)
 // The header boxes that name a customer or supplier, on a new bill: a part
 // of a name or a search code fills the box and the number beside it; text
 // that names none leaves both as they were, empty ones too, with no word
-// and no finder.
+// and no finder; a part of several names opens the finder, and closing it
+// leaves them as they were too.
 TEST(DeskEntry, HeaderTextThatNamesNoCustomerOrSupplierLeavesTheBillWithTheOneItHad)
 {
     struct Box {
@@ -634,19 +636,35 @@ TEST(DeskEntry, HeaderTextThatNamesNoCustomerOrSupplierLeavesTheBillWithTheOneIt
             QString text;
             QString shown;
             int number;
+            bool finder = false;   // opens the finder, which the clerk closes
         };
         const QList<Typed> typed = b.supplier ? QList<Typed>{ { "zz", "", 0 },
                                                               { "鸿达", "鸿达皮革", 1 },
                                                               { "zz", "鸿达皮革", 1 },
-                                                              { "HMWJ", "华美五金", 2 },
-                                                              { "zz", "华美五金", 2 } }
+                                                              { "皮革", "鸿达皮革", 1, true },
+                                                              { "HMPG", "华美皮革", 2 },
+                                                              { "zz", "华美皮革", 2 } }
                                               : QList<Typed>{ { "zz", "", 0 },
                                                               { "华南", "华南鞋业", 1 },
                                                               { "zz", "华南鞋业", 1 },
+                                                              { "鞋业", "华南鞋业", 1, true },
                                                               { "HBXY", "华北鞋业", 2 },
                                                               { "zz", "华北鞋业", 2 } };
         for (const Typed& t : typed) {
+            bool finderShown = false;
+            if (t.finder)
+                d.expectDialog(QStringLiteral("查找资料"), [&finderShown](QDialog& p) {
+                    finderShown = true;
+                    p.reject();
+                });
             d.type(caption, t.text);
+            EXPECT_EQ(finderShown, t.finder) << d.where().toStdString();
+            // The finder closed hands the activation back to the main window,
+            // as the window system does.
+            if (!QApplication::activeWindow()) {
+                d.main().activateWindow();
+                QApplication::processEvents();
+            }
             d.expectNothingPending();
             EXPECT_EQ(boxText(d, caption).toStdString(), t.shown.toStdString()) << d.where().toStdString();
             EXPECT_EQ(form->AdoMaster.asInt(QString::fromLatin1(b.numberField)), t.number) << d.where().toStdString();
