@@ -116,7 +116,15 @@ void TfrmBase2::wireDatasets()
         return QString();
     };
     AdoMaster.afterOpen = [this](db::Dataset&) { AdoMasterAfterOpen(); };
-    AdoMaster.onDataChange = [this](db::Dataset&) { DataSource2DataChange(); };
+    AdoMaster.onDataChange = [this](db::Dataset& ds) {
+        // Fires after every change of the header's row: a value written
+        // (after its field handlers), another row, a row read or added.
+        m_headerShown.clear();
+        if (ds.active() && !ds.isEmpty())
+            for (int i = 0; i < ds.fieldCount(); ++i)
+                m_headerShown << ds.value(i);
+        DataSource2DataChange();
+    };
     AdoMaster.onStateChange = [this](db::Dataset&) {
         UpdateBillButtons(editing());
         if (LineSizes && editing() != m_sizesAllShown) {
@@ -584,6 +592,12 @@ void TfrmBase2::DataSource2DataChange()
     if (ReloadLines && m_holdReload == 0 && sizeTypeChanged())
         LoadGridLayout();
     UpdateBillButtons(editing());
+}
+
+QVariant TfrmBase2::headerValueBefore(const QString& field) const
+{
+    const int i = AdoMaster.fieldIndex(field);
+    return i >= 0 && i < m_headerShown.size() ? m_headerShown.at(i) : QVariant();
 }
 
 void TfrmBase2::DataSource1DataChange()

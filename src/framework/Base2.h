@@ -219,6 +219,13 @@ public:
     virtual void AdoMasterAfterOpen();
     virtual void DataSource2DataChange();
     virtual void DataSource1DataChange();
+    // What a header field held before the value being written into it now:
+    // the header as its last change left it (read, scrolled to, new, or the
+    // last value written). AdoMaster's onFieldChange runs with the new value
+    // already in the row; a header box whose typed text names no record (a
+    // customer, supplier or worker), or whose finder the clerk closed, puts
+    // this back, so the bill keeps the record it had.
+    QVariant headerValueBefore(const QString& field) const;
     // A model typed into the current line without the product look-up: the
     // line is linked now, as at its post, so that 单位 and 单价 show at once
     // as a pick shows them.
@@ -514,6 +521,8 @@ private:
     bool m_linesAsWritten = false;
     QString m_sizeType;
     bool m_sizesAllShown = false;
+    // The header's values (by field) as its last change left them; see headerValueBefore.
+    QVariantList m_headerShown;
     // With LinkTypedModels: per line of this opening of AdoItem, the product
     // linked to its typed texts.
     QHash<db::Bookmark, QPair<int, QString>> m_typedModels;

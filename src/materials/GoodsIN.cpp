@@ -379,10 +379,18 @@ void TfrmGoodsIN::takeProvider(bool paintShop, int number, const QString& name)
 
 void TfrmGoodsIN::findProvider(bool paintShop)
 {
-    QString name = AdoMaster.asString(paintShop ? QStringLiteral("ProviderName1") : QStringLiteral("ProviderName")).trimmed();
-    const int number = name.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
-    if (number == 0)
-        name.clear();
+    const QString nameField = paintShop ? QStringLiteral("ProviderName1") : QStringLiteral("ProviderName");
+    const QString typed = AdoMaster.asString(nameField).trimmed();
+    QString name = typed;
+    const int number = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+    if (number == 0 && !typed.isEmpty()) {
+        // Text that names no supplier, or a finder closed, leaves the bill
+        // with the supplier it had.
+        quietly([&] {
+            AdoMaster.setValue(nameField, headerValueBefore(nameField));
+        });
+        return;
+    }
     takeProvider(paintShop, number, name);
 }
 

@@ -258,10 +258,17 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
     AdoMaster.onFieldChange = [this](db::Dataset&, const QString& field) {
         if (m_quiet || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)
             return;
-        QString name = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
-        const int number = name.isEmpty() ? 0 : framework::FindProvider(this->dm(), 0, name);
-        if (number == 0)
-            name.clear();
+        const QString typed = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
+        QString name = typed;
+        const int number = typed.isEmpty() ? 0 : framework::FindProvider(this->dm(), 0, name);
+        if (number == 0 && !typed.isEmpty()) {
+            // Text that names no processor, or a finder closed, leaves the
+            // bill with the one it had.
+            quietly([&] {
+                AdoMaster.setValue(field, headerValueBefore(field));
+            });
+            return;
+        }
         takeProvider(number, name);
     };
     AdoItem.beforeDelete = [this](db::Dataset& ds) {

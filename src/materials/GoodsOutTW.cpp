@@ -236,10 +236,17 @@ void TfrmGoodsOutTW::takeProvider(int number, const QString& name)
 
 void TfrmGoodsOutTW::findProvider()
 {
-    QString name = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
-    const int number = name.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
-    if (number == 0)
-        name.clear();
+    const QString typed = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
+    QString name = typed;
+    const int number = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+    if (number == 0 && !typed.isEmpty()) {
+        // Text that names no processor, or a finder closed, leaves the bill
+        // with the one it had.
+        quietly([&] {
+            AdoMaster.setValue(QStringLiteral("ProviderName"), headerValueBefore(QStringLiteral("ProviderName")));
+        });
+        return;
+    }
     takeProvider(number, name);
 }
 

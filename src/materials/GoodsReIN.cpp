@@ -273,13 +273,20 @@ void TfrmGoodsReIN::takePartner(int number, const QString& name)
 
 void TfrmGoodsReIN::findPartner()
 {
-    QString name = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
+    const QString typed = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
+    QString name = typed;
     QString area;
     int number = 0;
-    if (!name.isEmpty())
+    if (!typed.isEmpty())
         number = isReturn() ? framework::FindProvider(dm(), 0, name) : framework::FindCustomer(dm(), 0, name, area);
-    if (number == 0)
-        name.clear();
+    if (number == 0 && !typed.isEmpty()) {
+        // Text that names no supplier (customer), or a finder closed, leaves
+        // the bill with the one it had.
+        quietly([&] {
+            AdoMaster.setValue(QStringLiteral("ProviderName"), headerValueBefore(QStringLiteral("ProviderName")));
+        });
+        return;
+    }
     takePartner(number, name);
 }
 

@@ -233,8 +233,17 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
     AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (lookupOff() || m_plan || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)
             return;
-        QString name = ds.asString(field).trimmed();
-        const int number = name.isEmpty() ? 0 : framework::FindProvider(this->dm(), 0, name);
+        const QString typed = ds.asString(field).trimmed();
+        QString name = typed;
+        const int number = typed.isEmpty() ? 0 : framework::FindProvider(this->dm(), 0, name);
+        if (number == 0 && !typed.isEmpty()) {
+            // Text that names no supplier, or a finder closed, leaves the
+            // order with the supplier it had.
+            quietly([&] {
+                ds.setValue(field, headerValueBefore(field));
+            });
+            return;
+        }
         quietly([&] {
             ds.setValue(QStringLiteral("ProviderNO"), number == 0 ? QVariant() : QVariant(number));
             ds.setValue(QStringLiteral("ProviderName"), number == 0 ? QVariant() : QVariant(name));

@@ -503,8 +503,15 @@ void TfrmMakeBill::wireFields()
             return;
         m_quiet = true;
         framework::ScopeExit back([this] { m_quiet = false; });
-        QString name = ds.asString(QStringLiteral("ProviderName")).trimmed();
-        const int no = name.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+        const QString typed = ds.asString(QStringLiteral("ProviderName")).trimmed();
+        QString name = typed;
+        const int no = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+        if (no == 0 && !typed.isEmpty()) {
+            // Text that names no supplier, or a finder closed, leaves the
+            // bill with the supplier it had.
+            ds.setValue(QStringLiteral("ProviderName"), headerValueBefore(QStringLiteral("ProviderName")));
+            return;
+        }
         ds.setValue(QStringLiteral("ProviderNO"), no);
         ds.setValue(QStringLiteral("ProviderName"), no == 0 ? QVariant() : QVariant(name));
     };

@@ -337,6 +337,12 @@ void TfrmOutput::wireFields()
             const QString typed = ds.asString(kEmployeeName).trimmed();
             QString no = typed, name = typed, post;
             const int id = framework::PickEmployee(dm(), no, name, post, -1);
+            if (id == 0 && !typed.isEmpty()) {
+                // Text that names no employee, or a choice closed, leaves the
+                // bill with the worker it had.
+                ds.setValue(kEmployeeName, headerValueBefore(kEmployeeName));
+                return;
+            }
             ds.setValue(kEmployeeID, id);
             ds.setValue(kEmployeeName, id == 0 ? QVariant() : QVariant(name));
         });

@@ -322,8 +322,14 @@ void TfrmProductInBill::wireFields()
         const QString typed = ds.asString(QStringLiteral("ProviderName")).trimmed();
         QString name = typed;
         const int no = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+        if (no == 0 && !typed.isEmpty()) {
+            // Text that names no supplier, or a finder closed, leaves the
+            // bill with the supplier it had.
+            ds.setValue(QStringLiteral("ProviderName"), headerValueBefore(QStringLiteral("ProviderName")));
+            return;
+        }
         ds.setValue(QStringLiteral("ProviderNO"), no);
-        ds.setValue(QStringLiteral("ProviderName"), no == 0 ? typed : name);
+        ds.setValue(QStringLiteral("ProviderName"), name);
     };
 }
 

@@ -440,11 +440,19 @@ void TfrmOrder::takeCustomer(bool place, int number, const QString& name, const 
 
 void TfrmOrder::findCustomer(bool place)
 {
-    QString name = AdoMaster.asString(place ? QStringLiteral("Place") : QStringLiteral("Customer")).trimmed();
+    const QString nameField = place ? QStringLiteral("Place") : QStringLiteral("Customer");
+    const QString typed = AdoMaster.asString(nameField).trimmed();
+    QString name = typed;
     QString area;
-    const int number = name.isEmpty() ? 0 : framework::FindCustomer(dm(), 0, name, area);
-    if (number == 0)
-        name.clear();
+    const int number = typed.isEmpty() ? 0 : framework::FindCustomer(dm(), 0, name, area);
+    if (number == 0 && !typed.isEmpty()) {
+        // Text that names no customer, or a finder closed, leaves the bill
+        // with the customer it had.
+        Quietly(m_inFieldChange, [&] {
+            AdoMaster.setValue(nameField, headerValueBefore(nameField));
+        });
+        return;
+    }
     takeCustomer(place, number, name, area);
 }
 

@@ -71,13 +71,19 @@ TfrmQuotedPrice::TfrmQuotedPrice(core::TDM& dm, QObject* parent) : framework::Tf
     AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_inChange || field.compare(QLatin1String("Customer"), Qt::CaseInsensitive) != 0)
             return;
-        QString name = ds.asString(field).trimmed();
+        const QString typed = ds.asString(field).trimmed();
+        QString name = typed;
         QString area;
-        if (name.isEmpty() || framework::FindCustomer(this->dm(), 0, name, area) == 0)
-            name.clear();
+        QVariant taken;
+        if (!typed.isEmpty() && framework::FindCustomer(this->dm(), 0, name, area) != 0)
+            taken = name;
+        else if (!typed.isEmpty())
+            // Text that names no customer, or a finder closed, leaves the
+            // quotation with the customer it had.
+            taken = headerValueBefore(field);
         m_inChange = true;
         framework::ScopeExit back([this] { m_inChange = false; });
-        ds.setValue(field, name);
+        ds.setValue(field, taken.isNull() ? QString() : taken.toString());
     };
 }
 

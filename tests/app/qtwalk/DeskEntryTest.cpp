@@ -2,7 +2,8 @@
 // order-line query lists the order typed this morning; a new line of a bill
 // is typed from its model column on, and Tab or Down past the last line adds
 // the next one; Enter in a picker takes the row it stands on; lines taken
-// with sizes show them. Each test starts from a new database; what it writes
+// with sizes show them; text typed into a header box that names no customer
+// or supplier leaves the bill with the one it had. Each test starts from a new database; what it writes
 // into the database directly is what its windows need beforehand.
 
 #include "Desktop.h"
@@ -10,6 +11,8 @@
 #include "core/DataModule.h"
 #include "core/InitialData.h"
 #include "core/ui/FileDialogs.h"
+#include "core/ui/Main.h"
+#include "framework/Base2.h"
 #include "framework/printing/ui/PreviewWindow.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
@@ -571,4 +574,160 @@ TEST(DeskEntry, FileDialogListsDatesAndSizesInChinese)
     if (const QString shots = qEnvironmentVariable("ERP_SCREENSHOT_DIR"); !shots.isEmpty())
         dialog.grab().save(shots + QStringLiteral("/file-dialog-%1.png").arg(qEnvironmentVariable("ERP_TEST_DB")));
     dialog.hide();
+}
+
+namespace {
+
+// The customers 华南鞋业 (1) and 华北鞋业 (2, search code HBXY), the
+// suppliers 鸿达皮革 (1) and 华美皮革 (2, search code HMPG).
+void seedPartners(qtwalk::Desktop& d)
+{
+    d.seedSales();
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (2, '华北鞋业', 'HBXY', 0)"));
+    c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '鸿达皮革', 'HDPG', 0), (2, '华美皮革', 'HMPG', 0)"));
+}
+
+QString boxText(qtwalk::Desktop& d, const QString& caption)
+{
+    auto* box = qobject_cast<QLineEdit*>(d.editor(caption));
+    return box ? box->text() : QStringLiteral("(no box %1)").arg(caption);
+}
+
+} // namespace
+
+// The header boxes that name a customer or supplier, on a new bill: a part
+// of a name or a search code fills the box and the number beside it; text
+// that names none leaves both as they were, empty ones too, with no word
+// and no finder; a part of several names opens the finder, and closing it
+// leaves them as they were too.
+TEST(DeskEntry, HeaderTextThatNamesNoCustomerOrSupplierLeavesTheBillWithTheOneItHad)
+{
+    struct Box {
+        const char* menu;
+        const char* item;
+        const char* caption;
+        const char* numberField;
+        bool supplier;
+    };
+    const Box boxes[] = {
+        { "销售管理(&S)", "销售订单管理", "客户名称", "CustomerNO", false },
+        { "销售管理(&S)", "销售订单管理", "交货点", "PlaceNO", false },
+        { "销售管理(&S)", "销售发货管理", "客户名称", "CustomerNO", false },
+        { "采购管理(&S)", "采购订单管理", "供应商", "ProviderNO", true },
+        { "采购管理(&S)", "产品采购计划单", "供应商", "ProviderNO", true },
+        { "采购管理(&S)", "产品采购入库单", "供应商", "ProviderNO", true },
+        { "物料管理(&M)", "物料入库管理", "供应商", "ProviderNO", true },
+        { "物料管理(&M)", "厂商退货管理", "供应商", "ProviderNO", true },
+        { "物料管理(&M)", "物料销售管理", "客户名称", "ProviderNO", false },
+        { "物料管理(&M)", "托外出库管理", "加工厂商", "ProviderNO", true },
+        { "物料管理(&M)", "托外入库管理", "加工厂商", "ProviderNO", true },
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(b.item), QString::fromUtf8(b.caption)).toStdString());
+        qtwalk::Desktop d;
+        seedPartners(d);
+        d.open(QString::fromUtf8(b.menu), QString::fromUtf8(b.item));
+        d.click(QStringLiteral("新建"));
+        auto* form = d.form<framework::TfrmBase2>();
+        ASSERT_NE(form, nullptr);
+        const QString caption = QString::fromUtf8(b.caption);
+        struct Typed {
+            QString text;
+            QString shown;
+            int number;
+            bool finder = false;   // opens the finder, which the clerk closes
+        };
+        const QList<Typed> typed = b.supplier ? QList<Typed>{ { "zz", "", 0 },
+                                                              { "鸿达", "鸿达皮革", 1 },
+                                                              { "zz", "鸿达皮革", 1 },
+                                                              { "皮革", "鸿达皮革", 1, true },
+                                                              { "HMPG", "华美皮革", 2 },
+                                                              { "zz", "华美皮革", 2 } }
+                                              : QList<Typed>{ { "zz", "", 0 },
+                                                              { "华南", "华南鞋业", 1 },
+                                                              { "zz", "华南鞋业", 1 },
+                                                              { "鞋业", "华南鞋业", 1, true },
+                                                              { "HBXY", "华北鞋业", 2 },
+                                                              { "zz", "华北鞋业", 2 } };
+        for (const Typed& t : typed) {
+            bool finderShown = false;
+            if (t.finder)
+                d.expectDialog(QStringLiteral("查找资料"), [&finderShown](QDialog& p) {
+                    finderShown = true;
+                    p.reject();
+                });
+            d.type(caption, t.text);
+            EXPECT_EQ(finderShown, t.finder) << d.where().toStdString();
+            // The finder closed hands the activation back to the main window,
+            // as the window system does.
+            if (!QApplication::activeWindow()) {
+                d.main().activateWindow();
+                QApplication::processEvents();
+            }
+            d.expectNothingPending();
+            EXPECT_EQ(boxText(d, caption).toStdString(), t.shown.toStdString()) << d.where().toStdString();
+            EXPECT_EQ(form->AdoMaster.asInt(QString::fromLatin1(b.numberField)), t.number) << d.where().toStdString();
+        }
+        d.click(QStringLiteral("取消"));
+        d.expectNothingPending();
+    }
+}
+
+// 修改 of stored bills: text that names no record leaves the box with the
+// name the bill was stored with (one the customer has since changed too,
+// and a name kept alone, as the delivery note's delivery point is)
+// and the number beside it; 保存 stores the bill with them.
+TEST(DeskEntry, HeaderTextThatNamesNoRecordLeavesAStoredBillAsItWasStored)
+{
+    qtwalk::Desktop d;
+    seedPartners(d);
+    db::Connection& c = d.db().conn();
+    const db::Params day = { { QStringLiteral("d"), d.dm().clk().now() } };
+    c.exec(QStringLiteral("INSERT INTO Order_Master (ListNO, BillNO, State, CustomerNO, Customer, PlaceNO, Place, IsUseSize, Create_Date)"
+                          " VALUES ('O1', 'D1', 0, 1, '华南鞋业总店', 2, '华北鞋业', 0, :d)"),
+           day);
+    c.exec(QStringLiteral("INSERT INTO Order_Item (ListNO, ProductNO, Type, Unit, Qty, Price) VALUES ('O1', 'A100', '女鞋', '双', 5, 120)"));
+    c.exec(QStringLiteral("INSERT INTO Sale_Master (ListNO, BillNO, State, CustomerNO, Customer, Place, Create_Date)"
+                          " VALUES ('S1', 'F1', 0, 1, '华南鞋业', '华北鞋业', :d)"),
+           day);
+    c.exec(QStringLiteral("INSERT INTO Sale_Item (ListNO, ProductNO, Type, Unit, Qty, Price, FactPrice) VALUES ('S1', 'A100', '女鞋', '双', 4, 120, 120)"));
+
+    struct Box {
+        const char* menu;
+        const char* item;
+        const char* caption;
+        const char* shown;
+        const char* numberField;   // none: a name kept alone
+        int number;
+        const char* stored;        // the bill as 保存 leaves it
+    };
+    const Box boxes[] = {
+        { "销售管理(&S)", "销售订单管理", "客户名称", "华南鞋业总店", "CustomerNO", 1,
+          "SELECT COUNT(*) FROM Order_Master WHERE CustomerNO = 1 AND Customer = '华南鞋业总店' AND PlaceNO = 2 AND Place = '华北鞋业'" },
+        { "销售管理(&S)", "销售订单管理", "交货点", "华北鞋业", "PlaceNO", 2,
+          "SELECT COUNT(*) FROM Order_Master WHERE CustomerNO = 1 AND Customer = '华南鞋业总店' AND PlaceNO = 2 AND Place = '华北鞋业'" },
+        { "销售管理(&S)", "销售发货管理", "客户名称", "华南鞋业", "CustomerNO", 1,
+          "SELECT COUNT(*) FROM Sale_Master WHERE CustomerNO = 1 AND Customer = '华南鞋业' AND Place = '华北鞋业'" },
+        { "销售管理(&S)", "销售发货管理", "交货点", "华北鞋业", nullptr, 0,
+          "SELECT COUNT(*) FROM Sale_Master WHERE CustomerNO = 1 AND Customer = '华南鞋业' AND Place = '华北鞋业'" },
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(b.item), QString::fromUtf8(b.caption)).toStdString());
+        d.open(QString::fromUtf8(b.menu), QString::fromUtf8(b.item));
+        d.click(QStringLiteral("修改"));
+        const QString caption = QString::fromUtf8(b.caption);
+        d.type(caption, QStringLiteral("zz"));
+        d.expectNothingPending();
+        EXPECT_EQ(boxText(d, caption).toStdString(), std::string(b.shown)) << d.where().toStdString();
+        if (b.numberField) {
+            auto* form = d.form<framework::TfrmBase2>();
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->AdoMaster.asInt(QString::fromLatin1(b.numberField)), b.number) << d.where().toStdString();
+        }
+        d.click(QStringLiteral("保存"));
+        d.expectNothingPending();
+        EXPECT_EQ(c.scalar(QString::fromUtf8(b.stored)).toInt(), 1) << d.where().toStdString();
+        ASSERT_TRUE(d.close());
+    }
 }

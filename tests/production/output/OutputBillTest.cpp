@@ -417,4 +417,28 @@ TEST_F(OutputBill, GridShortcutsWorkOnTheMouseRange)
     EXPECT_EQ(workers, (QList<int>{ 2, 2, 1 }));
 }
 
+// A one-worker bill's 生产人: a name or number the wage database holds fills
+// the worker; text that names no working employee leaves the bill with the
+// worker it had, none included.
+TEST_F(OutputBill, OneWorkerTextThatNamesNoEmployeeLeavesTheWorkerItHad)
+{
+    dm().sys.isUseOM_EName = true;
+    TfrmOutput& f = openForm<TfrmOutput>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    struct Typed {
+        const char* text;
+        const char* name;
+        int id;
+    };
+    const Typed typed[] = {
+        { "zz", "", 0 }, { "王一", "王一", 1 }, { "zz", "王一", 1 }, { "002", "王二", 2 }, { "zz", "王二", 2 },
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.text);
+        f.AdoMaster.setValue(QStringLiteral("EmployeeName"), QString::fromUtf8(t.text));
+        EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("EmployeeName")), QString::fromUtf8(t.name));
+        EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("EmployeeID")), t.id);
+    }
+}
+
 } // namespace

@@ -576,4 +576,25 @@ TEST_F(OrderTest, QuotationNumbersItemsAndChecks)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_QuotedPrice WHERE BillNO = 'J240305-01'")), 3);
 }
 
+// A quotation's customer is a name kept alone: 修改 of a stored quotation,
+// text that names no customer leaves the name it was stored with, a
+// customer found is taken, and 保存 stores it.
+TEST_F(OrderTest, QuotationCustomerTextThatNamesNoneLeavesTheNameItHad)
+{
+    conn().exec(QStringLiteral("INSERT INTO QuotedPrice_Master (ListNO, BillNO, State, Customer, ProductNO, Type, Create_Date)"
+                               " VALUES ('Q1', 'J1', 0, '华南鞋业总店', 'A100', '男鞋', :d)"),
+                { { QStringLiteral("d"), dm().clk().now() } });
+    sales::TfrmQuotedPrice q(dm());
+    q.open();
+    ASSERT_TRUE(q.runTool(QStringLiteral("bbEdit")));
+    const std::pair<const char*, const char*> typed[] = { { "zz", "华南鞋业总店" }, { "华南", "华南鞋业" }, { "zz", "华南鞋业" } };
+    for (const auto& [text, kept] : typed) {
+        q.AdoMaster.setValue(QStringLiteral("Customer"), QString::fromUtf8(text));
+        EXPECT_EQ(q.AdoMaster.asString(QStringLiteral("Customer")), QString::fromUtf8(kept)) << text;
+    }
+    q.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("zz"));
+    ASSERT_TRUE(q.runTool(QStringLiteral("bbSave")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QuotedPrice_Master WHERE Customer = '华南鞋业'")), 1);
+}
+
 } // namespace
