@@ -85,6 +85,7 @@ TfrmQuotedPrice::TfrmQuotedPrice(core::TDM& dm, QObject* parent) : framework::Tf
         framework::ScopeExit back([this] { m_inChange = false; });
         ds.setValue(field, taken.isNull() ? QString() : taken.toString());
     };
+    buildHeader();
 }
 
 void TfrmQuotedPrice::open()
@@ -111,14 +112,11 @@ QList<framework::ToolItem> TfrmQuotedPrice::toolItems() const
     return items;
 }
 
-void TfrmQuotedPrice::FormShow()
+void TfrmQuotedPrice::buildHeader()
 {
     core::TDM& d = dm();
-    CostItems = SystemList(d, QStringLiteral("报价成本项"));
-    QString productLabel = QStringLiteral("型号：");
-    QString typeLabel = QStringLiteral("类型：");
-    core::SetCaptionLabel(d, productLabel, QStringLiteral("ProductNO"));
-    core::SetCaptionLabel(d, typeLabel, QStringLiteral("Type"));
+    core::SetCaptionLabel(d, m_productLabel, QStringLiteral("ProductNO"));
+    core::SetCaptionLabel(d, m_typeLabel, QStringLiteral("Type"));
     auto editor = [this](const char* field, const QString& caption, EditorKind kind, int row, int col) -> HeaderEditor& {
         return AddEditor(headerEditors, field, caption, kind, row, col);
     };
@@ -127,12 +125,18 @@ void TfrmQuotedPrice::FormShow()
     editor("Create_Date", QStringLiteral("报价日期："), EditorKind::Date, 0, 1);
     editor("Creator", QStringLiteral("报价人："), EditorKind::Label, 0, 2);
     editor("Customer", QStringLiteral("客户："), EditorKind::Text, 1, 0);
-    editor("ProductNO", productLabel, EditorKind::Text, 1, 1);
-    editor("Type", typeLabel, EditorKind::Combo, 1, 2).pickList = SystemList(d, QStringLiteral("产品类型"));
+    editor("ProductNO", m_productLabel, EditorKind::Text, 1, 1);
+    editor("Type", m_typeLabel, EditorKind::Combo, 1, 2).pickList = SystemList(d, QStringLiteral("产品类型"));
     editor("QuotedPrice", QStringLiteral("报价："), EditorKind::Text, 2, 0);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 2, 1).columnSpan = 2;
     listColumns = { QStringLiteral("BillNO"), QStringLiteral("Customer"), QStringLiteral("ProductNO"),
                     QStringLiteral("Type"),   QStringLiteral("QuotedPrice"), QStringLiteral("State") };
+}
+
+void TfrmQuotedPrice::FormShow()
+{
+    core::TDM& d = dm();
+    CostItems = SystemList(d, QStringLiteral("报价成本项"));
     const QString name = core::GetModuleName(d, QString::number(ModuleNo));
     if (!name.isEmpty())
         setCaption(name);
@@ -144,7 +148,7 @@ void TfrmQuotedPrice::FormShow()
     const auto bare = [](QString label) { return label.remove(QStringLiteral("：")); };
     const std::pair<QString, QString> titles[] = {
         { QStringLiteral("BillNO"), QStringLiteral("报价单号") }, { QStringLiteral("Customer"), QStringLiteral("客户") },
-        { QStringLiteral("ProductNO"), bare(productLabel) },     { QStringLiteral("Type"), bare(typeLabel) },
+        { QStringLiteral("ProductNO"), bare(m_productLabel) },   { QStringLiteral("Type"), bare(m_typeLabel) },
         { QStringLiteral("QuotedPrice"), QStringLiteral("报价") }, { QStringLiteral("State"), QStringLiteral("审核") },
     };
     for (const auto& [field, title] : titles)

@@ -40,7 +40,12 @@ public:
     virtual void bbAddWithItemsClick();
 
 private:
+    // The header's editors and the list's columns, declared before the
+    // window's frame is built from them.
+    void buildHeader();
     bool m_inChange = false;
+    QString m_productLabel = QStringLiteral("型号：");
+    QString m_typeLabel = QStringLiteral("类型：");
 };
 
 } // namespace sales

@@ -731,3 +731,26 @@ TEST(DeskEntry, HeaderTextThatNamesNoRecordLeavesAStoredBillAsItWasStored)
         ASSERT_TRUE(d.close());
     }
 }
+
+// 报价单 shows its header boxes (they were declared after the window's frame
+// was built, which then had none): a customer typed in part fills the box,
+// text naming no customer leaves the one it had.
+TEST(DeskEntry, TheQuotationShowsItsHeaderAndKeepsItsCustomer)
+{
+    qtwalk::Desktop d;
+    seedPartners(d);
+    d.open(QStringLiteral("产品管理(&P)"), QStringLiteral("报价单"));
+    for (const char* caption : { "报价单号", "报价日期", "客户", "报价", "备注说明" })
+        EXPECT_NE(d.editor(QString::fromUtf8(caption)), nullptr) << caption;
+    d.click(QStringLiteral("新建"));
+    auto* form = d.form<framework::TfrmBase2>();
+    ASSERT_NE(form, nullptr);
+    const QString caption = QStringLiteral("客户");
+    for (const auto& [text, shown] : { std::pair { "华南", "华南鞋业" }, std::pair { "zz", "华南鞋业" } }) {
+        d.type(caption, QString::fromUtf8(text));
+        d.expectNothingPending();
+        EXPECT_EQ(boxText(d, caption).toStdString(), std::string(shown)) << d.where().toStdString();
+        EXPECT_EQ(form->AdoMaster.asString(QStringLiteral("Customer")).toStdString(), std::string(shown));
+    }
+    d.screenshot(QStringLiteral("quotation-header"));
+}
