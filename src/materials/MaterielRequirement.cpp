@@ -578,6 +578,10 @@ void TfrmMaterielRequirement::bbSelectExecute()
 {
     if (!editing())
         return;
+    // The expanded lines replace the unsaved ones: the clerk says so
+    // before he picks, not after.
+    if (!dropUnsavedLinesAsked())
+        return;
     TfrmGetData3 picker(dm());
     picker.FormShow();
     if (!dm().prompt().runDialog(picker) || !picker.accepted())
@@ -630,9 +634,6 @@ void TfrmMaterielRequirement::TakePick(db::Dataset& picked)
         d.prompt().message(NoBOMPicked(lacking), QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
         return;
     }
-    // The expanded lines replace the unsaved ones: the clerk says so first.
-    if (!dropUnsavedLinesAsked())
-        return;
     quietly([&] {
         AdoMaster.setValue(QStringLiteral("SaleOrder"), fitted(orders.join(QLatin1Char('/')), 20));
         AdoMaster.setValue(QStringLiteral("ProductNO"), fitted(products.join(QLatin1Char('/')), 300));

@@ -115,7 +115,8 @@ public:
     QString auditRefusal(bool audit) override;
     // "选取生产计划、BOM表..." (Ctrl+O).
     virtual void bbSelectExecute();
-    // The pick as it takes the picker's ticked rows (the dialog already run).
+    // The pick as it takes the picker's ticked rows (the dialog already run,
+    // the unsaved lines agreed to go): the expanded lines replace them.
     void TakePick(db::Dataset& picked);
 
 protected:

@@ -482,6 +482,10 @@ void TfrmStockPlanning::bbSelectExecute()
 {
     if (!editing())
         return;
+    // The pick starts from the stored lines: the clerk says whether his
+    // unsaved lines may go before he picks, not after.
+    if (!dropUnsavedLinesAsked())
+        return;
     TfrmGetRequirementLines picker(dm(), m_plan);
     picker.FormShow();
     if (!dm().prompt().runDialog(picker) || !picker.accepted())
@@ -497,9 +501,8 @@ void TfrmStockPlanning::TakePick(db::Dataset& picked)
     picked.setFilter(QStringLiteral("IsGet= 1"));
     if (!connectionAlive() || picked.recordCount() == 0)
         return;
-    // The pick starts from the stored lines.
-    if (!dropUnsavedLinesAsked())
-        return;
+    // The pick starts from the stored lines (the clerk agreed before the
+    // picker opened that the unsaved ones go).
     AdoItem.setFilter(QString());
     AdoItem.setFiltered(false);
     try {

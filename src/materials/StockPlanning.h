@@ -71,7 +71,8 @@ public:
     void bbEditClick() override;
     // "选取物料需求明细..." (Ctrl+O).
     virtual void bbSelectExecute();
-    // The pick as it takes the picker's ticked rows (the dialog already run).
+    // The pick as it takes the picker's ticked rows (the dialog already run,
+    // the unsaved lines agreed to go): the lines are read again first.
     void TakePick(db::Dataset& picked);
     // "扣库存量" (Ctrl+K).
     void bbDeductStockExecute();

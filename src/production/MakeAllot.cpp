@@ -391,6 +391,10 @@ bool TfrmMakeAllot::keepUnsavedQuestion(const db::Dataset& lines)
 void TfrmMakeAllot::bbSelectExecute()
 {
     core::TDM& d = dm();
+    // The increase lines are read again before the picked ones go in: the
+    // clerk says whether his unsaved ones may go before he picks, not after.
+    if (!keepUnsavedQuestion(AdoItem))
+        return;
     auto picker = framework::CreatePicker(d, QStringLiteral("TfrmGetOrder1"));
     auto* p = dynamic_cast<TfrmGetOrderToProduce*>(picker.get());
     if (!p)
@@ -404,8 +408,6 @@ void TfrmMakeAllot::bbSelectExecute()
         return;
     if (sales::IsEditingState(AdoItem))
         AdoItem.post();
-    if (!keepUnsavedQuestion(AdoItem))
-        return;
     const QString listNO = currentListNO();
     int n = d.conn().scalar(QStringLiteral("SELECT MAX(DetailNO) AS DetailNO FROM Make_Item WHERE ListNO = %1").arg(db::quoted(listNO))).toInt();
     if (AdoMaster.state() == db::DatasetState::Browse)
@@ -449,6 +451,10 @@ void TfrmMakeAllot::bbGetMakedExecute()
     if (AdoItem.active() && !AdoItem.isEmpty() && emptyNumber(AdoItem.value(kDetailNO)))
         return;
     const QVariant receiver = AdoItem.active() && !AdoItem.isEmpty() ? AdoItem.value(kDetailNO) : QVariant();
+    // The decrease lines are read again before the picked sources go in:
+    // asked before the picker opens.
+    if (!keepUnsavedQuestion(ADODetail))
+        return;
     TfrmGetOrder5 p(d);
     if (beforeGetMaked)
         beforeGetMaked(p);
@@ -459,8 +465,6 @@ void TfrmMakeAllot::bbGetMakedExecute()
         return;
     if (sales::IsEditingState(ADODetail))
         ADODetail.post();
-    if (!keepUnsavedQuestion(ADODetail))
-        return;
     const bool free = p.freeStock();
     if (AdoMaster.state() == db::DatasetState::Browse)
         AdoMaster.edit();

@@ -80,6 +80,8 @@ protected:
 private:
     void buildHeader();
     void applySubLineSizes();
+    // Before a pick that reads these lines again: with unsaved changes in
+    // them the clerk is asked whether they may go (false: he keeps them).
     bool keepUnsavedQuestion(const db::Dataset& lines);
     void dropOrphanDecreases();
     // The decrease lines' own checks before the save (a line without

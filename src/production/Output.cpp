@@ -474,6 +474,11 @@ void TfrmOutput::runPick(Pick kind)
     core::TDM& d = dm();
     if (IsEditingState(AdoItem))
         AdoItem.post();
+    const bool fromProduction = kind == Pick::Lines || kind == Pick::Samples;
+    // The lines are read again from the database before the picked ones go
+    // in: the clerk says whether unsaved ones may go before he picks.
+    if (fromProduction && !dropUnsavedLinesAsked())
+        return;
     std::unique_ptr<TfrmOutputPicker> picker;
     switch (kind) {
     case Pick::Lines: picker = std::make_unique<TfrmGetOrder3>(d); break;
@@ -501,12 +506,7 @@ void TfrmOutput::runPick(Pick kind)
     picked.setFiltered(true);
     if (picked.isEmpty())
         return;
-    const bool fromProduction = kind == Pick::Lines || kind == Pick::Samples;
     if (fromProduction) {
-        // The lines are read again from the database: say so before unsaved ones go.
-        if (AdoItem.hasPendingUpdates()
-            && !d.prompt().confirm(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), QStringLiteral("提示"), false))
-            return;
         try {
             AdoItem.cancelUpdates();
             AdoItem.close();

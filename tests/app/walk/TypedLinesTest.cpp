@@ -359,6 +359,7 @@ TEST_F(UnsavedLinesPicks, EveryPickThatReadsTheStoredLinesAgainAsksBeforeItDrops
             if (answers.asked > 0) {
                 asking << pick;
                 EXPECT_EQ(pendingLines(f), before) << pick.toStdString() << ": 否 leaves the lines as they were";
+                EXPECT_EQ(answers.offered, 0) << pick.toStdString() << ": asked before its picker opens, 否 opens none";
             } else if (answers.offered > 0) {
                 offeredOnly << pick;
             }
@@ -428,7 +429,8 @@ TEST_F(UnsavedLinesPicks, EveryPickThatReadsTheStoredLinesAgainAsksBeforeItDrops
                                   QStringLiteral("TfrmGoodsMove.bbGetHZ"),     QStringLiteral("TfrmGoodsMove.bbGetMX"),
                                   QStringLiteral("TfrmGoodsOutTW.bbGetMX"),    QStringLiteral("TfrmGoodsCheck.生成盘点单"),
                                   QStringLiteral("TfrmMaterielRequirement.bbSelect"), QStringLiteral("TfrmStockPlanning.bbSelect"),
-                                  QStringLiteral("TfrmOutPlanning.bbSelect"),  QStringLiteral("TfrmGoodsINTW.bbSelect") };
+                                  QStringLiteral("TfrmOutPlanning.bbSelect"),  QStringLiteral("TfrmGoodsINTW.bbSelect"),
+                                  QStringLiteral("TfrmMakeAllot.bbSelect") };
     for (const QString& pick : mustAsk)
         EXPECT_TRUE(asking.contains(pick)) << pick.toStdString() << " did not ask (asked: " << asking.join(QLatin1Char(',')).toStdString()
                                            << "; took lines without asking: " << offeredOnly.join(QLatin1Char(',')).toStdString() << ')';

@@ -193,6 +193,57 @@ TEST_F(PickForms, EveryPickFormOfTheOutputWindowsSavesAndIsRefusedOnlyWhenItsSou
     }
 }
 
+// 选取指令 and 选取发货单（样品） read the bill's lines again: with a line
+// typed and not saved they ask before the picker opens; 否 opens no picker
+// and keeps the line, 是 opens it and the picked line takes its place.
+TEST_F(PickForms, APickThatReadsTheLinesAgainAsksBeforeItsPickerOpens)
+{
+    struct Case {
+        const char* name;
+        const char* tool;
+        std::function<bool(const db::Dataset&)> tick;
+        std::function<void(TfrmOutputPicker&)> filter;
+    };
+    const Case cases[] = {
+        { "选取指令", "bbGet", [this](const db::Dataset& r) { return r.asInt(QStringLiteral("MakeID")) == production[0]; },
+          [](TfrmOutputPicker& p) { p.setFilterText(QLatin1String(TfrmOutputPicker::PressFilter), QStringLiteral("大压机")); } },
+        { "选取发货单（样品）", "bbGetSale", [this](const db::Dataset& r) { return r.asInt(QStringLiteral("ProductID")) == sampleLine; }, {} },
+    };
+    dm().sys.isUseOrderForOutput = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openForm<production::TfrmOutput>();
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAddList")));
+        form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbAdd")));
+        for (const auto& [field, value] : { std::pair{ "ProductNO", QVariant(QStringLiteral("A100")) },
+                                            std::pair{ "Type", QVariant(QStringLiteral("男鞋")) },
+                                            std::pair{ "Unit", QVariant(QStringLiteral("双")) },
+                                            std::pair{ "ProcessName", QVariant(QStringLiteral("包装")) },
+                                            std::pair{ "Qty", QVariant(3) } })
+            form->AdoItem.setValue(QLatin1String(field), value);
+        form->AdoItem.post();   // 包装: no pick of these brings that process
+        for (const int answer : { int(core::No), int(core::Yes) }) {
+            SCOPED_TRACE(answer == core::No ? "否" : "是");
+            prompter.expectMessage(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), answer);
+            if (answer == core::No)
+                ASSERT_TRUE(form->runTool(QLatin1String(c.tool)));
+            else
+                pick(c.tool, c.tick, c.filter);
+            EXPECT_EQ(prompter.pending(), 0) << "the question comes first; 否 opens no picker";
+            const bool typedThere = form->AdoItem.locate(QStringLiteral("ProcessName"), QStringLiteral("包装"));
+            if (answer == core::No) {
+                EXPECT_EQ(form->AdoItem.recordCount(), 1);
+                EXPECT_TRUE(typedThere) << "否 keeps the typed line";
+            } else {
+                EXPECT_GT(form->AdoItem.recordCount(), 0) << "the picked line is there";
+                EXPECT_FALSE(typedThere) << "the pick replaces the typed line";
+            }
+        }
+        form.reset();
+    }
+}
+
 // A bill holding a line picked from a sample delivery is saved again once
 // 产量录入 goes by order, with a line of order line L2 added: only L2 gets
 // output, the sample line stays output of its delivery line - also where

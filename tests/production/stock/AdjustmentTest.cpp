@@ -42,8 +42,19 @@ public:
     }
 
     // Order lines picked as increase lines; answer: the reply to the question
-    // about unsaved lines, when it is to come.
+    // about unsaved lines, when it is to come. It comes before the picker,
+    // which 否 does not open.
     void pickOrders(const QList<int>& ids, int answer = 0)
+    {
+        if (answer != 0)
+            prompter.expectMessage(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), answer);
+        if (answer != core::No)
+            expectOrderPick(ids);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbSelect")));
+    }
+
+    // Order lines ticked in the order picker.
+    void expectOrderPick(const QList<int>& ids)
     {
         prompter.expectDialog(QStringLiteral("GetBase1"), [ids](core::DialogForm& dlg) {
             auto& p = dynamic_cast<production::TfrmGetOrderToProduce&>(dlg);
@@ -54,9 +65,6 @@ public:
                     p.DBGridEh1DblClick();
             return true;
         });
-        if (answer != 0)
-            prompter.expectMessage(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), answer);
-        ASSERT_TRUE(form->runTool(QStringLiteral("bbSelect")));
     }
 
     // Plays the stock picker: the sources ticked (order lines, or free production lines by id).
@@ -305,20 +313,42 @@ TEST_F(AdjustmentTest, SaveChecksStopWithNothingWritten)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail")), 0);
 }
 
+// The question comes before the picker opens: 否 opens none and keeps the
+// lines, 是 opens it and the pick replaces them - for the increase lines
+// (选取订单) and for the decrease lines (选取库存).
 TEST_F(AdjustmentTest, APickAsksBeforeDroppingUnsavedLines)
 {
+    insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 20 }, { L3, 10 } });
     openBill();
     newBill();
     pickOrders({ L1 });
     // No keeps the lines there are.
     pickOrders({ L2 }, core::No);
+    EXPECT_EQ(prompter.pending(), 0) << "否 opens no picker";
     ASSERT_EQ(form->AdoItem.recordCount(), 1);
     EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("ProductID")), L1);
     // Yes keeps only the second pick.
     pickOrders({ L2, L3 }, core::Yes);
+    EXPECT_EQ(prompter.pending(), 0);
     ASSERT_EQ(form->AdoItem.recordCount(), 2);
     form->AdoItem.first();
     EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("ProductID")), L2);
+
+    // The decrease lines of the first increase line: a source picked, not saved.
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    ASSERT_EQ(form->ADODetail.recordCount(), 1);
+    const auto source = [](int line) { return QStringLiteral("WHERE a.ProductID=%1").arg(line); };
+    for (const int answer : { int(core::No), int(core::Yes) }) {
+        SCOPED_TRACE(answer == core::No ? "否" : "是");
+        prompter.expectMessage(QStringLiteral("明细中有尚未保存的修改，选取后将放弃这些修改。是否继续？"), answer);
+        if (answer == core::Yes)
+            expectStockPick({ L3 });
+        form->GetStockForLine(1);
+        EXPECT_EQ(prompter.pending(), 0) << "the question comes first; 否 opens no picker";
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        EXPECT_EQ(form->ADODetail.asString(QStringLiteral("WhereSQL")), source(answer == core::No ? L1 : L3));
+    }
 }
 
 TEST_F(AdjustmentTest, FreeStockOffersFreeProductionLinesOnly)
