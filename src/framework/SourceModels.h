@@ -7,6 +7,12 @@
 // the model goes back with a word (KeepSourceModel); put there any other
 // way, the save refuses it inside its transaction (SourceModelRefusal, from
 // the window's takeOpenQuantities, after the source lines' save lock).
+//
+// A line of a material bill picked from a purchase line or a requirement
+// line is that line's material the same way: its source is weighed on the
+// material (GoodsNO, shown by code and name) instead of the model. A
+// receipt line that kept its purchase line but named another material would
+// count that material as received on the purchase line.
 
 #include "db/Dataset.h"
 
@@ -29,6 +35,16 @@ struct SourceModel {
     // this table (one column may name lines of two tables). Empty: every line.
     QString onlyField;
     std::function<bool(const QVariant&)> takes;
+    // What the line keeps of its source line: the model (ProductNO), or the
+    // material (GoodsNO; typed as GoodsNO, GoodsNO_BM or GoodsName; the
+    // messages call it "物料").
+    enum class Kept { Model, Material };
+    Kept kept = Kept::Model;
+    // A line picked as a total keeps its source lines' ids in this column
+    // (WhereSQL), read back by totalIds; each of them is its source. A line
+    // whose total names none is tied by column. Empty: no such lines.
+    QString totalColumn;
+    std::function<QList<qint64>(const QString&)> totalIds;
 };
 
 // When field is ProductNO and the current row of lines is tied to a source
@@ -36,12 +52,25 @@ struct SourceModel {
 // while the row keeps the source line it was read with, else the source
 // line's): puts that model back, tells the clerk "选取的订单明细行不能修改[型号]！"
 // and returns true. The caller's field handlers are held off meanwhile.
+// For a source kept by material, field is GoodsNO, GoodsNO_BM or GoodsName:
+// text typed there other than the line's own puts the line's back, and a
+// number other than the one the line had (as read, else its source line's)
+// puts that back, with "选取的采购订单明细行不能修改[物料]！".
 bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field);
 
 // Inside the save's transaction: the first line the cache brings in with a
 // model (new, or changed) that is neither its source line's nor that line's
 // product's, named with both ("选取的订单明细行不能修改[型号]：“XYZ9”应为“A100”，
 // 请改回后再保存！"); empty when every one keeps its source's.
+// For a source kept by material: the first line the cache brings in (new,
+// its material or its link changed) naming another material than its source
+// line's, named by both codes ("选取的采购订单明细行不能修改[物料]：“M002”应为
+// “M001”，请改回后再保存！").
 QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines);
+
+// When the current row of lines is tied to a source line of a source kept by
+// material: tells the clerk "选取的采购订单明细行不能修改[物料]！" and returns
+// true (the material picker of the code column is not opened for it).
+bool TellSourceMaterialKept(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines);
 
 } // namespace framework

@@ -532,6 +532,22 @@ QString TfrmGoodsIN::PurchaseControl()
     return {};
 }
 
+QList<framework::SourceModel> TfrmGoodsIN::pickedMaterials() const
+{
+    if (m_kind != Kind::Receipt)
+        return {};
+    framework::SourceModel purchase { kSpID, QStringLiteral("StockPlanning_Item"), QStringLiteral("ID"), QStringLiteral("采购订单") };
+    purchase.kept = framework::SourceModel::Kept::Material;
+    return { purchase };
+}
+
+QString TfrmGoodsIN::takeOpenQuantities()
+{
+    if (const QString material = pickedMaterialRefusal(); !material.isEmpty())
+        return material;
+    return PurchaseControl();
+}
+
 void TfrmGoodsIN::bbSaveClick()
 {
     Q_EMIT focusLines();

@@ -85,7 +85,9 @@ public:
 protected:
     // The purchase control is the step of the save that takes from open
     // quantities (the purchase lines), inside its lock.
-    QString takeOpenQuantities() override { return PurchaseControl(); }
+    // A line picked from a purchase line keeps its material first.
+    QString takeOpenQuantities() override;
+    QList<framework::SourceModel> pickedMaterials() const override;
     enum class Kind { Receipt = 1, WorkshopReturn = 5, Machining = 6 };
     TfrmGoodsIN(core::TDM& dm, Kind kind, const QString& caption, int moduleNo, const QString& prefix,
                 QObject* parent = nullptr);

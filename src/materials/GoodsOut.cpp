@@ -54,6 +54,16 @@ TfrmGoodsOut::TfrmGoodsOut(core::TDM& dm, QObject* parent)
     buildHeader();
 }
 
+QList<framework::SourceModel> TfrmGoodsOut::pickedMaterials() const
+{
+    framework::SourceModel quota { QStringLiteral("spID"), QStringLiteral("MaterielRequirement_Item"), QStringLiteral("ID"),
+                                   QStringLiteral("定额单") };
+    quota.kept = framework::SourceModel::Kept::Material;
+    quota.totalColumn = QStringLiteral("WhereSQL");
+    quota.totalIds = [](const QString& where) { return QuotaLineIds(where); };
+    return { quota };
+}
+
 void TfrmGoodsOut::open()
 {
     FormCreate();

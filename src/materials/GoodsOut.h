@@ -74,6 +74,8 @@ protected:
     void writeBill() override;
     QString defaultDepot() const override;
     void AllocateLinkRows() override { AllocateQuotaLines(); }
+    // A quota line keeps the material of its requirement lines.
+    QList<framework::SourceModel> pickedMaterials() const override;
     // The quota rows besides: the requirement line and the line's number.
     QStringList lineBasis() const override
     {

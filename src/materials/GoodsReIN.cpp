@@ -259,6 +259,16 @@ QString TfrmGoodsReIN::StockRefusal() const
     return ShortStockMessage(isReturn() ? QStringLiteral("退货") : QStringLiteral("销售"));
 }
 
+QList<framework::SourceModel> TfrmGoodsReIN::pickedMaterials() const
+{
+    if (!isReturn())
+        return {};
+    framework::SourceModel receipt { QStringLiteral("spID"), QStringLiteral("StockPlanning_Item"), QStringLiteral("ID"),
+                                     QStringLiteral("采购入库") };
+    receipt.kept = framework::SourceModel::Kept::Material;
+    return { receipt };
+}
+
 // ---- supplier or customer ----------------------------------------------------------------
 
 void TfrmGoodsReIN::takePartner(int number, const QString& name)

@@ -66,6 +66,9 @@ protected:
     bool CheckBill() override;
     QString StockRefusal() const override;
     bool isReturn() const { return member().kind == OutgoingKind::ReturnToSupplier; }
+    // A return line picked from a receipt line keeps the material of the
+    // purchase line that receipt line was received on (spID).
+    QList<framework::SourceModel> pickedMaterials() const override;
 
 private:
     void buildHeader();

@@ -55,7 +55,11 @@ TfrmMaterialBill::TfrmMaterialBill(core::TDM& dm, const QString& caption, int mo
             return;
         for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName" })
             if (field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) {
-                lookupMaterial(QLatin1String(f), false);
+                // A picked line's material is its source line's.
+                bool kept = false;
+                quietly([&] { kept = framework::KeepSourceModel(this->dm(), pickedMaterials(), AdoItem, field); });
+                if (!kept)
+                    lookupMaterial(QLatin1String(f), false);
                 return;
             }
     };
@@ -256,6 +260,11 @@ void TfrmMaterialBill::bbRefreshClick()
     framework::TfrmBase2::bbRefreshClick();
 }
 
+QString TfrmMaterialBill::pickedMaterialRefusal()
+{
+    return framework::SourceModelRefusal(dm(), pickedMaterials(), AdoItem);
+}
+
 void TfrmMaterialBill::quietly(const std::function<void()>& step)
 {
     const bool was = m_quiet;
@@ -269,6 +278,8 @@ void TfrmMaterialBill::GoodsButtonClick()
     if (!toolState(QStringLiteral("bbSave")).enabled || lineGridReadOnly())
         return;
     if (AdoItem.hasField(QStringLiteral("GoodsNO_BM")) && AdoItem.field(QStringLiteral("GoodsNO_BM")).readOnly)
+        return;
+    if (AdoItem.active() && !AdoItem.isEmpty() && framework::TellSourceMaterialKept(dm(), pickedMaterials(), AdoItem))
         return;
     lookupMaterial(QStringLiteral("GoodsNO_BM"), true);
 }

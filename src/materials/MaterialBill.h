@@ -13,6 +13,9 @@
 //     code column's ellipsis (GoodsButtonClick), through PickGoods; a typed
 //     number that matches nothing: "输入的物料编号不存在，请重新输入！";
 //     takeMaterial() fills the line (derived windows add their own values);
+//     a line picked from a source line (pickedMaterials) keeps its source's
+//     material: typed over, it goes back with a word, the ellipsis does not
+//     open, and the save refuses one put there another way;
 //   - the stock-taking lock before audit and un-audit: a material of the
 //     bill counted by an audited stock-taking of the depot dated on or after
 //     the bill refuses the step, tested as the button is pressed and again
@@ -23,6 +26,7 @@
 //     a lost connection).
 
 #include "framework/Base2.h"
+#include "framework/SourceModels.h"
 
 #include <QPair>
 #include <QStringList>
@@ -102,6 +106,13 @@ public:
     static QString SettlementPriceStatement(const QString& listNO);
 
 protected:
+    // The source lines a picked line keeps its material from (a purchase
+    // line, a requirement line), declared by the window. Default: none.
+    virtual QList<framework::SourceModel> pickedMaterials() const { return {}; }
+    // Inside the save's transaction, from the window's takeOpenQuantities:
+    // the first line the cache brings in naming another material than the
+    // source line it was picked from (framework::SourceModelRefusal).
+    QString pickedMaterialRefusal();
     // Reads Depots and SizeTypes (the header's combos need them at once).
     void LoadDepotsAndSizeTypes();
     // The audit's side-effect statements (run in its transaction).

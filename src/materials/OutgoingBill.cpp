@@ -99,6 +99,8 @@ void TfrmOutgoingBill::lockBeforeChecks()
 // other, whatever its charge number.
 QString TfrmOutgoingBill::takeOpenQuantities()
 {
+    if (const QString material = pickedMaterialRefusal(); !material.isEmpty())
+        return material;
     framework::RequireLinesAsRead(*this, AdoItem, m_member.lineTable, lineBasis());
     requireHeaderAsRead();
     return {};
