@@ -173,6 +173,22 @@ bool TfrmBase1::FormCloseQuery()
     return answer == core::No;
 }
 
+bool TfrmBase1::unsavedRowsSettled()
+{
+    if (!editingToolbar() && !AdoItem.hasPendingUpdates())
+        return true;
+    const int answer = dm().prompt().message(QStringLiteral("是否保存对窗口 [%1] 的更改？").arg(caption()), core::AppTitle,
+                                             core::Icon::Warning, core::Yes | core::No | core::Cancel, core::Yes);
+    if (answer == core::Cancel)
+        return false;
+    if (answer == core::No) {
+        bbCancelClick();
+        return true;
+    }
+    bbSaveClick();
+    return !editingToolbar() && !AdoItem.hasPendingUpdates();
+}
+
 void TfrmBase1::FormClose()
 {
     if (dm().print.dsPrintItem == &AdoItem)

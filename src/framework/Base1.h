@@ -45,6 +45,11 @@ public:
     virtual void FormActivate();
     void takeFormContext() override;
     bool FormCloseQuery() override;
+    // Before a step that reads the list again (a pick of new rows): rows not
+    // yet saved are never dropped without asking. 是 saves them (false when
+    // the save did not land, the rows kept), 否 drops them, 取消 keeps them;
+    // true when the step may go on.
+    bool unsavedRowsSettled();
     void FormClose() override;
     virtual void AdoItemAfterOpen();
     virtual void DataSource1StateChange();

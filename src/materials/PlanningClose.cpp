@@ -232,6 +232,10 @@ void TfrmPlanningClose::AdoItemAfterOpen()
 void TfrmPlanningClose::bbAddClick()
 {
     core::TDM& d = dm();
+    // The pick reads the list again: rows picked or changed before and not
+    // saved would go without a word.
+    if (!unsavedRowsSettled())
+        return;
     std::unique_ptr<framework::TfrmGetBase1> picker = createPicker();
     picker->FormShow();
     if (!d.prompt().runDialog(*picker) || !picker->accepted())

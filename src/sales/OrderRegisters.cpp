@@ -192,17 +192,8 @@ bool TfrmOrderRegister::rowIsValid()
 void TfrmOrderRegister::bbAddClick()
 {
     core::TDM& d = dm();
-    // Rows not yet saved are never dropped without asking.
-    if (editingToolbar() || AdoItem.hasPendingUpdates()) {
-        const int answer = d.prompt().message(QStringLiteral("是否保存对窗口 [%1] 的更改？").arg(caption()), core::AppTitle,
-                                              core::Icon::Warning, core::Yes | core::No | core::Cancel, core::Yes);
-        if (answer == core::Cancel)
-            return;
-        if (answer == core::Yes)
-            bbSaveClick();
-        else
-            bbCancelClick();
-    }
+    if (!unsavedRowsSettled())
+        return;
     std::unique_ptr<framework::TfrmGetBase1> picker = createPicker();
     if (!picker)
         return;

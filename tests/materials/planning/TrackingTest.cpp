@@ -263,3 +263,61 @@ TEST_F(Tracking, FromProductionLineToQuotaIssueTheFiguresAgree)
     EXPECT_DOUBLE_EQ(materials::TfrmStockPlanning::OnOrderQtyOf(dm(), 1, QStringLiteral("X")), 8);
     EXPECT_DOUBLE_EQ(materials::TfrmStockPlanning::AwaitingIssueQtyOf(dm(), 1, QStringLiteral("X")), 15);
 }
+
+// 新增 in 采购订单关闭 reads the list again before it adds the rows picked:
+// rows picked before and not saved are never dropped without asking. 取消
+// keeps them and opens no picker; 否 drops them and picks; 是 saves them
+// first, then picks.
+TEST_F(Tracking, APickInAClosingListAsksBeforeItDropsRowsNotSaved)
+{
+    const qint64 first = purchaseLine(100), second = purchaseLine(50, QStringLiteral("P2"));
+    const struct Case {
+        const char* name;
+        int answer;
+        bool pickerOpens;
+        int rowsAfter;      // listed afterwards
+        int storedAfter;    // closing rows stored
+    } cases[] = {
+        { "取消", core::Cancel, false, 1, 0 },
+        { "否", core::No, true, 1, 0 },
+        { "是", core::Yes, true, 2, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().exec(QStringLiteral("DELETE FROM SPClose"));
+        materials::TfrmSPClose f(dm());
+        f.open();
+        auto pickWith = [&](qint64 id, bool* opened) {
+            prompter().expectDialog(QStringLiteral("GetData5"), [id, opened](core::DialogForm& form) {
+                auto& p = dynamic_cast<framework::TfrmGetBase1&>(form);
+                framework::setFilterValue(p.filters, QStringLiteral("cbDate"), QStringLiteral("0"));
+                p.find();
+                for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                    if (p.AdoGetData.value(QStringLiteral("ID")).toLongLong() == id)
+                        p.DBGridEh1DblClick();
+                if (opened)
+                    *opened = true;
+                p.bbOKExecute();
+                return true;
+            });
+        };
+        pickWith(first, nullptr);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAdd")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        ASSERT_TRUE(f.AdoItem.hasPendingUpdates());
+
+        bool opened = false;
+        prompter().expectMessage(QStringLiteral("是否保存对窗口 [采购订单关闭] 的更改？"), c.answer);
+        if (c.pickerOpens)
+            pickWith(second, &opened);
+        f.runTool(QStringLiteral("bbAdd"));
+        EXPECT_EQ(opened, c.pickerOpens);
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_EQ(f.AdoItem.recordCount(), c.rowsAfter);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SPClose")), c.storedAfter);
+        if (!c.pickerOpens)
+            f.bbCancelClick();
+        else
+            f.bbSaveClick();
+    }
+}

@@ -237,14 +237,30 @@ TEST_F(RegisterTest, AddingWithUnsavedRowsAsksFirst)
     threeLines();
     sales::TfrmOrderRepeal reg(dm());
     reg.open();
-    addFromPicker(reg, { a });
+    addFromPicker(reg, { b });
     // 取消 adds nothing and keeps the rows.
     prompter.expectMessage(QStringLiteral("是否保存对窗口 [订单撤消登记] 的更改？"), core::Cancel);
     ASSERT_TRUE(reg.runTool(QStringLiteral("bbAdd")));
     EXPECT_EQ(reg.AdoItem.recordCount(), 1);
+    // 是 whose save is refused (more cancelled than is open) keeps the rows
+    // and opens no picker.
+    const double open = reg.AdoItem.asFloat(QStringLiteral("Qty"));
+    reg.AdoItem.edit();
+    reg.AdoItem.setValue(QStringLiteral("Qty"), open + 1000);
+    reg.AdoItem.post();
+    prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::Yes);
+    prompter.expectMessage(QString());
+    ASSERT_TRUE(reg.runTool(QStringLiteral("bbAdd")));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(reg.AdoItem.recordCount(), 1);
+    EXPECT_TRUE(reg.AdoItem.hasPendingUpdates());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal")), 0);
+    reg.AdoItem.edit();
+    reg.AdoItem.setValue(QStringLiteral("Qty"), open);
+    reg.AdoItem.post();
     // 是 saves them first, then picks.
     prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::Yes);
-    addFromPicker(reg, { b });
+    addFromPicker(reg, { a });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OrderRepeal")), 1);
     EXPECT_EQ(reg.AdoItem.recordCount(), 2);
 }
