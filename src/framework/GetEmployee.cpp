@@ -82,4 +82,22 @@ int PickEmployee(core::TDM& dm, QString& EmployeeNo, QString& EmployeeName, QStr
     return q.asInt(QStringLiteral("EmployeeID"));
 }
 
+QVariant EmployeeTextBefore(core::TDM& dm, const db::Dataset& lines, const QString& field, const QString& suffix)
+{
+    const QString idField = QStringLiteral("EmployeeID") + suffix;
+    const int id = lines.asInt(idField);
+    // As read, while the line keeps the worker it was read with; else the
+    // employee's own, which a lookup copied.
+    if (lines.oldValue(idField).toInt() == id)
+        return lines.oldValue(field);
+    const QString hr = dm.HRDatabase;
+    if (id == 0 || hr.isEmpty() || !db::SchemaInstaller::isSafeIdentifier(hr))
+        return {};
+    const QString column = field.startsWith(QLatin1String("EmployeeNO"), Qt::CaseInsensitive) ? QStringLiteral("EmployeeNo")
+                                                                                              : QStringLiteral("EmployeeName");
+    return dm.conn().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE EmployeeID = :i")
+                                .arg(column, dm.conn().dialect().hrTable(hr, QStringLiteral("Employee"))),
+                            { { QStringLiteral("i"), id } });
+}
+
 } // namespace framework

@@ -25,4 +25,12 @@ private:
 // Days: departures within this many days do not hide an employee (-1: 60).
 int PickEmployee(core::TDM& dm, QString& EmployeeNo, QString& EmployeeName, QString& HeadShipName, int Days);
 
+// What the worker number or name cell field of the lines' current row held
+// before the clerk typed into it text that names no employee: the text the
+// line was read with while it keeps that worker, else the employee's own from
+// the wage database (nothing on a new line without a worker). suffix: of the
+// line's worker columns (EmployeeID<suffix>, EmployeeNO<suffix>,
+// EmployeeName<suffix>).
+QVariant EmployeeTextBefore(core::TDM& dm, const db::Dataset& lines, const QString& field, const QString& suffix = {});
+
 } // namespace framework

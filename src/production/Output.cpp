@@ -296,8 +296,14 @@ void TfrmOutput::wireFields()
                 const QString typed = ds.asString(kEmployeeName).trimmed();
                 QString no = typed, name = typed, post;
                 const int id = framework::PickEmployee(d, no, name, post, -1);
-                ds.setValue(kEmployeeID, id);
-                ds.setValue(kEmployeeName, id == 0 ? QVariant() : QVariant(name));
+                if (id == 0 && !typed.isEmpty()) {
+                    // Text that names no employee, or a choice closed, leaves
+                    // the line with the worker it had.
+                    ds.setValue(kEmployeeName, framework::EmployeeTextBefore(d, ds, kEmployeeName));
+                } else {
+                    ds.setValue(kEmployeeID, id);
+                    ds.setValue(kEmployeeName, id == 0 ? QVariant() : QVariant(name));
+                }
                 core::ActivateIme(d, d.ImeName);
                 return;
             }

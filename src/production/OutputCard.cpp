@@ -170,9 +170,15 @@ void TfrmOutput_LaL::wireFields()
                 QString name = byNumber ? QString() : typed;
                 QString post;
                 const int id = framework::PickEmployee(d, no, name, post, -1);
-                ds.setValue(QStringLiteral("EmployeeID") + worker, id);
-                ds.setValue(noField, no.isEmpty() ? QVariant() : QVariant(no));
-                ds.setValue(nameField, name.isEmpty() ? QVariant() : QVariant(name));
+                if (id == 0 && !typed.isEmpty()) {
+                    // Text that names no employee, or a choice closed, leaves
+                    // the line with the worker it had.
+                    ds.setValue(field, framework::EmployeeTextBefore(d, ds, field, worker));
+                } else {
+                    ds.setValue(QStringLiteral("EmployeeID") + worker, id);
+                    ds.setValue(noField, no.isEmpty() ? QVariant() : QVariant(no));
+                    ds.setValue(nameField, name.isEmpty() ? QVariant() : QVariant(name));
+                }
                 core::ActivateIme(d, d.ImeName);
             });
             return;
