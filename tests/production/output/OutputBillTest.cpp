@@ -441,4 +441,55 @@ TEST_F(OutputBill, OneWorkerTextThatNamesNoEmployeeLeavesTheWorkerItHad)
     }
 }
 
+// A stored line of 王一: text in its 生产人 that names no working employee,
+// or a chooser the clerk closes, leaves the line with the worker it had (as
+// read, or as the last lookup filled it), and the save stores it so; an
+// emptied cell empties the worker, another employee is taken.
+TEST_F(OutputBill, LineTextThatNamesNoEmployeeLeavesTheWorkerItHad)
+{
+    openForm<TfrmOutput>();
+    newBillPickingAll();
+    editLine(1, "EmployeeName", QStringLiteral("王一"));
+    ASSERT_TRUE(save());
+    struct Case {
+        const char* what;
+        std::vector<const char*> typed;   // in turn
+        int id;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "unknown text", { "zz" }, 1, "王一" },
+        { "a chooser closed", { "王" }, 1, "王一" },
+        { "another worker", { "002" }, 2, "王二" },
+        { "another worker, then unknown text", { "王二", "zz" }, 2, "王二" },
+        { "emptied", { "" }, 0, "" },
+        { "emptied, then unknown text", { "", "zz" }, 0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().exec(QStringLiteral("UPDATE Output_Item SET EmployeeID = 1, EmployeeName = :n"), { { QStringLiteral("n"), QStringLiteral("王一") } });
+        TfrmOutput& f = openForm<TfrmOutput>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+        for (const char* text : c.typed) {
+            if (QString::fromUtf8(text) == QStringLiteral("王"))   // 王一 and 王二: the chooser, closed
+                prompter.expectDialog(QStringLiteral("GetEmployee"), [](core::DialogForm&) { return false; });
+            editLine(1, "EmployeeName", QString::fromUtf8(text));
+        }
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("EmployeeID")), c.id);
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("EmployeeName")), QString::fromUtf8(c.name));
+        if (c.id == 0) {
+            // A line without a worker is not saved.
+            prompter.expectMessage(QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！"));
+            EXPECT_FALSE(save());
+            f.AdoItem.cancelUpdates();
+            f.AdoMaster.cancel();
+            continue;
+        }
+        ASSERT_TRUE(save());
+        EXPECT_EQ(count(QStringLiteral("SELECT EmployeeID FROM Output_Item")), c.id);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT EmployeeName FROM Output_Item")).toString(), QString::fromUtf8(c.name));
+    }
+}
+
 } // namespace

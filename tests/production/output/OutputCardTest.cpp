@@ -89,6 +89,75 @@ TEST_F(OutputCard, SerialNumberTwoWorkersAndTheirPieceWork)
     EXPECT_EQ(offeredSerials(), QStringList{ QStringLiteral("LS002") });
 }
 
+// A stored card line of 王一 (A) and 王二 (B): a number or name that names
+// no working employee, or a chooser the clerk closes, leaves that worker as
+// it was (as read, or as the last lookup filled it), the other untouched,
+// and the save stores it so; an emptied cell empties that worker, another
+// employee is taken.
+TEST_F(OutputCard, WorkerTextThatNamesNoEmployeeLeavesTheWorkerItHad)
+{
+    TfrmOutput_LaL& card = openForm<TfrmOutput_LaL>();
+    ASSERT_TRUE(card.runTool(QStringLiteral("bbAddList")));
+    card.AdoMaster.setValue(QStringLiteral("MakeNO"), QStringLiteral("LS001"));
+    setLine(1, "EmployeeNO", QStringLiteral("001"));
+    setLine(1, "EmployeeName1", QStringLiteral("王二"));
+    ASSERT_TRUE(save());
+    const int stored = conn().scalar(QStringLiteral("SELECT MIN(ID) FROM Output_Item")).toInt();
+    const QStringList columns = { QStringLiteral("EmployeeID"), QStringLiteral("EmployeeNO"), QStringLiteral("EmployeeName"),
+                                  QStringLiteral("EmployeeID1"), QStringLiteral("EmployeeNO1"), QStringLiteral("EmployeeName1") };
+    const char* const a = "1/001/王一";
+    const char* const b = "2/002/王二";
+    const char* const c3 = "3/003/李三";
+    const char* const none = "0//";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> typed;   // cell, text; in turn
+        const char* workerA;   // id/number/name
+        const char* workerB;
+    };
+    const Case cases[] = {
+        { "unknown number", { { "EmployeeNO", "999" } }, a, b },
+        { "unknown name", { { "EmployeeName", "zz" } }, a, b },
+        { "unknown number of B", { { "EmployeeNO1", "999" } }, a, b },
+        { "unknown name of B", { { "EmployeeName1", "zz" } }, a, b },
+        { "a chooser closed", { { "EmployeeName1", "王" } }, a, b },
+        { "another worker by number", { { "EmployeeNO", "003" } }, c3, b },
+        { "another worker, then unknown text", { { "EmployeeName1", "李三" }, { "EmployeeNO1", "999" } }, a, c3 },
+        { "emptied", { { "EmployeeName", "" } }, none, b },
+        { "emptied, then unknown text", { { "EmployeeNO1", "" }, { "EmployeeName1", "zz" } }, a, none },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().exec(QStringLiteral("UPDATE Output_Item SET EmployeeID = 1, EmployeeNO = '001', EmployeeName = :a,"
+                                   " EmployeeID1 = 2, EmployeeNO1 = '002', EmployeeName1 = :b WHERE ID = :i"),
+                    { { QStringLiteral("a"), QStringLiteral("王一") }, { QStringLiteral("b"), QStringLiteral("王二") },
+                      { QStringLiteral("i"), stored } });
+        TfrmOutput_LaL& f = openForm<TfrmOutput_LaL>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+        ASSERT_TRUE(f.AdoItem.locate(QStringLiteral("ID"), stored));
+        const int row = f.AdoItem.recNo();
+        for (const auto& [cell, text] : c.typed) {
+            if (QString::fromUtf8(text) == QStringLiteral("王"))   // 王一 and 王二: the chooser, closed
+                prompter.expectDialog(QStringLiteral("GetEmployee"), [](core::DialogForm&) { return false; });
+            setLine(row, cell, QString::fromUtf8(text));
+        }
+        EXPECT_EQ(prompter.pending(), 0);
+        const QString expected = QString::fromUtf8(c.workerA) + QLatin1Char('|') + QString::fromUtf8(c.workerB);
+        QStringList shown, saved;
+        for (const QString& column : columns)
+            shown << f.AdoItem.asString(column);
+        ASSERT_TRUE(save());
+        for (const QString& column : columns)
+            saved << conn().scalar(QStringLiteral("SELECT %1 FROM Output_Item WHERE ID = :i").arg(column), { { QStringLiteral("i"), stored } }).toString();
+        auto workers = [](const QStringList& v) {
+            return QStringLiteral("%1/%2/%3|%4/%5/%6").arg(v[0].isEmpty() ? QStringLiteral("0") : v[0], v[1], v[2],
+                                                           v[3].isEmpty() ? QStringLiteral("0") : v[3], v[4], v[5]);
+        };
+        EXPECT_EQ(workers(shown), expected);
+        EXPECT_EQ(workers(saved), expected);
+    }
+}
+
 // Output bills share the card's tables: with the plain bill B0 (no running
 // number) and two cards, the card window lists the two cards only, in the
 // same order on both back ends (running number, newest first), at opening
