@@ -477,7 +477,7 @@ TEST_F(OutputBill, LineTextThatNamesNoEmployeeLeavesTheWorkerItHad)
         }
         EXPECT_EQ(prompter.pending(), 0);
         EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("EmployeeID")), c.id);
-        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("EmployeeName")), QString::fromUtf8(c.name));
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("EmployeeName")).toStdString(), c.name);
         if (c.id == 0) {
             // A line without a worker is not saved.
             prompter.expectMessage(QStringLiteral("[生产人]输入有误，与工资系统中的资料没有对应，请先修正！"));
@@ -488,7 +488,7 @@ TEST_F(OutputBill, LineTextThatNamesNoEmployeeLeavesTheWorkerItHad)
         }
         ASSERT_TRUE(save());
         EXPECT_EQ(count(QStringLiteral("SELECT EmployeeID FROM Output_Item")), c.id);
-        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT EmployeeName FROM Output_Item")).toString(), QString::fromUtf8(c.name));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT EmployeeName FROM Output_Item")).toString().toStdString(), c.name);
     }
 }
 

@@ -153,8 +153,8 @@ TEST_F(OutputCard, WorkerTextThatNamesNoEmployeeLeavesTheWorkerItHad)
             return QStringLiteral("%1/%2/%3|%4/%5/%6").arg(v[0].isEmpty() ? QStringLiteral("0") : v[0], v[1], v[2],
                                                            v[3].isEmpty() ? QStringLiteral("0") : v[3], v[4], v[5]);
         };
-        EXPECT_EQ(workers(shown), expected);
-        EXPECT_EQ(workers(saved), expected);
+        EXPECT_EQ(workers(shown).toStdString(), expected.toStdString());
+        EXPECT_EQ(workers(saved).toStdString(), expected.toStdString());
     }
 }
 
