@@ -264,8 +264,9 @@ void TfrmBomBill::DBGrid1EditButtonClick()
     int number = 0;
     QString code, name, unit;
     double price = 0;
-    const bool found = framework::PickGoods(dm(), number, code, name, unit, price, true);
-    takeMaterial(found, number, code, name, unit, price);
+    // A picker the clerk closes leaves the line with the material it had.
+    if (framework::PickGoods(dm(), number, code, name, unit, price, true))
+        takeMaterial(true, number, code, name, unit, price);
 }
 
 bool TfrmBomBill::checkAndNormaliseLines()

@@ -312,6 +312,23 @@ TEST_F(Boms, TextThatNamesNoSupplierOrCustomerKeepsTheOneTheBillHad)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+TEST_F(Boms, AClosedMaterialPickerLeavesTheLine)
+{
+    storeBom(QStringLiteral("S1"), QStringLiteral("B261201-01"), QStringLiteral("A100"), 0);
+    auto& f = openBill<TfrmBOM>();
+    ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("S1")));
+    f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("改"));
+    prompter.expectDialog(QStringLiteral("GetGoods"), [](core::DialogForm&) { return false; });
+    f.DBGrid1EditButtonClick();
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("GoodsNO")), 1);
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsNO_BM")), QStringLiteral("M-01"));
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsName")), QStringLiteral("牛皮"));
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("Unit")), QStringLiteral("尺"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT GoodsName FROM BOM_Item")).toString(), QStringLiteral("牛皮"));
+}
+
 TEST_F(Boms, PickerFiltersAreLiteral)
 {
     storeBom(QStringLiteral("S1"), QStringLiteral("B261201-01"), QStringLiteral("A100"));
