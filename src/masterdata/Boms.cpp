@@ -802,9 +802,16 @@ void TfrmGoodsBOM::Add_2Click()
 void TfrmGoodsBOM::typedMaterialName()
 {
     int number = 0;
-    QString code, name = AdoMaster.asString(QStringLiteral("MaterialName")).trimmed(), unit;
+    const QString typed = AdoMaster.asString(QStringLiteral("MaterialName")).trimmed();
+    QString code, name = typed, unit;
     double price = 0;
     const bool found = framework::PickGoods(dm(), number, code, name, unit, price, false);
+    if (!found && !typed.isEmpty()) {
+        // Text that names no material, or a picker closed, leaves the bill
+        // with the material it had.
+        quietly([&] { AdoMaster.setValue(QStringLiteral("MaterialName"), headerValueBefore(QStringLiteral("MaterialName")), true); });
+        return;
+    }
     quietly([&] {
         AdoMaster.setValue(QStringLiteral("MaterialNO"), found ? number : 0, true);
         AdoMaster.setValue(QStringLiteral("MaterialName"), found ? name : QString(), true);

@@ -393,6 +393,14 @@ TEST_F(Boms, MaterialBillOnePerMaterialAndUnit)
     prompter.expectMessage(QStringLiteral("[材料名称]不能为空，请先输入！"));
     EXPECT_FALSE(save());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsBOM_Master")), 2);
+
+    // A name that finds none keeps the material the bill had, as saved.
+    f.AdoMaster.setValue(QStringLiteral("MaterialName"), QStringLiteral("鞋带"));
+    f.AdoMaster.setValue(QStringLiteral("MaterialName"), QStringLiteral("没有的料"));
+    EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("MaterialNO")), 2);
+    EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("MaterialName")), QStringLiteral("鞋带"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsBOM_Master WHERE MaterialNO = 2 AND MaterialName = '鞋带'")), 1);
 }
 
 } // namespace
