@@ -264,8 +264,9 @@ void TfrmBomBill::DBGrid1EditButtonClick()
     int number = 0;
     QString code, name, unit;
     double price = 0;
-    const bool found = framework::PickGoods(dm(), number, code, name, unit, price, true);
-    takeMaterial(found, number, code, name, unit, price);
+    // A picker the clerk closes leaves the line with the material it had.
+    if (framework::PickGoods(dm(), number, code, name, unit, price, true))
+        takeMaterial(true, number, code, name, unit, price);
 }
 
 bool TfrmBomBill::checkAndNormaliseLines()
@@ -328,8 +329,15 @@ TfrmBOM::TfrmBOM(core::TDM& dm, QObject* parent) : TfrmBomBill(dm, QStringLitera
             return lookupMaterial(field);
         if (same(field, QStringLiteral("ProviderName")) || same(field, QStringLiteral("ProviderNO"))) {
             const bool byNumber = same(field, QStringLiteral("ProviderNO"));
-            QString name = byNumber ? QString() : ds.asString(field).trimmed();
-            const int number = framework::FindProvider(this->dm(), byNumber ? ds.asString(field).trimmed().toInt() : 0, name);
+            const QString typed = ds.asString(field).trimmed();
+            QString name = byNumber ? QString() : typed;
+            const int number = framework::FindProvider(this->dm(), byNumber ? typed.toInt() : 0, name);
+            if (number == 0 && !typed.isEmpty()) {
+                // Text that names no supplier, or a finder closed, leaves the
+                // line with the supplier it had.
+                quietly([&] { ds.setValue(field, byNumber ? m_lineProvider.first : m_lineProvider.second, true); });
+                return;
+            }
             quietly([&] {
                 ds.setValue(QStringLiteral("ProviderNO"), number == 0 ? QVariant() : QVariant(number), true);
                 ds.setValue(QStringLiteral("ProviderName"), number == 0 ? QString() : name, true);
@@ -355,6 +363,16 @@ TfrmBOM::TfrmBOM(core::TDM& dm, QObject* parent) : TfrmBomBill(dm, QStringLitera
     Depts = SystemList(d, QStringLiteral("部门信息"));
     DieCutters = SystemList(d, QStringLiteral("刀模搭配"));
     buildHeader();
+}
+
+void TfrmBOM::DataSource1DataChange()
+{
+    TfrmBomBill::DataSource1DataChange();
+    // The grid writes a typed cell before its lookup runs: what the line held
+    // before is what its last change left.
+    const bool line = AdoItem.active() && !AdoItem.isEmpty();
+    m_lineProvider = { line ? AdoItem.value(QStringLiteral("ProviderNO")) : QVariant(),
+                       line ? AdoItem.value(QStringLiteral("ProviderName")) : QVariant() };
 }
 
 void TfrmBOM::buildHeader()
@@ -563,10 +581,16 @@ void TfrmBOM::typedProduct()
 
 void TfrmBOM::typedCustomer()
 {
-    QString name = AdoMaster.asString(QStringLiteral("Customer")).trimmed();
+    const QString typed = AdoMaster.asString(QStringLiteral("Customer")).trimmed();
+    QString name = typed;
     QString area;
-    const int number = name.isEmpty() ? 0 : framework::FindCustomer(dm(), 0, name, area);
-    quietly([&] { AdoMaster.setValue(QStringLiteral("Customer"), number == 0 ? QString() : name, true); });
+    const int number = typed.isEmpty() ? 0 : framework::FindCustomer(dm(), 0, name, area);
+    // Text that names no customer, or a finder closed, leaves the bill with
+    // the customer it had.
+    const QVariant taken = number != 0       ? QVariant(name)
+                           : typed.isEmpty() ? QVariant(QString())
+                                             : headerValueBefore(QStringLiteral("Customer"));
+    quietly([&] { AdoMaster.setValue(QStringLiteral("Customer"), taken, true); });
 }
 
 void TfrmBOM::bbAddListClick()
@@ -778,9 +802,16 @@ void TfrmGoodsBOM::Add_2Click()
 void TfrmGoodsBOM::typedMaterialName()
 {
     int number = 0;
-    QString code, name = AdoMaster.asString(QStringLiteral("MaterialName")).trimmed(), unit;
+    const QString typed = AdoMaster.asString(QStringLiteral("MaterialName")).trimmed();
+    QString code, name = typed, unit;
     double price = 0;
     const bool found = framework::PickGoods(dm(), number, code, name, unit, price, false);
+    if (!found && !typed.isEmpty()) {
+        // Text that names no material, or a picker closed, leaves the bill
+        // with the material it had.
+        quietly([&] { AdoMaster.setValue(QStringLiteral("MaterialName"), headerValueBefore(QStringLiteral("MaterialName")), true); });
+        return;
+    }
     quietly([&] {
         AdoMaster.setValue(QStringLiteral("MaterialNO"), found ? number : 0, true);
         AdoMaster.setValue(QStringLiteral("MaterialName"), found ? name : QString(), true);

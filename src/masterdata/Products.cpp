@@ -270,26 +270,32 @@ void TfrmProduct::readChoiceLists()
     }
 }
 
-QString TfrmProduct::findPartner(bool customer, const QString& text)
+void TfrmProduct::typedPartner(const QString& field, const QString& text)
 {
+    if (!AdoItem.active() || AdoItem.isEmpty())
+        return;
     QString name = text.trimmed();
-    if (name.isEmpty())
-        return {};
-    QString area;
-    const int number = customer ? framework::FindCustomer(dm(), 0, name, area) : framework::FindProvider(dm(), 0, name);
-    return number == 0 ? QString() : name;
+    QVariant taken = QString();
+    if (!name.isEmpty()) {
+        QString area;
+        const int number = field == QLatin1String("Customer") ? framework::FindCustomer(dm(), 0, name, area)
+                                                              : framework::FindProvider(dm(), 0, name);
+        // Text that names no record, or a finder closed, leaves the product
+        // with the customer (supplier) it had.
+        taken = number == 0 ? m_partnerHeld.value(field) : QVariant(name);
+    }
+    AdoItem.setValue(field, taken);
+    m_partnerHeld.insert(field, AdoItem.value(field));
 }
 
 void TfrmProduct::AdoItemCustomerSetText(const QString& text)
 {
-    if (AdoItem.active() && !AdoItem.isEmpty())
-        AdoItem.setValue(QStringLiteral("Customer"), findPartner(true, text));
+    typedPartner(QStringLiteral("Customer"), text);
 }
 
 void TfrmProduct::AdoItemProviderNameSetText(const QString& text)
 {
-    if (AdoItem.active() && !AdoItem.isEmpty())
-        AdoItem.setValue(QStringLiteral("ProviderName"), findPartner(false, text));
+    typedPartner(QStringLiteral("ProviderName"), text);
 }
 
 bool TfrmProduct::rowEditing() const
@@ -315,6 +321,15 @@ void TfrmProduct::DataSource1StateChange()
 
 void TfrmProduct::DataSource1DataChange()
 {
+    // The record editors write each key into the row before 客户 and 供应商
+    // are looked up: what the row held before is what it held when it became
+    // current (read, added, cancelled) or a lookup left it.
+    if (AdoItem.dataChangeField().isEmpty()) {
+        m_partnerHeld.clear();
+        if (AdoItem.active() && !AdoItem.isEmpty())
+            for (const QString field : { QStringLiteral("Customer"), QStringLiteral("ProviderName") })
+                m_partnerHeld.insert(field, AdoItem.value(field));
+    }
     if (!AdoItem.active())
         return;
     setStatus(0, countText(AdoItem));

@@ -26,6 +26,8 @@
 #include "masterdata/Categories.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QVariant>
 
 namespace masterdata {
 
@@ -60,7 +62,7 @@ public:
     virtual bool DBGrid1DblClick();
     // 客户 and 供应商 typed: a unique customer (supplier) by name or search
     // code is taken, several open the finder; none or a cancelled finder
-    // leaves the field empty.
+    // leaves the field as it was; empty text empties it.
     void AdoItemCustomerSetText(const QString& text);
     void AdoItemProviderNameSetText(const QString& text);
     // The user fields of products, in the order of the record page.
@@ -132,8 +134,10 @@ protected:
     virtual void LayoutDetailPanel();
     // The colour and unit lists, read each time the list opens.
     void readChoiceLists();
-    // Finds a typed customer or supplier name; empty when none was taken.
-    QString findPartner(bool customer, const QString& text);
+    // Customer or ProviderName typed: the customer (supplier) found, else as it was.
+    void typedPartner(const QString& field, const QString& text);
+    // Customer and ProviderName of the current row as read or as a lookup left them.
+    QHash<QString, QVariant> m_partnerHeld;
     void setCategoryText();
     struct Problem {
         QString message;

@@ -243,6 +243,92 @@ TEST_F(Boms, NewWithPartNamesAndCopyWithoutUsage)
     EXPECT_FALSE(f.AdoItem.asBool(QStringLiteral("IsSize")));
 }
 
+// A supplier typed into a line that names none, or a finder closed, leaves
+// the line with its supplier, as shown and as saved; an emptied cell empties
+// it and a supplier found is taken. The bill's customer box likewise.
+TEST_F(Boms, TextThatNamesNoSupplierOrCustomerKeepsTheOneTheBillHad)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES "
+                                  "(1, '兴业皮革', 'XYPG', 0), (2, '大华皮革', 'DHPG', 0)"));
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES "
+                                  "(1, '华南鞋城', 'HNXC', 0), (2, '华北鞋城', 'HBXC', 0)"));
+    storeBom(QStringLiteral("S1"), QStringLiteral("B261201-01"), QStringLiteral("A100"), 0);
+    const auto closeFinder = [this](const char* kind) {
+        prompter.expectDialog(QString::fromUtf8(kind), [](core::DialogForm&) { return false; });
+    };
+    struct Case {
+        const char* what;
+        const char* field;
+        QVariant typed;
+        const char* finder;   // the finder the clerk closes; nullptr: none opens
+        int number;           // the supplier's number after it; 0: none
+        const char* name;
+    };
+    const Case cases[] = {
+        { "a name that finds none", "ProviderName", QStringLiteral("无此厂商"), nullptr, 1, "兴业皮革" },
+        { "a number that finds none", "ProviderNO", 77, nullptr, 1, "兴业皮革" },
+        { "a finder closed", "ProviderName", QStringLiteral("皮革"), "FindProviders", 1, "兴业皮革" },
+        { "a name emptied", "ProviderName", QString(), nullptr, 0, "" },
+        { "a number emptied", "ProviderNO", QVariant(), nullptr, 0, "" },
+        { "another name", "ProviderName", QStringLiteral("dhpg"), nullptr, 2, "大华皮革" },
+        { "another number", "ProviderNO", 2, nullptr, 2, "大华皮革" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.conn().exec(QStringLiteral("UPDATE BOM_Item SET ProviderNO = 1, ProviderName = '兴业皮革'"));
+        auto& f = openBill<TfrmBOM>();
+        ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("S1")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        if (c.finder)
+            closeFinder(c.finder);
+        f.AdoItem.setValue(QString::fromUtf8(c.field), c.typed);
+        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("ProviderNO")), c.number);
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProviderName")), QString::fromUtf8(c.name));
+        ASSERT_TRUE(save());
+        const auto rows = db.conn().rows(QStringLiteral("SELECT ProviderNO, ProviderName FROM BOM_Item"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(mastertest::RowColumn(rows[0], "ProviderNO").toInt(), c.number);
+        EXPECT_EQ(mastertest::RowColumn(rows[0], "ProviderName").toString(), QString::fromUtf8(c.name));
+    }
+
+    const struct {
+        const char* typed;
+        const char* finder;
+        const char* customer;
+    } header[] = { { "无此客户", nullptr, "华南鞋城" }, { "鞋城", "FindCustomers", "华南鞋城" }, { "", nullptr, "" },
+                   { "hbxc", nullptr, "华北鞋城" } };
+    for (const auto& c : header) {
+        SCOPED_TRACE(c.typed);
+        db.conn().exec(QStringLiteral("UPDATE BOM_Master SET Customer = '华南鞋城'"));
+        auto& f = openBill<TfrmBOM>();
+        ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("S1")));
+        if (c.finder)
+            closeFinder(c.finder);
+        f.AdoMaster.setValue(QStringLiteral("Customer"), QString::fromUtf8(c.typed));
+        EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("Customer")), QString::fromUtf8(c.customer));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT Customer FROM BOM_Master")).toString(), QString::fromUtf8(c.customer));
+    }
+    EXPECT_EQ(prompter.pending(), 0);
+}
+
+TEST_F(Boms, AClosedMaterialPickerLeavesTheLine)
+{
+    storeBom(QStringLiteral("S1"), QStringLiteral("B261201-01"), QStringLiteral("A100"), 0);
+    auto& f = openBill<TfrmBOM>();
+    ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("S1")));
+    f.AdoItem.setValue(QStringLiteral("Memo1"), QStringLiteral("改"));
+    prompter.expectDialog(QStringLiteral("GetGoods"), [](core::DialogForm&) { return false; });
+    f.DBGrid1EditButtonClick();
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("GoodsNO")), 1);
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsNO_BM")), QStringLiteral("M-01"));
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsName")), QStringLiteral("牛皮"));
+    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("Unit")), QStringLiteral("尺"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT GoodsName FROM BOM_Item")).toString(), QStringLiteral("牛皮"));
+}
+
 TEST_F(Boms, PickerFiltersAreLiteral)
 {
     storeBom(QStringLiteral("S1"), QStringLiteral("B261201-01"), QStringLiteral("A100"));
@@ -307,6 +393,14 @@ TEST_F(Boms, MaterialBillOnePerMaterialAndUnit)
     prompter.expectMessage(QStringLiteral("[材料名称]不能为空，请先输入！"));
     EXPECT_FALSE(save());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsBOM_Master")), 2);
+
+    // A name that finds none keeps the material the bill had, as saved.
+    f.AdoMaster.setValue(QStringLiteral("MaterialName"), QStringLiteral("鞋带"));
+    f.AdoMaster.setValue(QStringLiteral("MaterialName"), QStringLiteral("没有的料"));
+    EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("MaterialNO")), 2);
+    EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("MaterialName")), QStringLiteral("鞋带"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsBOM_Master WHERE MaterialNO = 2 AND MaterialName = '鞋带'")), 1);
 }
 
 } // namespace

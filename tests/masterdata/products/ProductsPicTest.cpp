@@ -332,28 +332,58 @@ TEST_F(ProductsPic, FindShowsTheCategoriesHoldingAMatch)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+// The record editor writes each key into the row, then looks the text up:
+// a customer (supplier) found is taken, an emptied box empties the field,
+// and text that finds none, or a finder closed, leaves the one the product
+// had, as shown and as saved.
 TEST_F(ProductsPic, TypedCustomerAndSupplierAreLookedUp)
 {
-    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES (7, '华联商厦', 'HLSS', 0)"));
-    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '供应商甲', 'GYSJ', 0)"));
-    addType(QStringLiteral("01"), QStringLiteral("男鞋"));
-    auto f = open<TfrmProduct>();
-    f->runTool(QStringLiteral("bbAdd"));
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll, State) VALUES "
+                                  "(7, '华联商厦', 'HLSS', 0), (8, '华联百货', 'HLBH', 0)"));
+    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES "
+                                  "(1, '供应商甲', 'GYSJ', 0), (2, '供应商乙', 'GYSY', 0)"));
+    const int type = addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+    const int id = addProduct(QStringLiteral("P1"), type);
     struct Case {
         bool customer;
-        const char* typed;
+        QStringList typed;    // one text after another
+        const char* finder;   // the finder the clerk closes; nullptr: none opens
         const char* kept;
     };
-    for (const Case& c : { Case{ true, "hlss", "华联商厦" }, Case{ true, "无此客户", "" }, Case{ false, "GYSJ", "供应商甲" },
-                           Case{ false, "%", "" } }) {
-        SCOPED_TRACE(c.typed);
-        if (c.customer)
-            f->AdoItemCustomerSetText(QString::fromUtf8(c.typed));
-        else
-            f->AdoItemProviderNameSetText(QString::fromUtf8(c.typed));
-        EXPECT_EQ(f->AdoItem.asString(c.customer ? QStringLiteral("Customer") : QStringLiteral("ProviderName")),
+    const Case cases[] = {
+        { true, { "hlss" }, nullptr, "华联商厦" },
+        { true, { "无此客户" }, nullptr, "甲" },
+        { true, { "华联" }, "FindCustomers", "甲" },
+        { true, { "" }, nullptr, "" },
+        { true, { "hlss", "无此客户" }, nullptr, "华联商厦" },
+        { false, { "GYSY" }, nullptr, "供应商乙" },
+        { false, { "%" }, nullptr, "供应商甲" },
+        { false, { "供应商" }, "FindProviders", "供应商甲" },
+        { false, { "" }, nullptr, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.join(QLatin1Char('|')).toStdString());
+        db.conn().exec(QStringLiteral("UPDATE Product SET Customer = '甲', ProviderName = '供应商甲'"));
+        const QString field = c.customer ? QStringLiteral("Customer") : QStringLiteral("ProviderName");
+        auto f = open<TfrmProduct>();
+        ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("ID"), id));
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbEdit")));
+        if (c.finder)
+            prompter.expectDialog(QString::fromUtf8(c.finder), [](core::DialogForm&) { return false; });
+        for (const QString& text : c.typed) {
+            f->AdoItem.setValue(field, text);
+            if (c.customer)
+                f->AdoItemCustomerSetText(text);
+            else
+                f->AdoItemProviderNameSetText(text);
+        }
+        EXPECT_EQ(f->AdoItem.asString(field), QString::fromUtf8(c.kept));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(f->editingToolbar());
+        EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT %1 FROM Product WHERE ID = %2").arg(field).arg(id)).toString(),
                   QString::fromUtf8(c.kept));
     }
+    EXPECT_EQ(prompter.pending(), 0);
 }
 
 TEST_F(ProductsPic, UserFieldsStandAfterMaterialOnTheRecordPage)
