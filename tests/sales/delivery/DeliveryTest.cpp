@@ -618,16 +618,16 @@ TEST_F(DeliveryTest, ASecondSaveRenumbersAndRebuildsTheDetailRows)
 }
 
 // A picked line's supplier typed into its cell: text that names none, or a
-// finder closed, leaves the supplier the line brought or took since; 保存
-// stores what the line shows.
+// finder closed, leaves the supplier the line took; 保存 stores what the
+// line shows.
 TEST_F(DeliveryTest, SupplierTextThatNamesNoneLeavesTheLinesSupplier)
 {
     insertProviders();
     threeLines();
-    conn().exec("UPDATE Order_Item SET ProviderName = '恒通皮革'");
     openNote();
     newNote();
     pick("bbGetMX", "ProductID", { o[1] });
+    form->AdoItem.setValue("ProviderName", "HTPG");
     expectSupplierCellTyping(form->AdoItem);
     save();
     EXPECT_EQ(conn().scalar("SELECT ProviderName FROM Sale_Item WHERE ListNO = :l", { { "l", listNO() } }).toString(),
