@@ -256,6 +256,10 @@ public:
     void recalculate();
     // The value as stored before the cached changes (for modified rows).
     QVariant oldValue(const QString& field) const;
+    // While onFieldChange or a field's onChange runs: the value the field
+    // being set held just before this setValue (a line's previous entry,
+    // typed or filled since the read). Invalid outside those handlers.
+    QVariant valueBeforeChange() const;
     // Text for display using the field's display format.
     QString displayText(int row, int fieldIndex) const;
 

@@ -141,12 +141,16 @@ void Dataset::setValue(int fi, const QVariant& v, bool force)
     if (!r)
         return;
     const QString name = f.name;
+    const QVariant before = r->values.value(fi);
     r->values.set(fi, converted);
     d->modifiedFlag = true;
-    if (onFieldChange)
-        onFieldChange(*this, name);
-    if (f.onChange)
-        f.onChange(*this, name);
+    {
+        Restore<QVariant> keep(d->valueBeforeChange, before);
+        if (onFieldChange)
+            onFieldChange(*this, name);
+        if (f.onChange)
+            f.onChange(*this, name);
+    }
     if (d->hasCalcWork())
         d->recalc(d->current());
     d->fireDataChange(name);
@@ -194,6 +198,8 @@ QVariant Dataset::oldValue(const QString& f) const
         return {};
     return r->old[i];
 }
+
+QVariant Dataset::valueBeforeChange() const { return d->valueBeforeChange; }
 
 QString Dataset::dataChangeField() const { return d->dataChangeField; }
 

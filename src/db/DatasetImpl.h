@@ -138,6 +138,7 @@ struct Dataset::Impl {
     std::vector<DatasetObserver*> observers;
     int disableCount = 0;
     QString dataChangeField;
+    QVariant valueBeforeChange; // of the field a setValue is announcing
 
     std::shared_ptr<int> alive = std::make_shared<int>(0); // rollback hooks check it
 

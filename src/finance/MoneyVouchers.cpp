@@ -201,8 +201,14 @@ void TfrmMoneyVoucher::lookUpParty(db::Dataset& ds, bool byNumber)
                                        : framework::FindCustomer(dm(), number, name, area);
     m_settingParty = true;
     framework::ScopeExit reset([this] { m_settingParty = false; });
-    ds.setValue(m_shape.partyNO, found);
-    ds.setValue(m_shape.partyName, found == 0 ? QString() : name);
+    if (found == 0) {
+        // Text that names no party, or a finder closed, leaves the row with
+        // the party it had: the cell typed into shows what it held.
+        ds.setValue(byNumber ? m_shape.partyNO : m_shape.partyName, ds.valueBeforeChange());
+    } else {
+        ds.setValue(m_shape.partyNO, found);
+        ds.setValue(m_shape.partyName, name);
+    }
     fieldChanged(ds, m_shape.partyNO);
 }
 

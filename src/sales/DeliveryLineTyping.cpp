@@ -1,6 +1,7 @@
 #include "sales/DeliveryLineTyping.h"
 
 #include "core/DataModule.h"
+#include "db/Dataset.h"
 #include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
 #include "sales/SalesCommon.h"
@@ -33,13 +34,17 @@ bool TypeDeliveryLineField(core::TDM& d, const db::Dataset& master, db::Dataset&
             return true;
         }
     if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
-        QString name = ds.asString(field).trimmed();
-        if (!name.isEmpty())
-            framework::FindProvider(d, 0, name);
-        Quietly(quiet, [&] { ds.setValue(field, name); });
+        TypeLineProvider(d, ds, field, quiet);
         return true;
     }
     return false;
+}
+
+void TypeLineProvider(core::TDM& d, db::Dataset& ds, const QString& field, bool& quiet)
+{
+    QString name = ds.asString(field).trimmed();
+    const QVariant shown = name.isEmpty() || framework::FindProvider(d, 0, name) != 0 ? QVariant(name) : ds.valueBeforeChange();
+    Quietly(quiet, [&] { ds.setValue(field, shown); });
 }
 
 } // namespace sales

@@ -3,7 +3,8 @@
 // note and the direct delivery: the model is looked up in the product records
 // (with the customer's own products unless every customer shares them), a
 // product list column takes the entry its number stands for, and a supplier
-// name becomes the full name it was found under.
+// name becomes the full name it was found under. The order lines type their
+// supplier the same way.
 
 #include <QString>
 #include <functional>
@@ -24,5 +25,12 @@ namespace sales {
 // other field.
 bool TypeDeliveryLineField(core::TDM& dm, const db::Dataset& master, db::Dataset& line, const QString& field,
                            int mustUseSource, bool& quiet, const std::function<void()>& typedModel = {});
+
+// A supplier name typed into field of line, called while the line announces
+// that change: a supplier found writes its full name, an emptied cell stays
+// empty, and text that finds none (or a finder closed) puts back the name
+// the line had - typed text never blanks a line's supplier. Written with
+// quiet raised.
+void TypeLineProvider(core::TDM& dm, db::Dataset& line, const QString& field, bool& quiet);
 
 } // namespace sales

@@ -10,12 +10,12 @@
 #include "db/NullMath.h"
 #include "framework/BillPrint.h"
 #include "framework/FindCustomers.h"
-#include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
 #include "framework/LookupField.h"
 #include "framework/QuietWalk.h"
 #include "framework/ToolForm.h"
 #include "framework/printing/ReportServices.h"
+#include "sales/DeliveryLineTyping.h"
 #include "sales/ListColumnTyping.h"
 #include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
@@ -406,10 +406,7 @@ void TfrmOrder::wireFields()
             return;
         }
         if (field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) == 0) {
-            QString name = ds.asString(field).trimmed();
-            if (!name.isEmpty())
-                framework::FindProvider(d, 0, name);
-            Quietly(m_inFieldChange, [&] { ds.setValue(field, name); });
+            TypeLineProvider(d, ds, field, m_inFieldChange);
             return;
         }
         m_assortment.fieldChanged(d, AdoMaster, ds, field, m_inFieldChange);

@@ -91,16 +91,20 @@ TfrmReSale::TfrmReSale(core::TDM& dm, QObject* parent)
         if (m_inFieldChange)
             return;
         core::TDM& d = this->dm();
-        if (field.compare(QLatin1String("Customer"), Qt::CaseInsensitive) == 0) {
-            QString name = ds.asString(field).trimmed();
+        const bool byName = field.compare(QLatin1String("Customer"), Qt::CaseInsensitive) == 0;
+        if (byName || field.compare(QLatin1String("CustomerNO"), Qt::CaseInsensitive) == 0) {
+            QString name = byName ? ds.asString(field).trimmed() : QString();
+            const int typedNO = byName ? 0 : ds.asInt(field);
+            const bool typed = byName ? !name.isEmpty() : typedNO != 0;
             QString area;
-            const int number = name.isEmpty() ? 0 : framework::FindCustomer(d, 0, name, area);
-            takeCustomer(number, number == 0 ? QString() : name);
-        } else if (field.compare(QLatin1String("CustomerNO"), Qt::CaseInsensitive) == 0) {
-            QString name;
-            QString area;
-            const int number = ds.asInt(field) == 0 ? 0 : framework::FindCustomer(d, ds.asInt(field), name, area);
-            takeCustomer(number, number == 0 ? QString() : name);
+            const int number = typed ? framework::FindCustomer(d, typedNO, name, area) : 0;
+            if (typed && number == 0) {
+                // Text that names no customer, or a finder closed, leaves the
+                // row with the customer it had.
+                Quietly(m_inFieldChange, [&] { ds.setValue(field, ds.valueBeforeChange()); });
+                return;
+            }
+            takeCustomer(number, name);
         } else if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
             Quietly(m_inFieldChange, [&] {
                 if (ds.state() == db::DatasetState::Insert)

@@ -141,6 +141,34 @@ TEST(DatasetClient, EventsFireInTheDocumentedOrder)
     EXPECT_EQ(rec.take(), QStringList({ "beforeClose", "state0", "#state", "#reset", "afterClose" }));
 }
 
+// A field's handlers see what it held just before the value being set -
+// typed since the read or not, and through a nested set of the same field -
+// and nothing once they have returned.
+TEST(DatasetClient, HandlersSeeTheValueTheFieldHeldBeforeThisChange)
+{
+    Dataset ds;
+    makeItems(ds, kItems);
+    QVariantList seen;
+    ds.onFieldChange = [&](Dataset& d, const QString& f) {
+        seen << d.valueBeforeChange();
+        if (f == "Name" && d.asString("Name") == "again") {
+            d.setValue("Qty", 8);
+            d.setValue("Name", "nested");
+            seen << d.valueBeforeChange();
+        }
+    };
+    ds.field("Qty").onChange = [&](Dataset& d, const QString&) { seen << d.valueBeforeChange(); };
+    ds.setValue("Name", "typed");
+    ds.setValue("Name", "again");
+    EXPECT_EQ(seen, QVariantList({ "张三", "typed", QVariant(5.0), QVariant(5.0), "again", "typed" }));
+    EXPECT_EQ(ds.asString("Name"), QStringLiteral("nested"));
+    EXPECT_FALSE(ds.valueBeforeChange().isValid());
+    ds.append();
+    seen.clear();
+    ds.setValue("Grp", 3);
+    EXPECT_EQ(seen, QVariantList({ QVariant() }));
+}
+
 TEST(DatasetClient, HandlersAbortAndRequiredFieldsRefuse)
 {
     Dataset ds;

@@ -15,6 +15,11 @@ using finance::TfrmMoneyVoucher;
 class VouchersTest : public testsupport::FinanceTest {
 protected:
     template <class Form>
+    static std::unique_ptr<TfrmMoneyVoucher> make(core::TDM& d)
+    {
+        return std::make_unique<Form>(d);
+    }
+    template <class Form>
     std::unique_ptr<Form> openForm()
     {
         auto f = std::make_unique<Form>(dm());
@@ -91,15 +96,67 @@ TEST_F(VouchersTest, ANameFindsTheCustomerAndAnUnknownOneIsRefusedAtPost)
     auto f = openForm<finance::TfrmReceive>();
     ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
     db::Dataset& ds = f->AdoItem;
-    ds.setValue(QStringLiteral("Customer"), QStringLiteral("HNXY"));
-    EXPECT_EQ(ds.value(QStringLiteral("CustomerNO")).toInt(), 1);
-    EXPECT_EQ(ds.value(QStringLiteral("Customer")).toString(), QStringLiteral("华南鞋业"));
+    // A new row has no customer to keep: an unknown name leaves it without one.
     ds.setValue(QStringLiteral("CustomerNO"), 99);
     EXPECT_EQ(ds.value(QStringLiteral("CustomerNO")).toInt(), 0);
     EXPECT_EQ(ds.value(QStringLiteral("Customer")).toString(), QString());
     prompter.expectMessage(QStringLiteral("[客户名称]不能为空，请先输入！"));
     EXPECT_THROW(ds.post(), db::Abort);
     EXPECT_EQ(ds.state(), db::DatasetState::Insert);
+    ds.setValue(QStringLiteral("Customer"), QStringLiteral("HNXY"));
+    EXPECT_EQ(ds.value(QStringLiteral("CustomerNO")).toInt(), 1);
+    EXPECT_EQ(ds.value(QStringLiteral("Customer")).toString(), QStringLiteral("华南鞋业"));
+}
+
+// A row's party typed by number or name on each voucher: what names none,
+// or a finder closed, leaves the party the row had - as read or taken since -
+// an emptied name empties it, a party found is taken; 保存 stores it.
+TEST_F(VouchersTest, PartyTextThatNamesNoneLeavesTheRowsParty)
+{
+    struct Window {
+        std::unique_ptr<TfrmMoneyVoucher> (*make)(core::TDM&);
+        const char* table;
+        const char* no;
+        const char* name;
+        const char* finder;
+        const char* several;   // text finding both parties
+        QStringList first, second;
+    };
+    const QStringList customers[] = { { "1", QStringLiteral("华南鞋业") }, { "2", QStringLiteral("北方贸易") } };
+    const QStringList providers[] = { { "7", QStringLiteral("恒通皮革") }, { "8", QStringLiteral("东方化工") } };
+    const Window windows[] = {
+        { &make<finance::TfrmReceive>, "Receive", "CustomerNO", "Customer", "FindCustomers", "Y", customers[0], customers[1] },
+        { &make<finance::TfrmPayment>, "Payment", "ProviderNO", "ProviderName", "FindProviders", "G", providers[0], providers[1] },
+        { &make<finance::TfrmReceive_Else>, "Receive_Else", "CustomerNO", "Customer", "FindCustomers", "Y", customers[0],
+          customers[1] },
+    };
+    const QStringList none{ "0", QString() };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.table);
+        const QString table = QLatin1String(w.table);
+        insertVoucher(table, QLatin1String(w.no), QLatin1String(w.name), w.first[0].toInt(), QStringLiteral("2024-03-05 09:00:00"), 10);
+        conn().exec(QStringLiteral("UPDATE %1 SET %2 = :n").arg(table, QLatin1String(w.name)), { { QStringLiteral("n"), w.first[1] } });
+        auto f = w.make(dm());
+        f->open();
+        ASSERT_EQ(f->AdoItem.recordCount(), 1);
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbEdit")));
+        expectPartyTyping(f->AdoItem, { QLatin1String(w.no), QLatin1String(w.name) },
+                          { { w.name, "zz", w.first },
+                            { w.name, w.several, w.first, w.finder },
+                            { w.no, 99, w.first },
+                            { w.name, "", none },
+                            { w.name, "zz", none },
+                            { w.no, w.second[0].toInt(), w.second },
+                            { w.no, 99, w.second },
+                            { w.name, "zz", w.second } });
+        if (f->AdoItem.hasField(QStringLiteral("FactMoney")))
+            f->AdoItem.setValue(QStringLiteral("FactMoney"), 10);
+        f->AdoItem.post();
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :n AND %3 = :c").arg(table, QLatin1String(w.no), QLatin1String(w.name)),
+                        { { QStringLiteral("n"), w.second[0].toInt() }, { QStringLiteral("c"), w.second[1] } }),
+                  1);
+    }
 }
 
 TEST_F(VouchersTest, APaymentNeedsASupplierAndAnAmountPaid)

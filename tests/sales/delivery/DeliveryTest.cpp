@@ -617,6 +617,23 @@ TEST_F(DeliveryTest, ASecondSaveRenumbersAndRebuildsTheDetailRows)
               2);
 }
 
+// A picked line's supplier typed into its cell: text that names none, or a
+// finder closed, leaves the supplier the line took; 保存 stores what the
+// line shows.
+TEST_F(DeliveryTest, SupplierTextThatNamesNoneLeavesTheLinesSupplier)
+{
+    insertProviders();
+    threeLines();
+    openNote();
+    newNote();
+    pick("bbGetMX", "ProductID", { o[1] });
+    form->AdoItem.setValue("ProviderName", "HTPG");
+    expectSupplierCellTyping(form->AdoItem);
+    save();
+    EXPECT_EQ(conn().scalar("SELECT ProviderName FROM Sale_Item WHERE ListNO = :l", { { "l", listNO() } }).toString(),
+              QStringLiteral("东方化工"));
+}
+
 TEST_F(DeliveryTest, SaveChecksRunInOrderAndStopWithNothingWritten)
 {
     threeLines();

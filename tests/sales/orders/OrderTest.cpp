@@ -263,6 +263,23 @@ TEST_F(OrderTest, ListColumnsTakeTheNumberedEntry)
     }
 }
 
+// A line's supplier typed into its cell: text that names none, or a finder
+// closed, leaves the supplier the line had - as read or taken since - an
+// emptied cell empties it, a supplier found is taken; 保存 stores it.
+TEST_F(OrderTest, SupplierTextThatNamesNoneLeavesTheLinesSupplier)
+{
+    insertProviders();
+    const QList<int> ids = insertOrder(QStringLiteral("L1"), QStringLiteral("D240305-001"), 1, { { "A100", 10, 5 } });
+    conn().exec(QStringLiteral("UPDATE Order_Item SET ProviderName = '恒通皮革'"));
+    openOrder();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    expectSupplierCellTyping(form->AdoItem);
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbSave")));
+    EXPECT_FALSE(form->editing());
+    EXPECT_EQ(storedRow(QStringLiteral("Order_Item"), QStringLiteral("ProductID"), ids.at(0)).value(QStringLiteral("ProviderName")).toString(),
+              QStringLiteral("东方化工"));
+}
+
 // Every document that takes from order lines guards them: production ones
 // with the production message, deliveries with the delivery one.
 TEST_F(OrderTest, LinesOtherDocumentsUseCannotBeRemovedOrChanged)

@@ -131,6 +131,22 @@ TEST_F(DirectDeliveryTest, SaveChecksRunInOrderAndStopWithNothingWritten)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item WHERE ListNO = :l", { { "l", listNO() } }), 2);
 }
 
+// A line's supplier typed into its cell: text that names none, or a finder
+// closed, leaves the supplier the line took; 保存 stores what the line shows.
+TEST_F(DirectDeliveryTest, SupplierTextThatNamesNoneLeavesTheLinesSupplier)
+{
+    insertProviders();
+    openBill();
+    newBill();
+    form->AdoMaster.setValue("Customer", "华南");
+    addLine("A100", 2, QVariant(), 5);
+    form->AdoItem.setValue("ProviderName", "HTPG");
+    expectSupplierCellTyping(form->AdoItem);
+    save();
+    EXPECT_EQ(conn().scalar("SELECT ProviderName FROM Sale_Item WHERE ListNO = :l", { { "l", listNO() } }).toString(),
+              QStringLiteral("东方化工"));
+}
+
 TEST_F(DirectDeliveryTest, AuditSettlesTheBillAndTheAddressStaysEditable)
 {
     dm().sys.isAutoAddBillNoByDate = true;

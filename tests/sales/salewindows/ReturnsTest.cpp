@@ -91,6 +91,34 @@ TEST_F(ReturnsTest, RowsNeedDateCustomerAndProductAndTakeTheLastDate)
     EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE CustomerNO = 2 AND Qty = 10"), 1);
 }
 
+// A row's customer typed by name or number: text or a number that names
+// none, or a finder closed, leaves the customer the row had - as read or
+// taken since - an emptied name empties it, a customer found is taken;
+// 保存 stores what the row shows.
+TEST_F(ReturnsTest, CustomerTextThatNamesNoneLeavesTheRowsCustomer)
+{
+    conn().exec("INSERT INTO ReSale (Create_Date, CustomerNO, Customer, Place, ProductNO, Qty, State) "
+                "VALUES (:d, 1, '华南鞋业', '华南鞋业', 'A100', 1, 0)",
+                { { "d", "2024-03-05 00:00:00" } });
+    openRegister();
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    const QStringList first{ "1", QStringLiteral("华南鞋业"), QStringLiteral("华南鞋业") };
+    const QStringList second{ "2", QStringLiteral("北方贸易"), QStringLiteral("北方贸易") };
+    const QStringList none{ "0", QString(), QString() };
+    expectPartyTyping(form->AdoItem, { "CustomerNO", "Customer", "Place" },
+                      { { "Customer", "zz", first },
+                        { "Customer", "Y", first, "FindCustomers" },
+                        { "CustomerNO", 99, first },
+                        { "Customer", "", none },
+                        { "Customer", "zz", none },
+                        { "CustomerNO", 2, second },
+                        { "CustomerNO", 99, second },
+                        { "Customer", "zz", second } });
+    form->AdoItem.post();
+    ASSERT_TRUE(form->runTool("bbSave"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReSale WHERE CustomerNO = 2 AND Customer = '北方贸易' AND Place = '北方贸易'"), 1);
+}
+
 TEST_F(ReturnsTest, AuditMarksTheSelectedRowsAtTheConfirmedDate)
 {
     for (int i = 0; i < 3; ++i)
