@@ -336,10 +336,7 @@ void deliverySave()
         saveTimes.push_back(ts);
         ratios.push_back(ts / tb);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(bareTimes.begin(), bareTimes.end());
-    std::sort(saveTimes.begin(), saveTimes.end());
-    bench::report(QStringLiteral("delivery_save_5000"), ratios[1], 2, bareTimes[1], saveTimes[1]);
+    bench::reportMedians(QStringLiteral("delivery_save_5000"), 2, ratios, bareTimes, saveTimes);
 }
 
 // ---- saving a note of totals lines ---------------------------------------------
@@ -566,10 +563,7 @@ void totalsSave(int n, int others, const QString& name)
         saveTimes.push_back(ts);
         ratios.push_back(ts / tb);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(bareTimes.begin(), bareTimes.end());
-    std::sort(saveTimes.begin(), saveTimes.end());
-    bench::report(name, ratios[size_t(runs / 2)], 2, bareTimes[size_t(runs / 2)], saveTimes[size_t(runs / 2)]);
+    bench::reportMedians(name, 2, ratios, bareTimes, saveTimes);
 }
 
 } // namespace

@@ -191,10 +191,7 @@ void measure()
         saveTimes.push_back(ts);
         ratios.push_back(ts / tb);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(bareTimes.begin(), bareTimes.end());
-    std::sort(saveTimes.begin(), saveTimes.end());
-    bench::report(QStringLiteral("back_dated_issue_save"), ratios[2], 2.0, bareTimes[2], saveTimes[2]);
+    bench::reportMedians(QStringLiteral("back_dated_issue_save"), 2.0, ratios, bareTimes, saveTimes);
 }
 
 } // namespace

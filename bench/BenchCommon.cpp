@@ -65,6 +65,15 @@ double medianRatio(int runs, const std::function<void()>& bare, const std::funct
 
 QString backend() { return testsupport::backendName(); }
 
+void reportMedians(const QString& name, double goal, std::vector<double> ratios, std::vector<double> bareMs,
+                   std::vector<double> subjectMs)
+{
+    for (std::vector<double>* v : { &ratios, &bareMs, &subjectMs })
+        std::sort(v->begin(), v->end());
+    const size_t middle = ratios.size() / 2;
+    report(name, ratios.at(middle), goal, bareMs.at(middle), subjectMs.at(middle));
+}
+
 void report(const QString& name, double ratio, double goal, double bareMs, double subjectMs)
 {
     if (goal > 0)

@@ -36,6 +36,9 @@ double medianRatio(int runs, const std::function<void()>& bare, const std::funct
 // Prints "name/backend: ratio (bare x ms, program y ms, goal <= g)"; a goal of
 // 0 marks a comparison shown for information only.
 void report(const QString& name, double ratio, double goal, double bareMs, double subjectMs);
+// report() of the middle value of each, over runs measured one by one.
+void reportMedians(const QString& name, double goal, std::vector<double> ratios, std::vector<double> bareMs,
+                   std::vector<double> subjectMs);
 
 // The back end being measured ("sqlite" / "pgsql").
 QString backend();

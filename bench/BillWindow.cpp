@@ -161,10 +161,7 @@ int main(int argc, char** argv)
             saveTimes.push_back(ts);
             ratios.push_back(ts / tb);
         }
-        std::sort(ratios.begin(), ratios.end());
-        std::sort(bareTimes.begin(), bareTimes.end());
-        std::sort(saveTimes.begin(), saveTimes.end());
-        bench::report(QStringLiteral("bill_save"), ratios[2], 1.5, bareTimes[2], saveTimes[2]);
+        bench::reportMedians(QStringLiteral("bill_save"), 1.5, ratios, bareTimes, saveTimes);
         if (sink < 0)
             std::printf("%lld\n", sink);
     });

@@ -152,10 +152,7 @@ void requirement(int lines, const QString& name)
         s.push_back(ts);
         ratios.push_back(ts / tb);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(b.begin(), b.end());
-    std::sort(s.begin(), s.end());
-    bench::report(name, ratios[1], 2, b[1], s[1]);
+    bench::reportMedians(name, 2, ratios, b, s);
     form.bbCancelClick();
 }
 
