@@ -85,6 +85,12 @@ struct TwoWorkstations : Returns {
                                "GoodsCheck_Item", "GoodsCheck_Detail" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     }
+    void clearBillsAndReceipts()
+    {
+        clearBills();
+        for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
 
     // A new bill of the kind on dm's workstation, its header typed: depot A
     // (a transfer to B) on 2024-03-20.
@@ -970,9 +976,7 @@ TEST_F(TwoWorkstations, AReceiptIsNotMovedPastTheDayOfABillThatTookItsBatch)
     const QDate received(2024, 3, 15), taken(2024, 3, 16);
     for (const OutgoingKind& kind : namingKinds()) {
         SCOPED_TRACE(kind.name);
-        clearBills();
-        for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
-            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearBillsAndReceipts();
         const auto r = receiptOn(received, 30);
         const qint64 gin = batchOf(*r);
         const QString bill = takeElsewhere(kind, taken, 30);
@@ -1031,9 +1035,7 @@ TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.sizes.value(QStringLiteral("S38")));
-            clearBills();
-            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
-                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            clearBillsAndReceipts();
             const auto r = receiptOn(received, 20, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } });
             const qint64 gin = batchOf(*r);
             const QString bill = takeElsewhere(issue, taken, 10, named ? gin : 0, { { QStringLiteral("S38"), 10 } });
@@ -1089,9 +1091,7 @@ TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
-            clearBills();
-            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
-                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            clearBillsAndReceipts();
             l.dm().sys.isCheckGStockQty = false;
             const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 1), 20, { { s38, 10 }, { s39, 10 } }));
             const qint64 r2 = batchOf(*receiptOn(QDate(2024, 3, 5), 100));
@@ -1162,9 +1162,7 @@ TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
-            clearBills();
-            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
-                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            clearBillsAndReceipts();
             l.dm().sys.isCheckGStockQty = false;
             const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 1), 20, { { s38, 10 }, { s39, 10 } }));
             l.stockTaking(QStringLiteral("PD1"), QStringLiteral("A"), QDate(2024, 3, 5),
@@ -1305,9 +1303,7 @@ TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockT
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
-            clearBills();
-            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
-                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            clearBillsAndReceipts();
             l.dm().sys.isCheckGStockQty = false;
             const qint64 r1 = batchOf(*receiptOn(QDate(2024, 3, 5), 20, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } }));
             const qint64 r2 = batchOf(*receiptOn(QDate(2024, 3, 15), 100, { { QStringLiteral("S38"), 100 } }));
@@ -1474,9 +1470,7 @@ TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMo
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
-            clearBills();
-            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
-                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            clearBillsAndReceipts();
             l.dm().sys.isCheckGStockQty = c.stockTest;
             const QMap<int, qint64> receipts { { 1, batchOf(*receiptOn(QDate(2024, 3, 1), 30)) }, { 2, batchOf(*receiptOn(later, 30)) } };
             const auto expected = [&](const QMap<int, double>& byReceipt) {
@@ -1540,9 +1534,7 @@ TEST_F(LedgerByDay, ALoweredLineKeepsTheFirstPartOfItsChargesThoughItsBatchesWer
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
-            clearBills();
-            for (const char* t : { "GoodsIN_Item", "GoodsIN_Master" })
-                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            clearBillsAndReceipts();
             QList<qint64> batches { batchOf(*receiptOn(QDate(2024, 3, 1), 30)) };
             if (c.second > 0)
                 batches << batchOf(*receiptOn(QDate(2024, 3, 2), c.second));
