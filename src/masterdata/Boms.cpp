@@ -243,16 +243,15 @@ void TfrmBomBill::lookupMaterial(const QString& field)
         name = typed;
     bool shown = false;
     const bool found = framework::PickGoods(dm(), number, code, name, unit, price, false, &shown);
-    if (!found && !byNumber && !typed.isEmpty()) {
-        // Text that names no material leaves the line with the one it had.
-        quietly([&] { AdoItem.setValue(field, framework::MaterialTextBefore(dm(), AdoItem, field), true); });
+    if (!found && !typed.isEmpty()) {
+        // Text or a number that names no material leaves the line with the one it had.
+        const QVariant before = byNumber ? AdoItem.valueBeforeChange() : framework::MaterialTextBefore(dm(), AdoItem, field);
+        quietly([&] { AdoItem.setValue(field, before, true); });
         if (!shown)
             dm().prompt().info(same(field, kGoodsName) ? framework::NoSuchGoodsName
                                                        : QStringLiteral("输入的物料编号不存在，请重新输入！"));
         return;
     }
-    if (!found && byNumber)
-        dm().prompt().info(QStringLiteral("输入的物料编号不存在，请重新输入！"));
     takeMaterial(found, number, code, name, unit, price);
 }
 

@@ -205,9 +205,11 @@ void TfrmGoodsOutTW::lookupResultMaterial(const QString& field)
     const bool typed = goodsNO != 0 || !code.isEmpty() || !name.isEmpty();
     bool shown = false;
     const bool found = typed && framework::PickGoods(dm(), goodsNO, code, name, unit, costPrice, false, &shown);
-    if (typed && !found && !byNumber) {
-        // Text that names no material leaves the line with the one it had.
-        quietly([&] { AdoItem.setValue(field, framework::MaterialTextBefore(dm(), AdoItem, field, QStringLiteral("1")), true); });
+    if (typed && !found) {
+        // Text or a number that names no material leaves the line with the one it had.
+        const QVariant before =
+            byNumber ? AdoItem.valueBeforeChange() : framework::MaterialTextBefore(dm(), AdoItem, field, QStringLiteral("1"));
+        quietly([&] { AdoItem.setValue(field, before, true); });
         if (!shown)
             dm().prompt().message(field == QLatin1String("GoodsName1") ? framework::NoSuchGoodsName : NoSuchGoods, QStringLiteral("提示"),
                                   core::Icon::Information, core::Ok, core::Ok);
@@ -218,8 +220,6 @@ void TfrmGoodsOutTW::lookupResultMaterial(const QString& field)
         AdoItem.setValue(QStringLiteral("GoodsNO_BM1"), found ? QVariant(code) : QVariant());
         AdoItem.setValue(QStringLiteral("GoodsName1"), found ? QVariant(name) : QVariant());
     });
-    if (typed && !found)
-        dm().prompt().message(NoSuchGoods, QStringLiteral("提示"), core::Icon::Information, core::Ok, core::Ok);
 }
 
 // ---- processor ---------------------------------------------------------------------------

@@ -308,18 +308,17 @@ void TfrmMaterialBill::lookupMaterial(const QString& field, bool showAll)
         return;   // the user closed the picker: the line stays as it was
     if (!isEditing(AdoItem))
         AdoItem.edit();
-    if (!found && !byNumber) {
-        // Text that names no material, or a choice the clerk closed, leaves
-        // the line with the material it had.
-        quietly([&] { AdoItem.setValue(field, framework::MaterialTextBefore(dm(), AdoItem, field), true); });
+    if (!found) {
+        // Text or a number that names no material, or a choice the clerk
+        // closed, leaves the line with the material it had.
+        const QVariant before = byNumber ? AdoItem.valueBeforeChange() : framework::MaterialTextBefore(dm(), AdoItem, field);
+        quietly([&] { AdoItem.setValue(field, before, true); });
         if (!shown)
             dm().prompt().message(field == QLatin1String("GoodsName") ? framework::NoSuchGoodsName : NoSuchGoods, QStringLiteral("提示"),
                                   core::Icon::Information, core::Ok, core::Ok);
         return;
     }
     quietly([&] { takeMaterial(found, goodsNO, code, name, unit, costPrice); });
-    if (!found)
-        dm().prompt().message(NoSuchGoods, QStringLiteral("提示"), core::Icon::Information, core::Ok, core::Ok);
 }
 
 void TfrmMaterialBill::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,

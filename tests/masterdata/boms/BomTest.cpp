@@ -123,17 +123,30 @@ TEST_F(Boms, SaveRefusesInOrderAndNormalisesTheLines)
     EXPECT_EQ(mastertest::RowValueInt(rows[1], "Sign"), 1) << "usage 4 keeps 倒置";
 }
 
-TEST_F(Boms, UnknownMaterialNumberIsClearedWithAMessage)
+// A number that names no material is refused in words and leaves the line
+// with the material it had, the one it was typed with or one taken since.
+TEST_F(Boms, AnUnknownMaterialNumberLeavesTheLineWithAMessage)
 {
     auto& f = openBill<TfrmBOM>();
     typeBom(QStringLiteral("A100"));
-    prompter.expectMessage(QStringLiteral("输入的物料编号不存在，请重新输入！"));
-    f.AdoItem.setValue(QStringLiteral("GoodsNO"), 99);
-    EXPECT_TRUE(f.AdoItem.isNull(QStringLiteral("GoodsNO")));
-    EXPECT_TRUE(f.AdoItem.asString(QStringLiteral("GoodsName")).isEmpty());
-    f.AdoItem.setValue(QStringLiteral("GoodsNO_BM"), QStringLiteral("M-02"));
-    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsName")), QStringLiteral("鞋带"));
-    EXPECT_EQ(f.AdoItem.asString(QStringLiteral("uUnit")), QStringLiteral("条/双"));
+    f.AdoItem.edit();
+    for (const QString& code : { QString(), QStringLiteral("M-02") }) {
+        SCOPED_TRACE(code.toStdString());
+        if (!code.isEmpty()) {
+            f.AdoItem.setValue(QStringLiteral("GoodsNO_BM"), code);
+            EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsName")), QStringLiteral("鞋带"));
+            EXPECT_EQ(f.AdoItem.asString(QStringLiteral("uUnit")), QStringLiteral("条/双"));
+        }
+        const int number = f.AdoItem.asInt(QStringLiteral("GoodsNO"));
+        const QString shown = f.AdoItem.asString(QStringLiteral("GoodsNO_BM")), name = f.AdoItem.asString(QStringLiteral("GoodsName"));
+        ASSERT_NE(number, 0);
+        prompter.expectMessage(QStringLiteral("输入的物料编号不存在，请重新输入！"));
+        f.AdoItem.setValue(QStringLiteral("GoodsNO"), 99);
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(f.AdoItem.asInt(QStringLiteral("GoodsNO")), number);
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsNO_BM")), shown);
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("GoodsName")), name);
+    }
 }
 
 TEST_F(Boms, UnitAndMoneyOfALine)

@@ -176,6 +176,8 @@ TEST_F(ReceiptWindows, HeaderAndLineChecksStopTheSave)
     EXPECT_TRUE(f->AdoMaster.asString(QStringLiteral("BillNO")).startsWith(QStringLiteral("RK240320-")));
 }
 
+// A number that names no material is refused in words and leaves the line
+// with the material it had; an emptied number empties the line.
 TEST_F(ReceiptWindows, ATypedMaterialTakesItsValuesAndAnUnknownNumberIsRefused)
 {
     auto f = newBill<TfrmGoodsIN>();
@@ -183,10 +185,20 @@ TEST_F(ReceiptWindows, ATypedMaterialTakesItsValuesAndAnUnknownNumberIsRefused)
     EXPECT_EQ(f->AdoItem.asString(QStringLiteral("GoodsNO_BM")), QStringLiteral("M002"));
     EXPECT_EQ(f->AdoItem.asString(QStringLiteral("Unit")), QStringLiteral("M"));
     EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Price")), 3.0);
+    const QString name = f->AdoItem.asString(QStringLiteral("GoodsName"));
     f->AdoItem.edit();
     prompter().expectMessage(QStringLiteral("输入的物料编号不存在，请重新输入！"));
     f->AdoItem.setValue(QStringLiteral("GoodsNO"), 99);
-    EXPECT_EQ(f->AdoItem.asInt(QStringLiteral("GoodsNO")), 0);
+    EXPECT_EQ(prompter().pending(), 0);
+    EXPECT_EQ(f->AdoItem.asInt(QStringLiteral("GoodsNO")), 2);
+    EXPECT_EQ(f->AdoItem.asString(QStringLiteral("GoodsNO_BM")), QStringLiteral("M002"));
+    EXPECT_EQ(f->AdoItem.asString(QStringLiteral("GoodsName")), name);
+    f->AdoItem.post();
+    EXPECT_TRUE(saved(*f));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT GoodsNO FROM GoodsIN_Item")).toInt(), 2);
+    f->bbEditClick();
+    f->AdoItem.edit();
+    f->AdoItem.setValue(QStringLiteral("GoodsNO"), QVariant());
     EXPECT_TRUE(f->AdoItem.asString(QStringLiteral("GoodsName")).isEmpty());
 }
 

@@ -125,6 +125,24 @@ TEST_F(OutsideProcessing, TheIssueChecksItsLinesAndChargesWhatLeavesTheDepot)
     EXPECT_EQ(scalar(QStringLiteral("SELECT ProviderNO FROM GoodsOutTW_Master")), 1);
 }
 
+// A result number that names no material is refused in words and leaves
+// the line with the result material it had.
+TEST_F(OutsideProcessing, AnUnknownResultNumberLeavesTheLinesResult)
+{
+    auto f = newBill<TfrmGoodsOutTW>(QDate(2024, 3, 15));
+    db::Dataset& i = f->AdoItem;
+    i.append();
+    i.setValue(QStringLiteral("GoodsNO1"), 3);
+    const QString code = i.asString(QStringLiteral("GoodsNO_BM1")), name = i.asString(QStringLiteral("GoodsName1"));
+    ASSERT_FALSE(name.isEmpty());
+    prompter().expectMessage(QStringLiteral("输入的物料编号不存在，请重新输入！"));
+    i.setValue(QStringLiteral("GoodsNO1"), 99);
+    EXPECT_EQ(prompter().pending(), 0);
+    EXPECT_EQ(i.asInt(QStringLiteral("GoodsNO1")), 3);
+    EXPECT_EQ(i.asString(QStringLiteral("GoodsNO_BM1")), code);
+    EXPECT_EQ(i.asString(QStringLiteral("GoodsName1")), name);
+}
+
 TEST_F(OutsideProcessing, ALineWhoseSizesMakeTheQuantityBackIsChargedByWhatIsIssued)
 {
     Outside sized(true);   // a ledger with sizes S38 and S39
