@@ -12,6 +12,7 @@
 #include "db/Schema.h"
 #include "framework/Find.h"
 #include "framework/FindList.h"
+#include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
 #include "framework/LockedSave.h"
 #include "framework/StepError.h"
@@ -598,6 +599,14 @@ QVariant TfrmBase2::headerValueBefore(const QString& field) const
 {
     const int i = AdoMaster.fieldIndex(field);
     return i >= 0 && i < m_headerShown.size() ? m_headerShown.at(i) : QVariant();
+}
+
+bool TfrmBase2::typedHeaderProvider(const QString& field, int& number, QString& name)
+{
+    const QString typed = AdoMaster.asString(field).trimmed();
+    name = typed;
+    number = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
+    return number != 0 || typed.isEmpty();
 }
 
 void TfrmBase2::DataSource1DataChange()

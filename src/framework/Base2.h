@@ -226,6 +226,11 @@ public:
     // customer, supplier or worker), or whose finder the clerk closed, puts
     // this back, so the bill keeps the record it had.
     QVariant headerValueBefore(const QString& field) const;
+    // The supplier typed into the header's field: true with the one found
+    // (number and name; 0 and empty for an emptied box); false where the
+    // text names none or the finder was closed, the caller then putting
+    // back headerValueBefore(field) with its own handlers held.
+    bool typedHeaderProvider(const QString& field, int& number, QString& name);
     // A model typed into the current line without the product look-up: the
     // line is linked now, as at its post, so that 单位 and 单价 show at once
     // as a pick shows them.

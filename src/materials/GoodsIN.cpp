@@ -380,10 +380,9 @@ void TfrmGoodsIN::takeProvider(bool paintShop, int number, const QString& name)
 void TfrmGoodsIN::findProvider(bool paintShop)
 {
     const QString nameField = paintShop ? QStringLiteral("ProviderName1") : QStringLiteral("ProviderName");
-    const QString typed = AdoMaster.asString(nameField).trimmed();
-    QString name = typed;
-    const int number = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
-    if (number == 0 && !typed.isEmpty()) {
+    int number = 0;
+    QString name;
+    if (!typedHeaderProvider(nameField, number, name)) {
         // Text that names no supplier, or a finder closed, leaves the bill
         // with the supplier it had.
         quietly([&] {

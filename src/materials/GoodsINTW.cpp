@@ -258,10 +258,9 @@ TfrmGoodsINTW::TfrmGoodsINTW(core::TDM& dm, QObject* parent)
     AdoMaster.onFieldChange = [this](db::Dataset&, const QString& field) {
         if (m_quiet || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)
             return;
-        const QString typed = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
-        QString name = typed;
-        const int number = typed.isEmpty() ? 0 : framework::FindProvider(this->dm(), 0, name);
-        if (number == 0 && !typed.isEmpty()) {
+        int number = 0;
+        QString name;
+        if (!typedHeaderProvider(field, number, name)) {
             // Text that names no processor, or a finder closed, leaves the
             // bill with the one it had.
             quietly([&] {

@@ -236,10 +236,9 @@ void TfrmGoodsOutTW::takeProvider(int number, const QString& name)
 
 void TfrmGoodsOutTW::findProvider()
 {
-    const QString typed = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
-    QString name = typed;
-    const int number = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
-    if (number == 0 && !typed.isEmpty()) {
+    int number = 0;
+    QString name;
+    if (!typedHeaderProvider(QStringLiteral("ProviderName"), number, name)) {
         // Text that names no processor, or a finder closed, leaves the bill
         // with the one it had.
         quietly([&] {

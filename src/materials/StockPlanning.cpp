@@ -233,10 +233,9 @@ TfrmStockPlanning::TfrmStockPlanning(core::TDM& dm, bool issuePlan, const QStrin
     AdoMaster.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (lookupOff() || m_plan || field.compare(QLatin1String("ProviderName"), Qt::CaseInsensitive) != 0)
             return;
-        const QString typed = ds.asString(field).trimmed();
-        QString name = typed;
-        const int number = typed.isEmpty() ? 0 : framework::FindProvider(this->dm(), 0, name);
-        if (number == 0 && !typed.isEmpty()) {
+        int number = 0;
+        QString name;
+        if (!typedHeaderProvider(field, number, name)) {
             // Text that names no supplier, or a finder closed, leaves the
             // order with the supplier it had.
             quietly([&] {

@@ -6,7 +6,6 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
-#include "framework/FindProviders.h"
 #include "framework/GetProduct.h"
 #include "framework/LinesAsRead.h"
 #include "framework/LookupField.h"
@@ -319,10 +318,9 @@ void TfrmProductInBill::wireFields()
             return;
         m_quiet = true;
         framework::ScopeExit back([this] { m_quiet = false; });
-        const QString typed = ds.asString(QStringLiteral("ProviderName")).trimmed();
-        QString name = typed;
-        const int no = typed.isEmpty() ? 0 : framework::FindProvider(dm(), 0, name);
-        if (no == 0 && !typed.isEmpty()) {
+        int no = 0;
+        QString name;
+        if (!typedHeaderProvider(QStringLiteral("ProviderName"), no, name)) {
             // Text that names no supplier, or a finder closed, leaves the
             // bill with the supplier it had.
             ds.setValue(QStringLiteral("ProviderName"), headerValueBefore(QStringLiteral("ProviderName")));
