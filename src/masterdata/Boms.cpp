@@ -334,7 +334,7 @@ TfrmBOM::TfrmBOM(core::TDM& dm, QObject* parent) : TfrmBomBill(dm, QStringLitera
             if (number == 0 && !typed.isEmpty()) {
                 // Text that names no supplier, or a finder closed, leaves the
                 // line with the supplier it had.
-                quietly([&] { ds.setValue(field, byNumber ? m_lineProvider.first : m_lineProvider.second, true); });
+                quietly([&] { ds.setValue(field, ds.valueBeforeChange(), true); });
                 return;
             }
             quietly([&] {
@@ -362,16 +362,6 @@ TfrmBOM::TfrmBOM(core::TDM& dm, QObject* parent) : TfrmBomBill(dm, QStringLitera
     Depts = SystemList(d, QStringLiteral("部门信息"));
     DieCutters = SystemList(d, QStringLiteral("刀模搭配"));
     buildHeader();
-}
-
-void TfrmBOM::DataSource1DataChange()
-{
-    TfrmBomBill::DataSource1DataChange();
-    // The grid writes a typed cell before its lookup runs: what the line held
-    // before is what its last change left.
-    const bool line = AdoItem.active() && !AdoItem.isEmpty();
-    m_lineProvider = { line ? AdoItem.value(QStringLiteral("ProviderNO")) : QVariant(),
-                       line ? AdoItem.value(QStringLiteral("ProviderName")) : QVariant() };
 }
 
 void TfrmBOM::buildHeader()

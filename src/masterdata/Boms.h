@@ -109,7 +109,6 @@ public:
     void FormActivate() override;
     void AdoMasterAfterOpen() override;
     void AdoItemAfterOpen() override;
-    void DataSource1DataChange() override;
     void DataSource2DataChange() override;
     void bbAddListClick() override;
     // 新建并初始『部位名称』 (Ctrl+B): a new bill with one line per part name.
@@ -139,8 +138,6 @@ private:
     // The un-audit under way was let through because purchasing had not
     // used the bill (no grant spent): that must still hold as it is written.
     bool m_unusedAtPress = false;
-    // The current line's ProviderNO and ProviderName as its last change left them.
-    QPair<QVariant, QVariant> m_lineProvider;
     void buildHeader();
     void ApplyHeaderRights();
     void ApplyColumnRights();
