@@ -5,6 +5,9 @@
 #include "db/Dataset.h"
 #include "db/NumberList.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace core {
 
 using detail::checkIdentifier;
@@ -51,6 +54,25 @@ StockViewGuard MakeGoodsStockView(TDM& dm, const QString& depotNO, const QDate& 
     return runViewProcedure(dm, QStringLiteral("p_MakeGoodsStockMX_PD_ViewTemp"), p, viewName);
 }
 
+double KeptQuantity(double v)
+{
+    if (!std::isfinite(v) || v == 0)
+        return v;
+    const double magnitude = std::abs(v);
+    const int whole = magnitude < 1 ? 0 : int(std::floor(std::log10(magnitude))) + 1;
+    const double scale = std::pow(10.0, std::clamp(15 - whole, 0, 9));
+    const double kept = std::round(v * scale) / scale;
+    return kept == 0 ? 0.0 : kept;   // never -0
+}
+
+QString StockLeftWords(double left, const QString& unit)
+{
+    const double kept = KeptQuantity(left);
+    if (kept < 0)
+        return QStringLiteral("已无剩余（已短缺") + QString::number(-kept, 'g', 15) + unit + QStringLiteral("）");
+    return QStringLiteral("只剩余") + QString::number(kept, 'g', 15) + unit;
+}
+
 double GetGoodsStockQty(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO, const QDate& day)
 {
     if (day.isValid())
@@ -59,7 +81,7 @@ double GetGoodsStockQty(TDM& dm, const QString& depotNO, const QString& listNO, 
     const StockViewGuard guard = MakeGoodsStockView(dm, depotNO, {}, {}, view, MaterialSelection::of(goodsNO));
     const QVariant q = dm.conn().scalar(QStringLiteral("SELECT SUM(sign * Qty) AS SQty FROM %1 WHERE ListNO <> :l").arg(view),
                                         { { QStringLiteral("l"), listNO.isNull() ? QStringLiteral("") : listNO } });
-    return q.isNull() ? 0.0 : q.toDouble();
+    return q.isNull() ? 0.0 : KeptQuantity(q.toDouble());
 }
 
 QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& depotNO, const QString& listNO,
@@ -90,10 +112,17 @@ QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& dep
         for (const QString& f : std::as_const(fields))
             to[f] += field(r, f).toDouble();
     };
+    // The stock summed from many movements, as quantities are kept.
+    const auto kept = [&] {
+        for (auto& byField : least)
+            for (double& v : byField)
+                v = KeptQuantity(v);
+        return least;
+    };
     if (!day.isValid()) {
         for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GoodsNO, ") + sums + base + QStringLiteral(" GROUP BY GoodsNO"), params))
             add(least[field(r, QStringLiteral("GoodsNO")).toInt()], r);
-        return least;
+        return kept();
     }
     // One pass over the movements: those up to the end of the day summed in
     // one row (Later empty), each later moment in a row of its own. Movements
@@ -130,7 +159,7 @@ QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& dep
     }
     for (auto it = lastDay.cbegin(); it != lastDay.cend(); ++it)
         settle(it.key());
-    return least;
+    return kept();
 }
 
 void ResetGoodsUsed(TDM& dm)

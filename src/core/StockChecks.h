@@ -70,6 +70,22 @@ QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& dep
                                                      const QList<int>& goodsNos, const QDate& day,
                                                      const QStringList& sizeFields = {});
 
+// A quantity worked from many others (a batch's remainder after its
+// charges, a depot's stock summed from its movements), as the ledger keeps
+// quantities: double precision, told apart only beyond 1e-9 (two stored
+// quantities nearer than that are the same). A sum of many charges of 0.1
+// carries an error in its last digits that a display rounds away and a
+// comparison does not (55 shown, 54.9999999999999 left): it is rounded to 9
+// decimals (at most 15 significant digits) before it is filled into a line
+// or weighed.
+double KeptQuantity(double v);
+
+// How a refusal names what the stock has left for a bill: "只剩余6M". A
+// stock already below 0 (a line saved without the stock test took more than
+// there was) has nothing left, and the words say by how much it is short:
+// "已无剩余（已短缺4M）".
+QString StockLeftWords(double left, const QString& unit);
+
 // Empties the reservations of the document being saved.
 void ResetGoodsUsed(TDM& dm);
 // Reserves the current line's Qty against its StockQty less what earlier

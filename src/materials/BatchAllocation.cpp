@@ -58,6 +58,11 @@ const OutgoingMember& outgoingMember(OutgoingKind kind)
     return members[0];
 }
 
+bool LineSizesLeaveDepot(const QString& lineTable)
+{
+    return lineTable.compare(QLatin1String("GoodsOutTW_Item"), Qt::CaseInsensitive) != 0;
+}
+
 void NewChargeDataset(core::TDM& dm, db::Dataset& charges)
 {
     charges.close();
@@ -91,9 +96,17 @@ void BatchSpreader::numberPast(const db::Dataset& lines)
         m_counter = std::max(m_counter, lines.valueAt(row, kDetailNO2).toInt());
 }
 
-void BatchSpreader::reserveNamedBatch(db::Dataset& line)
+void BatchSpreader::reserveNamedBatch(db::Dataset& line, bool withSizes)
 {
-    core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, 0, false, kGinId, kDetailNO2);
+    if (withSizes) {
+        core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, 0, false, kGinId, kDetailNO2);
+        return;
+    }
+    // A line leaving by its quantity alone takes none of the batch's sizes.
+    m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+                     { { QStringLiteral("l"), line.value(QStringLiteral("ListNO")) },
+                       { QStringLiteral("g"), line.value(kGinId) },
+                       { QStringLiteral("q"), line.value(QStringLiteral("Qty")) } });
 }
 
 void BatchSpreader::numberNamedLine(db::Dataset& line)
@@ -402,10 +415,11 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
     spreader.numberPast(lines);
     // The lines naming a batch take it first, wherever they stand: a line
     // spread over the batches gets only what they leave of each.
+    const bool sizesLeave = LineSizesLeaveDepot(member.lineTable);
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
         if (lines.asInt(kGinId) != 0)
-            spreader.reserveNamedBatch(lines);
+            spreader.reserveNamedBatch(lines, sizesLeave);
     }
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
@@ -418,10 +432,10 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
             if (!where.isEmpty() && where.compare(QLatin1String("Settle"), Qt::CaseInsensitive) != 0)
                 continue;   // a summary pick keeps its number and gets no charge
         }
-        // Sizes are charged only when they add up to what leaves the depot;
-        // otherwise (an outside issue totals its sizes into the quantity
-        // expected back) the line is spread by its quantity.
-        const double sizeTotal = useSizes ? core::SumSizeQty(dm, lines) : 0;
+        // Sizes are charged only when they describe what leaves the depot
+        // and add up to it; otherwise the line is spread by its quantity (an
+        // outside issue's sizes are those of what comes back).
+        const double sizeTotal = useSizes && sizesLeave ? core::SumSizeQty(dm, lines) : 0;
         const bool bySizes = sizeTotal != 0 && std::abs(sizeTotal - lines.asFloat(QStringLiteral("Qty"))) < 1e-9;
         const int numbered = lines.asInt(kDetailNO2);
         if (!spreader.spreadLine(lines, depotNO, billDate, bySizes, member.marksSpread))
@@ -436,8 +450,9 @@ void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& l
 {
     core::detail::checkIdentifier(lineTable);
     QString sizes;
-    for (const QString& s : sizeNames(dm))
-        sizes += QLatin1Char(',') + s;
+    if (LineSizesLeaveDepot(lineTable))
+        for (const QString& s : sizeNames(dm))
+            sizes += QLatin1Char(',') + s;
     db::Connection& c = dm.conn();
     const db::Params key { { QStringLiteral("l"), listNO } };
     c.exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = :l"), key);

@@ -59,6 +59,12 @@ struct OutgoingMember {
     QString qtyFieldAfter;
 };
 const OutgoingMember& outgoingMember(OutgoingKind kind);
+// Whether the sizes of a line of lineTable describe the material the line
+// takes from the depot. Those of an outside issue (GoodsOutTW_Item) describe
+// what comes back (加工成物料, 加工成数量): the material sent out leaves by
+// its quantity alone, is charged and weighed by it, and none of its sizes
+// moves through the issue.
+bool LineSizesLeaveDepot(const QString& lineTable);
 
 // An empty client dataset shaped as GoodsOutAll_Detail rows (ListNO,
 // DetailNO2, GIN_ID, Qty, sizes).
@@ -82,9 +88,10 @@ public:
     void numberPast(const db::Dataset& lines);
     int nextDetailNO2() { return ++m_counter; }
     // A line naming a batch: what it takes of the batch recorded as taken,
-    // before any line is spread, and (in the lines' order with the others)
-    // the next DetailNO2, posting the line.
-    void reserveNamedBatch(db::Dataset& line);
+    // before any line is spread (its quantity, and its sizes unless
+    // withSizes is false), and (in the lines' order with the others) the
+    // next DetailNO2, posting the line.
+    void reserveNamedBatch(db::Dataset& line, bool withSizes = true);
     void numberNamedLine(db::Dataset& line);
     // Spreads the current line (Qty, or each size when bySizes: a batch
     // gives its sizes within what its quantity has left, while another batch
@@ -162,7 +169,8 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
                                              QList<LineShortfall>* shortfalls = nullptr, bool byDay = false);
 
 // Inside the save's transaction, after lines and master: replaces the
-// document's charges by one row per line naming a batch and the rows of
+// document's charges by one row per line naming a batch (its quantity, and
+// its sizes where they leave the depot, LineSizesLeaveDepot) and the rows of
 // charges (then emptied).
 void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges);
 

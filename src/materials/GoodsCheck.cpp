@@ -183,6 +183,8 @@ void TfrmGoodsCheck::FormActivate()
 void TfrmGoodsCheck::AdoItemAfterOpen()
 {
     core::TDM& d = dm();
+    // The lines as stored: the sheet's book by size is the one stored.
+    m_bookSizes.clear();
     showLineColumns({ { QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号") },
                       { QStringLiteral("GoodsName"), QStringLiteral("物料名称") },
                       { QStringLiteral("Unit"), QStringLiteral("单位") },
@@ -221,6 +223,16 @@ void TfrmGoodsCheck::takeMaterial(bool found, int goodsNO, const QString& code, 
     AdoItem.setValue(kOriginalQty, stock, true);
     AdoItem.setValue(kOriginalPrice, found ? QVariant(costPrice) : QVariant(), true);
     AdoItem.setValue(kOriginalMoney, db::TimesOrNull(stock, found ? QVariant(costPrice) : QVariant()), true);
+    // Its book by size, read as the quantity was.
+    if (found && !core::SizeList(dm()).isEmpty()) {
+        QStringList sizes;
+        for (const auto& z : core::SizeList(dm()))
+            sizes << z.first;
+        QHash<QString, double> book =
+            core::LeastStockFromDay(dm(), AdoMaster.asString(DepotField), currentListNO(), { goodsNO }, {}, sizes).value(goodsNO);
+        book.remove(QStringLiteral("Qty"));
+        m_bookSizes.insert(goodsNO, book);
+    }
 }
 
 void TfrmGoodsCheck::info(const QString& text, core::Icon icon)
@@ -252,9 +264,10 @@ void TfrmGoodsCheck::BitBtn1Click()
     const db::Dialect& dl = d.conn().dialect();
     QString sql = QStringLiteral(
         "SELECT a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.Unit, SUM(a.Sign*a.Qty) AS OriginalQty, b.CostPrice AS Price,"
-        " SUM(a.Sign*a.Qty*b.CostPrice) AS OriginalMoney"
-        " FROM V_GoodsStockMX a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
-        " WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t");
+        " SUM(a.Sign*a.Qty*b.CostPrice) AS OriginalMoney")
+        + core::SizeSumList(d, QStringLiteral("a.Sign*a."))
+        + QStringLiteral(" FROM V_GoodsStockMX a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
+                         " WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t");
     Category = AdoMaster.asString(kCategory);
     const QString category = Category.trimmed();
     if (!category.isEmpty()) {
@@ -316,6 +329,10 @@ void TfrmGoodsCheck::BitBtn1Click()
             AdoItem.setValue(kOriginalPrice, ColumnValue(r, kPrice), true);
             AdoItem.setValue(kPrice, ColumnValue(r, kPrice), true);
             AdoItem.post();
+            QHash<QString, double> book;
+            for (const auto& z : core::SizeList(d))
+                book.insert(z.first, ColumnValue(r, z.first).toDouble());
+            m_bookSizes.insert(ColumnValue(r, QStringLiteral("GoodsNO")).toInt(), book);
         }
     });
     AdoItem.first();
@@ -521,34 +538,74 @@ QString TfrmGoodsCheck::bookedOtherwiseThanShown(const QHash<qint64, QVariantLis
         + QStringLiteral("\n窗口已显示审核后的盘点数据。");
 }
 
-QMap<qint64, QPair<double, double>> TfrmGoodsCheck::movedBook(const QHash<qint64, double>& sheetBook) const
+bool TfrmGoodsCheck::MovedBook::operator==(const MovedBook& o) const
 {
-    QMap<qint64, QPair<double, double>> moved;
+    const auto same = [](double a, double b) { return std::abs(a - b) <= kBookTolerance; };
+    if (!same(was, o.was) || !same(now, o.now) || sizes.size() != o.sizes.size())
+        return false;
+    for (int i = 0; i < sizes.size(); ++i)
+        if (std::get<0>(sizes[i]) != std::get<0>(o.sizes[i]) || !same(std::get<1>(sizes[i]), std::get<1>(o.sizes[i]))
+            || !same(std::get<2>(sizes[i]), std::get<2>(o.sizes[i])))
+            return false;
+    return true;
+}
+
+QMap<qint64, TfrmGoodsCheck::MovedBook> TfrmGoodsCheck::movedBook(const QHash<qint64, double>& sheetBook,
+                                                                  const QHash<int, QHash<QString, double>>& sheetSizes) const
+{
+    const auto& sizes = core::SizeList(dm());
+    QMap<qint64, MovedBook> moved;
     for (int r = 0; r < AdoItem.recordCount(); ++r) {
         const qint64 id = AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong();
-        const double was = sheetBook.value(id);
-        const double now = AdoItem.valueAt(r, kOriginalQty).toDouble();
-        if (std::abs(now - was) > kBookTolerance)
-            moved.insert(id, { was, now });
+        MovedBook m { sheetBook.value(id), AdoItem.valueAt(r, kOriginalQty).toDouble(), {} };
+        // The book of each size counts where the line books its sizes (as
+        // the stock views take them): counted by size, or counted 0. The
+        // book rows of the lines were read in the lines' order.
+        const int goodsNO = AdoItem.valueAt(r, QStringLiteral("GoodsNO")).toInt();
+        const auto sheet = sheetSizes.constFind(goodsNO);
+        bool booksSizes = AdoItem.valueAt(r, kFactQty).toDouble() == 0;
+        for (const auto& z : sizes)
+            booksSizes = booksSizes || (AdoItem.hasField(z.first) && AdoItem.valueAt(r, z.first).toDouble() != 0);
+        if (sheet != sheetSizes.cend() && booksSizes && r < ADODetail.recordCount()
+            && ADODetail.valueAt(r, QStringLiteral("GoodsNO")).toInt() == goodsNO)
+            for (const auto& z : sizes) {
+                const double was = sheet->value(z.first), now = ADODetail.valueAt(r, z.first).toDouble();
+                if (std::abs(now - was) > kBookTolerance)
+                    m.sizes.append(std::make_tuple(z.first, was, now));
+            }
+        if (std::abs(m.now - m.was) > kBookTolerance || !m.sizes.isEmpty())
+            moved.insert(id, m);
     }
     return moved;
 }
 
-QString TfrmGoodsCheck::movedBookQuestion(const QMap<qint64, QPair<double, double>>& moved) const
+QString TfrmGoodsCheck::movedBookQuestion(const QMap<qint64, MovedBook>& moved) const
 {
     const auto figure = [](double v) { return QString::number(v, 'g', 12); };
+    const auto& sizes = core::SizeList(dm());
     constexpr int kListed = 20;
     QStringList lines;
     for (int r = 0; r < AdoItem.recordCount() && lines.size() < kListed; ++r) {
         const auto it = moved.constFind(AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong());
         if (it == moved.cend())
             continue;
-        const auto [was, now] = it.value();
+        const double was = it->was, now = it->now;
         const double counted = AdoItem.valueAt(r, kFactQty).toDouble();
-        lines << QStringLiteral("物料[%1] %2：盘点单上账面数量 %3，现在账面数量 %4；实盘数量 %5，盈亏数量由 %6 变为 %7")
-                     .arg(AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString(),
-                          AdoItem.hasField(QStringLiteral("GoodsName")) ? AdoItem.valueAt(r, QStringLiteral("GoodsName")).toString() : QString(),
-                          figure(was), figure(now), figure(counted), figure(counted - was), figure(counted - now));
+        QString line = QStringLiteral("物料[%1] %2：盘点单上账面数量 %3，现在账面数量 %4；实盘数量 %5，盈亏数量由 %6 变为 %7")
+                           .arg(AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString(),
+                                AdoItem.hasField(QStringLiteral("GoodsName")) ? AdoItem.valueAt(r, QStringLiteral("GoodsName")).toString()
+                                                                              : QString(),
+                                figure(was), figure(now), figure(counted), figure(counted - was), figure(counted - now));
+        for (const auto& [size, sizeWas, sizeNow] : it->sizes) {
+            QString caption = size;
+            for (const auto& z : sizes)
+                if (z.first == size)
+                    caption = z.second;
+            const double sizeCounted = AdoItem.hasField(size) ? AdoItem.valueAt(r, size).toDouble() : 0.0;
+            line += QStringLiteral("；%1码账面数量由 %2 变为 %3，盈亏由 %4 变为 %5")
+                        .arg(caption, figure(sizeWas), figure(sizeNow), figure(sizeCounted - sizeWas), figure(sizeCounted - sizeNow));
+        }
+        lines << line;
     }
     if (moved.size() > lines.size())
         lines << QStringLiteral("另有 %1 种物料的账面数量也已变动。").arg(moved.size() - lines.size());
@@ -619,26 +676,24 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon, const QHash<qint64, QVarian
         t.rollback();
         return QStringLiteral("本单据中没有明细数据，不能进行审核！");
     }
-    // The book the stored sheet shows, before the audit reads it again.
+    // The book the stored sheet shows, before the audit reads it again: its
+    // lines' book quantity, and the book by size it keeps per material.
     QHash<qint64, double> sheetBook;
     for (int r = 0; r < AdoItem.recordCount(); ++r)
         sheetBook.insert(AdoItem.valueAt(r, QStringLiteral("ID")).toLongLong(), AdoItem.valueAt(r, kOriginalQty).toDouble());
+    QHash<int, QHash<QString, double>> sheetSizes;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT * FROM GoodsCheck_Book WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } })) {
+        QHash<QString, double>& book = sheetSizes[ColumnValue(r, QStringLiteral("GoodsNO")).toInt()];
+        for (const auto& z : core::SizeList(d))
+            book.insert(z.first, ColumnValue(r, z.first).toDouble());
+    }
     RefreshBookStock();
     // The count is booked whatever the book, but not behind the clerk's back:
     // a book other than the sheet's is asked about first, and the question
     // waits outside the transaction and its locks. Asked again when it moved
     // once more since the clerk agreed.
-    const QMap<qint64, QPair<double, double>> moved = movedBook(sheetBook);
-    const auto sameMoves = [](const QMap<qint64, QPair<double, double>>& a, const QMap<qint64, QPair<double, double>>& b) {
-        if (a.size() != b.size())
-            return false;
-        for (auto it = a.cbegin(), jt = b.cbegin(); it != a.cend(); ++it, ++jt)
-            if (it.key() != jt.key() || std::abs(it->first - jt->first) > kBookTolerance
-                || std::abs(it->second - jt->second) > kBookTolerance)
-                return false;
-        return true;
-    };
-    if (!moved.isEmpty() && !sameMoves(moved, m_agreedBook)) {
+    const QMap<qint64, MovedBook> moved = movedBook(sheetBook, sheetSizes);
+    if (!moved.isEmpty() && moved != m_agreedBook) {
         question = movedBookQuestion(moved);
         m_agreedBook = moved;
         t.rollback();
@@ -651,9 +706,62 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon, const QHash<qint64, QVarian
            { { QStringLiteral("u"), d.CurrentUserName },
              { QStringLiteral("n"), c.bindValue(d.clk().now()) },
              { QStringLiteral("l"), listNO } });
+    // From now on the sheet shows the book it booked, by size too.
+    for (int r = 0; r < ADODetail.recordCount(); ++r) {
+        QHash<QString, double> sizes;
+        for (const auto& z : core::SizeList(d))
+            sizes.insert(z.first, ADODetail.valueAt(r, z.first).toDouble());
+        writeBookSizes(ADODetail.valueAt(r, QStringLiteral("GoodsNO")).toInt(), ADODetail.valueAt(r, QStringLiteral("Qty")).toDouble(), sizes);
+    }
     ADODetail.applyUpdates(QStringLiteral("GoodsCheck_Detail"));
     t.commit();
     return {};
+}
+
+void TfrmGoodsCheck::writeBookSizes(int goodsNO, double qty, const QHash<QString, double>& sizes)
+{
+    db::Connection& c = dm().conn();
+    const db::Params key { { QStringLiteral("l"), currentListNO() }, { QStringLiteral("g"), goodsNO } };
+    c.exec(QStringLiteral("DELETE FROM GoodsCheck_Book WHERE ListNO = :l AND GoodsNO = :g"), key);
+    QString columns = QStringLiteral("ListNO, GoodsNO, Qty"), values = QStringLiteral(":l, :g, :q");
+    db::Params params = key;
+    params.insert(QStringLiteral("q"), qty);
+    for (const auto& z : core::SizeList(dm())) {
+        const double v = sizes.value(z.first);
+        if (v == 0)
+            continue;
+        columns += QStringLiteral(", ") + z.first;
+        values += QStringLiteral(", :") + z.first;
+        params.insert(z.first, v);
+    }
+    c.exec(QStringLiteral("INSERT INTO GoodsCheck_Book (%1) VALUES (%2)").arg(columns, values), params);
+}
+
+void TfrmGoodsCheck::writeBill()
+{
+    TfrmMaterialBill::writeBill();
+    db::Connection& c = dm().conn();
+    const QString listNO = currentListNO();
+    // A material no longer on the sheet loses its book.
+    c.exec(QStringLiteral("DELETE FROM GoodsCheck_Book WHERE ListNO = :l AND GoodsNO NOT IN"
+                          " (SELECT GoodsNO FROM GoodsCheck_Item WHERE ListNO = :l AND GoodsNO IS NOT NULL)"),
+           { { QStringLiteral("l"), listNO } });
+    for (auto it = m_bookSizes.cbegin(); it != m_bookSizes.cend(); ++it) {
+        int row = -1;
+        for (int r = 0; r < AdoItem.recordCount() && row < 0; ++r)
+            if (AdoItem.valueAt(r, QStringLiteral("GoodsNO")).toInt() == it.key())
+                row = r;
+        if (row >= 0)
+            writeBookSizes(it.key(), AdoItem.valueAt(row, kOriginalQty).toDouble(), it.value());
+    }
+    // Stored now: the sheet's book is the one stored.
+    c.onCommit([this] { m_bookSizes.clear(); });
+}
+
+void TfrmGoodsCheck::deleteBillRows(const QString& listNO)
+{
+    dm().conn().exec(QStringLiteral("DELETE FROM GoodsCheck_Book WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
+    TfrmMaterialBill::deleteBillRows(listNO);
 }
 
 void TfrmGoodsCheck::bbCheckupClick()

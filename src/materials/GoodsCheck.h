@@ -16,11 +16,20 @@
 // differs from the book the stored sheet shows (documents audited since the
 // sheet was made, or its day changed), the clerk is asked with both figures
 // before anything is booked; the question is asked outside the transaction,
-// and asked again when the book moved once more meanwhile. Un-audit and delete remove
-// the book rows; a sheet whose batch is charged cannot be un-audited, nor a
-// line or sheet whose batch is charged deleted.
+// and asked again when the book moved once more meanwhile. The same holds
+// for the book of each size of a line whose sizes are booked (counted by
+// size, or counted 0): the sheet keeps, per material, the book by size it
+// read with the book quantity (GoodsCheck_Book, written by the save and
+// again by the audit with the book it booked), so a book that moved in its
+// sizes only is asked about too. Un-audit and delete remove the book rows
+// of the audit (GoodsCheck_Detail); the sheet keeps the book it shows, as
+// its lines keep their book quantity; a delete removes that too. A sheet
+// whose batch is charged cannot be un-audited, nor a line or sheet whose
+// batch is charged deleted.
 
 #include "materials/MaterialBill.h"
+
+#include <tuple>
 
 namespace materials {
 
@@ -63,6 +72,11 @@ protected:
     // 反审 also under the depot's lock: refused while an outgoing line is
     // charged to one of the sheet's batches, which the step would take away.
     QString auditRefusal(bool audit) override;
+    // The lines and header, then the book by size of the materials whose
+    // book this window read (m_bookSizes); a material no longer on the
+    // sheet loses its book.
+    void writeBill() override;
+    void deleteBillRows(const QString& listNO) override;
     void takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
                       double costPrice) override;
 
@@ -80,11 +94,26 @@ private:
     // (m_agreedBook), so nothing was written and the clerk is to be asked.
     // shown: the counted figures as the window showed them before the audit.
     QString writeAudit(core::Icon& icon, const QHash<qint64, QVariantList>& shown, QString& question);
-    // The stored lines whose book now differs from the book the sheet shows
-    // (line ID -> the sheet's book, the book now); the question naming them.
-    QMap<qint64, QPair<double, double>> movedBook(const QHash<qint64, double>& sheetBook) const;
-    QString movedBookQuestion(const QMap<qint64, QPair<double, double>>& moved) const;
-    QMap<qint64, QPair<double, double>> m_agreedBook;
+    // How a line's book moved: its quantity (the sheet's, now) and the sizes
+    // that moved (SizeNO, the sheet's, now).
+    struct MovedBook {
+        double was = 0, now = 0;
+        QList<std::tuple<QString, double, double>> sizes;
+        bool operator==(const MovedBook& o) const;
+    };
+    // The stored lines whose book now differs from the book the sheet shows,
+    // in all or in a size the line books (line ID -> how); the question
+    // naming them. sheetSizes: the book by size the sheet keeps per material.
+    QMap<qint64, MovedBook> movedBook(const QHash<qint64, double>& sheetBook,
+                                      const QHash<int, QHash<QString, double>>& sheetSizes) const;
+    QString movedBookQuestion(const QMap<qint64, MovedBook>& moved) const;
+    QMap<qint64, MovedBook> m_agreedBook;
+    // The book by size read with the book quantity of a material of this
+    // window's lines since they were read (生成盘点单, a typed material);
+    // written by the next save.
+    QHash<int, QHash<QString, double>> m_bookSizes;
+    // Inside a transaction: the sheet's book by size of goodsNO := sizes.
+    void writeBookSizes(int goodsNO, double qty, const QHash<QString, double>& sizes);
     // The counted figures of the lines as this window shows them, by line.
     QHash<qint64, QVariantList> countedAsShown();
     // After the book: the depot and the day the audit booked at where they

@@ -4,7 +4,11 @@
 // into another material. Each line holds the material issued (Qty, at its
 // price) and the material expected back (GoodsNO1, Qty1; the sizes total
 // into Qty1). The save is the outgoing save: every line is charged to the
-// depot's batches, a line whose sizes do not add up to its Qty by its Qty.
+// depot's batches and weighed against the depot's stock by its Qty alone.
+// Its sizes describe what comes back, never the material sent out: they are
+// neither charged nor weighed, nor counted as that material's stock; a
+// material kept by sizes keeps its sizes in stock as an issue without sizes
+// leaves them.
 // Lines are typed or picked from the depot's stock (bbGetHZ) or single
 // batches (bbGetMX, with isGetGInID). The list shows the bills of the
 // user's depots; deleting a bill deletes its charges. A line an outside

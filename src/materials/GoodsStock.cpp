@@ -218,13 +218,19 @@ void TfrmGoodsStock::BuildStockQuery()
                               + QStringLiteral(" AS GIN_ID, SUM(a.Sign * a.Qty) AS Qty") + core::SizeSumList(dm, QStringLiteral("a.Sign * a."))
                               + QStringLiteral(" FROM V_GoodsStockMX a WHERE ") + (m_firstBuild ? QStringLiteral("1 = 0") : QStringLiteral("1 = 1"))
                               + depotCond + cond + QStringLiteral(" GROUP BY a.GoodsNO, ") + stockSlaveKey();
+    // A row whose quantity sums to 0 while sizes are left (quantity taken
+    // from a sized batch without sizes) is shown with them: they are the
+    // figures the save weighs.
+    QString sizesLeft;
+    for (const auto& s : core::SizeList(dm))
+        sizesLeft += QStringLiteral(" OR (ABS(SUM(a.%1)) > 0.001)").arg(s.first);
     dm.form.QuerySQL = QStringLiteral("SELECT a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.TypeName, b.Unit, b.CostPrice AS Price")
                        + cols + QStringLiteral(", SUM(a.Qty) AS StockQty, SUM(a.Qty * b.CostPrice) AS StockMoney")
                        + core::SizeSumList(dm, QStringLiteral("a.")) + QStringLiteral(" FROM (") + movements
                        + QStringLiteral(") a LEFT OUTER JOIN V_GoodsStockMX_Slave b ON b.GIN_ID = a.GIN_ID") + joins
                        + QStringLiteral(" GROUP BY a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.TypeNO, b.TypeName, b.Recoll, b.Unit, b.CostPrice"
                                         " HAVING (ABS(SUM(a.Qty)) > 0.001)")
-                       + having + QStringLiteral(" ORDER BY b.TypeNO, b.Recoll, b.CostPrice");
+                       + sizesLeft + having + QStringLiteral(" ORDER BY b.TypeNO, b.Recoll, b.CostPrice");
     if (m_firstBuild) {
         dm.form.QuerySQL += d.limit(0);
         m_firstBuild = false;

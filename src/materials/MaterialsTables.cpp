@@ -253,6 +253,19 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .index("IX_GoodsCheck_Detail_ListNO", {"ListNO"})
             .index("IX_GoodsCheck_Detail_Line", {"ListNO", "DetailNO"});
     }
+    {
+        // The book by size each material of a stock-taking was counted
+        // against: read with its book quantity (生成盘点单, a typed
+        // material), written by the save and again by the audit with the
+        // book it booked. The audit asks before it books a book that moved
+        // since, by size as by quantity. Never counted as stock.
+        db::TableBuilder t(reg, "GoodsCheck_Book", kArea);
+        t.text("ListNO", 16)
+            .integer("GoodsNO")
+            .flt("Qty")
+            .sizes(db::SizeColumns::Numeric)
+            .index("IX_GoodsCheck_Book_ListNO", {"ListNO", "GoodsNO"});
+    }
 }
 
 void registerPlanningTables(db::SchemaRegistry& reg)

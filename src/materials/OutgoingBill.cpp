@@ -60,12 +60,26 @@ bool TfrmOutgoingBill::useSizes() const
     return AdoMaster.asBool(QStringLiteral("IsUseSize"));
 }
 
+namespace {
+
+// "物料“name(code)”38码的库存数量不足，当前可用库存为：6，请修改出库数量！"; a
+// stock already below 0 has nothing available, and is named short by what
+// it lacks.
+QString shortStockWords(const QString& goodsName, const QString& goodsCode, const QString& size, double left)
+{
+    const double kept = core::KeptQuantity(left);
+    const QString available = kept < 0 ? QStringLiteral("当前已无可用库存（已短缺%1）").arg(QString::number(-kept, 'g', 15))
+                                       : QStringLiteral("当前可用库存为：%1").arg(QString::number(kept, 'g', 15));
+    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，%4，请修改出库数量！").arg(goodsName, goodsCode, size, available);
+}
+
+} // namespace
+
 QString TfrmOutgoingBill::StockRefusal() const
 {
     const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
-    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，当前可用库存为：%4，请修改出库数量！")
-        .arg(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")), size)
-        .arg(m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")));
+    return shortStockWords(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")), size,
+                           m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")));
 }
 
 void TfrmOutgoingBill::writeBill()
@@ -269,7 +283,8 @@ QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& li
         lowered = lowered && AdoItem.asFloat(QStringLiteral("Qty")) > 0 && notAbove(QStringLiteral("Qty"));
         double sizeTotal = 0;
         for (const auto& s : sizes) {
-            if (!AdoItem.hasField(s.first))
+            // Sizes that do not leave the depot take nothing of its batches.
+            if (!AdoItem.hasField(s.first) || !LineSizesLeaveDepot(m_member.lineTable))
                 continue;
             asRead = asRead && sameNumber(AdoItem.value(s.first), AdoItem.oldValue(s.first));
             lowered = lowered && notAbove(s.first);
@@ -277,11 +292,13 @@ QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& li
         }
         if (!asRead && lowered) {
             // Lowering takes nothing: the line keeps the first part of its
-            // stored charges, by sizes where they were charged by sizes.
+            // stored charges, by sizes where they were charged by sizes (and
+            // the line's sizes are of what leaves the depot).
             bool bySizes = false;
-            for (const QVariantMap& r : std::as_const(charges))
-                for (const auto& s : sizes)
-                    bySizes = bySizes || std::abs(ColumnValue(r, s.first).toDouble()) > 1e-9;
+            if (LineSizesLeaveDepot(m_member.lineTable))
+                for (const QVariantMap& r : std::as_const(charges))
+                    for (const auto& s : sizes)
+                        bySizes = bySizes || std::abs(ColumnValue(r, s.first).toDouble()) > 1e-9;
             const double qty = AdoItem.asFloat(QStringLiteral("Qty"));
             lowered = !bySizes || std::abs(sizeTotal - qty) <= 1e-9 * std::max(1.0, qty);
             if (lowered) {
@@ -442,14 +459,14 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
         double sizeTotal = 0;
         for (const auto& s : sizes)
             sizeTotal += num(r, s.first).toDouble();
-        const bool bySizes = useSizes() && sizeTotal != 0 && std::abs(sizeTotal - qty) < 1e-9;
+        const bool bySizes = useSizes() && LineSizesLeaveDepot(m_member.lineTable) && sizeTotal != 0 && std::abs(sizeTotal - qty) < 1e-9;
         QList<QPair<QString, QString>> fields { { kQty, QString() } };
         if (bySizes)
             fields += sizes;
         QHash<QString, double>& u = used[gin];
         for (const auto& [field, caption] : std::as_const(fields)) {
             const double need = num(r, field).toDouble();
-            const double left = later ? 0.0 : num(batch, field).toDouble() - u.value(field);
+            const double left = later ? 0.0 : core::KeptQuantity(num(batch, field).toDouble() - u.value(field));
             if (need > 0 && !(left >= need))
                 throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
                                       num(r, QStringLiteral("GoodsNO_BM")).toString(), caption };
@@ -483,7 +500,7 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>
 
 void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>& keptIds)
 {
-    if (!useSizes())
+    if (!useSizes() || !LineSizesLeaveDepot(m_member.lineTable))
         return;
     core::TDM& d = dm();
     db::Connection& c = d.conn();
@@ -604,9 +621,7 @@ void TfrmOutgoingBill::bbSaveClick()
             AdoItem.post();
             refusal = StockRefusal();
         } else {
-            refusal = QStringLiteral("物料“%1(%2)”%3的库存数量不足，当前可用库存为：%4，请修改出库数量！")
-                          .arg(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"))
-                          .arg(s.left);
+            refusal = shortStockWords(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"), s.left);
         }
         UpdateBillButtons(editing());
         dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
@@ -717,7 +732,7 @@ QString TfrmOutgoingBill::ShortStockMessage(const QString& verb) const
 {
     const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
     const double left = m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty"));
-    return size + QStringLiteral("库存不足，只剩余") + QString::number(left, 'g', 15) + AdoItem.asString(QStringLiteral("Unit"))
+    return size + QStringLiteral("库存不足，") + core::StockLeftWords(left, AdoItem.asString(QStringLiteral("Unit")))
            + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
 }
 
@@ -786,13 +801,16 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
                         AdoItem.setValue(f, v);
                 }
             }
+            // The remainder as the clerk sees it: worked from many charges,
+            // it is taken as quantities are kept (core::KeptQuantity).
             for (const auto& s : sizes)
-                if (row.hasField(s.first) && row.asFloat(s.first) > 0)
-                    AdoItem.setValue(s.first, row.value(s.first));
-            AdoItem.setValue(QStringLiteral("Qty"), row.value(QStringLiteral("SQty")));
-            AdoItem.setValue(QStringLiteral("StockQty"), row.value(QStringLiteral("SQty")));
+                if (row.hasField(s.first) && core::KeptQuantity(row.asFloat(s.first)) > 0)
+                    AdoItem.setValue(s.first, core::KeptQuantity(row.asFloat(s.first)));
+            const double left = core::KeptQuantity(row.asFloat(QStringLiteral("SQty")));
+            AdoItem.setValue(QStringLiteral("Qty"), left);
+            AdoItem.setValue(QStringLiteral("StockQty"), left);
         },
-        [](const db::Dataset& row) { return row.asFloat(QStringLiteral("SQty")) > 0; });
+        [](const db::Dataset& row) { return core::KeptQuantity(row.asFloat(QStringLiteral("SQty"))) > 0; });
 }
 
 void TfrmOutgoingBill::AddStockPickItems(QList<framework::ToolItem>& items, std::function<framework::ToolState(bool)> totals,

@@ -36,7 +36,9 @@
 //      bill's lines as now stored against the depot's stock of every other
 //      bill, read under the lock; each line keeps the stock read. A line
 //      weighed by sizes is tested against the depot's stock of each of its
-//      sizes too (a stock-taking's loss of a size lowers it). Before it
+//      sizes too (a stock-taking's loss of a size lowers it); an outside
+//      issue's line never is (its sizes are those of what comes back,
+//      LineSizesLeaveDepot). Before it
 //      each line naming a batch is tested against what that batch has left
 //      after every other bill's charges (the lines naming it taken in their
 //      order, before the bill's spread lines, which the allocation gave only

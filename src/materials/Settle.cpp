@@ -58,10 +58,10 @@ QList<SpreadCharge> spreadCharges(core::TDM& dm, db::Dataset& charges)
 // left for it and what it needed.
 QString shortBillWords(const db::Dataset& line, const QString& billNO, const QString& size, double left, double need)
 {
-    const auto number = [](double v) { return QString::number(v, 'g', 15); };
-    return QStringLiteral("单据“%1”的物料“%2(%3)”%4库存不足，只剩余%5%6，不够结转%7%6，此单据未结转，数据结转已停止！")
-        .arg(billNO, line.asString(QStringLiteral("GoodsName")), line.asString(QStringLiteral("GoodsNO_BM")), size, number(left),
-             line.asString(QStringLiteral("Unit")), number(need));
+    const QString unit = line.asString(QStringLiteral("Unit"));
+    return QStringLiteral("单据“%1”的物料“%2(%3)”%4库存不足，%5，不够结转%6%7，此单据未结转，数据结转已停止！")
+        .arg(billNO, line.asString(QStringLiteral("GoodsName")), line.asString(QStringLiteral("GoodsNO_BM")), size,
+             core::StockLeftWords(left, unit), QString::number(need, 'g', 15), unit);
 }
 
 // With the stock test on, inside the bill's transaction after its writes:
@@ -286,7 +286,8 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
         const QString billNO = ColumnValue(header.front(), QStringLiteral("BillNO")).toString();
         for (int i = 1; i <= lineCount; ++i) {
             lines.setRecNo(i);
-            const bool bySizes = core::SumSizeQty(m_dm, lines) != 0;
+            // By its sizes where they describe what leaves the depot.
+            const bool bySizes = LineSizesLeaveDepot(table) && core::SumSizeQty(m_dm, lines) != 0;
             const bool found = spreader.spreadLine(lines, depotNO, billDate, bySizes, true);
             // With the stock test a line is never marked settled without a
             // charge: no batch of its depot up to its day stops the run as

@@ -55,13 +55,16 @@ QString movementView(const QStringList& sizes, bool charged)
                                QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
                                               " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
                                               " WHERE b.State = 1"));
-    struct Outgoing { const char* item; const char* master; const char* depot; const char* kind; };
-    for (const Outgoing& o : { Outgoing { "GoodsOut_Item", "GoodsOut_Master", "DepotNO", "2" },
-                               Outgoing { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO", "4" },
-                               Outgoing { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO", "2" } }) {
+    // An outside issue's sizes are those of what comes back: the material
+    // sent out leaves by its quantity alone.
+    struct Outgoing { const char* item; const char* master; const char* depot; const char* kind; bool sizesLeave; };
+    for (const Outgoing& o : { Outgoing { "GoodsOut_Item", "GoodsOut_Master", "DepotNO", "2", true },
+                               Outgoing { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO", "4", true },
+                               Outgoing { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO", "2", false } }) {
         const QString depot = QLatin1String(o.depot), kind = QLatin1String(o.kind);
         const QString lines = QStringLiteral("%1 a INNER JOIN %2 b ON a.ListNO = b.ListNO").arg(QLatin1String(o.item), QLatin1String(o.master));
-        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("a.Qty"), named, kind), sizes, plain, lines);
+        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("a.Qty"), named, kind), sizes,
+                                   o.sizesLeave ? plain : QStringLiteral("CASE WHEN 1 = 0 THEN a.%1 END"), lines);
         if (!charged)
             continue;
         // What the line took from batches it does not name: each charge

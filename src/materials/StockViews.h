@@ -9,7 +9,8 @@
 //       In rows: GoodsIN_Item (outside machining with the quantity handed
 //       back), transfers at ToDepotNO, audited stock-taking lines (PLQty; sizes
 //       counted minus the book of GoodsCheck_Detail). Out rows: GoodsOut_Item,
-//       transfers at FromDepotNO, GoodsOutTW_Item. GIN_ID is the batch of an in
+//       transfers at FromDepotNO, GoodsOutTW_Item (its quantity alone: its
+//       sizes are those of what comes back). GIN_ID is the batch of an in
 //       row, the batch an out line names, else NULL. MoveKind: 1 in, 2 out,
 //       3 transfer in, 4 transfer out, 5 stock-taking. Readers that count
 //       audited documents add State = 1.

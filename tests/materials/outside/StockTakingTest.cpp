@@ -398,3 +398,84 @@ TEST(StockTakingFlow, ALineCountedInTotalOnlyKeepsTheBookSizes)
         EXPECT_DOUBLE_EQ(stock("S39", "V_GoodsInAll"), c.s39) << c.what;
     }
 }
+
+// R1 of 03-01: M001 20 as 38:10 39:10. A sheet of 03-20 (loaded by 生成盘点单,
+// or typed) counts M001 as its book stood, and is saved. Then an issue of
+// 38:5 and a receipt of 39:5, both of 03-15, are audited: the book is still
+// 20, but 38:5 39:15 by size. A sheet counting by size would book 38 +5 and
+// 39 -5 the clerk never saw: the audit asks first, naming the sizes; 否 books
+// nothing, 是 books the count at the book now. A sheet counting the total
+// only books no size: nothing to ask. The sheet keeps the book it booked:
+// un-audited, and the book moved by size once more, it is asked again.
+TEST(StockTakingFlow, TheAuditAsksWhenTheBookMovedInItsSizesOnly)
+{
+    const Sizes counted { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } };
+    const QString moved = QStringLiteral("物料[M001] 牛皮：盘点单上账面数量 20，现在账面数量 20；实盘数量 20，盈亏数量由 0 变为 0；"
+                                         "38码账面数量由 10 变为 5，盈亏由 0 变为 5；39码账面数量由 10 变为 15，盈亏由 0 变为 -5\n");
+    const struct Case {
+        const char* what;
+        bool load;      // 生成盘点单, else typed
+        bool bySizes;   // counted 38:10 39:10, else 20 in total
+        int answer;     // to the question (0: none asked)
+        double s38, s39;   // the audited stock after the audit
+    } cases[] = {
+        { "生成盘点单，否", true, true, core::No, 5, 15 },
+        { "手工录入，是", false, true, core::Yes, 10, 10 },
+        { "只盘总数", true, false, 0, 5, 15 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outside o(true);
+        o.l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 20, counted, 2.0 } });
+        auto f = o.newBill<TfrmGoodsCheck>(QDate(2024, 3, 20));
+        f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        if (c.load) {
+            f->BitBtn1Click();
+            ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("GoodsNO"), 1));
+            f->AdoItem.edit();
+            if (c.bySizes)
+                for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+                    f->AdoItem.setValue(it.key(), it.value());
+            f->AdoItem.setValue(QStringLiteral("FactQty"), 20.0);
+            f->AdoItem.post();
+        } else {
+            Outside::countLine(*f, 1, 20.0, c.bySizes ? counted : Sizes {});
+        }
+        ASSERT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("OriginalQty")), 20);
+        ASSERT_TRUE(o.saved(*f));
+        o.l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 15), { { 1, 5, { { QStringLiteral("S38"), 5 } }, 2.0 } },
+                     true, {}, 1);
+        o.l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 15), { { 1, 5, { { QStringLiteral("S39"), 5 } }, 2.0 } });
+
+        o.prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        if (c.answer != 0)
+            o.prompter().expectMessage(moved, c.answer);
+        f->bbCheckupClick();
+        EXPECT_EQ(o.prompter().pending(), 0);
+        const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+        EXPECT_EQ(o.state(QStringLiteral("GoodsCheck_Master"), listNO), c.answer == core::No ? 0 : 1);
+        const auto audited = [&](const char* field) {
+            return o.scalar(QStringLiteral("SELECT SUM(Sign * %1) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = 'A' AND GoodsNO = 1")
+                                .arg(QLatin1String(field)));
+        };
+        EXPECT_DOUBLE_EQ(audited("Qty"), 20);
+        EXPECT_DOUBLE_EQ(audited("S38"), c.s38);
+        EXPECT_DOUBLE_EQ(audited("S39"), c.s39);
+        if (c.answer != core::Yes)
+            continue;
+
+        // Un-audited, the sheet still shows the book it booked: 38:5 39:15.
+        o.unaudit(*f);
+        o.l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("A"), QDate(2024, 3, 16), { { 1, 2, { { QStringLiteral("S38"), 2 } }, 2.0 } },
+                     true, {}, 1);
+        o.l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), QDate(2024, 3, 16), { { 1, 2, { { QStringLiteral("S39"), 2 } }, 2.0 } });
+        o.prompter()
+            .expectMessage(QStringLiteral("真的要审核"), core::Ok)
+            .expectMessage(QStringLiteral("38码账面数量由 5 变为 3，盈亏由 5 变为 7；39码账面数量由 15 变为 17，盈亏由 -5 变为 -7\n"), core::Yes);
+        f->bbCheckupClick();
+        EXPECT_EQ(o.prompter().pending(), 0);
+        EXPECT_EQ(o.state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
+        EXPECT_DOUBLE_EQ(audited("S38"), 10);
+        EXPECT_DOUBLE_EQ(audited("S39"), 10);
+    }
+}

@@ -1088,7 +1088,8 @@ TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
         { "没有别的批次有尺码", false, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！"), 5, 100, 0 },
         { "不检查库存", false, false, {}, 0, 95, 0 },
     };
-    for (const OutgoingKind& kind : namingKinds()) {
+    // Not 托外出库: its sizes are those of what comes back (LineSizesTest).
+    for (const OutgoingKind& kind : outgoingKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
             clearBillsAndReceipts();
@@ -1161,6 +1162,9 @@ TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
     };
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
+            // 托外出库's sizes are those of what comes back (LineSizesTest).
+            if (c.sized && kind.lineTable == QLatin1String("GoodsOutTW_Item"))
+                continue;
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
             clearBillsAndReceipts();
             l.dm().sys.isCheckGStockQty = false;
@@ -1302,6 +1306,9 @@ TEST_F(TwoWorkstations, ALineTheBatchesOfItsDayCannotCoverIsRefusedWithTheStockT
     };
     for (const OutgoingKind& kind : namingKinds()) {
         for (const Case& c : cases) {
+            // 托外出库's sizes are those of what comes back (LineSizesTest).
+            if (!c.sizes.isEmpty() && kind.lineTable == QLatin1String("GoodsOutTW_Item"))
+                continue;
             SCOPED_TRACE(std::string(kind.name) + " " + c.name);
             clearBillsAndReceipts();
             l.dm().sys.isCheckGStockQty = false;

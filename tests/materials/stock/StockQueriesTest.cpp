@@ -3,6 +3,8 @@
 #include "fixtures/StockLedger.h"
 #include "fixtures/TestBillForm.h"
 
+#include "core/StockChecks.h"
+
 #include "materials/GoodsReports.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockModel.h"
@@ -148,6 +150,44 @@ TEST(GoodsStockQuery, StockQueryBatchesAndPeriodSummaryAgree)
     framework::setFilterValue(stock.filters, QStringLiteral("DepotNO"), QStringLiteral("A"));
     stock.bbFindClick();
     EXPECT_EQ(column(stock.AdoItem, "Price", "StockQty"), QStringList { "2.5:0.6" });
+}
+
+// Depot B: R1 of M003 at 2.00, 17 as 38:15 39:2, and R2 at 3.00, 6 without
+// sizes. An issue without sizes took 17 of M003 by quantity from R1: R1's
+// price row sums to 0 while its sizes are left there. 物料库存查询 shows that
+// row with its sizes, the figures the batches hold and the save weighs:
+// M003 6 in all, 38:15 39:2.
+TEST(GoodsStockQuery, APriceRowWhoseQuantityIsTakenKeepsItsSizesShown)
+{
+    Ledger l(true);
+    l.depot(QStringLiteral("B"));
+    l.goods(3, QStringLiteral("M003"), QStringLiteral("鞋面"), 2.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("B"), d(1), { { 3, 17, { { QStringLiteral("S38"), 15 }, { QStringLiteral("S39"), 2 } }, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("B"), d(2), { { 3, 6, {}, 3.0 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("B"), d(3), { { 3, 17, {}, 2.0 } }, false, {}, 1);
+
+    materials::TfrmGoodsStock w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), QStringLiteral("B"));
+    w.bbFindClick();
+    EXPECT_EQ(column(w.AdoItem, "Price", "StockQty"), (QStringList { "2:0", "3:6" }));
+    EXPECT_EQ(column(w.AdoItem, "Price", "S38"), (QStringList { "2:15", "3:0" }));
+    EXPECT_EQ(column(w.AdoItem, "Price", "S39"), (QStringList { "2:2", "3:0" }));
+    // What the save weighs a bill of the day against, by quantity and size.
+    const auto weighed = core::LeastStockFromDay(l.dm(), QStringLiteral("B"), {}, { 3 }, d(20), { QStringLiteral("S38"), QStringLiteral("S39") })
+                             .value(3);
+    double qty = 0, s38 = 0, s39 = 0;
+    for (int r = 0; r < w.AdoItem.recordCount(); ++r) {
+        qty += w.AdoItem.valueAt(r, QStringLiteral("StockQty")).toDouble();
+        s38 += w.AdoItem.valueAt(r, QStringLiteral("S38")).toDouble();
+        s39 += w.AdoItem.valueAt(r, QStringLiteral("S39")).toDouble();
+    }
+    EXPECT_DOUBLE_EQ(qty, weighed.value(QStringLiteral("Qty")));
+    EXPECT_DOUBLE_EQ(s38, weighed.value(QStringLiteral("S38")));
+    EXPECT_DOUBLE_EQ(s39, weighed.value(QStringLiteral("S39")));
+    EXPECT_DOUBLE_EQ(s38, 15);
+    EXPECT_DOUBLE_EQ(s39, 2);
 }
 
 TEST(GoodsStockQuery, PerDepotColumns)

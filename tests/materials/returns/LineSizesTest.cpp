@@ -1,0 +1,378 @@
+// The sizes of an outgoing line count against the material they describe,
+// in the five outgoing windows: a line's own sizes leave the depot with its
+// material, charged and weighed by size; an outside issue's sizes are those
+// of what comes back, so the material sent out leaves by its quantity alone.
+// After each case the ledger holds by day: every line's charges add up to
+// it, no batch is charged beyond what it holds or by a bill dated before it,
+// nothing is below 0, and 物料库存查询 as of each day shows, by quantity and
+// by size, what the batches had left that day. A refusal names what is
+// short as the clerk sees it: never a negative remainder; and a batch picked
+// is filled with its remainder as the picker showed it.
+
+#include "ReturnsFixture.h"
+
+#include "materials/GoodsOutTW.h"
+#include "materials/GoodsStock.h"
+#include "materials/StockPickers.h"
+#include "materials/StockModel.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace returnstest;
+
+namespace {
+
+const QString kBillDays = QStringLiteral("(SELECT ListNO, Create_Date FROM GoodsOut_Master UNION ALL SELECT ListNO, Create_Date FROM GoodsMove_Master"
+                                         " UNION ALL SELECT ListNO, Create_Date FROM GoodsOutTW_Master)");
+
+// One outgoing window: a new bill of it from depot A (a transfer to B) on a day.
+struct Window {
+    const char* name;
+    std::function<std::unique_ptr<materials::TfrmOutgoingBill>(Returns&, const QDate&)> make;
+    QString lineTable;
+    QString verb;   // of the stock refusal
+    bool outside;   // 托外出库: the sizes are those of what comes back
+};
+
+const QList<Window>& windows()
+{
+    static const QList<Window> all = {
+        { "领料出库", [](Returns& t, const QDate& d) -> std::unique_ptr<materials::TfrmOutgoingBill> { return t.newBill<materials::TfrmGoodsOut>(d); },
+          QStringLiteral("GoodsOut_Item"), QStringLiteral("出库"), false },
+        { "物料销售", [](Returns& t, const QDate& d) -> std::unique_ptr<materials::TfrmOutgoingBill> { return t.newSale(d); },
+          QStringLiteral("GoodsOut_Item"), QStringLiteral("销售"), false },
+        { "厂商退货", [](Returns& t, const QDate& d) -> std::unique_ptr<materials::TfrmOutgoingBill> { return t.newBill<materials::TfrmGoodsReIN>(d); },
+          QStringLiteral("GoodsOut_Item"), QStringLiteral("退货"), false },
+        { "物料调拨",
+          [](Returns& t, const QDate& d) -> std::unique_ptr<materials::TfrmOutgoingBill> {
+              return t.newTransfer(QStringLiteral("A"), QStringLiteral("B"), d);
+          },
+          QStringLiteral("GoodsMove_Item"), QStringLiteral("调拨"), false },
+        { "托外出库", [](Returns& t, const QDate& d) -> std::unique_ptr<materials::TfrmOutgoingBill> { return t.newBill<materials::TfrmGoodsOutTW>(d); },
+          QStringLiteral("GoodsOutTW_Item"), QStringLiteral("出库"), true },
+    };
+    return all;
+}
+
+// Quantity and sizes of one material, as a window or the batches hold them.
+struct Figures {
+    double qty = 0, s38 = 0, s39 = 0;
+    bool operator==(const Figures& o) const
+    {
+        return std::abs(qty - o.qty) < 1e-6 && std::abs(s38 - o.s38) < 1e-6 && std::abs(s39 - o.s39) < 1e-6;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Figures& f)
+{
+    return os << f.qty << " (38:" << f.s38 << " 39:" << f.s39 << ")";
+}
+
+struct LineSizes : Returns {
+    LineSizes()
+    {
+        testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsOutTW::ModuleNo, QStringLiteral("11111111111"));
+        l.goods(3, QStringLiteral("M003"), QStringLiteral("成品鞋面"), 5.0);
+        l.dm().sys.isCheckGStockQty = true;
+    }
+
+    void clearBillsAndReceipts()
+    {
+        for (const char* t : { "GoodsOut_Master", "GoodsOut_Item", "GoodsOut_Detail", "GoodsOutAll_Detail", "GoodsMove_Master",
+                               "GoodsMove_Item", "GoodsOutTW_Master", "GoodsOutTW_Item", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+
+    // A bill of the window on day with sizes ticked and one line of M001:
+    // qty, these sizes (of an outside issue: of M003 expected back, its
+    // quantity back their total unless given), naming the batch gin when
+    // not 0.
+    std::unique_ptr<materials::TfrmOutgoingBill> bill(const Window& w, const QDate& day, double qty, const Sizes& sizes,
+                                                      double back = -1, qint64 gin = 0)
+    {
+        auto f = w.make(*this, day);
+        f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        db::Dataset& i = f->AdoItem;
+        i.append();
+        i.setValue(QStringLiteral("ListNO"), listNO(*f));
+        i.setValue(QStringLiteral("GoodsNO"), 1);
+        if (w.outside)
+            i.setValue(QStringLiteral("GoodsNO1"), 3);
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            i.setValue(it.key(), it.value());
+        i.setValue(QStringLiteral("Qty"), qty);
+        if (w.outside && back >= 0)
+            i.setValue(QStringLiteral("Qty1"), back);
+        if (gin != 0)
+            i.setValue(QStringLiteral("GIN_ID"), gin);
+        i.post();
+        return f;
+    }
+
+    // 物料库存查询 of the depot as of the end of day, unaudited bills too:
+    // each material's quantity and sizes over its price rows.
+    QMap<QString, Figures> shown(const QString& depot, const QDate& day)
+    {
+        materials::TfrmGoodsStock w(l.dm());
+        w.FormCreate();
+        w.FormShow();
+        framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), depot);
+        framework::setFilterValue(w.filters, QStringLiteral("StartDate"), day.toString(QStringLiteral("yyyy-MM-dd")));
+        framework::setFilterValue(w.filters, QStringLiteral("RzCheckBox2"), QStringLiteral("1"));
+        w.bbFindClick();
+        QMap<QString, Figures> out;
+        for (int r = 0; r < w.AdoItem.recordCount(); ++r) {
+            Figures& f = out[w.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString()];
+            f.qty += w.AdoItem.valueAt(r, QStringLiteral("StockQty")).toDouble();
+            f.s38 += w.AdoItem.valueAt(r, QStringLiteral("S38")).toDouble();
+            f.s39 += w.AdoItem.valueAt(r, QStringLiteral("S39")).toDouble();
+        }
+        return out;
+    }
+
+    // What the depot's batches received by the end of day had left after
+    // the charges of the bills dated by then, per material (nothing left:
+    // not listed).
+    QMap<QString, Figures> batchesLeft(const QString& depot, const QDate& day)
+    {
+        QMap<QString, Figures> out;
+        const auto left = [](const char* f) {
+            return QStringLiteral("COALESCE(b.%1, 0) - COALESCE((SELECT SUM(c.%1) FROM GoodsOutAll_Detail c INNER JOIN %2 m ON m.ListNO = c.ListNO"
+                                  " WHERE c.GIN_ID = b.GIN_ID AND m.Create_Date < :e), 0)")
+                .arg(QLatin1String(f), kBillDays);
+        };
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT g.GoodsNO_BM, %1 AS Qty, %2 AS S38, %3 AS S39 FROM V_GoodsInAll b"
+                                                               " INNER JOIN Goods g ON g.GoodsNO = b.GoodsNO WHERE b.DepotNO = :d AND b.Create_Date < :e")
+                                                    .arg(left("Qty"), left("S38"), left("S39")),
+                                                { { QStringLiteral("d"), depot }, { QStringLiteral("e"), QDateTime(day.addDays(1), QTime(0, 0)) } })) {
+            Figures& f = out[materials::ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString()];
+            f.qty += materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
+            f.s38 += materials::ColumnValue(r, QStringLiteral("S38")).toDouble();
+            f.s39 += materials::ColumnValue(r, QStringLiteral("S39")).toDouble();
+        }
+        for (auto it = out.begin(); it != out.end();)
+            it = it.value() == Figures {} ? out.erase(it) : std::next(it);
+        return out;
+    }
+
+    // The ledger read by day holds after a save, the stock test on.
+    void expectLedger(const QList<QDate>& days)
+    {
+        for (const char* t : { "GoodsOut_Item", "GoodsMove_Item", "GoodsOutTW_Item" })
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 i WHERE i.DetailNO2 IS NOT NULL AND ABS(i.Qty - COALESCE("
+                                           "(SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c WHERE c.ListNO = i.ListNO AND c.DetailNO2 = i.DetailNO2), 0)) > 0.001")
+                                .arg(QLatin1String(t))),
+                      0)
+                << t << ": a line whose charges are not it";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll b LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty, SUM(S38) AS S38,"
+                                       " SUM(S39) AS S39 FROM GoodsOutAll_Detail GROUP BY GIN_ID) c ON c.GIN_ID = b.GIN_ID"
+                                       " WHERE COALESCE(b.Qty, 0) - COALESCE(c.Qty, 0) < -0.001 OR COALESCE(b.S38, 0) - COALESCE(c.S38, 0) < -0.001"
+                                       " OR COALESCE(b.S39, 0) - COALESCE(c.S39, 0) < -0.001")),
+                  0)
+            << "a batch charged beyond it";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c INNER JOIN %1 m ON m.ListNO = c.ListNO"
+                                       " INNER JOIN V_GoodsInAll b ON b.GIN_ID = c.GIN_ID WHERE %2 > %3")
+                            .arg(kBillDays, conn().dialect().dateOnly(QStringLiteral("b.Create_Date")),
+                                 conn().dialect().dateOnly(QStringLiteral("m.Create_Date")))),
+                  0)
+            << "a bill charged to a batch dated after it";
+        for (const QDate& day : days) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+            EXPECT_EQ(conn()
+                          .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DepotNO, GoodsNO FROM V_GoodsStockMX WHERE Create_Date < :d"
+                                                 " GROUP BY DepotNO, GoodsNO HAVING SUM(Sign * Qty) < -0.001 OR SUM(Sign * S38) < -0.001"
+                                                 " OR SUM(Sign * S39) < -0.001) s"),
+                                  { { QStringLiteral("d"), QDateTime(day.addDays(1), QTime(0, 0)) } })
+                          .toInt(),
+                      0)
+                << "a depot below 0";
+            for (const QString depot : { QStringLiteral("A"), QStringLiteral("B") })
+                EXPECT_EQ(shown(depot, day), batchesLeft(depot, day)) << depot.toStdString();
+        }
+    }
+
+    // The charges of a bill: GIN_ID -> quantity and sizes.
+    QMap<qint64, Figures> chargesOf(const QString& listNO)
+    {
+        QMap<qint64, Figures> out;
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT GIN_ID, Qty, S38, S39 FROM GoodsOutAll_Detail WHERE ListNO = :l"),
+                                                { { QStringLiteral("l"), listNO } })) {
+            Figures& f = out[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()];
+            f.qty += materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
+            f.s38 += materials::ColumnValue(r, QStringLiteral("S38")).toDouble();
+            f.s39 += materials::ColumnValue(r, QStringLiteral("S39")).toDouble();
+        }
+        return out;
+    }
+
+    qint64 batchOfReceipt(const QString& listNO, const QDate& day, double qty, const Sizes& sizes = {})
+    {
+        return materials::batchId(materials::BatchSource::GoodsIn,
+                                  l.receipt(listNO, 1, QStringLiteral("A"), day, { { 1, qty, sizes, 2.0 } }).first());
+    }
+};
+
+Sizes sizes(double s38, double s39)
+{
+    return { { QStringLiteral("S38"), s38 }, { QStringLiteral("S39"), s39 } };
+}
+
+} // namespace
+
+// R1 of 03-01: M001 20 into A, without sizes, or 38:10 39:10. A bill of
+// 03-20 takes M001 10 with its sizes ticked, 38:5 39:5 (spread, or naming R1).
+// The four windows whose line's sizes leave with M001 weigh and charge them:
+// without sizes in stock they are refused in the size's words; from a sized
+// batch they take the sizes. An outside issue's sizes are those of M003
+// expected back (加工成数量 10 as 38:5 39:5, or 12 as 38:6 39:6): M001 leaves by
+// its quantity alone, charged without sizes, and 物料库存查询 shows none of
+// them against M001. What is left of a sized M001 after the outside issue is
+// the query's and the save's alike: 10 in all, 38:10 39:10; an issue of
+// 38:10 takes it, one of 39:10 more finds no quantity left.
+TEST_F(LineSizes, ALinesSizesCountAgainstTheMaterialTheyDescribe)
+{
+    const QDate received(2024, 3, 1), day(2024, 3, 20);
+    const struct Case {
+        const char* name;
+        bool sizedStock;   // R1 holds 38:10 39:10
+        bool named;        // the line names R1
+        double back;       // an outside issue's quantity back (-1: the sizes' total)
+        Sizes lineSizes;
+        bool outsideOnly;
+    } cases[] = {
+        { "库存无尺码", false, false, -1, sizes(5, 5), false },
+        { "库存无尺码 加工成12", false, false, 12, sizes(6, 6), true },
+        { "库存有尺码", true, false, -1, sizes(5, 5), false },
+        { "库存有尺码 选取批次", true, true, -1, sizes(5, 5), false },
+        { "库存无尺码 选取批次", false, true, -1, sizes(5, 5), false },
+    };
+    for (const Window& w : windows()) {
+        for (const Case& c : cases) {
+            if (c.outsideOnly && !w.outside)
+                continue;
+            SCOPED_TRACE(std::string(w.name) + " " + c.name);
+            clearBillsAndReceipts();
+            const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), received, 20, c.sizedStock ? sizes(10, 10) : Sizes {});
+            auto f = bill(w, day, 10, c.lineSizes, c.back, c.named ? r1 : 0);
+            const bool saves = w.outside || c.sizedStock;
+            if (!saves) {
+                prompter().expectMessage(QStringLiteral("38码库存不足，只剩余0M，请核对后再%1！").arg(w.verb));
+                EXPECT_FALSE(saved(*f));
+                EXPECT_EQ(prompter().pending(), 0);
+                f->bbCancelClick();
+                expectLedger({ received, day });
+                continue;
+            }
+            ASSERT_TRUE(saved(*f));
+            EXPECT_EQ(prompter().pending(), 0);
+            // An outside issue's sizes stay on its line: they are what comes back.
+            EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(S38) FROM %1").arg(w.lineTable)), c.lineSizes.value(QStringLiteral("S38")));
+            const Figures taken = w.outside ? Figures { 10, 0, 0 } : Figures { 10, 5, 5 };
+            EXPECT_EQ(chargesOf(listNO(*f)), (QMap<qint64, Figures> { { r1, taken } }));
+            const Figures stock = c.sizedStock ? Figures { 20 - taken.qty, 10 - taken.s38, 10 - taken.s39 } : Figures { 10, 0, 0 };
+            EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), stock);
+            expectLedger({ received, day });
+            if (!w.outside || !c.sizedStock)
+                continue;
+            // What the outside issue left of a sized M001, 10 (38:10 39:10),
+            // is what the next bill is weighed against.
+            auto fits = bill(windows().front(), day, 10, sizes(10, 0));
+            ASSERT_TRUE(saved(*fits));
+            auto more = bill(windows().front(), day, 10, sizes(0, 10));
+            prompter().expectMessage(QStringLiteral("库存不足，只剩余0M，请核对后再出库！"));
+            EXPECT_FALSE(saved(*more));
+            EXPECT_EQ(prompter().pending(), 0);
+            more->bbCancelClick();
+            EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), (Figures { 0, 0, 10 }));
+            expectLedger({ received, day });
+        }
+    }
+}
+
+// R1 of 03-10: M001 6 into A. An issue of 03-05 saved without the stock test
+// found no batch of its day and waits, taking 10: the depot stands at -4.
+// With the stock test on, a bill of 03-20 taking 1 is refused in words that
+// say the stock is short and by how much, never "只剩余-4".
+TEST_F(LineSizes, ARefusalNamesAStockBelowZeroAsShortNotAsANegativeRemainder)
+{
+    for (const Window& w : windows()) {
+        SCOPED_TRACE(w.name);
+        clearBillsAndReceipts();
+        batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 10), 6);
+        l.dm().sys.isCheckGStockQty = false;
+        auto waiting = bill(windows().front(), QDate(2024, 3, 5), 10, {});
+        ASSERT_TRUE(saved(*waiting));
+        ASSERT_DOUBLE_EQ(stock(QStringLiteral("A")), -4);
+        l.dm().sys.isCheckGStockQty = true;
+        auto f = bill(w, QDate(2024, 3, 20), 1, {}, 1);
+        prompter().expectMessage(QStringLiteral("库存不足，已无剩余（已短缺4M），请核对后再%1！").arg(w.verb));
+        EXPECT_FALSE(saved(*f));
+        EXPECT_EQ(prompter().pending(), 0);
+        for (const QString& text : prompter().messageTexts())
+            EXPECT_FALSE(text.contains(QStringLiteral("-4"))) << text.toStdString();
+        f->bbCancelClick();
+    }
+}
+
+// R1 of 03-01: M001 125 into A; an issue took 70 of it in 400 charges of 0.1
+// and 0.25, whose sum is not 70 to the last digit. The batch pick offers R1
+// with 55 left, and fills the line with 55 as the clerk sees it, which the
+// save then weighs against what R1 has left: it fits.
+TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
+{
+    l.dm().sys.isGetGInID = true;
+    for (const Window& w : windows()) {
+        SCOPED_TRACE(w.name);
+        clearBillsAndReceipts();
+        const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 1), 125);
+        auto issue = bill(windows().front(), QDate(2024, 3, 2), 70, {});
+        ASSERT_TRUE(saved(*issue));
+        const int detailNO2 = scalar(QStringLiteral("SELECT DetailNO2 FROM GoodsOut_Item WHERE ListNO = '%1'").arg(listNO(*issue)));
+        {
+            db::Transaction t(conn());
+            conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail"));
+            for (int n = 0; n < 400; ++n)
+                conn().exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES (:l, :n, :g, :q)"),
+                            { { QStringLiteral("l"), listNO(*issue) }, { QStringLiteral("n"), detailNO2 }, { QStringLiteral("g"), r1 },
+                              { QStringLiteral("q"), n % 2 == 0 ? 0.1 : 0.25 } });
+            t.commit();
+        }
+        auto f = w.make(*this, QDate(2024, 3, 20));
+        const QList<framework::ToolItem> tools = f->toolItems();
+        if (std::none_of(tools.cbegin(), tools.cend(), [](const framework::ToolItem& t) { return t.name == QLatin1String("bbGetMX"); })) {
+            f->bbCancelClick();
+            continue;   // a window without the batch pick
+        }
+        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
+            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
+            p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+            p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+            p.bbFindExecute();
+            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+            p.bbOKExecute();
+            return true;
+        });
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(f->AdoItem.recordCount(), 1);
+        EXPECT_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 55.0);
+        EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), r1);
+        if (w.outside) {
+            f->AdoItem.edit();
+            f->AdoItem.setValue(QStringLiteral("GoodsNO1"), 3);
+            f->AdoItem.setValue(QStringLiteral("Qty1"), 55.0);
+            f->AdoItem.post();
+        }
+        ASSERT_TRUE(saved(*f));
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Qty FROM %1 WHERE ListNO = '%2'").arg(w.lineTable, listNO(*f))), 55.0);
+        EXPECT_NEAR(l.remainder(r1), 0, 1e-9);
+    }
+}
