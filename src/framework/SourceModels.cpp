@@ -67,6 +67,62 @@ bool linkAsRead(const SourceModel& s, const db::Dataset& lines)
            || lines.oldValue(s.totalColumn).toString().trimmed() == lines.asString(s.totalColumn).trimmed();
 }
 
+// s ties lines to source lines by model through its id column.
+bool keptByModel(const SourceModel& s, const db::Dataset& lines)
+{
+    return !byMaterial(s) && !s.column.isEmpty() && lines.hasField(s.column);
+}
+
+// The source line of s that a line names by model, its values read through
+// valueOf; 0: none (onlyField says the column names no line of s's table).
+qint64 modelLine(const SourceModel& s, const db::Dataset& lines, const std::function<QVariant(const QString&)>& valueOf)
+{
+    if (!keptByModel(s, lines))
+        return 0;
+    if (!s.onlyField.isEmpty() && s.takes && lines.hasField(s.onlyField) && !s.takes(valueOf(s.onlyField)))
+        return 0;
+    return valueOf(s.column).toLongLong();
+}
+
+// The source that decides a line's model: the first of sources that names a
+// source line for it, the nearest one. A line output from a production line
+// names that line's order line too, but it made what the production line
+// says; the order line's model may have changed since, or differed in a line
+// stored long ago, and has no say.
+int nearestModelSource(const QList<SourceModel>& sources, const db::Dataset& lines,
+                       const std::function<QVariant(const QString&)>& valueOf, qint64* id = nullptr)
+{
+    for (int i = 0; i < sources.size(); ++i)
+        if (const qint64 line = modelLine(sources.at(i), lines, valueOf); line != 0) {
+            if (id)
+                *id = line;
+            return i;
+        }
+    return -1;
+}
+
+// Per source line of s: its model and its product's (empty without one).
+// Lines that are gone are not listed.
+QHash<qint64, QPair<QString, QString>> sourceLineModels(core::TDM& dm, const SourceModel& s, const QList<qint64>& ids)
+{
+    core::detail::checkIdentifier(s.table);
+    core::detail::checkIdentifier(s.key);
+    QHash<qint64, QPair<QString, QString>> models;
+    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT s.%1, s.ProductNO, p.ProductNO FROM %2 s"
+                                                 " LEFT OUTER JOIN Product p ON p.ID = s.P_ID WHERE s.%1 IN (%3)")
+                                      .arg(s.key, s.table, db::NumberList(ids)));
+    while (q.next())
+        models.insert(q.value(0).toLongLong(), qMakePair(q.value(1).toString().trimmed(), q.value(2).toString().trimmed()));
+    return models;
+}
+
+// A line of the source line (its model, its product's) may read model: the
+// one or the other, as the order line 'A100-窄' of product A100 is either.
+bool modelOfSource(const QPair<QString, QString>& source, const QString& model)
+{
+    return model == source.first || (!source.second.isEmpty() && model == source.second);
+}
+
 // Typed into a material cell of a line tied through s: see KeepSourceModel.
 bool keepMaterial(core::TDM& dm, const SourceModel& s, db::Dataset& lines, const QString& field)
 {
@@ -175,27 +231,28 @@ bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Datas
                 return true;
     if (field.compare(kModel, Qt::CaseInsensitive) != 0 || !lines.hasField(kModel))
         return false;
-    for (const SourceModel& s : sources) {
-        if (byMaterial(s) || !lines.hasField(s.column))
-            continue;
-        if (!s.onlyField.isEmpty() && s.takes && lines.hasField(s.onlyField) && !s.takes(lines.value(s.onlyField)))
-            continue;
-        const qint64 id = lines.value(s.column).toLongLong();
-        if (id == 0)
-            continue;
-        core::detail::checkIdentifier(s.table);
-        core::detail::checkIdentifier(s.key);
-        const QVariant kept = lines.oldValue(s.column).toLongLong() == id
-                                  ? lines.oldValue(kModel)
-                                  : dm.conn().scalar(QStringLiteral("SELECT ProductNO FROM %1 WHERE %2 = :id").arg(s.table, s.key),
-                                                     { { QStringLiteral("id"), id } });
-        if (kept.toString().trimmed() == lines.asString(kModel).trimmed())
-            return false;
-        lines.setValue(kModel, kept.isNull() ? QVariant(QString()) : kept, true);
-        tellKept(dm, s.noun, modelCaption(dm));
+    qint64 id = 0;
+    const int nearest = nearestModelSource(sources, lines, [&lines](const QString& f) { return lines.value(f); }, &id);
+    if (nearest < 0)
+        return false;
+    const SourceModel& s = sources.at(nearest);
+    const QString typed = lines.asString(kModel).trimmed();
+    // The row still names the source line it was read with: the model it
+    // was stored with is the save's as well.
+    const bool asRead = lines.oldValue(s.column).toLongLong() == id;
+    if (asRead && lines.oldValue(kModel).toString().trimmed() == typed)
         return true;
-    }
-    return false;
+    const auto models = sourceLineModels(dm, s, { id });
+    const auto it = models.constFind(id);
+    // A source line gone is the save's to refuse.
+    if (it == models.cend())
+        return false;
+    if (modelOfSource(*it, typed))
+        return true;
+    const QVariant before = lines.oldValue(kModel);
+    lines.setValue(kModel, asRead && !before.isNull() ? before : QVariant(it->first), true);
+    tellKept(dm, s.noun, modelCaption(dm));
+    return true;
 }
 
 QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines)
@@ -208,35 +265,40 @@ QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, con
                 return refusal;
     if (!lines.hasField(kModel))
         return {};
-    for (const SourceModel& s : sources) {
-        if (byMaterial(s) || !lines.hasField(s.column))
+    for (int i = 0; i < sources.size(); ++i) {
+        const SourceModel& s = sources.at(i);
+        if (!keptByModel(s, lines))
             continue;
-        core::detail::checkIdentifier(s.table);
-        core::detail::checkIdentifier(s.key);
-        const bool only = !s.onlyField.isEmpty() && s.takes && lines.hasField(s.onlyField);
-        QStringList fields{ kModel, s.column };
-        if (only)
-            fields << s.onlyField;
+        // The model and what names the source lines of s and of the sources
+        // ahead of it: a line one of those names is held to that one.
+        QStringList fields{ kModel };
+        for (int j = 0; j <= i; ++j) {
+            const SourceModel& ahead = sources.at(j);
+            if (!keptByModel(ahead, lines))
+                continue;
+            fields << ahead.column;
+            if (!ahead.onlyField.isEmpty() && ahead.takes && lines.hasField(ahead.onlyField))
+                fields << ahead.onlyField;
+        }
+        fields.removeDuplicates();
         // Only the lines whose model the cache brings in.
         QList<QPair<qint64, QString>> given;
-        for (const QVariantList& row : lines.valuesGiven(fields))
-            if (row.value(1).toLongLong() != 0 && (!only || s.takes(row.value(2))))
-                given << qMakePair(row.value(1).toLongLong(), row.value(0).toString().trimmed());
+        for (const QVariantList& row : lines.valuesGiven(fields)) {
+            qint64 id = 0;
+            const auto valueOf = [&fields, &row](const QString& f) { return row.value(fields.indexOf(f)); };
+            if (nearestModelSource(sources, lines, valueOf, &id) == i)
+                given << qMakePair(id, row.value(0).toString().trimmed());
+        }
         if (given.isEmpty())
             continue;
         QList<qint64> ids;
         for (const auto& g : std::as_const(given))
             ids << g.first;
-        QHash<qint64, QPair<QString, QString>> models;   // source line: its model, its product's
-        QSqlQuery q = dm.conn().query(QStringLiteral("SELECT s.%1, s.ProductNO, p.ProductNO FROM %2 s"
-                                                     " LEFT OUTER JOIN Product p ON p.ID = s.P_ID WHERE s.%1 IN (%3)")
-                                          .arg(s.key, s.table, db::NumberList(ids)));
-        while (q.next())
-            models.insert(q.value(0).toLongLong(), qMakePair(q.value(1).toString().trimmed(), q.value(2).toString().trimmed()));
+        const auto models = sourceLineModels(dm, s, ids);
         for (const auto& [id, model] : std::as_const(given)) {
             const auto it = models.constFind(id);
             // A source line gone is the source check's to refuse.
-            if (it == models.cend() || model == it->first || (!it->second.isEmpty() && model == it->second))
+            if (it == models.cend() || modelOfSource(*it, model))
                 continue;
             return QStringLiteral("选取的%1明细行不能修改[%2]：“%3”应为“%4”，请改回后再保存！")
                 .arg(s.noun, modelCaption(dm), model, it->first);

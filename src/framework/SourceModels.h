@@ -6,7 +6,14 @@
 // a model its order line and product do not have. Typed over in the cell,
 // the model goes back with a word (KeepSourceModel); put there any other
 // way, the save refuses it inside its transaction (SourceModelRefusal, from
-// the window's takeOpenQuantities, after the source lines' save lock).
+// the window's takeOpenQuantities, after the source lines' save lock). The
+// cell and the save take the same models.
+//
+// A line that names two source lines - one output from a production line
+// names the order line behind it too - is held to the nearest: sources are
+// listed nearest first, and the first that names a source line for the line
+// decides its model. The production line's model is what was made, though
+// its order line may read another model since.
 //
 // A line of a material bill picked from a purchase line or a requirement
 // line is that line's material the same way: its source is weighed on the
@@ -48,10 +55,14 @@ struct SourceModel {
 };
 
 // When field is ProductNO and the current row of lines is tied to a source
-// line of sources and holds a model other than the one it had (as read,
-// while the row keeps the source line it was read with, else the source
-// line's): puts that model back, tells the clerk "选取的订单明细行不能修改[型号]！"
-// and returns true. The caller's field handlers are held off meanwhile.
+// line of sources (the nearest that names one): a model the save takes stays
+// - the one the row was read with while it keeps that source line, the
+// source line's, or its product's; any other goes back to the one the row
+// had as read (while it keeps its source line, else the source line's) with
+// "选取的订单明细行不能修改[型号]！". Either way it returns true: the line
+// keeps its source's product, and the caller's product look-up is not for it
+// (the caller's field handlers are held off meanwhile). False for an untied
+// row, or one whose source line is gone (the save refuses that).
 // For a source kept by material, field is GoodsNO, GoodsNO_BM or GoodsName:
 // text typed there other than the line's own puts the line's back, and a
 // number other than the one the line had (as read, else its source line's)
@@ -59,8 +70,8 @@ struct SourceModel {
 bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field);
 
 // Inside the save's transaction: the first line the cache brings in with a
-// model (new, or changed) that is neither its source line's nor that line's
-// product's, named with both ("选取的订单明细行不能修改[型号]：“XYZ9”应为“A100”，
+// model (new, or changed) that is neither its nearest source line's nor that
+// line's product's, named with both ("选取的订单明细行不能修改[型号]：“XYZ9”应为“A100”，
 // 请改回后再保存！"); empty when every one keeps its source's.
 // For a source kept by material: the first line the cache brings in (new,
 // its material or its link changed) naming another material than its source

@@ -449,9 +449,12 @@ void TfrmMakeBill::SetLineColumnsReadOnly(bool flag)
 
 namespace {
 
-// A line picked from an order line keeps its model.
-QList<framework::SourceModel> PickedModels()
+// A line picked from an order line keeps its model, unless the bill lets
+// the clerk change what a picked line names.
+QList<framework::SourceModel> PickedModels(const MakeBillKind& kind)
 {
+    if (kind.productTyped)
+        return {};
     return { framework::SourceModel { QStringLiteral("ProductID"), QStringLiteral("Order_Item"), QStringLiteral("ProductID"), QStringLiteral("订单") } };
 }
 
@@ -468,7 +471,7 @@ void TfrmMakeBill::wireFields()
         const bool was = m_quiet;
         m_quiet = true;
         framework::ScopeExit back([this, was] { m_quiet = was; });
-        if (framework::KeepSourceModel(d, PickedModels(), ds, field))
+        if (framework::KeepSourceModel(d, PickedModels(m_kind), ds, field))
             return;
         if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
             if (!d.sys.isGetPrice) {
@@ -900,7 +903,7 @@ void TfrmMakeBill::allocate()
 
 QString TfrmMakeBill::takeOpenQuantities()
 {
-    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(m_kind), AdoItem); !model.isEmpty())
         return model;
     framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
@@ -1139,6 +1142,7 @@ MakeBillKind purchaseKind()
     k.supplier = true;
     k.detailPicker = QStringLiteral("TfrmGetOrder1");
     k.totalsPicker = QStringLiteral("TfrmGetOrder13");
+    k.productTyped = true;
     return k;
 }
 

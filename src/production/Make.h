@@ -50,6 +50,10 @@ struct MakeBillKind {
     QString detailPicker;           // class names of the pickers
     QString totalsPicker;
     bool reproduction = false;      // MakeTransPlan_*: no bill type, a workshop on the header
+    // A line picked from an order line takes the order line's product
+    // columns and the clerk may change them (the purchase plan buys what it
+    // names); otherwise the line keeps the order line's model.
+    bool productTyped = false;
 };
 
 class TfrmMakeBill : public framework::TfrmBase2 {

@@ -3,6 +3,7 @@
 // the line and bill guards, the line tools and the copy.
 
 #include "fixtures/ProductionDb.h"
+#include "fixtures/SourceBooks.h"
 #include "fixtures/TestBillForm.h"
 #include "fixtures/WhileAsked.h"
 #include "fixtures/Workstations.h"
@@ -13,6 +14,7 @@
 #include "core/Settings.h"
 #include "db/IniFile.h"
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -1019,6 +1021,69 @@ TEST_F(MakeTest, AuditWantsTheMachineOfABigPress)
     prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
     f.runTool(QStringLiteral("bbCheckup"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE State = 1")), 1);
+}
+
+// A line picked from an order line keeps the order line's model where the
+// bill puts that order line into production (生产指令单, 生产计划单); the
+// purchase plan names what is bought, so its picked line's 型号 is typed as
+// any column: B200 typed over A100 stays, is stored as typed, and
+// the plan's share still goes to its order line, whose production grows by
+// what the plan took.
+TEST_F(MakeTest, APurchasePlansPickedModelIsTypedWhereTheOtherBillsKeepTheOrderLines)
+{
+    orders();
+    conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '鞋材厂', 'XCC', 0)"));
+    const int a100 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'A100'")).toInt();
+    conn().exec(QStringLiteral("UPDATE Order_Item SET P_ID = :p WHERE ProductID = :i"), { { QStringLiteral("p"), a100 }, { QStringLiteral("i"), L1 } });
+    const struct {
+        const char* bill;
+        std::function<production::TfrmMakeBill&(MakeTest&)> open;
+        const char* tables;   // Make or MakePlan
+        bool typed;           // the picked model may be typed over
+        double produced;      // what the bill adds to its order line's production
+    } cases[] = {
+        { "生产指令单", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMake>(); }, "Make", false, 40 },
+        { "生产计划单", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMakePlan>(); }, "MakePlan", false, 0 },
+        { "产品采购计划单", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMakeWG>(); }, "Make", true, 40 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bill);
+        for (const char* prefix : { "Make", "MakePlan" })
+            for (const char* table : { "_Master", "_Item", "_Detail" })
+                conn().exec(QStringLiteral("DELETE FROM %1%2").arg(QLatin1String(prefix), QLatin1String(table)));
+        QMap<int, double> produced = testsupport::NetProduction(conn());
+        auto& f = c.open(*this);
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        if (c.typed)   // the purchase plan wants its supplier
+            f.AdoMaster.setValue(QStringLiteral("ProviderName"), QStringLiteral("鞋材厂"));
+        tick({ L1 });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 1);
+        f.AdoItem.edit();
+        if (!c.typed)
+            prompter.expectMessage(QStringLiteral("选取的订单明细行不能修改[型号]！"));
+        f.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("B200"));
+        const QString model = c.typed ? QStringLiteral("B200") : QStringLiteral("A100");
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProductNO")), model);
+        f.AdoItem.post();
+        EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        const QString item = QLatin1String(c.tables) + QStringLiteral("_Item");
+        const QString detailTable = QLatin1String(c.tables) + QStringLiteral("_Detail");
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = :i AND ProductNO = :m").arg(item),
+                        { { QStringLiteral("i"), L1 }, { QStringLiteral("m"), model } }),
+                  1);
+        EXPECT_EQ(detail(detailTable), (QMap<int, QList<double>>{ { L1, { 40, 10, 20, 10 } } }));
+        expectSizesAddUp(item);
+        expectSharesAddUp(item, detailTable);
+        if (c.produced != 0)
+            produced[L1] += c.produced;
+        EXPECT_EQ(testsupport::NetProduction(conn()), produced);
+        EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+        EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+        form.reset();
+    }
 }
 
 } // namespace

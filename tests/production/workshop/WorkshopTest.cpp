@@ -4,9 +4,11 @@
 // workshop rights.
 
 #include "fixtures/ProductionDb.h"
+#include "fixtures/SourceBooks.h"
 #include "production/MakeWs.h"
 #include "production/WorkshopChain.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -476,6 +478,91 @@ TEST_F(WorkshopTest, ABillsWorkshopIsFixedWhileItHasLines)
         EXPECT_FALSE(workshopLocked());
         ASSERT_TRUE(form->runTool(QStringLiteral("bbCancel")));
     }
+}
+
+// A dispatch of a production line records what that line made: a line of
+// 车间生产计划 or 车间完工入库 picked with 选取生产指令 keeps the production
+// line's model, whatever its order line reads - one changed after
+// production, or one a production line stored long ago never matched. The
+// order line's model typed over it goes back; 保存 stores it, the shares
+// add up to the line, and the order line's production stays what it was.
+TEST_F(WorkshopTest, ALineOfAProductionLineKeepsItsModelWhateverItsOrderLineReads)
+{
+    // 订单必须审核: the order is audited again after its change.
+    dm().sys.isMustCheck = true;
+    conn().exec(QStringLiteral("UPDATE Make_Master SET State = 1"));
+    const int a100 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'A100'")).toInt();
+    const int b200 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'B200'")).toInt();
+    const auto setModel = [this](const char* table, const char* key, int id, const char* model, int product) {
+        conn().exec(QStringLiteral("UPDATE %1 SET ProductNO = :m, P_ID = :p WHERE %2 = :i").arg(QLatin1String(table), QLatin1String(key)),
+                    { { QStringLiteral("m"), QString::fromUtf8(model) }, { QStringLiteral("p"), product }, { QStringLiteral("i"), id } });
+    };
+    const struct {
+        const char* name;
+        const char* made;      // the production line's model
+        const char* ordered;   // its order line's
+        std::function<void()> apply;
+    } histories[] = {
+        { "order line changed from A100 to B200 after production", "A100", "B200",
+          [&] {
+              conn().exec(QStringLiteral("UPDATE Order_Master SET State = 0 WHERE ListNO = 'O1'"));
+              setModel("Order_Item", "ProductID", L1, "B200", b200);
+              conn().exec(QStringLiteral("UPDATE Order_Master SET State = 1 WHERE ListNO = 'O1'"));
+          } },
+        { "production line stored by an older version as B200, its order line A100", "B200", "A100",
+          [&] { setModel("Make_Item", "ID", line, "B200", b200); } },
+    };
+    const struct {
+        const char* name;
+        const char* table;
+        const char* shop;
+        bool plan;
+    } bills[] = {
+        { "车间完工入库", "MakeWsIn", "W1", false },
+        { "车间生产计划", "MakeWs", "W2", true },
+    };
+    for (const auto& h : histories)
+        for (const auto& b : bills) {
+            SCOPED_TRACE(std::string(h.name) + " / " + b.name);
+            for (const char* t : { "MakeWs_Master", "MakeWs_Item", "MakeWs_Detail", "MakeWsIn_Master", "MakeWsIn_Item", "MakeWsIn_Detail" })
+                conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            setModel("Order_Item", "ProductID", L1, "A100", a100);
+            setModel("Make_Item", "ID", line, "A100", a100);
+            h.apply();
+            const QString made = QString::fromUtf8(h.made);
+            if (b.plan) {
+                // Section 1 received the whole line, audited, before.
+                conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State, IsUseSize, SizeTypeNO)"
+                                           " VALUES ('S0', 'MR0', 'W1', 1, 1, '01')"));
+                conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductID, ProductNO, Type, Unit, Qty, Size38, Size39, Size40)"
+                                           " VALUES ('S0', :m, :p, :n, '男鞋', '双', 45, 15, 20, 10)"),
+                            { { QStringLiteral("m"), line }, { QStringLiteral("p"), L1 }, { QStringLiteral("n"), made } });
+                openBill<production::TfrmMakeWs>();
+            } else {
+                openBill<production::TfrmMakeWsIn>();
+            }
+            const QMap<int, double> produced = testsupport::NetProduction(conn());
+            newBillPickingAll(QString::fromUtf8(b.shop));
+            ASSERT_EQ(form->AdoItem.recordCount(), 1);
+            EXPECT_EQ(form->AdoItem.asString(QStringLiteral("ProductNO")), made);
+            form->AdoItem.edit();
+            prompter.expectMessage(QStringLiteral("选取的生产指令单明细行不能修改[型号]！"));
+            form->AdoItem.setValue(QStringLiteral("ProductNO"), QString::fromUtf8(h.ordered));
+            EXPECT_EQ(form->AdoItem.asString(QStringLiteral("ProductNO")), made);
+            form->AdoItem.post();
+            EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(prompter.pending(), 0);
+            const QString item = QLatin1String(b.table) + QStringLiteral("_Item");
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MakeID = :m AND ProductNO = :n AND Qty = 45").arg(item),
+                            { { QStringLiteral("m"), line }, { QStringLiteral("n"), made } }),
+                      1);
+            expectSharesAddUp(item, QLatin1String(b.table) + QStringLiteral("_Detail"));
+            EXPECT_EQ(detail(QLatin1String(b.table) + QStringLiteral("_Detail")), (QMap<int, QList<double>>{ { L1, { 45, 15, 20, 10 } } }));
+            EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+            EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+            EXPECT_EQ(testsupport::NetProduction(conn()), produced);
+            form.reset();
+        }
 }
 
 } // namespace

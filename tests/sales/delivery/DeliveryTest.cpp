@@ -11,6 +11,7 @@
 #include "framework/printing/ReportRender.h"
 #include "fixtures/PrintCapture.h"
 #include "fixtures/SalesDb.h"
+#include "fixtures/SourceBooks.h"
 #include "framework/GetBase1.h"
 #include "sales/Delivery.h"
 #include "sales/GetOrder.h"
@@ -615,6 +616,44 @@ TEST_F(DeliveryTest, ASecondSaveRenumbersAndRebuildsTheDetailRows)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item i JOIN Sale_Detail d ON d.ListNO = i.ListNO AND d.DetailNO1 = i.DetailNO1"
                     " WHERE i.ListNO = :l", { { "l", n } }),
               2);
+}
+
+// An order line reads 'A100-窄' for product A100. Picked into 销售发货, its
+// 型号 takes either model as 保存 does: 'A100' typed stays, with the order
+// line's product, price and customer, and is stored; 'XYZ9', neither the
+// order line's model nor its product's, goes back to 'A100-窄'.
+TEST_F(DeliveryTest, APickedLineTakesTheModelOfItsOrderLinesProductAsTheSaveDoes)
+{
+    o = insertOrder("L1", "D240305-001", 1, { { "A100-窄", 40, 5, { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } } } }, 1);
+    const int a100 = conn().scalar("SELECT ID FROM Product WHERE ProductNO = 'A100'").toInt();
+    conn().exec("UPDATE Order_Item SET P_ID = :p WHERE ProductID = :i", { { "p", a100 }, { "i", o[0] } });
+    openNote();
+    newNote();
+    form->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+    pick("bbGetMX", "ProductID", { o[0] });
+    ASSERT_EQ(form->AdoItem.recordCount(), 1);
+    form->AdoItem.edit();
+    prompter.expectMessage(QStringLiteral("选取的订单明细行不能修改[型号]！"));
+    form->AdoItem.setValue("ProductNO", "XYZ9");
+    EXPECT_EQ(form->AdoItem.asString("ProductNO"), QStringLiteral("A100-窄"));
+    EXPECT_EQ(prompter.pending(), 0);
+    form->AdoItem.setValue("ProductNO", "A100");
+    EXPECT_EQ(form->AdoItem.asString("ProductNO"), QStringLiteral("A100"));
+    EXPECT_EQ(form->AdoItem.asInt("P_ID"), a100);
+    EXPECT_EQ(form->AdoItem.asInt("ProductID"), o[0]);
+    EXPECT_DOUBLE_EQ(form->AdoItem.asFloat("Price"), 5);
+    EXPECT_EQ(form->AdoItem.asString("Customer"), QStringLiteral("华南鞋业"));
+    form->AdoItem.post();
+    save();
+    EXPECT_FALSE(form->editing()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale_Item WHERE ProductNO = 'A100' AND P_ID = :p AND ProductID = :i AND Price = 5",
+                    { { "p", a100 }, { "i", o[0] } }),
+              1);
+    EXPECT_EQ(detail(listNO()), (QMap<int, double>{ { o[0], 40 } }));
+    expectSizesAddUp("Sale_Item");
+    expectSharesAddUp("Sale_Item", "Sale_Detail");
+    EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+    EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
 }
 
 // A picked line's supplier typed into its cell: text that names none, or a
