@@ -96,6 +96,27 @@ QString DecreaseCandidateSql(core::TDM& dm, const QString& condition, const QStr
 
 bool emptyNumber(const QVariant& v) { return v.isNull() || v.toLongLong() == 0; }
 
+// The current decrease line takes no more than it took when stored: the same
+// source for the same increase line, no figure of `fields` raised.
+bool TakesAsStored(const db::Dataset& ds, const QStringList& fields)
+{
+    switch (ds.updateStatus()) {
+    case db::UpdateStatus::Unmodified:
+        return true;
+    case db::UpdateStatus::Modified:
+        break;
+    default:
+        return false;
+    }
+    for (const QString& f : { kWhereSQL, kDetailNO })
+        if (ds.oldValue(f).toString().trimmed() != ds.asString(f).trimmed())
+            return false;
+    for (const QString& f : fields)
+        if (ds.asFloat(f) > ds.oldValue(f).toDouble() + 1e-9)
+            return false;
+    return true;
+}
+
 // Shows only the named columns (and the size columns) of a line dataset.
 void ShowOnly(db::Dataset& ds, const QStringList& shown)
 {
@@ -642,7 +663,8 @@ QString TfrmMakeAllot::spreadDecreases()
         // What an increase line receives is what its decreases take of
         // their sources' open production: a part beyond it (taken by
         // another adjustment since the pick) would be stock from nowhere.
-        if (gives && refusal.isEmpty()) {
+        // A line that takes what it took when stored is weighed as before.
+        if (gives && refusal.isEmpty() && !TakesAsStored(ADODetail, core::SpreadFields(d, byTotal) << kQty)) {
             refusal = decreaseShortRefusal(candidates, byTotal);
             if (!refusal.isEmpty())
                 m_shortRow = row;

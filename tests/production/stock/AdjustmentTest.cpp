@@ -704,6 +704,56 @@ TEST_F(AdjustmentTest, AMoveTakesOnlyWhatAnotherWorkstationsWriteDownLeftItsSour
     }
 }
 
+// A move stored before another adjustment took part of its source beyond
+// what was open (J1, written straight into the table): saved again as it
+// was, or taking less, it is weighed as before and saves; taking more, it
+// is weighed against what its source has left.
+TEST_F(AdjustmentTest, AStoredMoveIsWeighedOnlyWhereItTakesMore)
+{
+    const int made = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3 } }).first();
+    openBill();
+    newBill();
+    pickOrders({ L2 });
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    setDecrease(1, 3);
+    ASSERT_TRUE(save());
+    insertDecrease(made, 2);
+
+    const struct {
+        const char* name;
+        double qty;   // the decrease line; 0: only the memo changed
+        QString refusal;
+    } steps[] = {
+        { "the memo", 0, {} },
+        { "raised to 4", 4,
+          QStringLiteral("投产库存“D240305-001 A100”只剩1双可调减，本单调减4双：调增的数量只能来自调减实际减得的数量。"
+                         "请修改调减数量或重新选取投产库存明细！") },
+        { "lowered to 2", 2, {} },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!form->editing()) {
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+        }
+        if (step.qty == 0)
+            form->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("改备注"));
+        else
+            setDecrease(1, step.qty);
+        if (!step.refusal.isEmpty())
+            prompter.expectMessage(step.refusal);
+        EXPECT_EQ(save(), step.refusal.isEmpty()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        const double moved = step.refusal.isEmpty() ? (step.qty == 0 ? 3 : step.qty) : 3;
+        EXPECT_DOUBLE_EQ(figures(QStringLiteral("Make_Detail WHERE ProductID = %1").arg(L2)).first(), moved);
+        EXPECT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO <> 'J1'")).first(), moved);
+        expectStoredRowsHold();
+        if (!step.refusal.isEmpty()) {
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbCancel")));
+        }
+    }
+}
+
 // The same two saves at once, the write-down and the move of L1's whole
 // production line: whichever comes second finds the other's take under the
 // lock. Either the write-down takes the 3 and the move is refused, or the
