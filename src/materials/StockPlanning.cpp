@@ -513,9 +513,7 @@ void TfrmStockPlanning::TakePick(db::Dataset& picked)
     }
     m_links.clear();
     picked.first();
-    // The requirement line's proposed supplier, where it has one: a line
-    // without leaves the supplier the clerk chose.
-    if (!m_plan && !picked.asString(QStringLiteral("ProviderName")).trimmed().isEmpty())
+    if (!m_plan && proposedSupplierTaken(picked))
         quietly([&] {
             AdoMaster.setValue(QStringLiteral("ProviderNO"), picked.value(QStringLiteral("ProviderNO")));
             AdoMaster.setValue(QStringLiteral("ProviderName"), picked.value(QStringLiteral("ProviderName")));
@@ -595,6 +593,27 @@ void TfrmStockPlanning::TakePick(db::Dataset& picked)
             roundCurrent();
     });
     AdoItem.first();
+}
+
+bool TfrmStockPlanning::proposedSupplierTaken(const db::Dataset& picked)
+{
+    // A requirement line without a supplier proposes none.
+    const QString proposed = picked.asString(QStringLiteral("ProviderName")).trimmed();
+    if (proposed.isEmpty())
+        return false;
+    // The header's supplier empty: the pick fills it.
+    const QString chosen = AdoMaster.asString(QStringLiteral("ProviderName")).trimmed();
+    if (chosen.isEmpty())
+        return true;
+    const qint64 chosenNo = AdoMaster.value(QStringLiteral("ProviderNO")).toLongLong();
+    const qint64 proposedNo = picked.value(QStringLiteral("ProviderNO")).toLongLong();
+    if (chosenNo != 0 && proposedNo != 0 ? chosenNo == proposedNo : chosen == proposed)
+        return false;
+    // The clerk orders from the supplier he chose unless he says otherwise:
+    // the bill of materials only proposes one.
+    return dm().prompt().confirm(QStringLiteral("本单的供应商是“%1”，选取的物料需求明细的供应商是“%2”。\n是否改用“%2”？")
+                                     .arg(chosen, proposed),
+                                 QStringLiteral("提示"), false);
 }
 
 // ---- 扣库存量 -----------------------------------------------------------------------------

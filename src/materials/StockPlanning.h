@@ -100,6 +100,10 @@ protected:
 private:
     QList<QPair<int, qint64>> m_links;   // (DetailNO, MRID) of this edit's pick
     void applyBrowseFilter();
+    // Whether the header takes the supplier the first picked requirement
+    // line proposes: it fills an empty header; over another supplier the
+    // clerk chose he is asked, and keeps his by default.
+    bool proposedSupplierTaken(const db::Dataset& picked);
     int nextDetailNO() const;
     bool checkLines();
     void writePlanning();

@@ -96,6 +96,27 @@ QString DecreaseCandidateSql(core::TDM& dm, const QString& condition, const QStr
 
 bool emptyNumber(const QVariant& v) { return v.isNull() || v.toLongLong() == 0; }
 
+// The current decrease line takes no more than it took when stored: the same
+// source for the same increase line, no figure of `fields` raised.
+bool TakesAsStored(const db::Dataset& ds, const QStringList& fields)
+{
+    switch (ds.updateStatus()) {
+    case db::UpdateStatus::Unmodified:
+        return true;
+    case db::UpdateStatus::Modified:
+        break;
+    default:
+        return false;
+    }
+    for (const QString& f : { kWhereSQL, kDetailNO })
+        if (ds.oldValue(f).toString().trimmed() != ds.asString(f).trimmed())
+            return false;
+    for (const QString& f : fields)
+        if (ds.asFloat(f) > ds.oldValue(f).toDouble() + 1e-9)
+            return false;
+    return true;
+}
+
 // Shows only the named columns (and the size columns) of a line dataset.
 void ShowOnly(db::Dataset& ds, const QStringList& shown)
 {
@@ -595,7 +616,7 @@ bool TfrmMakeAllot::checkDecreaseLines()
     return true;
 }
 
-void TfrmMakeAllot::spreadDecreases()
+QString TfrmMakeAllot::spreadDecreases()
 {
     core::TDM& d = dm();
     const QString listNO = currentListNO();
@@ -614,11 +635,15 @@ void TfrmMakeAllot::spreadDecreases()
     });
     auto used = core::CreateSizeTempTable(d, QStringLiteral("Tmp_Used") + core::MakeTimeStampId(d), kMakeID);
     QSet<int> taken;
+    QString refusal;
+    m_shortRow = 0;
     for (int row = 1; row <= ADODetail.recordCount(); ++row) {
         ADODetail.setRecNo(row);
         // Sizes that add up are the line's own, taken size by size, 尺码
         // shown or not.
         const bool byTotal = core::SumSizeQty(d, ADODetail) == 0;
+        // A line that gives an increase line its quantity.
+        const bool gives = !emptyNumber(ADODetail.value(kDetailNO));
         int number = ADODetail.asInt(kDetailNO1);
         if (number <= 0 || taken.contains(number)) {
             number = ++k;
@@ -628,9 +653,23 @@ void TfrmMakeAllot::spreadDecreases()
         }
         taken.insert(number);
         const QString condition = SourceCondition(ADODetail.asString(kWhereSQL).trimmed());
-        const bool found = !condition.isEmpty()
-            && core::AllocateSizeQty(d, ADODetail, ADODetail1, kDetailNO1, byTotal,
-                                     DecreaseCandidateSql(d, condition, used->name(), listNO), kMakeID);
+        std::vector<core::AllocCandidate> candidates;
+        if (!condition.isEmpty()) {
+            QStringList fields = core::SpreadFields(d, byTotal);
+            if (!byTotal)
+                fields << kQty;
+            candidates = core::ReadCandidates(d, DecreaseCandidateSql(d, condition, used->name(), listNO), kMakeID, fields);
+        }
+        // What an increase line receives is what its decreases take of
+        // their sources' open production: a part beyond it (taken by
+        // another adjustment since the pick) would be stock from nowhere.
+        // A line that takes what it took when stored is weighed as before.
+        if (gives && refusal.isEmpty() && !TakesAsStored(ADODetail, core::SpreadFields(d, byTotal) << kQty)) {
+            refusal = decreaseShortRefusal(candidates, byTotal);
+            if (!refusal.isEmpty())
+                m_shortRow = row;
+        }
+        const bool found = !condition.isEmpty() && core::RecordTakes(d, ADODetail, ADODetail1, kDetailNO1, byTotal, candidates, kMakeID);
         if (found) {
             if (!byTotal)
                 for (int r = 1; r <= ADODetail1.recordCount(); ++r) {
@@ -651,6 +690,41 @@ void TfrmMakeAllot::spreadDecreases()
         }
         setProgress(row, ADODetail.recordCount());
     }
+    return refusal;
+}
+
+QString TfrmMakeAllot::decreaseShortRefusal(const std::vector<core::AllocCandidate>& candidates, bool byTotal)
+{
+    core::TDM& d = dm();
+    std::vector<std::pair<QString, double>> need;
+    for (const QString& f : core::SpreadFields(d, byTotal))
+        need.emplace_back(f, ADODetail.asFloat(f));
+    // What the open production lines give within their open sizes and
+    // quantities, oldest first, as the spread takes it.
+    const std::vector<double> given = core::GivenWithinOpenQty(candidates, need, core::PairWeights(d, need));
+    const auto& sizes = core::SizeList(d);
+    const auto figure = [](double v) { return QString::number(v, 'g', 12); };
+    for (size_t f = 0; f < need.size(); ++f) {
+        const double wanted = need[f].second;
+        const double got = f < given.size() ? given[f] : 0;
+        if (wanted <= 0 || wanted - got <= 1e-9)
+            continue;
+        QString what;
+        QString unit = ADODetail.asString(QStringLiteral("Unit")).trimmed();
+        if (!byTotal)
+            for (const auto& s : sizes)
+                if (s.first == need[f].first) {
+                    const bool foot = s.second == QStringLiteral("左脚") || s.second == QStringLiteral("右脚");
+                    what = foot ? s.second : s.second + QStringLiteral("码");
+                    unit = core::SizeCountUnit(d, s.second);
+                }
+        const QString bill = ADODetail.asString(QStringLiteral("Order_BillNO")).trimmed();
+        const QString name = (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + ADODetail.asString(kProductNO).trimmed();
+        return QStringLiteral("投产库存“%1”%2只剩%3%4可调减，本单调减%5%4：调增的数量只能来自调减实际减得的数量。"
+                              "请修改调减数量或重新选取投产库存明细！")
+            .arg(name, what.isEmpty() ? QString() : QStringLiteral("的") + what, figure(std::max(0.0, got)), unit, figure(wanted));
+    }
+    return {};
 }
 
 QList<qint64> TfrmMakeAllot::productionLinesToLock()
@@ -833,7 +907,8 @@ void TfrmMakeAllot::bbSaveClick()
         if (!checkDecreaseLines())
             return;
         // What the save expects to take, so that its locks on those
-        // production lines come in the bill's order; spread again inside.
+        // production lines come in the bill's order; spread again inside,
+        // where what the decreases take is weighed.
         spreadDecreases();
     }
     if (AdoItem.isEmpty()) {
@@ -844,8 +919,15 @@ void TfrmMakeAllot::bbSaveClick()
     } else if (ADODetail.isEmpty() ? !checkIncreaseLines() : !rebuildIncreaseLines()) {
         return;
     }
-    if (!saveUnique([this] { writeBill(); }))
+    m_shortRow = 0;
+    if (!saveUnique([this] { writeBill(); })) {
+        // A decrease that took less than it gives stays current, for the clerk to mend.
+        if (m_shortRow > 0 && m_shortRow <= ADODetail.recordCount()) {
+            ADODetail.setRecNo(m_shortRow);
+            RzPageControl1Change(1);
+        }
         return;
+    }
     ADODetail1.close();
     LoadBillDetail();
     UpdateBillButtons(editing());
@@ -861,7 +943,9 @@ QString TfrmMakeAllot::takeOpenQuantities()
         const QString gone = decreaseSourceRefusal();
         if (!gone.isEmpty())
             return gone;
-        spreadDecreases();
+        const QString shortOf = spreadDecreases();
+        if (!shortOf.isEmpty())
+            return shortOf;
     }
     lockUsedLines(QStringLiteral("Make_Item"), ADODetail1, QStringLiteral("MakeID"));
     // The increase lines give the production rows (source line, quantity)

@@ -24,6 +24,11 @@
 #include "sales/OrderAllocation.h"
 
 #include <functional>
+#include <vector>
+
+namespace core {
+struct AllocCandidate;
+}
 
 namespace production {
 
@@ -88,8 +93,14 @@ private:
     // source goes, a raised part is fitted): false after the refusal.
     bool checkDecreaseLines();
     // Spreads every decrease line over its source's open production lines
-    // into ADODetail1.
-    void spreadDecreases();
+    // into ADODetail1. Returns the refusal of the first line giving an
+    // increase line more than its source's open production lines give
+    // (m_shortRow its row), empty when none does.
+    QString spreadDecreases();
+    // The refusal of the current decrease line when the candidates (its
+    // source's open production lines) give less than it takes: names the
+    // line, the size and both figures.
+    QString decreaseShortRefusal(const std::vector<core::AllocCandidate>& candidates, bool byTotal);
     // Every production line the save may lock: those of every decrease
     // source as stored now, those the spread took, and the bill's own
     // stored increase lines; ascending, each once.
@@ -107,6 +118,7 @@ private:
     QList<QPair<QString, QString>> m_sizeTypes;
     QStringList m_pickLists[5];
     bool m_quiet = false;
+    int m_shortRow = 0;   // 1-based row of the decrease line the last spread refused
 };
 
 class TfrmGetOrder5 : public framework::TfrmGetBase1 {

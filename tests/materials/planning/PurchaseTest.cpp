@@ -201,6 +201,72 @@ TEST_F(Purchase, SaveChecksAndReceiptGuards)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Master")), 1);
 }
 
+// 选取物料需求明细 of a line whose bill of materials names 东莞皮厂: an empty
+// header takes it; over a supplier the clerk chose he is asked (否 by
+// default) and keeps his unless he answers 是; the same supplier asks
+// nothing. The bill is stored with the supplier the header shows.
+TEST_F(Purchase, APickFillsAnEmptySupplierAndAsksBeforeReplacingTheChosenOne)
+{
+    conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (2, '温州鞋材', 'WZXC', 0)"));
+    conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (3, '东莞皮厂', 'DGPC', 0)"));
+    const struct Case {
+        const char* name;
+        const char* chosen;   // typed into the header before the pick; nullptr: none
+        int answer;           // to the question; 0: none is asked
+        int provider;         // the header's supplier after the pick and as stored
+        const char* providerName;
+    } cases[] = {
+        { "none chosen", nullptr, 0, 3, "东莞皮厂" },
+        { "温州鞋材 chosen, 否", "温州鞋材", core::No, 2, "温州鞋材" },
+        { "温州鞋材 chosen, 是", "温州鞋材", core::Yes, 3, "东莞皮厂" },
+        { "东莞皮厂 chosen", "东莞皮厂", 0, 3, "东莞皮厂" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const qint64 need = requirementLine(QStringLiteral("R%1").arg(n), 1, 4, QStringLiteral("SC-%1").arg(n));
+        conn().exec(QStringLiteral("UPDATE MaterielRequirement_Item SET ProviderNO = 3, ProviderName = '东莞皮厂' WHERE ID = %1").arg(need));
+        auto f = newPlanning<TfrmStockPlanning>();
+        if (c.chosen) {
+            f->AdoMaster.setValue(QStringLiteral("ProviderName"), QString::fromUtf8(c.chosen));
+            ASSERT_NE(f->AdoMaster.asInt(QStringLiteral("ProviderNO")), 0);
+        }
+        prompter().expectDialog(QStringLiteral("GetData4"), [need](core::DialogForm& d) {
+            auto& p = dynamic_cast<materials::TfrmGetRequirementLines&>(d);
+            p.bbFindExecute();
+            for (int row = 1; row <= p.AdoGetData.recordCount(); ++row) {
+                p.AdoGetData.setRecNo(row);
+                if (p.AdoGetData.value(QStringLiteral("ID")).toLongLong() == need)
+                    p.DBGridEh1DblClick();
+            }
+            p.bbOKExecute();
+            return true;
+        });
+        if (c.answer != 0)
+            prompter().expectMessage(QStringLiteral("本单的供应商是“温州鞋材”，选取的物料需求明细的供应商是“东莞皮厂”。\n是否改用“东莞皮厂”？"),
+                                     c.answer);
+        const int shown = prompter().messages().size();
+        ASSERT_TRUE(f->runTool(QStringLiteral("bbSelect")));
+        EXPECT_EQ(prompter().pending(), 0);
+        ASSERT_EQ(prompter().messages().size(), shown + (c.answer != 0 ? 1 : 0));
+        if (c.answer != 0) {
+            EXPECT_EQ(prompter().messages().back().defaultButton, int(core::No)) << "the chosen supplier stays unless the clerk says otherwise";
+        }
+        ASSERT_EQ(f->AdoItem.recordCount(), 1);
+        EXPECT_EQ(f->AdoMaster.asInt(QStringLiteral("ProviderNO")), c.provider);
+        EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("ProviderName")), QString::fromUtf8(c.providerName));
+        const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+        ASSERT_TRUE(save(*f)) << prompter().messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Master WHERE ListNO = '%1' AND ProviderNO = %2 AND ProviderName = '%3'")
+                            .arg(listNO)
+                            .arg(c.provider)
+                            .arg(QString::fromUtf8(c.providerName))),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StockPlanning_Detail WHERE ListNO = '%1' AND MRID = %2").arg(listNO).arg(need)), 1);
+    }
+}
+
 TEST_F(Purchase, PackagingSizesNeitherMakeNorCheckTheQuantity)
 {
     db::IniFile(dm().AppPath + QStringLiteral("Setting.INI")).writeString(core::UserSettingSection, QStringLiteral("采购_尺码"), QStringLiteral("0"));

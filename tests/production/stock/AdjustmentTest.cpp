@@ -106,6 +106,57 @@ public:
 
     bool save() { return form->runTool(QStringLiteral("bbSave")) && !form->editing(); }
 
+    // The current decrease line of bill takes qty, by these sizes alone
+    // (none: by quantity).
+    static void setDecreaseFigures(production::TfrmMakeAllot& bill, double qty, const Sizes& sizes)
+    {
+        db::Dataset& ds = bill.ADODetail;
+        ds.edit();
+        for (int s = 36; s <= 44; ++s)
+            if (ds.hasField(QStringLiteral("Size%1").arg(s)))
+                ds.setValue(QStringLiteral("Size%1").arg(s), QVariant());
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            ds.setValue(it.key(), it.value());
+        ds.setValue(QStringLiteral("Qty"), qty);
+        ds.post();
+    }
+
+    // Starts over from the order lines alone: no production or adjustment.
+    void clearProduction()
+    {
+        for (const char* table : { "MakeAllot_Item", "MakeAllot_Detail", "Make_Master", "Make_Item", "Make_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
+
+    // The net production of an order line: its production rows less the
+    // decreases booked on the production lines they belong to.
+    double produced(int productID)
+    {
+        const db::Params p = { { QStringLiteral("p"), productID } };
+        return conn().scalar(QStringLiteral("SELECT COALESCE(SUM(Qty), 0) FROM Make_Detail WHERE ProductID = :p"), p).toDouble()
+            - conn().scalar(QStringLiteral("SELECT COALESCE(SUM(a.Qty), 0) FROM MakeAllot_Detail a WHERE a.MakeID IN"
+                                           " (SELECT mi.ID FROM Make_Item mi JOIN Make_Detail md ON md.ListNO = mi.ListNO"
+                                           " AND md.DetailNO1 = mi.DetailNO1 WHERE md.ProductID = :p)"),
+                            p)
+                  .toDouble();
+    }
+
+    // What every adjustment leaves: stored lines whose sizes add up, rows
+    // that add up to their lines, and no row naming a line that is gone.
+    void expectStoredRowsHold()
+    {
+        for (const char* table : { "Sale_Detail", "Make_Item", "Make_Detail", "MakeAllot_Item", "MakeAllot_Detail" })
+            expectSizesAddUp(QLatin1String(table));
+        expectSharesAddUp(QStringLiteral("Make_Item"), QStringLiteral("Make_Detail"));
+        expectSharesAddUp(QStringLiteral("MakeAllot_Item"), QStringLiteral("MakeAllot_Detail"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail WHERE MakeID NOT IN (SELECT ID FROM Make_Item)")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID NOT IN (SELECT ProductID FROM Order_Item)")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail d WHERE NOT EXISTS (SELECT 1 FROM Make_Item i"
+                                       " WHERE i.ListNO = d.ListNO AND i.DetailNO1 = d.DetailNO1)")),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_Detail WHERE ProductID NOT IN (SELECT ProductID FROM Order_Item)")), 0);
+    }
+
     // The stock query: order line -> {MQty, ZQty, JQty, AQty, SQty}.
     QMap<int, QList<double>> stock()
     {
@@ -562,6 +613,210 @@ TEST_F(AdjustmentTest, TwoWriteDownsOfOneSourceSavedAtOnceBothLand)
             for (int id : made)
                 EXPECT_LE(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(id)).first(), kLine) << id;
         }
+    }
+}
+
+// Workstation B prepares a move: an increase line for L2 whose decrease
+// takes of L1's production line (3 open, one pair each of 38, 39 and 40).
+// Workstation A then writes part or all of that stock down and saves, and B
+// saves the window it prepared before. B's increase is what its decrease
+// takes of what is open then: more is refused, naming the line, the size
+// and both figures, with nothing written and B's lines kept; what is still
+// there is moved.
+TEST_F(AdjustmentTest, AMoveTakesOnlyWhatAnotherWorkstationsWriteDownLeftItsSource)
+{
+    const Sizes each = { { "Size38", 1 }, { "Size39", 1 }, { "Size40", 1 } };
+    const Sizes twoSizes = { { "Size38", 1 }, { "Size39", 1 } };
+    const QString why = QStringLiteral("：调增的数量只能来自调减实际减得的数量。请修改调减数量或重新选取投产库存明细！");
+    const struct Case {
+        const char* name;
+        double writtenDown;   // by A
+        Sizes writtenSizes;
+        double moved;   // B's decrease
+        Sizes movedSizes;
+        QString refusal;   // empty: B's save lands
+    } cases[] = {
+        { "A writes the 3 down, B moves 3", 3, {}, 3, {}, QStringLiteral("投产库存“D240305-001 A100”只剩0双可调减，本单调减3双") + why },
+        { "A writes 2 down, B moves 3", 2, {}, 3, {}, QStringLiteral("投产库存“D240305-001 A100”只剩1双可调减，本单调减3双") + why },
+        { "A writes 2 down, B moves the 1 left", 2, {}, 1, {}, {} },
+        { "A writes 38 and 39 down, B moves one of each size", 2, twoSizes, 3, each,
+          QStringLiteral("投产库存“D240305-001 A100”的38码只剩0双可调减，本单调减1双") + why },
+        { "A writes 38 and 39 down, B moves the 40 left", 2, twoSizes, 1, { { "Size40", 1 } }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearProduction();
+        insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3, each } });
+
+        // B: the move, typed and not saved.
+        openBill();
+        newBill();
+        pickOrders({ L2 });
+        expectStockPick({ L1 });
+        form->GetStockForLine(1);
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        setDecreaseFigures(*form, c.moved, c.movedSizes);
+
+        // A: the write-down, saved on a workstation of its own.
+        QString writeDown;
+        {
+            testsupport::Workstation a(db, 1);
+            production::TfrmMakeAllot bill(a.dm);
+            bill.open();
+            ASSERT_TRUE(bill.runTool(QStringLiteral("bbAddList")));
+            bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+            a.prompter.dialog = stockPick({ L1 });
+            ASSERT_TRUE(bill.runTool(QStringLiteral("bbGetMaked")));
+            ASSERT_EQ(bill.ADODetail.recordCount(), 1);
+            setDecreaseFigures(bill, c.writtenDown, c.writtenSizes);
+            bill.runTool(QStringLiteral("bbSave"));
+            ASSERT_FALSE(bill.editing()) << a.prompter.texts.join(QLatin1Char('|')).toStdString();
+            writeDown = bill.AdoMaster.asString(QStringLiteral("ListNO"));
+        }
+        ASSERT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(writeDown)).first(), c.writtenDown);
+
+        // B saves what it prepared.
+        const bool lands = c.refusal.isEmpty();
+        // A's bill took the number B was given.
+        prompter.expectMessage(lands ? QStringLiteral("单据编号“240305-01”已被其他单据使用，本单已改用下一个编号“240305-02”保存。") : c.refusal);
+        EXPECT_EQ(save(), lands) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        if (lands) {
+            EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO <> '%1'").arg(writeDown)).first(), c.moved);
+            EXPECT_EQ(figures(QStringLiteral("Make_Detail WHERE ProductID = %1").arg(L2)).first(), c.moved);
+        } else {
+            // Nothing of B stored; its lines as it typed them, the decrease current.
+            EXPECT_TRUE(form->editing());
+            EXPECT_EQ(form->currentPage(), 1);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE ListNO <> '%1' AND ListNO <> 'M1'").arg(writeDown)), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE ListNO <> '%1'").arg(writeDown)), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID = %1").arg(L2)), 0);
+            EXPECT_EQ(form->AdoItem.recordCount(), 1);
+            ASSERT_EQ(form->ADODetail.recordCount(), 1);
+            EXPECT_DOUBLE_EQ(form->ADODetail.asFloat(QStringLiteral("Qty")), c.moved);
+        }
+        // L1 gave up what was written down and what was moved; L2 got what was moved.
+        const double moved = lands ? c.moved : 0;
+        EXPECT_DOUBLE_EQ(produced(L1), 3 - c.writtenDown - moved);
+        EXPECT_DOUBLE_EQ(produced(L2), moved);
+        expectStoredRowsHold();
+        form.reset();
+    }
+}
+
+// A move stored before another adjustment took part of its source beyond
+// what was open (J1, written straight into the table): saved again as it
+// was, or taking less, it is weighed as before and saves; taking more, it
+// is weighed against what its source has left.
+TEST_F(AdjustmentTest, AStoredMoveIsWeighedOnlyWhereItTakesMore)
+{
+    const int made = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3 } }).first();
+    openBill();
+    newBill();
+    pickOrders({ L2 });
+    expectStockPick({ L1 });
+    form->GetStockForLine(1);
+    setDecrease(1, 3);
+    ASSERT_TRUE(save());
+    insertDecrease(made, 2);
+
+    const struct {
+        const char* name;
+        double qty;   // the decrease line; 0: only the memo changed
+        QString refusal;
+    } steps[] = {
+        { "the memo", 0, {} },
+        { "raised to 4", 4,
+          QStringLiteral("投产库存“D240305-001 A100”只剩1双可调减，本单调减4双：调增的数量只能来自调减实际减得的数量。"
+                         "请修改调减数量或重新选取投产库存明细！") },
+        { "lowered to 2", 2, {} },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!form->editing()) {
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+        }
+        if (step.qty == 0)
+            form->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("改备注"));
+        else
+            setDecrease(1, step.qty);
+        if (!step.refusal.isEmpty())
+            prompter.expectMessage(step.refusal);
+        EXPECT_EQ(save(), step.refusal.isEmpty()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        const double moved = step.refusal.isEmpty() ? (step.qty == 0 ? 3 : step.qty) : 3;
+        EXPECT_DOUBLE_EQ(figures(QStringLiteral("Make_Detail WHERE ProductID = %1").arg(L2)).first(), moved);
+        EXPECT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO <> 'J1'")).first(), moved);
+        expectStoredRowsHold();
+        if (!step.refusal.isEmpty()) {
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbCancel")));
+        }
+    }
+}
+
+// The same two saves at once, the write-down and the move of L1's whole
+// production line: whichever comes second finds the other's take under the
+// lock. Either the write-down takes the 3 and the move is refused, or the
+// move takes them and the write-down reduces nothing; L2 never gets pairs
+// that L1 did not give up.
+TEST_F(AdjustmentTest, AWriteDownAndAMoveOfOneSourceSavedAtOnceNeverMakeStock)
+{
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        clearProduction();
+        insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3 } });
+        QStringList told[2];
+        bool editing[2] = { true, true };
+        QString listNO[2];
+        const QStringList errors = testsupport::RunTogetherPastHold(
+            db, { QStringLiteral("SELECT ID FROM Make_Item FOR UPDATE") }, 2,
+            [&](testsupport::Workstation& w, int i, const std::function<void()>& release) {
+                production::TfrmMakeAllot bill(w.dm);
+                bill.open();
+                if (!bill.runTool(QStringLiteral("bbAddList")))
+                    throw std::runtime_error("新建 did not run");
+                bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+                if (i == 1) {
+                    // The move: an increase line for L2 first.
+                    w.prompter.dialog = [this](core::DialogForm& dlg) {
+                        auto& p = dynamic_cast<production::TfrmGetOrderToProduce&>(dlg);
+                        p.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+                        p.find();
+                        for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                            if (p.AdoGetData.asInt(QStringLiteral("ProductID")) == L2)
+                                p.DBGridEh1DblClick();
+                        return true;
+                    };
+                    if (!bill.runTool(QStringLiteral("bbSelect")) || bill.AdoItem.recordCount() != 1)
+                        throw std::runtime_error("the order line was not picked");
+                }
+                w.prompter.dialog = stockPick({ L1 });
+                if (!bill.runTool(QStringLiteral("bbGetMaked")) || bill.ADODetail.recordCount() != 1)
+                    throw std::runtime_error("the source was not picked");
+                setDecreaseFigures(bill, 3, {});
+                release();
+                bill.runTool(QStringLiteral("bbSave"));
+                told[i] = w.prompter.texts;
+                editing[i] = bill.editing();
+                listNO[i] = bill.AdoMaster.asString(QStringLiteral("ListNO"));
+            });
+        ASSERT_EQ(errors, QStringList({ QString(), QString() }));
+        EXPECT_FALSE(editing[0]) << told[0].join(QLatin1Char('|')).toStdString();
+        const double writtenDown = figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(listNO[0])).first();
+        const double moved = editing[1] ? 0 : figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(listNO[1])).first();
+        if (editing[1]) {
+            EXPECT_EQ(told[1], QStringList({ QStringLiteral("投产库存“D240305-001 A100”只剩0双可调减，本单调减3双：调增的数量只能来自"
+                                                            "调减实际减得的数量。请修改调减数量或重新选取投产库存明细！") }));
+            EXPECT_DOUBLE_EQ(writtenDown, 3);
+        } else {
+            EXPECT_TRUE(told[1].isEmpty()) << told[1].join(QLatin1Char('|')).toStdString();
+            EXPECT_DOUBLE_EQ(moved, 3);
+            EXPECT_DOUBLE_EQ(writtenDown, 0);
+        }
+        EXPECT_DOUBLE_EQ(figures(QStringLiteral("Make_Detail WHERE ProductID = %1").arg(L2)).first(), moved);
+        EXPECT_DOUBLE_EQ(produced(L1), 3 - writtenDown - moved);
+        EXPECT_DOUBLE_EQ(produced(L2), moved);
+        expectStoredRowsHold();
     }
 }
 
