@@ -55,6 +55,7 @@ const QList<RecordUse>& MaterialUses()
         { "GoodsMove_Item", "GoodsNO", "", "调拨单" },
         { "GoodsCheck_Item", "GoodsNO", "", "盘点表" },
         { "GoodsCheck_Detail", "GoodsNO", "", "盘点表" },
+        { "GoodsCheck_Book", "GoodsNO", "", "盘点表" },
         // The material a material bill of materials makes.
         { "GoodsBOM_Master", "MaterialNO", "", "村料BOM" },
         // A purchase line, or an issue plan's line; one under no bill is a purchase line typed by hand.
