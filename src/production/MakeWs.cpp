@@ -67,7 +67,8 @@ QString WorkshopCandidateSql(core::TDM& dm, const QString& detailTable, const QS
 
 namespace {
 
-// A line picked from a production line, and so from its order line, keeps its model.
+// A line picked from a production line keeps that line's model, though the
+// order line it also names may read another (the nearest source comes first).
 QList<framework::SourceModel> PickedModels()
 {
     return { framework::SourceModel { QStringLiteral("MakeID"), QStringLiteral("Make_Item"), QStringLiteral("ID"), QStringLiteral("生产指令单") },

@@ -45,7 +45,9 @@ const QString kSample = QStringLiteral("样品");
 
 // A line picked from a production line keeps its model, and so does one
 // picked from an order line or a sample delivery's line (ProductID names
-// the one or the other by Make_ListNO).
+// the one or the other by Make_ListNO). A line of a production line names
+// its order line too and keeps the production line's model: the nearest
+// source comes first.
 QList<framework::SourceModel> PickedModels()
 {
     const auto sample = [](const QVariant& source) { return source.toString() == kSample; };
