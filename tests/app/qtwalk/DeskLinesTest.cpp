@@ -352,21 +352,23 @@ TEST(DeskLines, APickedLineKeepsTheModelOfItsSource)
 
 // 采购订单管理: the supplier chosen, then 选取物料需求明细 of one audited
 // requirement line of M001, ticked by a double-click. A line that proposes no
-// supplier leaves the one chosen; a line that proposes one brings it. Ctrl+S
-// stores the supplier shown.
+// supplier leaves the one chosen; one that proposes another asks: 否 keeps
+// the chosen one, 是 takes the proposed. Ctrl+S stores the supplier shown.
 TEST(DeskLines, APickFillsOnlyTheSupplierItBrings)
 {
     struct Case {
         const char* proposed;   // the requirement line's supplier, or none
+        const char* answer;     // to the question whether the proposed one is taken, or none asked
         const char* kept;       // the supplier after the pick and in the stored order
         int keptNO;
     };
     const Case cases[] = {
-        { nullptr, "供应商甲", 1 },
-        { "供应商乙", "供应商乙", 2 },
+        { nullptr, nullptr, "供应商甲", 1 },
+        { "供应商乙", "否", "供应商甲", 1 },
+        { "供应商乙", "是", "供应商乙", 2 },
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.proposed ? k.proposed : "no supplier proposed");
+        SCOPED_TRACE(std::string(k.proposed ? k.proposed : "no supplier proposed") + ", " + (k.answer ? k.answer : "not asked"));
         qtwalk::Desktop d;
         seedMaterials(d);
         seedRequirementOfM001(d, 1);
@@ -380,6 +382,9 @@ TEST(DeskLines, APickFillsOnlyTheSupplierItBrings)
         d.type(QStringLiteral("供应商"), QStringLiteral("供应商甲"));
         d.expectDialog(QStringLiteral("选取物料需求明细"),
                        [](QDialog& p) { qtwalk::Desktop::tickRows(p, QStringLiteral("GoodsNO_BM"), { QStringLiteral("M001") }); });
+        if (k.answer)
+            d.expect(QStringLiteral("本单的供应商是“供应商甲”，选取的物料需求明细的供应商是“供应商乙”。\n是否改用“供应商乙”？"),
+                     QString::fromUtf8(k.answer));
         d.click(QStringLiteral("选取物料需求明细..."));
         d.expectNothingPending();
         ASSERT_EQ(d.cell(d.lines(), 0, QStringLiteral("GoodsNO_BM")), QStringLiteral("M001")) << d.where().toStdString();
