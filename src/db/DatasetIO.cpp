@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -77,15 +78,27 @@ QString formatSection(const QString& section, double v, bool withSign)
     const int dot = pattern.indexOf(QLatin1Char('.'));
     const QString intPat = dot < 0 ? pattern : pattern.left(dot);
     const QString decPat = dot < 0 ? QString() : pattern.mid(dot + 1);
-    const int minInt = int(intPat.count(QLatin1Char('0')));
+    int minInt = int(intPat.count(QLatin1Char('0')));
     const bool thousands = intPat.contains(QLatin1Char(','));
     const int minDec = int(decPat.count(QLatin1Char('0')));
-    const int maxDec = int(decPat.count(QLatin1Char('0')) + decPat.count(QLatin1Char('#')));
+    int maxDec = int(decPat.count(QLatin1Char('0')) + decPat.count(QLatin1Char('#')));
 
     // Halves round away from zero, and 2.675 shown with two decimals is 2.68
     // as the user reads it, not the 2.67 of its binary value.
     const double a = std::fabs(v);
-    const long double scaled = std::round(static_cast<long double>(a) * std::pow(10.0L, maxDec) * (1.0L + 8 * DBL_EPSILON));
+    const auto rounded = [a](int decimals) {
+        return std::round(static_cast<long double>(a) * std::pow(10.0L, decimals) * (1.0L + 8 * DBL_EPSILON));
+    };
+    // A figure that is not 0 never shows as nothing or as 0: one the
+    // format's decimals would round away (0.3 with none) shows in full, as
+    // the print shows it. What is left of a sum's binary error (below a
+    // billionth) is 0.
+    constexpr int FullDecimals = 9;
+    if (rounded(maxDec) == 0 && maxDec < FullDecimals && rounded(FullDecimals) != 0) {
+        maxDec = FullDecimals;
+        minInt = std::max(minInt, 1);
+    }
+    const long double scaled = rounded(maxDec);
     QString text;
     if (scaled < 1e18L) {
         text = QString::number(static_cast<qulonglong>(scaled));

@@ -260,7 +260,7 @@ QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, con
     if (!lines.active())
         return {};
     for (const SourceModel& s : sources)
-        if (byMaterial(s) && lines.hasField(kMaterial))
+        if (byMaterial(s) && s.refusedAtSave && lines.hasField(kMaterial))
             if (const QString refusal = materialRefusal(dm, s, lines); !refusal.isEmpty())
                 return refusal;
     if (!lines.hasField(kModel))

@@ -52,6 +52,12 @@ struct SourceModel {
     // whose total names none is tied by column. Empty: no such lines.
     QString totalColumn;
     std::function<QList<qint64>(const QString&)> totalIds;
+    // Whether SourceModelRefusal weighs the lines tied through this source.
+    // False where the window's save weighs them itself, under its own lock
+    // and in its own words (the outgoing bills' batches, which a receipt
+    // may also have given another material meanwhile): the cell still
+    // keeps the source's material.
+    bool refusedAtSave = true;
 };
 
 // When field is ProductNO and the current row of lines is tied to a source

@@ -559,10 +559,11 @@ TfrmProduct::Problem TfrmProduct::productProblem()
     const bool known = pickValues.value(QStringLiteral("TypeID")).contains(QString::number(typeId));
     const bool isNew = AdoItem.state() == db::DatasetState::Insert
         || (AdoItem.state() == db::DatasetState::Browse && AdoItem.updateStatus() == db::UpdateStatus::Inserted);
-    // Category 0 is a category only where the rootless tree shows "[00]未命名类别";
-    // a stored product keeps the category it is stored under (0 for one
-    // typed before the first category was made) while it is left as it is.
-    if (!known && !(typeId == 0 && tree.isEmpty() && rootCaption().isEmpty()) && (isNew || !keepsStoredCategory(typeId)))
+    // A product is given a category of the list: the lines of every bill
+    // take their 类型 from it. A stored product keeps the category it is
+    // stored under (0 for one typed before the first category was made)
+    // while it is left as it is.
+    if (!known && (isNew || !keepsStoredCategory(typeId)))
         return { QStringLiteral("[类型]不能为空，请修正！"), core::AppTitle, QStringLiteral("TypeID") };
     // The category list is the one the window read: one deleted since is
     // not given to a product. Checked again under the write's lock and, on

@@ -50,6 +50,8 @@ const QList<RecordUse>& MaterialUses()
         // Also as the material an outside-processing issue expects back.
         { "GoodsOutTW_Item", "GoodsNO", "", "托外出库单" },
         { "GoodsOutTW_Item", "GoodsNO1", "", "托外出库单" },
+        // The material's delete has always worded a material bill of
+        // materials "村料BOM"; clerks know it by these words.
         { "GoodsBOM_Item", "GoodsNO", "", "村料BOM" },
         { "BOM_Item", "GoodsNO", "", "产品BOM" },
         { "GoodsMove_Item", "GoodsNO", "", "调拨单" },
@@ -153,7 +155,7 @@ const QList<RecordUse>& SizeTypeUses()
         { "Output_Master", "SizeTypeNO", "", "产量录入" },
         { "ProductWGIn_Master", "SizeTypeNO", "", "成品入库单" },
         { "BOM_Master", "SizeTypeNO", "", "产品BOM" },
-        { "GoodsBOM_Master", "SizeTypeNO", "", "村料BOM" },
+        { "GoodsBOM_Master", "SizeTypeNO", "", "材料BOM" },
         { "MaterielRequirement_Master", "SizeTypeNO", "", "物料需求分析" },
         { "StockPlanning_Master", "SizeTypeNO", " AND (BillType IS NULL OR BillType <> '领料计划')", "采购订单" },
         { "StockPlanning_Master", "SizeTypeNO", " AND BillType = '领料计划'", "领料计划单" },

@@ -61,7 +61,7 @@ QList<framework::SourceModel> TfrmGoodsOut::pickedMaterials() const
     quota.kept = framework::SourceModel::Kept::Material;
     quota.totalColumn = QStringLiteral("WhereSQL");
     quota.totalIds = [](const QString& where) { return QuotaLineIds(where); };
-    return { quota };
+    return TfrmOutgoingBill::pickedMaterials() << quota;
 }
 
 void TfrmGoodsOut::open()

@@ -74,7 +74,8 @@ protected:
     void writeBill() override;
     QString defaultDepot() const override;
     void AllocateLinkRows() override { AllocateQuotaLines(); }
-    // A quota line keeps the material of its requirement lines.
+    // A quota line keeps the material of its requirement lines (and a
+    // batch line its batch's, as in every outgoing bill).
     QList<framework::SourceModel> pickedMaterials() const override;
     // The quota rows besides: the requirement line and the line's number.
     QStringList lineBasis() const override

@@ -262,11 +262,11 @@ QString TfrmGoodsReIN::StockRefusal() const
 QList<framework::SourceModel> TfrmGoodsReIN::pickedMaterials() const
 {
     if (!isReturn())
-        return {};
+        return TfrmOutgoingBill::pickedMaterials();
     framework::SourceModel receipt { QStringLiteral("spID"), QStringLiteral("StockPlanning_Item"), QStringLiteral("ID"),
                                      QStringLiteral("采购入库") };
     receipt.kept = framework::SourceModel::Kept::Material;
-    return { receipt };
+    return TfrmOutgoingBill::pickedMaterials() << receipt;
 }
 
 // ---- supplier or customer ----------------------------------------------------------------

@@ -749,6 +749,15 @@ void TfrmOutgoingBill::takeMaterial(bool found, int goodsNO, const QString& code
     AdoItem.setValue(QStringLiteral("StockQty"), stock);
 }
 
+QList<framework::SourceModel> TfrmOutgoingBill::pickedMaterials() const
+{
+    framework::SourceModel batch { QStringLiteral("GIN_ID"), QStringLiteral("V_GoodsInAll"), QStringLiteral("GIN_ID"),
+                                   QStringLiteral("库存") };
+    batch.kept = framework::SourceModel::Kept::Material;
+    batch.refusedAtSave = false;
+    return { batch };
+}
+
 bool TfrmOutgoingBill::depotEditable() const
 {
     return !FixDepotWithLines || !AdoItem.active() || AdoItem.recordCount() == 0;

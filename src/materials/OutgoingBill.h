@@ -119,6 +119,12 @@ protected:
     // Set by the constructor of a window whose typed material proposes the
     // depot's whole stock of it as Qty and StockQty.
     bool TypedLinesTakeStock = false;
+    // A line picked from a batch (GIN_ID) is that batch's material: typed
+    // over at the cell, the material goes back with "选取的库存明细行不能
+    // 修改[物料]！" and the material picker does not open for it; the save
+    // weighs the batch itself (BatchOtherMaterialMessage). A window with
+    // source lines of its own adds them to these.
+    QList<framework::SourceModel> pickedMaterials() const override;
     // The texts a line picked from a batch copies when not blank.
     QStringList PickedBatchTexts { QStringLiteral("SaleOrder"), QStringLiteral("ProductNO"), QStringLiteral("Memo1") };
 

@@ -658,6 +658,16 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
             body = QString::number(d, 'e', decimals);
         else
             body = QString::number(d, 'f', decimals);
+        // A figure that is not 0 never prints as 0: one the decimals would
+        // round away prints in full (below a billionth it is a sum's binary
+        // error, 0), as the windows show it.
+        if ((conv == QLatin1Char('f') || conv == QLatin1Char('n')) && d != 0
+            && !std::any_of(body.cbegin(), body.cend(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); })
+            && std::round(std::fabs(d) * 1e9) != 0) {
+            body = QString::number(d, 'f', 9);
+            while (body.endsWith(QLatin1Char('0')) && body.indexOf(QLatin1Char('.')) < body.size() - 1 - decimals)
+                body.chop(1);
+        }
         if (conv == QLatin1Char('n'))
             body = withThousands(body);
         QString out = format.format;

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
@@ -514,13 +513,21 @@ QString DBGrid::footerText(const db::Dataset& ds, const ColumnFooter& footer)
     if (idx < 0)
         return {};
     double sum = 0;
-    for (int row = 0; row < rows; ++row)
-        sum += ds.valueAt(row, idx).toDouble();
+    bool blank = true;
+    for (int row = 0; row < rows; ++row) {
+        const QVariant v = ds.valueAt(row, idx);
+        blank = blank && (!v.isValid() || v.isNull());
+        sum += v.toDouble();
+    }
+    // A total over cells that are all blank is blank, as the print has it
+    // (over no lines it is 0).
+    if (footer.kind == FooterKind::Sum && rows > 0 && blank)
+        return {};
     const double value = footer.kind == FooterKind::Average ? (rows > 0 ? sum / rows : 0.0) : sum;
     const QString format = !footer.text.isEmpty() ? footer.text : ds.fieldAt(idx).displayFormat;
-    if (!format.isEmpty())
-        return db::formatFloat(format, value);
-    return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    // Without a format, two decimals at most: what is left of the sum's
+    // binary error is not shown.
+    return db::formatFloat(format.isEmpty() ? QStringLiteral("0.##") : format, value);
 }
 
 QString DBGrid::footerText(const QString& field) const

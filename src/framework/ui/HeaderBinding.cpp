@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -21,11 +23,85 @@ namespace {
 // A null date shows as blank: the earliest date of the edit stands for it.
 const QDate NullDate(1900, 1, 1);
 
+// The properties of a one-line edit: it shows a proposal; the clerk has
+// typed there since its record became new.
+const char* const ProposalProperty = "showsProposal";
+const char* const TypedProperty = "typedByClerk";
+
+// Selects the whole text of a one-line edit showing a proposal when it takes
+// the focus. A click that gives it the focus would put the cursor where it
+// landed: that press is taken here, the text staying selected.
+class ProposalSelection : public QObject {
+public:
+    explicit ProposalSelection(QLineEdit* edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != m_edit)
+            return false;
+        const bool proposal = m_edit->property(ProposalProperty).toBool() && !m_edit->isReadOnly();
+        switch (e->type()) {
+        case QEvent::FocusIn:
+            m_clickFocus = proposal && static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
+            if (proposal)
+                m_edit->selectAll();
+            break;
+        case QEvent::FocusOut:
+            m_clickFocus = false;
+            break;
+        case QEvent::MouseButtonPress:
+            if (!proposal || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+                break;
+            if (!m_edit->hasFocus())
+                m_edit->setFocus(Qt::MouseFocusReason);
+            if (!m_clickFocus)
+                break;
+            // The click that brought the focus: the text stays selected.
+            m_clickFocus = false;
+            m_edit->selectAll();
+            return true;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_edit;
+    bool m_clickFocus = false;
+};
+
+QLineEdit* oneLineEdit(const HeaderBinding& b)
+{
+    if (b.line)
+        return b.line;
+    return qobject_cast<QLineEdit*>(b.widget);
+}
+
 } // namespace
+
+HeaderBinding::HeaderBinding(const HeaderEditor& decl, QWidget* widget, QLineEdit* line)
+    : decl(decl), widget(widget), line(line)
+{
+    if (QLineEdit* e = oneLineEdit(*this)) {
+        new ProposalSelection(e);
+        // Typed over, it is the clerk's.
+        QObject::connect(e, &QLineEdit::textEdited, e, [e] {
+            e->setProperty(ProposalProperty, false);
+            e->setProperty(TypedProperty, true);
+        });
+    }
+}
 
 QWidget* HeaderBinding::input() const
 {
     return line ? static_cast<QWidget*>(line) : widget;
+}
+
+bool HeaderBinding::showsProposal() const
+{
+    const QLineEdit* e = oneLineEdit(*this);
+    return e && e->property(ProposalProperty).toBool();
 }
 
 QVariant HeaderBinding::edited() const
@@ -50,6 +126,25 @@ void HeaderBinding::show(const db::Dataset& ds)
     const bool has = ds.active() && !ds.isEmpty() && ds.hasField(decl.field);
     const QVariant v = has ? ds.value(decl.field) : QVariant();
     const QString text = v.isNull() ? QString() : has ? DatasetModel::editText(ds.field(decl.field), v) : v.toString();
+    QLineEdit* edit = oneLineEdit(*this);
+    const QString before = edit ? edit->text() : QString();
+    // After the shown value is set (below): a value the window put into a
+    // new record is a proposal until the clerk types there; once he has,
+    // the box is his for the rest of the record (his text shown as the
+    // record keeps it included).
+    const ScopeExit proposal([&] {
+        if (!edit)
+            return;
+        const bool newRecord = has && (ds.state() == db::DatasetState::Insert || ds.updateStatus() == db::UpdateStatus::Inserted);
+        if (!newRecord)
+            edit->setProperty(TypedProperty, false);
+        if (!newRecord || edit->text().isEmpty() || edit->property(TypedProperty).toBool())
+            edit->setProperty(ProposalProperty, false);
+        else if (edit->text() != before)
+            edit->setProperty(ProposalProperty, true);
+        if (edit->property(ProposalProperty).toBool() && edit->hasFocus())
+            edit->selectAll();
+    });
     const QSignalBlocker block(widget);
     if (auto* e = qobject_cast<QLineEdit*>(widget)) {
         // A number kept to its width (a customer's or supplier's 0001) reads

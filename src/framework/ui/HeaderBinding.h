@@ -3,6 +3,12 @@
 // widget made for its kind, showing the record's value, handing back what the
 // user typed, and following read-only. The bill view's header panel and the
 // record page of the list windows are both built from these.
+//
+// A value the window puts into a one-line edit of a new record (a proposed
+// code or bill number, a default) is a proposal: while the clerk has not
+// typed there, the whole text is selected when the edit takes the focus -
+// by a click, Tab or the window - so what he types replaces it instead of
+// being added to it.
 
 #include "framework/FormTypes.h"
 
@@ -25,10 +31,7 @@ namespace framework {
 
 class HeaderBinding {
 public:
-    HeaderBinding(const HeaderEditor& decl, QWidget* widget, QLineEdit* line = nullptr)
-        : decl(decl), widget(widget), line(line)
-    {
-    }
+    HeaderBinding(const HeaderEditor& decl, QWidget* widget, QLineEdit* line = nullptr);
 
     HeaderEditor decl;
     QWidget* widget;
@@ -37,6 +40,8 @@ public:
 
     // The widget the user types into (the edit of a Button editor).
     QWidget* input() const;
+    // Whether the one-line edit shows a proposal the clerk has not typed over.
+    bool showsProposal() const;
     QVariant edited() const;
     void show(const db::Dataset& ds);
     void setReadOnly(bool ro);

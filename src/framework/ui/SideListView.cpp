@@ -53,6 +53,33 @@ QList<int> pathOf(const QTreeWidget* tree, QTreeWidgetItem* item)
     return path;
 }
 
+// The entry of a list that typed text names: the entry itself, else the one
+// whose name or number it is (an entry "[number] name"); -1 when it names
+// none, or several.
+int entryNamed(const QComboBox* box, const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return -1;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).trimmed().compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    int found = -1;
+    for (int i = 0; i < box->count(); ++i) {
+        const QString entry = box->itemText(i).trimmed();
+        const qsizetype close = entry.startsWith(QLatin1Char('[')) ? entry.indexOf(QLatin1Char(']')) : -1;
+        if (close < 0)
+            continue;
+        if (entry.mid(close + 1).trimmed().compare(text, Qt::CaseInsensitive) != 0
+            && entry.mid(1, close - 1).trimmed().compare(text, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
+}
+
 QStyle::StandardPixmap pictureOf(int image)
 {
     switch (image) {
@@ -366,6 +393,7 @@ void SideListView::refreshRecord()
             && b->edited().toString() == ds->value(f).toString())
             continue;
         if (auto* c = qobject_cast<QComboBox*>(input); c && m_panels->pickValues.contains(f)) {
+            makeTypeable(c);
             // The entry of the stored value (the list may have changed since the editor was made).
             const QSignalBlocker block(c);
             QStringList entries = b->decl.pickList;
@@ -384,6 +412,39 @@ void SideListView::refreshRecord()
     }
     if (m_record)
         m_record->setEnabled(!ds || (ds->active() && !ds->isEmpty()) || !m_panels->recordReadOnly);
+}
+
+void SideListView::makeTypeable(QComboBox* box)
+{
+    // A list with values of its own (a category behind its text) takes the
+    // name typed into it, as the boxes that look a record up do: the clerk
+    // need not open the list to find the entry.
+    if (box->isEditable())
+        return;
+    const QSignalBlocker block(box);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    QLineEdit* edit = box->lineEdit();
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::editingFinished, this, [this, box] { takeTypedEntry(box); });
+}
+
+void SideListView::takeTypedEntry(QComboBox* box)
+{
+    QLineEdit* edit = box->lineEdit();
+    const int current = box->currentIndex();
+    const QString shown = current >= 0 ? box->itemText(current) : QString();
+    if (!edit || edit->text() == shown)
+        return;
+    const int found = entryNamed(box, edit->text());
+    if (found >= 0 && found != current) {
+        box->setCurrentIndex(found);   // stored as a chosen entry is
+        return;
+    }
+    // Text that names no entry leaves the record with the one it had.
+    const QSignalBlocker block(box);
+    edit->setText(shown);
 }
 
 bool SideListView::eventFilter(QObject* watched, QEvent* e)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -62,6 +63,10 @@ private:
     void updateImages();
     bool guarded(const std::function<void()>& step);
     void beginEdit();
+    // A list box with values of its own becomes typeable: text that names
+    // an entry (takeTypedEntry) chooses it when the box is left.
+    void makeTypeable(QComboBox* box);
+    void takeTypedEntry(QComboBox* box);
 
     std::unique_ptr<SidePanels> m_ownPanels;
     SidePanels* m_panels;

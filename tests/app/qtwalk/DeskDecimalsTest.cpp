@@ -155,7 +155,9 @@ TEST(DeskDecimals, AProductsPriceTypedIsStoredAsTyped)
     qtwalk::Desktop d;
     d.dm().sys.PricePoint = 0;
     d.seedSales();
+    d.db().conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('01', '女鞋', 0)"));
     d.open(QStringLiteral("产品管理(&P)"), QStringLiteral("产品资料"));
+    d.clickNode(QStringLiteral("[01] 女鞋"));
     for (const auto& [model, price] : { std::pair{ "B100", "0.5" }, std::pair{ "B200", "2.35" } }) {
         d.click(QStringLiteral("新增"));
         d.type(QStringLiteral("客户"), QStringLiteral("华南鞋业"));

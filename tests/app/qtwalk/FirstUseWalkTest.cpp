@@ -120,6 +120,14 @@ TEST(FirstUse, FromSizesToMoneyReceived)
     ASSERT_TRUE(d.close());
 
     // ---- a product and a material --------------------------------------------------------
+    // A product is filed under a category.
+    d.open(QStringLiteral("产品管理(&P)"), QStringLiteral("产品类别"));
+    d.click(QStringLiteral("新增"));
+    d.type(QStringLiteral("类别编号"), QStringLiteral("01"));
+    d.type(QStringLiteral("类别名称"), QStringLiteral("女鞋"));
+    d.click(QStringLiteral("保存"));
+    ASSERT_EQ(count(d, "SELECT COUNT(*) FROM ProductType"), 1) << d.where().toStdString();
+    ASSERT_TRUE(d.close());
     d.open(QStringLiteral("产品管理(&P)"), QStringLiteral("产品资料"));
     d.click(QStringLiteral("新增"));
     d.type(QStringLiteral("客户"), QStringLiteral("华南鞋业"));

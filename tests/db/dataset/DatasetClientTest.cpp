@@ -604,6 +604,12 @@ TEST(DatasetClient, DisplayFormats)
     EXPECT_EQ(formatFloat("0.00;(0.00);'-'", -2), "(2.00)");
     EXPECT_EQ(formatFloat("0.00;(0.00);'-'", 0), "-");
     EXPECT_EQ(formatFloat("'¥'#,##0.00", 1000), "¥1,000.00");
+    // A figure that is not 0 never shows as nothing or 0.
+    EXPECT_EQ(formatFloat("#", 0.3), "0.3");
+    EXPECT_EQ(formatFloat("0.00", -0.001), "-0.001");
+    EXPECT_EQ(formatFloat("'¥'#,##0.00", 0.004), "¥0.004");
+    EXPECT_EQ(formatFloat("#.#", 0.04), "0.04");
+    EXPECT_EQ(formatFloat("0.00", 1e-12), "0.00");   // a sum's binary error
     const QDateTime dt(QDate(2024, 1, 5), QTime(9, 7, 3));
     EXPECT_EQ(formatDateTime("yyyy-m-d", dt), "2024-1-5");
     EXPECT_EQ(formatDateTime("yyyy-mm-dd hh:nn:ss", dt), "2024-01-05 09:07:03");

@@ -19,6 +19,7 @@
 #include "Keys.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -140,6 +141,43 @@ TEST_F(BillViewTest, NewBillTypedIntoTheWindowIsSavedToTheDatabase)
     view->toolAction("bbCancel")->trigger();
     EXPECT_FALSE(form->editing());
     EXPECT_TRUE(memo->text().isEmpty());
+}
+
+// The number 新建 proposes is selected when its box is clicked (or tabbed)
+// into, so the number typed replaces it; the bill is stored under it.
+TEST_F(BillViewTest, TheProposedBillNumberIsReplacedByTheOneTyped)
+{
+    view->toolAction("bbAddList")->trigger();
+    auto* billNo = qobject_cast<QLineEdit*>(view->headerEditor("BillNO"));
+    ASSERT_NE(billNo, nullptr);
+    const QString proposed = billNo->text();
+    ASSERT_TRUE(proposed.startsWith(QStringLiteral("TB240115")));
+    QTest::mouseClick(billNo, Qt::LeftButton, {}, QPoint(billNo->width() - 4, billNo->height() / 2));
+    QApplication::processEvents();
+    ASSERT_TRUE(billNo->hasFocus());
+    EXPECT_EQ(billNo->selectedText(), proposed);
+    keys::type(billNo, QStringLiteral("TB7"));
+    EXPECT_EQ(billNo->text(), QStringLiteral("TB7"));
+    auto* customer = qobject_cast<QLineEdit*>(view->headerEditor("Customer"));
+    customer->setFocus();
+    keys::type(customer, QStringLiteral("华南鞋业"));
+    // Typed there, the number is the clerk's: a click leaves the cursor where it lands.
+    QTest::mouseClick(billNo, Qt::LeftButton, {}, QPoint(billNo->width() - 4, billNo->height() / 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(billNo->selectedText().isEmpty());
+    keys::type(billNo, QStringLiteral("1"));
+    customer->setFocus();
+    view->toolAction("bbSave")->trigger();
+    EXPECT_FALSE(form->editing());
+    EXPECT_EQ(mdb.conn().scalar("SELECT BillNO FROM TestBill_Master").toString(), QStringLiteral("TB71"));
+
+    // The next new bill's number is proposed again: Tab selects it.
+    view->toolAction("bbAddList")->trigger();
+    ASSERT_NE(billNo->text(), QStringLiteral("TB71"));
+    customer->setFocus();
+    billNo->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(billNo->selectedText(), billNo->text());
+    view->toolAction("bbCancel")->trigger();
 }
 
 TEST_F(BillViewTest, ClosingWithUnsavedLinesAsksAndCancelKeepsTheWindowAndTheEdits)

@@ -98,6 +98,34 @@ TEST_F(GridWidgetTest, CursorAndGridMoveTogetherAndEditsReachTheDataset)
     EXPECT_FALSE(m->setData(cell(0, "GoodsNO"), QStringLiteral("X")));
 }
 
+// A quantity the column's decimals would round away shows in full, in its
+// cell and in the total; a total over a column blank on every line is blank,
+// as in the print (over no lines it is 0).
+TEST_F(GridWidgetTest, AFigureNotZeroNeverShowsEmptyAndATotalOfBlanksIsBlank)
+{
+    ds.field("Qty").displayFormat = QStringLiteral("#");
+    grid.setFooters({ { "Qty", framework::FooterKind::Sum, {} }, { "Price", framework::FooterKind::Sum, {} } });
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.edit();
+        ds.setValue("Qty", ds.recNo() == 1 ? QVariant(0.3) : QVariant(0.0));
+        ds.setValue("Price", QVariant());
+        ds.post();
+    }
+    ds.first();
+    EXPECT_EQ(grid.model()->data(cell(0, "Qty"), Qt::DisplayRole).toString(), QStringLiteral("0.3"));
+    EXPECT_EQ(grid.footerText("Qty"), QStringLiteral("0.3"));
+    EXPECT_EQ(grid.footerText("Price"), QString()) << "blank on every line";
+    ds.edit();
+    ds.setValue("Price", 0.0);
+    ds.post();
+    EXPECT_EQ(grid.footerText("Price"), QStringLiteral("0.00")) << "a 0 typed counts";
+    while (!ds.isEmpty()) {
+        ds.first();
+        ds.remove();
+    }
+    EXPECT_EQ(grid.footerText("Price"), QStringLiteral("0.00")) << "no lines";
+}
+
 TEST_F(GridWidgetTest, FootersSortingAndEnterMovingLikeTab)
 {
     grid.setFooters({ { "Qty", framework::FooterKind::Sum, {} },

@@ -243,10 +243,10 @@ TEST_F(BillCells, AnAmountTooLargeIsRefusedAndATotalShowsWhole)
 }
 
 // A number is kept as typed, whatever decimals its field shows: the cell
-// shows it in its format (a quantity of 2.4 without decimals as 2, of
-// 0.0000001 as nothing; a price of 2.345 with two as 2.35), the line holds
-// and works with the figure typed; a header editor shows plain digits,
-// never "1e-07".
+// shows it in its format (a quantity of 2.4 without decimals as 2; a price
+// of 2.345 with two as 2.35), one the format would round to nothing or 0 in
+// full (a quantity of 0.0000001, a price of 0.001), the line holds and works
+// with the figure typed; a header editor shows plain digits, never "1e-07".
 TEST_F(BillCells, NumbersAreKeptAsTypedWhateverDecimalsTheirFieldShows)
 {
     dm().sys.QtyPoint = 0;
@@ -259,9 +259,9 @@ TEST_F(BillCells, NumbersAreKeptAsTypedWhateverDecimalsTheirFieldShows)
         const char* shown;
         const char* offered;   // by the cell's editor
     } cases[] = {
-        { "Qty", "0.0000001", 1e-7, "", "0.0000001" }, { "Qty", "1e-7", 1e-7, "", "0.0000001" },
+        { "Qty", "0.0000001", 1e-7, "0.0000001", "0.0000001" }, { "Qty", "1e-7", 1e-7, "0.0000001", "0.0000001" },
         { "Qty", "2.4", 2.4, "2", "2.4" },               { "Price", "2.345", 2.345, "2.35", "2.345" },
-        { "Price", "0.001", 0.001, "0.00", "0.001" },    { "Price", "0.5", 0.5, "0.50", "0.5" },
+        { "Price", "0.001", 0.001, "0.001", "0.001" },   { "Price", "0.5", 0.5, "0.50", "0.5" },
         { "Size38", "1.26", 1.26, "1.3", "1.26" },
     };
     for (const auto& c : cases) {

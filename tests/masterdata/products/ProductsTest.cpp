@@ -105,6 +105,40 @@ TEST_F(Products, ChecksRunInOrderBeforeAnythingIsWritten)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
+// A new product is given a category: added where the tree shows only
+// "[00]未命名类别" (no category made yet) or under that node beside the
+// categories, 保存 refuses it and stores nothing. A product stored without
+// one (typed before the first category was made) still saves as it is.
+TEST_F(Products, ANewProductWithoutACategoryIsRefused)
+{
+    for (const bool categories : { false, true }) {
+        SCOPED_TRACE(categories ? "beside categories" : "no category made");
+        db.conn().exec(QStringLiteral("DELETE FROM Product"));
+        db.conn().exec(QStringLiteral("DELETE FROM ProductType"));
+        const int old = addProduct(QStringLiteral("OLD1"), 0);
+        if (categories)
+            addType(QStringLiteral("01"), QStringLiteral("男鞋"));
+        auto f = open<TfrmProduct>();
+        ASSERT_EQ(f->treeNodes.last().text, QStringLiteral("[00]未命名类别"));
+        f->selectNode({ int(f->treeNodes.size()) - 1 });
+        ASSERT_EQ(f->CurrentTypeID, QStringLiteral("0"));
+        type(*f, QStringLiteral("N500"));
+        prompter.expectMessage(QStringLiteral("[类型]不能为空，请修正！"));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(f->focusField, QStringLiteral("TypeID"));
+        EXPECT_EQ(products(), 1) << "nothing stored";
+        f->runTool(QStringLiteral("bbCancel"));
+
+        ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("ID"), old));
+        f->runTool(QStringLiteral("bbEdit"));
+        f->AdoItem.setValue(QStringLiteral("Spec"), QStringLiteral("新"));
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ProductNO = 'OLD1' AND Spec = '新' AND TypeID = 0")), 1);
+    }
+}
+
 TEST_F(Products, FailedWriteKeepsProductAndPicturesPendingThenSaves)
 {
     addType(QStringLiteral("01"), QStringLiteral("男鞋"));

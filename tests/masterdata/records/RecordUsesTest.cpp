@@ -575,6 +575,22 @@ TEST_F(KeptCodeLists, ARowThatStoredRowsNameIsNotDeletedItsRightsRowsGoWithIt)
     }
 }
 
+// A size type a material bill of materials keeps is refused in the name of
+// that window: 材料BOM.
+TEST_F(KeptCodeLists, ASizeTypeAMaterialBomKeepsIsRefusedInItsName)
+{
+    const List& sizeTypes = lists().at(2);
+    ASSERT_STREQ(sizeTypes.kind.table, "SizeDefine");
+    for (const RecordUse& u : sizeTypes.kind.uses())
+        if (QLatin1String(u.table) == QLatin1String("GoodsBOM_Master"))
+            insertNaming(u, sizeTypes.code2, placeOf(db.conn(), u, QStringLiteral("P1")));
+    auto f = openOn(sizeTypes, sizeTypes.code2);
+    prompter.expectMessage(QStringLiteral("尺码类型 \"女鞋\" 在材料BOM中已经使用，不能删除此尺码类型！"));
+    f->runTool(QStringLiteral("bbDel"));
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(stored(sizeTypes, sizeTypes.code2), 1);
+}
+
 // A deletes row 2 in its list (nothing names it yet); another workstation
 // stores a row naming it; A's 保存 counts again, under its lock, and keeps it.
 TEST_F(KeptCodeLists, TheSaveCountsTheRowsStoredSinceDelete)

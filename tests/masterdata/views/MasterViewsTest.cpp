@@ -9,6 +9,7 @@
 #include "framework/ui/SideListView.h"
 #include "masterdata/CategoryForm.h"
 #include "masterdata/Lists.h"
+#include "masterdata/Materials.h"
 #include "masterdata/Parties.h"
 #include "masterdata/Products.h"
 #include "masterdata/ui/ChooseTypeDialog.h"
@@ -25,8 +26,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -301,6 +304,168 @@ TEST_F(MasterViews, ProductRecordPageLooksUpTheTypedCustomer)
     EXPECT_EQ(form->AdoItem.asString(QStringLiteral("Customer")), QStringLiteral("华联商厦"));
     EXPECT_EQ(customer->text(), QStringLiteral("华联商厦"));
     view->trigger(QStringLiteral("bbCancel"));
+}
+
+namespace {
+
+// A click into an edit near its right end, where the window system puts it.
+void clickInto(QLineEdit* e)
+{
+    QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 4, e->height() / 2));
+    QApplication::processEvents();
+}
+
+// Text put in by the input method, as Chinese is typed.
+void commitText(QWidget* e, const QString& text)
+{
+    QInputMethodEvent ime;
+    ime.setCommitString(text);
+    QApplication::sendEvent(e, &ime);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// 新增 proposes the next code (物料资料) or number (客户档案): however its
+// box takes the focus - a click, Tab, the window - the proposal is selected
+// and what the clerk types replaces it; once he has typed there, a click
+// puts the cursor where it lands. The stored record holds what he typed.
+TEST_F(MasterViews, AProposedCodeIsReplacedByWhatIsTyped)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) VALUES ('01', '皮料', 0)"));
+    db.conn().exec(QStringLiteral("INSERT INTO GoodsType (TypeNO, TypeName, ParentID) VALUES ('0101', '牛皮', "
+                                  "(SELECT MAX(TypeID) FROM GoodsType))"));
+    db.conn().exec(QStringLiteral("INSERT INTO Goods (GoodsNO, GoodsNO_BM, GoodsName, TypeID, Unit, Recoll) "
+                                  "VALUES (1, 'M001', '黄牛皮', (SELECT MAX(TypeID) FROM GoodsType), '米', 'HNP')"));
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer, Recoll) VALUES (7, '甲', 'J')"));
+    struct Window {
+        const char* name;
+        std::function<framework::TfrmBase1*()> make;
+        QString field, proposed, typed;
+        QString other;     // another editor of the record
+        QVariant stored;   // what the typed code is stored as
+        QString storedSql;
+        std::function<void(framework::SideListView&)> fill;   // what else a saved record needs
+    };
+    const Window windows[] = {
+        { "物料资料", [this] { return new masterdata::TfrmGoods(db.dm); }, QStringLiteral("GoodsNO_BM"), QStringLiteral("M002"),
+          QStringLiteral("M005"), QStringLiteral("GoodsName"), QStringLiteral("M005"), QStringLiteral("SELECT GoodsNO_BM FROM Goods WHERE GoodsName = '水牛皮'"),
+          [](framework::SideListView& v) {
+              commitText(v.recordEditor(QStringLiteral("GoodsName")), QStringLiteral("水牛皮"));
+              auto* unit = qobject_cast<QComboBox*>(v.recordEditor(QStringLiteral("Unit")));
+              ASSERT_NE(unit, nullptr);
+              unit->setCurrentText(QStringLiteral("米"));
+          } },
+        { "客户档案", [this] { return new masterdata::TfrmCustomers(db.dm); }, QStringLiteral("CustomerNO"), QStringLiteral("0008"),
+          QStringLiteral("12"), QStringLiteral("Customer"), 12, QStringLiteral("SELECT CustomerNO FROM Customers WHERE Customer = '华丰'"),
+          [](framework::SideListView& v) { commitText(v.recordEditor(QStringLiteral("Customer")), QStringLiteral("华丰")); } },
+    };
+    enum class By { Click, Tab, Window };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        framework::TfrmBase1* form = w.make();
+        grant(form->Tag(), QStringLiteral("111111"));
+        auto view = std::make_unique<framework::SideListView>(form, dynamic_cast<framework::SidePanels*>(form));
+        show(view.get());
+        view->activateWindow();
+        QApplication::processEvents();
+        auto* code = qobject_cast<QLineEdit*>(view->recordEditor(w.field));
+        ASSERT_NE(code, nullptr);
+        for (const By by : { By::Click, By::Tab, By::Window }) {
+            SCOPED_TRACE(int(by));
+            ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
+            QApplication::processEvents();
+            ASSERT_EQ(code->text(), w.proposed);
+            switch (by) {
+            case By::Click:
+                clickInto(code);
+                break;
+            case By::Tab:
+                code->setFocus(Qt::TabFocusReason);
+                break;
+            case By::Window:
+                code->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+            QApplication::processEvents();
+            ASSERT_TRUE(code->hasFocus());
+            EXPECT_EQ(code->selectedText(), w.proposed) << "the proposal is selected";
+            QTest::keyClicks(code, w.typed);
+            EXPECT_EQ(code->text(), w.typed) << "typing replaced the proposal";
+            // Typed there, the box is the clerk's: a click puts the cursor where it lands.
+            view->recordEditor(w.other)->setFocus();
+            QApplication::processEvents();
+            const QString kept = code->text();   // 12 reads 0012 once left
+            clickInto(code);
+            EXPECT_TRUE(code->selectedText().isEmpty());
+            QTest::keyClick(code, Qt::Key_9);
+            EXPECT_EQ(code->text(), kept + QLatin1Char('9'));
+            ASSERT_TRUE(view->trigger(QStringLiteral("bbCancel")));
+            QApplication::processEvents();
+        }
+        // Typed over and saved: the record holds what was typed, once.
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
+        QApplication::processEvents();
+        clickInto(code);
+        QTest::keyClicks(code, w.typed);
+        w.fill(*view);
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+        QApplication::processEvents();
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(db.conn().scalar(w.storedSql), w.stored);
+    }
+}
+
+// 产品资料: the name or number of a category typed into 类型 takes that
+// category when the box is left; text that names none leaves the category
+// the product had. The product is stored under the category typed.
+TEST_F(MasterViews, ACategoryTypedIntoTheProductsTypeBoxIsTaken)
+{
+    db.dm.sys.isNOCustomerOfProduct = true;
+    db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('01', '男鞋', 0)"));
+    const int men = count(QStringLiteral("SELECT MAX(TypeID) FROM ProductType"));
+    db.conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('02', '女鞋', 0)"));
+    const int women = count(QStringLiteral("SELECT MAX(TypeID) FROM ProductType"));
+    auto* form = new masterdata::TfrmProduct(db.dm);
+    grant(form->Tag(), QStringLiteral("111111"));
+    std::unique_ptr<QWidget> widget(masterdata::ui::createProductView(form));
+    show(widget.get());
+    widget->activateWindow();
+    auto* view = static_cast<framework::SideListView*>(widget.get());
+    form->selectNode({ 0 });
+    ASSERT_EQ(form->CurrentTypeID, QString::number(men));
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
+    QApplication::processEvents();
+    type(view->recordEditor(QStringLiteral("ProductNO")), QStringLiteral("N500"));
+    auto* box = qobject_cast<QComboBox*>(view->recordEditor(QStringLiteral("TypeID")));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->currentText(), QStringLiteral("[01] 男鞋"));
+    const struct {
+        const char* typed;
+        int typeId;
+        const char* shown;
+    } cases[] = {
+        { "女鞋", women, "[02] 女鞋" },   // its name
+        { "童鞋", women, "[02] 女鞋" },   // none: the category it had
+        { "01", men, "[01] 男鞋" },       // its number
+        { "[02] 女鞋", women, "[02] 女鞋" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_NE(box->lineEdit(), nullptr) << "the box takes typed text";
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        commitText(box->lineEdit(), QString::fromUtf8(c.typed));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_FALSE(box->lineEdit()->hasFocus()) << "Tab moved on";
+        EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("TypeID")), c.typeId);
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(c.shown));
+    }
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    QApplication::processEvents();
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT TypeID FROM Product WHERE ProductNO = 'N500'")), women);
 }
 
 TEST_F(MasterViews, EveryWindowIsRegisteredByClassName)

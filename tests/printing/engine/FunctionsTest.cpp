@@ -1,4 +1,6 @@
 // Chinese capital amounts and single digits for pre-printed forms.
+#include "db/Dataset.h"
+#include "framework/printing/DefaultTemplates.h"
 #include "framework/printing/ReportEngine.h"
 #include "framework/printing/ReportFunctions.h"
 
@@ -107,4 +109,31 @@ TEST(ReportFunctions, UnformattedNumbersPrintAsFifteenSignificantDigits)
         expectSame(mantissa(random) * std::pow(10.0, exponent(random)));
     }
     EXPECT_EQ(printing::formatValue(QVariant(1.5f), {}), QStringLiteral("1.5"));
+}
+
+// A figure that is not 0 never prints or shows as blank or 0: one the field's
+// decimals would round away prints in full, and the window shows what the
+// print shows. A sum's binary error (below a billionth) is 0.
+TEST(ReportFunctions, AFigureTheDecimalsWouldRoundAwayShowsInFull)
+{
+    const struct {
+        const char* mask;   // the field's display format (decimals of quantities, amounts)
+        double value;
+        const char* shown;
+    } cases[] = {
+        { "#", 0.3, "0.3" },           { "#", -0.3, "-0.3" },        { "0.00", 0.001, "0.001" },
+        { "0.00", 0.004, "0.004" },    { "#,##0.00", 0.0004, "0.0004" }, { "0.00", 1.5, "1.50" },
+        { "0.00", 0.005, "0.01" },     { "0.00", 0, "0.00" },         { "0.00", 0.1 + 0.2 - 0.3, "0.00" },
+        { "#", 12.0, "12" },           { "0.000", 0.0123, "0.012" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.value));
+        db::FieldDef f;
+        f.name = QStringLiteral("Qty");
+        f.type = db::FieldType::Float;
+        f.displayFormat = QString::fromLatin1(c.mask);
+        EXPECT_EQ(db::formatFloat(f.displayFormat, c.value), QString::fromLatin1(c.shown)) << "on the screen";
+        EXPECT_EQ(printing::formatValue(QVariant(c.value), printing::fieldNumberFormat(f)), QString::fromLatin1(c.shown))
+            << "in the print";
+    }
 }

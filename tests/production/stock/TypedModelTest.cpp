@@ -2,9 +2,9 @@
 // linked to the one product its texts name, in every bill that starts or
 // moves finished goods; and what names no product still counts, under its
 // typed model, in 产品库存查询 and both books of 产品出入库明细, from the
-// order through production, receipt and delivery. On a new site (products
-// filed under "[00]未命名类别", 类型 from 产品类型) the typed model links
-// all the way, and lines typed before linking link at the upgrade.
+// order through production, receipt and delivery. On a new site (its first
+// product category just made, 类型 from 产品类型) the typed model links all
+// the way, and lines typed before linking link at the upgrade.
 
 #include "app/Install.h"
 #include "core/Prompter.h"
@@ -384,23 +384,26 @@ TEST_F(TypedModelTest, TypedModelsOfAnOrderCountThroughProductionReceiptAndDeliv
     EXPECT_EQ(prompter.pending(), 0);
 }
 
-// A new site as its README steps say: no product categories, N500 made in
-// 产品资料 under "[00]未命名类别"; an order types N500 with the 类型 女鞋 of
-// 产品类型, and production, receipt and delivery take it through their
-// pickers; a customer returns a pair. Every line names the product, and the
-// stock is one row.
+// A new site as its README steps say: the first product category made
+// (the products of before under "[00]未命名类别"), N500 made in 产品资料
+// under it; an order types N500 with the 类型 女鞋 of 产品类型, and
+// production, receipt and delivery take it through their pickers; a
+// customer returns a pair. Every line names the product, and the stock is
+// one row.
 TEST_F(TypedModelTest, OnANewSiteATypedModelLinksFromTheOrderToTheReturn)
 {
     conn().exec(QStringLiteral("UPDATE Product SET TypeID = NULL"));
     conn().exec(QStringLiteral("DELETE FROM ProductType"));
+    conn().exec(QStringLiteral("INSERT INTO ProductType (TypeNO, TypeName, ParentID) VALUES ('01', '女鞋', 0)"));
     grantModules(400, { masterdata::TfrmProduct(dm()).Tag(), sales::TfrmReSale::ModuleNo });
     {
         masterdata::TfrmProduct products(dm());
         products.FormCreate();
         products.FormShow();
         products.FormActivate();
-        ASSERT_EQ(products.treeNodes.size(), 1);
-        ASSERT_EQ(products.treeNodes[0].text, QStringLiteral("[00]未命名类别"));
+        ASSERT_EQ(products.treeNodes.size(), 2);
+        ASSERT_EQ(products.treeNodes[1].text, QStringLiteral("[00]未命名类别"));
+        products.selectNode({ 0 });
         ASSERT_TRUE(products.runTool(QStringLiteral("bbAdd")));
         products.AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("N500"));
         products.AdoItem.setValue(QStringLiteral("Unit"), QStringLiteral("双"));

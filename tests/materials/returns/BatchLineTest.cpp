@@ -1,0 +1,185 @@
+// A line picked from a batch (选取库存明细...) is that batch's material, in
+// every window with the batch pick: its material typed over at the cell goes
+// back with a word (its quantity untouched), the material picker does not
+// open for it, and what is stored still names the batch of its material. A
+// typed line beside it takes any material.
+
+#include "ReturnsFixture.h"
+
+#include "materials/GoodsOutTW.h"
+#include "materials/StockModel.h"
+#include "materials/StockPickers.h"
+
+#include <functional>
+#include <memory>
+
+using namespace returnstest;
+
+namespace {
+
+struct BatchWindow {
+    const char* name;
+    QString lineTable;
+    std::function<std::unique_ptr<materials::TfrmOutgoingBill>(Returns&)> make;
+};
+
+const QList<BatchWindow>& batchWindows()
+{
+    static const QList<BatchWindow> windows = {
+        { "领料出库", QStringLiteral("GoodsOut_Item"),
+          [](Returns& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newBill<materials::TfrmGoodsOut>()); } },
+        { "物料调拨", QStringLiteral("GoodsMove_Item"),
+          [](Returns& t) {
+              return std::unique_ptr<materials::TfrmOutgoingBill>(t.newTransfer(QStringLiteral("A"), QStringLiteral("B")));
+          } },
+        { "托外出库", QStringLiteral("GoodsOutTW_Item"),
+          [](Returns& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newBill<materials::TfrmGoodsOutTW>()); } },
+    };
+    return windows;
+}
+
+struct BatchLines : Returns {
+    BatchLines()
+    {
+        testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsOutTW::ModuleNo,
+                                       QStringLiteral("11111111111"));
+        l.dm().sys.isGetGInID = true;
+    }
+
+    // 选取库存明细... with the batches of the code ticked.
+    void pickBatches(framework::TfrmBase2& f, const QString& code)
+    {
+        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
+            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
+            p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+            p.setFilterText(QStringLiteral("edCode"), code);
+            p.bbFindExecute();
+            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+            p.bbOKExecute();
+            return true;
+        });
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+        EXPECT_EQ(prompter().pending(), 0);
+    }
+
+    // What an outside issue needs besides: the material expected back.
+    static void expectBack(framework::TfrmBase2& f)
+    {
+        db::Dataset& i = f.AdoItem;
+        if (!i.hasField(QStringLiteral("GoodsNO1")) || i.asInt(QStringLiteral("GoodsNO1")) != 0)
+            return;
+        i.edit();
+        i.setValue(QStringLiteral("GoodsNO1"), 1);
+        i.setValue(QStringLiteral("Qty1"), i.asFloat(QStringLiteral("Qty")));
+        i.post();
+    }
+
+    void clearBills()
+    {
+        for (const char* t : { "GoodsOut_Master", "GoodsOut_Item", "GoodsOut_Detail", "GoodsOutAll_Detail", "GoodsMove_Master",
+                               "GoodsMove_Item", "GoodsOutTW_Master", "GoodsOutTW_Item" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+
+    // Stored lines naming a batch that is not there, or not of their material.
+    int linesOffTheirBatch(const QString& table)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM %1 i WHERE COALESCE(i.GIN_ID, 0) <> 0 AND NOT EXISTS"
+                                    " (SELECT 1 FROM V_GoodsInAll b WHERE b.GIN_ID = i.GIN_ID AND b.GoodsNO = i.GoodsNO)")
+                         .arg(table));
+    }
+    // Charge rows whose line is not stored.
+    int chargesWithoutLine()
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c WHERE NOT EXISTS (SELECT 1 FROM GoodsOut_Item i"
+                                    " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2) AND NOT EXISTS (SELECT 1 FROM GoodsMove_Item i"
+                                    " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2) AND NOT EXISTS (SELECT 1 FROM GoodsOutTW_Item i"
+                                    " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2)"));
+    }
+};
+
+} // namespace
+
+// A batch of M002 10 picked; M001 (of which the depot holds 1.5) typed into
+// its code, its name or its number: the line stays M002 10 and the clerk is
+// told; its ellipsis opens no picker. Saved, edited again, it still keeps
+// the batch's material; a typed line takes M001 and the depot's 1.5.
+TEST_F(BatchLines, ABatchLineKeepsItsBatchsMaterialAtTheCellInEveryWindowWithTheBatchPick)
+{
+    struct Typed {
+        const char* field;
+        QVariant value;
+    };
+    const QList<Typed> typedOver { { "GoodsNO_BM", QStringLiteral("M001") }, { "GoodsName", QStringLiteral("牛皮") }, { "GoodsNO", 1 } };
+    const QString word = QStringLiteral("选取的库存明细行不能修改[物料]！");
+    const QList<qint64> r1 = l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 2, 10, {}, 3.0 }, { 1, 1.5, {}, 2.0 } });
+    const qint64 batch = materials::batchId(materials::BatchSource::GoodsIn, r1.first());
+    for (const BatchWindow& w : batchWindows()) {
+        SCOPED_TRACE(w.name);
+        auto f = w.make(*this);
+        db::Dataset& i = f->AdoItem;
+        pickBatches(*f, QStringLiteral("M002"));
+        ASSERT_EQ(i.recordCount(), 1);
+        ASSERT_EQ(i.value(QStringLiteral("GIN_ID")).toLongLong(), batch);
+        auto expectBatchLine = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(i.value(QStringLiteral("GIN_ID")).toLongLong(), batch);
+            EXPECT_EQ(i.asInt(QStringLiteral("GoodsNO")), 2);
+            EXPECT_EQ(i.asString(QStringLiteral("GoodsNO_BM")), QStringLiteral("M002"));
+            EXPECT_EQ(i.asString(QStringLiteral("GoodsName")), QStringLiteral("布料"));
+            EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("Qty")), 10);
+        };
+        for (const Typed& c : typedOver) {
+            SCOPED_TRACE(c.field);
+            prompter().expectMessage(word);
+            i.edit();
+            i.setValue(QLatin1String(c.field), c.value);
+            i.post();
+            EXPECT_EQ(prompter().pending(), 0);
+            expectBatchLine("new line, typed over");
+        }
+        prompter().expectMessage(word);
+        i.edit();
+        f->GoodsButtonClick();
+        i.post();
+        EXPECT_EQ(prompter().pending(), 0);
+        expectBatchLine("the ellipsis");
+
+        // A typed line beside it takes M001, proposing the depot's stock of it.
+        i.append();
+        i.setValue(QStringLiteral("ListNO"), listNO(*f));
+        i.setValue(QStringLiteral("GoodsNO_BM"), QStringLiteral("M001"));
+        EXPECT_EQ(i.asInt(QStringLiteral("GoodsNO")), 1);
+        EXPECT_EQ(i.asString(QStringLiteral("GoodsName")), QStringLiteral("牛皮"));
+        i.setValue(QStringLiteral("Qty"), 1.5);
+        i.post();
+        for (i.first(); !i.eof(); i.next())
+            expectBack(*f);
+        ASSERT_TRUE(saved(*f)) << prompter().messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2' AND GoodsNO = 2 AND GIN_ID = %3")
+                            .arg(w.lineTable, listNO(*f))
+                            .arg(batch)),
+                  1);
+        EXPECT_EQ(charges(listNO(*f)).value(batch), 10);
+
+        // Stored and edited again, it keeps the material as read.
+        f->bbEditClick();
+        ASSERT_TRUE(i.locate(QStringLiteral("GIN_ID"), batch));
+        prompter().expectMessage(word);
+        i.edit();
+        i.setValue(QStringLiteral("GoodsNO_BM"), QStringLiteral("M001"));
+        i.post();
+        expectBatchLine("stored, typed over");
+        EXPECT_TRUE(saved(*f));
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_EQ(linesOffTheirBatch(w.lineTable), 0);
+        EXPECT_EQ(chargesWithoutLine(), 0);
+        // The next window picks the batch whole again.
+        clearBills();
+    }
+}
