@@ -120,12 +120,18 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         sums += QStringLiteral(", SUM(%1) AS %1").arg(s);
     }
     const QString others = m_leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + listNO : QString();
+    // Read by day, every batch of the day comes back, those with nothing
+    // left too (later charges on them may move on; the stock test reads
+    // every movement of the material anyway); else only those the spread
+    // takes.
+    const bool byDay = m_movesLater && billDate.isValid();
     const QString sql = select + QStringLiteral(" FROM ") + m_viewName + QStringLiteral(" a")
                         + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
                         + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + m_viewName
                         + QStringLiteral(")") + others + QStringLiteral(" GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID")
                         + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums + QStringLiteral(" FROM ") + m_used->name()
                         + QStringLiteral(" WHERE ListNO = ") + listNO + QStringLiteral(" GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID")
+                        + (byDay ? QString() : QStringLiteral(" WHERE ") + left + QStringLiteral(" > 0"))
                         + QStringLiteral(" ORDER BY a.Create_Date, a.GIN_ID");
 
     editRow(line);
@@ -137,11 +143,11 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     const int detailNO2 = line.asInt(kDetailNO2);
 
     const QStringList fields = core::SpreadFields(m_dm, !bySizes);
-    // Every batch of the day with what it has left of the quantity and of
-    // each size: by sizes a batch gives its sizes only within what its
-    // quantity has left (a take of quantity alone leaves its sizes open),
-    // and the batches with nothing left may hold charges that move on.
-    const QStringList readFields = QStringList { QStringLiteral("Qty") } + sizes;
+    // The batches with what they have left of the quantity and (by sizes,
+    // or read by day) of each size: by sizes a batch gives its sizes only
+    // within what its quantity has left (a take of quantity alone leaves its
+    // sizes open).
+    const QStringList readFields = bySizes || byDay ? QStringList { QStringLiteral("Qty") } + sizes : fields;
     std::vector<core::AllocCandidate> dayBatches = core::ReadCandidates(m_dm, sql, kGinId, readFields);
     // The spread takes the batches with a remainder above 0.
     const auto withRemainder = [&] {
@@ -177,7 +183,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         }
         return false;
     };
-    if (weigh() && m_movesLater && billDate.isValid()) {
+    if (weigh() && byDay) {
         LaterChargeMove move(m_dm, LaterChargeMove::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
         if (move.run(dayBatches, need, bySizes)) {
             candidates = withRemainder();

@@ -143,7 +143,9 @@ private:
         return !t.bills.empty();
     }
 
-    // The next few bills in order, and their charges.
+    // The next few bills in order, and their charges: read through the
+    // bills' keys (the material is only compared, "+ 0", so that no planner
+    // walks every line of the material instead).
     bool readMore()
     {
         QList<QPair<int, Bill>> taken;
@@ -182,7 +184,7 @@ private:
                 continue;
             for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT c.ListNO, c.DetailNO2, c.GIN_ID, c.Qty%1 FROM %2 a"
                                                                  " INNER JOIN GoodsOutAll_Detail c ON c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2"
-                                                                 " WHERE a.ListNO IN (%3) AND a.GoodsNO = :g AND COALESCE(a.GIN_ID, 0) = 0"
+                                                                 " WHERE a.ListNO IN (%3) AND a.GoodsNO + 0 = :g AND COALESCE(a.GIN_ID, 0) = 0"
                                                                  " ORDER BY c.ListNO, c.DetailNO2, c.GIN_ID")
                                                       .arg(sizeColumns, m_tables[i].item, lists.join(QLatin1Char(','))),
                                                   { { QStringLiteral("g"), m_scope.goodsNO } })) {
@@ -466,8 +468,8 @@ private:
     bool freeDay()
     {
         LaterBills later(m_c, m_scope, m_sizes, m_targets.front().day);
+        DayShort s = weighDay();
         for (;;) {
-            DayShort s = weighDay();
             if (!s.any)
                 return true;
             const auto r = later.next([this](qint64 g) { return m_day.contains(g); });
@@ -499,8 +501,10 @@ private:
             } else {
                 part = partByQty(false, avail, s.heldBack.value(r->key.gin));
             }
-            if (!isNothing(part))
-                takeOff(*r, part);
+            if (isNothing(part))
+                continue;
+            takeOff(*r, part);
+            s = weighDay();
         }
     }
 
@@ -725,28 +729,34 @@ private:
         };
         const QString where = QStringLiteral(" WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?");
         QSet<int> done;
+        QHash<QPair<QString, int>, QList<int>> newRows;   // per line, the rows it gets on batches it had none on
+        for (int i = 0; i < rows.size(); ++i)
+            if (!rows[i].stored)
+                newRows[{ rows[i].key.listNO, rows[i].key.detailNO2 }] << i;
+        // First the rows a move empties: moved whole where its line has no
+        // charge on the batch it goes to, a row changes its batch.
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            if (!r.stored || !isNothing(r.after))
+                continue;
+            done << i;
+            int to = -1;
+            for (int j : newRows.value({ r.key.listNO, r.key.detailNO2 }))
+                if (to < 0 && !done.contains(j) && sameFigures(rows[j].after, m_seen[r.key]))
+                    to = j;
+            if (to >= 0) {
+                done << to;
+                statement(rekey, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?") + where)
+                    .exec({ rows[to].key.gin, r.key.listNO, r.key.detailNO2, r.key.gin });
+            } else {
+                statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec({ r.key.listNO, r.key.detailNO2, r.key.gin });
+            }
+        }
         for (int i = 0; i < rows.size(); ++i) {
             if (done.contains(i))
                 continue;
             const Row& r = rows[i];
             const db::PositionalParams key { r.key.listNO, r.key.detailNO2, r.key.gin };
-            if (r.stored && isNothing(r.after)) {
-                // Moved whole: where its line has no charge on the batch it
-                // goes to, the row changes its batch.
-                int to = -1;
-                for (int j = 0; j < rows.size() && to < 0; ++j)
-                    if (!done.contains(j) && !rows[j].stored && rows[j].key.listNO == r.key.listNO && rows[j].key.detailNO2 == r.key.detailNO2
-                        && sameFigures(rows[j].after, m_seen[r.key]))
-                        to = j;
-                if (to >= 0) {
-                    done << to;
-                    statement(rekey, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?") + where)
-                        .exec({ rows[to].key.gin, r.key.listNO, r.key.detailNO2, r.key.gin });
-                } else {
-                    statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec(key);
-                }
-                continue;
-            }
             db::PositionalParams values { r.after[0] };
             if (r.sized)
                 for (int f = 1; f < m_n; ++f)
