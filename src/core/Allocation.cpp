@@ -174,11 +174,14 @@ std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>
 }
 
 std::vector<double> GivenWithinOpenQty(const std::vector<AllocCandidate>& candidates, const std::vector<std::pair<QString, double>>& need,
-                                       const std::vector<double>& weights)
+                                       const std::vector<double>& weights, std::vector<std::vector<double>>* byCandidate)
 {
     std::vector<std::vector<double>> within;
     std::vector<double> qty;
-    return takenWithinOpen(candidates, need, weights, within, qty);
+    std::vector<double> given = takenWithinOpen(candidates, need, weights, within, qty);
+    if (byCandidate)
+        *byCandidate = std::move(within);
+    return given;
 }
 
 std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& tableName, const QString& keyColumn)

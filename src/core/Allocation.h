@@ -101,9 +101,10 @@ std::vector<AllocTake> SpreadLineWithinOpenQty(const std::vector<AllocCandidate>
 // first, within their open figure of the field and within what their open
 // quantity ("Qty") still holds after the fields before (weighted as in
 // SpreadLineWithinOpenQty): what they can cover without charging any of them
-// beyond a size or beyond its quantity.
+// beyond a size or beyond its quantity. byCandidate, when given, receives
+// what each candidate gives of each field ([candidate][field of need]).
 std::vector<double> GivenWithinOpenQty(const std::vector<AllocCandidate>& candidates, const std::vector<std::pair<QString, double>>& need,
-                                       const std::vector<double>& weights);
+                                       const std::vector<double>& weights, std::vector<std::vector<double>>* byCandidate = nullptr);
 // The weight of each field of need in a line's quantity (a foot half a
 // pair where feet are not counted as pairs, a size or Qty one).
 std::vector<double> PairWeights(TDM& dm, const std::vector<std::pair<QString, double>>& need);

@@ -5,13 +5,12 @@
 #include "core/ServiceUtil.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
-#include "db/NumberList.h"
+#include "materials/LaterCharges.h"
 #include "materials/MaterialBill.h"
 #include "framework/ToolForm.h"
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace materials {
 
@@ -134,13 +133,19 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         sums += QStringLiteral(", SUM(%1) AS %1").arg(s);
     }
     const QString others = m_leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + listNO : QString();
+    // Read by day, every batch of the day comes back, those with nothing
+    // left too (later charges on them may move on; the stock test reads
+    // every movement of the material anyway); else only those the spread
+    // takes.
+    const bool byDay = m_movesLater && billDate.isValid();
     const QString sql = select + QStringLiteral(" FROM ") + m_viewName + QStringLiteral(" a")
                         + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
                         + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + m_viewName
                         + QStringLiteral(")") + others + QStringLiteral(" GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID")
                         + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums + QStringLiteral(" FROM ") + m_used->name()
                         + QStringLiteral(" WHERE ListNO = ") + listNO + QStringLiteral(" GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID")
-                        + QStringLiteral(" WHERE ") + left + QStringLiteral(" > 0 ORDER BY a.Create_Date, a.GIN_ID");
+                        + (byDay ? QString() : QStringLiteral(" WHERE ") + left + QStringLiteral(" > 0"))
+                        + QStringLiteral(" ORDER BY a.Create_Date, a.GIN_ID");
 
     editRow(line);
     if (mark)
@@ -151,18 +156,28 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     const int detailNO2 = line.asInt(kDetailNO2);
 
     const QStringList fields = core::SpreadFields(m_dm, !bySizes);
-    // By sizes a batch's quantity is read too: it gives its sizes only
-    // within what its quantity has left (a take of quantity alone leaves
-    // its sizes open).
-    const QStringList readFields = bySizes ? fields + QStringList { QStringLiteral("Qty") } : fields;
-    std::vector<core::AllocCandidate> candidates = core::ReadCandidates(m_dm, sql, kGinId, readFields);
+    // The batches with what they have left of the quantity and (by sizes,
+    // or read by day) of each size: by sizes a batch gives its sizes only
+    // within what its quantity has left (a take of quantity alone leaves its
+    // sizes open).
+    const QStringList readFields = bySizes || byDay ? QStringList { QStringLiteral("Qty") } + sizes : fields;
+    std::vector<core::AllocCandidate> dayBatches = core::ReadCandidates(m_dm, sql, kGinId, readFields);
+    // The spread takes the batches with a remainder above 0.
+    const auto withRemainder = [&] {
+        std::vector<core::AllocCandidate> out;
+        for (const core::AllocCandidate& c : dayBatches)
+            if (c.open.value(QStringLiteral("Qty")) > 0)
+                out.push_back(c);
+        return out;
+    };
+    std::vector<core::AllocCandidate> candidates = withRemainder();
     std::vector<std::pair<QString, double>> need;
     for (const QString& f : fields)
         need.emplace_back(f, line.asFloat(f));
     // What the batches of the day had left for the line, field by field,
     // as the spread walks them: only what is above 0 of a field is taken,
-    // and by sizes only within each batch's quantity. Every field short,
-    // with how much; the first one is told.
+    // and by sizes only within each batch's quantity. Whether a field is
+    // short, and the first one is told as the clerk sees it (shortfallOf).
     const auto weigh = [&] {
         std::vector<double> held(need.size(), 0);
         if (bySizes) {
@@ -172,21 +187,21 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
                 for (const core::AllocCandidate& c : candidates)
                     held[f] += std::max(0.0, c.open.value(need[f].first, 0));
         }
-        QHash<QString, double> shortBy;
         m_shortfall.reset();
         for (size_t f = 0; f < need.size(); ++f) {
             if (need[f].second > held[f] + 1e-9 * std::max(1.0, std::abs(need[f].second))) {
-                if (!m_shortfall)
-                    m_shortfall = Shortfall { need[f].first, held[f] };
-                shortBy.insert(need[f].first, need[f].second - held[f]);
+                m_shortfall = shortfallOf(dayBatches, need[f].first, need[f].second, held[f], bySizes);
+                return true;
             }
         }
-        return shortBy;
+        return false;
     };
-    const QHash<QString, double> shortBy = weigh();
-    if (!shortBy.isEmpty() && m_movesLater && billDate.isValid() && moveLaterCharges(goodsNO, depotNO, billDate, shortBy)) {
-        candidates = core::ReadCandidates(m_dm, sql, kGinId, readFields);
-        weigh();
+    if (weigh() && byDay) {
+        LaterChargeMove move(m_dm, LaterChargeMove::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
+        if (move.run(dayBatches, need, bySizes)) {
+            candidates = withRemainder();
+            weigh();
+        }
     }
     const bool found = core::RecordTakes(m_dm, line, m_charges, kDetailNO2, !bySizes, candidates, kGinId, nullptr, bySizes);
     if (found && bySizes) {
@@ -209,186 +224,26 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     return found;
 }
 
-bool BatchSpreader::moveLaterCharges(int goodsNO, const QString& depotNO, const QDate& day, QHash<QString, double> shortBy)
+BatchSpreader::Shortfall BatchSpreader::shortfallOf(const std::vector<core::AllocCandidate>& dayBatches, const QString& field,
+                                                    double need, double held, bool bySizes) const
 {
-    db::Connection& c = m_dm.conn();
-    const QStringList sizes = sizeNames(m_dm);
-    const QString kQty = QStringLiteral("Qty");
-    const double eps = 1e-9;
-    const QString dayEnd = c.dialect().dayStartLiteral(day.addDays(1));
-    const db::Params key { { QStringLiteral("d"), depotNO }, { QStringLiteral("g"), goodsNO } };
-
-    // The batches received after the day, oldest first, with what they have
-    // left as the spread reads it: after every other bill's charges and
-    // what this run took.
-    struct Target {
-        qint64 gin;
-        QDate date;
-        QHash<QString, double> left;
-    };
-    QString sums = QStringLiteral("SUM(Qty) AS Qty"), lefts = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0) AS Qty");
-    for (const QString& s : sizes) {
-        sums += QStringLiteral(", SUM(%1) AS %1").arg(s);
-        lefts += QStringLiteral(", COALESCE(a.%1, 0) - COALESCE(c.%1, 0) - COALESCE(u.%1, 0) AS %1").arg(s);
+    if (!bySizes || field == QLatin1String("Qty"))
+        return Shortfall { field, held };
+    // A size short: where the batches of the day hold it but their quantity
+    // holds it back (a take of quantity alone left their sizes open), what
+    // is short is the quantity those batches have left, not the size the
+    // stock shows.
+    double sizeLeft = 0, qtyLeft = 0;
+    for (const core::AllocCandidate& c : dayBatches) {
+        const double size = c.open.value(field, 0);
+        if (size <= 1e-9)
+            continue;
+        sizeLeft += size;
+        qtyLeft += std::max(0.0, c.open.value(QStringLiteral("Qty"), 0));
     }
-    const QString own = db::quoted(m_listNO);
-    const QString later = QStringLiteral("SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g AND Create_Date >= ") + dayEnd;
-    QList<Target> targets;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT a.GIN_ID, a.Create_Date, %1 FROM V_GoodsInAll a"
-                                                      " LEFT OUTER JOIN (SELECT GIN_ID, %2 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%3)%4"
-                                                      " GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID"
-                                                      " LEFT OUTER JOIN (SELECT GIN_ID, %2 FROM %5 WHERE ListNO = %6 GROUP BY GIN_ID) u"
-                                                      " ON a.GIN_ID = u.GIN_ID"
-                                                      " WHERE a.DepotNO = :d AND a.GoodsNO = :g AND a.Create_Date >= %7"
-                                                      " ORDER BY a.Create_Date, a.GIN_ID")
-                                           .arg(lefts, sums, later, m_leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + own : QString(),
-                                                m_used->name(), own, dayEnd),
-                                       key)) {
-        Target t { ColumnValue(r, kGinId).toLongLong(), ColumnValue(r, QStringLiteral("Create_Date")).toDateTime().date(), {} };
-        t.left.insert(kQty, ColumnValue(r, kQty).toDouble());
-        for (const QString& s : sizes)
-            t.left.insert(s, ColumnValue(r, s).toDouble());
-        if (t.left.value(kQty) > eps)
-            targets << t;
-    }
-    if (targets.isEmpty())
-        return false;
-
-    // The spread charges of later bills on the batches of the day, the
-    // latest bills first: a bill dated before the oldest batch left after
-    // the day has nowhere to go and is not read.
-    const QString firstTarget = c.dialect().dayStartLiteral(targets.front().date);
-    // The batches of the day, named by number: the charges are read by the
-    // batch's key.
-    QList<qint64> dayBatches;
-    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g AND Create_Date < %1")
-                                           .arg(dayEnd),
-                                       key))
-        dayBatches << ColumnValue(r, kGinId).toLongLong();
-    if (dayBatches.isEmpty())
-        return false;
-    QString columns;
-    for (const QString& s : sizes)
-        columns += QStringLiteral(", c.") + s;
-    // One join per line table, each read from the charges of the day's
-    // batches through the tables' own keys.
-    QStringList branches;
-    for (const auto& [item, master, depot] : { std::tuple { "GoodsOut_Item", "GoodsOut_Master", "DepotNO" },
-                                               std::tuple { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO" },
-                                               std::tuple { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO" } })
-        branches << QStringLiteral("SELECT c.ListNO AS ListNO, c.DetailNO2 AS DetailNO2, c.GIN_ID AS GIN_ID, c.Qty%1, m.Create_Date AS BillDate"
-                                   " FROM GoodsOutAll_Detail c"
-                                   " INNER JOIN %2 a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2 INNER JOIN %3 m ON m.ListNO = a.ListNO"
-                                   " WHERE c.GIN_ID IN (%4)"
-                                   " AND c.ListNO <> %5 AND c.Qty > 0 AND m.%6 = :d AND a.GoodsNO = :g AND COALESCE(a.GIN_ID, 0) = 0"
-                                   " AND m.Create_Date >= %7")
-                        .arg(columns, QLatin1String(item), QLatin1String(master), db::NumberList(dayBatches), own, QLatin1String(depot),
-                             firstTarget);
-    const QString chargesSql =
-        branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY BillDate DESC, ListNO DESC, DetailNO2 DESC, GIN_ID DESC");
-
-    const auto stillShort = [&] {
-        for (auto it = shortBy.cbegin(); it != shortBy.cend(); ++it)
-            if (it.value() > eps)
-                return true;
-        return false;
-    };
-    bool moved = false;
-    constexpr int kPage = 64;
-    int offset = 0;
-    while (stillShort()) {
-        const auto page = c.rows(chargesSql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPage).arg(offset), key);
-        int gone = 0;
-        for (const QVariantMap& r : page) {
-            if (!stillShort())
-                break;
-            const QString listNO = ColumnValue(r, QStringLiteral("ListNO")).toString();
-            const int detailNO2 = ColumnValue(r, kDetailNO2).toInt();
-            const qint64 from = ColumnValue(r, kGinId).toLongLong();
-            const QDate billDay = ColumnValue(r, QStringLiteral("BillDate")).toDateTime().date();
-            QHash<QString, double> charge;
-            charge.insert(kQty, ColumnValue(r, kQty).toDouble());
-            double sizeTotal = 0;
-            for (const QString& s : sizes) {
-                charge.insert(s, ColumnValue(r, s).toDouble());
-                sizeTotal += charge.value(s);
-            }
-            // A charge by sizes moves size by size, its quantity with them;
-            // any other by its quantity.
-            const QStringList movable = std::abs(sizeTotal) > eps ? sizes : QStringList { kQty };
-            QHash<qint64, QHash<QString, double>> to;
-            for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
-                if (t->date > billDay)
-                    continue;
-                for (const QString& f : movable) {
-                    const bool isSize = f != kQty;
-                    // What the move frees: the field, and the quantity with a size.
-                    double want = 0;
-                    for (const QString& freed : isSize ? QStringList { f, kQty } : QStringList { kQty })
-                        want = std::max(want, shortBy.value(freed));
-                    double a = std::min({ want, charge.value(f), t->left.value(f) });
-                    if (isSize)
-                        a = std::min(a, t->left.value(kQty));
-                    if (a <= eps)
-                        continue;
-                    charge[f] -= a;
-                    t->left[f] -= a;
-                    to[t->gin][f] += a;
-                    shortBy[f] -= a;
-                    if (isSize) {
-                        charge[kQty] -= a;
-                        t->left[kQty] -= a;
-                        to[t->gin][kQty] += a;
-                        if (shortBy.contains(kQty))
-                            shortBy[kQty] -= a;
-                    }
-                }
-            }
-            if (to.isEmpty())
-                continue;
-            moved = true;
-            const db::Params row { { QStringLiteral("l"), listNO }, { QStringLiteral("n"), detailNO2 }, { QStringLiteral("g"), from } };
-            bool empty = charge.value(kQty) <= eps;
-            for (const QString& s : sizes)
-                empty = empty && std::abs(charge.value(s)) <= eps;
-            if (empty) {
-                c.exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 = :n AND GIN_ID = :g"), row);
-                ++gone;
-            } else {
-                QString set = QStringLiteral("Qty = :q");
-                db::Params values = row;
-                values.insert(QStringLiteral("q"), charge.value(kQty));
-                if (movable != QStringList { kQty })
-                    for (const QString& s : sizes) {
-                        set += QStringLiteral(", %1 = :%1").arg(s);
-                        values.insert(s, charge.value(s));
-                    }
-                c.exec(QStringLiteral("UPDATE GoodsOutAll_Detail SET %1 WHERE ListNO = :l AND DetailNO2 = :n AND GIN_ID = :g").arg(set), values);
-            }
-            for (auto t = to.cbegin(); t != to.cend(); ++t) {
-                db::Params values { { QStringLiteral("l"), listNO }, { QStringLiteral("n"), detailNO2 }, { QStringLiteral("g"), t.key() },
-                                    { QStringLiteral("q"), t.value().value(kQty) } };
-                QString add = QStringLiteral("Qty = COALESCE(Qty, 0) + :q"), cols = QStringLiteral("ListNO, DetailNO2, GIN_ID, Qty"),
-                        params = QStringLiteral(":l, :n, :g, :q");
-                for (const QString& s : sizes) {
-                    if (!t.value().contains(s))
-                        continue;
-                    add += QStringLiteral(", %1 = COALESCE(%1, 0) + :%1").arg(s);
-                    cols += QStringLiteral(", ") + s;
-                    params += QStringLiteral(", :") + s;
-                    values.insert(s, t.value().value(s));
-                }
-                if (c.exec(QStringLiteral("UPDATE GoodsOutAll_Detail SET %1 WHERE ListNO = :l AND DetailNO2 = :n AND GIN_ID = :g").arg(add),
-                           values)
-                    == 0)
-                    c.exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (%1) VALUES (%2)").arg(cols, params), values);
-            }
-        }
-        if (static_cast<int>(page.size()) < kPage)
-            break;
-        offset += static_cast<int>(page.size()) - gone;
-    }
-    return moved;
+    if (sizeLeft + 1e-9 * std::max(1.0, need) >= need)
+        return Shortfall { QStringLiteral("Qty"), qtyLeft };
+    return Shortfall { field, sizeLeft };
 }
 
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,

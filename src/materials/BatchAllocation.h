@@ -16,9 +16,10 @@
 // With the stock test the ledger is read by day: a line dated before bills
 // entered earlier takes the batches of its own day, and where spread charges
 // of those later bills hold them, those charges move on to batches of their
-// own days that still have something left (a line naming its batch keeps
-// it). So no bill is charged to a batch dated after it, and no batch beyond
-// what it holds.
+// own days, a charge landing on a batch another later bill holds moving that
+// one on in turn (a line naming its batch keeps it; materials/LaterCharges.h).
+// So no bill is charged to a batch dated after it, and no batch beyond what
+// it holds.
 //
 // Use (the outgoing save does this inside its locked transaction, see
 // OutgoingBill.h):
@@ -29,6 +30,7 @@
 // Batch settlement runs the same spreading (BatchSpreader) over lines saved
 // without any charge.
 
+#include "core/Allocation.h"
 #include "core/DataModule.h"
 #include "core/StockChecks.h"
 #include "db/Dataset.h"
@@ -101,33 +103,30 @@ public:
     bool spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark);
     // What the batches of the last spread line's day could not give it: the
     // first field it spread (Qty, or a size in size order) whose need is
-    // above what those batches had left, with that remainder (of a size:
-    // what they gave of it within their quantities, size by size); the rest
-    // went beyond a batch (or nowhere, when none had any). Empty when they
-    // covered the line.
+    // above what those batches had left, with that remainder; the rest went
+    // beyond a batch (or nowhere, when none had any). A size the batches
+    // hold but their quantity holds back (takes of quantity alone left it
+    // open) is told as the quantity short: Qty, with what the batches
+    // holding the size have left. Empty when they covered the line.
     struct Shortfall {
         QString field;
         double left = 0;
     };
     const std::optional<Shortfall>& lastShortfall() const { return m_shortfall; }
-    // The ledger read by day (the save with the stock test): where the
-    // batches up to a spread line's day cannot cover it, spread charges of
-    // bills of the depot dated later that hold those batches move on to
-    // batches of their own days that still have something left, so the line
-    // takes its day's batches (see moveLaterCharges). Off: the spread takes
-    // what the batches have left, as stored.
+    // The ledger read by day (the save with the stock test, and settlement
+    // with it): where the batches up to a spread line's day cannot cover it,
+    // spread charges of bills of the depot dated later that hold them move
+    // on to batches of their own days, as far down the later days as they
+    // must (LaterChargeMove, materials/LaterCharges.h), so the line takes
+    // its day's batches. Off: the spread takes what the batches have left,
+    // as stored.
     void setMovesLaterCharges(bool on) { m_movesLater = on; }
 
 private:
-    // Frees up to short (per field the line spreads: Qty, or sizes) on the
-    // batches of the material in the depot dated up to day: charges of spread
-    // lines (a line naming its batch keeps it) of other bills dated after day
-    // move, in part or whole, to batches dated after day and not after their
-    // own bill, within what those have left (a size within the batch's
-    // quantity too). The bills dated latest give first, each to the newest
-    // batch it may take, so that the older batches stay for the bills that
-    // can take nothing newer. Written at once; true when anything moved.
-    bool moveLaterCharges(int goodsNO, const QString& depotNO, const QDate& day, QHash<QString, double> shortBy);
+    // The shortfall of a field of the line as the clerk can see it, from
+    // every batch of the day with what it has left (Qty and each size).
+    Shortfall shortfallOf(const std::vector<core::AllocCandidate>& dayBatches, const QString& field, double need, double held,
+                          bool bySizes) const;
 
     core::TDM& m_dm;
     db::Dataset& m_charges;

@@ -1070,9 +1070,10 @@ TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
 // R1 (5 left of it, its sizes untouched). A bill of each outgoing window of
 // 03-20 for 38:10: R1 gives of its 38 only the 5 its quantity has left.
 // With a sized R3 of 03-10 (38:10) the other 5 come from R3; without it the
-// stock test refuses the line with the 5 the batches hold of 38 within their
-// quantities, and with the test off R2 takes the other 5 (its 38 taken
-// beyond it, as a shortage goes to a batch). R1 is never charged beyond it.
+// stock test refuses the line in the words of the quantity short, with the 5
+// the batches holding 38 have left (the stock shows 38:10), and with the
+// test off R2 takes the other 5 (its 38 taken beyond it, as a shortage goes
+// to a batch). R1 is never charged beyond it.
 TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
 {
     const QDate day(2024, 3, 20);
@@ -1085,7 +1086,7 @@ TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
         double r1Left, r2Left, r3Left;
     } cases[] = {
         { "以后的批次有尺码", true, true, {}, 0, 100, 5 },
-        { "没有别的批次有尺码", false, true, QStringLiteral("38码库存不足，只剩余5M，请核对后再%1！"), 5, 100, 0 },
+        { "没有别的批次有尺码", false, true, QStringLiteral("库存不足，只剩余5M，请核对后再%1！"), 5, 100, 0 },
         { "不检查库存", false, false, {}, 0, 95, 0 },
     };
     // Not 托外出库: its sizes are those of what comes back (LineSizesTest).
@@ -1113,6 +1114,7 @@ TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
             } else {
                 prompter().expectMessage(c.words.arg(kind.verb));
                 EXPECT_FALSE(saved(*f));
+                EXPECT_EQ(prompter().messageTexts().value(prompter().messageTexts().size() - 1), c.words.arg(kind.verb));
                 EXPECT_TRUE(f->editing());
                 EXPECT_EQ(billCount(kind, listNO(*f)), 0);
                 f->bbCancelClick();
@@ -1405,8 +1407,9 @@ struct LedgerByDay : TwoWorkstations {
     // its batch; with the stock test on, no batch charged beyond what it
     // holds (in all or of a size), no depot below 0 on any of days, and the
     // stock of depot A as 物料库存查询 sums it up to the end of each day
-    // equal, batch by batch, to what each batch received by then had left
-    // after the charges of the bills dated by then.
+    // equal, batch by batch and by quantity and each size, to what each
+    // batch received by then had left after the charges of the bills dated
+    // by then.
     void expectLedgerByDay(bool stockTest, const QList<QDate>& days)
     {
         expectConsistent();
@@ -1428,22 +1431,117 @@ struct LedgerByDay : TwoWorkstations {
             SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
             expectNothingBelowZeroOn(day);
             const db::Params end { { QStringLiteral("e"), QDateTime(day.addDays(1), QTime(0, 0)) } };
-            QMap<qint64, double> shown, left;
-            for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT GIN_ID, SUM(Sign * Qty) AS Qty FROM V_GoodsStockMX WHERE DepotNO = 'A'"
+            const auto figures = [](const QVariantMap& r) {
+                QList<double> f;
+                for (const char* c : { "Qty", "S38", "S39" })
+                    f << std::round(materials::ColumnValue(r, QLatin1String(c)).toDouble() * 1000) / 1000 + 0.0;   // no -0
+                return f;
+            };
+            QMap<qint64, QList<double>> shown, left;
+            for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT GIN_ID, SUM(Sign * Qty) AS Qty, SUM(Sign * COALESCE(S38, 0)) AS S38,"
+                                                                   " SUM(Sign * COALESCE(S39, 0)) AS S39 FROM V_GoodsStockMX WHERE DepotNO = 'A'"
                                                                    " AND Create_Date < :e GROUP BY GIN_ID"),
                                                     end))
-                if (std::abs(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble()) > 0.001)
-                    shown[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()] = materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
-            for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT b.GIN_ID, b.Qty - COALESCE((SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c"
-                                                                   " INNER JOIN %1 m ON m.ListNO = c.ListNO WHERE c.GIN_ID = b.GIN_ID"
-                                                                   " AND m.Create_Date < :e), 0) AS Qty FROM V_GoodsInAll b"
+                if (figures(r) != QList<double> { 0, 0, 0 })
+                    shown[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()] = figures(r);
+            for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT b.GIN_ID, b.Qty - COALESCE(x.Qty, 0) AS Qty, COALESCE(b.S38, 0) - COALESCE(x.S38, 0) AS S38,"
+                                                                   " COALESCE(b.S39, 0) - COALESCE(x.S39, 0) AS S39 FROM V_GoodsInAll b"
+                                                                   " LEFT OUTER JOIN (SELECT c.GIN_ID, SUM(c.Qty) AS Qty, SUM(COALESCE(c.S38, 0)) AS S38,"
+                                                                   " SUM(COALESCE(c.S39, 0)) AS S39 FROM GoodsOutAll_Detail c INNER JOIN %1 m ON m.ListNO = c.ListNO"
+                                                                   " WHERE m.Create_Date < :e GROUP BY c.GIN_ID) x ON x.GIN_ID = b.GIN_ID"
                                                                    " WHERE b.DepotNO = 'A' AND b.Create_Date < :e")
                                                         .arg(kBillDays),
                                                     end))
-                if (std::abs(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble()) > 0.001)
-                    left[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()] = materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
+                if (figures(r) != QList<double> { 0, 0, 0 })
+                    left[materials::ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()] = figures(r);
             EXPECT_EQ(shown, left);
         }
+    }
+
+    // The ListNO of the bill of the kind numbered billNO.
+    QString listOf(const OutgoingKind& kind, const QString& billNO)
+    {
+        const QString master = kind.lineTable.left(kind.lineTable.size() - 4) + QStringLiteral("Master");
+        return conn().scalar(QStringLiteral("SELECT ListNO FROM %1 WHERE BillNO = :b").arg(master), { { QStringLiteral("b"), billNO } }).toString();
+    }
+
+    // A ledger case of depot A, M001 (the stock test on): receipts, bills
+    // of the kind saved at workstation B, then a bill of the kind dated
+    // back. Afterwards each bill's charges (receipt -> quantity), the
+    // refusal's words ("%1": the window's verb; empty: saved), the ledger.
+    struct Receipt {
+        QDate day;
+        double qty;
+        Sizes sizes;
+    };
+    struct LaterBill {
+        QDate day;
+        double qty;
+        Sizes sizes;
+        int names = 0;   // the receipt (1-based) whose batch the line names
+    };
+    struct LedgerCase {
+        const char* name;
+        QList<Receipt> receipts;
+        QList<LaterBill> later;
+        LaterBill back;
+        QString words;
+        QList<QMap<int, double>> charges;   // the bill dated back, then each later bill
+    };
+    void runLedger(const OutgoingKind& kind, const LedgerCase& c)
+    {
+        SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+        clearBillsAndReceipts();
+        l.dm().sys.isCheckGStockQty = true;
+        QMap<int, qint64> receipts;
+        QList<QDate> days;
+        for (const Receipt& r : c.receipts) {
+            receipts[receipts.size() + 1] = batchOf(*receiptOn(r.day, r.qty, r.sizes));
+            days << r.day;
+        }
+        QStringList laterBills;
+        for (const LaterBill& b : c.later) {
+            laterBills << listOf(kind, takeElsewhere(kind, b.day, b.qty, b.names ? receipts.value(b.names) : 0, b.sizes));
+            days << b.day;
+        }
+        auto f = newBillOn(kind, l.dm());
+        f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(c.back.day));
+        f->AdoMaster.setValue(QStringLiteral("IsUseSize"), c.back.sizes.isEmpty() ? 0 : 1);
+        addOutLine(*f, 1, c.back.qty);
+        f->AdoItem.edit();
+        for (auto it = c.back.sizes.cbegin(); it != c.back.sizes.cend(); ++it)
+            f->AdoItem.setValue(it.key(), it.value());
+        f->AdoItem.setValue(QStringLiteral("Qty"), c.back.qty);
+        f->AdoItem.post();
+        days << c.back.day;
+        const QString back = listNO(*f);
+        if (c.words.isEmpty()) {
+            EXPECT_TRUE(saved(*f));
+        } else {
+            prompter().expectMessage(c.words.arg(kind.verb));
+            EXPECT_FALSE(saved(*f));
+            // The words whole: no size named where the quantity is short.
+            EXPECT_EQ(prompter().messageTexts().value(prompter().messageTexts().size() - 1), c.words.arg(kind.verb));
+            EXPECT_TRUE(f->editing());
+            EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), c.back.qty);
+            EXPECT_EQ(billCount(kind, back), 0);
+            f->bbCancelClick();
+        }
+        EXPECT_EQ(prompter().pending(), 0);
+        const auto expected = [&](const QMap<int, double>& byReceipt) {
+            QMap<qint64, double> out;
+            for (auto it = byReceipt.cbegin(); it != byReceipt.cend(); ++it)
+                out[receipts.value(it.key())] = it.value();
+            return out;
+        };
+        QList<QMap<qint64, double>> got { charges(back) }, want;
+        for (const QString& b : laterBills)
+            got << charges(b);
+        for (const QMap<int, double>& m : c.charges)
+            want << expected(m);
+        EXPECT_EQ(got, want);
+        std::sort(days.begin(), days.end());
+        expectLedgerByDay(true, days);
     }
 };
 
@@ -1564,4 +1662,67 @@ TEST_F(LedgerByDay, ALoweredLineKeepsTheFirstPartOfItsChargesThoughItsBatchesWer
             EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, listNO(*f), 1), c.lowered);
         }
     }
+}
+
+// The stock test on. Depot A, M001: R1 of 03-01, R2 of 03-08 and R3 of
+// 03-12 (and R4 of 03-16), 10 each. Bills of each outgoing window saved at
+// workstation B: L1 of 03-09 took R1, L2 of 03-13 took R2 (L3 of 03-17 R3).
+// A bill of 03-05 for 10 takes R1, as every day's stock holds it (0, 10, 0,
+// 10, 0): L1's charge moves on to R2, L2's then on to R3 (and L3's to R4),
+// each later bill on a batch of its own day; for 5, each gives 5. A later
+// bill that may take a later batch moves straight to it, the others staying.
+// Where a later day cannot hold it (L2 dated 03-11, before R3) or L2 names
+// R2, the bill is refused and nothing moves.
+TEST_F(LedgerByDay, ABillDatedBackMovesLaterChargesOnAsFarDownTheLaterDaysAsTheyMust)
+{
+    const auto d = [](int day) { return QDate(2024, 3, day); };
+    const QList<Receipt> three { { d(1), 10, {} }, { d(8), 10, {} }, { d(12), 10, {} } };
+    const QString none = QStringLiteral("库存不足，只剩余0M，请核对后再%1！");
+    const LedgerCase cases[] = {
+        { "两步", three, { { d(9), 10, {} }, { d(13), 10, {} } }, { d(5), 10, {} }, {}, { { { 1, 10 } }, { { 2, 10 } }, { { 3, 10 } } } },
+        { "三步", three + QList<Receipt> { { d(16), 10, {} } }, { { d(9), 10, {} }, { d(13), 10, {} }, { d(17), 10, {} } }, { d(5), 10, {} }, {},
+          { { { 1, 10 } }, { { 2, 10 } }, { { 3, 10 } }, { { 4, 10 } } } },
+        { "一部分", three, { { d(9), 10, {} }, { d(13), 10, {} } }, { d(5), 5, {} }, {},
+          { { { 1, 5 } }, { { 1, 5 }, { 2, 5 } }, { { 2, 5 }, { 3, 5 } } } },
+        { "直接移到以后的批次", three, { { d(13), 10, {} }, { d(9), 10, {} } }, { d(5), 10, {} }, {},
+          { { { 1, 10 } }, { { 3, 10 } }, { { 2, 10 } } } },
+        { "以后一日不够", three, { { d(9), 10, {} }, { d(11), 10, {} } }, { d(5), 10, {} }, none, { {}, { { 1, 10 } }, { { 2, 10 } } } },
+        { "以后单据选取批次", three, { { d(9), 10, {} }, { d(13), 10, {}, 2 } }, { d(5), 10, {} }, none, { {}, { { 1, 10 } }, { { 2, 10 } } } },
+    };
+    for (const OutgoingKind& kind : namingKinds())
+        for (const LedgerCase& c : cases)
+            runLedger(kind, c);
+}
+
+// The stock test on. Depot A, M001 received by sizes: R1 of 03-01 and R2 of
+// 03-10, 38:10 39:10 each (R3 of 03-12 in the chain). A bill of each
+// outgoing window of 03-08 by sizes takes R1: a later bill's charge on R1
+// without sizes moves on by quantity, what R1's quantity held back of its
+// sizes (38:10 after 15 taken without sizes); one by sizes moves on by its
+// sizes; a bill without sizes moves a charge by sizes on by its sizes; a
+// charge without sizes landing on a batch a later bill holds by sizes moves
+// that one on by its sizes. A charge of the same day stays: the batches
+// holding 38 cannot give it, and the words tell the quantity they have left
+// (5), not the 38 the stock shows (10).
+TEST_F(LedgerByDay, ALineBySizesMovesLaterChargesByQuantityAsWellAsBySize)
+{
+    const auto d = [](int day) { return QDate(2024, 3, day); };
+    const Sizes pair { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } };
+    const QList<Receipt> two { { d(1), 20, pair }, { d(10), 20, pair } };
+    const LedgerCase cases[] = {
+        { "以后不按尺码", two, { { d(12), 15, {} } }, { d(8), 10, { { QStringLiteral("S38"), 10 } } }, {},
+          { { { 1, 10 } }, { { 1, 10 }, { 2, 5 } } } },
+        { "以后不按尺码，两个尺码", two, { { d(12), 15, {} } }, { d(8), 15, { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 5 } } }, {},
+          { { { 1, 15 } }, { { 1, 5 }, { 2, 10 } } } },
+        { "以后按尺码", two, { { d(12), 10, { { QStringLiteral("S38"), 10 } } } }, { d(8), 10, { { QStringLiteral("S38"), 10 } } }, {},
+          { { { 1, 10 } }, { { 2, 10 } } } },
+        { "本单不按尺码", two, { { d(12), 20, pair } }, { d(8), 10, {} }, {}, { { { 1, 10 } }, { { 1, 10 }, { 2, 10 } } } },
+        { "按数量和按尺码一起移", { { d(1), 20, pair }, { d(8), 20, pair }, { d(12), 20, pair } }, { { d(9), 20, {} }, { d(13), 20, pair } },
+          { d(5), 10, { { QStringLiteral("S38"), 10 } } }, {}, { { { 1, 10 } }, { { 1, 10 }, { 2, 10 } }, { { 2, 10 }, { 3, 10 } } } },
+        { "当天的单据不能移", { { d(1), 20, pair }, { d(2), 100, {} } }, { { d(8), 15, {} } }, { d(8), 10, { { QStringLiteral("S38"), 10 } } },
+          QStringLiteral("库存不足，只剩余5M，请核对后再%1！"), { {}, { { 1, 15 } } } },
+    };
+    for (const OutgoingKind& kind : namingKinds())
+        for (const LedgerCase& c : cases)
+            runLedger(kind, c);
 }

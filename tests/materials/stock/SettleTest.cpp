@@ -213,13 +213,13 @@ struct SettleElsewhere : ::testing::Test, Docs {
 
     // On another workstation: an issue of material 1 from depot A on day,
     // spread over its batches, saved; whether it was stored.
-    bool issueElsewhere(double qty, const QDate& day = QDate(2024, 3, 20))
+    bool issueElsewhere(double qty, const QDate& day = QDate(2024, 3, 20), const QString& billNO = QStringLiteral("CK-W2"))
     {
         testsupport::Workstation w(l.mdb, 1);
         materials::TfrmGoodsOut f(w.dm);
         f.open();
         f.bbAddListClick();
-        f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-W2"));
+        f.AdoMaster.setValue(QStringLiteral("BillNO"), billNO);
         f.AdoMaster.setValue(QStringLiteral("Create_Date"), doctest::at(day));
         f.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
         f.AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
@@ -476,5 +476,38 @@ TEST_F(SettleElsewhere, AWaitingBillTakesTheBatchOfItsDayAndALaterSpreadChargeMo
                                    " WHERE c.ListNO = 'CK1' AND a.BillNO = 'RKR9' AND c.Qty = 10")),
               1);
     EXPECT_EQ(waiting(QStringLiteral("CK1")), 0);
+    expectCovered();
+}
+
+// The stock test on. R9 of 02-01 and R10 of 02-08 (10 each) and R11 of 02-12
+// (20); issues saved at another workstation took R9 on 02-09 and R10 on
+// 02-13. A bill of 02-05 for 10 waiting for settlement takes R9, as every
+// day's stock holds it: the 02-09 issue's charge moves on to R10, and the
+// 02-13 issue's, which held R10, on to R11 in turn. The run settles it and
+// goes on to the bill of 02-20 after it, which takes what R11 has left.
+TEST_F(SettleElsewhere, AWaitingBillMovesLaterChargesDownTheChainAndTheRunGoesOn)
+{
+    l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 2, 1), { { 1, 10 } }, 0);
+    l.receipt(QStringLiteral("R10"), 1, QStringLiteral("A"), QDate(2024, 2, 8), { { 1, 10 } }, 0);
+    l.receipt(QStringLiteral("R11"), 1, QStringLiteral("A"), QDate(2024, 2, 12), { { 1, 20 } }, 0);
+    ASSERT_TRUE(issueElsewhere(10, QDate(2024, 2, 9), QStringLiteral("CK-W1")));
+    ASSERT_TRUE(issueElsewhere(10, QDate(2024, 2, 13), QStringLiteral("CK-W2")));
+    ASSERT_EQ(batches(), QStringLiteral("RKR10 10/10, RKR11 0/20, RKR9 10/10"));
+    unchargedIssue(QStringLiteral("CK1"), QDate(2024, 2, 5), { { 10, {} } });
+    unchargedIssue(QStringLiteral("CK2"), QDate(2024, 2, 20), { { 5, {} } });
+    EXPECT_EQ(settle(), QStringList { QStringLiteral("数据结转完毕！") });
+    EXPECT_EQ(batches(), QStringLiteral("RKR10 10/10, RKR11 15/20, RKR9 10/10"));
+    // Each bill on batches of its own day or before.
+    QStringList on;
+    for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT m.BillNO, a.BillNO AS Batch, c.Qty FROM GoodsOutAll_Detail c"
+                                                           " INNER JOIN GoodsOut_Master m ON m.ListNO = c.ListNO"
+                                                           " INNER JOIN V_GoodsInAll a ON a.GIN_ID = c.GIN_ID")))
+        on << QStringLiteral("%1 %2 %3")
+                  .arg(materials::ColumnValue(r, QStringLiteral("BillNO")).toString(), materials::ColumnValue(r, QStringLiteral("Batch")).toString())
+                  .arg(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble());
+    on.sort();
+    EXPECT_EQ(on.join(QStringLiteral(", ")), QStringLiteral("CK-W1 RKR10 10, CK-W2 RKR11 10, CK1 RKR9 10, CK2 RKR11 5"));
+    EXPECT_EQ(waiting(QStringLiteral("CK1")), 0);
+    EXPECT_EQ(waiting(QStringLiteral("CK2")), 0);
     expectCovered();
 }

@@ -1,0 +1,71 @@
+#pragma once
+// The later charges a line dated back moves (the ledger read by day, with the
+// stock test on).
+//
+// A spread line takes the batches of its depot dated up to its bill's day.
+// Where spread charges of bills dated later hold them, those charges move on
+// to batches received after that day which their own bills may take (dated
+// on or before the bill), as a re-post from the day on does:
+//
+//   - what the line is short of is freed from the batches of its day first:
+//     charges of the bills dated on or after the first batch received after
+//     the day, the earliest such bill first (same day: ListNO, then the
+//     line's charge number and the batch); a line by sizes takes of a charge
+//     what frees a size it is short of, or the quantity of a batch whose
+//     quantity holds back a size the batch still has (an unsized charge too);
+//   - the batches received after the day are then taken in date order: each
+//     takes what was moved on as far as its quantity (and sizes) hold, the
+//     charges whose bills may take no later batch first; where it is
+//     overdrawn, charges of bills that may take the next batch move on from
+//     it (or from a batch before it, one of the charges it took going there
+//     instead), the earliest bill first; and so on, as far down the later
+//     days as they must, never further;
+//   - a line that names its batch, the bill being saved and bills of other
+//     depots or materials keep their charges.
+//
+// So, moved or not, every bill's spread charges stay on batches of its own
+// day or before and no batch is charged beyond what it holds, in all or of a
+// size. When the batches cannot give what the line is short of, nothing is
+// moved. The reads walk the later bills from the first day that may take a
+// batch on, through the depot's bills by date, and stop once enough is
+// found: the work grows with the charges moved and the bills they are found
+// in, not with every later line of the material.
+//
+// Runs inside the save's (or the settlement bill's) transaction, after its
+// depot is locked; the moves are written at once.
+
+#include "core/Allocation.h"
+#include "core/DataModule.h"
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace materials {
+
+class LaterChargeMove {
+public:
+    struct Scope {
+        QString depotNO;
+        int goodsNO = 0;
+        QDate day;            // the bill's day
+        QString listNO;       // the bill being spread: its charges stay
+        bool leaveOutOwn = false;   // its stored charges are not counted (the save writes them again)
+        QString usedTable;    // what this run took already, per batch (ListNO = listNO)
+    };
+    LaterChargeMove(core::TDM& dm, Scope scope);
+
+    // dayBatches: every batch of the material in the depot dated up to the
+    // day, in the spread's order, with what it has left for the line (Qty
+    // and every size); need: the line's fields as it is spread (Qty, or each
+    // size), bySizes as the spread takes them. True when the day's batches
+    // now cover the line: the moves are written and dayBatches holds what
+    // the batches have left after them. False: nothing moved.
+    bool run(std::vector<core::AllocCandidate>& dayBatches, const std::vector<std::pair<QString, double>>& need, bool bySizes);
+
+private:
+    core::TDM& m_dm;
+    Scope m_scope;
+};
+
+} // namespace materials
