@@ -93,14 +93,15 @@ void fill(testsupport::ModuleDb& mdb, int movements, int batches)
 }
 
 // The same figures summed per material and batch first, the names joined
-// after.
+// after; a row is kept while its quantity or a size is left.
 QString setBasedStock(core::TDM& dm, const QDate& asOf)
 {
     const QString until = dm.conn().dialect().dayStartLiteral(asOf.addDays(1));
-    QString inner, outer;
+    QString inner, outer, sizesLeft;
     for (const auto& s : core::SizeList(dm)) {
         inner += QStringLiteral(", SUM(a.Sign * a.%1) AS %1").arg(s.first);
         outer += QStringLiteral(", SUM(s.%1) AS %1").arg(s.first);
+        sizesLeft += QStringLiteral(" OR ABS(SUM(s.%1)) > 0.001").arg(s.first);
     }
     return QStringLiteral("SELECT s.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.TypeName, b.Unit, b.CostPrice AS Price, SUM(s.Qty) AS StockQty,"
                           " SUM(s.Qty * b.CostPrice) AS StockMoney%1"
@@ -108,8 +109,8 @@ QString setBasedStock(core::TDM& dm, const QDate& asOf)
                           " FROM V_GoodsStockMX a WHERE a.State = 1 AND a.Create_Date < %3 GROUP BY a.GoodsNO, COALESCE(a.GIN_ID, -a.GoodsNO)) s"
                           " LEFT OUTER JOIN V_GoodsStockMX_Slave b ON b.GIN_ID = s.Batch"
                           " GROUP BY s.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.TypeNO, b.TypeName, b.Recoll, b.Unit, b.CostPrice"
-                          " HAVING ABS(SUM(s.Qty)) > 0.001 ORDER BY b.TypeNO, b.Recoll, b.CostPrice")
-        .arg(outer, inner, until);
+                          " HAVING ABS(SUM(s.Qty)) > 0.001%4 ORDER BY b.TypeNO, b.Recoll, b.CostPrice")
+        .arg(outer, inner, until, sizesLeft);
 }
 
 using Figures = std::map<std::pair<qint64, double>, std::pair<double, double>>;

@@ -746,6 +746,8 @@ void TfrmGoodsCheck::writeBill()
     c.exec(QStringLiteral("DELETE FROM GoodsCheck_Book WHERE ListNO = :l AND GoodsNO NOT IN"
                           " (SELECT GoodsNO FROM GoodsCheck_Item WHERE ListNO = :l AND GoodsNO IS NOT NULL)"),
            { { QStringLiteral("l"), listNO } });
+    // Every line, those a grid filter hides too.
+    const db::EveryRow everyLine(AdoItem);
     for (auto it = m_bookSizes.cbegin(); it != m_bookSizes.cend(); ++it) {
         int row = -1;
         for (int r = 0; r < AdoItem.recordCount() && row < 0; ++r)
