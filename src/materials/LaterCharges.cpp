@@ -670,6 +670,15 @@ private:
         return true;
     }
 
+    // A charge row read under the depot's lock is gone when written: a
+    // delete of its bill (which takes no depot lock) came first. Nothing of
+    // the save lands.
+    static void requireWritten(int rows)
+    {
+        if (rows < 1)
+            throw db::DbError(QStringLiteral("以后日期的单据已被其他工作站删除或修改，本单没有保存，请重新保存！"));
+    }
+
     // The moves, one statement per charge row they change: a charge moved
     // whole to a batch its line has no charge on changes its batch.
     void write()
@@ -744,13 +753,15 @@ private:
             for (int j : newRows.value({ r.key.listNO, r.key.detailNO2 }))
                 if (to < 0 && !done.contains(j) && sameFigures(rows[j].after, m_seen[r.key]))
                     to = j;
+            int written = 0;
             if (to >= 0) {
                 done << to;
-                statement(rekey, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?") + where)
-                    .exec({ rows[to].key.gin, r.key.listNO, r.key.detailNO2, r.key.gin });
+                written = statement(rekey, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?") + where)
+                              .exec({ rows[to].key.gin, r.key.listNO, r.key.detailNO2, r.key.gin });
             } else {
-                statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec({ r.key.listNO, r.key.detailNO2, r.key.gin });
+                written = statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec({ r.key.listNO, r.key.detailNO2, r.key.gin });
             }
+            requireWritten(written);
         }
         for (int i = 0; i < rows.size(); ++i) {
             if (done.contains(i))
@@ -762,8 +773,9 @@ private:
                 for (int f = 1; f < m_n; ++f)
                     values << r.after[f];
             if (r.stored) {
-                statement(r.sized ? setAll : setQty, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + (r.sized ? sizeSet : QString()) + where)
-                    .exec(values + key);
+                requireWritten(
+                    statement(r.sized ? setAll : setQty, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + (r.sized ? sizeSet : QString()) + where)
+                        .exec(values + key));
             } else {
                 statement(r.sized ? insAll : insQty,
                           QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1) VALUES (?, ?, ?, ?%2)")
