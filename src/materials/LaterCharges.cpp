@@ -335,6 +335,14 @@ private:
                      .arg(sums, db::NumberList(gins), m_scope.leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + own : QString()));
         subtract(QStringLiteral("SELECT GIN_ID, %1 FROM %2 WHERE ListNO = %3 AND GIN_ID IN (%4) GROUP BY GIN_ID")
                      .arg(sums, m_scope.usedTable, own, db::NumberList(gins)));
+        // A batch already charged beyond it (the stock test was off) is
+        // held to that, not to 0.
+        for (qint64 g : std::as_const(gins)) {
+            Figures floor = m_room[g];
+            for (double& v : floor)
+                v = std::min(0.0, v);
+            m_floor.insert(g, floor);
+        }
         m_roomsRead = end;
         return m_room[m_targets[k].gin];
     }
@@ -513,10 +521,22 @@ private:
         return std::any_of(m_pieces.cbegin(), m_pieces.cend(), [](const Piece& p) { return p.at == 0; });
     }
 
+    // What the pieces laid on target gin take beyond what it holds, per
+    // field.
+    Figures overdraw(qint64 gin) const
+    {
+        Figures od(m_n, 0);
+        const Figures& room = m_room[gin];
+        const Figures& floor = m_floor[gin];
+        for (int i = 0; i < m_n; ++i)
+            od[i] = std::max(0.0, floor[i] - room[i]);
+        return od;
+    }
+
     bool overdrawn(qint64 gin) const
     {
-        const Figures& f = m_room[gin];
-        return std::any_of(f.cbegin(), f.cend(), [](double v) { return v < -kEps; });
+        const Figures od = overdraw(gin);
+        return std::any_of(od.cbegin(), od.cend(), [](double v) { return v > kEps; });
     }
 
     // Lays part of piece i on batch gin (the rest stays where it was).
@@ -604,12 +624,7 @@ private:
             Figures avail = available(*r);
             if (avail[0] <= kEps)
                 continue;
-            const auto over = [&] {
-                Figures od(m_n, 0);
-                for (int i = 0; i < m_n; ++i)
-                    od[i] = std::max(0.0, -m_room[t][i]);
-                return od;
-            };
+            const auto over = [&] { return overdraw(t); };
             if (r->key.gin == t) {
                 Figures od = over();
                 Figures part(m_n, 0);
@@ -799,6 +814,7 @@ private:
     std::vector<Target> m_targets;
     size_t m_roomsRead = 0;
     mutable QHash<qint64, Figures> m_room;
+    mutable QHash<qint64, Figures> m_floor;   // of each target read: its room below 0 as read, else 0
     QHash<RowKey, Figures> m_seen;    // the charges read, as stored
     QHash<RowKey, Figures> m_taken;   // what was taken off them
     std::vector<Piece> m_pieces;
