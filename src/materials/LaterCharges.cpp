@@ -335,6 +335,14 @@ private:
                      .arg(sums, db::NumberList(gins), m_scope.leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + own : QString()));
         subtract(QStringLiteral("SELECT GIN_ID, %1 FROM %2 WHERE ListNO = %3 AND GIN_ID IN (%4) GROUP BY GIN_ID")
                      .arg(sums, m_scope.usedTable, own, db::NumberList(gins)));
+        // A batch already charged beyond it (the stock test was off) is
+        // held to that, not to 0.
+        for (qint64 g : std::as_const(gins)) {
+            Figures floor = m_room[g];
+            for (double& v : floor)
+                v = std::min(0.0, v);
+            m_floor.insert(g, floor);
+        }
         m_roomsRead = end;
         return m_room[m_targets[k].gin];
     }
@@ -513,10 +521,22 @@ private:
         return std::any_of(m_pieces.cbegin(), m_pieces.cend(), [](const Piece& p) { return p.at == 0; });
     }
 
+    // What the pieces laid on target gin take beyond what it holds, per
+    // field.
+    Figures overdraw(qint64 gin) const
+    {
+        Figures od(m_n, 0);
+        const Figures& room = m_room[gin];
+        const Figures& floor = m_floor[gin];
+        for (int i = 0; i < m_n; ++i)
+            od[i] = std::max(0.0, floor[i] - room[i]);
+        return od;
+    }
+
     bool overdrawn(qint64 gin) const
     {
-        const Figures& f = m_room[gin];
-        return std::any_of(f.cbegin(), f.cend(), [](double v) { return v < -kEps; });
+        const Figures od = overdraw(gin);
+        return std::any_of(od.cbegin(), od.cend(), [](double v) { return v > kEps; });
     }
 
     // Lays part of piece i on batch gin (the rest stays where it was).
@@ -604,12 +624,7 @@ private:
             Figures avail = available(*r);
             if (avail[0] <= kEps)
                 continue;
-            const auto over = [&] {
-                Figures od(m_n, 0);
-                for (int i = 0; i < m_n; ++i)
-                    od[i] = std::max(0.0, -m_room[t][i]);
-                return od;
-            };
+            const auto over = [&] { return overdraw(t); };
             if (r->key.gin == t) {
                 Figures od = over();
                 Figures part(m_n, 0);
@@ -668,6 +683,15 @@ private:
             }
         }
         return true;
+    }
+
+    // A charge row read under the depot's lock is gone when written: a
+    // delete of its bill (which takes no depot lock) came first. Nothing of
+    // the save lands.
+    static void requireWritten(int rows)
+    {
+        if (rows < 1)
+            throw db::DbError(QStringLiteral("以后日期的单据已被其他工作站删除或修改，本单没有保存，请重新保存！"));
     }
 
     // The moves, one statement per charge row they change: a charge moved
@@ -744,13 +768,15 @@ private:
             for (int j : newRows.value({ r.key.listNO, r.key.detailNO2 }))
                 if (to < 0 && !done.contains(j) && sameFigures(rows[j].after, m_seen[r.key]))
                     to = j;
+            int written = 0;
             if (to >= 0) {
                 done << to;
-                statement(rekey, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?") + where)
-                    .exec({ rows[to].key.gin, r.key.listNO, r.key.detailNO2, r.key.gin });
+                written = statement(rekey, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?") + where)
+                              .exec({ rows[to].key.gin, r.key.listNO, r.key.detailNO2, r.key.gin });
             } else {
-                statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec({ r.key.listNO, r.key.detailNO2, r.key.gin });
+                written = statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec({ r.key.listNO, r.key.detailNO2, r.key.gin });
             }
+            requireWritten(written);
         }
         for (int i = 0; i < rows.size(); ++i) {
             if (done.contains(i))
@@ -762,8 +788,9 @@ private:
                 for (int f = 1; f < m_n; ++f)
                     values << r.after[f];
             if (r.stored) {
-                statement(r.sized ? setAll : setQty, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + (r.sized ? sizeSet : QString()) + where)
-                    .exec(values + key);
+                requireWritten(
+                    statement(r.sized ? setAll : setQty, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + (r.sized ? sizeSet : QString()) + where)
+                        .exec(values + key));
             } else {
                 statement(r.sized ? insAll : insQty,
                           QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1) VALUES (?, ?, ?, ?%2)")
@@ -787,6 +814,7 @@ private:
     std::vector<Target> m_targets;
     size_t m_roomsRead = 0;
     mutable QHash<qint64, Figures> m_room;
+    mutable QHash<qint64, Figures> m_floor;   // of each target read: its room below 0 as read, else 0
     QHash<RowKey, Figures> m_seen;    // the charges read, as stored
     QHash<RowKey, Figures> m_taken;   // what was taken off them
     std::vector<Piece> m_pieces;
