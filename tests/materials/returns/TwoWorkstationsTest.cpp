@@ -1722,7 +1722,9 @@ TEST_F(LedgerByDay, ALineBySizesMovesLaterChargesByQuantityAsWellAsBySize)
         { "当天的单据不能移", { { d(1), 20, pair }, { d(2), 100, {} } }, { { d(8), 15, {} } }, { d(8), 10, { { QStringLiteral("S38"), 10 } } },
           QStringLiteral("库存不足，只剩余5M，请核对后再%1！"), { {}, { { 1, 15 } } } },
     };
-    for (const OutgoingKind& kind : namingKinds())
+    // The four windows whose sizes leave the depot: an outside issue's sizes
+    // are those of what comes back (LineSizesTest).
+    for (const OutgoingKind& kind : outgoingKinds())
         for (const LedgerCase& c : cases)
             runLedger(kind, c);
 }
