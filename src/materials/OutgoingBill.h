@@ -19,7 +19,8 @@
 //      batch take it before the lines spread over the batches; with the
 //      stock test a spread line takes the batches of its own day, spread
 //      charges of bills dated later that hold them moving on to batches of
-//      their own days; a stored
+//      their own days, as far down the later days as they must
+//      (LaterChargeMove); a stored
 //      spread line that finds no batch keeps its stored charges while the
 //      line and the bill's depot and day are unchanged (the first part of
 //      them when only lowered), and is refused by
