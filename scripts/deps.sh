@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build ccache g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libgtest-dev libgmock-dev libxlsxwriter-dev libzip-dev libssl-dev
+  libgtest-dev libgmock-dev libxlsxwriter-dev libzip-dev libssl-dev libboost-graph-dev
   7zip fonts-noto-cjk unicode-data
   postgresql postgresql-client sqlite3 libsqlite3-dev
   xvfb xauth poppler-utils)

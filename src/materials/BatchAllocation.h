@@ -111,6 +111,7 @@ public:
     struct Shortfall {
         QString field;
         double left = 0;
+        bool namedLater = false;   // what is missing is held by later bills naming the day's batches
     };
     const std::optional<Shortfall>& lastShortfall() const { return m_shortfall; }
     // The ledger read by day (the save with the stock test, and settlement
@@ -153,6 +154,7 @@ struct LineShortfall {
     int row;
     QString field;
     double left;
+    bool namedLater = false;
 };
 
 // Allocates every line of the document (cached edits only; nothing is
@@ -172,5 +174,12 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
 // its sizes where they leave the depot, LineSizesLeaveDepot) and the rows of
 // charges (then emptied).
 void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges);
+
+// The schema upgrade of a database written before a line kept one charge
+// per batch: repeated rows of a line and batch become one (their figures
+// added), the database then keeps it so (a unique index), and a spread line
+// whose charges no longer add up to it (a move lost a row) gives them up and
+// waits for 数据结转 as a line with no charge does.
+void MergeRepeatedCharges(db::Connection& c);
 
 } // namespace materials

@@ -694,6 +694,36 @@ private:
             throw db::DbError(QStringLiteral("以后日期的单据已被其他工作站删除或修改，本单没有保存，请重新保存！"));
     }
 
+    // Every stored row of the lines the moves touch: a part landing on a
+    // batch its line has a row on adds to that row (a line has one charge
+    // per batch), whether or not the walk read it.
+    void readLinesOf(const QList<RowKey>& keys)
+    {
+        QSet<QPair<QString, int>> lines;
+        QStringList lists;
+        for (const RowKey& k : keys) {
+            if (!lines.contains({ k.listNO, k.detailNO2 }) && !lists.contains(db::quoted(k.listNO)))
+                lists << db::quoted(k.listNO);
+            lines.insert({ k.listNO, k.detailNO2 });
+        }
+        if (lists.isEmpty())
+            return;
+        QString sizeColumns;
+        for (const QString& s : std::as_const(m_sizes))
+            sizeColumns += QStringLiteral(", ") + s;
+        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID, Qty%1 FROM GoodsOutAll_Detail WHERE ListNO IN (%2)")
+                                                 .arg(sizeColumns, lists.join(QLatin1Char(','))))) {
+            const RowKey key { ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("DetailNO2")).toInt(),
+                               ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong() };
+            if (!lines.contains({ key.listNO, key.detailNO2 }) || m_seen.contains(key))
+                continue;
+            Figures f(m_n, 0);
+            for (int i = 0; i < m_n; ++i)
+                f[i] = ColumnValue(r, m_fields[i]).toDouble();
+            m_seen.insert(key, f);
+        }
+    }
+
     // The moves, one statement per charge row they change: a charge moved
     // whole to a batch its line has no charge on changes its batch.
     void write()
@@ -714,6 +744,7 @@ private:
             change(p.origin, p.f, -1);
             change(RowKey { p.origin.listNO, p.origin.detailNO2, p.at }, p.f, 1);
         }
+        readLinesOf(order);
         struct Row {
             RowKey key;
             Figures after;

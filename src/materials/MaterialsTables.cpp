@@ -156,7 +156,11 @@ void registerMovementTables(db::SchemaRegistry& reg)
         chargeRow(t, "DetailNO2", "GIN_ID");
         t.index("IX_GoodsOutAll_Detail_ListNO", {"ListNO"})
             .index("IX_GoodsOutAll_Detail_GIN_ID", {"GIN_ID"})
-            .index("IX_GoodsOutAll_Detail_Line", {"ListNO", "DetailNO2"});
+            .index("IX_GoodsOutAll_Detail_Line", {"ListNO", "DetailNO2"})
+            // One charge per line and batch: a move landing on a batch its
+            // line has adds to that row (an older database gets the index
+            // once its rows are merged, MergeRepeatedCharges).
+            .index("UX_GoodsOutAll_Detail_Charge", {"ListNO", "DetailNO2", "GIN_ID"}, true);
     }
     {
         db::TableBuilder t(reg, "GoodsMove_Master", kArea);

@@ -65,12 +65,19 @@ namespace {
 // "物料“name(code)”38码的库存数量不足，当前可用库存为：6，请修改出库数量！"; a
 // stock already below 0 has nothing available, and is named short by what
 // it lacks.
-QString shortStockWords(const QString& goodsName, const QString& goodsCode, const QString& size, double left)
+QString shortStockWords(const QString& goodsName, const QString& goodsCode, const QString& size, double left, const QString& why = {})
 {
     const double kept = core::KeptQuantity(left);
     const QString available = kept < 0 ? QStringLiteral("当前已无可用库存（已短缺%1）").arg(QString::number(-kept, 'g', 15))
                                        : QStringLiteral("当前可用库存为：%1").arg(QString::number(kept, 'g', 15));
-    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，%4，请修改出库数量！").arg(goodsName, goodsCode, size, available);
+    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，%4%5，请修改出库数量！").arg(goodsName, goodsCode, size, available, why);
+}
+
+// Where what the line lacks is held by bills dated later that picked the
+// day's batches by name (选取库存明细), the words say so.
+QString namedLaterWords(bool namedLater)
+{
+    return namedLater ? QStringLiteral("（其余已被以后日期的单据选取库存明细）") : QString();
 }
 
 } // namespace
@@ -79,7 +86,7 @@ QString TfrmOutgoingBill::StockRefusal() const
 {
     const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
     return shortStockWords(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")), size,
-                           m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")));
+                           m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")), namedLaterWords(m_shortNamedLater));
 }
 
 void TfrmOutgoingBill::writeBill()
@@ -151,6 +158,7 @@ struct StockShortage {
     double left;
     QString goodsName, goodsCode;
     QString size;   // the caption of the size short, empty: the quantity
+    bool namedLater = false;   // held by later bills naming the day's batches
 };
 
 // The lines as they were before a save: the save numbers and marks them as
@@ -362,7 +370,7 @@ void TfrmOutgoingBill::testDayBatches(const QList<LineShortfall>& shortfalls)
                 size = z.second;
     const int row = s.row - 1;
     throw StockShortage { row, s.left, AdoItem.valueAt(row, QStringLiteral("GoodsName")).toString(),
-                          AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(), size };
+                          AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(), size, s.namedLater };
 }
 
 int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
@@ -605,6 +613,8 @@ void TfrmOutgoingBill::bbSaveClick()
         saved = saveUnique(write);
     } catch (const StockShortage& s) {
         before.restore();
+        m_shortNamedLater = s.namedLater;
+        framework::ScopeExit plain([this] { m_shortNamedLater = false; });
         // Rolled back, the window holds its edits again; told once the lock
         // is gone, with the refused line current.
         QString refusal;
@@ -621,7 +631,8 @@ void TfrmOutgoingBill::bbSaveClick()
             AdoItem.post();
             refusal = StockRefusal();
         } else {
-            refusal = shortStockWords(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"), s.left);
+            refusal = shortStockWords(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"), s.left,
+                                      namedLaterWords(s.namedLater));
         }
         UpdateBillButtons(editing());
         dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
@@ -733,7 +744,7 @@ QString TfrmOutgoingBill::ShortStockMessage(const QString& verb) const
     const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
     const double left = m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty"));
     return size + QStringLiteral("库存不足，") + core::StockLeftWords(left, AdoItem.asString(QStringLiteral("Unit")))
-           + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
+           + namedLaterWords(m_shortNamedLater) + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
 }
 
 void TfrmOutgoingBill::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,

@@ -230,6 +230,7 @@ private:
         double left;
     };
     std::optional<ShortSize> m_shortSize;
+    bool m_shortNamedLater = false;   // what the line lacks is held by later bills naming the day's batches
     bool m_columnsLocked = false;
     QStringList m_lockedColumns;
 };

@@ -317,8 +317,8 @@ TEST_F(LineSizes, ARefusalNamesAStockBelowZeroAsShortNotAsANegativeRemainder)
     }
 }
 
-// R1 of 03-01: M001 125 into A; an issue took 70 of it in 400 charges of 0.1
-// and 0.25, whose sum is not 70 to the last digit. The batch pick offers R1
+// R1 of 03-01: M001 125 into A; issues took 70 of it in 400 charges of 0.1
+// and 0.25 (one per line and batch), whose sum is not 70 to the last digit. The batch pick offers R1
 // with 55 left, and fills the line with 55 as the clerk sees it, which the
 // save then weighs against what R1 has left: it fits.
 TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
@@ -336,7 +336,7 @@ TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
             conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail"));
             for (int n = 0; n < 400; ++n)
                 conn().exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES (:l, :n, :g, :q)"),
-                            { { QStringLiteral("l"), listNO(*issue) }, { QStringLiteral("n"), detailNO2 }, { QStringLiteral("g"), r1 },
+                            { { QStringLiteral("l"), listNO(*issue) }, { QStringLiteral("n"), detailNO2 + n }, { QStringLiteral("g"), r1 },
                               { QStringLiteral("q"), n % 2 == 0 ? 0.1 : 0.25 } });
             t.commit();
         }

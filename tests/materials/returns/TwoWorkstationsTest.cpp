@@ -1069,11 +1069,11 @@ TEST_F(TwoWorkstations, ASizeOfAChargedBatchIsNotLoweredBelowWhatWasTakenOfIt)
 // without sizes; workstation B took 15 of M001 without sizes on 03-20, from
 // R1 (5 left of it, its sizes untouched). A bill of each outgoing window of
 // 03-20 for 38:10: R1 gives of its 38 only the 5 its quantity has left.
-// With a sized R3 of 03-10 (38:10) the other 5 come from R3; without it the
-// stock test refuses the line in the words of the quantity short, with the 5
-// the batches holding 38 have left (the stock shows 38:10), and with the
-// test off R2 takes the other 5 (its 38 taken beyond it, as a shortage goes
-// to a batch). R1 is never charged beyond it.
+// With a sized R3 of 03-10 (38:10) the other 5 come from R3; without it,
+// with the stock test on, 5 of B's charge by quantity alone give way to R2
+// (its day reaches it), so R1 gives all 10 of its 38; with the test off R2
+// takes the other 5 (its 38 taken beyond it, as a shortage goes to a batch).
+// R1 is never charged beyond it.
 TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
 {
     const QDate day(2024, 3, 20);
@@ -1086,7 +1086,7 @@ TEST_F(TwoWorkstations, ASpreadBySizesTakesNoBatchBeyondItsQuantity)
         double r1Left, r2Left, r3Left;
     } cases[] = {
         { "以后的批次有尺码", true, true, {}, 0, 100, 5 },
-        { "没有别的批次有尺码", false, true, QStringLiteral("库存不足，只剩余5M，请核对后再%1！"), 5, 100, 0 },
+        { "没有别的批次有尺码", false, true, {}, 0, 95, 0 },
         { "不检查库存", false, false, {}, 0, 95, 0 },
     };
     // Not 托外出库: its sizes are those of what comes back (LineSizesTest).
@@ -1601,8 +1601,13 @@ TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMo
             if (c.saves) {
                 EXPECT_TRUE(saved(*f));
             } else {
-                prompter().expectMessage(QStringLiteral("库存不足，只剩余0M，请核对后再%1！").arg(kind.verb));
+                // A later bill naming the day's batch is what holds it: the
+                // words say so.
+                const QString named = c.shape == Shape::LaterNamesR1 ? QStringLiteral("（其余已被以后日期的单据选取库存明细）") : QString();
+                const QString words = QStringLiteral("库存不足，只剩余0M%1，请核对后再%2！").arg(named, kind.verb);
+                prompter().expectMessage(words);
                 EXPECT_FALSE(saved(*f));
+                EXPECT_EQ(prompter().messageTexts().value(prompter().messageTexts().size() - 1), words);
                 EXPECT_TRUE(f->editing());
                 EXPECT_DOUBLE_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 10);
                 f->bbCancelClick();
@@ -1686,8 +1691,11 @@ TEST_F(LedgerByDay, ABillDatedBackMovesLaterChargesOnAsFarDownTheLaterDaysAsThey
           { { { 1, 5 } }, { { 1, 5 }, { 2, 5 } }, { { 2, 5 }, { 3, 5 } } } },
         { "直接移到以后的批次", three, { { d(13), 10, {} }, { d(9), 10, {} } }, { d(5), 10, {} }, {},
           { { { 1, 10 } }, { { 3, 10 } }, { { 2, 10 } } } },
+        // The part moved lands on a batch its line holds already: one row.
+        { "移到本行已有的批次", three, { { d(13), 15, {} } }, { d(5), 5, {} }, {}, { { { 1, 5 } }, { { 1, 5 }, { 2, 10 } } } },
         { "以后一日不够", three, { { d(9), 10, {} }, { d(11), 10, {} } }, { d(5), 10, {} }, none, { {}, { { 1, 10 } }, { { 2, 10 } } } },
-        { "以后单据选取批次", three, { { d(9), 10, {} }, { d(13), 10, {}, 2 } }, { d(5), 10, {} }, none, { {}, { { 1, 10 } }, { { 2, 10 } } } },
+        { "以后单据选取批次", three, { { d(9), 10, {} }, { d(13), 10, {}, 2 } }, { d(5), 10, {} },
+          QStringLiteral("库存不足，只剩余0M（其余已被以后日期的单据选取库存明细），请核对后再%1！"), { {}, { { 1, 10 } }, { { 2, 10 } } } },
     };
     for (const OutgoingKind& kind : namingKinds())
         for (const LedgerCase& c : cases)
@@ -1701,9 +1709,9 @@ TEST_F(LedgerByDay, ABillDatedBackMovesLaterChargesOnAsFarDownTheLaterDaysAsThey
 // sizes (38:10 after 15 taken without sizes); one by sizes moves on by its
 // sizes; a bill without sizes moves a charge by sizes on by its sizes; a
 // charge without sizes landing on a batch a later bill holds by sizes moves
-// that one on by its sizes. A charge of the same day stays: the batches
-// holding 38 cannot give it, and the words tell the quantity they have left
-// (5), not the 38 the stock shows (10).
+// that one on by its sizes. A charge of the same day gives way too, to a
+// batch its day reaches: 5 of it by quantity alone go to R2 of 03-02, and R1
+// gives its 38.
 TEST_F(LedgerByDay, ALineBySizesMovesLaterChargesByQuantityAsWellAsBySize)
 {
     const auto d = [](int day) { return QDate(2024, 3, day); };
@@ -1719,8 +1727,8 @@ TEST_F(LedgerByDay, ALineBySizesMovesLaterChargesByQuantityAsWellAsBySize)
         { "本单不按尺码", two, { { d(12), 20, pair } }, { d(8), 10, {} }, {}, { { { 1, 10 } }, { { 1, 10 }, { 2, 10 } } } },
         { "按数量和按尺码一起移", { { d(1), 20, pair }, { d(8), 20, pair }, { d(12), 20, pair } }, { { d(9), 20, {} }, { d(13), 20, pair } },
           { d(5), 10, { { QStringLiteral("S38"), 10 } } }, {}, { { { 1, 10 } }, { { 1, 10 }, { 2, 10 } }, { { 2, 10 }, { 3, 10 } } } },
-        { "当天的单据不能移", { { d(1), 20, pair }, { d(2), 100, {} } }, { { d(8), 15, {} } }, { d(8), 10, { { QStringLiteral("S38"), 10 } } },
-          QStringLiteral("库存不足，只剩余5M，请核对后再%1！"), { {}, { { 1, 15 } } } },
+        { "当天的单据换批次", { { d(1), 20, pair }, { d(2), 100, {} } }, { { d(8), 15, {} } }, { d(8), 10, { { QStringLiteral("S38"), 10 } } },
+          {}, { { { 1, 10 } }, { { 1, 10 }, { 2, 5 } } } },
     };
     // The four windows whose sizes leave the depot: an outside issue's sizes
     // are those of what comes back (LineSizesTest).

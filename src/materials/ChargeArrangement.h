@@ -1,0 +1,73 @@
+#pragma once
+// The arrangement of one depot's material decided by a maximum flow (the
+// ledger read by day, with the stock test on).
+//
+// LaterChargeMove walks the later bills and moves their spread charges on
+// down the later days. Where a line by sizes and charges by quantity meet
+// on one batch (a batch whose quantity is held by an unsized charge while a
+// size it has is wanted, or the reverse), the walk may find no arrangement
+// though one exists. Then this decides: every spread charge on the batches
+// of the material in the depot (of any day, the bill's earlier lines of this
+// run among them) and the line being spread go into one network
+// (materials/ChargeFlow.h), and the line is refused exactly when no
+// arrangement puts every charge on batches of its bill's day or before with
+// no batch beyond its quantity or any size. Lines naming their batch, the
+// bill's stored charges at settlement, charges below 0 and charges not as a
+// spread leaves them (on a batch dated after their bill, or a quantity not
+// that of their sizes) stay where they are and only take room.
+//
+// Where one exists, the charges that must move move (as few as the flow's
+// shortest paths make them: it starts from the charges as they lie) and are
+// written at once, each line keeping one row per batch; the bill's own
+// earlier lines are changed in the run's charges and scratch table. Runs
+// inside the save's (or the settlement bill's) transaction after its depot
+// is locked, as LaterChargeMove does.
+
+#include "core/Allocation.h"
+#include "core/DataModule.h"
+#include "db/Dataset.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace materials {
+
+class ChargeArrangement {
+public:
+    struct Scope {
+        QString depotNO;
+        int goodsNO = 0;
+        QDate day;            // the bill's day
+        QString listNO;       // the bill being spread
+        bool leaveOutOwn = false;   // its stored charges are not counted (the save writes them again)
+        QString usedTable;    // what this run took already, per batch (ListNO = listNO)
+    };
+    ChargeArrangement(core::TDM& dm, Scope scope);
+
+    // runCharges: the charge rows of this run so far (DetailNO2, GIN_ID,
+    // Qty, sizes); need: the line's fields as spread (Qty, or each size).
+    // True: arranged; takes holds what the line takes of each batch (Qty and
+    // every size), the moves are written. False: nothing changed.
+    bool run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
+             std::vector<core::AllocCandidate>& takes);
+
+    // After a refusal: the first field of the line no arrangement covers and
+    // what the best one gives of it; namedLater when bills dated later
+    // naming their batches (选取库存明细) hold what is missing.
+    struct Short {
+        QString field;
+        double given = 0;
+        bool namedLater = false;
+    };
+    const std::optional<Short>& shortfall() const { return m_short; }
+
+private:
+    core::TDM& m_dm;
+    Scope m_scope;
+    std::optional<Short> m_short;
+};
+
+} // namespace materials
