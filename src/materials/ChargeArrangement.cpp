@@ -1,6 +1,7 @@
 #include "materials/ChargeArrangement.h"
 
 #include "core/Sizes.h"
+#include "core/StockChecks.h"
 #include "db/Connection.h"
 #include "db/NumberList.h"
 #include "db/Statement.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace materials {
 
@@ -35,7 +37,11 @@ Amount toAmount(double v)
 struct LineCharges {
     QString listNO;
     int detailNO2 = 0;
-    enum class From { Stored, Run, Spread } from = From::Stored;
+    // Stored: the charges of the other bills of one day, summed; Run: a line
+    // of this run; Spread: the line being spread; Named: the charges of
+    // later bills of one day naming their batch.
+    enum class From { Stored, Run, Spread, Named } from = From::Stored;
+    QDate day;
     int reach = 0;
     std::map<int, std::vector<Amount>> was;   // batch -> per kind
     std::map<int, std::vector<Amount>> now;
@@ -218,10 +224,9 @@ private:
             was[i] += k[i];
     }
 
-    // The spread charges of the other bills of the depot on the batches;
-    // those of later bills naming their batch are kept aside (only asked
-    // about when the line is refused).
-    void readStored()
+    // The three outgoing line tables of the depot's bills, each joined to
+    // its charges: "%1" the select list, "%2" more conditions.
+    QString billCharges(const QString& select, const QString& where) const
     {
         struct Table {
             const char* master;
@@ -233,40 +238,103 @@ private:
                                  { "GoodsOutTW_Master", "GoodsOutTW_Item", "DepotNO" } };
         QStringList parts;
         for (const Table& t : tables)
-            parts << QStringLiteral("SELECT c.ListNO, c.DetailNO2, c.GIN_ID, c.Qty%1, m.Create_Date AS BillDay, COALESCE(a.GIN_ID, 0) AS Named"
-                                    " FROM GoodsOutAll_Detail c INNER JOIN %2 a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2"
-                                    " INNER JOIN %3 m ON m.ListNO = c.ListNO WHERE c.GIN_ID IN (%4) AND m.%5 = :d AND c.ListNO <> :o")
-                         .arg(sizeColumns(QStringLiteral("c.")), QLatin1String(t.item), QLatin1String(t.master), db::NumberList(m_gins),
-                              QLatin1String(t.depot));
-        QHash<QPair<QString, int>, int> namedIndex;
-        for (const QVariantMap& r : m_c.rows(parts.join(QStringLiteral(" UNION ALL ")),
-                                             { { QStringLiteral("d"), m_scope.depotNO }, { QStringLiteral("o"), m_scope.listNO } })) {
-            const QString listNO = ColumnValue(r, QStringLiteral("ListNO")).toString();
-            const int detailNO2 = ColumnValue(r, QStringLiteral("DetailNO2")).toInt();
+            parts << QStringLiteral("SELECT %1 FROM GoodsOutAll_Detail c INNER JOIN %2 a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2"
+                                    " INNER JOIN %3 m ON m.ListNO = c.ListNO WHERE m.%4 = :d AND c.ListNO <> :o%5")
+                         .arg(select, QLatin1String(t.item), QLatin1String(t.master), QLatin1String(t.depot), where);
+        return parts.join(QStringLiteral(" UNION ALL "));
+    }
+
+    // What a charge row is to the flow: 0 a spread charge by quantity alone,
+    // 1 one by sizes (its quantity that of its sizes), 2 one that stays as
+    // it is (below 0, or a quantity not that of its sizes), 3 the charge of
+    // a line naming its batch.
+    QString rowClass() const
+    {
+        QString below = QStringLiteral("c.Qty < 0"), anySize, weighed = QStringLiteral("0");
+        for (int k = 1; k < m_kinds; ++k) {
+            const QString col = QStringLiteral("COALESCE(c.%1, 0)").arg(m_sizes[k - 1]);
+            below += QStringLiteral(" OR %1 < 0").arg(col);
+            anySize += (anySize.isEmpty() ? QString() : QStringLiteral(" OR ")) + col + QStringLiteral(" <> 0");
+            weighed += QStringLiteral(" + %1 * %2").arg(col, QString::number(m_weight[k], 'g', 17));
+        }
+        QString out = QStringLiteral("CASE WHEN COALESCE(a.GIN_ID, 0) <> 0 THEN 3 WHEN ") + below + QStringLiteral(" THEN 2");
+        if (!anySize.isEmpty())
+            out += QStringLiteral(" WHEN ") + anySize + QStringLiteral(" THEN CASE WHEN ABS(c.Qty - (") + weighed
+                   + QStringLiteral(")) <= 0.000001 THEN 1 ELSE 2 END");
+        return out + QStringLiteral(" ELSE 0 END");
+    }
+
+    // A charge's (or a sum of charges') figures per kind, by its class.
+    std::vector<Amount> amountsOf(const std::vector<double>& f, int cls) const
+    {
+        std::vector<Amount> out(m_kinds, 0);
+        if (cls == 0)
+            out[0] = toAmount(f[0]);
+        else
+            for (int k = 1; k < m_kinds; ++k)
+                out[k] = toAmount(f[k] * m_weight[k]);
+        return out;
+    }
+
+    // The spread charges of the other bills of the depot on the batches,
+    // summed per bill day: the flow moves charges of one day as one; which
+    // rows move is read only where something moves (realize). Those of
+    // later bills naming their batch are kept aside: they are asked about
+    // only when the line is refused.
+    void readStored()
+    {
+        QString sums;
+        for (int i = 0; i < m_kinds; ++i)
+            sums += QStringLiteral(", SUM(c.%1) AS %1").arg(m_fields[i]);
+        const QString sql = billCharges(QStringLiteral("m.Create_Date AS BillDay, c.GIN_ID, %1 AS Class").arg(rowClass()) + sums,
+                                        QStringLiteral(" AND c.GIN_ID IN (%1) GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass()));
+        QHash<QDate, int> named;
+        for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO }, { QStringLiteral("o"), m_scope.listNO } })) {
+            const int cls = ColumnValue(r, QStringLiteral("Class")).toInt();
+            if (cls == 2)
+                continue;
             const int b = m_index.value(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong());
             const QDate billDay = ColumnValue(r, QStringLiteral("BillDay")).toDateTime().date();
+            const int reach = reachOf(billDay);
             std::vector<double> f(m_kinds, 0);
             for (int i = 0; i < m_kinds; ++i)
                 f[i] = ColumnValue(r, m_fields[i]).toDouble();
-            if (ColumnValue(r, QStringLiteral("Named")).toLongLong() != 0) {
-                if (billDay > m_scope.day) {
-                    const QPair<QString, int> key { listNO, detailNO2 };
-                    if (!namedIndex.contains(key)) {
-                        namedIndex.insert(key, static_cast<int>(m_namedLater.size()));
-                        LineCharges l;
-                        l.listNO = listNO;
-                        l.detailNO2 = detailNO2;
-                        l.reach = reachOf(billDay);
-                        m_namedLater.push_back(std::move(l));
-                    }
-                    LineCharges& l = m_namedLater[namedIndex.value(key)];
-                    addRow(l, b, f);
+            if (b >= reach)
+                continue;   // on a batch dated after its bill: it stays
+            if (cls == 3) {
+                if (billDay <= m_scope.day)
+                    continue;
+                if (!named.contains(billDay)) {
+                    named.insert(billDay, static_cast<int>(m_namedLater.size()));
+                    LineCharges l;
+                    l.reach = reach;
+                    l.from = LineCharges::From::Named;
+                    m_namedLater.push_back(std::move(l));
                 }
+                addAmounts(m_namedLater[named.value(billDay)], b, amountsOf(f, isUnsized(f) ? 0 : 1));
                 continue;
             }
-            LineCharges& line = lineOf(listNO, detailNO2, LineCharges::From::Stored, reachOf(billDay));
-            addRow(line, b, f);
+            LineCharges& day = lineOf(billDay.toString(Qt::ISODate), 0, LineCharges::From::Stored, reach);
+            day.day = billDay;
+            addAmounts(day, b, amountsOf(f, cls));
         }
+    }
+
+    bool isUnsized(const std::vector<double>& f) const
+    {
+        for (int k = 1; k < m_kinds; ++k)
+            if (std::abs(f[k]) > 1e-9)
+                return false;
+        return true;
+    }
+
+    void addAmounts(LineCharges& line, int b, const std::vector<Amount>& k)
+    {
+        std::vector<Amount>& was = line.was[b];
+        if (was.empty())
+            was.assign(m_kinds, 0);
+        for (int i = 0; i < m_kinds; ++i)
+            was[i] += k[i];
     }
 
     // This run's charges of the bill's earlier lines on the batches.
@@ -421,32 +489,26 @@ private:
             throw db::DbError(QStringLiteral("以后日期的单据已被其他工作站删除或修改，本单没有保存，请重新保存！"));
     }
 
-    // The charges that moved: the stored rows changed, emptied or added, one
-    // per line and batch; this run's rows of the bill's earlier lines
-    // changed in the run's charges, and the scratch table told the change.
+    // The charges that moved. A stored day gives up what it lost on a batch
+    // from its rows there, and lays it on the batches it gained, each part
+    // on the row of its own line (added to it where the line has one): one
+    // row per line and batch. This run's rows of the bill's earlier lines
+    // change in the run's charges, and the scratch table is told the change.
     void write(db::Dataset& runCharges)
     {
-        QString sizeSet, sizeMarks;
-        for (const QString& s : std::as_const(m_sizes)) {
-            sizeSet += QStringLiteral(", %1 = ?").arg(s);
+        QString sizeMarks;
+        for (int k = 1; k < m_kinds; ++k)
             sizeMarks += QStringLiteral(", ?");
-        }
-        const QString where = QStringLiteral(" WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?");
-        std::unique_ptr<db::Statement> drop, set, ins, used;
-        const auto statement = [&](std::unique_ptr<db::Statement>& st, const QString& sql) -> db::Statement& {
-            if (!st)
-                st = std::make_unique<db::Statement>(m_c, sql);
-            return *st;
-        };
-        QList<db::PositionalParams> inserts;
+        std::unique_ptr<db::Statement> used;
         for (LineCharges& line : m_lines) {
-            if (line.fixed || line.from == LineCharges::From::Spread)
+            if (line.from == LineCharges::From::Spread || line.fixed)
                 continue;
             std::map<int, bool> batches;
             for (const auto& [b, f] : line.was)
                 batches[b] = true;
             for (const auto& [b, f] : line.now)
                 batches[b] = true;
+            std::map<int, std::vector<Amount>> change;   // batch -> per kind, now - was
             for (const auto& [b, unused] : batches) {
                 const std::vector<Amount> none(m_kinds, 0);
                 const auto w = line.was.find(b);
@@ -455,37 +517,143 @@ private:
                 const std::vector<Amount>& after = n != line.now.end() ? n->second : none;
                 if (before == after)
                     continue;
-                const std::vector<double> fa = figures(after);
-                const bool empty = std::all_of(after.cbegin(), after.cend(), [](Amount a) { return a == 0; });
-                if (line.from == LineCharges::From::Run) {
-                    changeRun(runCharges, line.detailNO2, m_gins[b], fa, empty);
-                    db::PositionalParams delta { m_scope.listNO, m_gins[b] };
-                    const std::vector<double> fb = figures(before);
-                    for (int i = 0; i < m_kinds; ++i)
-                        delta << fa[i] - fb[i];
-                    statement(used, QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty%2) VALUES (?, ?, ?%3)")
-                                        .arg(m_scope.usedTable, sizeColumns({}), sizeMarks))
-                        .exec(delta);
+                if (line.from == LineCharges::From::Stored) {
+                    std::vector<Amount>& d = change[b];
+                    d.assign(m_kinds, 0);
+                    for (int k = 0; k < m_kinds; ++k)
+                        d[k] = after[k] - before[k];
                     continue;
                 }
-                const db::PositionalParams key { line.listNO, line.detailNO2, m_gins[b] };
-                db::PositionalParams values;
+                const std::vector<double> fa = figures(after), fb = figures(before);
+                changeRun(runCharges, line.detailNO2, m_gins[b], fa, std::all_of(after.cbegin(), after.cend(), [](Amount a) { return a == 0; }));
+                db::PositionalParams delta { m_scope.listNO, m_gins[b] };
                 for (int i = 0; i < m_kinds; ++i)
-                    values << fa[i];
-                if (w == line.was.end()) {
-                    inserts << key + values;
-                } else if (empty) {
-                    requireWritten(statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec(key));
-                } else {
-                    requireWritten(statement(set, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + sizeSet + where).exec(values + key));
+                    delta << fa[i] - fb[i];
+                if (!used)
+                    used = std::make_unique<db::Statement>(
+                        m_c, QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty%2) VALUES (?, ?, ?%3)").arg(m_scope.usedTable, sizeColumns({}), sizeMarks));
+                used->exec(delta);
+            }
+            if (!change.empty())
+                realize(line.day, change);
+        }
+    }
+
+    // A charge row read to be moved, with what is left of it per kind.
+    struct Row {
+        QString listNO;
+        int detailNO2 = 0;
+        qint64 gin = 0;
+        int cls = 0;
+        std::vector<double> f;
+        bool changed = false;
+    };
+
+    void realize(const QDate& day, const std::map<int, std::vector<Amount>>& change)
+    {
+        QList<qint64> losing;
+        for (const auto& [b, d] : change)
+            if (std::any_of(d.cbegin(), d.cend(), [](Amount a) { return a < 0; }))
+                losing << m_gins[b];
+        const QString sql = billCharges(QStringLiteral("c.ListNO, c.DetailNO2, c.GIN_ID, c.Qty%1, %2 AS Class").arg(sizeColumns(QStringLiteral("c.")), rowClass()),
+                                        QStringLiteral(" AND c.GIN_ID IN (%1) AND m.Create_Date >= :a AND m.Create_Date < :b").arg(db::NumberList(losing)))
+                            + QStringLiteral(" ORDER BY 1, 2");
+        std::vector<Row> rows;
+        for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO },
+                                                    { QStringLiteral("o"), m_scope.listNO },
+                                                    { QStringLiteral("a"), QDateTime(day, QTime(0, 0)) },
+                                                    { QStringLiteral("b"), QDateTime(day.addDays(1), QTime(0, 0)) } })) {
+            Row row { ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("DetailNO2")).toInt(),
+                      ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong(), ColumnValue(r, QStringLiteral("Class")).toInt(), {}, false };
+            row.f.assign(m_kinds, 0);
+            for (int i = 0; i < m_kinds; ++i)
+                row.f[i] = ColumnValue(r, m_fields[i]).toDouble();
+            if (row.cls <= 1)
+                rows.push_back(std::move(row));
+        }
+        // The parts taken off, per kind: (row, amount).
+        std::vector<std::vector<std::pair<size_t, Amount>>> parts(m_kinds);
+        for (const auto& [b, d] : change) {
+            for (int k = 0; k < m_kinds; ++k) {
+                Amount lose = -d[k];
+                for (size_t i = 0; i < rows.size() && lose > 0; ++i) {
+                    Row& row = rows[i];
+                    if (row.gin != m_gins[b] || (k == 0) != (row.cls == 0))
+                        continue;
+                    const Amount has = k == 0 ? toAmount(row.f[0]) : toAmount(row.f[k] * m_weight[k]);
+                    const Amount take = std::min(has, lose);
+                    if (take <= 0)
+                        continue;
+                    const double q = static_cast<double>(take) / kScale;
+                    row.f[0] -= q;
+                    if (k > 0)
+                        row.f[k] -= q / m_weight[k];
+                    row.changed = true;
+                    lose -= take;
+                    parts[k].emplace_back(i, take);
+                }
+                if (lose > 0)
+                    requireWritten(0);   // the rows summed under the lock are not there to move
+            }
+        }
+        QString sizeSet, sizeAdd, sizeMarks;
+        for (const QString& z : std::as_const(m_sizes)) {
+            sizeSet += QStringLiteral(", %1 = ?").arg(z);
+            sizeAdd += QStringLiteral(", %1 = COALESCE(%1, 0) + ?").arg(z);
+            sizeMarks += QStringLiteral(", ?");
+        }
+        const QString where = QStringLiteral(" WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?");
+        for (const Row& row : rows) {
+            if (!row.changed)
+                continue;
+            const db::PositionalParams key { row.listNO, row.detailNO2, row.gin };
+            const bool empty = std::all_of(row.f.cbegin(), row.f.cend(), [](double v) { return std::abs(v) <= 1e-9; });
+            if (empty) {
+                requireWritten(db::Statement(m_c, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec(key));
+                continue;
+            }
+            db::PositionalParams values;
+            for (double v : row.f)
+                values << core::KeptQuantity(v);
+            requireWritten(db::Statement(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + sizeSet + where).exec(values + key));
+        }
+        // What each line gains per batch, then added to its row there.
+        std::map<std::tuple<QString, int, qint64>, std::vector<double>> gains;
+        for (const auto& [b, d] : change) {
+            for (int k = 0; k < m_kinds; ++k) {
+                Amount gain = d[k];
+                auto& from = parts[k];
+                while (gain > 0 && !from.empty()) {
+                    auto& [i, amount] = from.back();
+                    const Amount give = std::min(amount, gain);
+                    std::vector<double>& f = gains[{ rows[i].listNO, rows[i].detailNO2, m_gins[b] }];
+                    if (f.empty())
+                        f.assign(m_kinds, 0);
+                    const double q = static_cast<double>(give) / kScale;
+                    f[0] += q;
+                    if (k > 0)
+                        f[k] += q / m_weight[k];
+                    amount -= give;
+                    gain -= give;
+                    if (amount <= 0)
+                        from.pop_back();
                 }
             }
         }
-        // New rows last: a row of a line on a batch it had none on.
-        for (const db::PositionalParams& p : std::as_const(inserts))
-            statement(ins, QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1) VALUES (?, ?, ?, ?%2)")
-                               .arg(sizeColumns({}), sizeMarks))
-                .exec(p);
+        db::Statement add(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = Qty + ?") + sizeAdd + where);
+        std::unique_ptr<db::Statement> insert;
+        for (const auto& [key, f] : gains) {
+            const db::PositionalParams k { std::get<0>(key), std::get<1>(key), std::get<2>(key) };
+            db::PositionalParams values;
+            for (double v : f)
+                values << v;
+            if (add.exec(values + k) > 0)
+                continue;
+            if (!insert)
+                insert = std::make_unique<db::Statement>(
+                    m_c, QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1) VALUES (?, ?, ?, ?%2)").arg(sizeColumns({}), sizeMarks));
+            insert->exec(k + values);
+        }
     }
 
     void changeRun(db::Dataset& runCharges, int detailNO2, qint64 gin, const std::vector<double>& f, bool empty)
