@@ -12,6 +12,7 @@
 #include "db/NumberList.h"
 #include "framework/LinesAsRead.h"
 #include "framework/PickerRegistry.h"
+#include "framework/SizeFit.h"
 #include "framework/ToolForm.h"
 #include "production/BillSetup.h"
 #include "production/GetOrderToProduce.h"
@@ -115,6 +116,36 @@ bool TakesAsStored(const db::Dataset& ds, const QStringList& fields)
         if (ds.asFloat(f) > ds.oldValue(f).toDouble() + 1e-9)
             return false;
     return true;
+}
+
+// The last production line of a source (its condition) as the one
+// candidate, nothing open on it; none when the source has no production line.
+std::vector<core::AllocCandidate> LastProductionLine(core::TDM& dm, const QString& condition)
+{
+    const qint64 last = dm.conn().scalar(QStringLiteral("SELECT MAX(a.ID) FROM Make_Item a") + condition).toLongLong();
+    if (last == 0)
+        return {};
+    core::AllocCandidate c;
+    c.key = last;
+    return { c };
+}
+
+// A decrease line's source as its refusals name it: the order's or the
+// production order's number and the model.
+QString SourceName(const db::Dataset& line)
+{
+    const QString bill = line.asString(QStringLiteral("Order_BillNO")).trimmed();
+    return (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + line.asString(kProductNO).trimmed();
+}
+
+// The candidate of `key` holds an open figure in one of `sizes`: its
+// production line was made by sizes.
+bool SizedSource(const std::vector<core::AllocCandidate>& candidates, qint64 key, const QStringList& sizes)
+{
+    for (const core::AllocCandidate& c : candidates)
+        if (c.key == key)
+            return std::any_of(sizes.cbegin(), sizes.cend(), [&c](const QString& s) { return c.open.value(s) != 0; });
+    return false;
 }
 
 // Shows only the named columns (and the size columns) of a line dataset.
@@ -602,9 +633,17 @@ bool TfrmMakeAllot::checkDecreaseLines()
         }
         const double qty = ADODetail.asFloat(kQty);
         // A part raised where sizes are not used takes what its source
-        // still has open beside the bill's other decrease lines.
-        if (qty != 0)
+        // still has open beside the bill's other decrease lines; so does a
+        // quantity without sizes from production made by sizes, the clerk
+        // having no sizes to say which it is.
+        if (qty != 0) {
             sales::FitPartToOpenSizes(d, *this, ADODetail, decreaseSourcesOpen(where, listNO));
+            if (d.sys.isNoUseSize && core::SumSizeQty(d, ADODetail) == 0 && lineSizesChanged(ADODetail, kQty)) {
+                const QList<double> open = sales::OpenSizesBesideLine(d, ADODetail, decreaseSourcesOpen(where, listNO));
+                if (std::any_of(open.cbegin(), open.cend(), [](double v) { return v > 0; }))
+                    framework::FitSizesToQty(d, ADODetail, kQty, open);
+            }
+        }
         const QString lineRefusal = qty == 0 ? QStringLiteral("[数量]不能为零，请先输入！") : lineSizeRefusal(ADODetail);
         // A refused line stays current, for the clerk to mend.
         if (!lineRefusal.isEmpty())
@@ -637,6 +676,8 @@ QString TfrmMakeAllot::spreadDecreases()
     QSet<int> taken;
     QString refusal;
     m_shortRow = 0;
+    m_sizesAsked = false;
+    const QStringList sizeFields = core::SpreadFields(d, false);
     for (int row = 1; row <= ADODetail.recordCount(); ++row) {
         ADODetail.setRecNo(row);
         // Sizes that add up are the line's own, taken size by size, 尺码
@@ -653,33 +694,56 @@ QString TfrmMakeAllot::spreadDecreases()
         }
         taken.insert(number);
         const QString condition = SourceCondition(ADODetail.asString(kWhereSQL).trimmed());
+        // Not weighed again: the same source for the same receiver, no figure raised.
+        const bool asStored = TakesAsStored(ADODetail, core::SpreadFields(d, byTotal) << kQty);
         std::vector<core::AllocCandidate> candidates;
         if (!condition.isEmpty()) {
-            QStringList fields = core::SpreadFields(d, byTotal);
-            if (!byTotal)
-                fields << kQty;
-            candidates = core::ReadCandidates(d, DecreaseCandidateSql(d, condition, used->name(), listNO), kMakeID, fields);
+            // The open sizes are read by quantity too: they tell a source
+            // produced by sizes.
+            candidates = core::ReadCandidates(d, DecreaseCandidateSql(d, condition, used->name(), listNO), kMakeID,
+                                              QStringList(sizeFields) << kQty);
+            // A line stored with a take still takes what it took when
+            // another adjustment has since taken all its source had open:
+            // what is beyond the open quantity goes on the source's last
+            // production line, as a write-down's rest does.
+            if (candidates.empty() && asStored && !emptyNumber(ADODetail.oldValue(kDetailNO1)))
+                candidates = LastProductionLine(d, condition);
         }
         // What an increase line receives is what its decreases take of
         // their sources' open production: a part beyond it (taken by
         // another adjustment since the pick) would be stock from nowhere.
-        // A line that takes what it took when stored is weighed as before.
-        if (gives && refusal.isEmpty() && !TakesAsStored(ADODetail, core::SpreadFields(d, byTotal) << kQty)) {
+        // A line that takes what it took when stored is weighed as before,
+        // unless it has nothing left to take it from.
+        if (gives && refusal.isEmpty() && (!asStored || candidates.empty())) {
             refusal = decreaseShortRefusal(candidates, byTotal);
             if (!refusal.isEmpty())
                 m_shortRow = row;
         }
         const bool found = !condition.isEmpty() && core::RecordTakes(d, ADODetail, ADODetail1, kDetailNO1, byTotal, candidates, kMakeID);
         if (found) {
-            if (!byTotal)
-                for (int r = 1; r <= ADODetail1.recordCount(); ++r) {
-                    ADODetail1.setRecNo(r);
-                    if (ADODetail1.asInt(kDetailNO1) != number)
-                        continue;
-                    ADODetail1.edit();
-                    ADODetail1.setValue(kQty, core::SumSizeQty(d, ADODetail1));
-                    ADODetail1.post();
-                }
+            bool takesSized = false;
+            for (int r = 1; r <= ADODetail1.recordCount(); ++r) {
+                ADODetail1.setRecNo(r);
+                if (ADODetail1.asInt(kDetailNO1) != number)
+                    continue;
+                takesSized = takesSized || SizedSource(candidates, ADODetail1.value(kMakeID).toLongLong(), sizeFields);
+                if (byTotal)
+                    continue;
+                ADODetail1.edit();
+                ADODetail1.setValue(kQty, core::SumSizeQty(d, ADODetail1));
+                ADODetail1.post();
+            }
+            // A quantity without sizes taken from production by sizes would
+            // leave the source's open sizes apart from its open quantity:
+            // the clerk says which sizes it is, where sizes are used (else
+            // they were fitted before the spread). Asked of the lines this
+            // save adds or changes.
+            if (byTotal && takesSized && refusal.isEmpty() && !d.sys.isNoUseSize
+                && (!asStored || lineSizesChanged(ADODetail, kQty))) {
+                refusal = decreaseSizesRefusal();
+                m_shortRow = row;
+                m_sizesAsked = true;
+            }
             core::AppendUsedRows(d, used->name(), ADODetail, ADODetail1, number, true, kMakeID, kDetailNO1);
         } else {
             // Nothing open at the source: the line stays and reduces nothing.
@@ -718,13 +782,17 @@ QString TfrmMakeAllot::decreaseShortRefusal(const std::vector<core::AllocCandida
                     what = foot ? s.second : s.second + QStringLiteral("码");
                     unit = core::SizeCountUnit(d, s.second);
                 }
-        const QString bill = ADODetail.asString(QStringLiteral("Order_BillNO")).trimmed();
-        const QString name = (bill.isEmpty() ? QString() : bill + QLatin1Char(' ')) + ADODetail.asString(kProductNO).trimmed();
         return QStringLiteral("投产库存“%1”%2只剩%3%4可调减，本单调减%5%4：调增的数量只能来自调减实际减得的数量。"
                               "请修改调减数量或重新选取投产库存明细！")
-            .arg(name, what.isEmpty() ? QString() : QStringLiteral("的") + what, figure(std::max(0.0, got)), unit, figure(wanted));
+            .arg(SourceName(ADODetail), what.isEmpty() ? QString() : QStringLiteral("的") + what, figure(std::max(0.0, got)), unit,
+                 figure(wanted));
     }
     return {};
+}
+
+QString TfrmMakeAllot::decreaseSizesRefusal() const
+{
+    return QStringLiteral("投产库存“%1”是按尺码投产的，请输入调减的各尺码数量！").arg(SourceName(ADODetail));
 }
 
 QList<qint64> TfrmMakeAllot::productionLinesToLock()
@@ -920,11 +988,18 @@ void TfrmMakeAllot::bbSaveClick()
         return;
     }
     m_shortRow = 0;
+    m_sizesAsked = false;
     if (!saveUnique([this] { writeBill(); })) {
         // A decrease that took less than it gives stays current, for the clerk to mend.
         if (m_shortRow > 0 && m_shortRow <= ADODetail.recordCount()) {
             ADODetail.setRecNo(m_shortRow);
             RzPageControl1Change(1);
+        }
+        // Sizes asked for are shown, 尺码 off by default or unticked.
+        if (m_sizesAsked && !AdoMaster.field(QStringLiteral("IsUseSize")).readOnly && !AdoMaster.asBool(QStringLiteral("IsUseSize"))) {
+            if (AdoMaster.state() == db::DatasetState::Browse)
+                AdoMaster.edit();
+            AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
         }
         return;
     }

@@ -93,14 +93,20 @@ private:
     // source goes, a raised part is fitted): false after the refusal.
     bool checkDecreaseLines();
     // Spreads every decrease line over its source's open production lines
-    // into ADODetail1. Returns the refusal of the first line giving an
-    // increase line more than its source's open production lines give
-    // (m_shortRow its row), empty when none does.
+    // into ADODetail1; a stored line not weighed again keeps its take, what
+    // is beyond the open quantity on the source's last production line.
+    // Returns the refusal of the first line giving an increase line more
+    // than its source's open production lines give, or taking a quantity
+    // without sizes from production by sizes (m_shortRow its row), empty
+    // when none does.
     QString spreadDecreases();
     // The refusal of the current decrease line when the candidates (its
     // source's open production lines) give less than it takes: names the
     // line, the size and both figures.
     QString decreaseShortRefusal(const std::vector<core::AllocCandidate>& candidates, bool byTotal);
+    // The refusal of the current decrease line, a quantity without sizes
+    // that takes from production made by sizes: asks for its sizes.
+    QString decreaseSizesRefusal() const;
     // Every production line the save may lock: those of every decrease
     // source as stored now, those the spread took, and the bill's own
     // stored increase lines; ascending, each once.
@@ -119,6 +125,7 @@ private:
     QStringList m_pickLists[5];
     bool m_quiet = false;
     int m_shortRow = 0;   // 1-based row of the decrease line the last spread refused
+    bool m_sizesAsked = false;   // that refusal asks for the line's sizes
 };
 
 class TfrmGetOrder5 : public framework::TfrmGetBase1 {

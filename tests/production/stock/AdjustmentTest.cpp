@@ -4,6 +4,7 @@
 // what the stock query and the stock picker show.
 
 #include "fixtures/ProductionDb.h"
+#include "fixtures/SourceBooks.h"
 #include "fixtures/Workstations.h"
 #include "production/GetOrderToProduce.h"
 #include "production/MakeAllot.h"
@@ -128,6 +129,16 @@ public:
             conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     }
 
+    // A production bill of one line made for no order line (备货库存): no
+    // production row, nor its number; the line's id.
+    int freeProduction(const QString& listNO, const QString& billNO, double qty, const Sizes& sizes)
+    {
+        const int id = insertMake(listNO, billNO, QStringLiteral("A"), { { 0, qty, sizes } }).first();
+        conn().exec(QStringLiteral("UPDATE Make_Item SET ProductID = NULL, DetailNO1 = NULL WHERE ID = :i"), { { QStringLiteral("i"), id } });
+        conn().exec(QStringLiteral("DELETE FROM Make_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
+        return id;
+    }
+
     // The net production of an order line: its production rows less the
     // decreases booked on the production lines they belong to.
     double produced(int productID)
@@ -155,6 +166,40 @@ public:
                                        " WHERE i.ListNO = d.ListNO AND i.DetailNO1 = d.DetailNO1)")),
                   0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale_Detail WHERE ProductID NOT IN (SELECT ProductID FROM Order_Item)")), 0);
+    }
+
+    // Sizes an order line has open for production below 0 (ordered, less
+    // cancelled, less net production), as "12 Size40: -2".
+    QStringList sizesOpenBelowZero()
+    {
+        QStringList out;
+        for (int s = 36; s <= 44; ++s) {
+            const QString size = QStringLiteral("Size%1").arg(s);
+            const QString sql =
+                QStringLiteral("SELECT o.ProductID AS k, COALESCE(o.%1, 0)"
+                               " - COALESCE((SELECT SUM(r.%1) FROM OrderRepeal r WHERE r.ProductID = o.ProductID), 0)"
+                               " - COALESCE((SELECT SUM(md.%1) FROM Make_Detail md WHERE md.ProductID = o.ProductID), 0)"
+                               " + COALESCE((SELECT SUM(y.%1) FROM (SELECT DISTINCT ListNO, DetailNO1, ProductID FROM Make_Detail) md"
+                               " JOIN Make_Item mi ON mi.ListNO = md.ListNO AND mi.DetailNO1 = md.DetailNO1"
+                               " JOIN MakeAllot_Detail y ON y.MakeID = mi.ID WHERE md.ProductID = o.ProductID), 0) AS q FROM Order_Item o")
+                    .arg(size);
+            for (const QVariantMap& r : conn().rows(sql))
+                if (const double q = r.value(QStringLiteral("q")).toDouble(); q < -1e-9)
+                    out << QStringLiteral("%1 %2: %3").arg(r.value(QStringLiteral("k")).toString(), size).arg(q);
+        }
+        return out;
+    }
+
+    // expectStoredRowsHold, and the source books: no stored row names a
+    // line that is gone, every sized order line's open sizes add up to its
+    // open quantity and none is below 0.
+    void expectBooksHold()
+    {
+        expectStoredRowsHold();
+        const auto none = [](const QStringList& found) { return found.join(QStringLiteral("; ")).toStdString(); };
+        EXPECT_EQ(none(testsupport::RowsNamingMissingSources(conn())), "");
+        EXPECT_EQ(none(testsupport::OpenSizesOffTheirQuantity(conn())), "");
+        EXPECT_EQ(none(sizesOpenBelowZero()), "");
     }
 
     // The stock query: order line -> {MQty, ZQty, JQty, AQty, SQty}.
@@ -630,23 +675,24 @@ TEST_F(AdjustmentTest, AMoveTakesOnlyWhatAnotherWorkstationsWriteDownLeftItsSour
     const QString why = QStringLiteral("：调增的数量只能来自调减实际减得的数量。请修改调减数量或重新选取投产库存明细！");
     const struct Case {
         const char* name;
+        Sizes made;   // the production line's sizes
         double writtenDown;   // by A
         Sizes writtenSizes;
         double moved;   // B's decrease
         Sizes movedSizes;
         QString refusal;   // empty: B's save lands
     } cases[] = {
-        { "A writes the 3 down, B moves 3", 3, {}, 3, {}, QStringLiteral("投产库存“D240305-001 A100”只剩0双可调减，本单调减3双") + why },
-        { "A writes 2 down, B moves 3", 2, {}, 3, {}, QStringLiteral("投产库存“D240305-001 A100”只剩1双可调减，本单调减3双") + why },
-        { "A writes 2 down, B moves the 1 left", 2, {}, 1, {}, {} },
-        { "A writes 38 and 39 down, B moves one of each size", 2, twoSizes, 3, each,
+        { "A writes the 3 down, B moves 3", {}, 3, {}, 3, {}, QStringLiteral("投产库存“D240305-001 A100”只剩0双可调减，本单调减3双") + why },
+        { "A writes 2 down, B moves 3", {}, 2, {}, 3, {}, QStringLiteral("投产库存“D240305-001 A100”只剩1双可调减，本单调减3双") + why },
+        { "A writes 2 down, B moves the 1 left", {}, 2, {}, 1, {}, {} },
+        { "A writes 38 and 39 down, B moves one of each size", each, 2, twoSizes, 3, each,
           QStringLiteral("投产库存“D240305-001 A100”的38码只剩0双可调减，本单调减1双") + why },
-        { "A writes 38 and 39 down, B moves the 40 left", 2, twoSizes, 1, { { "Size40", 1 } }, {} },
+        { "A writes 38 and 39 down, B moves the 40 left", each, 2, twoSizes, 1, { { "Size40", 1 } }, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearProduction();
-        insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3, each } });
+        insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3, c.made } });
 
         // B: the move, typed and not saved.
         openBill();
@@ -817,6 +863,129 @@ TEST_F(AdjustmentTest, AWriteDownAndAMoveOfOneSourceSavedAtOnceNeverMakeStock)
         EXPECT_DOUBLE_EQ(produced(L1), 3 - writtenDown - moved);
         EXPECT_DOUBLE_EQ(produced(L2), moved);
         expectStoredRowsHold();
+    }
+}
+
+// B takes 2 pairs (38, 39) of a source - L1's production line M7 of 3 (one
+// pair each of 38, 39 and 40), or M7 made as free production - either
+// moving them to L2 or writing them down, and is saved. Another bill then
+// writes the source down by 3 where 1 is open: its rest lands on M7, which
+// has nothing open after it. B opened again, only 备注 changed and saved,
+// still takes its 2 pairs (on M7, the source's last production line): L2
+// never keeps pairs that L1 did not give up.
+TEST_F(AdjustmentTest, AStoredLineSavedAgainAfterItsSourceWasWrittenDownBeyondWhatWasOpenKeepsItsTake)
+{
+    const Sizes each = { { "Size38", 1 }, { "Size39", 1 }, { "Size40", 1 } };
+    for (const bool free : { false, true })
+        for (const bool move : { true, false }) {
+            SCOPED_TRACE(std::string(free ? "备货库存" : "订单库存") + (move ? ", a move" : ", a write-down"));
+            clearProduction();
+            const int m7 = free ? freeProduction(QStringLiteral("M7"), QStringLiteral("S240305-07"), 3, each)
+                                : insertMake(QStringLiteral("M7"), QStringLiteral("S240305-07"), QStringLiteral("A"), { { L1, 3, each } }).first();
+            const int source = free ? m7 : L1;
+            openBill();
+            newBill();
+            if (move)
+                pickOrders({ L2 });
+            expectStockPick({ source }, free);
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+            ASSERT_EQ(form->ADODetail.recordCount(), 1);
+            setDecreaseFigures(*form, 2, { { "Size38", 1 }, { "Size39", 1 } });
+            ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            const QString stored = form->AdoMaster.asString(QStringLiteral("ListNO"));
+
+            // The other bill: 3 where the 40 alone is open.
+            newBill();
+            expectStockPick({ source }, free);
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+            ASSERT_EQ(form->ADODetail.recordCount(), 1);
+            setDecreaseFigures(*form, 3, each);
+            ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(m7)), (QList<double>{ 5, 2, 2, 1 }));
+
+            openBill();
+            ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), stored));
+            ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+            form->AdoMaster.setValue(QStringLiteral("Memo"), QStringLiteral("改备注"));
+            EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(prompter.pending(), 0);
+            EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1' AND MakeID = %2").arg(stored).arg(m7)),
+                      (QList<double>{ 2, 1, 1, 0 }));
+            EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(m7)), (QList<double>{ 5, 2, 2, 1 }));
+            QMap<int, double> net;
+            if (!free)
+                net.insert(L1, 3 - 5);
+            if (move)
+                net.insert(L2, 2);
+            EXPECT_EQ(testsupport::NetProduction(conn()), net);
+            expectBooksHold();
+            form.reset();
+        }
+}
+
+// A quantity without sizes taken from production made by sizes (M1 of 40:
+// 38:10 39:20 40:10, of L1 or free) would leave the open sizes of its
+// source apart from its open quantity. Where sizes are used the save is
+// refused asking for them: nothing stored, the line current, 尺码 ticked;
+// the sizes typed then land. Where the site uses no sizes (the clerk cannot
+// type them) they are what the source has open, smallest first.
+TEST_F(AdjustmentTest, AQuantityWithoutSizesFromProductionBySizesTakesSizes)
+{
+    const Sizes made = { { "Size38", 10 }, { "Size39", 20 }, { "Size40", 10 } };
+    const struct {
+        const char* name;
+        bool free;
+        bool move;
+        bool noSizes;   // isNoUseSize
+    } cases[] = {
+        { "a write-down of L1", false, false, false },
+        { "a move from L1 to L2", false, true, false },
+        { "a write-down of free production", true, false, false },
+        { "a write-down of L1 where sizes are not used", false, false, true },
+        { "a move from L1 to L2 where sizes are not used", false, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearProduction();
+        dm().sys.isNoUseSize = c.noSizes;
+        const int m1 = c.free ? freeProduction(QStringLiteral("M1"), QStringLiteral("S240305-01"), 40, made)
+                              : insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 40, made } }).first();
+        openBill();
+        newBill();
+        if (c.move)
+            pickOrders({ L2 });
+        expectStockPick({ c.free ? m1 : L1 }, c.free);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        setDecreaseFigures(*form, 5, {});
+        QList<double> taken = { 5, 5, 0, 0 };
+        if (!c.noSizes) {
+            prompter.expectMessage(QStringLiteral("投产库存“%1 A100”是按尺码投产的，请输入调减的各尺码数量！")
+                                       .arg(c.free ? QStringLiteral("S240305-01") : QStringLiteral("D240305-001")));
+            EXPECT_FALSE(save());
+            EXPECT_EQ(prompter.pending(), 0);
+            EXPECT_TRUE(form->editing());
+            EXPECT_EQ(form->currentPage(), 1);
+            EXPECT_TRUE(form->AdoMaster.asBool(QStringLiteral("IsUseSize")));
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Master WHERE BillType = 'B'")), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Detail")), 0);
+            // The clerk says which sizes the 5 pairs are.
+            setDecreaseFigures(*form, 5, { { "Size38", 2 }, { "Size39", 3 } });
+            taken = { 5, 2, 3, 0 };
+        }
+        ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(figures(QStringLiteral("MakeAllot_Item")), taken);
+        EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(m1)), taken);
+        QMap<int, double> net;
+        if (!c.free)
+            net.insert(L1, 35);
+        if (c.move) {
+            net.insert(L2, 5);
+            EXPECT_EQ(figures(QStringLiteral("Make_Detail WHERE ProductID = %1").arg(L2)), taken);
+        }
+        EXPECT_EQ(testsupport::NetProduction(conn()), net);
+        expectBooksHold();
+        form.reset();
     }
 }
 
