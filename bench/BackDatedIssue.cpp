@@ -8,7 +8,8 @@
 // later charges taken (read through the bills by date), one statement per
 // charge moved, and the bill's master, line and charge.
 //
-// Data: depot A, M001; bills of 100 lines of 1 each.
+// Data: depot A, M001; bills of 100 lines of 1 each (fewer where a group of
+// lines is smaller).
 // - one step: R1 of 03-01 and R2 of 03-05 (n each); the later lines dated
 //   03-10 to 03-19, every one spread to R1, which has nothing left. Each
 //   measured bill (dated 03-02, 10) moves 10 of them on to R2.
@@ -17,6 +18,17 @@
 //   03-29 on R2. Each measured bill (03-02, 10) moves 10 of the first half on
 //   to R2 (the only later batch their days reach), and so 10 of the second
 //   half on from R2 to R3.
+// - sized: R1 of 03-01 holds n of size 39, R2 of 03-02 n of size 38; the
+//   later lines, by quantity, dated 03-10 to 03-19, all on R1. Each measured
+//   bill (03-05, 39:10) needs R1's 39, which R1's quantity holds back: the
+//   day's batches arranged otherwise, 10 of the later charges move over to
+//   R2 (dated before the bill: no batch after its day takes part).
+// - chain of 20: R1 to R21 received every other day from 01-01 (R1 to R20
+//   n / 20 each, R21 n); the k-th twentieth of the later lines dated on the
+//   day of R(k+1) and the day after, on Rk, so each may take Rk and R(k+1)
+//   but not R(k+2). Each measured bill (01-02, 5) takes R1: 5 of the first
+//   twentieth move on to R2, 5 of the second on to R3, and so on, 20 moves
+//   down to R21.
 #include "BenchCommon.h"
 
 #include "core/DataModule.h"
@@ -33,8 +45,24 @@
 namespace {
 
 constexpr int kLinesPerBill = 100;
-constexpr double kTaken = 10;
-const QDate kBillDay(2024, 3, 2);
+constexpr int kChainSteps = 20;
+
+enum class Shape { OneStep, Chain, Sized, Chain20 };
+
+const char* nameOf(Shape shape)
+{
+    switch (shape) {
+    case Shape::OneStep:
+        return "issue";
+    case Shape::Chain:
+        return "chain";
+    case Shape::Sized:
+        return "sized";
+    case Shape::Chain20:
+        return "chain20";
+    }
+    return "";
+}
 
 // The outgoing issue as the material windows have it, on the save base.
 class IssueForm : public materials::TfrmOutgoingBill {
@@ -72,12 +100,12 @@ QString literal(db::Connection& c, const QDate& d)
     return QStringLiteral("CAST(%1 AS %2)").arg(c.dialect().dateTimeLiteral(QDateTime(d, QTime(9, 0))), c.dialect().dateTimeType());
 }
 
-// Bills (first numbered from) of 100 lines each, lines in all, dated
+// Bills (first numbered from) of perBill lines each, lines in all, dated
 // firstDay and the days after it (days of them, bill by bill), every line
-// charged 1 to batch gin.
-void laterLines(db::Connection& c, int from, int lines, const QDate& firstDay, int days, qint64 gin)
+// charged 1 to batch gin. The number of bills made.
+int laterLines(db::Connection& c, int from, int lines, const QDate& firstDay, int days, qint64 gin, int perBill = kLinesPerBill)
 {
-    const int bills = lines / kLinesPerBill;
+    const int bills = lines / perBill;
     QString when = QStringLiteral("CASE i % %1").arg(days);
     for (int d = 0; d < days; ++d)
         when += QStringLiteral(" WHEN %1 THEN %2").arg(d).arg(literal(c, firstDay.addDays(d)));
@@ -87,12 +115,13 @@ void laterLines(db::Connection& c, int from, int lines, const QDate& firstDay, i
            + QStringLiteral("SELECT %1, 'CK' || %1, 4, 'A', 0, '张三', %2 FROM n").arg(list, when));
     c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price, DetailNO2) ") + bench::numbers(lines)
            + QStringLiteral("SELECT 'L' || CAST((i - 1) / %1 + 1 + %2 AS varchar(12)), 1, 'M001', '牛皮', 'M', 1, 2, (i - 1) % %1 + 1 FROM n")
-                 .arg(kLinesPerBill)
+                 .arg(perBill)
                  .arg(from));
     c.exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) SELECT i.ListNO, i.DetailNO2, %1, i.Qty"
                           " FROM GoodsOut_Item i INNER JOIN GoodsOut_Master m ON m.ListNO = i.ListNO"
                           " WHERE i.ListNO LIKE 'L%' AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail d WHERE d.ListNO = i.ListNO)")
                .arg(gin));
+    return bills;
 }
 
 qint64 batchOf(db::Connection& c, const QString& billNO)
@@ -100,27 +129,66 @@ qint64 batchOf(db::Connection& c, const QString& billNO)
     return c.scalar(QStringLiteral("SELECT GIN_ID FROM V_GoodsInAll WHERE BillNO = :b"), { { QStringLiteral("b"), billNO } }).toLongLong();
 }
 
-void measure(int later, bool chain)
+void measure(int later, Shape shape)
 {
-    stocktest::Ledger l(false);
+    const bool sized = shape == Shape::Sized;
+    stocktest::Ledger l(sized);
     const bench::MeasuredModule measured(l.dm());
     db::Connection& c = l.conn();
     l.depot(QStringLiteral("A"));
     l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    const bool chain = shape == Shape::Chain;
+    // What each measured bill takes, on its day.
+    const double taken = shape == Shape::Chain20 ? 5 : 10;
+    const QDate billDay = shape == Shape::Sized ? QDate(2024, 3, 5) : shape == Shape::Chain20 ? QDate(2024, 1, 2) : QDate(2024, 3, 2);
+    const stocktest::Sizes billSizes = sized ? stocktest::Sizes { { QStringLiteral("S39"), taken } } : stocktest::Sizes {};
+    // The receipts' batches, oldest first, and each one's day.
+    QList<qint64> batches;
+    QList<QDate> received;
+    const auto receive = [&](const QDate& day, double qty, const stocktest::Sizes& sizes = {}) {
+        const QString listNO = QStringLiteral("R%1").arg(batches.size() + 1);
+        l.receipt(listNO, 1, QStringLiteral("A"), day, { { 1, qty, sizes } });
+        batches << batchOf(c, QStringLiteral("RK") + listNO);
+        received << day;
+    };
     const double first = chain ? later / 2 : later;
-    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, first } });
-    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 5), { { 1, first } });
-    if (chain)
-        l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), QDate(2024, 3, 20), { { 1, double(later) } });
-    const qint64 b1 = batchOf(c, QStringLiteral("RKR1")), b2 = batchOf(c, QStringLiteral("RKR2")),
-                 b3 = chain ? batchOf(c, QStringLiteral("RKR3")) : 0;
+    const int group = later / kChainSteps;   // chain of 20: the later lines on each batch
+    switch (shape) {
+    case Shape::OneStep:
+    case Shape::Chain:
+        receive(QDate(2024, 3, 1), first);
+        receive(QDate(2024, 3, 5), first);
+        if (chain)
+            receive(QDate(2024, 3, 20), later);
+        break;
+    case Shape::Sized:
+        receive(QDate(2024, 3, 1), later, { { QStringLiteral("S39"), double(later) } });
+        receive(QDate(2024, 3, 2), later, { { QStringLiteral("S38"), double(later) } });
+        break;
+    case Shape::Chain20:
+        for (int k = 0; k <= kChainSteps; ++k)
+            receive(QDate(2024, 1, 1).addDays(2 * k), k < kChainSteps ? group : later);
+        break;
+    }
     {
         db::Transaction tx(c);
-        if (chain) {
-            laterLines(c, 0, later / 2, QDate(2024, 3, 6), 4, b1);
-            laterLines(c, later / 2 / kLinesPerBill, later / 2, QDate(2024, 3, 20), 10, b2);
-        } else {
-            laterLines(c, 0, later, QDate(2024, 3, 10), 10, b1);
+        switch (shape) {
+        case Shape::OneStep:
+            laterLines(c, 0, later, QDate(2024, 3, 10), 10, batches[0]);
+            break;
+        case Shape::Chain:
+            laterLines(c, 0, later / 2, QDate(2024, 3, 6), 4, batches[0]);
+            laterLines(c, later / 2 / kLinesPerBill, later / 2, QDate(2024, 3, 20), 10, batches[1]);
+            break;
+        case Shape::Sized:
+            laterLines(c, 0, later, QDate(2024, 3, 10), 10, batches[0]);
+            break;
+        case Shape::Chain20: {
+            int bills = 0;
+            for (int k = 0; k < kChainSteps; ++k)
+                bills += laterLines(c, bills, group, received[k + 1], 2, batches[k], std::min(group, kLinesPerBill));
+            break;
+        }
         }
         tx.commit();
     }
@@ -129,13 +197,16 @@ void measure(int later, bool chain)
     l.dm().sys.isCheckGStockQty = true;
 
     int bareBill = 0;
-    const QString dayEnd = c.dialect().dayStartLiteral(kBillDay.addDays(1));
+    const QString dayEnd = c.dialect().dayStartLiteral(billDay.addDays(1));
+    const QString sizeSums = sized ? QStringLiteral(", SUM(S38) AS S38, SUM(S39) AS S39") : QString();
+    const QString sizesLeft = sized ? QStringLiteral(", a.S38 - COALESCE(u.S38, 0) AS S38, a.S39 - COALESCE(u.S39, 0) AS S39") : QString();
+    const QString signedSizes = sized ? QStringLiteral(", SUM(Sign * S38) AS S38, SUM(Sign * S39) AS S39") : QString();
     // The later charges of bills dated from on, on batch from, the earliest
-    // bill first, each moved on to batch to.
+    // bill first, taken of them moved on to batch to.
     const auto moveOn = [&](const QDate& fromDay, qint64 from, qint64 to) {
         // The first bills of the depot by date (one holds 100 charges: two
         // hold more than the runs take), then their charges.
-        const auto taken = c.rows(QStringLiteral("SELECT c.ListNO, c.DetailNO2 FROM GoodsOutAll_Detail c"
+        const auto moved = c.rows(QStringLiteral("SELECT c.ListNO, c.DetailNO2 FROM GoodsOutAll_Detail c"
                                                  " INNER JOIN GoodsOut_Item a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2"
                                                  " WHERE c.ListNO IN (SELECT ListNO FROM GoodsOut_Master WHERE DepotNO = 'A' AND Create_Date >= %1"
                                                  " ORDER BY Create_Date, ListNO%3)"
@@ -143,10 +214,10 @@ void measure(int later, bool chain)
                                       .arg(c.dialect().dayStartLiteral(fromDay))
                                       .arg(from)
                                       .arg(c.dialect().limit(2))
-                                  + c.dialect().limit(int(kTaken)));
+                                  + c.dialect().limit(int(taken)));
         QSqlQuery move(c.database());
         move.prepare(QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ? WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?"));
-        for (const QVariantMap& r : taken) {
+        for (const QVariantMap& r : moved) {
             move.addBindValue(to);
             move.addBindValue(materials::ColumnValue(r, QStringLiteral("ListNO")));
             move.addBindValue(materials::ColumnValue(r, QStringLiteral("DetailNO2")));
@@ -154,6 +225,11 @@ void measure(int later, bool chain)
             exec(move);
         }
     };
+    // The batches after the bill's day (the sized shape: R2 of its day) the
+    // charges move on to.
+    QStringList targets;
+    for (int k = 1; k < batches.size(); ++k)
+        targets << QString::number(batches[k]);
     auto bareSave = [&] {
         const QString listNO = QStringLiteral("B%1").arg(++bareBill, 6, 10, QLatin1Char('0'));
         db::Transaction tx(c);
@@ -163,47 +239,69 @@ void measure(int later, bool chain)
             c.exec(QStringLiteral("UPDATE Depot SET DepotNO = DepotNO WHERE DepotNO = 'A'"));
         // The day's batches with what they have left, and the depot's stock
         // at the end of the bill's day and of each later moment.
-        c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
+        c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty%2 FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty%3"
                               " FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = 'A' AND GoodsNO = 1"
                               " AND Create_Date < %1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
                               " WHERE a.DepotNO = 'A' AND a.GoodsNO = 1 AND a.Create_Date < %1 ORDER BY a.Create_Date, a.GIN_ID")
-                   .arg(dayEnd));
-        c.rows(QStringLiteral("SELECT CASE WHEN Create_Date < %1 THEN NULL ELSE Create_Date END AS Later, SUM(Sign * Qty) AS Qty"
+                   .arg(dayEnd, sizesLeft, sizeSums));
+        c.rows(QStringLiteral("SELECT CASE WHEN Create_Date < %1 THEN NULL ELSE Create_Date END AS Later, SUM(Sign * Qty) AS Qty%2"
                               " FROM V_GoodsStockMXb WHERE DepotNO = 'A' AND GoodsNO = 1 GROUP BY 1 ORDER BY 1")
-                   .arg(dayEnd));
-        // The batches after the day the charges move on to, with what they
-        // have left.
-        const QString targets = chain ? QStringLiteral("%1, %2").arg(b2).arg(b3) : QString::number(b2);
-        c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
+                   .arg(dayEnd, signedSizes));
+        c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty%2 FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty%3"
                               " FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
                               " WHERE a.DepotNO = 'A' AND a.GoodsNO = 1 AND a.GIN_ID IN (%1)")
-                   .arg(targets));
-        moveOn(QDate(2024, 3, 5), b1, b2);
-        if (chain)
-            moveOn(QDate(2024, 3, 20), b2, b3);
+                   .arg(targets.join(QStringLiteral(", ")), sizesLeft, sizeSums));
+        switch (shape) {
+        case Shape::OneStep:
+            moveOn(QDate(2024, 3, 5), batches[0], batches[1]);
+            break;
+        case Shape::Chain:
+            moveOn(QDate(2024, 3, 5), batches[0], batches[1]);
+            moveOn(QDate(2024, 3, 20), batches[1], batches[2]);
+            break;
+        case Shape::Sized:
+            moveOn(billDay.addDays(1), batches[0], batches[1]);
+            break;
+        case Shape::Chain20:
+            for (int k = 0; k < kChainSteps; ++k)
+                moveOn(received[k + 1], batches[k], batches[k + 1]);
+            break;
+        }
         QSqlQuery m(c.database());
-        m.prepare(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, State, Creator, Create_Date) VALUES (?, ?, 4, 'A', 0, ?, ?)"));
+        m.prepare(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, State, Creator, Create_Date, IsUseSize)"
+                                 " VALUES (?, ?, 4, 'A', 0, ?, ?, ?)"));
         m.addBindValue(listNO);
         m.addBindValue(listNO);
         m.addBindValue(QStringLiteral("张三"));
-        m.addBindValue(c.bindValue(QDateTime(kBillDay, QTime(9, 0))));
+        m.addBindValue(c.bindValue(QDateTime(billDay, QTime(9, 0))));
+        m.addBindValue(sized ? 1 : 0);
         exec(m);
+        const QString sizeColumn = sized ? QStringLiteral(", S39") : QString(), sizeValue = sized ? QStringLiteral(", ?") : QString();
         QSqlQuery i(c.database());
-        i.prepare(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price, StockQty, DetailNO2)"
-                                 " VALUES (?, 1, 'M001', '牛皮', 'M', ?, 2, ?, 1)"));
+        i.prepare(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price, StockQty, DetailNO2%1)"
+                                 " VALUES (?, 1, 'M001', '牛皮', 'M', ?, 2, ?, 1%2)")
+                      .arg(sizeColumn, sizeValue));
         i.addBindValue(listNO);
-        i.addBindValue(kTaken);
-        i.addBindValue(kTaken);
+        i.addBindValue(taken);
+        i.addBindValue(taken);
+        if (sized)
+            i.addBindValue(taken);
         exec(i);
         QSqlQuery d(c.database());
-        d.prepare(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES (?, 1, ?, ?)"));
+        d.prepare(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1) VALUES (?, 1, ?, ?%2)").arg(sizeColumn, sizeValue));
         d.addBindValue(listNO);
-        d.addBindValue(b1);
-        d.addBindValue(kTaken);
+        d.addBindValue(batches[0]);
+        d.addBindValue(taken);
+        if (sized)
+            d.addBindValue(taken);
         exec(d);
         tx.commit();
     };
 
+    const auto on = [&](qint64 gin, const QString& field = QStringLiteral("Qty")) {
+        return c.scalar(QStringLiteral("SELECT SUM(%1) FROM GoodsOutAll_Detail WHERE GIN_ID = :g").arg(field), { { QStringLiteral("g"), gin } })
+            .toDouble();
+    };
     std::vector<double> ratios, bareTimes, saveTimes;
     for (int run = 0; run < 5; ++run) {
         IssueForm form(l.dm());
@@ -213,38 +311,67 @@ void measure(int later, bool chain)
         form.bbAddListClick();
         db::Dataset& master = form.AdoMaster;
         master.setValue(QStringLiteral("BillNO"), QStringLiteral("CKB%1").arg(run));
-        master.setValue(QStringLiteral("Create_Date"), QDateTime(kBillDay, QTime(9, 0)));
+        master.setValue(QStringLiteral("Create_Date"), QDateTime(billDay, QTime(9, 0)));
         master.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
         master.setValue(QStringLiteral("BillType"), 4);
+        master.setValue(QStringLiteral("IsUseSize"), sized ? 1 : 0);
         const QString listNO = master.asString(QStringLiteral("ListNO"));
         db::Dataset& lines = form.AdoItem;
         lines.append();
         lines.setValue(QStringLiteral("ListNO"), listNO);
         lines.setValue(QStringLiteral("GoodsNO"), 1);
-        lines.setValue(QStringLiteral("Qty"), kTaken);
+        for (auto it = billSizes.cbegin(); it != billSizes.cend(); ++it)
+            lines.setValue(it.key(), it.value());
+        lines.setValue(QStringLiteral("Qty"), taken);
         lines.setValue(QStringLiteral("Price"), 2.0);
-        lines.setValue(QStringLiteral("StockQty"), kTaken);
+        lines.setValue(QStringLiteral("StockQty"), taken);
         lines.post();
         double tb = 0, ts = 0;
         bench::medianRatio(1, bareSave, [&] { form.bbSaveClick(); }, &tb, &ts);
-        // The bill saved, charged to R1 alone, and the later charges moved
-        // on exactly those of the two saves so far: on R2 (one step), or on
-        // R3 with R2 as full as before (chain).
-        const auto on = [&](qint64 gin) {
-            return c.scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE GIN_ID = :g"), { { QStringLiteral("g"), gin } }).toDouble();
-        };
+        // The bill saved, charged to R1 alone (by its size too), and the
+        // later charges moved on exactly those of the two saves so far: on
+        // R2 (one step), or on the last batch with the ones between as full
+        // as before (chains); by sizes, R1 within what it holds and every
+        // later line still charged in full.
         const double onR1 = c.scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE ListNO = :l AND GIN_ID = :g"),
-                                     { { QStringLiteral("l"), listNO }, { QStringLiteral("g"), b1 } })
+                                     { { QStringLiteral("l"), listNO }, { QStringLiteral("g"), batches[0] } })
                                 .toDouble();
-        const double movedOn = chain ? on(b3) : on(b2);
-        if (form.editing() || onR1 != kTaken || movedOn != 2 * kTaken * (run + 1) || (chain && on(b2) != first))
-            throw db::DbError(QStringLiteral("the bill dated back was not saved as expected (R1 %1, moved %2)").arg(onR1).arg(movedOn));
+        const double onR1Size = sized ? c.scalar(QStringLiteral("SELECT SUM(S39) FROM GoodsOutAll_Detail WHERE ListNO = :l AND GIN_ID = :g"),
+                                                 { { QStringLiteral("l"), listNO }, { QStringLiteral("g"), batches[0] } })
+                                            .toDouble()
+                                      : 0;
+        bool expected = !form.editing() && onR1 == taken && (!sized || onR1Size == taken);
+        QString moved;
+        switch (shape) {
+        case Shape::OneStep:
+        case Shape::Chain:
+            moved = QString::number(on(batches.back()));
+            expected = expected && on(batches.back()) == 2 * taken * (run + 1) && (!chain || on(batches[1]) == first);
+            break;
+        case Shape::Sized: {
+            const double laterCharged =
+                c.scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE ListNO LIKE 'L%'")).toDouble();
+            moved = QStringLiteral("%1 (R1 %2 of 39 %3)").arg(on(batches[1])).arg(on(batches[0])).arg(on(batches[0], QStringLiteral("S39")));
+            expected = expected && on(batches[0]) <= later && on(batches[0], QStringLiteral("S39")) <= later && on(batches[1]) <= later
+                       && laterCharged == later;
+            break;
+        }
+        case Shape::Chain20: {
+            int full = 0;
+            for (int k = 1; k < kChainSteps; ++k)
+                full += on(batches[k]) == group ? 1 : 0;
+            moved = QStringLiteral("%1 (%2 batches between as full as before)").arg(on(batches.back())).arg(full);
+            expected = expected && on(batches.back()) == 2 * taken * (run + 1) && full == kChainSteps - 1;
+            break;
+        }
+        }
+        if (!expected)
+            throw db::DbError(QStringLiteral("the bill dated back was not saved as expected (R1 %1, moved %2)").arg(onR1).arg(moved));
         bareTimes.push_back(tb);
         saveTimes.push_back(ts);
         ratios.push_back(ts / tb);
     }
-    bench::reportMedians(QStringLiteral("back_dated_%1_save_%2").arg(chain ? QStringLiteral("chain") : QStringLiteral("issue")).arg(later), 2.0,
-                         ratios, bareTimes, saveTimes);
+    bench::reportMedians(QStringLiteral("back_dated_%1_save_%2").arg(QLatin1String(nameOf(shape))).arg(later), 2.0, ratios, bareTimes, saveTimes);
 }
 
 } // namespace
@@ -252,8 +379,20 @@ void measure(int later, bool chain)
 int main(int argc, char** argv)
 {
     return bench::forEachBackend(argc, argv, [] {
-        for (const bool chain : { false, true })
-            for (const int later : { 1000, 10000, 50000 })
-                measure(later, chain);
+        // Each shape and size on its own: one that fails is told and the
+        // others still run.
+        QStringList failed;
+        for (const Shape shape : { Shape::OneStep, Shape::Chain, Shape::Sized, Shape::Chain20 })
+            for (const int later : { 1000, 10000, 50000 }) {
+                try {
+                    measure(later, shape);
+                } catch (const std::exception& e) {
+                    const QString name = QStringLiteral("back_dated_%1_save_%2").arg(QLatin1String(nameOf(shape))).arg(later);
+                    std::printf("%s/%s: failed: %s\n", qPrintable(name), qPrintable(bench::backend()), e.what());
+                    failed << name;
+                }
+            }
+        if (!failed.isEmpty())
+            throw db::DbError(QStringLiteral("failed: ") + failed.join(QStringLiteral(", ")));
     });
 }

@@ -12,6 +12,8 @@
 #include "materials/MaterialBill.h"
 #include "framework/ToolForm.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,15 @@ void BatchSpreader::reserveNamedBatch(db::Dataset& line, bool withSizes)
                      { { QStringLiteral("l"), line.value(QStringLiteral("ListNO")) },
                        { QStringLiteral("g"), line.value(kGinId) },
                        { QStringLiteral("q"), line.value(QStringLiteral("Qty")) } });
+}
+
+void BatchSpreader::makeRoomForNamed(const QString& depotNO, int goodsNO, const QDate& billDate)
+{
+    if (!billDate.isValid())
+        return;
+    ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
+    std::vector<core::AllocCandidate> none;
+    arrange.run(m_charges, {}, false, none);
 }
 
 void BatchSpreader::numberNamedLine(db::Dataset& line)
@@ -296,12 +307,38 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
     // The lines naming a batch take it first, wherever they stand: a line
     // spread over the batches gets only what they leave of each.
     const bool sizesLeave = LineSizesLeaveDepot(member.lineTable);
+    QList<int> namedMaterials;
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
-        if (lines.asInt(kGinId) != 0)
-            spreader.reserveNamedBatch(lines, sizesLeave);
+        if (lines.asInt(kGinId) == 0)
+            continue;
+        spreader.reserveNamedBatch(lines, sizesLeave);
+        if (!namedMaterials.contains(lines.asInt(QStringLiteral("GoodsNO"))))
+            namedMaterials << lines.asInt(QStringLiteral("GoodsNO"));
     }
-    for (int row = 1; row <= lines.recordCount(); ++row) {
+    // Read by day, a batch a line names may be held by spread charges that
+    // can lie elsewhere: they make room before any line is spread.
+    if (byDay)
+        for (int goodsNO : std::as_const(namedMaterials))
+            spreader.makeRoomForNamed(depotNO, goodsNO, billDate);
+    // Read by day, the lines stored before and left as they were take their
+    // batches first: a line raised in the same bill then finds what they
+    // hold taken, rather than leaving them nothing (they would keep their
+    // stored charges beyond what the batches hold).
+    QSet<int> spreadFirst;
+    if (byDay)
+        for (int row = 1; row <= lines.recordCount(); ++row)
+            if (lines.updateStatusAt(row - 1) == db::UpdateStatus::Unmodified && lines.valueAt(row - 1, kGinId).toLongLong() == 0
+                && lines.valueAt(row - 1, kDetailNO2).toInt() != 0)
+                spreadFirst << row;
+    QList<int> order;
+    for (int row = 1; row <= lines.recordCount(); ++row)
+        if (spreadFirst.contains(row))
+            order << row;
+    for (int row = 1; row <= lines.recordCount(); ++row)
+        if (!spreadFirst.contains(row))
+            order << row;
+    for (int row : std::as_const(order)) {
         lines.setRecNo(row);
         if (lines.asInt(kGinId) != 0) {
             spreader.numberNamedLine(lines);
@@ -324,6 +361,10 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
             *shortfalls << LineShortfall { row, spreader.lastShortfall()->field, spreader.lastShortfall()->left,
                                            spreader.lastShortfall()->namedLater };
     }
+    // Told in the order the clerk sees the lines.
+    std::stable_sort(without.begin(), without.end(), [](const LineWithoutBatch& a, const LineWithoutBatch& b) { return a.row < b.row; });
+    if (shortfalls)
+        std::stable_sort(shortfalls->begin(), shortfalls->end(), [](const LineShortfall& a, const LineShortfall& b) { return a.row < b.row; });
     return without;
 }
 

@@ -95,6 +95,12 @@ public:
     // next DetailNO2, posting the line.
     void reserveNamedBatch(db::Dataset& line, bool withSizes = true);
     void numberNamedLine(db::Dataset& line);
+    // The ledger read by day: where the lines naming batches of the material
+    // find them held by spread charges (this bill's, of other bills, of any
+    // day) that may lie elsewhere, those move (ChargeArrangement) so that
+    // the named takes fit. Nothing moves when none fits; the named batch's
+    // check then refuses the bill.
+    void makeRoomForNamed(const QString& depotNO, int goodsNO, const QDate& billDate);
     // Spreads the current line (Qty, or each size when bySizes: a batch
     // gives its sizes within what its quantity has left, while another batch
     // has quantity open); numbers it when it has no DetailNO2; mark:

@@ -72,6 +72,8 @@ public:
         readRoom();
         readStored();
         readRun(runCharges);
+        if (need.empty() && pinsFit())
+            return true;   // the bill's named takes have room: nothing to arrange
         LineCharges spread;
         spread.listNO = m_scope.listNO;
         spread.detailNO2 = -1;
@@ -87,6 +89,8 @@ public:
 
         chargeflow::Arrangement a = arrange(false);
         if (!a.whole) {
+            if (need.empty())
+                return false;   // the named batch is refused in its own words (testNamedBatches)
             shortOut = shortOf(a, need, bySizes);
             // Would the flow be whole were the later bills naming a batch
             // of the day free to take another? Then that is what holds it.
@@ -167,8 +171,60 @@ private:
         const QString own = db::quoted(m_scope.listNO);
         subtract(QStringLiteral("SELECT GIN_ID, %1 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%2)%3 GROUP BY GIN_ID")
                      .arg(sizeSums(), gins, m_scope.leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + own : QString()));
-        subtract(QStringLiteral("SELECT GIN_ID, %1 FROM %2 WHERE ListNO = %3 AND GIN_ID IN (%4) GROUP BY GIN_ID")
-                     .arg(sizeSums(), m_scope.usedTable, own, gins));
+        m_used.assign(m_gins.size(), std::vector<double>(m_kinds, 0));
+        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT GIN_ID, %1 FROM %2 WHERE ListNO = %3 AND GIN_ID IN (%4) GROUP BY GIN_ID")
+                                                 .arg(sizeSums(), m_scope.usedTable, own, gins))) {
+            const int b = m_index.value(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong());
+            for (int i = 0; i < m_kinds; ++i) {
+                m_used[b][i] = ColumnValue(r, m_fields[i]).toDouble();
+                m_free[b][i] -= m_used[b][i];
+            }
+        }
+    }
+
+    // What this run took of each batch for the bill's lines naming it (what
+    // it took less what its spread lines took): those takes stay on their
+    // batch, and the flow must find them room there.
+    void pinNamed(const std::vector<std::vector<double>>& spreadTook)
+    {
+        m_pinned.assign(m_gins.size(), std::vector<Amount>(m_kinds, 0));
+        for (size_t b = 0; b < m_gins.size(); ++b) {
+            std::vector<double> named(m_kinds, 0);
+            bool any = false;
+            for (int i = 0; i < m_kinds; ++i) {
+                named[i] = m_used[b][i] - spreadTook[b][i];
+                any = any || named[i] > 1e-9;
+            }
+            if (!any)
+                continue;
+            double sized = 0;
+            for (int k = 1; k < m_kinds; ++k) {
+                if (named[k] <= 1e-9)
+                    continue;
+                m_pinned[b][k] = toAmount(named[k] * m_weight[k]);
+                sized += named[k] * m_weight[k];
+            }
+            m_pinned[b][0] = std::max<Amount>(0, toAmount(named[0] - sized));
+            for (int i = 0; i < m_kinds; ++i)
+                m_free[b][i] += std::max(0.0, named[i]);
+            m_anyPinned = true;
+        }
+    }
+
+    // Whether the named takes find room on their batches as the charges lie.
+    bool pinsFit() const
+    {
+        for (size_t b = 0; b < m_pinned.size(); ++b) {
+            Amount sized = 0;
+            for (int k = 1; k < m_kinds; ++k) {
+                sized += m_pinned[b][k];
+                if (m_pinned[b][k] > 0 && toAmount(m_free[b][k] * m_weight[k]) < m_pinned[b][k])
+                    return false;
+            }
+            if (sized + m_pinned[b][0] > 0 && toAmount(m_free[b][0]) < sized + m_pinned[b][0])
+                return false;
+        }
+        return true;
     }
 
     // A charge row's figures per kind; false when it is not as a spread
@@ -341,16 +397,20 @@ private:
     void readRun(db::Dataset& runCharges)
     {
         const int reach = reachOf(m_scope.day);
+        std::vector<std::vector<double>> took(m_gins.size(), std::vector<double>(m_kinds, 0));
         for (int row = 0; row < runCharges.recordCount(); ++row) {
             const qint64 gin = runCharges.valueAt(row, QStringLiteral("GIN_ID")).toLongLong();
             if (!m_index.contains(gin))
                 continue;
             std::vector<double> f(m_kinds, 0);
-            for (int i = 0; i < m_kinds; ++i)
+            for (int i = 0; i < m_kinds; ++i) {
                 f[i] = runCharges.valueAt(row, m_fields[i]).toDouble();
+                took[m_index.value(gin)][i] += f[i];
+            }
             LineCharges& line = lineOf(m_scope.listNO, runCharges.valueAt(row, QStringLiteral("DetailNO2")).toInt(), LineCharges::From::Run, reach);
             addRow(line, m_index.value(gin), f);
         }
+        pinNamed(took);
     }
 
     // The network of every line that may move (freeNamed: the later bills
@@ -361,6 +421,8 @@ private:
         chargeflow::Problem p;
         p.batches = nb;
         p.kinds = m_kinds;
+        if (m_anyPinned)
+            p.pinned = m_pinned;
         Q_UNUSED(freeNamed);   // the later bills naming a batch are among m_lines then
         const std::vector<std::vector<double>>& free = m_free;
         // A line that stays takes room as it lies; one that may move gives
@@ -693,6 +755,9 @@ private:
     QHash<qint64, int> m_index;
     std::vector<QDate> m_days;
     std::vector<std::vector<double>> m_free;
+    std::vector<std::vector<double>> m_used;      // this run's takes per batch (named and spread)
+    std::vector<std::vector<Amount>> m_pinned;    // the bill's named takes per batch and kind
+    bool m_anyPinned = false;
     std::vector<LineCharges> m_lines;
     QHash<QPair<QString, int>, int> m_lineIndex;
     std::vector<LineCharges> m_namedLater;

@@ -94,18 +94,39 @@ Arrangement Arrange(const Problem& p)
     }
     for (auto& links : crossing)
         std::partial_sum(links.begin(), links.end(), links.begin());
-    const Amount endless = total;
     const int source = 0, sink = 1;
+    // A size reaches its batch through a node of its own there, where a
+    // take naming the batch enters too.
     const auto chain = [&](int k, int b) { return 2 + k * nb + b; };
     const auto batch = [&](int b) { return 2 + nk * nb + b; };
-    Network net(2 + (nk + 1) * nb);
+    const auto sizeAt = [&](int k, int b) { return 2 + (nk + 1) * nb + (k - 1) * nb + b; };
+    Network net(2 + (2 * nk + 1) * nb);
     std::vector<std::vector<int>> into(nk, std::vector<int>(nb, -1));
+    for (const auto& at : p.pinned)
+        for (Amount a : at)
+            total += std::max<Amount>(a, 0);
+    const Amount endless = total;
     for (int k = 0; k < nk; ++k) {
         for (int b = 0; b < nb; ++b) {
             if (b > 0)
                 net.add(chain(k, b), chain(k, b - 1), endless, crossing[k][b]);
-            const Amount room = k == 0 ? endless : p.sizeRoom[b][k - 1];
-            into[k][b] = net.add(chain(k, b), batch(b), std::max(room, lies[k][b]), lies[k][b]);
+            if (k == 0) {
+                into[k][b] = net.add(chain(k, b), batch(b), endless, lies[k][b]);
+                continue;
+            }
+            into[k][b] = net.add(chain(k, b), sizeAt(k, b), endless, lies[k][b]);
+            net.add(sizeAt(k, b), batch(b), std::max(p.sizeRoom[b][k - 1], lies[k][b]), lies[k][b]);
+        }
+    }
+    std::vector<int> pins;
+    Amount pinnedAll = 0;
+    for (int b = 0; b < nb && b < static_cast<int>(p.pinned.size()); ++b) {
+        for (int k = 0; k < nk; ++k) {
+            const Amount a = p.pinned[b][k];
+            if (a <= 0)
+                continue;
+            pinnedAll += a;
+            pins.push_back(net.add(source, k == 0 ? batch(b) : sizeAt(k, b), a, 0));
         }
     }
     for (int b = 0; b < nb; ++b) {
@@ -125,7 +146,10 @@ Arrangement Arrange(const Problem& p)
     }
     net.run(source, sink);
 
-    out.whole = true;
+    Amount pinnedIn = 0;
+    for (int e : pins)
+        pinnedIn += net.flow(e);
+    out.whole = pinnedIn >= pinnedAll;
     std::vector<Amount> entered(p.groups.size(), 0);
     for (size_t g = 0; g < p.groups.size(); ++g) {
         entered[g] = entry[g] >= 0 ? net.flow(entry[g]) : 0;

@@ -44,6 +44,9 @@ struct Problem {
         Amount more = 0;
     };
     std::vector<Group> groups;
+    // Takes that must lie on one batch (a line naming it): [batch][kind],
+    // empty when none.
+    std::vector<std::vector<Amount>> pinned;
 };
 
 struct Arrangement {

@@ -187,6 +187,11 @@ struct TwoWorkstations : Returns {
                                        " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2) AND NOT EXISTS (SELECT 1 FROM GoodsOutTW_Item i"
                                        " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2)")),
                   0);
+        // One row per line and batch: a move landing on a batch the line has adds to that row.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOutAll_Detail"
+                                       " GROUP BY ListNO, DetailNO2, GIN_ID HAVING COUNT(*) > 1) s")),
+                  0)
+            << "a line with two rows on one batch";
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Item i WHERE i.DetailNO1 IS NOT NULL AND ABS(i.Qty - COALESCE("
                                        "(SELECT SUM(d.Qty) FROM GoodsOut_Detail d WHERE d.ListNO = i.ListNO AND d.DetailNO1 = i.DetailNO1), 0)) > 0.001")),
                   0);
@@ -1486,7 +1491,9 @@ struct LedgerByDay : TwoWorkstations {
         QList<LaterBill> later;
         LaterBill back;
         QString words;
-        QList<QMap<int, double>> charges;   // the bill dated back, then each later bill
+        // The bill dated back, then each later bill; none: any arrangement
+        // the ledger by day holds.
+        QList<QMap<int, double>> charges;
     };
     void runLedger(const OutgoingKind& kind, const LedgerCase& c)
     {
@@ -1539,7 +1546,9 @@ struct LedgerByDay : TwoWorkstations {
             got << charges(b);
         for (const QMap<int, double>& m : c.charges)
             want << expected(m);
-        EXPECT_EQ(got, want);
+        if (!c.charges.isEmpty()) {
+            EXPECT_EQ(got, want);
+        }
         std::sort(days.begin(), days.end());
         expectLedgerByDay(true, days);
     }
@@ -1732,6 +1741,64 @@ TEST_F(LedgerByDay, ALineBySizesMovesLaterChargesByQuantityAsWellAsBySize)
     };
     // The four windows whose sizes leave the depot: an outside issue's sizes
     // are those of what comes back (LineSizesTest).
+    for (const OutgoingKind& kind : outgoingKinds())
+        for (const LedgerCase& c : cases)
+            runLedger(kind, c);
+}
+
+// The stock test on. Depot A, M001: R1 of 03-01, R2 of 03-08 and R3 of
+// 03-12, 10 each; X of 03-13 (each outgoing window, saved at workstation B)
+// took 15, R1 10 and R2 5. A bill of 03-05 for 5 takes R1: 5 of X move on
+// to R2, where X already has 5, so X holds one row of 10 there. A bill of
+// 03-08 for 10 takes R1 and R2, X moving on to R3 as far as it must and
+// keeping all of its 15; so when the bill of 03-05 came first. Whatever the
+// arrangement, each line has one row per batch and its rows add up to it.
+TEST_F(LedgerByDay, ALaterChargeMovedOntoABatchItsLineHoldsAddsToThatRowAndTheLineStaysWhole)
+{
+    const auto d = [](int day) { return QDate(2024, 3, day); };
+    const QList<Receipt> three { { d(1), 10, {} }, { d(8), 10, {} }, { d(12), 10, {} } };
+    const LedgerCase cases[] = {
+        { "移到已有的批次", three, { { d(13), 15, {} } }, { d(5), 5, {} }, {}, {} },
+        { "移到下一个批次", three, { { d(13), 15, {} } }, { d(8), 10, {} }, {}, {} },
+        { "先后两张", three, { { d(13), 15, {} }, { d(5), 5, {} } }, { d(8), 10, {} }, {}, {} },
+    };
+    for (const OutgoingKind& kind : namingKinds())
+        for (const LedgerCase& c : cases)
+            runLedger(kind, c);
+}
+
+// The stock test on. Depot A, M001 received by sizes; bills of each window
+// whose sizes leave the depot, saved at workstation B, then one dated back
+// by quantity or by sizes that the batches of its day hold only arranged
+// otherwise: it saves, and the ledger holds by day.
+// (a) R1 of 03-01 20 (38:10 39:10), R2 of 03-08 10 (38:10); L of 03-08 took
+// R1's 39:10, U of 03-20 R1's other 10 by quantity. A bill of 03-05 for 10
+// by quantity can only take R1: U moves on to R2.
+// (b) R1 of 03-01 10 (38:5 39:5), R2 of 03-02 10 (38:10), R3 of 03-15 20
+// (38:10 39:10); U of 03-20 took 14 by quantity, R1 10 and R2 4. A bill of
+// 03-05 for 38:5 39:1 needs R1's 39: U gives up R1's quantity.
+// (c) R1 of 03-01 10 (39:10), R2 of 03-02 20 (38:19 39:1); U of 03-03 took
+// R1 by quantity. A bill of 03-04 for 39:5 needs R1's 39: U, though dated
+// before it, takes R2's quantity instead.
+TEST_F(LedgerByDay, ABillTheBatchesOfItsDayHoldOnlyArrangedOtherwiseSaves)
+{
+    const auto d = [](int day) { return QDate(2024, 3, day); };
+    const auto sizes = [](double s38, double s39) {
+        Sizes out;
+        if (s38)
+            out.insert(QStringLiteral("S38"), s38);
+        if (s39)
+            out.insert(QStringLiteral("S39"), s39);
+        return out;
+    };
+    const LedgerCase cases[] = {
+        { "(a)", { { d(1), 20, sizes(10, 10) }, { d(8), 10, sizes(10, 0) } }, { { d(8), 10, sizes(0, 10) }, { d(20), 10, {} } },
+          { d(5), 10, {} }, {}, { { { 1, 10 } }, { { 1, 10 } }, { { 2, 10 } } } },
+        { "(b)", { { d(1), 10, sizes(5, 5) }, { d(2), 10, sizes(10, 0) }, { d(15), 20, sizes(10, 10) } }, { { d(20), 14, {} } },
+          { d(5), 6, sizes(5, 1) }, {}, {} },
+        { "(c)", { { d(1), 10, sizes(0, 10) }, { d(2), 20, sizes(19, 1) } }, { { d(3), 10, {} } }, { d(4), 5, sizes(0, 5) }, {}, {} },
+    };
+    // The four windows whose sizes leave the depot.
     for (const OutgoingKind& kind : outgoingKinds())
         for (const LedgerCase& c : cases)
             runLedger(kind, c);

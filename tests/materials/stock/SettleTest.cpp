@@ -511,3 +511,47 @@ TEST_F(SettleElsewhere, AWaitingBillMovesLaterChargesDownTheChainAndTheRunGoesOn
     EXPECT_EQ(waiting(QStringLiteral("CK2")), 0);
     expectCovered();
 }
+
+// The stock test on. R9 of 02-01, R10 of 02-08 and R11 of 02-12, 10 each;
+// an issue of 02-13 saved at another workstation took 15, R9 10 and R10 5.
+// A bill of 02-05 for 5 (or of 02-08 for 10, or both) waiting for
+// settlement takes R9 (and R10) as a save would: the later issue's charges
+// move on, onto R10 where it already has a row (or on to R11), and it keeps
+// all of its 15, in one row per batch. The run settles the bills.
+TEST_F(SettleElsewhere, ALaterChargeMovedOntoABatchItsLineHoldsAddsToThatRowAndTheLineStaysWhole)
+{
+    const struct Case {
+        const char* name;
+        QList<QPair<QDate, double>> waiting;
+    } cases[] = {
+        { "移到已有的批次", { { d(5), 5 } } },
+        { "移到下一个批次", { { d(8), 10 } } },
+        { "先后两张", { { d(5), 5 }, { d(8), 10 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "GoodsOut_Master", "GoodsOut_Item", "GoodsOutAll_Detail", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        for (const auto& [listNO, day] : { std::pair { "R9", 1 }, std::pair { "R10", 8 }, std::pair { "R11", 12 } })
+            l.receipt(QLatin1String(listNO), 1, QStringLiteral("A"), d(day), { { 1, 10 } }, 0);
+        ASSERT_TRUE(issueElsewhere(15, d(13), QStringLiteral("CK-W1")));
+        for (int n = 0; n < c.waiting.size(); ++n)
+            unchargedIssue(QStringLiteral("CK%1").arg(n + 1), c.waiting[n].first, { { c.waiting[n].second, {} } });
+        EXPECT_EQ(settle(), QStringList { QStringLiteral("数据结转完毕！") });
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsOutSettle")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOutAll_Detail"
+                                       " GROUP BY ListNO, DetailNO2, GIN_ID HAVING COUNT(*) > 1) s")),
+                  0)
+            << "a line with two rows on one batch";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Item i WHERE ABS(i.Qty - COALESCE((SELECT SUM(c.Qty)"
+                                       " FROM GoodsOutAll_Detail c WHERE c.ListNO = i.ListNO AND c.DetailNO2 = i.DetailNO2), 0)) > 0.001")),
+                  0)
+            << "a line whose charges are not it: " << batches().toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c INNER JOIN GoodsOut_Master m ON m.ListNO = c.ListNO"
+                                       " INNER JOIN V_GoodsInAll b ON b.GIN_ID = c.GIN_ID WHERE %1 > %2")
+                            .arg(conn().dialect().dateOnly(QStringLiteral("b.Create_Date")), conn().dialect().dateOnly(QStringLiteral("m.Create_Date")))),
+                  0)
+            << "a bill on a batch dated after it";
+        expectCovered();
+    }
+}
