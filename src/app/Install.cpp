@@ -8,6 +8,7 @@
 #include "db/Schema.h"
 #include "framework/GetProduct.h"
 #include "masterdata/RecordUses.h"
+#include "materials/LedgerUpgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,7 @@ void upgradeDatabaseData(db::Connection& c, const std::function<void()>& upgradi
     } steps[] = {
         { "LinkTypedModels", [](db::Connection& conn) { framework::LinkStoredTypedModels(conn); } },
         { "RetireNumbersOfGoneRecords", [](db::Connection& conn) { masterdata::RetireNumbersOfGoneRecords(conn); } },
+        { "OutsideIssueChargesByQuantity", [](db::Connection& conn) { materials::ChargeOutsideIssuesByQuantity(conn); } },
     };
     // One look-up for every step: a start after them reads the steps done
     // once, however many steps there are.
