@@ -9,13 +9,13 @@
 // lock an outgoing save takes on its issuing depot, so no save against the
 // depot takes or changes its batches in between, and no delete or edit of a
 // bill whose charges the spread moves on (they take the same lock) removes
-// them meanwhile; a document deleted before its turn is passed over. The window's events
-// (processEvents, and with them 停止) run between documents, never while
-// the lock is held: a stop takes effect after the current document. With
-// the stock test on, a document whose lines the batches of its day cannot
-// cover (a batch would be charged beyond it) is rolled back and ends the
-// run in words naming it; the documents before it stay settled, it and the
-// rest wait for a later run.
+// them meanwhile; a document deleted before its turn is passed over. The
+// window's events (processEvents, and with them 停止) run between documents,
+// never while the lock is held: a stop takes effect after the current
+// document. With the stock test on, a document whose lines the batches of
+// its day cannot cover (a batch would be charged beyond it) is rolled back
+// and ends the run in words naming it; the documents before it stay
+// settled, it and the rest wait for a later run.
 //
 // The view shows the range, the hidden material edit (double-click on the
 // corner hint), the two progress bars and 运行 / 退出 (停止 while running),
