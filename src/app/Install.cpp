@@ -9,6 +9,7 @@
 #include "framework/GetProduct.h"
 #include "masterdata/RecordUses.h"
 #include "materials/BatchAllocation.h"
+#include "materials/LedgerUpgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ void upgradeDatabaseData(db::Connection& c, const std::function<void()>& upgradi
     } steps[] = {
         { "LinkTypedModels", [](db::Connection& conn) { framework::LinkStoredTypedModels(conn); } },
         { "RetireNumbersOfGoneRecords", [](db::Connection& conn) { masterdata::RetireNumbersOfGoneRecords(conn); } },
+        { "OutsideIssueChargesByQuantity", [](db::Connection& conn) { materials::ChargeOutsideIssuesByQuantity(conn); } },
         { "MergeRepeatedCharges", [](db::Connection& conn) { materials::MergeRepeatedCharges(conn); } },
     };
     // One look-up for every step: a start after them reads the steps done

@@ -23,7 +23,9 @@ void installDatabase(db::Connection& c, const QString& textKey = {});
 // before typed models were linked are linked to their product; the numbers
 // of customers, suppliers and materials and the codes of depots, workshops,
 // supplier types and size types that stored rows still name after their
-// record was deleted by an older version are retired. upgrading
+// record was deleted by an older version are retired; the charges of
+// outside issues lose the sizes older versions gave them (the material
+// sent out leaves by its quantity alone). upgrading
 // (when given) is told before a step runs, and again each time the step
 // finds the database busy with another workstation's write (on SQLite, that
 // workstation running the same step): the step then waits and tries again.

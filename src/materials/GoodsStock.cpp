@@ -319,6 +319,11 @@ void TfrmGoodsStockKY::BuildAvailableQuery(bool columnsOnly)
                       + QStringLiteral(" FROM GoodsOut_Detail GROUP BY spID) c ON a.ID = c.spID"
                                        " WHERE a.ID NOT IN (SELECT spID FROM MRClose WHERE isClose = 1 AND spID IS NOT NULL)"
                                        " AND (COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) > 0) GROUP BY a.GoodsNO");
+    // A material whose quantity comes to 0 while sizes are left (38:+10,
+    // 39:-10) is listed with them, as 物料库存查询 lists it.
+    QString sizesLeft;
+    for (const auto& s : core::SizeList(dm))
+        sizesLeft += QStringLiteral(" OR ABS(COALESCE(k.%1, 0) + COALESCE(i.%1, 0) - COALESCE(o.%1, 0)) > 0.001").arg(s.first);
     QString where;
     const QString type = filterText(QStringLiteral("TypeName"));
     if (!type.isEmpty())
@@ -337,8 +342,8 @@ void TfrmGoodsStockKY::BuildAvailableQuery(bool columnsOnly)
                        + QStringLiteral(" FROM Goods g LEFT OUTER JOIN GoodsType gt ON g.TypeID = gt.TypeID LEFT OUTER JOIN (") + k
                        + QStringLiteral(") k ON g.GoodsNO = k.GoodsNO LEFT OUTER JOIN (") + i
                        + QStringLiteral(") i ON g.GoodsNO = i.GoodsNO LEFT OUTER JOIN (") + o
-                       + QStringLiteral(") o ON g.GoodsNO = o.GoodsNO WHERE (COALESCE(k.Qty, 0) + COALESCE(i.Qty, 0) - COALESCE(o.Qty, 0) <> 0)")
-                       + where + QStringLiteral(" ORDER BY gt.TypeNO, g.GoodsNO_BM");
+                       + QStringLiteral(") o ON g.GoodsNO = o.GoodsNO WHERE (COALESCE(k.Qty, 0) + COALESCE(i.Qty, 0) - COALESCE(o.Qty, 0) <> 0")
+                       + sizesLeft + QLatin1Char(')') + where + QStringLiteral(" ORDER BY gt.TypeNO, g.GoodsNO_BM");
     if (columnsOnly) {
         dm.form.QuerySQL += dm.conn().dialect().limit(0);
         runsColumnsOnly();

@@ -685,9 +685,9 @@ private:
         return true;
     }
 
-    // A charge row read under the depot's lock is gone when written: a
-    // delete of its bill (which takes no depot lock) came first. Nothing of
-    // the save lands.
+    // A charge row read under the depot's lock is gone when written. Every
+    // write that removes an outgoing bill's lines or charges takes the
+    // depot's lock, so this is a safeguard: nothing of the save lands.
     static void requireWritten(int rows)
     {
         if (rows < 1)

@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/Keys.h"
 #include "core/Routines.h"
+#include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
@@ -48,6 +49,20 @@ TfrmOutgoingBill::TfrmOutgoingBill(core::TDM& dm, OutgoingKind kind, const QStri
 {
     ADODetail2.setName(QStringLiteral("ADODetail2"));
     DepotField = m_member.depotField;
+    // The bill's charges are what a bill dated back moves on (LaterCharges)
+    // under the lock of its depot: the delete takes that lock before it
+    // removes a charge, as the save does, so the two never interleave - the
+    // delete waits for a move under way and then takes every charge of the
+    // bill, moved ones too, or goes first and the move finds it gone. It
+    // refuses nothing of its own; the window's further guards come after
+    // it, their depots then already held.
+    UseGuard charges;
+    charges.inSave = false;
+    charges.refusal = [this](const QList<qint64>&, bool) {
+        lockBillDepots();
+        return QString();
+    };
+    addUseGuard(charges);
 }
 
 QString TfrmOutgoingBill::depotNO() const
@@ -107,11 +122,31 @@ void TfrmOutgoingBill::lockBeforeChecks()
     // other workstation's save against it, and the other depot a transfer
     // moves stock to: taken before the save checks that the depots still
     // exist, and all in one order (transfers both ways at once).
+    lockBillDepots();
+}
+
+void TfrmOutgoingBill::lockBillDepots()
+{
+    // The depots the window names and, for a stored bill, those it is stored
+    // in: a bill moved to another depot drops the charges it holds in the
+    // old one, which a move there may be changing. Its stored header is
+    // already held (the first step of the save and of the delete), so the
+    // depots read here stay its own.
+    const QStringList fields = stockDepotFields();
     QStringList depots { depotNO() };
-    for (const QString& field : stockDepotFields())
+    for (const QString& field : fields)
         if (AdoMaster.hasField(field))
             depots << AdoMaster.asString(field);
-    LockDepots(dm().conn(), depots);
+    db::Connection& c = dm().conn();
+    if (!inserting()) {
+        for (const QString& field : fields)
+            core::detail::checkIdentifier(field);
+        for (const QVariantMap& r : c.rows(QStringLiteral("SELECT %1 FROM %2 WHERE ListNO = :l").arg(fields.join(QStringLiteral(", ")), m_member.masterTable),
+                                           { { QStringLiteral("l"), currentListNO() } }))
+            for (const QString& field : fields)
+                depots << ColumnValue(r, field).toString();
+    }
+    LockDepots(c, depots);
 }
 
 // The charges are made again from this window's lines and header: a line

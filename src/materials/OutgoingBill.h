@@ -59,7 +59,8 @@
 // A refusal or an error rolls everything back and the bill stays in editing.
 // The derived window names its kind (constructor), its header fields
 // (depotNO(), useSizes() read AdoMaster by default) and may override
-// CheckBill and StockRefusal. Deleting a bill deletes its batch charges.
+// CheckBill and StockRefusal. Deleting a bill deletes its batch charges,
+// under the lock of its depots as a save takes it (lockBillDepots).
 //
 // What the outgoing windows share besides: the amount column Money, the
 // line columns' formats and footers, the line checks of the save, the lock
@@ -187,6 +188,10 @@ protected:
     virtual QStringList lineBasis() const;
     QString takeOpenQuantities() override;
     void lockBeforeChecks() override;
+    // The lock of every depot the bill moves stock in, as the window names
+    // them and as the bill is stored, in one order (LockDepots): taken by
+    // the save and by the delete, before they touch a line or a charge.
+    void lockBillDepots();
     void writeBill() override;
 
 private:

@@ -7,13 +7,15 @@
 //
 // Each document is read, spread and written in one transaction under the
 // lock an outgoing save takes on its issuing depot, so no save against the
-// depot takes or changes its batches in between. The window's events
-// (processEvents, and with them 停止) run between documents, never while
-// the lock is held: a stop takes effect after the current document. With
-// the stock test on, a document whose lines the batches of its day cannot
-// cover (a batch would be charged beyond it) is rolled back and ends the
-// run in words naming it; the documents before it stay settled, it and the
-// rest wait for a later run.
+// depot takes or changes its batches in between, and no delete or edit of a
+// bill whose charges the spread moves on (they take the same lock) removes
+// them meanwhile; a document deleted before its turn is passed over. The
+// window's events (processEvents, and with them 停止) run between documents,
+// never while the lock is held: a stop takes effect after the current
+// document. With the stock test on, a document whose lines the batches of
+// its day cannot cover (a batch would be charged beyond it) is rolled back
+// and ends the run in words naming it; the documents before it stay
+// settled, it and the rest wait for a later run.
 //
 // The view shows the range, the hidden material edit (double-click on the
 // corner hint), the two progress bars and 运行 / 退出 (停止 while running),
@@ -68,7 +70,8 @@ private:
     void pump();
     // One bill, spread and written in one transaction under the lock of its
     // issuing depot, from what is stored then; the words of a bill that
-    // could not be settled (rolled back), else empty.
+    // could not be settled (rolled back), else empty (also for a bill
+    // deleted since the list was read).
     QString settleBill(BatchSpreader& spreader, db::Dataset& charges, const QString& table, const QString& listNO,
                        QString depotNO, const QString& goodsList);
     core::TDM& m_dm;

@@ -37,6 +37,98 @@ void label(db::Dataset& ds, const char* field, const QString& text, bool visible
     f.visible = visible;
 }
 
+// The batches a batch pick lists (rows: GIN_ID, GoodsNO, SQty and the
+// sizes) offer no more of a material than the depot holds, as quantities
+// are kept. Where something no batch carries took from the depot (a
+// stock-taking's loss, a line saved without a charge, a batch charged
+// beyond it) the batches' remainders add up to more than its stock: the
+// excess comes off the depot's oldest batches first, as the loss or the
+// line took them, listed or not. A row with nothing left then, or a
+// remainder that is 0 as quantities are kept (what many charges leave in
+// the last digits), is not offered.
+void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, db::Dataset& rows)
+{
+    if (!rows.active() || rows.isEmpty())
+        return;
+    QList<int> materials;
+    for (int r = 0; r < rows.recordCount(); ++r)
+        if (const int g = rows.valueAt(r, QStringLiteral("GoodsNO")).toInt(); !materials.contains(g))
+            materials << g;
+    const QString kQty = QStringLiteral("Qty");
+    QStringList sizes;
+    for (const auto& z : core::SizeList(dm))
+        if (rows.hasField(z.first))
+            sizes << z.first;
+    const QStringList fields = QStringList { kQty } + sizes;
+    const auto stock = core::LeastStockFromDay(dm, depotNO, QString(), materials, QDate(), sizes);
+
+    // Every batch of the depot of those materials, oldest first, with its
+    // remainder of the quantity and of each size.
+    const QString view = QStringLiteral("Tmp_V_") + core::MakeTimeStampId(dm);
+    core::MaterialSelection sel;
+    sel.goodsNos = materials;
+    const core::StockViewGuard guard = core::MakeGoodsInView(dm, depotNO, {}, {}, view, sel);
+    QString left = QStringLiteral("a.Qty - COALESCE(c.Qty, 0) AS Qty");
+    for (const QString& f : std::as_const(sizes))
+        left += QStringLiteral(", COALESCE(a.%1, 0) - COALESCE(c.%1, 0) AS %1").arg(f);
+    QHash<int, QHash<QString, double>> excess;
+    for (int g : std::as_const(materials))
+        for (const QString& f : fields)
+            excess[g][f] = -stock.value(g).value(f);
+    struct Batch {
+        qint64 gin;
+        int goodsNO;
+        QHash<QString, double> left;
+    };
+    QList<Batch> batches;
+    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT a.GIN_ID, a.GoodsNO, ") + left + QStringLiteral(" FROM ") + view
+                                  + QStringLiteral(" a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty") + core::SizeSumList(dm, QString())
+                                  + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + view
+                                  + QStringLiteral(") GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID ORDER BY a.Create_Date, a.GIN_ID"));
+    while (q.next()) {
+        Batch b { q.value(0).toLongLong(), q.value(1).toInt(), {} };
+        for (int i = 0; i < fields.size(); ++i) {
+            b.left[fields[i]] = core::KeptQuantity(q.value(2 + i).toDouble());
+            excess[b.goodsNO][fields[i]] += std::max(0.0, b.left[fields[i]]);
+        }
+        batches << b;
+    }
+    // What comes off each batch: the excess of each field, as quantities
+    // are kept, oldest batch first.
+    for (auto& byField : excess)
+        for (double& e : byField)
+            e = core::KeptQuantity(e);
+    QHash<qint64, QHash<QString, double>> off;
+    for (const Batch& b : std::as_const(batches))
+        for (const QString& f : fields) {
+            double& e = excess[b.goodsNO][f];
+            const double take = std::min(std::max(0.0, e), std::max(0.0, b.left.value(f)));
+            if (take > 0) {
+                off[b.gin][f] = take;
+                e -= take;
+            }
+        }
+    QList<db::Bookmark> none;
+    for (int r = 1; r <= rows.recordCount(); ++r) {
+        rows.setRecNo(r);
+        const auto o = off.constFind(rows.value(QStringLiteral("GIN_ID")).toLongLong());
+        if (o != off.cend()) {
+            rows.edit();
+            for (auto it = o->cbegin(); it != o->cend(); ++it) {
+                const QString field = it.key() == kQty ? QStringLiteral("SQty") : it.key();
+                rows.setValue(field, rows.asFloat(field) - it.value(), true);
+            }
+            rows.post();
+        }
+        if (!(core::KeptQuantity(rows.asFloat(QStringLiteral("SQty"))) > 0))
+            none << rows.bookmark();
+    }
+    rows.mergeChangeLog();
+    for (const db::Bookmark& b : std::as_const(none))
+        rows.dropRow(b);
+    rows.first();
+}
+
 } // namespace
 
 QList<QPair<QString, QString>> MaterialDepots(core::TDM& dm, bool withRights)
@@ -223,6 +315,7 @@ void TfrmGetDataGInID::bbFindExecute()
                         + view + QStringLiteral(") GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID WHERE (a.Qty - COALESCE(c.Qty, 0) > 0)") + where
                         + QStringLiteral(" ORDER BY b.TypeNO, b.GoodsNO_BM, a.Create_Date, a.GIN_ID");
     framework::TfrmGetBase1::bbFindExecute();
+    offerWhatTheDepotHolds(dm, DepotNO, AdoGetData);
     // Only the figure to take (库存数, and its sizes) is typed, as the
     // picker's hint says.
     typeOnlyTickAnd(QStringLiteral("SQty"));

@@ -8,8 +8,9 @@
 //     stock (SQty), valued at the cost price (Price, Money); a line from it is
 //     spread over batches at save.
 //   TfrmGetDataGInID "选取物料库存明细": one row per batch with a remainder
-//     above 0 (Qty, charged AQty, remainder SQty, GIN_ID); a line from it
-//     carries GIN_ID and is charged wholly to that batch.
+//     above 0 as quantities are kept (Qty, charged AQty, remainder SQty,
+//     GIN_ID), offering no more of a material than the depot holds; a line
+//     from it carries GIN_ID and is charged wholly to that batch.
 // Filter texts are matched literally ('%' and '_' match themselves).
 
 #include "framework/GetBase1.h"

@@ -11,6 +11,7 @@
 
 #include "ReturnsFixture.h"
 
+#include "app/Install.h"
 #include "materials/GoodsOutTW.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
@@ -375,4 +376,35 @@ TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
         EXPECT_EQ(scalar(QStringLiteral("SELECT Qty FROM %1 WHERE ListNO = '%2'").arg(w.lineTable, listNO(*f))), 55.0);
         EXPECT_NEAR(l.remainder(r1), 0, 1e-9);
     }
+}
+
+// R1 of 03-01: M001 20 into A, 38:10 39:10. An issue of 03-05 took 2 of it
+// as 38:2; an outside issue of 03-10 sent 10 of M001 out for M003 to come
+// back as 38:5 39:5, and the version before charged those sizes to R1 too:
+// 物料库存查询 shows 38:8 of M001, R1 kept 38:3 of it. The upgrade rewrites
+// the outside issue's charge as the material sent out leaves, by its
+// quantity alone (the issue's sizes stay): R1 keeps 38:8, and a bill of
+// 03-20 taking 38:8 is saved.
+TEST_F(LineSizes, TheUpgradeChargesOutsideIssuesStoredBeforeByQuantityAlone)
+{
+    const Window& outside = windows().back();
+    ASSERT_TRUE(outside.outside);
+    const QDate received(2024, 3, 1), issued(2024, 3, 5), sent(2024, 3, 10), day(2024, 3, 20);
+    const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), received, 20, sizes(10, 10));
+    auto issue = bill(windows().front(), issued, 2, sizes(2, 0));
+    ASSERT_TRUE(saved(*issue));
+    auto out = bill(outside, sent, 10, sizes(5, 5));
+    ASSERT_TRUE(saved(*out));
+    // As the version before left it.
+    conn().exec(QStringLiteral("UPDATE GoodsOutAll_Detail SET S38 = 5, S39 = 5 WHERE ListNO = :l"), { { QStringLiteral("l"), listNO(*out) } });
+
+    conn().exec(QStringLiteral("DELETE FROM DataUpgrade"));
+    app::upgradeDatabaseData(conn());
+    EXPECT_EQ(chargesOf(listNO(*out)), (QMap<qint64, Figures> { { r1, { 10, 0, 0 } } }));
+    EXPECT_EQ(chargesOf(listNO(*issue)), (QMap<qint64, Figures> { { r1, { 2, 2, 0 } } }));
+    EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), (Figures { 8, 8, 10 }));
+    auto fits = bill(windows().front(), day, 8, sizes(8, 0));
+    EXPECT_TRUE(saved(*fits));
+    EXPECT_EQ(prompter().pending(), 0);
+    expectLedger({ received, issued, sent, day });
 }

@@ -8,6 +8,7 @@
 
 #include "ReturnsFixture.h"
 
+#include "db/Refusal.h"
 #include "fixtures/Workstations.h"
 #include "materials/GoodsCheck.h"
 #include "materials/GoodsINTW.h"
@@ -821,6 +822,53 @@ TEST_F(TwoWorkstations, BillsOfOneDepotSavedAtOnceNeverWaitForEachOther)
             }
             expectConsistent();
         }
+    }
+}
+
+// A bill of each outgoing window from depot A is stored. While another
+// workstation holds depot A's lock as a save takes it (a save, or the move
+// of a bill dated back, under way), 删除 of the bill waits for it as a save
+// would: past the bound it is refused in the save's words, and the bill
+// stays whole, its lines and charges. Once the lock is gone it is deleted.
+TEST_F(TwoWorkstations, ADeleteWaitsForTheDepotsLockAsASaveDoes)
+{
+    const QString busy = db::refusalText(db::Refusal::Busy).section(QStringLiteral("\r\n"), 0, 0);
+    db::ConnectionParams shortWait = l.mdb.tdb.params();
+    shortWait.lockWaitMs = 50;
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 100, {}, 2.0 } });
+    for (const OutgoingKind& kind : namingKinds()) {
+        SCOPED_TRACE(kind.name);
+        clearBills();
+        const QString billNO = takeElsewhere(kind, QDate(2024, 3, 20), 10);
+        const QString master = kind.lineTable.left(kind.lineTable.size() - 4) + QStringLiteral("Master");
+        const QString listNO =
+            conn().scalar(QStringLiteral("SELECT ListNO FROM %1 WHERE BillNO = :b").arg(master), { { QStringLiteral("b"), billNO } }).toString();
+        ASSERT_EQ(charges(listNO).value(materials::batchId(materials::BatchSource::GoodsIn,
+                                                           conn().scalar(QStringLiteral("SELECT MIN(ID) FROM GoodsIN_Item")).toLongLong())),
+                  10);
+        auto waiting = db::Connection::open(shortWait);
+        testsupport::Workstation w(l.mdb, 1);
+        w.dm.ADOConnection1 = waiting.get();
+        w.prompter.answerYes = true;
+        auto f = kind.open(w.dm);
+        ASSERT_TRUE(f->AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+        {
+            db::Transaction held(conn());
+            materials::LockDepot(conn(), QStringLiteral("A"));
+            f->runTool(QStringLiteral("bbAlldel"));
+            ASSERT_EQ(w.prompter.texts.size(), 2) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(w.prompter.texts.last().startsWith(busy)) << w.prompter.texts.last().toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2'").arg(master, listNO)), 1);
+        EXPECT_EQ(billCount(kind, listNO), 1);
+        EXPECT_EQ(charges(listNO).size(), 1);
+        EXPECT_EQ(f->AdoMaster.asString(QStringLiteral("ListNO")), listNO);
+        f->runTool(QStringLiteral("bbAlldel"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2'").arg(master, listNO)), 0);
+        EXPECT_EQ(charges(listNO).size(), 0);
+        f.reset();
+        w.dm.ADOConnection1 = nullptr;
+        expectConsistent();
     }
 }
 
@@ -1802,4 +1850,136 @@ TEST_F(LedgerByDay, ABillTheBatchesOfItsDayHoldOnlyArrangedOtherwiseSaves)
     for (const OutgoingKind& kind : outgoingKinds())
         for (const LedgerCase& c : cases)
             runLedger(kind, c);
+
+// The stock test on. Depot A, M001: R1 of 03-01, R2 of 03-05 and R3 of
+// 03-10, 10 each (depot B: RB of 03-01, 10). Bills of each outgoing window
+// saved at another workstation: L1 of 03-05 took R1, L2 of 03-10 took R2. A
+// slip of 03-02 for 5 takes R1, moving 5 of L1 on to R2 and so 5 of L2 on to
+// R3. At the same moment a second workstation deletes L2, or moves it to
+// depot B (its line deleted, the depot changed, the line typed again):
+//   - the slip's save is under way (its move written, not committed): the
+//     delete or edit of L2 waits for it, then takes every charge of L2, the
+//     one moved on to R3 too;
+//   - the delete or edit of L2 is under way: the slip's save waits for it,
+//     then moves on what is left (L1's 5, to R2).
+// Both go through without a word, no charge is left without its line, and
+// each batch holds what 物料库存查询 shows.
+TEST_F(LedgerByDay, ALaterBillDeletedOrMovedWhileABillDatedBackMovesItsChargesLeavesNoChargeBehind)
+{
+    const auto d = [](int day) { return QDate(2024, 3, day); };
+    enum class Other { Delete, MoveToB };
+    const struct Case {
+        const char* name;
+        Other other;
+        bool slipFirst;   // else L2's step is under way first
+    } cases[] = {
+        { "补单在先，删除以后单据", Other::Delete, true },
+        { "删除以后单据在先，补单", Other::Delete, false },
+        { "补单在先，以后单据改仓库", Other::MoveToB, true },
+        { "以后单据改仓库在先，补单", Other::MoveToB, false },
+    };
+    l.dm().sys.isCheckGStockQty = true;
+    for (const OutgoingKind& kind : namingKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.name);
+            clearBillsAndReceipts();
+            const qint64 r1 = batchOf(*receiptOn(d(1), 10)), r2 = batchOf(*receiptOn(d(5), 10)), r3 = batchOf(*receiptOn(d(10), 10));
+            const qint64 rb = materials::batchId(materials::BatchSource::GoodsIn,
+                                                 l.receipt(QStringLiteral("RB"), 1, QStringLiteral("B"), d(1), { { 1, 10, {}, 2.0 } }).first());
+            const QString l1 = listOf(kind, takeElsewhere(kind, d(5), 10));
+            const QString l2 = listOf(kind, takeElsewhere(kind, d(10), 10));
+            ASSERT_EQ(charges(l2), (QMap<qint64, double> { { r2, 10 } }));
+
+            // The slip of 03-02, typed on a workstation.
+            std::unique_ptr<materials::TfrmOutgoingBill> slip;
+            const auto typeSlip = [&](core::TDM& dm) {
+                slip = newBillOn(kind, dm);
+                slip->AdoMaster.setValue(QStringLiteral("Create_Date"), at(d(2)));
+                addOutLine(*slip, 1, 5);
+            };
+            // L2 opened on a workstation and, when moved, edited: its step is
+            // then the delete or the save.
+            std::unique_ptr<materials::TfrmOutgoingBill> later;
+            const auto openLater = [&](testsupport::Workstation& w) {
+                w.prompter.answerYes = true;
+                later = kind.open(w.dm);
+                if (!later->AdoMaster.locate(QStringLiteral("ListNO"), l2))
+                    throw std::runtime_error("L2 is not listed");
+                if (c.other == Other::Delete)
+                    return;
+                later->bbEditClick();
+                later->AdoItem.first();
+                later->bbDelClick();
+                for (const char* field : { "DepotNO", "FromDepotNO" })
+                    if (later->AdoMaster.hasField(QLatin1String(field)))
+                        later->AdoMaster.setValue(QLatin1String(field), QStringLiteral("B"));
+                if (later->AdoMaster.hasField(QStringLiteral("ToDepotNO")))
+                    later->AdoMaster.setValue(QStringLiteral("ToDepotNO"), QStringLiteral("A"));
+                addOutLine(*later, 1, 10);
+            };
+            const auto laterStep = [&] {
+                if (c.other == Other::Delete)
+                    later->bbAlldelClick();
+                else
+                    later->bbSaveClick();
+            };
+            QStringList slipTold, laterTold;
+            bool slipSaved = false, laterDone = false;
+            QStringList errors;
+            if (c.slipFirst) {
+                errors = testsupport::RunWhileHeld(
+                    l.mdb,
+                    [&](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
+                        typeSlip(w.dm);
+                        hold([&] { slip->bbSaveClick(); });
+                        slipSaved = !slip->editing();
+                        slipTold = w.prompter.texts;
+                        slip.reset();
+                    },
+                    [&](testsupport::Workstation& w) {
+                        openLater(w);
+                        laterStep();
+                        laterDone = !later->editing();
+                        laterTold = w.prompter.texts;
+                        later.reset();
+                    });
+            } else {
+                errors = testsupport::RunWhileHeld(
+                    l.mdb,
+                    [&](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
+                        openLater(w);
+                        hold(laterStep);
+                        laterDone = !later->editing();
+                        laterTold = w.prompter.texts;
+                        later.reset();
+                    },
+                    [&](testsupport::Workstation& w) {
+                        typeSlip(w.dm);
+                        slip->bbSaveClick();
+                        slipSaved = !slip->editing();
+                        slipTold = w.prompter.texts;
+                        slip.reset();
+                    });
+            }
+            ASSERT_EQ(errors, QStringList({ QString(), QString() })) << errors.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(slipSaved) << slipTold.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(slipTold, QStringList());
+            EXPECT_TRUE(laterDone) << laterTold.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(laterTold.size(), c.other == Other::Delete ? 1 : 0) << laterTold.join(QLatin1Char('|')).toStdString();
+
+            const QString slipList = conn().scalar(QStringLiteral("SELECT ListNO FROM GoodsOutAll_Detail WHERE ListNO NOT IN (:a, :b)"),
+                                                   { { QStringLiteral("a"), l1 }, { QStringLiteral("b"), l2 } })
+                                         .toString();
+            EXPECT_EQ(charges(slipList), (QMap<qint64, double> { { r1, 5 } }));
+            EXPECT_EQ(charges(l1), (QMap<qint64, double> { { r1, 5 }, { r2, 5 } }));
+            if (c.other == Other::Delete) {
+                EXPECT_EQ(charges(l2), (QMap<qint64, double> {}));
+                EXPECT_EQ(billCount(kind, l2), 0);
+            } else {
+                EXPECT_EQ(charges(l2), (QMap<qint64, double> { { rb, 10 } }));
+            }
+            Q_UNUSED(r3);
+            expectLedgerByDay(true, { d(1), d(2), d(5), d(10), d(20) });
+        }
+    }
 }

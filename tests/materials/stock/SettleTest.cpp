@@ -552,6 +552,111 @@ TEST_F(SettleElsewhere, ALaterChargeMovedOntoABatchItsLineHoldsAddsToThatRowAndT
                             .arg(conn().dialect().dateOnly(QStringLiteral("b.Create_Date")), conn().dialect().dateOnly(QStringLiteral("m.Create_Date")))),
                   0)
             << "a bill on a batch dated after it";
+
+// The stock test on. Depot A, M001: R9 of 02-01, R10 of 02-05 and R11 of
+// 02-10, 10 each; issues saved at another workstation: CK-W1 of 02-05 took
+// R9, CK-W2 of 02-10 took R10. CK1 of 02-02 (5) waits for settlement: the
+// run takes R9 for it, moving 5 of CK-W1 on to R10 and so 5 of CK-W2 on to
+// R11. At the same moment another workstation deletes CK-W2, or CK1 itself:
+//   - the run is under way (CK1 written, not committed): the delete waits
+//     for it, then takes every charge of its bill, those the run moved or
+//     spread too;
+//   - the delete is under way: the run waits for it, then settles CK1 on
+//     what is left (only CK-W1's 5 moving on), or passes over CK1, gone.
+// The run ends with "数据结转完毕！" and no charge is left without its line.
+TEST_F(SettleElsewhere, ABillDeletedWhileTheRunMovesChargesLeavesNoChargeBehind)
+{
+    const struct Case {
+        const char* name;
+        QString deleted;
+        bool runFirst;   // else the delete is under way first
+        QString batches;
+    } cases[] = {
+        { "结转在先，删除以后单据", QStringLiteral("CK-W2"), true, QStringLiteral("RKR10 5/10, RKR11 0/10, RKR9 10/10") },
+        { "删除以后单据在先，结转", QStringLiteral("CK-W2"), false, QStringLiteral("RKR10 5/10, RKR11 0/10, RKR9 10/10") },
+        { "结转在先，删除待结转单据", QStringLiteral("CK1"), true, QStringLiteral("RKR10 10/10, RKR11 5/10, RKR9 5/10") },
+        { "删除待结转单据在先，结转", QStringLiteral("CK1"), false, QStringLiteral("RKR10 10/10, RKR11 0/10, RKR9 10/10") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        l.receipt(QStringLiteral("R9"), 1, QStringLiteral("A"), QDate(2024, 2, 1), { { 1, 10 } }, 0);
+        l.receipt(QStringLiteral("R10"), 1, QStringLiteral("A"), QDate(2024, 2, 5), { { 1, 10 } }, 0);
+        l.receipt(QStringLiteral("R11"), 1, QStringLiteral("A"), QDate(2024, 2, 10), { { 1, 10 } }, 0);
+        ASSERT_TRUE(issueElsewhere(10, QDate(2024, 2, 5), QStringLiteral("CK-W1")));
+        ASSERT_TRUE(issueElsewhere(10, QDate(2024, 2, 10), QStringLiteral("CK-W2")));
+        unchargedIssue(QStringLiteral("CK1"), QDate(2024, 2, 2), { { 5, {} } });
+        ASSERT_EQ(batches(), QStringLiteral("RKR10 10/10, RKR11 0/10, RKR9 10/10"));
+        const QString deleted =
+            conn().scalar(QStringLiteral("SELECT ListNO FROM GoodsOut_Master WHERE BillNO = :b"), { { QStringLiteral("b"), c.deleted } }).toString();
+
+        QStringList said, deleteTold;
+        bool gone = false;
+        std::unique_ptr<materials::TfrmSettle> run;
+        const auto prepareRun = [&](core::TDM& dm) {
+            run = std::make_unique<materials::TfrmSettle>(dm);
+            run->FormShow();
+            run->fromDate = QDate(2024, 2, 1);
+            run->toDate = QDate(2024, 2, 29);
+        };
+        std::unique_ptr<materials::TfrmGoodsOut> bill;
+        const auto openBill = [&](testsupport::Workstation& w) {
+            w.prompter.answerYes = true;
+            bill = std::make_unique<materials::TfrmGoodsOut>(w.dm);
+            bill->open();
+            if (!bill->AdoMaster.locate(QStringLiteral("ListNO"), deleted))
+                throw std::runtime_error("the bill to delete is not listed");
+        };
+        const auto runDone = [&](testsupport::Workstation& w) {
+            said = w.prompter.texts;
+            run.reset();
+        };
+        const auto deleteDone = [&](testsupport::Workstation& w) {
+            gone = bill->AdoMaster.isEmpty() || bill->AdoMaster.asString(QStringLiteral("ListNO")) != deleted;
+            deleteTold = w.prompter.texts;
+            bill.reset();
+        };
+        QStringList errors;
+        if (c.runFirst) {
+            errors = testsupport::RunWhileHeld(
+                l.mdb,
+                [&](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
+                    prepareRun(w.dm);
+                    hold([&] { run->bbRunClick(); });
+                    runDone(w);
+                },
+                [&](testsupport::Workstation& w) {
+                    openBill(w);
+                    bill->bbAlldelClick();
+                    deleteDone(w);
+                });
+        } else {
+            errors = testsupport::RunWhileHeld(
+                l.mdb,
+                [&](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
+                    openBill(w);
+                    hold([&] { bill->bbAlldelClick(); });
+                    deleteDone(w);
+                },
+                [&](testsupport::Workstation& w) {
+                    prepareRun(w.dm);
+                    run->bbRunClick();
+                    runDone(w);
+                });
+        }
+        ASSERT_EQ(errors, QStringList({ QString(), QString() })) << errors.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(said, QStringList { QStringLiteral("数据结转完毕！") });
+        EXPECT_TRUE(gone) << deleteTold.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(deleteTold.size(), 1) << deleteTold.join(QLatin1Char('|')).toStdString();   // the question only
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Master WHERE ListNO = '%1'").arg(deleted)), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail c WHERE NOT EXISTS (SELECT 1 FROM GoodsOut_Item i"
+                                       " WHERE i.ListNO = c.ListNO AND i.DetailNO2 = c.DetailNO2)")),
+                  0)
+            << "a charge without its line";
+        EXPECT_EQ(batches(), c.batches);
+        if (c.deleted != QLatin1String("CK1"))
+            EXPECT_EQ(waiting(QStringLiteral("CK1")), 0);
         expectCovered();
     }
 }

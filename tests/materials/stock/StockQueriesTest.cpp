@@ -251,6 +251,27 @@ TEST(GoodsStockQuery, AvailableStockAddsOpenOrdersLessOpenQuotas)
     EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "SQty"), QStringList { "M001:40" });
 }
 
+// Depot B: R1 of M003, 10 as 38:10; an issue without the stock test took
+// 10 of it as 39:10. Its quantity in hand comes to 0 while 38:+10 39:-10
+// are left: 可用库存查询 lists it with them, as 物料库存查询 does, and 39
+// shows short.
+TEST(GoodsStockQuery, AvailableStockListsAMaterialWhoseSizesAreLeft)
+{
+    Ledger l(true);
+    l.depot(QStringLiteral("B"));
+    l.goods(3, QStringLiteral("M003"), QStringLiteral("鞋面"), 2.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("B"), d(1), { { 3, 10, { { QStringLiteral("S38"), 10 } }, 2.0 } });
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("B"), d(3), { { 3, 10, { { QStringLiteral("S39"), 10 } }, 2.0 } }, true, {}, 1);
+
+    materials::TfrmGoodsStockKY w(l.dm());
+    w.FormCreate();
+    w.FormShow();
+    w.bbFindClick();
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "SQty"), QStringList { "M003:0" });
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "S38"), QStringList { "M003:10" });
+    EXPECT_EQ(column(w.AdoItem, "GoodsNO_BM", "S39"), QStringList { "M003:-10" });
+}
+
 TEST(GoodsStockQuery, BatchesOfADepot)
 {
     Ledger l;
@@ -492,4 +513,47 @@ TEST(GoodsStockQuery, RefreshOfAWindowOpenedEmptyListsAsQueryDoes)
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 4, {}, 2.0 } });
     EXPECT_EQ(refreshedCounts<materials::TfrmGoodsStock>(l, 341), (QList<int> { 0, 1, 0 })) << "物料库存查询";
     EXPECT_EQ(refreshedCounts<materials::TfrmGoodsStockKY>(l, 924), (QList<int> { 0, 1, 0 })) << "可用库存查询";
+}
+
+// The batch pick offers what a line may take of each batch. R1 of 03-01
+// holds M001 1, taken by ten charges of 0.1 (1.1e-16 left in the last
+// digits): not offered. R2 of 03-02 holds 4 (38:2 39:2) and R3 of 03-10 4;
+// a stock-taking of 03-05 counted 3 (38:1 39:2) of R2: the depot holds 7,
+// 38:1 39:2. The loss comes off the oldest batch it could take, R2 (3, 38:1
+// 39:2), R3 whole: no more than the depot holds is offered.
+TEST(StockPickers, TheBatchPickOffersNoMoreThanTheDepotHolds)
+{
+    Ledger l(true);
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    const qint64 r1 = materials::batchId(materials::BatchSource::GoodsIn,
+                                         l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 1, {}, 2.0 } }).first());
+    const Sizes pair { { QStringLiteral("S38"), 2 }, { QStringLiteral("S39"), 2 } };
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), d(2), { { 1, 4, pair, 2.0 } });
+    auto issue = l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(2), { { 1, 1 } });
+    const QString issued = issue->AdoMaster.asString(QStringLiteral("ListNO"));
+    const int detailNO2 = l.conn().scalar(QStringLiteral("SELECT DetailNO2 FROM GoodsOut_Item WHERE ListNO = :l"), { { QStringLiteral("l"), issued } }).toInt();
+    l.conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail"));
+    for (int n = 0; n < 10; ++n)
+        l.conn().exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES (:l, :n, :g, 0.1)"),
+                      { { QStringLiteral("l"), issued }, { QStringLiteral("n"), detailNO2 }, { QStringLiteral("g"), r1 } });
+    l.stockTaking(QStringLiteral("C1"), QStringLiteral("A"), d(5),
+                  { { 1, 3, { { QStringLiteral("S38"), 1 }, { QStringLiteral("S39"), 2 } }, 4, pair, 2.0, 8.0 } });
+    l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), d(10), { { 1, 4, {}, 2.0 } });
+
+    materials::TfrmGetDataGInID batches(l.dm());
+    batches.DepotNO = QStringLiteral("A");
+    batches.FormShow();
+    batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+    batches.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+    batches.bbFindExecute();
+    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), (QStringList { "RKR2:3", "RKR3:4" }));
+    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S38"), (QStringList { "RKR2:1", "RKR3:0" }));
+    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S39"), (QStringList { "RKR2:2", "RKR3:0" }));
+    // Listed by dates that leave R2 out, R3 still offers what it holds.
+    batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("1"));
+    batches.setFilterText(QStringLiteral("edFrom"), QStringLiteral("2024-03-06"));
+    batches.setFilterText(QStringLiteral("edTo"), QStringLiteral("2024-03-20"));
+    batches.bbFindExecute();
+    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), QStringList { "RKR3:4" });
 }

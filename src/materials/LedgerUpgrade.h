@@ -1,0 +1,17 @@
+#pragma once
+// One-time data steps of the material ledger that an upgrade runs on a
+// database an older version wrote (app::upgradeDatabaseData runs each once).
+
+#include "db/Connection.h"
+
+namespace materials {
+
+// An outside issue's sizes are those of what comes back: the material sent
+// out leaves the depot by its quantity alone (LineSizesLeaveDepot). Older
+// versions charged those sizes to the batches too, so a batch kept less of
+// a size than 物料库存查询 shows and a bill of that size was refused. The
+// charges of outside issues keep their batches and quantities and lose
+// their sizes, as a save charges them now.
+void ChargeOutsideIssuesByQuantity(db::Connection& c);
+
+} // namespace materials
