@@ -1,5 +1,6 @@
 // Display texts of the Dataset and its recordset files.
 #include "db/DatasetImpl.h"
+#include "db/FigureText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -7,7 +8,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace db {
@@ -83,33 +83,17 @@ QString formatSection(const QString& section, double v, bool withSign)
     const int minDec = int(decPat.count(QLatin1Char('0')));
     int maxDec = int(decPat.count(QLatin1Char('0')) + decPat.count(QLatin1Char('#')));
 
-    // Halves round away from zero, and 2.675 shown with two decimals is 2.68
-    // as the user reads it, not the 2.67 of its binary value.
-    const double a = std::fabs(v);
-    const auto rounded = [a](int decimals) {
-        return std::round(static_cast<long double>(a) * std::pow(10.0L, decimals) * (1.0L + 8 * DBL_EPSILON));
-    };
-    // A figure that is not 0 never shows as nothing or as 0: one the
+    // Rounded as the user reads the figure (2.675 at two places is 2.68),
+    // and a figure that is not 0 never shows as nothing or as 0: one the
     // format's decimals would round away (0.3 with none) shows in full, as
-    // the print shows it. What is left of a sum's binary error (below a
-    // billionth) is 0.
-    constexpr int FullDecimals = 9;
-    if (rounded(maxDec) == 0 && maxDec < FullDecimals && rounded(FullDecimals) != 0) {
-        maxDec = FullDecimals;
+    // the print shows it.
+    const double a = std::fabs(v);
+    const int places = placesShown(a, maxDec);
+    if (places > maxDec) {
+        maxDec = places;
         minInt = std::max(minInt, 1);
     }
-    const long double scaled = rounded(maxDec);
-    QString text;
-    if (scaled < 1e18L) {
-        text = QString::number(static_cast<qulonglong>(scaled));
-        if (maxDec > 0) {
-            while (text.size() <= maxDec)
-                text.prepend(QLatin1Char('0'));
-            text.insert(text.size() - maxDec, QLatin1Char('.'));
-        }
-    } else {
-        text = QString::number(a, 'f', maxDec);
-    }
+    const QString text = fixedAsRead(a, maxDec);
     QString ip = text.section(QLatin1Char('.'), 0, 0);
     QString dp = maxDec > 0 ? text.section(QLatin1Char('.'), 1) : QString();
     while (dp.size() > minDec && dp.endsWith(QLatin1Char('0')))

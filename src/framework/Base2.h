@@ -340,6 +340,9 @@ public:
     // Whether the bill holds lines 审核 audits; a bill without is refused
     // ("本单据中没有明细数据…"). Default: the lines of AdoItem.
     virtual bool hasLinesToAudit();
+    // The bill as the 审核 and 反审 questions name it, by what the clerk
+    // sees of it. Default: "编号为 " + its number + " 的单据".
+    virtual QString billInAuditQuestion() const;
     // Takes the save lock of the source lines ids of table for the rest of
     // the running save transaction (every save against one of them waits).
     void lockSourceLines(const QString& table, const QList<qint64>& ids);

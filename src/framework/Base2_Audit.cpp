@@ -98,6 +98,11 @@ void TfrmBase2::moveBackTo(bool wantAudited)
         AdoMaster.locate(kListNO, LastListNO);
 }
 
+QString TfrmBase2::billInAuditQuestion() const
+{
+    return QStringLiteral("编号为 %1 的单据").arg(billKeyValue());
+}
+
 void TfrmBase2::auditOrUnaudit(bool audit)
 {
     // Side effects of this step never outlive it, whatever happens.
@@ -111,9 +116,9 @@ void TfrmBase2::auditOrUnaudit(bool audit)
     if (!AdoMaster.active() || AdoMaster.isEmpty())
         return;
     const QString number = billKeyValue();
-    const QString question = audit ? QStringLiteral("单据审核后不能再修改，真的要审核\n编号为 %1 的单据吗？")
-                                   : QStringLiteral("单据反审后允许再次更改，真的要反审\n编号为 %1 的单据吗？");
-    if (m_dm.prompt().message(question.arg(number), audit ? QStringLiteral("审核单据") : QStringLiteral("反审单据"),
+    const QString question = audit ? QStringLiteral("单据审核后不能再修改，真的要审核\n%1吗？")
+                                   : QStringLiteral("单据反审后允许再次更改，真的要反审\n%1吗？");
+    if (m_dm.prompt().message(question.arg(billInAuditQuestion()), audit ? QStringLiteral("审核单据") : QStringLiteral("反审单据"),
                               core::Icon::Question, core::Ok | core::Cancel, core::Ok)
         != core::Ok)
         return;

@@ -916,6 +916,15 @@ QString TfrmMaterielRequirement::auditRefusal(bool audit)
     return TfrmMaterialBill::auditRefusal(audit);
 }
 
+QString TfrmMaterielRequirement::billInAuditQuestion() const
+{
+    const QString orders = AdoMaster.active() && !AdoMaster.isEmpty() ? AdoMaster.asString(QStringLiteral("SaleOrder")).trimmed()
+                                                                      : QString();
+    if (orders.isEmpty())
+        return TfrmMaterialBill::billInAuditQuestion();
+    return QStringLiteral("指令单号为 %1 的单据").arg(orders);
+}
+
 void TfrmMaterielRequirement::bbCheckupClick()
 {
     framework::TfrmBase2::bbCheckupClick();

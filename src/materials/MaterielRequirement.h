@@ -113,6 +113,8 @@ public:
     QStringList stockDepotFields() const override { return {}; }
     // A line stored without its material (before saves refused one) is not audited.
     QString auditRefusal(bool audit) override;
+    // The bill by the 指令单号 its header shows: the window shows no bill number.
+    QString billInAuditQuestion() const override;
     // "选取生产计划、BOM表..." (Ctrl+O).
     virtual void bbSelectExecute();
     // The pick as it takes the picker's ticked rows (the dialog already run,

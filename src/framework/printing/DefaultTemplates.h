@@ -26,10 +26,10 @@ namespace printing {
 
 // The print format of a number field that the window shows through a
 // decimals mask ("0.00", "#,##0.00": 25 as 25.00): the same decimals; of
-// one shown through a whole-number mask ("0000": 1 as 0001; "#,##0") the
-// same digits. A date the window shows through a format ("yyyy-MM-dd":
-// the day without its time) prints through the same format. Empty for
-// other fields and for masks without fixed decimals ("#").
+// one shown through a whole-number mask ("0000": 1 as 0001; "#,##0"; "#",
+// no decimals: 0.5 as 1, 0 blank) the same digits. A date the window shows
+// through a format ("yyyy-MM-dd": the day without its time) prints through
+// the same format. Empty for other fields.
 DisplayFormat fieldNumberFormat(const db::FieldDef& f);
 
 // The printed title of a main document's report name ("销售发货管理" ->

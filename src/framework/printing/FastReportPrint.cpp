@@ -1108,6 +1108,12 @@ DisplayFormat fieldNumberFormat(const db::FieldDef& f)
         } else if (whole.size() > 1 && whole.count(QLatin1Char('0')) == whole.size()) {
             out.kind = FormatKind::Number;
             out.format = QStringLiteral("%.") + QString::number(whole.size()) + QLatin1Char('d');
+        } else if (!whole.isEmpty() && whole.count(QLatin1Char('#')) == whole.size()) {
+            // No decimals ("#"): rounded to whole as the window shows it
+            // (0.5 as 1, 0.3 in full), 0 left blank as there.
+            out.kind = FormatKind::Number;
+            out.format = QStringLiteral("%2.0f");
+            out.hideZeros = true;
         }
         return out;
     }

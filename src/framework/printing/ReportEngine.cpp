@@ -1,6 +1,7 @@
 #include "framework/printing/ReportEngine.h"
 
 #include "db/Dataset.h"
+#include "db/FigureText.h"
 #include "framework/printing/PrintSettings.h"
 #include "framework/printing/ReportRender.h"
 
@@ -647,27 +648,17 @@ QString formatValue(const QVariant& value, const DisplayFormat& format)
         QString body;
         if (conv == QLatin1Char('d')) {
             // "%.4d": at least four digits, zeros in front, as Format has it.
-            const qint64 n = std::llround(d);
-            body = QString::number(n < 0 ? -n : n).rightJustified(std::max(m.decimals, 0), QLatin1Char('0'));
-            if (n < 0)
+            const QString digits = db::fixedAsRead(std::fabs(d), 0);
+            body = digits.rightJustified(std::max(m.decimals, 0), QLatin1Char('0'));
+            if (d < 0 && digits != QLatin1String("0"))
                 body.prepend(QLatin1Char('-'));
         }
         else if (conv == QLatin1Char('g'))
             body = QString::number(d, 'g', m.decimals < 0 ? 15 : decimals);
         else if (conv == QLatin1Char('e'))
             body = QString::number(d, 'e', decimals);
-        else
-            body = QString::number(d, 'f', decimals);
-        // A figure that is not 0 never prints as 0: one the decimals would
-        // round away prints in full (below a billionth it is a sum's binary
-        // error, 0), as the windows show it.
-        if ((conv == QLatin1Char('f') || conv == QLatin1Char('n')) && d != 0
-            && !std::any_of(body.cbegin(), body.cend(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); })
-            && std::round(std::fabs(d) * 1e9) != 0) {
-            body = QString::number(d, 'f', 9);
-            while (body.endsWith(QLatin1Char('0')) && body.indexOf(QLatin1Char('.')) < body.size() - 1 - decimals)
-                body.chop(1);
-        }
+        else   // as the window shows the figure: 0.705 at two places is 0.71 on both
+            body = db::figureAtPlaces(d, decimals);
         if (conv == QLatin1Char('n'))
             body = withThousands(body);
         QString out = format.format;

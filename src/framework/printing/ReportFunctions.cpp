@@ -1,5 +1,7 @@
 #include "framework/printing/ReportFunctions.h"
 
+#include "db/FigureText.h"
+
 #include <cmath>
 
 namespace core {
@@ -44,17 +46,19 @@ QString capitalOfFen(const QString& fen)
     return r;
 }
 
-// The sign is decided on the amount rounded to the fen, so that -0.001 is
-// "零元整" and not "负整".
+// The amount in whole fen, rounded as the window shows it at two places
+// (0.955 is 96 fen, as it shows 0.96). The sign is decided on the amount
+// rounded to the fen, so that -0.001 is "零元整" and not "负整".
 bool toFen(double x, bool& negative, QString& fen)
 {
     if (!std::isfinite(x))
         return false;
-    const double rounded = std::round(std::fabs(x) * 100.0);
-    if (rounded >= 1e18)
+    fen = db::fixedAsRead(std::fabs(x), 2).remove(QLatin1Char('.'));
+    while (fen.size() > 1 && fen.startsWith(QLatin1Char('0')))
+        fen.remove(0, 1);
+    if (fen.size() > 18)
         return false;
-    negative = x < 0 && rounded > 0;
-    fen = QString::number(rounded, 'f', 0);
+    negative = x < 0 && fen != QLatin1String("0");
     return true;
 }
 

@@ -9,7 +9,8 @@
 
 namespace core {
 
-// "壹仟贰佰叁拾肆元伍角整". Amounts are taken to the nearest fen. An amount
+// "壹仟贰佰叁拾肆元伍角整". Amounts are taken to the nearest fen as a window
+// shows them at two places (db::fixedAsRead: 0.955 is 玖角陆分). An amount
 // too large to be stated to the fen (1e16 yuan or more, or not a number)
 // gives an empty text rather than a wrong figure.
 QString MoneyToChinese(double amount);

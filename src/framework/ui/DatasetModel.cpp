@@ -1,6 +1,7 @@
 #include "framework/ui/DatasetModel.h"
 
 #include "core/DataModule.h"
+#include "db/FigureText.h"
 #include "db/NumberList.h"
 
 #include <QDateTime>
@@ -200,7 +201,7 @@ QString DatasetModel::editText(const db::FieldDef& field, const QVariant& value)
     if (!ok || !std::isfinite(d))
         return value.toString();
     if (!field.displayFormat.trimmed().isEmpty())
-        return QString::number(d, 'f', shownDecimals(field.displayFormat));
+        return db::figureAtPlaces(d, shownDecimals(field.displayFormat));
     // Plain digits, never an exponent, without trailing zeros.
     QString text = QString::number(d, 'f', std::max(0, 15 - int(std::floor(std::log10(std::max(std::abs(d), 1.0)))) - 1));
     if (text.contains(QLatin1Char('.'))) {

@@ -76,7 +76,8 @@ public:
     // and bill totals over thousands of such values still add up exactly.
     // A numeric(p,s) column holds p-s >= 12 integer digits in this schema.
     // A value as an editor shows it for typing: a number with the decimals
-    // its field shows, or in plain digits (never an exponent).
+    // its field shows, rounded as the grid shows it (db::figureAtPlaces),
+    // or in plain digits (never an exponent).
     static QString editText(const db::FieldDef& field, const QVariant& value);
     // How many edits or steps this model has refused so far (each with its
     // message): the grid keeps the cursor on a cell whose value was refused.

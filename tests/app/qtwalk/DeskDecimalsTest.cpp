@@ -11,6 +11,7 @@
 #include "core/ui/Main.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
+#include "fixtures/PrintCapture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -226,4 +227,83 @@ TEST(DeskDecimals, APurchaseOrderKeepsTheFilledPriceThroughTab)
         return;
     const QString pdf = QDir(shots).filePath(QStringLiteral("purchase-order-%1.pdf").arg(qEnvironmentVariable("ERP_TEST_DB")));
     d.exportBillPdf(pdf, [&](QDialog& preview) { d.screenshotOf(preview, QStringLiteral("purchase-order-print")); });
+}
+
+namespace {
+
+// Every text of a print, page after page.
+QStringList printedTexts(const printing::PreparedReport& r)
+{
+    QStringList out;
+    for (const printing::PreparedPage& page : r.pages)
+        for (const printing::PreparedItem& item : page.items)
+            if (item.kind == printing::PreparedItem::Text)
+                out << item.text;
+    return out;
+}
+
+// A window whose stored bill holds two lines: 0.3 of M001 at 2.35 (0.705,
+// held as 0.70499...) and 0.1 of M002 at 2.5 (0.25), 0.955 in all.
+struct HalfCentBill {
+    const char* menu;
+    const char* item;
+    const char* master;   // INSERT of the bill's header, dated :d
+    const char* lines;    // its line table
+    bool words;           // the print states the amount in words
+};
+
+} // namespace
+
+// Prices and amounts at two decimals: the half cents of the line 0.705 and
+// of the total 0.955 show as 0.71 and 0.96, and the print says the same on
+// the line, under the total and in words (玖角陆分).
+TEST(DeskDecimals, APrintRoundsHalfCentsAsTheWindowShowsThem)
+{
+    const HalfCentBill bills[] = {
+        { "物料管理(&M)", "物料入库管理",
+          "INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, DepotNO, State, ProviderName, PayType, Create_Date)"
+          " VALUES ('B1', 'RK1', 1, '01', 0, '供应商甲', '现金', :d)",
+          "GoodsIN_Item", true },
+        { "物料管理(&M)", "领料出库管理",
+          "INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, State, DeptName, Create_Date)"
+          " VALUES ('B1', 'CK1', 4, '01', 0, '裁断车间', :d)",
+          "GoodsOut_Item", true },
+        { "采购管理(&S)", "采购订单管理",
+          "INSERT INTO StockPlanning_Master (ListNO, BillNO, BillType, State, ProviderNO, ProviderName, Create_Date)"
+          " VALUES ('B1', 'CG1', '采购订单', 0, 1, '供应商甲', :d)",
+          "StockPlanning_Item", false },
+    };
+    for (const HalfCentBill& b : bills) {
+        SCOPED_TRACE(b.item);
+        qtwalk::Desktop d;
+        d.dm().sys.QtyPoint_G = 2;
+        d.dm().sys.PricePoint = 2;
+        d.dm().sys.MoneyPoint = 2;
+        seedMaterials(d);
+        db::Connection& c = d.db().conn();
+        c.exec(QString::fromUtf8(b.master), { { QStringLiteral("d"), d.dm().clk().now() } });
+        c.exec(QStringLiteral("INSERT INTO %1 (ListNO, GoodsNO, Qty, Price) VALUES ('B1', 1, 0.3, 2.35), ('B1', 2, 0.1, 2.5)")
+                   .arg(QLatin1String(b.lines)));
+        d.open(QString::fromUtf8(b.menu), QString::fromUtf8(b.item));
+        framework::DBGrid* g = d.lines();
+        ASSERT_NE(g, nullptr) << d.where().toStdString();
+        ASSERT_EQ(g->model()->rowCount(), 2) << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Money")), QStringLiteral("0.71")) << d.where().toStdString();
+        EXPECT_EQ(g->footerText(QStringLiteral("Money")), QStringLiteral("0.96")) << d.where().toStdString();
+
+        testsupport::PrintCapture out;
+        d.click(QStringLiteral("bbPrint"));
+        ASSERT_EQ(out.shown.size(), 1u) << d.where().toStdString();
+        out.keepPdf(QStringLiteral("half-cents-") + QString::fromUtf8(b.item));
+        const printing::PreparedReport& r = out.shown.back();
+        const QString line = r.rowTexts(0, printing::BandType::MasterData, 0).join(QLatin1Char('|'));
+        EXPECT_TRUE(line.split(QLatin1Char('|')).contains(QStringLiteral("0.71"))) << line.toStdString();
+        const QStringList texts = printedTexts(r);
+        EXPECT_TRUE(texts.contains(QStringLiteral("0.96"))) << texts.join(QLatin1Char('|')).toStdString();
+        for (const char* binary : { "0.70", "0.95" })
+            EXPECT_FALSE(texts.contains(QLatin1String(binary))) << binary << " printed: " << texts.join(QLatin1Char('|')).toStdString();
+        if (b.words)
+            EXPECT_TRUE(texts.contains(QStringLiteral("合计金额（大写）：玖角陆分"))) << texts.join(QLatin1Char('|')).toStdString();
+        d.close();
+    }
 }

@@ -201,6 +201,37 @@ TEST_F(Requirement, ManyProductionLinesAreKeptWholeAndFreedByTheDelete)
     EXPECT_EQ(bomOf(ids.first()), QStringLiteral("B1"));
 }
 
+// 审核 and 反审 ask about the bill by the 指令单号 its header shows: the
+// window shows no number of the bill's own (XQ...).
+TEST_F(Requirement, TheAuditQuestionsNameTheBillByTheProductionOrderItShows)
+{
+    const int id = production(QStringLiteral("M1"), { { QStringLiteral("A100"), 10 } }).first();
+    auto f = newRequirement();
+    pick(*f, { id });
+    ASSERT_TRUE(save(*f));
+    ASSERT_EQ(f->AdoMaster.asString(QStringLiteral("SaleOrder")), QStringLiteral("SC-M1"));
+    const QString billNO = f->AdoMaster.asString(QStringLiteral("BillNO"));
+    ASSERT_TRUE(billNO.startsWith(QStringLiteral("XQ"))) << billNO.toStdString();
+    const struct {
+        bool audit;
+        const char* question;
+    } steps[] = {
+        { true, "单据审核后不能再修改，真的要审核\n指令单号为 SC-M1 的单据吗？" },
+        { false, "单据反审后允许再次更改，真的要反审\n指令单号为 SC-M1 的单据吗？" },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.audit ? "审核" : "反审");
+        prompter().expectMessage(QStringLiteral("真的要"), core::Ok);
+        if (step.audit)
+            f->bbCheckupClick();
+        else
+            f->bbReCheckupClick();
+        ASSERT_FALSE(prompter().messages().isEmpty());
+        EXPECT_EQ(prompter().messages().back().text.toStdString(), step.question);
+        EXPECT_EQ(count(QStringLiteral("SELECT State FROM MaterielRequirement_Master")), step.audit ? 1 : 0);
+    }
+}
+
 TEST_F(Requirement, ALineOrBillAPurchaseOrderTookCannotBeDeleted)
 {
     const int id = production(QStringLiteral("M1"), { { QStringLiteral("A100"), 10 } }).first();

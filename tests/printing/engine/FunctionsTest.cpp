@@ -37,6 +37,10 @@ TEST(ReportFunctions, CapitalFiguresOfAmountsAndQuantities)
         { 12345678901234.0, "壹拾贰万叁仟肆佰伍拾陆亿柒仟捌佰玖拾万壹仟贰佰叁拾肆元整", "壹拾贰万叁仟肆佰伍拾陆亿柒仟捌佰玖拾万壹仟贰佰叁拾肆" },
         // Too large to state to the fen: nothing rather than a wrong figure.
         { 1e17, "", "" },
+        // Halves of a fen as the window shows them at two decimals (1.01,
+        // 0.96), not as their binary values (1.00499..., 0.95499...) round.
+        { 1.005, "壹元零壹分", "壹点零壹" },
+        { 0.3 * 2.35 + 0.25, "玖角陆分", "玖陆" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MoneyToChinese(c.x), QString::fromUtf8(c.money)) << c.x;
@@ -113,7 +117,8 @@ TEST(ReportFunctions, UnformattedNumbersPrintAsFifteenSignificantDigits)
 
 // A figure that is not 0 never prints or shows as blank or 0: one the field's
 // decimals would round away prints in full, and the window shows what the
-// print shows. A sum's binary error (below a billionth) is 0.
+// print shows, halves rounded alike. A sum's binary error (below a
+// billionth) is 0.
 TEST(ReportFunctions, AFigureTheDecimalsWouldRoundAwayShowsInFull)
 {
     const struct {
@@ -125,6 +130,12 @@ TEST(ReportFunctions, AFigureTheDecimalsWouldRoundAwayShowsInFull)
         { "0.00", 0.004, "0.004" },    { "#,##0.00", 0.0004, "0.0004" }, { "0.00", 1.5, "1.50" },
         { "0.00", 0.005, "0.01" },     { "0.00", 0, "0.00" },         { "0.00", 0.1 + 0.2 - 0.3, "0.00" },
         { "#", 12.0, "12" },           { "0.000", 0.0123, "0.012" },
+        // Halves away from zero as the figure reads, not as its binary
+        // value rounds (0.3 × 2.35 is held as 0.70499...).
+        { "0.00", 0.3 * 2.35, "0.71" },  { "0.00", 0.3 * 2.35 + 0.25, "0.96" }, { "0.00", -0.705, "-0.71" },
+        { "#,##0.00", 1234.005, "1,234.01" }, { "#", 2.5, "3" },      { "0.00", 2.675, "2.68" },
+        // No decimals: whole figures, 0 blank, on the screen and in the print.
+        { "#", 0.5, "1" },             { "#", 0.0, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.value));
