@@ -26,6 +26,7 @@
 #include "core/Allocation.h"
 #include "core/DataModule.h"
 #include "db/Dataset.h"
+#include "materials/LaterCharges.h"
 
 #include <QDate>
 #include <QString>
@@ -37,14 +38,9 @@ namespace materials {
 
 class ChargeArrangement {
 public:
-    struct Scope {
-        QString depotNO;
-        int goodsNO = 0;
-        QDate day;            // the bill's day
-        QString listNO;       // the bill being spread
-        bool leaveOutOwn = false;   // its stored charges are not counted (the save writes them again)
-        QString usedTable;    // what this run took already, per batch (ListNO = listNO)
-    };
+    // The depot and material, the bill's day, the bill being spread, and
+    // the run's scratch table, as for the walk.
+    using Scope = LaterChargeMove::Scope;
     ChargeArrangement(core::TDM& dm, Scope scope);
 
     // runCharges: the charge rows of this run so far (DetailNO2, GIN_ID,
