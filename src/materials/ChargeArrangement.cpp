@@ -188,7 +188,7 @@ private:
     void pinNamed(const std::vector<std::vector<double>>& spreadTook)
     {
         m_pinned.assign(m_gins.size(), std::vector<Amount>(m_kinds, 0));
-        for (size_t b = 0; b < m_gins.size(); ++b) {
+        for (size_t b = 0; b < static_cast<size_t>(m_gins.size()); ++b) {
             std::vector<double> named(m_kinds, 0);
             bool any = false;
             for (int i = 0; i < m_kinds; ++i) {
