@@ -1850,6 +1850,7 @@ TEST_F(LedgerByDay, ABillTheBatchesOfItsDayHoldOnlyArrangedOtherwiseSaves)
     for (const OutgoingKind& kind : outgoingKinds())
         for (const LedgerCase& c : cases)
             runLedger(kind, c);
+}
 
 // The stock test on. Depot A, M001: R1 of 03-01, R2 of 03-05 and R3 of
 // 03-10, 10 each (depot B: RB of 03-01, 10). Bills of each outgoing window

@@ -552,6 +552,7 @@ TEST_F(SettleElsewhere, ALaterChargeMovedOntoABatchItsLineHoldsAddsToThatRowAndT
                             .arg(conn().dialect().dateOnly(QStringLiteral("b.Create_Date")), conn().dialect().dateOnly(QStringLiteral("m.Create_Date")))),
                   0)
             << "a bill on a batch dated after it";
+}
 
 // The stock test on. Depot A, M001: R9 of 02-01, R10 of 02-05 and R11 of
 // 02-10, 10 each; issues saved at another workstation: CK-W1 of 02-05 took
