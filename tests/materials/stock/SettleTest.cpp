@@ -552,6 +552,8 @@ TEST_F(SettleElsewhere, ALaterChargeMovedOntoABatchItsLineHoldsAddsToThatRowAndT
                             .arg(conn().dialect().dateOnly(QStringLiteral("b.Create_Date")), conn().dialect().dateOnly(QStringLiteral("m.Create_Date")))),
                   0)
             << "a bill on a batch dated after it";
+        expectCovered();
+    }
 }
 
 // The stock test on. Depot A, M001: R9 of 02-01, R10 of 02-05 and R11 of
