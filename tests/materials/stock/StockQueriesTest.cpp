@@ -536,7 +536,7 @@ TEST(StockPickers, TheBatchPickOffersNoMoreThanTheDepotHolds)
     l.conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail"));
     for (int n = 0; n < 10; ++n)
         l.conn().exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES (:l, :n, :g, 0.1)"),
-                      { { QStringLiteral("l"), issued }, { QStringLiteral("n"), detailNO2 }, { QStringLiteral("g"), r1 } });
+                      { { QStringLiteral("l"), issued }, { QStringLiteral("n"), detailNO2 + n }, { QStringLiteral("g"), r1 } });   // one row per line and batch
     l.stockTaking(QStringLiteral("C1"), QStringLiteral("A"), d(5),
                   { { 1, 3, { { QStringLiteral("S38"), 1 }, { QStringLiteral("S39"), 2 } }, 4, pair, 2.0, 8.0 } });
     l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), d(10), { { 1, 4, {}, 2.0 } });
