@@ -1,6 +1,5 @@
 #include "materials/ChargeArrangement.h"
 
-#include "core/Sizes.h"
 #include "core/StockChecks.h"
 #include "db/Connection.h"
 #include "db/NumberList.h"
@@ -53,13 +52,10 @@ class Arranger {
 public:
     Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope) : m_c(dm.conn()), m_scope(scope)
     {
-        m_fields << QStringLiteral("Qty");
-        m_weight.push_back(1);
-        for (const auto& s : core::SizeList(dm)) {
-            m_sizes << s.first;
-            m_fields << s.first;
-            m_weight.push_back(core::SizePairWeight(dm, s.second));
-        }
+        ChargeFields cf = ChargeFieldsOf(dm);
+        m_fields = std::move(cf.fields);
+        m_sizes = std::move(cf.sizes);
+        m_weight = std::move(cf.weight);
         m_kinds = m_fields.size();
     }
 
@@ -70,10 +66,10 @@ public:
         if (m_gins.isEmpty())
             return false;
         readRoom();
-        readStored();
         readRun(runCharges);
         if (need.empty() && pinsFit())
             return true;   // the bill's named takes have room: nothing to arrange
+        readStored();
         LineCharges spread;
         spread.listNO = m_scope.listNO;
         spread.detailNO2 = -1;
@@ -87,7 +83,7 @@ public:
         }
         m_lines.push_back(std::move(spread));
 
-        chargeflow::Arrangement a = arrange(false);
+        chargeflow::Arrangement a = arrange();
         if (!a.whole) {
             if (need.empty())
                 return false;   // the named batch is refused in its own words (testNamedBatches)
@@ -96,7 +92,7 @@ public:
             // of the day free to take another? Then that is what holds it.
             if (!m_namedLater.empty()) {
                 m_lines.insert(m_lines.end() - 1, m_namedLater.begin(), m_namedLater.end());
-                shortOut->namedLater = arrange(true).whole;
+                shortOut->namedLater = arrange().whole;
             }
             return false;
         }
@@ -413,9 +409,10 @@ private:
         pinNamed(took);
     }
 
-    // The network of every line that may move (freeNamed: the later bills
-    // naming a batch of the day among them) and the flow through it.
-    chargeflow::Arrangement arrange(bool freeNamed)
+    // The network of every line that may move (when asked why a line is
+    // refused, the later bills naming their batch among them) and the flow
+    // through it.
+    chargeflow::Arrangement arrange()
     {
         const int nb = static_cast<int>(m_gins.size());
         chargeflow::Problem p;
@@ -423,7 +420,6 @@ private:
         p.kinds = m_kinds;
         if (m_anyPinned)
             p.pinned = m_pinned;
-        Q_UNUSED(freeNamed);   // the later bills naming a batch are among m_lines then
         const std::vector<std::vector<double>>& free = m_free;
         // A line that stays takes room as it lies; one that may move gives
         // its room back to the network.

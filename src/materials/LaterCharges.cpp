@@ -223,13 +223,10 @@ class Repost {
 public:
     Repost(core::TDM& dm, const LaterChargeMove::Scope& scope) : m_dm(dm), m_c(dm.conn()), m_scope(scope)
     {
-        m_fields << QStringLiteral("Qty");
-        m_weight.push_back(1);
-        for (const auto& s : core::SizeList(dm)) {
-            m_sizes << s.first;
-            m_fields << s.first;
-            m_weight.push_back(core::SizePairWeight(dm, s.second));
-        }
+        ChargeFields cf = ChargeFieldsOf(dm);
+        m_fields = std::move(cf.fields);
+        m_sizes = std::move(cf.sizes);
+        m_weight = std::move(cf.weight);
         m_n = m_fields.size();
     }
 
@@ -852,6 +849,19 @@ private:
 };
 
 } // namespace
+
+ChargeFields ChargeFieldsOf(core::TDM& dm)
+{
+    ChargeFields out;
+    out.fields << QStringLiteral("Qty");
+    out.weight.push_back(1);
+    for (const auto& s : core::SizeList(dm)) {
+        out.sizes << s.first;
+        out.fields << s.first;
+        out.weight.push_back(core::SizePairWeight(dm, s.second));
+    }
+    return out;
+}
 
 LaterChargeMove::LaterChargeMove(core::TDM& dm, Scope scope) : m_dm(dm), m_scope(std::move(scope)) {}
 

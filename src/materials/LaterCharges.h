@@ -39,9 +39,20 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace materials {
+
+// The figures of a charge as the moves count them: Qty, then each size in
+// the order of the size list, with what one of each counts for in the
+// quantity (a foot half a pair).
+struct ChargeFields {
+    QStringList fields;
+    QStringList sizes;
+    std::vector<double> weight;
+};
+ChargeFields ChargeFieldsOf(core::TDM& dm);
 
 class LaterChargeMove {
 public:
