@@ -8,7 +8,6 @@
 #include "db/Schema.h"
 #include "framework/GetProduct.h"
 #include "masterdata/RecordUses.h"
-#include "materials/BatchAllocation.h"
 #include "materials/LedgerUpgrade.h"
 
 #include <QDir>

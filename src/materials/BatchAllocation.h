@@ -181,11 +181,4 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
 // charges (then emptied).
 void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges);
 
-// The schema upgrade of a database written before a line kept one charge
-// per batch: repeated rows of a line and batch become one (their figures
-// added), the database then keeps it so (a unique index), and a spread line
-// whose charges no longer add up to it (a move lost a row) gives them up and
-// waits for 数据结转 as a line with no charge does.
-void MergeRepeatedCharges(db::Connection& c);
-
 } // namespace materials

@@ -1,6 +1,8 @@
 #include "materials/LedgerUpgrade.h"
 
 #include "db/Schema.h"
+#include "db/Statement.h"
+#include "materials/MaterialBill.h"
 
 namespace materials {
 
@@ -20,6 +22,54 @@ void ChargeOutsideIssuesByQuantity(db::Connection& c)
         return;
     c.exec(QStringLiteral("UPDATE GoodsOutAll_Detail SET %1 WHERE ListNO IN (SELECT ListNO FROM GoodsOutTW_Master) AND (%2)")
                .arg(clear.join(QStringLiteral(", ")), any.join(QStringLiteral(" OR "))));
+}
+
+
+void MergeRepeatedCharges(db::Connection& c)
+{
+    const QStringList sizes = db::SchemaInstaller(c).currentSizeColumns();
+    QStringList fields { QStringLiteral("Qty") };
+    fields << sizes;
+    QString sums, columns, marks;
+    for (const QString& f : fields) {
+        sums += QStringLiteral(", SUM(%1) AS %1").arg(f);
+        columns += QStringLiteral(", ") + f;
+        marks += QStringLiteral(", ?");
+    }
+    const auto repeated = c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID%1 FROM GoodsOutAll_Detail"
+                                                " GROUP BY ListNO, DetailNO2, GIN_ID HAVING COUNT(*) > 1")
+                                     .arg(sums));
+    if (!repeated.empty()) {
+        db::Statement drop(c, QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?"));
+        db::Statement add(c, QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID%1) VALUES (?, ?, ?%2)").arg(columns, marks));
+        for (const QVariantMap& r : repeated) {
+            const db::PositionalParams key { ColumnValue(r, QStringLiteral("ListNO")), ColumnValue(r, QStringLiteral("DetailNO2")),
+                                             ColumnValue(r, QStringLiteral("GIN_ID")) };
+            db::PositionalParams values;
+            for (const QString& f : fields)
+                values << ColumnValue(r, f);
+            drop.exec(key);
+            add.exec(key + values);
+        }
+    }
+    c.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS UX_GoodsOutAll_Detail_Charge ON GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID)"));
+    // A spread line (no batch named, no picking condition but the mark of
+    // a spread) whose charges do not add up to it.
+    for (const char* table : { "GoodsOut_Item", "GoodsMove_Item", "GoodsOutTW_Item" }) {
+        const QString t = QLatin1String(table);
+        const QString spread = QStringLiteral(" COALESCE(a.GIN_ID, 0) = 0 AND (COALESCE(a.WhereSQL, '') = '' OR UPPER(a.WhereSQL) = 'SETTLE')");
+        const QString apart = QStringLiteral(" FROM %1 a WHERE").arg(t) + spread
+                              + QStringLiteral(" AND EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)"
+                                               " AND ABS(COALESCE(a.Qty, 0) - (SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c"
+                                               " WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)) > 0.000001");
+        const auto lines = c.rows(QStringLiteral("SELECT a.ListNO, a.DetailNO2") + apart);
+        for (const QVariantMap& r : lines) {
+            const db::Params key { { QStringLiteral("l"), ColumnValue(r, QStringLiteral("ListNO")) },
+                                   { QStringLiteral("n"), ColumnValue(r, QStringLiteral("DetailNO2")) } };
+            c.exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 = :n"), key);
+            c.exec(QStringLiteral("UPDATE %1 SET WhereSQL = '' WHERE ListNO = :l AND DetailNO2 = :n AND UPPER(WhereSQL) = 'SETTLE'").arg(t), key);
+        }
+    }
 }
 
 } // namespace materials

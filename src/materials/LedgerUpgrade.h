@@ -14,4 +14,10 @@ namespace materials {
 // their sizes, as a save charges them now.
 void ChargeOutsideIssuesByQuantity(db::Connection& c);
 
+// A database written before a line kept one charge per batch: repeated rows of a line and batch become one (their figures
+// added), the database then keeps it so (a unique index), and a spread line
+// whose charges no longer add up to it (a move lost a row) gives them up and
+// waits for 数据结转 as a line with no charge does.
+void MergeRepeatedCharges(db::Connection& c);
+
 } // namespace materials

@@ -159,7 +159,7 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .index("IX_GoodsOutAll_Detail_Line", {"ListNO", "DetailNO2"})
             // One charge per line and batch: a move landing on a batch its
             // line has adds to that row (an older database gets the index
-            // once its rows are merged, MergeRepeatedCharges).
+            // once its rows are merged, materials/LedgerUpgrade.h).
             .index("UX_GoodsOutAll_Detail_Charge", {"ListNO", "DetailNO2", "GIN_ID"}, true);
     }
     {
