@@ -366,7 +366,8 @@ private:
                 addAmounts(m_namedLater[named.value(billDay)], b, amountsOf(f, isUnsized(f) ? 0 : 1));
                 continue;
             }
-            LineCharges& day = lineOf(billDay.toString(Qt::ISODate), 0, LineCharges::From::Stored, reach);
+            // A day's charges stand under no bill number: no bill has an empty one.
+            LineCharges& day = lineOf(QString(), static_cast<int>(billDay.toJulianDay()), LineCharges::From::Stored, reach);
             day.day = billDay;
             addAmounts(day, b, amountsOf(f, cls));
         }
@@ -661,19 +662,24 @@ private:
             sizeMarks += QStringLiteral(", ?");
         }
         const QString where = QStringLiteral(" WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?");
+        std::unique_ptr<db::Statement> drop, set;
         for (const Row& row : rows) {
             if (!row.changed)
                 continue;
             const db::PositionalParams key { row.listNO, row.detailNO2, row.gin };
             const bool empty = std::all_of(row.f.cbegin(), row.f.cend(), [](double v) { return std::abs(v) <= 1e-9; });
             if (empty) {
-                requireWritten(db::Statement(m_c, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec(key));
+                if (!drop)
+                    drop = std::make_unique<db::Statement>(m_c, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where);
+                requireWritten(drop->exec(key));
                 continue;
             }
             db::PositionalParams values;
             for (double v : row.f)
                 values << core::KeptQuantity(v);
-            requireWritten(db::Statement(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + sizeSet + where).exec(values + key));
+            if (!set)
+                set = std::make_unique<db::Statement>(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + sizeSet + where);
+            requireWritten(set->exec(values + key));
         }
         // What each line gains per batch, then added to its row there.
         std::map<std::tuple<QString, int, qint64>, std::vector<double>> gains;
