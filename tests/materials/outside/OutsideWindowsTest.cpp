@@ -37,6 +37,22 @@ struct OutsideWindows : ::testing::Test, Outside {
         r.className = QLatin1String(className);
         return std::unique_ptr<QWidget>(registry.createChild(l.dm(), r));
     }
+    // 选取托外出库单... through the view, its one row ticked.
+    void pickTheIssue(framework::Base2View& view)
+    {
+        l.prompter.expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& d) {
+            auto& p = dynamic_cast<materials::TfrmGetData6&>(d);
+            p.bbFindExecute();
+            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
+            p.AdoGetData.first();
+            p.AdoGetData.edit();
+            p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+            p.AdoGetData.post();
+            p.bbOKExecute();
+            return true;
+        });
+        ASSERT_TRUE(view.trigger(QStringLiteral("bbSelect")));
+    }
     static void shoot(QWidget* w, const char* name)
     {
         const QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
@@ -179,17 +195,7 @@ TEST_F(OutsideWindows, OutsideReceiptShowsItsLinesAndTheirConsumptionOnTwoPages)
     ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
     auto& form = dynamic_cast<materials::TfrmGoodsINTW&>(view->form());
     form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
-    l.prompter.expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<materials::TfrmGetData6&>(d);
-        p.bbFindExecute();
-        p.AdoGetData.first();
-        p.AdoGetData.edit();
-        p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-        p.AdoGetData.post();
-        p.bbOKExecute();
-        return true;
-    });
-    ASSERT_TRUE(view->trigger(QStringLiteral("bbSelect")));
+    pickTheIssue(*view);
     EXPECT_EQ(view->lineGrid()->model()->rowCount(), 1);
     ASSERT_TRUE(view->subLineGrid());
     EXPECT_EQ(view->subLineGrid()->model()->rowCount(), 1);
@@ -223,21 +229,7 @@ TEST_F(OutsideWindows, TrackingOpensEmptyAndFindsTheAuditedIssue)
 TEST_F(SizedOutsideWindows, AnOutsideReceiptWhoseLinesCarrySizesShowsThemOnScreenAndOnPaper)
 {
     // An audited issue of 4 M001, 3 M003 to come back: 38 two, 39 one.
-    {
-        auto issue = newBill<materials::TfrmGoodsOutTW>(QDate(2024, 3, 19));
-        issue->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
-        db::Dataset& i = issue->AdoItem;
-        i.append();
-        i.setValue(QStringLiteral("GoodsNO"), 1);
-        i.setValue(QStringLiteral("Qty"), 4.0);
-        i.setValue(QStringLiteral("Price"), 2.0);
-        i.setValue(QStringLiteral("GoodsNO1"), 3);
-        i.setValue(QStringLiteral("S38"), 2.0);
-        i.setValue(QStringLiteral("S39"), 1.0);
-        i.post();
-        ASSERT_TRUE(saved(*issue));
-        audit(*issue);
-    }
+    outsideIssue(QDate(2024, 3, 19), { { 1, 4, 2.0, 3, 3, { { QStringLiteral("S38"), 2 }, { QStringLiteral("S39"), 1 } } } });
     auto expectSizesShown = [](const materials::TfrmGoodsINTW& form, QCheckBox* box, const char* when) {
         SCOPED_TRACE(when);
         EXPECT_TRUE(box->isChecked());
@@ -257,18 +249,7 @@ TEST_F(SizedOutsideWindows, AnOutsideReceiptWhoseLinesCarrySizesShowsThemOnScree
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(shownInLines(form, QStringLiteral("S38")));
     form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
-    l.prompter.expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<materials::TfrmGetData6&>(d);
-        p.bbFindExecute();
-        EXPECT_EQ(p.AdoGetData.recordCount(), 1);
-        p.AdoGetData.first();
-        p.AdoGetData.edit();
-        p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-        p.AdoGetData.post();
-        p.bbOKExecute();
-        return true;
-    });
-    ASSERT_TRUE(view->trigger(QStringLiteral("bbSelect")));
+    pickTheIssue(*view);
     ASSERT_EQ(form.AdoItem.recordCount(), 1);
     EXPECT_DOUBLE_EQ(form.AdoItem.asFloat(QStringLiteral("Qty")), 3);
     EXPECT_DOUBLE_EQ(form.AdoItem.asFloat(QStringLiteral("S38")), 2);

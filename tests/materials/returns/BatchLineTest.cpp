@@ -48,25 +48,18 @@ struct BatchLines : Returns {
         l.dm().sys.isGetGInID = true;
     }
 
-    // 选取库存明细... with the batches of the code ticked.
+    // 选取库存明细... with the batch of the code ticked (it has one).
     void pickBatches(framework::TfrmBase2& f, const QString& code)
     {
-        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
-            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
+        pickOne(f, QStringLiteral("bbGetMX"), QStringLiteral("GetDataGInID"), ofCode(code), [](const db::Dataset&) { return true; });
+    }
+    // A batch picker's filters: every day, materials whose code holds code.
+    static std::function<void(framework::TfrmGetBase1&)> ofCode(const QString& code)
+    {
+        return [code](framework::TfrmGetBase1& p) {
             p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
             p.setFilterText(QStringLiteral("edCode"), code);
-            p.bbFindExecute();
-            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
-            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
-                p.AdoGetData.edit();
-                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                p.AdoGetData.post();
-            }
-            p.bbOKExecute();
-            return true;
-        });
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
-        EXPECT_EQ(prompter().pending(), 0);
+        };
     }
 
     // What an outside issue needs besides: the material expected back.
@@ -244,10 +237,7 @@ TEST_F(BatchLines, ALinesOwnMaterialTypedAgainLeavesTheLineAsItIsWhateverPickMad
     const Make toSupplier = [](BatchLines& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newBill<materials::TfrmGoodsReIN>()); };
     const Make sale = [](BatchLines& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newSale()); };
     auto noDate = [](framework::TfrmGetBase1& p) { p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0")); };
-    auto ofM002 = [](framework::TfrmGetBase1& p) {
-        p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
-        p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M002"));
-    };
+    const auto ofM002 = ofCode(QStringLiteral("M002"));
     auto isBatch = [batch](const db::Dataset& r) { return r.value(QStringLiteral("GIN_ID")).toLongLong() == batch; };
     auto isM002 = [](const db::Dataset& r) { return r.asInt(QStringLiteral("GoodsNO")) == 2; };
     auto isR1 = [r1](const db::Dataset& r) { return r.value(QStringLiteral("ID")).toLongLong() == r1; };
