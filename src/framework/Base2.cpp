@@ -266,27 +266,27 @@ bool sizesOff(core::TDM& dm, const db::Dataset& master, const QString& sizeUse, 
 }
 
 // The lines holding a quantity in a size column (the size fields the lines
-// were given: tagged as sizes and named Size01, Size02 ...), when every one
-// of them is a line of its own whose sizes add up to its quantity; -1 when
-// one is not (a totals line spread at save, or sizes that were only a
-// breakdown): such lines do not ask for 尺码.
-int linesWithSizes(const db::Dataset& lines, const QString& qtyField)
+// were given, one per size of the size list, whatever its name), when every
+// one of them is a line of its own whose sizes add up to its quantity ("左脚"
+// and "右脚" counting half); -1 when one is not (a totals line spread at
+// save, or sizes that were only a breakdown): such lines do not ask for 尺码.
+int linesWithSizes(core::TDM& dm, const db::Dataset& lines, const QString& qtyField)
 {
     if (!lines.active())
         return 0;
-    QList<int> sizes;
-    for (int i = 0; i < lines.fieldCount(); ++i)
-        if (lines.fieldAt(i).tag == core::SizeFieldTag && lines.fieldAt(i).name.startsWith(QLatin1String("Size"), Qt::CaseInsensitive))
-            sizes << i;
+    QList<QPair<int, double>> sizes;   // field, weight
+    for (const auto& s : core::SizeList(dm))
+        if (const int i = lines.fieldIndex(s.first); i >= 0 && lines.fieldAt(i).tag == core::SizeFieldTag)
+            sizes << qMakePair(i, core::SizePairWeight(dm, s.second));
     const int qty = lines.fieldIndex(qtyField.isEmpty() ? QStringLiteral("Qty") : qtyField);
     const int where = lines.fieldIndex(QStringLiteral("WhereSQL"));
     int n = 0;
     for (int row = 0; row < lines.recordCount() && !sizes.isEmpty(); ++row) {
         double sum = 0;
         bool any = false;
-        for (int i : sizes) {
+        for (const auto& [i, weight] : std::as_const(sizes)) {
             const double v = lines.valueAt(row, i).toDouble();
-            sum += v;
+            sum += v * weight;
             any = any || v != 0;
         }
         if (!any)
@@ -320,7 +320,7 @@ bool TfrmBase2::runTool(const QString& itemName)
         // Every line counts, those the grid's filter row hides too.
         auto sizedLines = [this] {
             const db::EveryRow all(AdoItem);
-            return linesWithSizes(AdoItem, m_dm.form.QtyField);
+            return linesWithSizes(m_dm, AdoItem, m_dm.form.QtyField);
         };
         const int sized = off ? sizedLines() : 0;
         it->run();

@@ -118,7 +118,10 @@ public:
     bool LineSizes = false;
     QString SizeUseField = QStringLiteral("IsUseSize");
     QString SizeTypeField = QStringLiteral("SizeTypeNO");
-    bool billUsesSizes() const;
+    // Whether the lines show their sizes: the header's 尺码. A window whose
+    // bills show the sizes their lines carry, 尺码 ticked or not, says so
+    // here; its 尺码 box then reads ticked.
+    virtual bool billUsesSizes() const;
     QString billSizeType() const;
     // The rule every bill with size columns keeps at 保存, its sizes shown or
     // not (a pick copies an order line's sizes into a bill whose 尺码 is

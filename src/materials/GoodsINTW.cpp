@@ -331,6 +331,8 @@ QList<framework::ToolItem> TfrmGoodsINTW::toolItems() const
     items.back().run = [w = self<TfrmGoodsINTW>()] { w->bbSelectExecute(); };
     items.back().state = whileEditing();
     items.back().pick = true;
+    // What comes back by size is shown by size.
+    items.back().takesSizes = true;
     return items;
 }
 
@@ -429,7 +431,31 @@ void TfrmGoodsINTW::LoadBillDetail()
     if (!editing())
         m_pickedIds.clear();
     loadOutLines(m_pickedIds);
+    m_sizesOf.clear();
     TfrmBase3::LoadBillDetail();
+}
+
+bool TfrmGoodsINTW::billUsesSizes() const
+{
+    if (TfrmBase3::billUsesSizes())
+        return true;
+    core::TDM& d = dm();
+    if (!LineSizes || d.sys.isNoUseSize || !AdoMaster.active() || AdoMaster.isEmpty())
+        return false;
+    const QString listNO = AdoMaster.asString(QStringLiteral("ListNO"));
+    if (listNO != m_sizesOf) {
+        QStringList sized;
+        for (const auto& s : core::SizeList(d))
+            sized << QStringLiteral("COALESCE(%1, 0) <> 0").arg(s.first);
+        m_storedSizes = !sized.isEmpty()
+                        && d.conn()
+                               .scalar(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Item WHERE ListNO = :l AND (%1)").arg(sized.join(QStringLiteral(" OR "))),
+                                       { { QStringLiteral("l"), listNO } })
+                                   .toInt()
+                               > 0;
+        m_sizesOf = listNO;
+    }
+    return m_storedSizes;
 }
 
 void TfrmGoodsINTW::bbAddListClick()

@@ -9,7 +9,9 @@
 // sub-line is what the other receipts left of its issue line; a
 // consumption typed above it is cut to it, and the save refuses one that
 // what is stored then no longer covers. The audit (under the
-// stock-taking lock, as is the un-audit) sets FactPrice := Price.
+// stock-taking lock, as is the un-audit) sets FactPrice := Price. What
+// comes back is received by size: a pick that brings sizes ticks 尺码, and
+// a bill whose stored lines carry sizes shows them on screen and on paper.
 //
 // TfrmGetData6 "选取托外出库单": per audited issue and result material, the
 // quantity expected back (Qty), received so far by receipts in any state
@@ -60,6 +62,9 @@ public:
     void AdoMasterAfterOpen() override;
     void AdoItemAfterOpen() override;
     void LoadBillDetail() override;
+    // What comes back is received by size: a bill whose stored lines carry
+    // sizes shows them, 尺码 ticked or not (a pick that brings sizes ticks it).
+    bool billUsesSizes() const override;
     void bbAddListClick() override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
@@ -98,6 +103,10 @@ private:
     db::Dataset m_depotLookup;
     QList<qint64> m_pickedIds;
     bool m_quiet = false;
+    // Whether the stored lines of the bill m_sizesOf carry sizes, read once
+    // per bill shown (again after each load of its lines).
+    mutable QString m_sizesOf;
+    mutable bool m_storedSizes = false;
 };
 
 } // namespace materials

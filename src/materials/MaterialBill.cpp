@@ -20,6 +20,15 @@ bool isEditing(const db::Dataset& ds)
     return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
 }
 
+// Text typed into a material code or name cell names the material the line
+// already has (its text before, as framework::MaterialTextBefore gives it):
+// the same text but for spaces around it. False on a line without one.
+bool namesSameMaterial(const QVariant& before, const QVariant& typed)
+{
+    const QString had = before.toString().trimmed();
+    return !had.isEmpty() && had == typed.toString().trimmed();
+}
+
 } // namespace
 
 QVariant ColumnValue(const QVariantMap& row, const QString& name)
@@ -302,6 +311,20 @@ void TfrmMaterialBill::lookupMaterial(const QString& field, bool showAll)
             return;
         }
     }
+    // The material the line has, named again (its own text, spaces around it
+    // dropped, or its number; or found through other text or the picker),
+    // leaves the line as it is: the quantity and price it holds are the
+    // clerk's, not proposed again.
+    const int had = byNumber ? AdoItem.valueBeforeChange().toInt() : AdoItem.asInt(QStringLiteral("GoodsNO"));
+    if (!showAll && byNumber && goodsNO == had)
+        return;
+    if (!showAll && !byNumber) {
+        const QVariant before = framework::MaterialTextBefore(dm(), AdoItem, field);
+        if (namesSameMaterial(before, AdoItem.value(field))) {
+            quietly([&] { AdoItem.setValue(field, before, true); });
+            return;
+        }
+    }
     bool shown = false;
     const bool found = framework::PickGoods(dm(), goodsNO, code, name, unit, costPrice, showAll, &shown);
     if (showAll && !found)
@@ -316,6 +339,14 @@ void TfrmMaterialBill::lookupMaterial(const QString& field, bool showAll)
         if (!shown)
             dm().prompt().message(field == QLatin1String("GoodsName") ? framework::NoSuchGoodsName : NoSuchGoods, QStringLiteral("提示"),
                                   core::Icon::Information, core::Ok, core::Ok);
+        return;
+    }
+    if (had != 0 && goodsNO == had) {
+        quietly([&] {
+            AdoItem.setValue(QStringLiteral("GoodsNO_BM"), code);
+            AdoItem.setValue(QStringLiteral("GoodsName"), name);
+            AdoItem.setValue(QStringLiteral("Unit"), unit, true);
+        });
         return;
     }
     quietly([&] { takeMaterial(found, goodsNO, code, name, unit, costPrice); });

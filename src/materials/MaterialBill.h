@@ -12,7 +12,8 @@
 //   - a material entered by its number, code or name, or chosen with the
 //     code column's ellipsis (GoodsButtonClick), through PickGoods; a typed
 //     number that matches nothing: "输入的物料编号不存在，请重新输入！", the
-//     line keeping the material it had;
+//     line keeping the material it had; the material the line has, named
+//     again, leaves it as it is (its quantity and price are the clerk's);
 //     takeMaterial() fills the line (derived windows add their own values);
 //     a line picked from a source line (pickedMaterials) keeps its source's
 //     material: typed over, it goes back with a word, the ellipsis does not

@@ -604,6 +604,12 @@ void Base2View::refreshHeader()
         if (b->dirty && input->hasFocus())
             continue;   // the user is typing there; the record gets it on leaving
         b->show(m_form->AdoMaster);
+        // A bill that shows its lines' sizes reads 尺码 ticked.
+        if (m_form->LineSizes && b->decl.field == m_form->SizeUseField && m_form->billUsesSizes())
+            if (auto* box = qobject_cast<QCheckBox*>(b->widget)) {
+                const QSignalBlocker block(box);
+                box->setChecked(true);
+            }
     }
 }
 

@@ -65,25 +65,31 @@ struct Outside : Docs {
         return f;
     }
 
-    // An outside issue line: issued material, quantity, price, result material, quantity back.
+    // An outside issue line: issued material, quantity, price, result material,
+    // quantity back (and its sizes, which add up to it).
     struct IssueLine {
         int goodsNO;
         double qty;
         double price;
         int result;
         double back;
+        Sizes backSizes = {};
     };
     // A saved (and, when asked, audited) outside issue from depot A; returns its ListNO.
     QString outsideIssue(const QDate& date, const QList<IssueLine>& lines, bool audited = true)
     {
         auto f = newBill<materials::TfrmGoodsOutTW>(date);
         for (const IssueLine& x : lines) {
+            if (!x.backSizes.isEmpty())
+                f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
             db::Dataset& i = f->AdoItem;
             i.append();
             i.setValue(QStringLiteral("GoodsNO"), x.goodsNO);
             i.setValue(QStringLiteral("Qty"), x.qty);
             i.setValue(QStringLiteral("Price"), x.price);
             i.setValue(QStringLiteral("GoodsNO1"), x.result);
+            for (auto it = x.backSizes.cbegin(); it != x.backSizes.cend(); ++it)
+                i.setValue(it.key(), it.value());
             i.setValue(QStringLiteral("Qty1"), x.back);
             i.post();
         }

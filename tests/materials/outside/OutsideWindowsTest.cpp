@@ -6,6 +6,7 @@
 
 #include "fixtures/PrintCapture.h"
 
+#include "core/GridModel.h"
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/Base2View.h"
 #include "framework/ui/DBGrid.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <QCheckBox>
 #include <QDir>
 #include <QTabWidget>
 
@@ -24,7 +26,7 @@ namespace {
 
 struct OutsideWindows : ::testing::Test, Outside {
     core::WindowRegistry registry;
-    OutsideWindows()
+    explicit OutsideWindows(bool sizes = false) : Outside(sizes)
     {
         materials::ui::registerWindows(registry);
         l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 18), { { 1, 10, {}, 2.0 }, { 2, 4, {}, 3.0 } });
@@ -34,6 +36,22 @@ struct OutsideWindows : ::testing::Test, Outside {
         core::WindowRequest r;
         r.className = QLatin1String(className);
         return std::unique_ptr<QWidget>(registry.createChild(l.dm(), r));
+    }
+    // 选取托外出库单... through the view, its one row ticked.
+    void pickTheIssue(framework::Base2View& view)
+    {
+        l.prompter.expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& d) {
+            auto& p = dynamic_cast<materials::TfrmGetData6&>(d);
+            p.bbFindExecute();
+            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
+            p.AdoGetData.first();
+            p.AdoGetData.edit();
+            p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+            p.AdoGetData.post();
+            p.bbOKExecute();
+            return true;
+        });
+        ASSERT_TRUE(view.trigger(QStringLiteral("bbSelect")));
     }
     static void shoot(QWidget* w, const char* name)
     {
@@ -45,6 +63,25 @@ struct OutsideWindows : ::testing::Test, Outside {
         w->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
     }
 };
+
+// The same with sizes S38 and S39.
+struct SizedOutsideWindows : OutsideWindows {
+    SizedOutsideWindows() : OutsideWindows(true)
+    {
+        conn().exec(QStringLiteral("INSERT INTO SizeDefine (TypeNO, TypeName, S38, S39) VALUES ('01', '欧码', '38', '39')"));
+    }
+};
+
+// Whether the line grid (as the view and the print by grid take it) shows field.
+bool shownInLines(const framework::TfrmBase2& form, const QString& field)
+{
+    core::GridModel grid;
+    form.fillLineGrid(grid);
+    for (const core::GridColumn& c : grid.columns)
+        if (c.fieldName == field)
+            return c.visible;
+    return false;
+}
 
 } // namespace
 
@@ -158,17 +195,7 @@ TEST_F(OutsideWindows, OutsideReceiptShowsItsLinesAndTheirConsumptionOnTwoPages)
     ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
     auto& form = dynamic_cast<materials::TfrmGoodsINTW&>(view->form());
     form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
-    l.prompter.expectDialog(QStringLiteral("GetData6"), [](core::DialogForm& d) {
-        auto& p = dynamic_cast<materials::TfrmGetData6&>(d);
-        p.bbFindExecute();
-        p.AdoGetData.first();
-        p.AdoGetData.edit();
-        p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-        p.AdoGetData.post();
-        p.bbOKExecute();
-        return true;
-    });
-    ASSERT_TRUE(view->trigger(QStringLiteral("bbSelect")));
+    pickTheIssue(*view);
     EXPECT_EQ(view->lineGrid()->model()->rowCount(), 1);
     ASSERT_TRUE(view->subLineGrid());
     EXPECT_EQ(view->subLineGrid()->model()->rowCount(), 1);
@@ -193,4 +220,65 @@ TEST_F(OutsideWindows, TrackingOpensEmptyAndFindsTheAuditedIssue)
     EXPECT_TRUE(view->trigger(QStringLiteral("bbFind")));
     EXPECT_EQ(view->grid()->dataset()->recordCount(), 1);
     shoot(view, "GoodsTWTrack");
+}
+
+// What an outside issue expects back by size is received by size: the pick
+// that brings the sizes ticks 尺码 and shows them; a receipt stored with 尺码
+// off whose lines carry sizes (as one picked before the pick ticked it) shows
+// them when opened, its 尺码 reading ticked, and prints them.
+TEST_F(SizedOutsideWindows, AnOutsideReceiptWhoseLinesCarrySizesShowsThemOnScreenAndOnPaper)
+{
+    // An audited issue of 4 M001, 3 M003 to come back: 38 two, 39 one.
+    outsideIssue(QDate(2024, 3, 19), { { 1, 4, 2.0, 3, 3, { { QStringLiteral("S38"), 2 }, { QStringLiteral("S39"), 1 } } } });
+    auto expectSizesShown = [](const materials::TfrmGoodsINTW& form, QCheckBox* box, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(shownInLines(form, QStringLiteral("S38")));
+        EXPECT_TRUE(shownInLines(form, QStringLiteral("S39")));
+    };
+
+    auto w = open("TfrmGoodsINTW");
+    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    ASSERT_TRUE(view);
+    view->show();
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
+    auto& form = dynamic_cast<materials::TfrmGoodsINTW&>(view->form());
+    auto* box = qobject_cast<QCheckBox*>(view->headerEditor(QStringLiteral("IsUseSize")));
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(form.AdoMaster.asBool(QStringLiteral("IsUseSize")));   // a new bill starts without sizes
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(shownInLines(form, QStringLiteral("S38")));
+    form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+    pickTheIssue(*view);
+    ASSERT_EQ(form.AdoItem.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(form.AdoItem.asFloat(QStringLiteral("Qty")), 3);
+    EXPECT_DOUBLE_EQ(form.AdoItem.asFloat(QStringLiteral("S38")), 2);
+    EXPECT_DOUBLE_EQ(form.AdoItem.asFloat(QStringLiteral("S39")), 1);
+    EXPECT_TRUE(form.AdoMaster.asBool(QStringLiteral("IsUseSize")));
+    expectSizesShown(form, box, "picked");
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    ASSERT_FALSE(form.editing());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsIN_Master WHERE BillType = 2 AND IsUseSize = 1")), 1);
+
+    // Stored with 尺码 off, opened again.
+    conn().exec(QStringLiteral("UPDATE GoodsIN_Master SET IsUseSize = 0 WHERE BillType = 2"));
+    w.reset();
+    w = open("TfrmGoodsINTW");
+    view = qobject_cast<framework::Base2View*>(w.get());
+    ASSERT_TRUE(view);
+    view->show();
+    auto& stored = dynamic_cast<materials::TfrmGoodsINTW&>(view->form());
+    ASSERT_EQ(stored.AdoMaster.recordCount(), 1);
+    ASSERT_EQ(stored.AdoItem.recordCount(), 1);
+    EXPECT_FALSE(stored.AdoMaster.asBool(QStringLiteral("IsUseSize")));
+    box = qobject_cast<QCheckBox*>(view->headerEditor(QStringLiteral("IsUseSize")));
+    ASSERT_TRUE(box);
+    expectSizesShown(stored, box, "opened");
+
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    out.keepPdf(QStringLiteral("托外入库管理"));
+    const QStringList titles = out.shown.back().rowTexts(0, printing::BandType::ColumnHeader);
+    EXPECT_TRUE(titles.contains(QStringLiteral("38")) && titles.contains(QStringLiteral("39"))) << titles.join(u'|').toStdString();
 }

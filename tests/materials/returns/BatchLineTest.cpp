@@ -2,11 +2,13 @@
 // every window with the batch pick: its material typed over at the cell goes
 // back with a word (its quantity untouched), the material picker does not
 // open for it, and what is stored still names the batch of its material. A
-// typed line beside it takes any material.
+// typed line beside it takes any material. The line's own material typed
+// again leaves any line as it is, in every window and from every pick.
 
 #include "ReturnsFixture.h"
 
 #include "materials/GoodsOutTW.h"
+#include "materials/QuotaPicker.h"
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
 
@@ -46,25 +48,18 @@ struct BatchLines : Returns {
         l.dm().sys.isGetGInID = true;
     }
 
-    // 选取库存明细... with the batches of the code ticked.
+    // 选取库存明细... with the batch of the code ticked (it has one).
     void pickBatches(framework::TfrmBase2& f, const QString& code)
     {
-        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
-            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
+        pickOne(f, QStringLiteral("bbGetMX"), QStringLiteral("GetDataGInID"), ofCode(code), [](const db::Dataset&) { return true; });
+    }
+    // A batch picker's filters: every day, materials whose code holds code.
+    static std::function<void(framework::TfrmGetBase1&)> ofCode(const QString& code)
+    {
+        return [code](framework::TfrmGetBase1& p) {
             p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
             p.setFilterText(QStringLiteral("edCode"), code);
-            p.bbFindExecute();
-            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
-            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
-                p.AdoGetData.edit();
-                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                p.AdoGetData.post();
-            }
-            p.bbOKExecute();
-            return true;
-        });
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
-        EXPECT_EQ(prompter().pending(), 0);
+        };
     }
 
     // What an outside issue needs besides: the material expected back.
@@ -77,6 +72,32 @@ struct BatchLines : Returns {
         i.setValue(QStringLiteral("GoodsNO1"), 1);
         i.setValue(QStringLiteral("Qty1"), i.asFloat(QStringLiteral("Qty")));
         i.post();
+    }
+
+    // One pick through the window's tool: the picker (dialog) is shown, prepare
+    // sets its filters, the rows wanted are ticked (one is expected).
+    void pickOne(framework::TfrmBase2& f, const QString& tool, const QString& dialog,
+                 const std::function<void(framework::TfrmGetBase1&)>& prepare, const std::function<bool(const db::Dataset&)>& wanted)
+    {
+        prompter().expectDialog(dialog, [&](core::DialogForm& form) {
+            auto& p = dynamic_cast<framework::TfrmGetBase1&>(form);
+            if (prepare)
+                prepare(p);
+            p.bbFindExecute();
+            int ticked = 0;
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next())
+                if (wanted(p.AdoGetData)) {
+                    p.AdoGetData.edit();
+                    p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                    p.AdoGetData.post();
+                    ++ticked;
+                }
+            EXPECT_EQ(ticked, 1);
+            p.bbOKExecute();
+            return true;
+        });
+        ASSERT_TRUE(f.runTool(tool));
+        EXPECT_EQ(prompter().pending(), 0);
     }
 
     void clearBills()
@@ -180,6 +201,124 @@ TEST_F(BatchLines, ABatchLineKeepsItsBatchsMaterialAtTheCellInEveryWindowWithThe
         EXPECT_EQ(linesOffTheirBatch(w.lineTable), 0);
         EXPECT_EQ(chargesWithoutLine(), 0);
         // The next window picks the batch whole again.
+        clearBills();
+    }
+}
+
+// The line's own material typed again - its code with a space after it, its
+// name, its number - leaves the line as it is: the quantity the pick gave it,
+// or the one the clerk typed since, is not replaced by the depot's stock (15
+// of M002), nor its price by the material's cost price, and the save stores
+// it (the stock test off). Every pick form of the windows that have one; a
+// stock total picked and a typed line, which name no source, alike.
+TEST_F(BatchLines, ALinesOwnMaterialTypedAgainLeavesTheLineAsItIsWhateverPickMadeIt)
+{
+    // Depot A holds 15 of M002: R1 10 received on a purchase line, R2 5.
+    const qint64 sp = purchaseLine(30, 3.0, false, false, 2);
+    const qint64 r1 = l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 2, 10, {}, 3.0 } }).first();
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 2), { { 2, 5, {}, 3.0 } });
+    conn().exec(QStringLiteral("UPDATE GoodsIN_Item SET spID = %1, GoodsNO_BM = 'M002', GoodsName = '布料', Unit = 'M' WHERE ID = %2")
+                    .arg(sp)
+                    .arg(r1));
+    const qint64 batch = materials::batchId(materials::BatchSource::GoodsIn, r1);
+    // A requirement line of 6 M002 to issue against.
+    conn().exec(QStringLiteral("INSERT INTO MaterielRequirement_Item (ListNO, GoodsNO, Qty, SaleOrder, ProductNO) VALUES ('MR1', 2, 6, 'SO1', 'P100')"));
+    conn().exec(QStringLiteral("INSERT INTO StockPlanning_Detail (ListNO, DetailNO, MRID) VALUES ('P1', 1, %1)")
+                    .arg(conn().scalar(QStringLiteral("SELECT MAX(ID) FROM MaterielRequirement_Item")).toLongLong()));
+    // A material taken again would bring this price.
+    conn().exec(QStringLiteral("UPDATE Goods SET CostPrice = 7 WHERE GoodsNO = 2"));
+
+    using Make = std::function<std::unique_ptr<materials::TfrmOutgoingBill>(BatchLines&)>;
+    const Make issue = [](BatchLines& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newBill<materials::TfrmGoodsOut>()); };
+    const Make transfer = [](BatchLines& t) {
+        return std::unique_ptr<materials::TfrmOutgoingBill>(t.newTransfer(QStringLiteral("A"), QStringLiteral("B")));
+    };
+    const Make outside = [](BatchLines& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newBill<materials::TfrmGoodsOutTW>()); };
+    const Make toSupplier = [](BatchLines& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newBill<materials::TfrmGoodsReIN>()); };
+    const Make sale = [](BatchLines& t) { return std::unique_ptr<materials::TfrmOutgoingBill>(t.newSale()); };
+    auto noDate = [](framework::TfrmGetBase1& p) { p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0")); };
+    const auto ofM002 = ofCode(QStringLiteral("M002"));
+    auto isBatch = [batch](const db::Dataset& r) { return r.value(QStringLiteral("GIN_ID")).toLongLong() == batch; };
+    auto isM002 = [](const db::Dataset& r) { return r.asInt(QStringLiteral("GoodsNO")) == 2; };
+    auto isR1 = [r1](const db::Dataset& r) { return r.value(QStringLiteral("ID")).toLongLong() == r1; };
+
+    struct Case {
+        const char* window;
+        const char* pick;              // the tool; empty: a typed line
+        QString dialog;
+        Make make;
+        std::function<void(framework::TfrmGetBase1&)> prepare;
+        std::function<bool(const db::Dataset&)> wanted;
+        QString lineTable;
+        double picked;                 // the quantity the pick (or the typed material) gives
+        bool quotas = false;           // isUseGoodsRation
+    };
+    const QList<Case> cases {
+        { "领料出库 选取库存明细", "bbGetMX", QStringLiteral("GetDataGInID"), issue, ofM002, isBatch, QStringLiteral("GoodsOut_Item"), 10 },
+        { "领料出库 选取定额单", "bbSelect", QStringLiteral("GetData7"), issue, {}, isM002, QStringLiteral("GoodsOut_Item"), 6, true },
+        { "领料出库 选取库存", "bbGetHZ", QStringLiteral("GetDataStockPD"), issue, {}, isM002, QStringLiteral("GoodsOut_Item"), 15 },
+        { "物料调拨 选取库存明细", "bbGetMX", QStringLiteral("GetDataGInID"), transfer, ofM002, isBatch, QStringLiteral("GoodsMove_Item"), 10 },
+        { "托外出库 选取库存明细", "bbGetMX", QStringLiteral("GetDataGInID"), outside, ofM002, isBatch, QStringLiteral("GoodsOutTW_Item"), 10 },
+        { "厂商退货 选取采购入库单", "bbSelect", QStringLiteral("GetDataGIn"), toSupplier, noDate, isR1, QStringLiteral("GoodsOut_Item"), 10 },
+        { "物料销售 typed", "", {}, sale, {}, {}, QStringLiteral("GoodsOut_Item"), 15 },
+    };
+    struct Typed {
+        const char* field;
+        QVariant value;
+    };
+    const QList<Typed> ownMaterial { { "GoodsNO_BM", QStringLiteral("M002 ") }, { "GoodsName", QStringLiteral("布料 ") }, { "GoodsNO", 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        l.dm().sys.isUseGoodsRation = c.quotas;
+        auto f = c.make(*this);
+        db::Dataset& i = f->AdoItem;
+        if (*c.pick) {
+            pickOne(*f, QString::fromLatin1(c.pick), c.dialog, c.prepare, c.wanted);
+        } else {
+            i.append();
+            i.setValue(QStringLiteral("ListNO"), listNO(*f));
+            i.setValue(QStringLiteral("GoodsNO_BM"), QStringLiteral("M002"));
+            i.post();
+        }
+        ASSERT_EQ(i.recordCount(), 1);
+        const QVariant link = i.value(QStringLiteral("GIN_ID"));
+        const double price = i.asFloat(QStringLiteral("Price"));
+        // A line tied to nothing takes its material through the look-up,
+        // which finds it in its code in small letters too.
+        auto names = [&i](const char* field) {
+            return i.hasField(QLatin1String(field)) && !i.asString(QLatin1String(field)).trimmed().isEmpty()
+                   && i.asString(QLatin1String(field)) != QLatin1String("0");
+        };
+        QList<Typed> typedAgain = ownMaterial;
+        if (!names("GIN_ID") && !names("spID") && !names("WhereSQL"))
+            typedAgain << Typed { "GoodsNO_BM", QStringLiteral("m002") };
+        auto typeOwn = [&](double qty, const char* when) {
+            SCOPED_TRACE(when);
+            for (const Typed& t : typedAgain) {
+                SCOPED_TRACE(t.field);
+                i.edit();
+                i.setValue(QLatin1String(t.field), t.value);
+                i.post();
+                EXPECT_EQ(prompter().pending(), 0);
+                EXPECT_EQ(i.asInt(QStringLiteral("GoodsNO")), 2);
+                EXPECT_EQ(i.asString(QStringLiteral("GoodsNO_BM")), QStringLiteral("M002"));
+                EXPECT_EQ(i.asString(QStringLiteral("GoodsName")), QStringLiteral("布料"));
+                EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("Qty")), qty);
+                EXPECT_DOUBLE_EQ(i.asFloat(QStringLiteral("Price")), price);
+                EXPECT_EQ(i.value(QStringLiteral("GIN_ID")), link);
+            }
+        };
+        typeOwn(c.picked, "as picked");
+        i.edit();
+        i.setValue(QStringLiteral("Qty"), 4.0);
+        i.post();
+        typeOwn(4, "the clerk's quantity");
+        expectBack(*f);
+        ASSERT_TRUE(saved(*f)) << prompter().messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Qty) FROM %1 WHERE ListNO = '%2'").arg(c.lineTable, listNO(*f))), 4);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE ListNO = '%1'").arg(listNO(*f))), 4);
+        if (!link.isNull() && link.toLongLong() != 0)
+            EXPECT_EQ(charges(listNO(*f)), (QMap<qint64, double> { { batch, 4 } }));
         clearBills();
     }
 }
