@@ -472,11 +472,11 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, b
         // (first seen at the post that put it there, as every pick posts
         // its lines). Texts typed over any of them are looked up again.
         QString chosenBy;
-        if (made != Links.cend() && made->first == pid)
+        if (made != Links.cend() && made->first == pid) {
             chosenBy = made->second;
-        else if (Lines.updateStatus() != db::UpdateStatus::Inserted && Lines.oldValue(QStringLiteral("P_ID")).toInt() == pid)
+        } else if (Lines.updateStatus() != db::UpdateStatus::Inserted && Lines.oldValue(QStringLiteral("P_ID")).toInt() == pid) {
             chosenBy = modelKey(Lines, true);
-        else {
+        } else {
             Links.insert(row, qMakePair(pid, key));
             return;
         }
