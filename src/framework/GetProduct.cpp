@@ -417,17 +417,23 @@ QString ProductNamedBySql(const QString& product, const QString& line)
 
 namespace {
 
-// The 单位 and 单价 a line linked to product takes where it has none yet.
+// The 单位, 单价 and 类型 a line linked to product takes where it has none
+// yet; its 类型 only where the lines' list 产品类型 holds the name of the
+// product's category, as the link reads a product's type.
 void fillFromProduct(core::TDM& dm, db::Dataset& Lines, int product, bool costPrice)
 {
-    const QString unit = QStringLiteral("Unit"), price = QStringLiteral("Price");
+    const QString unit = QStringLiteral("Unit"), price = QStringLiteral("Price"), type = QStringLiteral("Type");
     const bool wantsUnit = Lines.hasField(unit) && Lines.asString(unit).trimmed().isEmpty();
     const bool wantsPrice = Lines.hasField(price) && Lines.asFloat(price) == 0;
-    if (!wantsUnit && !wantsPrice)
+    const bool wantsType = Lines.hasField(type) && Lines.asString(type).trimmed().isEmpty();
+    if (!wantsUnit && !wantsPrice && !wantsType)
         return;
-    const auto rows = dm.conn().rows(QStringLiteral("SELECT Unit AS u, %1 AS p FROM Product WHERE ID = :id")
+    const auto rows = dm.conn().rows(QStringLiteral("SELECT p.Unit AS u, p.%1 AS p,"
+                                                    " CASE WHEN EXISTS (SELECT 1 FROM T_System s WHERE s.SystemType = :list"
+                                                    " AND TRIM(s.SystemName) = TRIM(t.TypeName)) THEN TRIM(t.TypeName) END AS t"
+                                                    " FROM Product p LEFT OUTER JOIN ProductType t ON t.TypeID = p.TypeID WHERE p.ID = :id")
                                          .arg(costPrice ? QStringLiteral("CostPrice") : QStringLiteral("Price")),
-                                     { { QStringLiteral("id"), product } });
+                                     { { QStringLiteral("id"), product }, { QStringLiteral("list"), QStringLiteral("产品类型") } });
     if (rows.empty())
         return;
     const QVariantMap& row = rows.front();
@@ -437,6 +443,9 @@ void fillFromProduct(core::TDM& dm, db::Dataset& Lines, int product, bool costPr
     const QVariant cost = row.value(QStringLiteral("p"));
     if (wantsPrice && !cost.isNull() && cost.toDouble() != 0)
         Lines.setValue(price, cost, true);
+    const QString category = row.value(QStringLiteral("t")).toString();
+    if (wantsType && !category.isEmpty())
+        Lines.setValue(type, category, true);
 }
 
 } // namespace
@@ -459,14 +468,18 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, b
     const auto made = Links.constFind(row);
     if (pid != 0) {
         // The texts the product was chosen by: those it was linked by here,
-        // or those stored with it; a product chosen otherwise stays.
+        // or those stored with it, or those a pick or copy brought with it
+        // (first seen at the post that put it there, as every pick posts
+        // its lines). Texts typed over any of them are looked up again.
         QString chosenBy;
-        if (made != Links.cend() && made->first == pid)
+        if (made != Links.cend() && made->first == pid) {
             chosenBy = made->second;
-        else if (Lines.updateStatus() != db::UpdateStatus::Inserted && Lines.oldValue(QStringLiteral("P_ID")).toInt() == pid)
+        } else if (Lines.updateStatus() != db::UpdateStatus::Inserted && Lines.oldValue(QStringLiteral("P_ID")).toInt() == pid) {
             chosenBy = modelKey(Lines, true);
-        else
+        } else {
+            Links.insert(row, qMakePair(pid, key));
             return;
+        }
         if (key == chosenBy)
             return;
     } else if (Lines.asString(QStringLiteral("ProductNO")).trimmed().isEmpty()
@@ -482,7 +495,6 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, b
     if (linked == 0 && pid != 0
         && dm.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ID = :id"), { { QStringLiteral("id"), pid } }).toInt() == 0)
         linked = pid;
-    Links.insert(row, qMakePair(linked, key));
     if (linked != pid) {
         Lines.setValueQuietly(pidField, linked == 0 ? QVariant() : QVariant(linked));
         // A stored line whose model was not typed over is only linked: what
@@ -490,6 +502,9 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, b
         if (linked != 0 && (Lines.updateStatus() == db::UpdateStatus::Inserted || key != modelKey(Lines, true)))
             fillFromProduct(dm, Lines, linked, CostPrice);
     }
+    // By the texts as they stand now: a 类型 filled from the product is no
+    // text typed over.
+    Links.insert(row, qMakePair(linked, modelKey(Lines, false)));
 }
 
 namespace {

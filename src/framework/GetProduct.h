@@ -75,8 +75,8 @@ bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, co
 // stored) or one the list does not know is no 类型.
 QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
 // A line that keeps no link to its product (a return names a model): the
-// 单位 and 单价 (sale price) of the one product its texts name, where the
-// line has none yet, as a linked line takes them.
+// 单位, 单价 (sale price) and 类型 of the one product its texts name, where
+// the line has none yet, as a linked line takes them.
 void FillFromNamedProduct(core::TDM& dm, db::Dataset& Lines);
 // The same test in SQL, for a query that cannot post its rows: the condition
 // that the product of alias `product` is one of those the texts of alias
@@ -87,14 +87,19 @@ QString ProductNamedBySql(const QString& product, const QString& line);
 // what it moves counts for that product: P_ID is set when exactly one product
 // fits and left empty when none or several do (never guessed); texts, 单位
 // and 单价 stay as typed, and a new line (or one whose model was typed over)
-// linked anew whose 单位 or 单价 is still empty takes the product's, as a
-// pick fills them (CostPrice: its cost price, as a bought receipt's pick
-// offers it); a stored line is never filled only for being linked. A line whose product a pick or copy chose is left
-// alone; one linked here, or one whose texts the user types over while its
-// P_ID stays, is looked up again when its texts change (a product that still
-// fits is kept; one that was deleted meanwhile is kept too, for the save to
-// refuse). Links holds per row (bookmark) the product linked here and
-// the texts it was linked by, for one opening of Lines.
+// linked anew whose 单位, 单价 or 类型 is still empty takes the product's, as
+// a pick fills them (CostPrice: its cost price, as a bought receipt's pick
+// offers it; 类型: the name of the product's category, only where 产品类型
+// lists it); a stored line is never filled only for being linked. A line's
+// product and its model agree: whoever chose the product - a pick, a copy,
+// the product look-up, this link, or the stored line - the line keeps it
+// while its texts stay as they came with it, and once they are typed over
+// (a picked line's model too) it is looked up again like any typed line (a
+// product that still fits is kept; one that was deleted meanwhile is kept
+// too, for the save to refuse). Links holds per row (bookmark) the product
+// and the texts it was chosen by, for one opening of Lines: every pick and
+// copy posts its lines, and that post is where a product chosen otherwise
+// is first seen.
 using TypedModelLinks = QHash<db::Bookmark, QPair<int, QString>>;
 void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice = false);
 

@@ -211,26 +211,10 @@ QString materialRefusal(core::TDM& dm, const SourceModel& s, const db::Dataset& 
     return {};
 }
 
-} // namespace
-
-bool TellSourceMaterialKept(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines)
+// The model of the current row of lines held to its nearest source line:
+// see KeepSourceModel; told: the clerk is told when it goes back.
+bool keepModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, bool told)
 {
-    for (const SourceModel& s : sources)
-        if (byMaterial(s) && !tiedLines(s, lines).isEmpty()) {
-            tellKept(dm, s.noun, QStringLiteral("物料"));
-            return true;
-        }
-    return false;
-}
-
-bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field)
-{
-    if (isMaterialField(field) && lines.hasField(kMaterial))
-        for (const SourceModel& s : sources)
-            if (byMaterial(s) && keepMaterial(dm, s, lines, field))
-                return true;
-    if (field.compare(kModel, Qt::CaseInsensitive) != 0 || !lines.hasField(kModel))
-        return false;
     qint64 id = 0;
     const int nearest = nearestModelSource(sources, lines, [&lines](const QString& f) { return lines.value(f); }, &id);
     if (nearest < 0)
@@ -251,8 +235,38 @@ bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Datas
         return true;
     const QVariant before = lines.oldValue(kModel);
     lines.setValue(kModel, asRead && !before.isNull() ? before : QVariant(it->first), true);
-    tellKept(dm, s.noun, modelCaption(dm));
+    if (told)
+        tellKept(dm, s.noun, modelCaption(dm));
     return true;
+}
+
+} // namespace
+
+bool TellSourceMaterialKept(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines)
+{
+    for (const SourceModel& s : sources)
+        if (byMaterial(s) && !tiedLines(s, lines).isEmpty()) {
+            tellKept(dm, s.noun, QStringLiteral("物料"));
+            return true;
+        }
+    return false;
+}
+
+bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field)
+{
+    if (isMaterialField(field) && lines.hasField(kMaterial))
+        for (const SourceModel& s : sources)
+            if (byMaterial(s) && keepMaterial(dm, s, lines, field))
+                return true;
+    if (field.compare(kModel, Qt::CaseInsensitive) != 0 || !lines.hasField(kModel))
+        return false;
+    return keepModel(dm, sources, lines, true);
+}
+
+void TakeSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines)
+{
+    if (lines.hasField(kModel))
+        keepModel(dm, sources, lines, false);
 }
 
 QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines)

@@ -75,6 +75,15 @@ struct SourceModel {
 // puts that back, with "选取的采购订单明细行不能修改[物料]！".
 bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field);
 
+// A line made from another of the bill (Ctrl+R copies a line with its
+// source line) is tied to that source line as it stands now: where the
+// model copied is one the save would refuse (the source line reads another
+// model since the line copied was stored), the copy takes the source line's
+// model, as the cell would put it back, and nobody is told - the clerk
+// typed nothing. For the current row of lines; an untied row, or one whose
+// source line is gone, is left as it is.
+void TakeSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines);
+
 // Inside the save's transaction: the first line the cache brings in with a
 // model (new, or changed) that is neither its nearest source line's nor that
 // line's product's, named with both ("选取的订单明细行不能修改[型号]：“XYZ9”应为“A100”，

@@ -712,6 +712,7 @@ void TfrmMakeBill::bbRedoExecute()
     AdoItem.insert();
     for (const auto& [f, v] : values)
         AdoItem.setValue(f, v);
+    framework::TakeSourceModel(dm(), PickedModels(m_kind), AdoItem);
     AdoItem.post();
 }
 

@@ -250,9 +250,18 @@ TfrmMakeAllot::TfrmMakeAllot(core::TDM& dm, QObject* parent)
     decreased.lines = &ADODetail1;
     linkSources(decreased);
     linkSources(sales::OrderLineLink());
+    // An increase line's model is typed as any column: it names the product
+    // it counts for, picked or typed afresh.
+    LinkTypedModels = true;
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (m_quiet)
             return;
+        if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
+            m_quiet = true;
+            framework::ScopeExit back([this] { m_quiet = false; });
+            linkTypedModel();
+            return;
+        }
         if (const auto entry = sales::ListColumnEntry(ds, field, m_pickLists)) {
             if (*entry != ds.asString(field)) {
                 m_quiet = true;

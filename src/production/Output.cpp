@@ -668,6 +668,7 @@ void TfrmOutput::bbRedoExecute()
         AdoItem.insert();
         for (const auto& [field, value] : copied)
             AdoItem.setValue(field, value);
+        framework::TakeSourceModel(dm(), PickedModels(), AdoItem);
         setPieces(AdoItem);
         AdoItem.post();
     });

@@ -1082,6 +1082,59 @@ TEST_F(MakeTest, APurchasePlansPickedModelIsTypedWhereTheOtherBillsKeepTheOrderL
         EXPECT_EQ(testsupport::NetProduction(conn()), produced);
         EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
         EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+        EXPECT_EQ(testsupport::LinesWhoseProductAndModelDisagree(conn()), QStringList());
+        form.reset();
+    }
+}
+
+// A stored line of A100 (10 of order line L1, 38:5 39:5) whose order line reads B200
+// since: Ctrl+R copies it with the order line's model, as the cell would
+// put it back, and the bill saves without a word to the clerk, in each bill
+// that keeps a picked line's order line; the stored line keeps its model.
+TEST_F(MakeTest, ACtrlRCopyTakesTheModelItsOrderLineReadsNow)
+{
+    orders();
+    const int b200 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'B200'")).toInt();
+    conn().exec(QStringLiteral("UPDATE Order_Item SET ProductNO = 'B200', P_ID = :p WHERE ProductID = :i"),
+                { { QStringLiteral("p"), b200 }, { QStringLiteral("i"), L1 } });
+    const struct {
+        const char* bill;
+        std::function<production::TfrmMakeBill&(MakeTest&)> open;
+        const char* type;
+        bool plan;
+    } cases[] = {
+        { "生产指令单", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMake>(); }, "A", false },
+        { "生产计划单", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmMakePlan>(); }, "A", true },
+        { "订单扣库存", [](MakeTest& t) -> production::TfrmMakeBill& { return t.openBill<production::TfrmOrderDeductStock>(); }, "D", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bill);
+        for (const char* prefix : { "Make", "MakePlan" })
+            for (const char* table : { "_Master", "_Item", "_Detail" })
+                conn().exec(QStringLiteral("DELETE FROM %1%2").arg(QLatin1String(prefix), QLatin1String(table)));
+        insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QLatin1String(c.type),
+                   { { L1, 10, { { "Size38", 5 }, { "Size39", 5 } } } }, c.plan);
+        const QString item = c.plan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item");
+        const QString detailTable = c.plan ? QStringLiteral("MakePlan_Detail") : QStringLiteral("Make_Detail");
+        auto& f = c.open(*this);
+        ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("M1")));
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+        f.AdoItem.first();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbRedo")));
+        ASSERT_EQ(f.AdoItem.recordCount(), 2);
+        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
+        EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        for (const char* model : { "A100", "B200" })
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = :i AND ProductNO = :m").arg(item),
+                            { { QStringLiteral("i"), L1 }, { QStringLiteral("m"), QLatin1String(model) } }),
+                      1)
+                << model;
+        EXPECT_EQ(detail(detailTable), (QMap<int, QList<double>>{ { L1, { 20, 10, 10, 0 } } }));
+        expectSharesAddUp(item, detailTable);
+        EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+        EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+        EXPECT_EQ(testsupport::LinesWhoseProductAndModelDisagree(conn()), QStringList());
         form.reset();
     }
 }

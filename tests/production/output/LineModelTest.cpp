@@ -161,4 +161,35 @@ TEST_F(LineModel, ALineOfAProductionLineKeepsItsModelWhateverItsOrderLineReads)
         }
 }
 
+// A stored output line of A100 whose production line reads B200 since (it
+// was changed with 订单必须审核 on): Ctrl+R copies it with the production
+// line's model, as the cell would put it back, and the bill saves without
+// a word to the clerk; the stored line keeps what it recorded.
+TEST_F(LineModel, ACtrlRCopyTakesTheModelItsProductionLineReadsNow)
+{
+    afresh();
+    storedOutput(QStringLiteral("A100"));
+    setModel(QStringLiteral("Make_Item"), QStringLiteral("ID"), production, QStringLiteral("B200"), b200);
+    const QMap<int, double> produced = testsupport::NetProduction(conn());
+    openForm<production::TfrmOutput>();
+    ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("P1")));
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+    form->AdoItem.first();
+    ASSERT_TRUE(form->runTool(QStringLiteral("bbRedo")));
+    ASSERT_EQ(form->AdoItem.recordCount(), 2);
+    EXPECT_EQ(form->AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
+    EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.pending(), 0);
+    for (const char* model : { "A100", "B200" })
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Output_Item WHERE MakeID = :m AND ProductNO = :n"),
+                        { { QStringLiteral("m"), production }, { QStringLiteral("n"), QLatin1String(model) } }),
+                  1)
+            << model;
+    expectSizesAddUp(QStringLiteral("Output_Item"));
+    EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+    EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+    EXPECT_EQ(testsupport::NetProduction(conn()), produced);
+    EXPECT_EQ(testsupport::LinesWhoseProductAndModelDisagree(conn()), QStringList());
+}
+
 } // namespace

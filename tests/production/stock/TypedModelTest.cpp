@@ -9,11 +9,13 @@
 #include "app/Install.h"
 #include "core/Prompter.h"
 #include "fixtures/ProductionDb.h"
+#include "fixtures/SourceBooks.h"
 #include "framework/GetBase1.h"
 #include "framework/GetProduct.h"
 #include "masterdata/Products.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
+#include "production/MakeAllot.h"
 #include "production/ProductIn.h"
 #include "production/ProductInPick.h"
 #include "production/ProductStock.h"
@@ -111,6 +113,8 @@ protected:
             direct->open();
         else if (auto* make = dynamic_cast<production::TfrmMakeBill*>(&form))
             make->open();
+        else if (auto* adjust = dynamic_cast<production::TfrmMakeAllot*>(&form))
+            adjust->open();
         else
             dynamic_cast<production::TfrmProductInBill&>(form).open();
     }
@@ -205,12 +209,13 @@ TEST_F(TypedModelTest, APostedLineIsLinkedToTheOneProductItsTypedTextsName)
     EXPECT_EQ(prompter.pending(), 0);
 }
 
-// Each bill that links typed models, lines typed without 单位 and 单价: a
-// model that names one product fills them from it as soon as it is typed
-// (the bought receipt at the product's cost price); one that names two
-// fills them when the 规格 typed after it settles the product, at the
-// line's post; one that names none leaves them empty.
-TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
+// Each bill that links typed models, lines typed without 单位, 单价 and
+// 类型: a model that names one product fills them from it as soon as it is
+// typed (the bought receipt at the product's cost price; 类型 where
+// 产品类型 lists the product's category, which D400's 运动系列 is not);
+// one that names two fills them when the 规格 typed after it settles the
+// product, at the line's post; one that names none leaves them empty.
+TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitPriceAndTypeWhereItHasNone)
 {
     grantModules(310, { 911 });
     conn().exec(QStringLiteral("UPDATE Product SET CostPrice = 21 WHERE ProductNO = 'C300' AND Spec = '加宽'"));
@@ -226,17 +231,20 @@ TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
         { "产品入库单", [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmProductIn(d); }, false },
         { "产品采购入库单", [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmProductInWG(d); }, true },
     };
-    // model, 规格 typed after it; 单位 and (sale, cost) 单价 once typed, once posted.
+    // model, 规格 typed after it; 单位, (sale, cost) 单价 and 类型 once typed, once posted.
     const struct {
         const char* model;
         const char* spec;
         const char* unitTyped;
         double priceTyped, costTyped;
         double pricePosted, costPosted;
+        const char* typeTyped;
+        const char* typePosted;
     } typed[] = {
-        { "A100", "", "双", 25, 20, 25, 20 },
-        { "C300", "加宽", "", 0, 0, 42, 21 },
-        { "Z900", "", "", 0, 0, 0, 0 },
+        { "A100", "", "双", 25, 20, 25, 20, "男鞋", "男鞋" },
+        { "C300", "加宽", "", 0, 0, 42, 21, "", "男鞋" },
+        { "Z900", "", "", 0, 0, 0, 0, "", "" },
+        { "D400", "", "双", 50, 20, 50, 20, "", "" },
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window);
@@ -244,6 +252,7 @@ TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
         ASSERT_TRUE(form);
         db::Dataset& lines = form->AdoItem;
         const bool unit = lines.hasField(QStringLiteral("Unit")), priced = lines.hasField(QStringLiteral("Price"));
+        ASSERT_TRUE(lines.hasField(QStringLiteral("Type")));
         for (const auto& t : typed) {
             SCOPED_TRACE(t.model);
             lines.append();
@@ -252,6 +261,7 @@ TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
                 EXPECT_EQ(lines.asString(QStringLiteral("Unit")), QString::fromUtf8(t.unitTyped));
             if (priced)
                 EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("Price")), w.cost ? t.costTyped : t.priceTyped);
+            EXPECT_EQ(lines.asString(QStringLiteral("Type")), QString::fromUtf8(t.typeTyped));
             lines.setValue(QStringLiteral("Spec"), QString::fromUtf8(t.spec));
             lines.setValue(QStringLiteral("Qty"), 2.0);
             lines.post();
@@ -259,10 +269,129 @@ TEST_F(TypedModelTest, ALinkedLineTakesTheProductsUnitAndPriceWhereItHasNone)
                 EXPECT_EQ(lines.asString(QStringLiteral("Unit")), t.pricePosted == 0 ? QString() : QStringLiteral("双"));
             if (priced)
                 EXPECT_DOUBLE_EQ(lines.asFloat(QStringLiteral("Price")), w.cost ? t.costPosted : t.pricePosted);
+            EXPECT_EQ(lines.asString(QStringLiteral("Type")), QString::fromUtf8(t.typePosted));
         }
         form->runTool(QStringLiteral("bbCancel"));
     }
     EXPECT_EQ(prompter.pending(), 0);
+}
+
+// 销售订单: A100 typed with its quantity alone saves, the line taking its
+// product's 类型, 单位 and 单价; D400, whose category 产品类型 does not
+// list, still stops on the empty 类型.
+TEST_F(TypedModelTest, AnOrderLineTypedByItsModelAloneSaves)
+{
+    sales::TfrmOrder order(dm());
+    order.open();
+    for (const char* model : { "A100", "D400" }) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbAddList")));
+        order.AdoMaster.setValue(QStringLiteral("Customer"), QStringLiteral("华南"));
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbAdd")));
+        order.AdoItem.setValue(QStringLiteral("ProductNO"), QLatin1String(model));
+        order.AdoItem.setValue(QStringLiteral("Qty"), 10.0);
+        if (QLatin1String(model) == QLatin1String("D400"))
+            prompter.expectMessage(QStringLiteral("[类型]不能为空，请先输入！"));
+        ASSERT_TRUE(order.runTool(QStringLiteral("bbSave")));
+        EXPECT_EQ(prompter.pending(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(order.editing());
+    order.runTool(QStringLiteral("bbCancel"));
+    const auto rows = conn().rows(QStringLiteral("SELECT ProductNO AS m, Type AS t, Unit AS u, Price AS p, P_ID AS i FROM Order_Item"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().value(QStringLiteral("m")).toString(), QStringLiteral("A100"));
+    EXPECT_EQ(rows.front().value(QStringLiteral("t")).toString(), QStringLiteral("男鞋"));
+    EXPECT_EQ(rows.front().value(QStringLiteral("u")).toString(), QStringLiteral("双"));
+    EXPECT_DOUBLE_EQ(rows.front().value(QStringLiteral("p")).toDouble(), 25);
+    EXPECT_EQ(rows.front().value(QStringLiteral("i")).toInt(), product("A100", "标准"));
+}
+
+// A line picked from an order line of A100 in a bill whose line model is
+// typed (产品采购计划's lines, 生产指令单's 汇总 line, 投产库存调整's
+// increase line), its 型号 typed over in the cell, with 取价 off and on
+// (the product finder offering no B200 to the customer): B200 takes B200's
+// product, Z900 (no product) none. The line is stored so, its receipt
+// (产品采购入库单, 产品入库单) takes the same, and 产品库存查询 counts the
+// pairs under what the bill shows; the books of the sources hold.
+TEST_F(TypedModelTest, AModelTypedOverAPickedLineTakesTheProductItNames)
+{
+    grantModules(320, { production::TfrmMakeAllot::ModuleNo, 911 });
+    conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '鞋材厂', 'XCC', 0)"));
+    dm().sys.isGetHZ = true;
+    const int a100 = product("A100", "标准"), b200 = product("B200", "加宽");
+    const struct {
+        const char* bill;
+        double qty;
+        std::function<framework::TfrmBase2*(core::TDM&)> make;
+        const char* pick;
+        std::function<void(framework::TfrmBase2&)> fill;   // what else the bill wants
+        // The receipt of the bill's line; none: the line leads into no stock.
+        std::function<production::TfrmProductInBill*(core::TDM&)> receipt;
+    } bills[] = {
+        { "产品采购计划", 100, [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmMakeWG(d); }, "bbGetMX",
+          [](framework::TfrmBase2& f) { f.AdoMaster.setValue(QStringLiteral("ProviderName"), QStringLiteral("鞋材厂")); },
+          [](core::TDM& d) -> production::TfrmProductInBill* { return new production::TfrmProductInWG(d); } },
+        { "生产指令单 汇总", 150, [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmMake(d); }, "bbGetHZ", {},
+          [](core::TDM& d) -> production::TfrmProductInBill* { return new production::TfrmProductIn(d); } },
+        { "投产库存调整", 60, [](core::TDM& d) -> framework::TfrmBase2* { return new production::TfrmMakeAllot(d); }, "bbSelect",
+          [](framework::TfrmBase2& f) {
+              f.AdoItem.edit();
+              f.AdoItem.setValue(QStringLiteral("Qty"), 60.0);
+              f.AdoItem.post();
+          },
+          {} },
+    };
+    const struct {
+        const char* model;
+        int product;
+    } typed[] = { { "B200", b200 }, { "Z900", 0 } };
+    for (const auto& b : bills)
+        for (const bool getPrice : { false, true })
+            for (const auto& t : typed) {
+                SCOPED_TRACE(std::string(b.bill) + (getPrice ? " 取价 " : " ") + t.model);
+                for (const char* table : { "Order_Master", "Order_Item", "Make_Master", "Make_Item", "Make_Detail", "MakeAllot_Item",
+                                           "MakeAllot_Detail", "ProductWGIn_Master", "ProductWGIn_Item", "ProductWGIn_Detail" })
+                    conn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+                insertOrder(QStringLiteral("O1"), QStringLiteral("D240305-001"), 1, { { "A100", b.qty, 25 } }, 1);
+                conn().exec(QStringLiteral("UPDATE Order_Item SET P_ID = :p"), { { QStringLiteral("p"), a100 } });
+                dm().sys.isGetPrice = getPrice;
+                {
+                    const std::unique_ptr<framework::TfrmBase2> bill(b.make(dm()));
+                    openBill(*bill);
+                    ASSERT_TRUE(bill->runTool(QStringLiteral("bbAddList")));
+                    pickEverything(production::TfrmGetOrderToProduce::DateBox);
+                    ASSERT_TRUE(bill->runTool(QLatin1String(b.pick)));
+                    ASSERT_EQ(bill->AdoItem.recordCount(), 1);
+                    ASSERT_EQ(bill->AdoItem.asInt(QStringLiteral("P_ID")), a100);
+                    bill->AdoItem.edit();
+                    bill->AdoItem.setValue(QStringLiteral("ProductNO"), QLatin1String(t.model));
+                    bill->AdoItem.post();
+                    if (b.fill)
+                        b.fill(*bill);
+                    saveAndAudit(*bill, b.bill);
+                }
+                if (b.receipt) {
+                    const std::unique_ptr<production::TfrmProductInBill> receipt(b.receipt(dm()));
+                    receipt->open();
+                    ASSERT_TRUE(receipt->runTool(QStringLiteral("bbAddList")));
+                    receipt->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("1"));
+                    pickEverything(production::TfrmGetReceiptSource::DateBox);
+                    ASSERT_TRUE(receipt->runTool(QStringLiteral("bbGet")));
+                    ASSERT_EQ(receipt->AdoItem.recordCount(), 1);
+                    saveAndAudit(*receipt, "receipt");
+                }
+                const QMap<QString, int> stored{ { QLatin1String(t.model), t.product } };
+                EXPECT_EQ(linked(QStringLiteral("Make_Item")), stored);
+                EXPECT_EQ(linked(QStringLiteral("ProductWGIn_Item")), (b.receipt ? stored : QMap<QString, int>()));
+                using Rows = QList<std::tuple<QString, int, double>>;
+                EXPECT_EQ(stockRows(), b.receipt ? (Rows{ { QLatin1String(t.model), t.product, b.qty } }) : Rows());
+                EXPECT_EQ(testsupport::LinesWhoseProductAndModelDisagree(conn()), QStringList());
+                EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+                EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+                for (const char* lines : { "Make", "Sale", "MakeAllot" })
+                    expectSharesAddUp(QLatin1String(lines) + QStringLiteral("_Item"), QLatin1String(lines) + QStringLiteral("_Detail"));
+                EXPECT_EQ(prompter.pending(), 0);
+            }
 }
 
 // Order D: A100 typed (its one product) 40 pairs at 25, Z900 typed (no
