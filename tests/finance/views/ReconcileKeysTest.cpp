@@ -103,6 +103,8 @@ TEST_P(ReconcileKeys, TheKeyTheButtonNamesRunsItsAction)
     view->show();
     view->activateWindow();
     QApplication::processEvents();
+    // 查询 lists the bills of the panel's span (the supplier window opens on none).
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbFind")));
     view->pages()->setCurrentIndex(c.tab);
     QApplication::processEvents();
     QTableView* table = view->tabGrid(c.tab)->view();
@@ -128,7 +130,8 @@ TEST_P(ReconcileKeys, TheKeyTheButtonNamesRunsItsAction)
     QTest::keyClick(table, c.key, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(prompter.pending(), 0) << "the key reached no action";
-    EXPECT_EQ(conn().scalar(QString::fromLatin1(c.result).arg(master, lines)).toInt(), c.expected);
+    const QString result = QString::fromLatin1(c.result).replace(QStringLiteral("%1"), master).replace(QStringLiteral("%2"), lines);
+    EXPECT_EQ(conn().scalar(result).toInt(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReconcileKeys, ::testing::ValuesIn(kCases),

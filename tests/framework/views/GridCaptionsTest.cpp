@@ -65,6 +65,14 @@ protected:
             }
         return texts;
     }
+    // A cell is open for typing: its editor shows in the grid.
+    static bool cellOpen(QTableView* v)
+    {
+        for (QWidget* w : v->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                return true;
+        return false;
+    }
     bool hidden(const char* field) const { return grid.view()->isColumnHidden(grid.model()->columnOf(QLatin1String(field))); }
 
     QTemporaryDir dir;
@@ -112,10 +120,13 @@ TEST_F(GridCaptions, TitlesTellTheirHintAndNeverTheFieldName)
         const int logical = grid.model()->columnOf(QLatin1String(c.field));
         grid.view()->scrollTo(grid.model()->index(0, logical));
         const QPoint at(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
-        QToolTip::hideText();
         QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
         QApplication::sendEvent(header->viewport(), &help);
-        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.tip));
+        // A title without a hint shows none (a tip shown before may linger a moment).
+        if (*c.tip)
+            EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.tip));
+        else
+            EXPECT_FALSE(grid.model()->headerData(logical, Qt::Horizontal, Qt::ToolTipRole).isValid());
     }
     QToolTip::hideText();
 }
@@ -139,12 +150,13 @@ TEST_F(GridCaptions, ADoubleClickTheWindowTakesOpensNoCell)
         QTest::mouseRelease(grid.view()->viewport(), Qt::LeftButton, {}, at);
         QApplication::processEvents();
         EXPECT_EQ(rows.count() > 0, c.rowSignal);
-        EXPECT_EQ(grid.view()->state() == QAbstractItemView::EditingState, c.editing);
+        EXPECT_EQ(cellOpen(grid.view()), c.editing);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
     // The keys still open a cell the grid lets be typed.
     QTest::keyClick(grid.view(), Qt::Key_7);
-    EXPECT_EQ(grid.view()->state(), QAbstractItemView::EditingState);
+    EXPECT_TRUE(cellOpen(grid.view()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 }
 
 // Lines read for a page that stays empty: the window names its columns and

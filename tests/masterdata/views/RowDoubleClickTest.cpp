@@ -61,6 +61,14 @@ protected:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
         QApplication::processEvents();
     }
+    // A cell is open for typing: its editor shows in the grid.
+    static bool cellOpen(QTableView* v)
+    {
+        for (QWidget* w : v->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                return true;
+        return false;
+    }
     // The centre of a shown cell of row (its column named field).
     static QPoint cellOf(framework::DBGrid* grid, int row, const QString& field)
     {
@@ -108,7 +116,7 @@ TEST_F(RowDoubleClick, ADoubleClickOpensTheRowOnTheRecordPageAsEditDoes)
         ASSERT_EQ(view->pages()->currentIndex(), 0);
 
         doubleClick(grid->view()->viewport(), cellOf(grid, 1, QLatin1String(c.nameField)));
-        EXPECT_NE(grid->view()->state(), QAbstractItemView::EditingState) << "no cell opened for typing";
+        EXPECT_FALSE(cellOpen(grid->view())) << "no cell opened for typing";
         EXPECT_EQ(view->pages()->currentIndex(), 1) << "the record page";
         EXPECT_TRUE(view->toolAction(QStringLiteral("bbSave"))->isEnabled()) << "the row is being edited";
         auto* name = qobject_cast<QLineEdit*>(view->recordEditor(QLatin1String(c.nameField)));
@@ -143,11 +151,11 @@ TEST_F(RowDoubleClick, AProductsDoubleClickOpensItsBillOfMaterialsFromAListThatT
     QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, model);
     QTest::keyClick(grid->view(), Qt::Key_X);
     QApplication::processEvents();
-    EXPECT_NE(grid->view()->state(), QAbstractItemView::EditingState);
+    EXPECT_FALSE(cellOpen(grid->view()));
     EXPECT_FALSE(view->toolAction(QStringLiteral("bbSave"))->isEnabled()) << "a key typed into the list edits nothing";
 
     doubleClick(grid->view()->viewport(), model);
-    EXPECT_NE(grid->view()->state(), QAbstractItemView::EditingState);
+    EXPECT_FALSE(cellOpen(grid->view()));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].className, QStringLiteral("TfrmBOM"));
     EXPECT_EQ(opened[0].drillDownKey, QString::number(id));
