@@ -282,6 +282,7 @@ static void tellObservers(const Dataset::Impl& d, F f)
 }
 
 void Dataset::Impl::notifyReset() { tellObservers(*this, [](DatasetObserver* o) { o->datasetReset(); }); }
+void Dataset::Impl::notifyOpened() { tellObservers(*this, [](DatasetObserver* o) { o->datasetOpened(); }); }
 void Dataset::Impl::notifyRowInserted(int row) { tellObservers(*this, [row](DatasetObserver* o) { o->datasetRowInserted(row); }); }
 void Dataset::Impl::notifyRowsFetched(int first, int count)
 {

@@ -105,6 +105,10 @@ public:
     virtual void datasetRowRemoved(int row) = 0;
     virtual void datasetCursorMoved(int row) = 0;         // current visible row changed
     virtual void datasetStateChanged() {}
+    // The dataset opened and its afterOpen handler ran: the window has
+    // named, formatted and hidden its columns by now (datasetReset came
+    // before the handler).
+    virtual void datasetOpened() {}
     // Rows read by a later page were placed at first..first+count-1 (see
     // Dataset::setPageSize); an observer that does not follow it is reset.
     virtual void datasetRowsFetched(int first, int count)

@@ -175,6 +175,7 @@ struct Dataset::Impl {
     // Observers, quiet while controls are disabled.
     bool quiet() const { return disableCount > 0; }
     void notifyReset();
+    void notifyOpened();
     void notifyRowChanged(int row);
     void notifyRowInserted(int row);
     void notifyRowsFetched(int first, int count);

@@ -450,6 +450,7 @@ void openWith(Dataset::Impl& d, Dataset& ds, const std::function<void()>& fill)
     d.setState(DatasetState::Browse);
     d.notifyReset();
     d.fire(ds.afterOpen);
+    d.notifyOpened();
     d.fireDataChange();
     if (!d.view.empty())
         d.fire(ds.afterScroll);

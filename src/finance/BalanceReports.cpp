@@ -258,6 +258,7 @@ TfrmReceivable::TfrmReceivable(core::TDM& dm, QObject* parent)
                         parent),
       AdoCustomers(&dm.conn())
 {
+    framework::setFilterHint(filters, QLatin1String(NameFilter), QStringLiteral("可输入客户名称或助记码"));
     AdoCustomers.setSql(QStringLiteral("SELECT CustomerNO,Manager,Linkman,MovePhone,Phone1,Phone2,Fax\nFROM Customers"));
     const std::pair<const char*, const char*> contacts[] = { { "Manager", "法人代表" }, { "Linkman", "联系人" },
                                                              { "MovePhone", "手机" },   { "Phone1", "电话1" },

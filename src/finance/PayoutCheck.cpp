@@ -186,6 +186,9 @@ TfrmPayoutCheck::TfrmPayoutCheck(core::TDM& dm, QObject* parent)
         { QLatin1String(GoodsNOFilter), QStringLiteral("物料编号："), EditorKind::Text, {}, {}, true },
         { QLatin1String(GoodsNameFilter), QStringLiteral("物料名称："), EditorKind::Text, {}, {}, true },
     };
+    // The material code is matched as typed, one code part, not a list.
+    framework::setFilterHint(filters, QLatin1String(ProviderFilter), QStringLiteral("可输入供应商名称或助记码"));
+    framework::setFilterHint(filters, QLatin1String(GoodsNameFilter), QStringLiteral("可输入物料名称或顺序码"));
     AdoFind.addField(QStringLiteral("StartDate"), db::FieldType::DateTime);
     AdoFind.addField(QStringLiteral("EndDate"), db::FieldType::DateTime);
     AdoFind.addField(QStringLiteral("cStartDate"), db::FieldType::DateTime);

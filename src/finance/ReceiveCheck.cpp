@@ -194,6 +194,7 @@ TfrmCustomerReconcile::TfrmCustomerReconcile(core::TDM& dm, QObject* parent)
         { QLatin1String(BillNOFilter), QStringLiteral("单据编号："), EditorKind::Text, {}, {}, true },
         { QLatin1String(SaleTypeFilter), QStringLiteral("销售类型："), EditorKind::ComboList, {}, {}, true },
     };
+    framework::setFilterHint(filters, QLatin1String(CustomerFilter), QStringLiteral("可输入客户名称或助记码"));
     AdoFind.addField(QStringLiteral("StartDate"), db::FieldType::DateTime);
     AdoFind.addField(QStringLiteral("EndDate"), db::FieldType::DateTime);
     AdoFind.addField(QStringLiteral("cStartDate"), db::FieldType::DateTime);

@@ -388,16 +388,11 @@ void TfrmReceiveCheck_FP::runTab(int tab)
 
 QList<ToolItem> TfrmReceiveCheck_FP::actionItems() const
 {
-    ToolItem settle = item("bbCheck", QStringLiteral("结算"), QStringLiteral("结算"), "", true);
-    settle.shortcut = QStringLiteral("F9");
-    ToolItem batch = item("bbCheck1", QStringLiteral("批量结算            F9"), {}, "bbCheck");
-    ToolItem adjusted = item("bbCheck2", QStringLiteral("调价分批结算"), {}, "bbCheck");
-    adjusted.shortcut = QStringLiteral("Ctrl+G");
-    ToolItem undo = item("bbUnCheck", QStringLiteral("撤消"), QStringLiteral("撤消结算"));
-    undo.shortcut = QStringLiteral("Ctrl+D");
-    ToolItem copy = item("bbTheSame", QStringLiteral("复制发货单价"), QStringLiteral("[Ctrl+T] 复制发货单价"));
-    copy.shortcut = QStringLiteral("Ctrl+T");
-    return { settle, batch, adjusted, undo, copy };
+    return { actionItem("bbCheck", QStringLiteral("结算"), QStringLiteral("F9"), QStringLiteral("结算"), "", true),
+             item("bbCheck1", QStringLiteral("批量结算            F9"), {}, "bbCheck"),
+             actionItem("bbCheck2", QStringLiteral("调价分批结算"), QStringLiteral("Ctrl+G"), QStringLiteral("调价分批结算"), "bbCheck"),
+             actionItem("bbUnCheck", QStringLiteral("撤消"), QStringLiteral("Ctrl+D"), QStringLiteral("撤消结算")),
+             actionItem("bbTheSame", QStringLiteral("复制发货单价"), QStringLiteral("Ctrl+T"), QStringLiteral("[Ctrl+T] 复制发货单价")) };
 }
 
 std::function<void()> TfrmReceiveCheck_FP::actionHandler(const QString& n)

@@ -393,11 +393,19 @@ void TfrmReconcile::byBillActions(db::Dataset& bills, const QString& billTable, 
     };
 }
 
+ToolItem TfrmReconcile::actionItem(const char* name, const QString& caption, const QString& key, const QString& hint,
+                                   const char* menuOf, bool separatorBefore)
+{
+    ToolItem t = item(name, caption, hint.isEmpty() ? key : hint, menuOf, separatorBefore);
+    t.shortcut = key;
+    return t;
+}
+
 QList<ToolItem> TfrmReconcile::actionItems() const
 {
-    return { item("bbCheck", QStringLiteral("核对所选单据"), QStringLiteral("Ctrl+G"), "", true),
-             item("bbUnCheck", QStringLiteral("撤消核对"), QStringLiteral("Ctrl+D")),
-             item("bbTheSame", QStringLiteral("价格自动复制"), QStringLiteral("Ctrl+T")) };
+    return { actionItem("bbCheck", QStringLiteral("核对所选单据"), QStringLiteral("Ctrl+G"), {}, "", true),
+             actionItem("bbUnCheck", QStringLiteral("撤消核对"), QStringLiteral("Ctrl+D")),
+             actionItem("bbTheSame", QStringLiteral("价格自动复制"), QStringLiteral("Ctrl+T")) };
 }
 
 std::function<void()> TfrmReconcile::actionHandler(const QString& n)

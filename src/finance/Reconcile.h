@@ -115,6 +115,10 @@ protected:
     // The window's own actions (settle, undo ...), shown after 刷新; by
     // default the by-bill actions on the datasets given to byBillActions.
     virtual QList<framework::ToolItem> actionItems() const;
+    // An action with its key: the key reaches the action from anywhere in
+    // the window (a grid, a filter box), as its hint tells the clerk.
+    static framework::ToolItem actionItem(const char* name, const QString& caption, const QString& key,
+                                          const QString& hint = {}, const char* menuOf = "", bool separatorBefore = false);
     virtual std::function<void()> actionHandler(const QString& itemName);
     // Enables the actions for the current tab and the rights.
     virtual void updateActions();

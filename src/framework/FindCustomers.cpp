@@ -10,11 +10,16 @@ TfrmFindPartners::TfrmFindPartners(core::TDM& dm, const QString& kind, const Par
     ownQuery.setName(QStringLiteral("AdoFind"));
     DataSource1 = &ownQuery;
     filters = { { QLatin1String(FilterBox), QString(), EditorKind::Text, {}, {}, true } };
+    setFilterHint(filters, QLatin1String(FilterBox), QStringLiteral("助记码、名称的过滤条件"));
+    focusFilter = QLatin1String(FilterBox);
     gridHint = QStringLiteral("双击或回车选取");
     findCaption = QStringLiteral("刷新资料");
+    findHint = QStringLiteral("刷新资料");
     findShortcut = QStringLiteral("F5");
     okCaption = QStringLiteral("选取(&S)");
+    okHint = QStringLiteral("选取当前所选资料");
     cancelCaption = QStringLiteral("关闭(&C)");
+    cancelHint = QStringLiteral("关闭当前查找窗口");
 }
 
 void TfrmFindPartners::labelColumns(db::Dataset& ds)

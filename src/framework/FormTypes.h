@@ -101,6 +101,9 @@ struct HeaderEditor {
     // as a clause ("基础信息 → 客户档案 中建立"), told when the box is
     // refused empty (TfrmBase2::emptyListHint).
     QString listHome;
+    // What the editor tells the clerk who rests the mouse on it (a rule of
+    // what to type); empty: nothing.
+    QString hint;
 };
 
 // Where the entries of the supplier and customer finder boxes are made.

@@ -46,6 +46,12 @@ public:
     QString findShortcut = QStringLiteral("Ctrl+F");
     QString okCaption = QStringLiteral("确定(Ctrl+Enter)");
     QString cancelCaption = QStringLiteral("取消(&C)");
+    // What the buttons tell the clerk who rests the mouse on them; empty: nothing.
+    QString findHint, okHint, cancelHint;
+    // The filter box the dialog opens with the focus in (a finder is typed
+    // into first); empty: the grid has it when there are rows. Enter there
+    // goes on to the grid: a row is taken only once the clerk is on the rows.
+    QString focusFilter;
     QString infoText;            // a label of the dialog (record count of a few lookups)
 
     virtual void FormShow() {}

@@ -28,6 +28,11 @@ bool GridLayout::isSortable(const db::FieldDef& f)
     return f.kind == db::FieldKind::Data || (f.kind == db::FieldKind::Lookup && !f.keyFields.isEmpty());
 }
 
+bool GridLayout::isOwnColumn(const db::FieldDef& f)
+{
+    return !f.visible && (f.displayLabel.trimmed().isEmpty() || f.displayLabel.trimmed().compare(f.name, Qt::CaseInsensitive) == 0);
+}
+
 GridLayout GridLayout::fromDataset(const db::Dataset& ds)
 {
     GridLayout layout;
@@ -40,6 +45,7 @@ GridLayout GridLayout::fromDataset(const db::Dataset& ds)
         c.visible = f.visible;
         c.sizeColumn = f.tag == SizeFieldTag;
         c.sortable = isSortable(f);
+        c.own = isOwnColumn(f);
         layout.columns.append(c);
     }
     return layout;
@@ -129,7 +135,7 @@ bool GridLayout::load(const QString& iniPath, const QString& reportName)
         // A missing width would make the column vanish; keep the designed one.
         if (width > 0)
             columns[i].width = width;
-        columns[i].visible = visible;
+        columns[i].visible = visible && !columns[i].own;
     }
     const int frozen = storedFrozen(iniPath, reportName);
     if (frozen > 0 && frozen < visibleDataColumns())
@@ -173,6 +179,8 @@ void GridLayout::setColumnVisible(const QString& iniPath, const QString& reportN
     if (index < 0 || index >= columns.size())
         return;
     GridLayoutColumn& c = columns[index];
+    if (c.own)
+        return;
     if (c.visible && !visible && frozenCols >= visibleDataColumns() - 1)
         frozenCols = 0;
     c.visible = visible;
@@ -188,7 +196,8 @@ QList<ColumnMenuItem> GridLayout::columnMenu() const
     QList<ColumnMenuItem> items;
     for (int i = 0; i < columns.size(); ++i) {
         const GridLayoutColumn& c = columns.at(i);
-        items.append({ QStringLiteral("Tarvo_") + QString::number(i), c.caption, c.field, c.visible });
+        if (!c.own)
+            items.append({ QStringLiteral("Tarvo_") + QString::number(i), c.caption, c.field, c.visible, i });
     }
     return items;
 }

@@ -34,6 +34,10 @@ struct GridLayoutColumn {
     bool visible = true;
     bool sizeColumn = false;  // Tag 8: counted apart, never stored
     bool sortable = false;    // a title click sorts (data fields, lookups with key fields)
+    // The program's own column (a key, a link, a bookkeeping value: hidden
+    // by its window, with no caption of its own): never shown, whatever a
+    // stored layout says, and never offered in the column menu.
+    bool own = false;
 };
 
 // Section names are the report name followed by these suffixes. Most grids
@@ -51,6 +55,7 @@ struct ColumnMenuItem {
     QString caption;   // the column's title caption
     QString hint;      // the column's field name
     bool checked = false;
+    int position = 0;  // the column's position in the grid
 };
 
 // A column marked for sorting by a title click, in marking order.
@@ -72,6 +77,9 @@ public:
     // takes the field's display width as a floor).
     static GridLayout fromDataset(const db::Dataset& ds);
     static bool isSortable(const db::FieldDef& f);
+    // A field its window hides and gives no caption but its name: the
+    // program's own, which a clerk is never shown.
+    static bool isOwnColumn(const db::FieldDef& f);
 
     // The width (pixels) a column opens at when no layout of the user's gives
     // one: at least its caption (captionWidth, as the title draws it), the
@@ -102,10 +110,12 @@ public:
     // Erases the three column sections; the frozen count stays.
     void reset(const QString& iniPath, const QString& reportName) const;
 
-    // The column chooser: shows or hides the column at index. Hiding a column
+    // The column chooser: shows or hides the column at index (never shows an own column). Hiding a column
     // while all but one visible column are frozen unfreezes first; showing
     // one re-applies the stored frozen count when it fits.
     void setColumnVisible(const QString& iniPath, const QString& reportName, int index, bool visible);
+    // The chooser's items, one per column the clerk may see, each named by
+    // its column's position.
     QList<ColumnMenuItem> columnMenu() const;
 
     // The freeze command: unfreezes when frozen, else freezes n (when n > 0);

@@ -46,6 +46,13 @@ public:
     // Selects a node as the user would: treePath, then TreeView1Change.
     void selectNode(const QList<int>& path);
 
+    // ---- the grid ------------------------------------------------------------------------
+    // A double click on a row of the grid (the row current): what the window
+    // does with it (open it on the record page, show its bill of
+    // materials). Not set: the double click opens the cell for typing, as in
+    // any grid.
+    std::function<void()> gridDoubleClick;
+
     // ---- the record page ----------------------------------------------------------------
     // Editors of the current row of recordDataset. With a gridPageCaption the
     // grid and the record page are two pages; without one the record page

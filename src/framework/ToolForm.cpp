@@ -29,6 +29,12 @@ FilterControl* findFilter(QList<FilterControl>& filters, const QString& name)
     return nullptr;
 }
 
+void setFilterHint(QList<FilterControl>& filters, const QString& name, const QString& hint)
+{
+    if (FilterControl* f = findFilter(filters, name))
+        f->hint = hint;
+}
+
 void setFilterValue(QList<FilterControl>& filters, const QString& name, const QString& text)
 {
     if (FilterControl* f = findFilter(filters, name))

@@ -37,11 +37,16 @@ struct FilterControl {
     QString text;
     bool visible = true;
     QStringList itemNames;   // CodeName: the name drawn beside each value
+    // What the box tells the clerk who rests the mouse on it: what it
+    // matches ("可输入客户名称或助记码"); empty: nothing.
+    QString hint;
 };
 
 QString filterValue(const QList<FilterControl>& filters, const QString& name);          // trimmed text
 void setFilterValue(QList<FilterControl>& filters, const QString& name, const QString& text);
 FilterControl* findFilter(QList<FilterControl>& filters, const QString& name);
+// Gives the box `name` its hint (nothing when there is no such box).
+void setFilterHint(QList<FilterControl>& filters, const QString& name, const QString& hint);
 // The number typed into a condition box, for SQL built from it: given is
 // false for an empty box; false is returned (and nothing given) when the text
 // is not a number, so that it never reaches a statement as text.
@@ -78,6 +83,8 @@ public:
     // before a print, so the print follows what is on the screen.
     QList<ColumnFooter> gridFooters;
     QList<CellButton> gridButtons;   // button cells of the main grid
+    QString gridHint;                // what the main grid tells the clerk (its double click)
+    QHash<QString, QString> gridTitleHints;   // what a column's title tells, by field
     // A checkable tool item "bbFind" (过滤记录) shows the main grid's filter
     // row while it is down.
     GridLayout gridLayout;

@@ -53,6 +53,7 @@ TfrmGoods::TfrmGoods(core::TDM& dm, QObject* parent) : TfrmRowList(dm, QStringLi
     recordDataset = &AdoItem;
     gridPageCaption = QStringLiteral("物料一览表");
     recordPageCaption = QStringLiteral("物料详细信息");
+    gridDoubleClick = [this] { DBGrid1DblClick(); };
     recordEditors = {
         EditorAt(QStringLiteral("GoodsNO_BM"), QStringLiteral("物料编号："), 0, 0),
         EditorAt(QStringLiteral("GoodsName"), QStringLiteral("物料名称："), 1, 0),
@@ -64,9 +65,13 @@ TfrmGoods::TfrmGoods(core::TDM& dm, QObject* parent) : TfrmRowList(dm, QStringLi
         EditorAt(QStringLiteral("CostPrice"), QStringLiteral("进价："), 5, 0),
         EditorAt(QStringLiteral("Memo"), QStringLiteral("备注："), 6, 0, EditorKind::Memo, 3, 50),
     };
-    for (framework::HeaderEditor& e : recordEditors)
+    for (framework::HeaderEditor& e : recordEditors) {
         if (e.field.startsWith(QLatin1String("Unit")))
             e.pickList = kDefaultUnits;
+        // The code follows the name, and a clerk who types one of his own keeps to the site's rule.
+        if (e.field == QLatin1String("Recoll"))
+            e.hint = QStringLiteral("编码规则：主名拼首码+规格码+颜色码");
+    }
 }
 
 void TfrmGoods::FormCreate()

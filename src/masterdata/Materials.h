@@ -36,7 +36,8 @@ public:
     void bbDelClick() override;
     void bbRefreshClick() override;
     void bbFindClick() override;
-    void DBGrid1DblClick() { bbEditClick(); }
+    // Double click on the list: the row opened on the record page, as 修改 does.
+    void DBGrid1DblClick() { runTool(QStringLiteral("bbEdit")); }
 
     // The next code of a category: its highest code (text order) with the
     // trailing number raised; empty when there is none.

@@ -77,6 +77,7 @@ TfrmParty::TfrmParty(core::TDM& dm, const QString& caption, int moduleNo, const 
     recordDataset = &AdoItem;
     gridPageCaption = texts.listPage;
     recordPageCaption = texts.recordPage;
+    gridDoubleClick = [this] { DBGrid1DblClick(); };
 }
 
 void TfrmParty::declareFields(const QList<db::FieldDef>& fields)

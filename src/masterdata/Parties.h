@@ -54,8 +54,8 @@ public:
     void bbRefreshClick() override;
     void bbFindClick() override;
     void bbDelClick() override;
-    // Double click on the list: edit the row on the record page.
-    void DBGrid1DblClick() { bbEditClick(); }
+    // Double click on the list: the row opened on the record page, as 修改 does.
+    void DBGrid1DblClick() { runTool(QStringLiteral("bbEdit")); }
     int NextNumber() { return nextNumber(texts.table, texts.numberField); }
 
 protected:

@@ -87,6 +87,11 @@ TfrmProduct::TfrmProduct(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QString
     recordDataset = &AdoItem;
     gridPageCaption = QStringLiteral("产品一览表");
     recordPageCaption = QStringLiteral("产品详细信息");
+    // The list only shows: a product is typed on the record page, and a
+    // double click opens its bill of materials.
+    setGridReadOnly(true);
+    gridHint = QStringLiteral("双击可以显示产品配料表（BOM）");
+    gridDoubleClick = [this] { DBGrid1DblClick(); };
 
     AdoPicture.setConnection(&dm.conn());
     AdoPicture.addField(QStringLiteral("ID"), db::FieldType::Integer);

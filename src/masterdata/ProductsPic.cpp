@@ -54,6 +54,10 @@ TfrmProduct_Pic::TfrmProduct_Pic(core::TDM& dm, QObject* parent) : TfrmProduct(d
         EditorAt(QStringLiteral("TypeName"), QStringLiteral("类别名称："), 1, 0, EditorKind::Text, 1, 24),
         EditorAt(QStringLiteral("Memo"), QStringLiteral("类别说明："), 2, 0, EditorKind::Text, 1, 40),
     };
+    // Here the product list takes typing as the window always let it, and a
+    // double click enlarges the product's picture (DBGrid1DblClick).
+    setGridReadOnly(false);
+    gridHint.clear();
     // This window keeps one picture in the row and none of the other store.
     LabelFields(AdoItem, { { "Unit", "计量单位" }, { "Price", "单价" }, { "Pic", "图片" } });
     AdoItem.field(kPic).displayWidth = 12;

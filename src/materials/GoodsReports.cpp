@@ -276,6 +276,7 @@ TfrmGoodsStockMX::TfrmGoodsStockMX(core::TDM& dm, bool summary, QObject* parent)
             << filter("GoodsName", QStringLiteral("物料名称："))
             << filter("TypeName", QStringLiteral("物料类别："), EditorKind::Combo)
             << filter("BillNO", QStringLiteral("单据编号："));
+    framework::setFilterHint(filters, QStringLiteral("GoodsName"), QStringLiteral("可输入物料名称或顺序码"));
     for (db::Dataset* ds : { &AdoItem2, &AdoItem3, &AdoItem4 })
         ds->afterOpen = [this](db::Dataset&) { AdoItemAfterOpen(); };
 }

@@ -102,6 +102,7 @@ TfrmGoodsStock::TfrmGoodsStock(core::TDM& dm, QObject* parent) : framework::Tfrm
             << filter("GoodsName", QStringLiteral("物料名称："))
             << filter("RzCheckBox1", QStringLiteral("分仓库显示库存"), EditorKind::Check)
             << filter("RzCheckBox2", QStringLiteral("包括未审核的单据"), EditorKind::Check);
+    framework::setFilterHint(filters, QStringLiteral("GoodsName"), QStringLiteral("可输入物料名称或助记码"));
     declare(AdoItem, "GoodsNO", QStringLiteral("物料编号"), db::FieldType::Integer, false);
     declare(AdoItem, "GoodsNO_BM", QStringLiteral("物料编号"), db::FieldType::String);
     declare(AdoItem, "GoodsName", QStringLiteral("物料名称"), db::FieldType::String);
@@ -387,6 +388,8 @@ TfrmGoodsStockItem::TfrmGoodsStockItem(core::TDM& dm, QObject* parent) : framewo
             << filter("ProductNO", QStringLiteral("产品货号："))
             << filter("ProviderName", QStringLiteral("供应商："))
             << filter("Memo1", QStringLiteral("备注："));
+    // The code box is matched as one code part, not split at commas: only the name box tells its rule.
+    framework::setFilterHint(filters, QStringLiteral("GoodsName"), QStringLiteral("可输入物料名称或顺序码"));
     declare(AdoItem, "GIN_ID", QStringLiteral("批次"), db::FieldType::Integer, false);
     declare(AdoItem, "BillNO", QStringLiteral("入库单号"), db::FieldType::String);
     declare(AdoItem, "Create_Date", QStringLiteral("入库日期"), db::FieldType::DateTime);

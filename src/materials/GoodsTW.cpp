@@ -105,6 +105,7 @@ TfrmGoodsTWTrack::TfrmGoodsTWTrack(core::TDM& dm, QObject* parent)
             << filterControl(MemoFilter, QStringLiteral("备注：")) << filterControl(NameFilter, QStringLiteral("物料名称："))
             << filterControl(ProductFilter, QStringLiteral("产品货号：")) << filterControl(CodeFilter, QStringLiteral("物料编号："))
             << filterControl(ProviderNOFilter, QStringLiteral("厂商编号：")) << filterControl(ProviderFilter, QStringLiteral("厂商名称："));
+    framework::setFilterHint(filters, QLatin1String(ProviderFilter), QStringLiteral("可输入供应商名称或助记码"));
     db::Dataset& ds = AdoItem;
     DeclareColumn(ds, "ID", QStringLiteral("ID"), db::FieldType::Integer, false);
     DeclareColumn(ds, "ListNO", QStringLiteral("ListNO"), db::FieldType::String, false);
@@ -189,6 +190,7 @@ TfrmGoodsTWCost::TfrmGoodsTWCost(core::TDM& dm, QObject* parent)
             << filterControl(OrderFilter, QStringLiteral("指令单号：")) << filterControl(BillNOFilter, QStringLiteral("托外单号："))
             << filterControl(NameFilter, QStringLiteral("物料名称：")) << filterControl(ProductFilter, QStringLiteral("产品货号："))
             << filterControl(CodeFilter, QStringLiteral("物料编号：")) << filterControl(ProviderFilter, QStringLiteral("厂商名称："));
+    framework::setFilterHint(filters, QLatin1String(ProviderFilter), QStringLiteral("可输入供应商名称或助记码"));
     db::Dataset& ds = AdoItem;
     DeclareColumn(ds, "outListNO", QStringLiteral("outListNO"), db::FieldType::String, false);
     DeclareColumn(ds, "BillNO", QStringLiteral("托外单号"));

@@ -343,16 +343,20 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showMenu(m_view->viewport()->mapToGlobal(pos)); });
-    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (m_rowSelect || !m_model->columnEditable(i.column()))
-            Q_EMIT rowDoubleClicked(i.row());
-    });
+    // The frozen view covers the frozen columns: a double click there is on the same row.
+    for (QTableView* v : { static_cast<QTableView*>(m_view), static_cast<QTableView*>(m_frozen) })
+        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+            if (m_rowSelect || m_rowDoubleClick || !m_model->columnEditable(i.column()))
+                Q_EMIT rowDoubleClicked(i.row());
+        });
 
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const db::Dataset* ds = dataset();
         m_fieldBeforeReset = ds && ds->active() ? currentField() : QString();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::onModelReset);
+    // The window hides its own columns as its rows open, after the grid laid them out.
+    connect(m_model, &DatasetModel::opened, this, &DBGrid::hideOwnColumns);
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::syncCurrentFromDataset);
     for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
         connect(m_model, signal, this, &DBGrid::updateFooters);
@@ -416,6 +420,26 @@ void DBGrid::setRowSelect(bool on)
     const auto triggers = on ? QAbstractItemView::NoEditTriggers : m_view->editTriggers();
     m_view->setEditTriggers(triggers);
     m_frozen->setEditTriggers(triggers);
+}
+
+void DBGrid::setRowDoubleClick(bool on)
+{
+    m_rowDoubleClick = on;
+    if (m_rowSelect)
+        return;
+    // A click on the current cell would open it once the double click's
+    // time is up, under whatever the window opened meanwhile.
+    for (QTableView* v : { static_cast<QTableView*>(m_view), static_cast<QTableView*>(m_frozen) }) {
+        QAbstractItemView::EditTriggers triggers = v->editTriggers();
+        triggers.setFlag(QAbstractItemView::DoubleClicked, !on);
+        triggers.setFlag(QAbstractItemView::SelectedClicked, !on);
+        v->setEditTriggers(triggers);
+    }
+}
+
+void DBGrid::setTitleHints(const QHash<QString, QString>& hintByField)
+{
+    m_model->setTitleHints(hintByField);
 }
 
 void DBGrid::setColumnReadOnly(const QString& field, bool on)

@@ -56,6 +56,12 @@ public:
     // Whole-row selection, no cell editing (bill lists, pickers).
     void setRowSelect(bool on);
     bool rowSelect() const { return m_rowSelect; }
+    // A double click on a row is the window's (rowDoubleClicked: open the
+    // row, its bill of materials ...), never the opening of its cell for
+    // typing, and neither is a click on the current cell; the keys still
+    // open a cell the grid lets be typed.
+    void setRowDoubleClick(bool on);
+    bool rowDoubleClick() const { return m_rowDoubleClick; }
     void setEnterMovesLikeTab(bool on) { m_enterAsTab = on; }
     bool enterMovesLikeTab() const { return m_enterAsTab; }
     // Down arrow on the last row and Enter past the last cell append a row to
@@ -72,6 +78,8 @@ public:
     void setTypingBlocked(std::function<bool(const QString& field)> blocked) { m_blocked = std::move(blocked); }
     bool typingBlocked(const QString& field) const { return m_blocked && m_blocked(field); }
     void setColumnReadOnly(const QString& field, bool on);
+    // What a column's title tells the clerk who rests the mouse on it, by field.
+    void setTitleHints(const QHash<QString, QString>& hintByField);
 
     // ---- footers ---------------------------------------------------------------
     void setFooters(const QList<ColumnFooter>& footers);
@@ -166,6 +174,7 @@ private:
     friend class FooterBar;
     friend class FilterRow;
     void onModelReset();
+    void hideOwnColumns();
     void syncCurrentFromDataset(int row);
     void captureLayout();
     void updateFrozen();
@@ -201,6 +210,7 @@ private:
     QString m_reportName;
     int m_frozenCount = 0;
     bool m_rowSelect = false;
+    bool m_rowDoubleClick = false;
     bool m_enterAsTab = true;
     bool m_appendAtEnd = true;
     bool m_titleSort = true;

@@ -81,6 +81,7 @@ GridLayout DBGrid::currentLayout() const
         }
         c.sizeColumn = f->tag == GridLayout::SizeFieldTag;
         c.sortable = GridLayout::isSortable(*f);
+        c.own = GridLayout::isOwnColumn(*f);
         l.columns.append(c);
     }
     l.frozenCols = m_frozenCount;
@@ -111,8 +112,10 @@ void DBGrid::applyLayout(const GridLayout& layout)
         const int from = header->visualIndex(logical);
         if (from != target)
             header->moveSection(from, target);
-        m_view->setColumnHidden(logical, !c.visible);
-        if (c.visible)
+        // The program's own columns stay out of sight whatever a layout says.
+        const bool shown = c.visible && !GridLayout::isOwnColumn(*m_model->fieldDef(logical));
+        m_view->setColumnHidden(logical, !shown);
+        if (shown)
             m_view->setColumnWidth(logical, c.width > 0                            ? c.width
                                             : justOpened.contains(c.field.toLower()) ? defaultWidth(logical)
                                                                                      : openedWidth(c.field, logical));
@@ -196,6 +199,23 @@ void DBGrid::onModelReset()
             m_justOpened.insert(c.field.toLower());
     }
     syncCurrentFromDataset(ds->currentRow());
+    layoutFilterRow();
+}
+
+void DBGrid::hideOwnColumns()
+{
+    bool hid = false;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const db::FieldDef* f = m_model->fieldDef(c);
+        if (f && GridLayout::isOwnColumn(*f) && !m_view->isColumnHidden(c)) {
+            m_view->setColumnHidden(c, true);
+            hid = true;
+        }
+    }
+    if (!hid)
+        return;
+    captureLayout();
+    updateFrozen();
     layoutFilterRow();
 }
 
@@ -349,13 +369,13 @@ void DBGrid::buildColumnMenu()
     const QList<ColumnMenuItem> items = l.columnMenu();
     for (int i = 0; i < items.size(); ++i) {
         QAction* a = m_setField->addAction(items.at(i).caption);
+        // The item names its column by position; the clerk reads its caption only.
         a->setObjectName(items.at(i).name);
-        a->setToolTip(items.at(i).hint);
-        a->setStatusTip(items.at(i).hint);
         a->setCheckable(true);
         a->setChecked(items.at(i).checked);
-        connect(a, &QAction::triggered, this, [this, i] {
-            toggleColumn(i);
+        const int position = items.at(i).position;
+        connect(a, &QAction::triggered, this, [this, position] {
+            toggleColumn(position);
             // The submenu opens again where it was, so several columns can be
             // switched in a row.
             QTimer::singleShot(0, this, [this] {

@@ -97,6 +97,13 @@ void DatasetModel::setSortMarks(const QHash<QString, bool>& descendingByField)
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void DatasetModel::setTitleHints(const QHash<QString, QString>& hintByField)
+{
+    m_titleHints.clear();
+    for (auto it = hintByField.cbegin(); it != hintByField.cend(); ++it)
+        m_titleHints.insert(it.key().toLower(), it.value());
+}
+
 void DatasetModel::reportError(const QString& message)
 {
     ++m_refusals;
@@ -397,8 +404,10 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
                 return label;
             return label + (mark.value() ? QStringLiteral(" ▼") : QStringLiteral(" ▲"));
         }
-        if (role == Qt::ToolTipRole)
-            return f->name;
+        if (role == Qt::ToolTipRole) {
+            const QString hint = m_titleHints.value(f->name.toLower());
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
         return {};
     }
     // Row indicator: the current row, with its editing state.

@@ -53,6 +53,9 @@ public:
 
     // Title texts carry the sort marks (▲ ascending, ▼ descending).
     void setSortMarks(const QHash<QString, bool>& descendingByField);
+    // What a column's title tells the clerk who rests the mouse on it, by
+    // field; a title without one tells nothing (never the field's name).
+    void setTitleHints(const QHash<QString, QString>& hintByField);
 
     // Moves the dataset cursor to a visible row; false when a handler refused
     // (a pending edit that could not be posted) and the cursor stayed.
@@ -98,6 +101,7 @@ public:
 Q_SIGNALS:
     void currentRowChanged(int row);   // the dataset cursor moved (-1: no row)
     void stateChanged();               // the dataset's editing state changed
+    void opened();                     // the dataset opened and its after-open step ran
 
 protected:
     void datasetReset() override;
@@ -107,6 +111,7 @@ protected:
     void datasetRowRemoved(int row) override;
     void datasetCursorMoved(int row) override;
     void datasetStateChanged() override;
+    void datasetOpened() override { Q_EMIT opened(); }
 
 private:
     void reportError(const QString& message);
@@ -116,6 +121,7 @@ private:
     bool m_readOnly = false;
     QSet<QString> m_readOnlyColumns;      // lower-case field names
     QHash<QString, bool> m_sortMarks;     // lower-case field name -> descending
+    QHash<QString, QString> m_titleHints; // lower-case field name -> hint
     ErrorHandler m_onError;
     std::function<QColor(int)> m_rowBackground;
     bool m_fetchFailed = false;

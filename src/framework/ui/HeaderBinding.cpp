@@ -283,6 +283,8 @@ QWidget* createHeaderWidget(const HeaderEditor& ed, QWidget* parent, QLineEdit*&
         break;
     }
     w->setObjectName(ed.field);
+    if (!ed.hint.isEmpty())
+        (line ? static_cast<QWidget*>(line) : w)->setToolTip(ed.hint);
     return w;
 }
 

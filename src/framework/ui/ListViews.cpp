@@ -65,6 +65,8 @@ void ToolFormView::build()
     m_grid->setFooters(m_form->gridFooters);
     m_grid->setColumnMenuEnabled(true);
     m_grid->setPrompter(&m_form->dm().prompt());
+    m_grid->setToolTip(m_form->gridHint);
+    m_grid->setTitleHints(m_form->gridTitleHints);
     box->addWidget(createGridArea(), 1);
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -233,6 +235,8 @@ QWidget* createFilterEditor(const FilterControl& f, QWidget* parent)
     }
     w->setObjectName(f.name);
     w->setVisible(f.visible);
+    if (!f.hint.isEmpty())
+        w->setToolTip(f.hint);
     return w;
 }
 

@@ -68,6 +68,7 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
     if (!form.findCaption.isEmpty()) {
         auto* findButton = new QPushButton(form.findCaption, panel1);
         findButton->setObjectName(QStringLiteral("BitBtn3"));
+        findButton->setToolTip(form.findHint);
         connect(findButton, &QPushButton::clicked, this, &LookupDialogView::find);
         filters->addWidget(findButton);
     }
@@ -120,10 +121,12 @@ LookupDialogView::LookupDialogView(LookupDialog& form, QWidget* parent)
     panel2->addStretch(1);
     auto* ok = new QPushButton(form.okCaption, this);
     ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setToolTip(form.okHint);
     ok->setDefault(false);
     ok->setAutoDefault(false);
     auto* cancel = new QPushButton(form.cancelCaption, this);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
+    cancel->setToolTip(form.cancelHint);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &LookupDialogView::acceptIfRow);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -335,11 +338,16 @@ void LookupDialogView::showEvent(QShowEvent* e)
     m_grid->model()->guard([this] { m_form.FormShow(); });
     followColumns();
     refresh();
-    // A picker that opens with rows is there to take one: the focus on the
-    // grid lets Enter take the highlighted row (otherwise the first button,
-    // a refresh, would have it).
-    if (db::Dataset* ds = m_form.gridDataset(); ds && ds->active() && !ds->isEmpty())
+    // A finder is typed into first. A picker that opens with rows is there
+    // to take one: the focus on the grid lets Enter take the highlighted row
+    // (otherwise the first button, a refresh, would have it).
+    if (QWidget* box = m_filters.value(m_form.focusFilter)) {
+        box->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(box))
+            e->selectAll();
+    } else if (db::Dataset* ds = m_form.gridDataset(); ds && ds->active() && !ds->isEmpty()) {
         m_grid->view()->setFocus();
+    }
 }
 
 bool LookupDialogView::eventFilter(QObject* watched, QEvent* e)
@@ -368,8 +376,15 @@ bool LookupDialogView::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
     } else if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        // Enter in the box a finder opens in goes on to its rows, on the
+        // row the filter left current: the clerk takes it with a second Enter.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == m_filters.value(m_form.focusFilter)) {
+            m_grid->view()->setFocus();
+            return true;
+        }
         // Down arrow in a filter box goes on to the grid's next row.
-        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down) {
+        if (key == Qt::Key_Down) {
             m_grid->view()->setFocus();
             if (auto* ds = m_form.gridDataset(); ds && ds->active())
                 m_grid->model()->guard([ds] { ds->next(); });

@@ -107,6 +107,15 @@ SideListView::SideListView(ToolForm* form, SidePanels* panels, db::Dataset* rows
     }
     m_panels->sidePanelsChanged = [this] { refreshPanels(); };
     connect(form, &ToolForm::buttonsChanged, this, &SideListView::refreshRecord);
+    if (m_panels->gridDoubleClick) {
+        m_grid->setRowDoubleClick(true);
+        connect(m_grid, &DBGrid::rowDoubleClicked, this, [this] {
+            guarded([this] { m_panels->gridDoubleClick(); });
+            refreshPanels();
+            refreshTools();
+            refreshStatus();
+        });
+    }
     refreshPanels();
 }
 

@@ -327,12 +327,13 @@ public:
         addAction(QStringLiteral("保存用户设置(&S)"), this, [this] { m_save(); })->setObjectName(QStringLiteral("save"));
         addAction(QStringLiteral("恢复默认设置(&R)"), this, [this] { m_reset(); })->setObjectName(QStringLiteral("reset"));
         addSeparator();
-        const framework::GridLayout layout = m_grid->currentLayout();
-        for (int i = 0; i < layout.columns.size(); ++i) {
-            QAction* item = addAction(layout.columns.at(i).caption);
+        // The columns the clerk may see, by caption; the program's own stay out.
+        for (const framework::ColumnMenuItem& column : m_grid->currentLayout().columnMenu()) {
+            const int i = column.position;
+            QAction* item = addAction(column.caption);
             item->setObjectName(m_prefix + QString::number(i));
             item->setCheckable(true);
-            item->setChecked(layout.columns.at(i).visible);
+            item->setChecked(column.checked);
             connect(item, &QAction::triggered, this, [this, i] {
                 // The menu is rebuilt once this item's signal has returned.
                 QMetaObject::invokeMethod(this, [this, i] { toggle(i); }, Qt::QueuedConnection);
@@ -376,9 +377,6 @@ public:
         wirePartnerLookups(this, form);
         const int rowHeight = form->dm().sys.iRowHeightP;
         showThumbnails(grid(), rowHeight);
-        connect(grid(), &framework::DBGrid::rowDoubleClicked, this, [this](int) {
-            step([this] { m_form->DBGrid1DblClick(); });
-        });
         if (pages() && pages()->count() == 2) {
             // The product editor with its picture.
             besideRecordPage(pages(), pictureColumn(QStringLiteral("Image1"), QStringLiteral("SpeedButton1"),

@@ -3,6 +3,8 @@
 #include "fixtures/ScriptedPrompter.h"
 #include "framework/FBase1_Page.h"
 #include "framework/FindCustomers.h"
+#include "framework/FindProviders.h"
+#include "framework/GetCustomer.h"
 #include "framework/GetBase1.h"
 #include "framework/GridLayout.h"
 #include "framework/ui/DBGrid.h"
@@ -20,6 +22,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "../views/Keys.h"
@@ -285,20 +289,61 @@ TEST_F(ListViews, PickerLaysItsSavedLayoutOnEveryQuery)
 }
 
 // A picker that opens with rows has the focus on its grid, not on its first
-// button (刷新资料): the arrow keys move through the rows and Enter takes
-// the one highlighted.
+// button (查询): the arrow keys move through the rows and Enter takes the
+// one highlighted.
 TEST_F(ListViews, PickerOpenedWithRowsTakesTheHighlightedRowOnEnter)
 {
-    framework::TfrmFindCustomers finder(db.dm);
-    finder.openOwnQuery();
-    ASSERT_EQ(finder.ownQuery.recordCount(), 6);
-    framework::LookupDialogView view(finder);
+    framework::TfrmGetCustomer picker(db.dm);
+    picker.bbFindExecute();
+    ASSERT_EQ(picker.AdoGetData.recordCount(), 6);
+    framework::LookupDialogView view(picker);
     showAndWait(&view);
     ASSERT_EQ(view.focusWidget(), view.grid()->view());
     keys::click(&view, Qt::Key_Down);
     keys::enter(&view);
     EXPECT_EQ(view.result(), QDialog::Accepted);
-    EXPECT_EQ(finder.ownQuery.asInt(QStringLiteral("CustomerNO")), 2);
+    EXPECT_EQ(picker.AdoGetData.currentRow(), 1);
+}
+
+// The customer and supplier finders open with the focus in their filter
+// box, to be typed into: Enter there takes no row, it goes on to the rows,
+// where Enter takes the one highlighted. Each box and button says what it is for.
+TEST_F(ListViews, FinderOpensInItsFilterBoxAndEnterThereTakesNoRow)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES "
+                                  "(1, '恒通皮革', 'HTPG', 0), (2, '东方皮革', 'DFPG', 0)"));
+    framework::TfrmFindCustomers customers(db.dm);
+    framework::TfrmFindProviders providers(db.dm);
+    customers.openOwnQuery();
+    providers.openOwnQuery();
+    for (framework::TfrmFindPartners* finder : { static_cast<framework::TfrmFindPartners*>(&customers),
+                                                 static_cast<framework::TfrmFindPartners*>(&providers) }) {
+        SCOPED_TRACE(finder->dialogKind().toStdString());
+        framework::LookupDialogView view(*finder);
+        showAndWait(&view);
+        auto* box = view.findChild<QLineEdit*>(QLatin1String(framework::TfrmFindPartners::FilterBox));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->toolTip(), QStringLiteral("助记码、名称的过滤条件"));
+        EXPECT_EQ(view.grid()->toolTip(), QStringLiteral("双击或回车选取"));
+        const QList<QPair<const char*, const char*>> buttons = { { "BitBtn3", "刷新资料" },
+                                                                 { "BitBtn1", "选取当前所选资料" },
+                                                                 { "BitBtn2", "关闭当前查找窗口" } };
+        for (const auto& [name, hint] : buttons) {
+            auto* b = view.findChild<QPushButton*>(QLatin1String(name));
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->toolTip(), QString::fromUtf8(hint)) << name;
+        }
+
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_NE(view.result(), QDialog::Accepted) << "a row the clerk never chose";
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), view.grid()->view()) << "Enter goes on to the rows";
+        QTest::keyClick(view.grid()->view(), Qt::Key_Down);
+        QTest::keyClick(view.grid()->view(), Qt::Key_Return);
+        EXPECT_EQ(view.result(), QDialog::Accepted);
+        EXPECT_EQ(finder->DataSource1->currentRow(), 1);
+    }
 }
 
 } // namespace

@@ -235,12 +235,18 @@ TEST_F(MasterViews, ProductWindowWithPicturesShowsCategoryAndProductPages)
         ASSERT_NE(menu, nullptr);
         Q_EMIT grid->view()->customContextMenuRequested(QPoint(5, 5));
         QList<QAction*> items = menu->actions();
-        ASSERT_EQ(items.size(), 3 + grid->model()->columnCount());
+        // One tick per column the clerk may see; the keys are no columns of his.
+        const QList<framework::ColumnMenuItem> offered = grid->currentLayout().columnMenu();
+        ASSERT_FALSE(offered.isEmpty());
+        ASSERT_EQ(items.size(), 3 + offered.size());
+        for (const QAction* a : items)
+            for (const char* key : { "ID", "TypeID", "ParentID", "ListNO" })
+                EXPECT_NE(a->text(), QLatin1String(key));
         EXPECT_EQ(items[0]->text(), QStringLiteral("保存用户设置(&S)"));
         EXPECT_EQ(items[1]->text(), QStringLiteral("恢复默认设置(&R)"));
         EXPECT_TRUE(items[2]->isSeparator());
-        EXPECT_EQ(items[3]->objectName(), QLatin1String(prefix) + QLatin1Char('0'));
-        const int first = grid->model()->columnOf(grid->currentLayout().columns[0].field);
+        EXPECT_EQ(items[3]->objectName(), QLatin1String(prefix) + QString::number(offered.first().position));
+        const int first = grid->model()->columnOf(grid->currentLayout().columns[offered.first().position].field);
         const bool hidden = grid->view()->isColumnHidden(first);
         EXPECT_EQ(items[3]->isChecked(), !hidden);
         items[3]->trigger();

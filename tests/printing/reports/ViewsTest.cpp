@@ -8,7 +8,10 @@
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QTableView>
+#include <QToolTip>
 
 #include <QAction>
 #include <QApplication>
@@ -212,4 +215,41 @@ TEST_F(ReportFixture, OpeningAnotherReportOverUnsavedSqlAsksFirst)
     Q_EMIT view->tree()->itemDoubleClicked(order, 0);
     EXPECT_EQ(view->form().CurrentReportID, 3);
     EXPECT_EQ(prompter.messages().size(), shown);
+}
+
+// Resting the mouse on the titles of the parameter grid: the columns whose
+// values follow a rule say it; the others say nothing, least of all their
+// field's name.
+TEST_F(ReportFixture, TheDesignersParameterTitlesTellTheirRules)
+{
+    node(1, QStringLiteral("G"), 0);
+    node(2, QStringLiteral("R"), 1, QStringLiteral("SELECT 1"));
+    control({ 2, 1, QStringLiteral("Edit001"), QStringLiteral("a.X"), QRect(20, 10, 120, 22) });
+    const std::unique_ptr<QWidget> w = openDesigner(db.dm);
+    auto* view = dynamic_cast<printing::ui::ReportEditView*>(w.get());
+    ASSERT_NE(view, nullptr);
+    Q_EMIT view->tree()->itemDoubleClicked(view->tree()->topLevelItem(0)->child(0), 0);
+    QApplication::processEvents();
+    QHeaderView* header = view->grid()->view()->horizontalHeader();
+    const QList<QPair<const char*, const char*>> titles = {
+        { "IsNum", "支持‘数值’字段的逗号分隔连续录入" },
+        { "OperSign", "时间字段必选" },
+        { "DefaultValue", "Year：当前年份；Month：当前月份" },
+        { "KJName", "" },
+    };
+    for (const auto& [field, hint] : titles) {
+        SCOPED_TRACE(field);
+        const int logical = view->grid()->model()->columnOf(QLatin1String(field));
+        ASSERT_GE(logical, 0);
+        view->grid()->view()->scrollTo(view->grid()->model()->index(0, logical));
+        const QPoint at(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &help);
+        // A title without a hint shows none (a tip shown before may linger a moment).
+        if (*hint)
+            EXPECT_EQ(QToolTip::text(), QString::fromUtf8(hint));
+        else
+            EXPECT_FALSE(view->grid()->model()->headerData(logical, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    }
+    QToolTip::hideText();
 }

@@ -207,6 +207,12 @@ TfrmReportEdit::TfrmReportEdit(core::TDM& dm, const QString& caption, int module
                                                              QStringLiteral("<="), QStringLiteral(">=") };
     for (const char* hidden : { "GroupID", "KindID", "Number" })
         DBGridEh1.addField(QLatin1String(hidden), db::FieldType::Integer).visible = false;
+    // What the designer is told about the parameter columns whose values follow rules.
+    gridTitleHints = {
+        { QStringLiteral("IsNum"), QStringLiteral("支持‘数值’字段的逗号分隔连续录入") },
+        { QStringLiteral("OperSign"), QStringLiteral("时间字段必选") },
+        { QStringLiteral("DefaultValue"), QStringLiteral("Year：当前年份；Month：当前月份") },
+    };
     DBGridEh1.setSql(QStringLiteral("SELECT KJName, CS, KJLeft, KJTop, KJHeight, KJWidth, IsNum, OperSign, DefaultValue, "
                                     "GroupID, KindID, Number FROM ReportConfig WHERE GroupID = :id ORDER BY KindID, KJName"));
     for (const framework::ToolItem& t : popupItems())

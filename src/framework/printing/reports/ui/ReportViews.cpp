@@ -545,6 +545,7 @@ ReportEditView::ReportEditView(TfrmReportEdit* form, QWidget* parent) : ReportWi
     m_grid = new framework::DBGrid(right);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setDataset(&form->DBGridEh1);
+    m_grid->setTitleHints(form->gridTitleHints);
     m_grid->setAppendAtEnd(false);
     m_grid->setEnterMovesLikeTab(true);
     // The panes hold the SQL of the report opened by a double click, which
