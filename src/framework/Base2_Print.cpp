@@ -75,12 +75,15 @@ void TfrmBase2::Add_2Click()
     });
     setProgress(0, count);
     QList<db::Bookmark> copied;
+    m_copyingLines = true;
+    ScopeExit copying([this] { m_copyingLines = false; });
     try {
         for (int row = 0; row < count; ++row) {
             AdoItem.append();
             copied << AdoItem.bookmark();
             for (const QString& f : fields)
                 AdoItem.setValue(f, source->valueAt(row, f), true);   // read-only fields are copied too
+            lineCopied();
             setProgress(row + 1, count);
         }
     } catch (...) {

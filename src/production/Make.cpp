@@ -471,7 +471,7 @@ void TfrmMakeBill::wireFields()
         const bool was = m_quiet;
         m_quiet = true;
         framework::ScopeExit back([this, was] { m_quiet = was; });
-        if (framework::KeepSourceModel(d, PickedModels(m_kind), ds, field))
+        if (framework::KeepSourceModel(d, PickedModels(m_kind), ds, field, !copyingLines()))
             return;
         if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
             if (!d.sys.isGetPrice) {
@@ -802,6 +802,11 @@ void TfrmMakeBill::Add_2Click()
 {
     bbAddListClick();
     framework::TfrmBase2::Add_2Click();
+}
+
+void TfrmMakeBill::lineCopied()
+{
+    framework::TakeSourceModel(dm(), PickedModels(m_kind), AdoItem);
 }
 
 QString TfrmMakeBill::lineUseRefusal(const QString& lineIdCondition)

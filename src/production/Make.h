@@ -93,6 +93,7 @@ public:
     void AdoItemBeforePost() override;
     void bbAddListClick() override;
     void Add_2Click() override;
+    void lineCopied() override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
     void bbAlldelClick() override;

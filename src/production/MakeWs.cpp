@@ -120,7 +120,7 @@ TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObj
             return;
         m_quiet = true;
         framework::ScopeExit back([this] { m_quiet = false; });
-        if (framework::KeepSourceModel(d, PickedModels(), ds, field) || !d.sys.isGetPrice)
+        if (framework::KeepSourceModel(d, PickedModels(), ds, field, !copyingLines()) || !d.sys.isGetPrice)
             return;
         framework::PickProduct(d, ds, ds.asString(kProductNO), QString(), 1, d.sys.iResourceType, true, false, false);
     };
@@ -293,6 +293,11 @@ void TfrmMakeWsBill::Add_2Click()
 {
     bbAddListClick();
     framework::TfrmBase2::Add_2Click();
+}
+
+void TfrmMakeWsBill::lineCopied()
+{
+    framework::TakeSourceModel(dm(), PickedModels(), AdoItem);
 }
 
 void TfrmMakeWsBill::bbGetExecute()

@@ -55,6 +55,7 @@ public:
     void DataSource1DataChange() override;
     void bbAddListClick() override;
     void Add_2Click() override;
+    void lineCopied() override;
     void bbSaveClick() override;
     void bbAlldelClick() override;
     void bbRefreshClick() override;

@@ -286,7 +286,7 @@ void TfrmOutput::wireFields()
             return;
         core::TDM& d = dm();
         Quietly(m_quiet, [&] {
-            if (framework::KeepSourceModel(d, PickedModels(), ds, field))
+            if (framework::KeepSourceModel(d, PickedModels(), ds, field, !copyingLines()))
                 return;
             if (field.compare(kQty, Qt::CaseInsensitive) == 0 || field.compare(kSpoilRate, Qt::CaseInsensitive) == 0) {
                 setPieces(ds);
@@ -645,6 +645,11 @@ void TfrmOutput::DBGrid1MouseUp(int recNo)
     MarkLast = recNo;
     if (MarkLast < MarkFirst)
         std::swap(MarkFirst, MarkLast);
+}
+
+void TfrmOutput::lineCopied()
+{
+    framework::TakeSourceModel(dm(), PickedModels(), AdoItem);
 }
 
 void TfrmOutput::bbRedoExecute()

@@ -89,6 +89,7 @@ public:
     void AdoItemBeforePost() override;
     void bbAddListClick() override;
     void bbSaveClick() override;
+    void lineCopied() override;
 
     void bbGetExecute();        // Ctrl+O production lines
     void bbGetSaleExecute();    // Alt+O sample deliveries

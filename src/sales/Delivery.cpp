@@ -416,7 +416,7 @@ void TfrmSale::wireFields()
         if (m_inFieldChange || Picking)
             return;
         bool kept = false;
-        Quietly(m_inFieldChange, [&] { kept = framework::KeepSourceModel(dm(), PickedModels(), ds, field); });
+        Quietly(m_inFieldChange, [&] { kept = framework::KeepSourceModel(dm(), PickedModels(), ds, field, !copyingLines()); });
         if (kept)
             return;
         // The deliveries are the source of a product that must exist.
@@ -964,6 +964,11 @@ void TfrmSale::Add_2Click()
         return;
     }
     TfrmDeliveryBill::Add_2Click();
+}
+
+void TfrmSale::lineCopied()
+{
+    framework::TakeSourceModel(dm(), PickedModels(), AdoItem);
 }
 
 void TfrmSale::bbCheckupClick()

@@ -73,6 +73,7 @@ public:
     void bbPrintClick() override;
     // With isMustOrder a copy is refused: its lines would come from no pick.
     void Add_2Click() override;
+    void lineCopied() override;
 
     virtual void bbGetMXExecute();
     virtual void bbGetHZExecute();

@@ -1088,10 +1088,11 @@ TEST_F(MakeTest, APurchasePlansPickedModelIsTypedWhereTheOtherBillsKeepTheOrderL
 }
 
 // A stored line of A100 (10 of order line L1, 38:5 39:5) whose order line reads B200
-// since: Ctrl+R copies it with the order line's model, as the cell would
-// put it back, and the bill saves without a word to the clerk, in each bill
-// that keeps a picked line's order line; the stored line keeps its model.
-TEST_F(MakeTest, ACtrlRCopyTakesTheModelItsOrderLineReadsNow)
+// since: Ctrl+R, or 复制单据来新建 of the stored bill, copies it with the order
+// line's model, as the cell would put it back, and the bill saves without a
+// word to the clerk, in each bill that keeps a picked line's order line; the
+// stored line keeps its model.
+TEST_F(MakeTest, ACopiedLineTakesTheModelItsOrderLineReadsNow)
 {
     orders();
     const int b200 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'B200'")).toInt();
@@ -1109,33 +1110,42 @@ TEST_F(MakeTest, ACtrlRCopyTakesTheModelItsOrderLineReadsNow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bill);
-        for (const char* prefix : { "Make", "MakePlan" })
-            for (const char* table : { "_Master", "_Item", "_Detail" })
-                conn().exec(QStringLiteral("DELETE FROM %1%2").arg(QLatin1String(prefix), QLatin1String(table)));
-        insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QLatin1String(c.type),
-                   { { L1, 10, { { "Size38", 5 }, { "Size39", 5 } } } }, c.plan);
         const QString item = c.plan ? QStringLiteral("MakePlan_Item") : QStringLiteral("Make_Item");
         const QString detailTable = c.plan ? QStringLiteral("MakePlan_Detail") : QStringLiteral("Make_Detail");
-        auto& f = c.open(*this);
-        ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("M1")));
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
-        f.AdoItem.first();
-        ASSERT_TRUE(f.runTool(QStringLiteral("bbRedo")));
-        ASSERT_EQ(f.AdoItem.recordCount(), 2);
-        EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
-        EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(prompter.pending(), 0);
-        for (const char* model : { "A100", "B200" })
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = :i AND ProductNO = :m").arg(item),
-                            { { QStringLiteral("i"), L1 }, { QStringLiteral("m"), QLatin1String(model) } }),
-                      1)
-                << model;
-        EXPECT_EQ(detail(detailTable), (QMap<int, QList<double>>{ { L1, { 20, 10, 10, 0 } } }));
-        expectSharesAddUp(item, detailTable);
-        EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
-        EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
-        EXPECT_EQ(testsupport::LinesWhoseProductAndModelDisagree(conn()), QStringList());
-        form.reset();
+        for (const bool wholeBill : { false, true }) {
+            SCOPED_TRACE(wholeBill ? "复制单据来新建" : "Ctrl+R");
+            for (const char* prefix : { "Make", "MakePlan" })
+                for (const char* table : { "_Master", "_Item", "_Detail" })
+                    conn().exec(QStringLiteral("DELETE FROM %1%2").arg(QLatin1String(prefix), QLatin1String(table)));
+            insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QLatin1String(c.type),
+                       { { L1, 10, { { "Size38", 5 }, { "Size39", 5 } } } }, c.plan);
+            auto& f = c.open(*this);
+            if (wholeBill) {
+                prompter.expectInput(QStringLiteral("S240305-01"), QStringLiteral("被复制"));
+                ASSERT_TRUE(f.runTool(QStringLiteral("Add_2")));
+                ASSERT_EQ(f.AdoItem.recordCount(), 1);
+            } else {
+                ASSERT_TRUE(f.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("M1")));
+                ASSERT_TRUE(f.runTool(QStringLiteral("bbEdit")));
+                f.AdoItem.first();
+                ASSERT_TRUE(f.runTool(QStringLiteral("bbRedo")));
+                ASSERT_EQ(f.AdoItem.recordCount(), 2);
+            }
+            EXPECT_EQ(f.AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
+            EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(prompter.pending(), 0);
+            for (const char* model : { "A100", "B200" })
+                EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = :i AND ProductNO = :m").arg(item),
+                                { { QStringLiteral("i"), L1 }, { QStringLiteral("m"), QLatin1String(model) } }),
+                          1)
+                    << model;
+            EXPECT_EQ(detail(detailTable), (QMap<int, QList<double>>{ { L1, { 20, 10, 10, 0 } } }));
+            expectSharesAddUp(item, detailTable);
+            EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+            EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+            EXPECT_EQ(testsupport::LinesWhoseProductAndModelDisagree(conn()), QStringList());
+            form.reset();
+        }
     }
 }
 
