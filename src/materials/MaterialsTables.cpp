@@ -142,6 +142,10 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .integer("MakeID")
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsOut_Item_ListNO", {"ListNO"})
+            // A charge row finds its line by both keys (the ledger reads every
+            // charge of a material with its line). The line number leads, so a
+            // bill's lines are still read by ListNO alone, in the order written.
+            .index("IX_GoodsOut_Item_Line", {"DetailNO2", "ListNO"})
             .index("IX_GoodsOut_Item_spID", {"spID"})
             .index("IX_GoodsOut_Item_GoodsNO", {"GoodsNO"});
     }
@@ -188,6 +192,7 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .memo("WhereSQL")
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsMove_Item_ListNO", {"ListNO"})
+            .index("IX_GoodsMove_Item_Line", {"DetailNO2", "ListNO"})
             .index("IX_GoodsMove_Item_GoodsNO", {"GoodsNO"});
     }
     {
@@ -221,6 +226,7 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .flag("IsGet")
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsOutTW_Item_ListNO", {"ListNO"})
+            .index("IX_GoodsOutTW_Item_Line", {"DetailNO2", "ListNO"})
             .index("IX_GoodsOutTW_Item_GoodsNO", {"GoodsNO"});
     }
     {
