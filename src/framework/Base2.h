@@ -270,12 +270,9 @@ public:
     virtual void bbIsPrintPreviewClick();
     virtual void Add_2Click();
     // A line 复制单据来新建 has just filled from the bill copied (the current,
-    // unposted row of AdoItem): a window whose lines are tied to source lines
-    // brings it in line with them as they read now.
+    // unposted row of AdoItem; its model set quietly): a window whose lines
+    // are tied to source lines brings it in line with them as they read now.
     virtual void lineCopied() {}
-    // True while 复制单据来新建 fills the copied lines: what a line of the
-    // bill copied brings is no typing, and nobody is told of it.
-    bool copyingLines() const { return m_copyingLines; }
     virtual void bbExitClick();
     // End of the five-second repeat windows of audit and un-audit. The window
     // also measures them on the data module's clock, so a view need not run
@@ -535,7 +532,6 @@ private:
     void applyLineSizeType();
     bool sizeTypeChanged() const;
     bool m_sizesUsed = false;
-    bool m_copyingLines = false;
     // The last writeBill left the lines holding what the table holds.
     bool m_linesAsWritten = false;
     QString m_sizeType;

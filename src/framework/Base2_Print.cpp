@@ -74,15 +74,25 @@ void TfrmBase2::Add_2Click()
         core::ActivateIme(m_dm, m_dm.ImeName);
     });
     setProgress(0, count);
+    // The model goes in as the bill copied stored it, beside its product: no
+    // look-up, link or hold of the window runs for it (nobody typed it); a
+    // window whose lines are tied to source lines brings it in line with
+    // them once the row is whole (lineCopied), and the post links the line.
+    const int model = AdoItem.fieldIndex(QStringLiteral("ProductNO"));
     QList<db::Bookmark> copied;
-    m_copyingLines = true;
-    ScopeExit copying([this] { m_copyingLines = false; });
     try {
         for (int row = 0; row < count; ++row) {
             AdoItem.append();
             copied << AdoItem.bookmark();
-            for (const QString& f : fields)
-                AdoItem.setValue(f, source->valueAt(row, f), true);   // read-only fields are copied too
+            for (const QString& f : fields) {
+                const int i = AdoItem.fieldIndex(f);
+                if (i == model)
+                    AdoItem.setValueQuietly(i, source->valueAt(row, f));
+                else
+                    AdoItem.setValue(i, source->valueAt(row, f), true);   // read-only fields are copied too
+            }
+            if (model >= 0 && fields.contains(AdoItem.fieldAt(model).name))
+                AdoItem.recalculate();
             lineCopied();
             setProgress(row + 1, count);
         }

@@ -252,7 +252,7 @@ bool TellSourceMaterialKept(core::TDM& dm, const QList<SourceModel>& sources, co
     return false;
 }
 
-bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field, bool told)
+bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field)
 {
     if (isMaterialField(field) && lines.hasField(kMaterial))
         for (const SourceModel& s : sources)
@@ -260,7 +260,7 @@ bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Datas
                 return true;
     if (field.compare(kModel, Qt::CaseInsensitive) != 0 || !lines.hasField(kModel))
         return false;
-    return keepModel(dm, sources, lines, told);
+    return keepModel(dm, sources, lines, true);
 }
 
 void TakeSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines)

@@ -73,10 +73,7 @@ struct SourceModel {
 // text typed there other than the line's own puts the line's back, and a
 // number other than the one the line had (as read, else its source line's)
 // puts that back, with "选取的采购订单明细行不能修改[物料]！".
-// told false: a model goes back without a word (a line copied whole, which
-// the clerk did not type).
-bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field,
-                     bool told = true);
+bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, const QString& field);
 
 // A line made from another of the bill (Ctrl+R copies a line with its
 // source line) is tied to that source line as it stands now: where the

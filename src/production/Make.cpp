@@ -471,7 +471,7 @@ void TfrmMakeBill::wireFields()
         const bool was = m_quiet;
         m_quiet = true;
         framework::ScopeExit back([this, was] { m_quiet = was; });
-        if (framework::KeepSourceModel(d, PickedModels(m_kind), ds, field, !copyingLines()))
+        if (framework::KeepSourceModel(d, PickedModels(m_kind), ds, field))
             return;
         if (field.compare(kProductNO, Qt::CaseInsensitive) == 0) {
             if (!d.sys.isGetPrice) {

@@ -120,7 +120,7 @@ TfrmMakeWsBill::TfrmMakeWsBill(core::TDM& dm, const WorkshopBillKind& kind, QObj
             return;
         m_quiet = true;
         framework::ScopeExit back([this] { m_quiet = false; });
-        if (framework::KeepSourceModel(d, PickedModels(), ds, field, !copyingLines()) || !d.sys.isGetPrice)
+        if (framework::KeepSourceModel(d, PickedModels(), ds, field) || !d.sys.isGetPrice)
             return;
         framework::PickProduct(d, ds, ds.asString(kProductNO), QString(), 1, d.sys.iResourceType, true, false, false);
     };

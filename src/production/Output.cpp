@@ -286,7 +286,7 @@ void TfrmOutput::wireFields()
             return;
         core::TDM& d = dm();
         Quietly(m_quiet, [&] {
-            if (framework::KeepSourceModel(d, PickedModels(), ds, field, !copyingLines()))
+            if (framework::KeepSourceModel(d, PickedModels(), ds, field))
                 return;
             if (field.compare(kQty, Qt::CaseInsensitive) == 0 || field.compare(kSpoilRate, Qt::CaseInsensitive) == 0) {
                 setPieces(ds);

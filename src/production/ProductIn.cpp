@@ -481,6 +481,11 @@ void TfrmProductInBill::Add_2Click()
     framework::TfrmBase2::Add_2Click();
 }
 
+void TfrmProductInBill::lineCopied()
+{
+    framework::TakeSourceModel(dm(), pickedModels(m_kind.bought), AdoItem);
+}
+
 bool TfrmProductInBill::checkLines()
 {
     core::TDM& d = dm();

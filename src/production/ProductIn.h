@@ -65,6 +65,7 @@ public:
     void AdoItemAfterOpen() override;
     void bbAddListClick() override;
     void Add_2Click() override;
+    void lineCopied() override;
     void bbSaveClick() override;
     void bbAlldelClick() override;
     void bbRefreshClick() override;

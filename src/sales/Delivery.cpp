@@ -416,7 +416,7 @@ void TfrmSale::wireFields()
         if (m_inFieldChange || Picking)
             return;
         bool kept = false;
-        Quietly(m_inFieldChange, [&] { kept = framework::KeepSourceModel(dm(), PickedModels(), ds, field, !copyingLines()); });
+        Quietly(m_inFieldChange, [&] { kept = framework::KeepSourceModel(dm(), PickedModels(), ds, field); });
         if (kept)
             return;
         // The deliveries are the source of a product that must exist.
