@@ -145,7 +145,7 @@ QString TfrmBase2::printReportName(bool forPrint) const
     QString name = m_caption + ReportSuffix;
     const QString sizeField = QStringLiteral("IsUseSize");
     if (AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.hasField(sizeField)
-        && (!forPrint || AdoMaster.field(sizeField).tag == 0) && !AdoMaster.asBool(sizeField)) {
+        && (!forPrint || AdoMaster.field(sizeField).tag == 0) && !AdoMaster.asBool(sizeField) && !billUsesSizes()) {
         const QString variant = name + QStringLiteral("_无尺码");
         if (printing::isSafeReportName(variant)
             && QFileInfo::exists(printing::reportFile(m_dm, variant, QStringLiteral(".dat"))))
