@@ -540,14 +540,6 @@ private:
         return f;
     }
 
-    // A charge row read under the depot's lock is gone when written: a
-    // delete of its bill came first. Nothing of the save lands.
-    static void requireWritten(int rows)
-    {
-        if (rows < 1)
-            throw db::DbError(QStringLiteral("以后日期的单据已被其他工作站删除或修改，本单没有保存，请重新保存！"));
-    }
-
     // The charges that moved. A stored day gives up what it lost on a batch
     // from its rows there, and lays it on the batches it gained, each part
     // on the row of its own line (added to it where the line has one): one
@@ -652,7 +644,7 @@ private:
                     parts[k].emplace_back(i, take);
                 }
                 if (lose > 0)
-                    requireWritten(0);   // the rows summed under the lock are not there to move
+                    RequireChargeWritten(0);   // the rows summed under the lock are not there to move
             }
         }
         QString sizeSet, sizeAdd, sizeMarks;
@@ -671,7 +663,7 @@ private:
             if (empty) {
                 if (!drop)
                     drop = std::make_unique<db::Statement>(m_c, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where);
-                requireWritten(drop->exec(key));
+                RequireChargeWritten(drop->exec(key));
                 continue;
             }
             db::PositionalParams values;
@@ -679,7 +671,7 @@ private:
                 values << core::KeptQuantity(v);
             if (!set)
                 set = std::make_unique<db::Statement>(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + sizeSet + where);
-            requireWritten(set->exec(values + key));
+            RequireChargeWritten(set->exec(values + key));
         }
         // What each line gains per batch, then added to its row there.
         std::map<std::tuple<QString, int, qint64>, std::vector<double>> gains;

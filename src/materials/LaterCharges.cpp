@@ -682,15 +682,6 @@ private:
         return true;
     }
 
-    // A charge row read under the depot's lock is gone when written. Every
-    // write that removes an outgoing bill's lines or charges takes the
-    // depot's lock, so this is a safeguard: nothing of the save lands.
-    static void requireWritten(int rows)
-    {
-        if (rows < 1)
-            throw db::DbError(QStringLiteral("以后日期的单据已被其他工作站删除或修改，本单没有保存，请重新保存！"));
-    }
-
     // Every stored row of the lines the moves touch: a part landing on a
     // batch its line has a row on adds to that row (a line has one charge
     // per batch), whether or not the walk read it.
@@ -804,7 +795,7 @@ private:
             } else {
                 written = statement(drop, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where).exec({ r.key.listNO, r.key.detailNO2, r.key.gin });
             }
-            requireWritten(written);
+            RequireChargeWritten(written);
         }
         for (int i = 0; i < rows.size(); ++i) {
             if (done.contains(i))
@@ -816,7 +807,7 @@ private:
                 for (int f = 1; f < m_n; ++f)
                     values << r.after[f];
             if (r.stored) {
-                requireWritten(
+                RequireChargeWritten(
                     statement(r.sized ? setAll : setQty, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + (r.sized ? sizeSet : QString()) + where)
                         .exec(values + key));
             } else {
@@ -849,6 +840,12 @@ private:
 };
 
 } // namespace
+
+void RequireChargeWritten(int rows)
+{
+    if (rows < 1)
+        throw db::DbError(QStringLiteral("以后日期的单据已被其他工作站删除或修改，本单没有保存，请重新保存！"));
+}
 
 ChargeFields ChargeFieldsOf(core::TDM& dm)
 {

@@ -54,6 +54,12 @@ struct ChargeFields {
 };
 ChargeFields ChargeFieldsOf(core::TDM& dm);
 
+// A charge row read under the depot's lock is gone when written (rows: the
+// rows the write touched). Every write that removes an outgoing bill's lines
+// or charges takes the depot's lock, so this is a safeguard: it throws, and
+// nothing of the save lands.
+void RequireChargeWritten(int rows);
+
 class LaterChargeMove {
 public:
     struct Scope {
