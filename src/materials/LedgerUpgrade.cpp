@@ -36,7 +36,10 @@ void MergeRepeatedCharges(db::Connection& c)
         columns += QStringLiteral(", ") + f;
         marks += QStringLiteral(", ?");
     }
+    // Rows missing a key cannot be told apart (a delete by key finds none of
+    // them): they stay as they are.
     const auto repeated = c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID%1 FROM GoodsOutAll_Detail"
+                                                " WHERE ListNO IS NOT NULL AND DetailNO2 IS NOT NULL AND GIN_ID IS NOT NULL"
                                                 " GROUP BY ListNO, DetailNO2, GIN_ID HAVING COUNT(*) > 1")
                                      .arg(sums));
     if (!repeated.empty()) {
