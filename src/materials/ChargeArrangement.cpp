@@ -59,6 +59,19 @@ public:
         m_kinds = m_fields.size();
     }
 
+    // Whether the bill's named takes have room on their batches as the
+    // charges lie: read for the batches this run took from alone, so the
+    // ordinary save of a line naming its batch reads no more than those.
+    bool namedTakesFit(db::Dataset& runCharges)
+    {
+        readBatches(true);
+        if (m_gins.isEmpty())
+            return true;
+        readRoom();
+        readRun(runCharges);
+        return pinsFit();
+    }
+
     bool run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
              std::vector<core::AllocCandidate>& takes, std::optional<ChargeArrangement::Short>& shortOut)
     {
@@ -135,11 +148,15 @@ private:
 
     // The material's batches in the depot, oldest first, with what each
     // holds.
-    void readBatches()
+    // The material's batches in the depot; onlyTaken: those this run took from.
+    void readBatches(bool onlyTaken = false)
     {
-        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT GIN_ID, Create_Date, Qty%1 FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g"
+        const QString taken = onlyTaken ? QStringLiteral(" AND GIN_ID IN (SELECT GIN_ID FROM %1 WHERE ListNO = %2)")
+                                              .arg(m_scope.usedTable, db::quoted(m_scope.listNO))
+                                        : QString();
+        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT GIN_ID, Create_Date, Qty%1 FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g%2"
                                                             " ORDER BY Create_Date, GIN_ID")
-                                                 .arg(sizeColumns({})),
+                                                 .arg(sizeColumns({}), taken),
                                              { { QStringLiteral("d"), m_scope.depotNO }, { QStringLiteral("g"), m_scope.goodsNO } })) {
             const qint64 gin = ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong();
             m_index.insert(gin, static_cast<int>(m_gins.size()));
@@ -770,6 +787,11 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
     m_short.reset();
     if (!m_scope.day.isValid())
         return false;
+    if (need.empty()) {
+        Arranger probe(m_dm, m_scope);
+        if (probe.namedTakesFit(runCharges))
+            return true;
+    }
     Arranger a(m_dm, m_scope);
     return a.run(runCharges, need, bySizes, takes, m_short);
 }
