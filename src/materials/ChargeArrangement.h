@@ -11,10 +11,11 @@
 // run among them) and the line being spread go into one network
 // (materials/ChargeFlow.h), and the line is refused exactly when no
 // arrangement puts every charge on batches of its bill's day or before with
-// no batch beyond its quantity or any size. Lines naming their batch, the
-// bill's stored charges at settlement, charges below 0 and charges not as a
-// spread leaves them (on a batch dated after their bill, or a quantity not
-// that of their sizes) stay where they are and only take room.
+// no batch beyond its quantity or any size. Lines naming their batch,
+// charges below 0 and charges not as a spread leaves them (on a batch dated
+// after their bill, or a quantity not that of their sizes) stay where they
+// are and only take room. At settlement the bill's lines charged before
+// stand in the run's charges (Settle.h), and move as its earlier lines do.
 //
 // Where one exists, the charges that must move move (as few as the flow's
 // shortest paths make them: it starts from the charges as they lie) and are
