@@ -73,7 +73,8 @@ public:
     }
 
     bool run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
-             std::vector<core::AllocCandidate>& takes, std::optional<ChargeArrangement::Short>& shortOut)
+             std::vector<core::AllocCandidate>& takes, std::optional<ChargeArrangement::Short>& shortOut,
+             QHash<qint64, QHash<QString, double>>& namedRoom)
     {
         readBatches();
         if (m_gins.isEmpty())
@@ -98,8 +99,12 @@ public:
 
         chargeflow::Arrangement a = arrange();
         if (!a.whole) {
-            if (need.empty())
-                return false;   // the named batch is refused in its own words (testNamedBatches)
+            if (need.empty()) {
+                // The named batch is refused in its own words (testNamedBatches),
+                // with what the best arrangement leaves the bill of it.
+                namedRoom = namedRoomOf(a);
+                return false;
+            }
             shortOut = shortOf(a, need, bySizes);
             // Would the flow be whole were the later bills naming a batch
             // of the day free to take another? Then that is what holds it.
@@ -489,6 +494,28 @@ private:
         return chargeflow::Arrange(p);
     }
 
+    // Per batch the bill names, what its named takes found room for in the
+    // flow: the quantity, and each size they take.
+    QHash<qint64, QHash<QString, double>> namedRoomOf(const chargeflow::Arrangement& a) const
+    {
+        QHash<qint64, QHash<QString, double>> out;
+        for (size_t b = 0; b < a.pinnedIn.size() && b < m_pinned.size(); ++b) {
+            Amount pinned = 0, in = 0;
+            for (int k = 0; k < m_kinds; ++k) {
+                pinned += m_pinned[b][k];
+                in += a.pinnedIn[b][k];
+            }
+            if (pinned <= 0)
+                continue;
+            QHash<QString, double>& room = out[m_gins[b]];
+            room.insert(m_fields[0], static_cast<double>(in) / kScale);
+            for (int k = 1; k < m_kinds; ++k)
+                if (m_pinned[b][k] > 0)
+                    room.insert(m_fields[k], static_cast<double>(a.pinnedIn[b][k]) / kScale / m_weight[k]);
+        }
+        return out;
+    }
+
     std::optional<ChargeArrangement::Short> shortOf(const chargeflow::Arrangement& a, const std::vector<std::pair<QString, double>>& need,
                                                     bool bySizes) const
     {
@@ -785,6 +812,7 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
                             std::vector<core::AllocCandidate>& takes)
 {
     m_short.reset();
+    m_namedRoom.clear();
     if (!m_scope.day.isValid())
         return false;
     if (need.empty()) {
@@ -793,7 +821,7 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
             return true;
     }
     Arranger a(m_dm, m_scope);
-    return a.run(runCharges, need, bySizes, takes, m_short);
+    return a.run(runCharges, need, bySizes, takes, m_short, m_namedRoom);
 }
 
 } // namespace materials

@@ -30,6 +30,7 @@
 #include "materials/LaterCharges.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -61,10 +62,16 @@ public:
     };
     const std::optional<Short>& shortfall() const { return m_short; }
 
+    // After the bill's named takes found no arrangement (run with no need):
+    // per batch they name, what the best arrangement leaves them of it, the
+    // quantity and each size they take (GIN_ID -> field -> figure).
+    const QHash<qint64, QHash<QString, double>>& namedRoom() const { return m_namedRoom; }
+
 private:
     core::TDM& m_dm;
     Scope m_scope;
     std::optional<Short> m_short;
+    QHash<qint64, QHash<QString, double>> m_namedRoom;
 };
 
 } // namespace materials

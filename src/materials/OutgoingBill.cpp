@@ -417,7 +417,7 @@ int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
     return -1;
 }
 
-void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
+void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, const NamedBatchRoom& room)
 {
     db::Connection& c = dm().conn();
     const db::Params key { { QStringLiteral("l"), currentListNO() } };
@@ -488,6 +488,16 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
         u[kQty] = num(r, kQty).toDouble();
         for (const auto& s : sizes)
             u[s.first] = num(r, s.first).toDouble();
+    }
+    // Where the named takes found no arrangement, nothing moved: what the
+    // other bills keep of such a batch is what the best arrangement leaves
+    // them, not what they hold as they lie (their spread charges could give
+    // way in part).
+    for (auto b = room.cbegin(); b != room.cend(); ++b) {
+        const QVariantMap batch = batches.value(b.key());
+        QHash<QString, double>& u = used[b.key()];
+        for (auto f = b.value().cbegin(); f != b.value().cend(); ++f)
+            u[f.key()] = num(batch, f.key()).toDouble() - f.value();
     }
     // The lines naming a batch take from it first line first; a batch
     // received after the bill's day holds nothing on it. Its sizes are
@@ -616,15 +626,16 @@ void TfrmOutgoingBill::bbSaveClick()
     const auto write = [&] {
         NewChargeDataset(dm, ADODetail2);
         QList<LineShortfall> shortfalls;
+        NamedBatchRoom namedRoom;
         const QList<int> kept =
             keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), &shortfalls,
-                                                   dm.sys.isCheckGStockQty));
+                                                   dm.sys.isCheckGStockQty, &namedRoom));
         // A line keeping its stored charges takes what it took before.
         shortfalls.erase(std::remove_if(shortfalls.begin(), shortfalls.end(), [&](const LineShortfall& s) { return kept.contains(s.row); }),
                          shortfalls.end());
         AllocateLinkRows();
         writeBill();
-        testNamedBatches(depot, dm.sys.isCheckGStockQty);
+        testNamedBatches(depot, dm.sys.isCheckGStockQty, namedRoom);
         if (dm.sys.isCheckGStockQty) {
             QList<qint64> keptIds;
             for (int row : kept)
