@@ -34,6 +34,7 @@
 #include "core/DataModule.h"
 #include "core/StockChecks.h"
 #include "db/Dataset.h"
+#include "materials/ChargeArrangement.h"
 
 #include <QDate>
 #include <QHash>
@@ -67,11 +68,6 @@ const OutgoingMember& outgoingMember(OutgoingKind kind);
 // its quantity alone, is charged and weighed by it, and none of its sizes
 // moves through the issue.
 bool LineSizesLeaveDepot(const QString& lineTable);
-
-// Per batch the bill's lines name, what the best arrangement of the
-// depot's charges leaves them of it (GIN_ID -> Qty or size -> figure):
-// filled where their takes find no arrangement.
-using NamedBatchRoom = QHash<qint64, QHash<QString, double>>;
 
 // An empty client dataset shaped as GoodsOutAll_Detail rows (ListNO,
 // DetailNO2, GIN_ID, Qty, sizes).

@@ -74,7 +74,7 @@ public:
 
     bool run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
              std::vector<core::AllocCandidate>& takes, std::optional<ChargeArrangement::Short>& shortOut,
-             QHash<qint64, QHash<QString, double>>& namedRoom)
+             NamedBatchRoom& namedRoom)
     {
         readBatches();
         if (m_gins.isEmpty())
@@ -495,10 +495,22 @@ private:
     }
 
     // Per batch the bill names, what its named takes found room for in the
-    // flow: the quantity, and each size they take.
-    QHash<qint64, QHash<QString, double>> namedRoomOf(const chargeflow::Arrangement& a) const
+    // flow: each size they take and their takes whole; and the quantity the
+    // batch can give them, their sizes aside (the same flow with every take
+    // of theirs by quantity alone), so a size short is named as such.
+    NamedBatchRoom namedRoomOf(const chargeflow::Arrangement& a)
     {
-        QHash<qint64, QHash<QString, double>> out;
+        std::vector<std::vector<Amount>> asTaken = m_pinned;
+        for (std::vector<Amount>& at : m_pinned) {
+            Amount all = 0;
+            for (Amount x : at)
+                all += x;
+            at.assign(m_kinds, 0);
+            at[0] = all;
+        }
+        const chargeflow::Arrangement byQty = arrange();
+        m_pinned.swap(asTaken);
+        NamedBatchRoom out;
         for (size_t b = 0; b < a.pinnedIn.size() && b < m_pinned.size(); ++b) {
             Amount pinned = 0, in = 0;
             for (int k = 0; k < m_kinds; ++k) {
@@ -507,11 +519,12 @@ private:
             }
             if (pinned <= 0)
                 continue;
-            QHash<QString, double>& room = out[m_gins[b]];
-            room.insert(m_fields[0], static_cast<double>(in) / kScale);
+            NamedRoom& room = out[m_gins[b]];
+            room.whole = static_cast<double>(in) / kScale;
+            room.qty = b < byQty.pinnedIn.size() ? static_cast<double>(byQty.pinnedIn[b][0]) / kScale : room.whole;
             for (int k = 1; k < m_kinds; ++k)
                 if (m_pinned[b][k] > 0)
-                    room.insert(m_fields[k], static_cast<double>(a.pinnedIn[b][k]) / kScale / m_weight[k]);
+                    room.sizes.insert(m_fields[k], static_cast<double>(a.pinnedIn[b][k]) / kScale / m_weight[k]);
         }
         return out;
     }

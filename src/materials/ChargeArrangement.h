@@ -38,6 +38,17 @@
 
 namespace materials {
 
+// What the best arrangement of the depot's charges leaves a bill's lines
+// naming one batch, where their takes do not all fit there: the batch's
+// quantity, their sizes aside; each size they take; and their takes whole
+// (each with its sizes).
+struct NamedRoom {
+    double qty = 0;
+    QHash<QString, double> sizes;
+    double whole = 0;
+};
+using NamedBatchRoom = QHash<qint64, NamedRoom>;
+
 class ChargeArrangement {
 public:
     // The depot and material, the bill's day, the bill being spread, and
@@ -63,15 +74,14 @@ public:
     const std::optional<Short>& shortfall() const { return m_short; }
 
     // After the bill's named takes found no arrangement (run with no need):
-    // per batch they name, what the best arrangement leaves them of it, the
-    // quantity and each size they take (GIN_ID -> field -> figure).
-    const QHash<qint64, QHash<QString, double>>& namedRoom() const { return m_namedRoom; }
+    // per batch they name, what the best arrangement leaves them of it.
+    const NamedBatchRoom& namedRoom() const { return m_namedRoom; }
 
 private:
     core::TDM& m_dm;
     Scope m_scope;
     std::optional<Short> m_short;
-    QHash<qint64, QHash<QString, double>> m_namedRoom;
+    NamedBatchRoom m_namedRoom;
 };
 
 } // namespace materials

@@ -496,9 +496,11 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, c
     for (auto b = room.cbegin(); b != room.cend(); ++b) {
         const QVariantMap batch = batches.value(b.key());
         QHash<QString, double>& u = used[b.key()];
-        for (auto f = b.value().cbegin(); f != b.value().cend(); ++f)
+        u[kQty] = num(batch, kQty).toDouble() - b->qty;
+        for (auto f = b->sizes.cbegin(); f != b->sizes.cend(); ++f)
             u[f.key()] = num(batch, f.key()).toDouble() - f.value();
     }
+    QHash<qint64, double> takenWhole;   // of a batch in room: what the bill's lines took of it so far
     // The lines naming a batch take from it first line first; a batch
     // received after the bill's day holds nothing on it. Its sizes are
     // weighed as a spread weighs them: where the bill uses sizes and the
@@ -523,6 +525,17 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, c
             if (need > 0 && !(left >= need))
                 throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
                                       num(r, QStringLiteral("GoodsNO_BM")).toString(), caption };
+        }
+        // The quantity and each size may each be there while the takes
+        // whole are not (a take of quantity alone and one by sizes on one
+        // batch): what the best arrangement gives them whole bounds them too.
+        const auto inRoom = room.constFind(gin);
+        if (!later && inRoom != room.cend()) {
+            const double left = core::KeptQuantity(inRoom->whole - takenWhole.value(gin));
+            if (qty > 0 && !(left >= qty))
+                throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
+                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), QString() };
+            takenWhole[gin] += qty;
         }
         for (const auto& f : std::as_const(fields))
             u[f.first] += num(r, f.first).toDouble();

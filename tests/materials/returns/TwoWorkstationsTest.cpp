@@ -1859,7 +1859,8 @@ TEST_F(LedgerByDay, ABillTheBatchesOfItsDayHoldOnlyArrangedOtherwiseSaves)
 // the best arrangement leaves it there: L's charge on R1 moves on to R2 as
 // far as R2 holds it, L1's cannot. So R1 gives it 5 (2): asking 5 (2) it
 // saves, the spread charges moved; asking 6 it is refused in the words of
-// what the best arrangement gives, though the depot holds 5 that day.
+// what the best arrangement gives, though the depot holds 5 that day; so
+// is a line of 38:3 39:3 naming R1 when R1 holds 38:5 39:5.
 TEST_F(LedgerByDay, ALineNamingABatchSpreadChargesHoldGetsWhatTheBestArrangementLeavesIt)
 {
     const auto d = [](int day) { return QDate(2024, 3, day); };
@@ -1872,6 +1873,9 @@ TEST_F(LedgerByDay, ALineNamingABatchSpreadChargesHoldGetsWhatTheBestArrangement
           { { { 1, 2 } }, { { 1, 8 } }, { { 2, 7 } } } },
         { "两张以后单据只够2", receipts, { { d(3), 8, {} }, { d(10), 7, {} } }, { d(10), 6, {}, 1 },
           QStringLiteral("库存不足，只剩余2M，请核对后再%1！"), { {}, { { 1, 8 } }, { { 1, 2 }, { 2, 5 } } } },
+        { "按尺码选取只够5", { { d(1), 10, { { QStringLiteral("S38"), 5 }, { QStringLiteral("S39"), 5 } } }, { d(5), 10, {} } },
+          { { d(10), 15, {} } }, { d(10), 6, { { QStringLiteral("S38"), 3 }, { QStringLiteral("S39"), 3 } }, 1 },
+          QStringLiteral("库存不足，只剩余5M，请核对后再%1！"), { {}, { { 1, 10 }, { 2, 5 } } } },
     };
     for (const OutgoingKind& kind : namingKinds())
         for (const LedgerCase& c : cases)
