@@ -117,7 +117,9 @@ void BatchSpreader::makeRoomForNamed(const QString& depotNO, int goodsNO, const 
         return;
     ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
     std::vector<core::AllocCandidate> none;
-    arrange.run(m_charges, {}, false, none);
+    if (!arrange.run(m_charges, {}, false, none))
+        for (auto it = arrange.namedRoom().cbegin(); it != arrange.namedRoom().cend(); ++it)
+            m_namedRoom.insert(it.key(), it.value());
 }
 
 void BatchSpreader::numberNamedLine(db::Dataset& line)
@@ -282,7 +284,7 @@ BatchSpreader::Shortfall BatchSpreader::shortfallOf(const std::vector<core::Allo
 
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
                                              const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
-                                             QList<LineShortfall>* shortfalls, bool byDay)
+                                             QList<LineShortfall>* shortfalls, bool byDay, NamedBatchRoom* namedRoom)
 {
     QList<LineWithoutBatch> without;
     if (isEditing(lines))
@@ -319,6 +321,8 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
     if (byDay)
         for (int goodsNO : std::as_const(namedMaterials))
             spreader.makeRoomForNamed(depotNO, goodsNO, billDate);
+    if (namedRoom)
+        *namedRoom = spreader.namedRoom();
     // Read by day, the lines stored before and left as they were take their
     // batches first: a line raised in the same bill then finds what they
     // hold taken, rather than leaving them nothing (they would keep their

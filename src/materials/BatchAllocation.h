@@ -34,6 +34,7 @@
 #include "core/DataModule.h"
 #include "core/StockChecks.h"
 #include "db/Dataset.h"
+#include "materials/ChargeArrangement.h"
 
 #include <QDate>
 #include <QHash>
@@ -99,8 +100,10 @@ public:
     // find them held by spread charges (this bill's, of other bills, of any
     // day) that may lie elsewhere, those move (ChargeArrangement) so that
     // the named takes fit. Nothing moves when none fits; the named batch's
-    // check then refuses the bill.
+    // check then refuses the bill, naming what the best arrangement leaves
+    // them (namedRoom).
     void makeRoomForNamed(const QString& depotNO, int goodsNO, const QDate& billDate);
+    const NamedBatchRoom& namedRoom() const { return m_namedRoom; }
     // Spreads the current line (Qty, or each size when bySizes: a batch
     // gives its sizes within what its quantity has left, while another batch
     // has quantity open); numbers it when it has no DetailNO2; mark:
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<db::TempTable> m_used;
     std::optional<Shortfall> m_shortfall;
     bool m_movesLater = false;
+    NamedBatchRoom m_namedRoom;
 };
 
 // A spread line that found no batch: its row (1-based) and the charge
@@ -170,10 +174,13 @@ struct LineShortfall {
 // when given, receives every spread line the batches up to billDate could
 // not cover (those without a batch among them). byDay: the spread lines
 // take the batches of their day first, spread charges of later bills moving
-// on (BatchSpreader::setMovesLaterCharges).
+// on (BatchSpreader::setMovesLaterCharges); namedRoom, when given, receives
+// what the best arrangement leaves the lines naming a batch where their
+// takes do not all fit (BatchSpreader::namedRoom).
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
                                              const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
-                                             QList<LineShortfall>* shortfalls = nullptr, bool byDay = false);
+                                             QList<LineShortfall>* shortfalls = nullptr, bool byDay = false,
+                                             NamedBatchRoom* namedRoom = nullptr);
 
 // Inside the save's transaction, after lines and master: replaces the
 // document's charges by one row per line naming a batch (its quantity, and

@@ -73,7 +73,8 @@ public:
     }
 
     bool run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
-             std::vector<core::AllocCandidate>& takes, std::optional<ChargeArrangement::Short>& shortOut)
+             std::vector<core::AllocCandidate>& takes, std::optional<ChargeArrangement::Short>& shortOut,
+             NamedBatchRoom& namedRoom)
     {
         readBatches();
         if (m_gins.isEmpty())
@@ -98,8 +99,12 @@ public:
 
         chargeflow::Arrangement a = arrange();
         if (!a.whole) {
-            if (need.empty())
-                return false;   // the named batch is refused in its own words (testNamedBatches)
+            if (need.empty()) {
+                // The named batch is refused in its own words (testNamedBatches),
+                // with what the best arrangement leaves the bill of it.
+                namedRoom = namedRoomOf(a);
+                return false;
+            }
             shortOut = shortOf(a, need, bySizes);
             // Would the flow be whole were the later bills naming a batch
             // of the day free to take another? Then that is what holds it.
@@ -489,6 +494,41 @@ private:
         return chargeflow::Arrange(p);
     }
 
+    // Per batch the bill names, what its named takes found room for in the
+    // flow: each size they take and their takes whole; and the quantity the
+    // batch can give them, their sizes aside (the same flow with every take
+    // of theirs by quantity alone), so a size short is named as such.
+    NamedBatchRoom namedRoomOf(const chargeflow::Arrangement& a)
+    {
+        std::vector<std::vector<Amount>> asTaken = m_pinned;
+        for (std::vector<Amount>& at : m_pinned) {
+            Amount all = 0;
+            for (Amount x : at)
+                all += x;
+            at.assign(m_kinds, 0);
+            at[0] = all;
+        }
+        const chargeflow::Arrangement byQty = arrange();
+        m_pinned.swap(asTaken);
+        NamedBatchRoom out;
+        for (size_t b = 0; b < a.pinnedIn.size() && b < m_pinned.size(); ++b) {
+            Amount pinned = 0, in = 0;
+            for (int k = 0; k < m_kinds; ++k) {
+                pinned += m_pinned[b][k];
+                in += a.pinnedIn[b][k];
+            }
+            if (pinned <= 0)
+                continue;
+            NamedRoom& room = out[m_gins[b]];
+            room.whole = static_cast<double>(in) / kScale;
+            room.qty = b < byQty.pinnedIn.size() ? static_cast<double>(byQty.pinnedIn[b][0]) / kScale : room.whole;
+            for (int k = 1; k < m_kinds; ++k)
+                if (m_pinned[b][k] > 0)
+                    room.sizes.insert(m_fields[k], static_cast<double>(a.pinnedIn[b][k]) / kScale / m_weight[k]);
+        }
+        return out;
+    }
+
     std::optional<ChargeArrangement::Short> shortOf(const chargeflow::Arrangement& a, const std::vector<std::pair<QString, double>>& need,
                                                     bool bySizes) const
     {
@@ -785,6 +825,7 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
                             std::vector<core::AllocCandidate>& takes)
 {
     m_short.reset();
+    m_namedRoom.clear();
     if (!m_scope.day.isValid())
         return false;
     if (need.empty()) {
@@ -793,7 +834,7 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
             return true;
     }
     Arranger a(m_dm, m_scope);
-    return a.run(runCharges, need, bySizes, takes, m_short);
+    return a.run(runCharges, need, bySizes, takes, m_short, m_namedRoom);
 }
 
 } // namespace materials

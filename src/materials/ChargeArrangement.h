@@ -11,10 +11,11 @@
 // run among them) and the line being spread go into one network
 // (materials/ChargeFlow.h), and the line is refused exactly when no
 // arrangement puts every charge on batches of its bill's day or before with
-// no batch beyond its quantity or any size. Lines naming their batch, the
-// bill's stored charges at settlement, charges below 0 and charges not as a
-// spread leaves them (on a batch dated after their bill, or a quantity not
-// that of their sizes) stay where they are and only take room.
+// no batch beyond its quantity or any size. Lines naming their batch,
+// charges below 0 and charges not as a spread leaves them (on a batch dated
+// after their bill, or a quantity not that of their sizes) stay where they
+// are and only take room. At settlement the bill's lines charged before
+// stand in the run's charges (Settle.h), and move as its earlier lines do.
 //
 // Where one exists, the charges that must move move (as few as the flow's
 // shortest paths make them: it starts from the charges as they lie) and are
@@ -29,12 +30,24 @@
 #include "materials/LaterCharges.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace materials {
+
+// What the best arrangement of the depot's charges leaves a bill's lines
+// naming one batch, where their takes do not all fit there: the batch's
+// quantity, their sizes aside; each size they take; and their takes whole
+// (each with its sizes).
+struct NamedRoom {
+    double qty = 0;
+    QHash<QString, double> sizes;
+    double whole = 0;
+};
+using NamedBatchRoom = QHash<qint64, NamedRoom>;
 
 class ChargeArrangement {
 public:
@@ -60,10 +73,15 @@ public:
     };
     const std::optional<Short>& shortfall() const { return m_short; }
 
+    // After the bill's named takes found no arrangement (run with no need):
+    // per batch they name, what the best arrangement leaves them of it.
+    const NamedBatchRoom& namedRoom() const { return m_namedRoom; }
+
 private:
     core::TDM& m_dm;
     Scope m_scope;
     std::optional<Short> m_short;
+    NamedBatchRoom m_namedRoom;
 };
 
 } // namespace materials

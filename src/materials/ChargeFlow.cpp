@@ -119,6 +119,7 @@ Arrangement Arrange(const Problem& p)
         }
     }
     std::vector<int> pins;
+    std::vector<std::pair<int, int>> pinnedAt;   // per pin: batch, kind
     Amount pinnedAll = 0;
     for (int b = 0; b < nb && b < static_cast<int>(p.pinned.size()); ++b) {
         for (int k = 0; k < nk; ++k) {
@@ -127,6 +128,7 @@ Arrangement Arrange(const Problem& p)
                 continue;
             pinnedAll += a;
             pins.push_back(net.add(source, k == 0 ? batch(b) : sizeAt(k, b), a, 0));
+            pinnedAt.emplace_back(b, k);
         }
     }
     for (int b = 0; b < nb; ++b) {
@@ -147,8 +149,13 @@ Arrangement Arrange(const Problem& p)
     net.run(source, sink);
 
     Amount pinnedIn = 0;
-    for (int e : pins)
-        pinnedIn += net.flow(e);
+    if (!pins.empty())
+        out.pinnedIn.assign(nb, std::vector<Amount>(nk, 0));
+    for (size_t i = 0; i < pins.size(); ++i) {
+        const Amount in = net.flow(pins[i]);
+        pinnedIn += in;
+        out.pinnedIn[pinnedAt[i].first][pinnedAt[i].second] = in;
+    }
     out.whole = pinnedIn >= pinnedAll;
     std::vector<Amount> entered(p.groups.size(), 0);
     for (size_t g = 0; g < p.groups.size(); ++g) {

@@ -56,6 +56,9 @@ struct Arrangement {
     // of its more found no room.
     std::vector<std::vector<std::pair<int, Amount>>> lies;
     std::vector<Amount> unmet;
+    // What the takes that must lie on one batch found room for: [batch][kind]
+    // as Problem::pinned (empty when none).
+    std::vector<std::vector<Amount>> pinnedIn;
 };
 
 // Groups must be one per (reach, kind), each lying only on batches it

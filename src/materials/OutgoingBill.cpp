@@ -417,7 +417,7 @@ int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
     return -1;
 }
 
-void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
+void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, const NamedBatchRoom& room)
 {
     db::Connection& c = dm().conn();
     const db::Params key { { QStringLiteral("l"), currentListNO() } };
@@ -489,6 +489,18 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
         for (const auto& s : sizes)
             u[s.first] = num(r, s.first).toDouble();
     }
+    // Where the named takes found no arrangement, nothing moved: what the
+    // other bills keep of such a batch is what the best arrangement leaves
+    // them, not what they hold as they lie (their spread charges could give
+    // way in part).
+    for (auto b = room.cbegin(); b != room.cend(); ++b) {
+        const QVariantMap batch = batches.value(b.key());
+        QHash<QString, double>& u = used[b.key()];
+        u[kQty] = num(batch, kQty).toDouble() - b->qty;
+        for (auto f = b->sizes.cbegin(); f != b->sizes.cend(); ++f)
+            u[f.key()] = num(batch, f.key()).toDouble() - f.value();
+    }
+    QHash<qint64, double> takenWhole;   // of a batch in room: what the bill's lines took of it so far
     // The lines naming a batch take from it first line first; a batch
     // received after the bill's day holds nothing on it. Its sizes are
     // weighed as a spread weighs them: where the bill uses sizes and the
@@ -513,6 +525,17 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders)
             if (need > 0 && !(left >= need))
                 throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
                                       num(r, QStringLiteral("GoodsNO_BM")).toString(), caption };
+        }
+        // The quantity and each size may each be there while the takes
+        // whole are not (a take of quantity alone and one by sizes on one
+        // batch): what the best arrangement gives them whole bounds them too.
+        const auto inRoom = room.constFind(gin);
+        if (!later && inRoom != room.cend()) {
+            const double left = core::KeptQuantity(inRoom->whole - takenWhole.value(gin));
+            if (qty > 0 && !(left >= qty))
+                throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
+                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), QString() };
+            takenWhole[gin] += qty;
         }
         for (const auto& f : std::as_const(fields))
             u[f.first] += num(r, f.first).toDouble();
@@ -616,15 +639,16 @@ void TfrmOutgoingBill::bbSaveClick()
     const auto write = [&] {
         NewChargeDataset(dm, ADODetail2);
         QList<LineShortfall> shortfalls;
+        NamedBatchRoom namedRoom;
         const QList<int> kept =
             keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), &shortfalls,
-                                                   dm.sys.isCheckGStockQty));
+                                                   dm.sys.isCheckGStockQty, &namedRoom));
         // A line keeping its stored charges takes what it took before.
         shortfalls.erase(std::remove_if(shortfalls.begin(), shortfalls.end(), [&](const LineShortfall& s) { return kept.contains(s.row); }),
                          shortfalls.end());
         AllocateLinkRows();
         writeBill();
-        testNamedBatches(depot, dm.sys.isCheckGStockQty);
+        testNamedBatches(depot, dm.sys.isCheckGStockQty, namedRoom);
         if (dm.sys.isCheckGStockQty) {
             QList<qint64> keptIds;
             for (int row : kept)

@@ -206,9 +206,12 @@ private:
     // Inside the save, after its writes: the stored lines naming a batch
     // against the batches of the depot; remainders: also against what each
     // batch has left by the bill's day, in all and (where the bill uses
-    // sizes and the line's add up to its quantity) of each size. Throws
-    // BatchGone or StockShortage (see the .cpp).
-    void testNamedBatches(const QString& depot, bool remainders);
+    // sizes and the line's add up to its quantity) of each size; room: what
+    // the best arrangement of the depot's charges leaves the bill of the
+    // batches where its named takes found none (the allocation's
+    // NamedBatchRoom), weighed instead of what the charges leave as they
+    // lie. Throws BatchGone or StockShortage (see the .cpp).
+    void testNamedBatches(const QString& depot, bool remainders, const NamedBatchRoom& room = {});
     // Inside the save, after the allocation: a stored line the spread found
     // no batch for keeps the charges it has stored while it and the bill's
     // depot and day are as read (a memo changed elsewhere on the bill takes

@@ -39,11 +39,14 @@ QStringList chargeFields(core::TDM& dm)
     return fields;
 }
 
-QList<SpreadCharge> spreadCharges(core::TDM& dm, db::Dataset& charges)
+// The charge rows of the lines the run spread (numbers in spreadLines).
+QList<SpreadCharge> spreadCharges(core::TDM& dm, db::Dataset& charges, const QSet<int>& spreadLines)
 {
     const QStringList fields = chargeFields(dm);
     QList<SpreadCharge> out;
     for (int row = 0; row < charges.recordCount(); ++row) {
+        if (!spreadLines.contains(charges.valueAt(row, QStringLiteral("DetailNO2")).toInt()))
+            continue;
         SpreadCharge c { charges.valueAt(row, QStringLiteral("DetailNO2")).toInt(), charges.valueAt(row, QStringLiteral("GIN_ID")).toLongLong(),
                          {} };
         for (const QString& f : fields)
@@ -51,6 +54,23 @@ QList<SpreadCharge> spreadCharges(core::TDM& dm, db::Dataset& charges)
         out << c;
     }
     return out;
+}
+
+// The stored charges of the bill's lines spread before (charged, naming no
+// batch), as the run's charges to start from: at its save they are part of
+// the arrangement of its depot as they lie, and may give way to a waiting
+// line where they can lie on other batches of the bill's day. What moves of
+// them is written with the run's charges (one row per line and batch, held
+// to what was read).
+void readOwnSpreadCharges(core::TDM& dm, db::Dataset& charges, const QString& table, const QString& listNO)
+{
+    charges.close();
+    charges.setConnection(&dm.conn());
+    charges.setSql(QStringLiteral("SELECT c.* FROM GoodsOutAll_Detail c WHERE c.ListNO = :l AND EXISTS (SELECT 1 FROM %1 a"
+                                  " WHERE a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2 AND COALESCE(a.GIN_ID, 0) = 0)")
+                       .arg(table));
+    charges.setParam(QStringLiteral("l"), listNO);
+    charges.open();
 }
 
 // The words that stop the run at a bill the batches of its day cannot
@@ -277,7 +297,10 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
                      + QStringLiteral(" ORDER BY a.GoodsNO, a.ID"));
         lines.setParam(QStringLiteral("l"), listNO);
         lines.open();
-        NewChargeDataset(m_dm, charges);
+        if (m_dm.sys.isCheckGStockQty)
+            readOwnSpreadCharges(m_dm, charges, table, listNO);
+        else
+            NewChargeDataset(m_dm, charges);
         spreader.beginDocument(listNO, table);
         lineCount = lines.recordCount();
         lineProgress = 0;
@@ -300,9 +323,13 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
             lineLabel = QStringLiteral("进度：%1/%2").arg(i).arg(lineCount);
             Q_EMIT changed();
         }
-        const QList<SpreadCharge> spread = spreadCharges(m_dm, charges);
+        QSet<int> spreadLines;
+        for (int row = 0; row < lines.recordCount(); ++row)
+            spreadLines << lines.valueAt(row, QStringLiteral("DetailNO2")).toInt();
+        const QList<SpreadCharge> spread = spreadCharges(m_dm, charges, spreadLines);
         lines.applyUpdates(table, { QStringLiteral("ID") });
-        charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"));
+        charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"),
+                             { QStringLiteral("ListNO"), QStringLiteral("DetailNO2"), QStringLiteral("GIN_ID") });
         if (m_dm.sys.isCheckGStockQty) {
             const QString shortage = overchargeRefusal(m_dm, lines, spread, billNO);
             if (!shortage.isEmpty())

@@ -12,8 +12,11 @@
 // them meanwhile; a document deleted before its turn is passed over. The
 // window's events (processEvents, and with them 停止) run between documents,
 // never while the lock is held: a stop takes effect after the current
-// document. With the stock test on, a document whose lines the batches of
-// its day cannot cover (a batch would be charged beyond it) is rolled back
+// document. With the stock test on, the bill's lines charged before take
+// part as they do at its save: where a waiting line needs a batch they
+// hold, their charges move on to other batches of the bill's day when they
+// can. A document whose lines the batches of its day cannot cover (a batch
+// would be charged beyond it) is rolled back
 // and ends the run in words naming it; the documents before it stay
 // settled, it and the rest wait for a later run.
 //

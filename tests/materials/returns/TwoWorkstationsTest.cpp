@@ -1562,7 +1562,7 @@ struct LedgerByDay : TwoWorkstations {
         auto f = newBillOn(kind, l.dm());
         f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(c.back.day));
         f->AdoMaster.setValue(QStringLiteral("IsUseSize"), c.back.sizes.isEmpty() ? 0 : 1);
-        addOutLine(*f, 1, c.back.qty);
+        addOutLine(*f, 1, c.back.qty, c.back.names ? receipts.value(c.back.names) : 0);
         f->AdoItem.edit();
         for (auto it = c.back.sizes.cbegin(); it != c.back.sizes.cend(); ++it)
             f->AdoItem.setValue(it.key(), it.value());
@@ -1848,6 +1848,36 @@ TEST_F(LedgerByDay, ABillTheBatchesOfItsDayHoldOnlyArrangedOtherwiseSaves)
     };
     // The four windows whose sizes leave the depot.
     for (const OutgoingKind& kind : outgoingKinds())
+        for (const LedgerCase& c : cases)
+            runLedger(kind, c);
+}
+
+// The stock test on. Depot A, M001: R1 of 03-01 and R2 of 03-05, 10 each.
+// Bills saved at workstation B: L of 03-10 for 15, spread on R1 10 and R2 5
+// (or L1 of 03-03 for 8 on R1, which no later batch reaches, and L2 of 03-10
+// for 7, on R1 2 and R2 5). A bill of 03-10 whose line names R1 gets what
+// the best arrangement leaves it there: L's charge on R1 moves on to R2 as
+// far as R2 holds it, L1's cannot. So R1 gives it 5 (2): asking 5 (2) it
+// saves, the spread charges moved; asking 6 it is refused in the words of
+// what the best arrangement gives, though the depot holds 5 that day; so
+// is a line of 38:3 39:3 naming R1 when R1 holds 38:5 39:5.
+TEST_F(LedgerByDay, ALineNamingABatchSpreadChargesHoldGetsWhatTheBestArrangementLeavesIt)
+{
+    const auto d = [](int day) { return QDate(2024, 3, day); };
+    const QList<Receipt> receipts { { d(1), 10, {} }, { d(5), 10, {} } };
+    const LedgerCase cases[] = {
+        { "以后分摊让出批次", receipts, { { d(10), 15, {} } }, { d(10), 5, {}, 1 }, {}, { { { 1, 5 } }, { { 1, 5 }, { 2, 10 } } } },
+        { "最好的安排只够5", receipts, { { d(10), 15, {} } }, { d(10), 6, {}, 1 }, QStringLiteral("库存不足，只剩余5M，请核对后再%1！"),
+          { {}, { { 1, 10 }, { 2, 5 } } } },
+        { "两张以后单据", receipts, { { d(3), 8, {} }, { d(10), 7, {} } }, { d(10), 2, {}, 1 }, {},
+          { { { 1, 2 } }, { { 1, 8 } }, { { 2, 7 } } } },
+        { "两张以后单据只够2", receipts, { { d(3), 8, {} }, { d(10), 7, {} } }, { d(10), 6, {}, 1 },
+          QStringLiteral("库存不足，只剩余2M，请核对后再%1！"), { {}, { { 1, 8 } }, { { 1, 2 }, { 2, 5 } } } },
+        { "按尺码选取只够5", { { d(1), 10, { { QStringLiteral("S38"), 5 }, { QStringLiteral("S39"), 5 } } }, { d(5), 10, {} } },
+          { { d(10), 15, {} } }, { d(10), 6, { { QStringLiteral("S38"), 3 }, { QStringLiteral("S39"), 3 } }, 1 },
+          QStringLiteral("库存不足，只剩余5M，请核对后再%1！"), { {}, { { 1, 10 }, { 2, 5 } } } },
+    };
+    for (const OutgoingKind& kind : namingKinds())
         for (const LedgerCase& c : cases)
             runLedger(kind, c);
 }

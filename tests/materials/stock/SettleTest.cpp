@@ -389,6 +389,81 @@ TEST_F(SettleBySizes, ABillTheBatchesOfItsDayCannotCoverIsLeftWithTheStockTestOn
     }
 }
 
+// The stock test on. Depot A, M001: R1 of 02-01 (10: 38 5, 39 5). CK-W of
+// 02-05 was saved in its window with the stock test off, sizes ticked: its
+// line 1, 10 by quantity, took R1 whole; its line 2, 39: 5, found nothing
+// left and waits. Then R2 (10) is received, dated 02-02, and CK2 of 02-06
+// (3) waits too. By hand CK-W fits: line 1 on R1 5 and R2 5, line 2 on R1's
+// 39. The run weighs CK-W's charged line as its save would: line 1 gives
+// way on R1, and the run goes on to CK2. With R2 dated after CK-W (02-07)
+// no arrangement fits: the run stops at CK-W in the words of a short bill,
+// nothing moved.
+TEST_F(SettleBySizes, ABillsChargedLineGivesWayToItsWaitingLineAsAtItsSave)
+{
+    const struct Case {
+        const char* name;
+        QDate r2;
+        QStringList said;
+        QString batches;
+        QStringList charges;   // CK-W's: line (its quantity) on batch, quantity and 39
+        QStringList waiting;
+    } cases[] = {
+        { "本单已出库的行让出批次", d(2), { QStringLiteral("数据结转完毕！") }, QStringLiteral("RKR1 10/10, RKR2 8/10"),
+          { QStringLiteral("10 RKR1 5 0"), QStringLiteral("10 RKR2 5 0"), QStringLiteral("5 RKR1 5 5") }, {} },
+        { "没有可让的批次", d(7),
+          { QStringLiteral("单据“CK-W”的物料“牛皮(M001)”库存不足，只剩余0M，不够结转5M，此单据未结转，数据结转已停止！") },
+          QStringLiteral("RKR1 10/10, RKR2 0/10"), { QStringLiteral("10 RKR1 10 0") }, { QStringLiteral("CK-W"), QStringLiteral("CK2") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 10, { { QStringLiteral("S38"), 5 }, { QStringLiteral("S39"), 5 } } } }, 0);
+        l.dm().sys.isCheckGStockQty = false;
+        auto w = newBill<materials::TfrmGoodsOut>(d(5));
+        w->AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("CK-W"));
+        w->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        addLine(*w, 1, 10, 2.0);
+        addLine(*w, 1, 5, 2.0, { { QStringLiteral("S39"), 5 } });
+        w->bbSaveClick();
+        ASSERT_FALSE(w->editing());
+        const QString listNO = w->AdoMaster.asString(QStringLiteral("ListNO"));
+        ASSERT_EQ(waiting(listNO), 1);
+        l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), c.r2, { { 1, 10 } }, 0);
+        unchargedIssue(QStringLiteral("CK2"), d(6), { { 3, {} } });
+        l.dm().sys.isCheckGStockQty = true;
+
+        EXPECT_EQ(settle(), c.said);
+        EXPECT_EQ(batches(), c.batches);
+        QStringList charges;
+        for (const QVariantMap& r : conn().rows(QStringLiteral("SELECT i.Qty AS LineQty, a.BillNO, c.Qty, COALESCE(c.S39, 0) AS S39"
+                                                               " FROM GoodsOutAll_Detail c INNER JOIN GoodsOut_Item i ON i.ListNO = c.ListNO"
+                                                               " AND i.DetailNO2 = c.DetailNO2 INNER JOIN V_GoodsInAll a ON a.GIN_ID = c.GIN_ID"
+                                                               " WHERE c.ListNO = :l"),
+                                                {{ QStringLiteral("l"), listNO }}))
+            charges << QStringLiteral("%1 %2 %3 %4")
+                           .arg(materials::ColumnValue(r, QStringLiteral("LineQty")).toDouble())
+                           .arg(materials::ColumnValue(r, QStringLiteral("BillNO")).toString())
+                           .arg(materials::ColumnValue(r, QStringLiteral("Qty")).toDouble())
+                           .arg(materials::ColumnValue(r, QStringLiteral("S39")).toDouble());
+        charges.sort();
+        QStringList want = c.charges;
+        want.sort();
+        EXPECT_EQ(charges, want);
+        EXPECT_EQ(waiting(listNO), c.waiting.contains(QStringLiteral("CK-W")) ? 1 : 0);
+        EXPECT_EQ(waiting(QStringLiteral("CK2")), c.waiting.contains(QStringLiteral("CK2")) ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOutAll_Detail"
+                                       " GROUP BY ListNO, DetailNO2, GIN_ID HAVING COUNT(*) > 1) s")),
+                  0)
+            << "a line with two rows on one batch";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOut_Item i WHERE ABS(i.Qty - (SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c"
+                                       " WHERE c.ListNO = i.ListNO AND c.DetailNO2 = i.DetailNO2)) > 0.001")),
+                  0)
+            << "a charged line whose charges are not it";
+        expectNoBatchOvercharged();
+    }
+}
+
 // An issue of 3 of M001 from depot A dated 02-13, saved in its window with
 // the stock test off while A held nothing, waits for settlement; a receipt
 // of 10 into A is dated 02-14. No batch of A is there by 02-13: with the
