@@ -122,6 +122,36 @@ public:
         ds.post();
     }
 
+    // B's move: an increase line for L2 whose source, L1's stock, is picked
+    // on its "∷" cell; typed and not saved.
+    void prepareMove()
+    {
+        openBill();
+        newBill();
+        pickOrders({ L2 });
+        expectStockPick({ L1 });
+        form->GetStockForLine(1);
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+    }
+
+    // A write-down of `source` by qty (by these sizes alone; none: by
+    // quantity) saved on a workstation of its own; its ListNO.
+    QString writeDownElsewhere(int source, bool free, double qty, const Sizes& sizes = {})
+    {
+        testsupport::Workstation a(db, 1);
+        production::TfrmMakeAllot bill(a.dm);
+        bill.open();
+        EXPECT_TRUE(bill.runTool(QStringLiteral("bbAddList")));
+        bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        a.prompter.dialog = stockPick({ source }, free);
+        EXPECT_TRUE(bill.runTool(QStringLiteral("bbGetMaked")));
+        EXPECT_EQ(bill.ADODetail.recordCount(), 1);
+        setDecreaseFigures(bill, qty, sizes);
+        bill.runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(bill.editing()) << a.prompter.texts.join(QLatin1Char('|')).toStdString();
+        return bill.AdoMaster.asString(QStringLiteral("ListNO"));
+    }
+
     // Starts over from the order lines alone: no production or adjustment.
     void clearProduction()
     {
@@ -695,30 +725,11 @@ TEST_F(AdjustmentTest, AMoveTakesOnlyWhatAnotherWorkstationsWriteDownLeftItsSour
         insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3, c.made } });
 
         // B: the move, typed and not saved.
-        openBill();
-        newBill();
-        pickOrders({ L2 });
-        expectStockPick({ L1 });
-        form->GetStockForLine(1);
-        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        prepareMove();
         setDecreaseFigures(*form, c.moved, c.movedSizes);
 
         // A: the write-down, saved on a workstation of its own.
-        QString writeDown;
-        {
-            testsupport::Workstation a(db, 1);
-            production::TfrmMakeAllot bill(a.dm);
-            bill.open();
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbAddList")));
-            bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
-            a.prompter.dialog = stockPick({ L1 });
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbGetMaked")));
-            ASSERT_EQ(bill.ADODetail.recordCount(), 1);
-            setDecreaseFigures(bill, c.writtenDown, c.writtenSizes);
-            bill.runTool(QStringLiteral("bbSave"));
-            ASSERT_FALSE(bill.editing()) << a.prompter.texts.join(QLatin1Char('|')).toStdString();
-            writeDown = bill.AdoMaster.asString(QStringLiteral("ListNO"));
-        }
+        const QString writeDown = writeDownElsewhere(L1, false, c.writtenDown, c.writtenSizes);
         ASSERT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(writeDown)).first(), c.writtenDown);
 
         // B saves what it prepared.
@@ -1029,19 +1040,7 @@ TEST_F(AdjustmentTest, ARaisedWriteDownWhoseSourceAnotherWroteDownToNothingKeeps
         form.reset();
 
         // The other workstation: 3 where 1 is open.
-        {
-            testsupport::Workstation a(db, 1);
-            production::TfrmMakeAllot bill(a.dm);
-            bill.open();
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbAddList")));
-            bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
-            a.prompter.dialog = stockPick({ source }, c.free);
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbGetMaked")));
-            ASSERT_EQ(bill.ADODetail.recordCount(), 1);
-            setDecreaseFigures(bill, 3, {});
-            bill.runTool(QStringLiteral("bbSave"));
-            ASSERT_FALSE(bill.editing()) << a.prompter.texts.join(QLatin1Char('|')).toStdString();
-        }
+        writeDownElsewhere(source, c.free, 3);
         ASSERT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO <> '%1'").arg(stored)).first(), 3);
         if (!c.free) {
             ASSERT_EQ(testsupport::NetProduction(conn()), (QMap<int, double>{ { L1, 3 - 2 - 3 } }));
@@ -1092,28 +1091,8 @@ TEST_F(AdjustmentTest, WhereSizesAreNotUsedAMoveIsWeighedInPairs)
         clearProduction();
         dm().sys.isNoUseSize = true;
         const int m1 = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3, each } }).first();
-        openBill();
-        newBill();
-        pickOrders({ L2 });
-        expectStockPick({ L1 });
-        form->GetStockForLine(1);
-        ASSERT_EQ(form->ADODetail.recordCount(), 1);
-        QString writeDown;
-        {
-            testsupport::Workstation a(db, 1);
-            production::TfrmMakeAllot bill(a.dm);
-            bill.open();
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbAddList")));
-            a.prompter.dialog = stockPick({ L1 });
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbGetMaked")));
-            ASSERT_EQ(bill.ADODetail.recordCount(), 1);
-            bill.ADODetail.edit();
-            bill.ADODetail.setValue(QStringLiteral("Qty"), 2);
-            bill.ADODetail.post();
-            bill.runTool(QStringLiteral("bbSave"));
-            ASSERT_FALSE(bill.editing()) << a.prompter.texts.join(QLatin1Char('|')).toStdString();
-            writeDown = bill.AdoMaster.asString(QStringLiteral("ListNO"));
-        }
+        prepareMove();
+        const QString writeDown = writeDownElsewhere(L1, false, 2);
         ASSERT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(writeDown)), (QList<double>{ 2, 1, 1, 0 }));
         if (c.moved != 0)
             setDecrease(1, c.moved);
