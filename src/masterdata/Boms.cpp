@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "db/NumberList.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "framework/GetGoods.h"
@@ -320,6 +321,8 @@ TfrmBOM::TfrmBOM(core::TDM& dm, QObject* parent) : TfrmBomBill(dm, QStringLitera
             typedProduct();
         else if (same(field, QStringLiteral("Customer")))
             typedCustomer();
+        else if (same(field, QStringLiteral("Type")) || same(field, QStringLiteral("Spec")) || same(field, QStringLiteral("Materials")))
+            quietly([this, field] { linkNamedProduct(field); });
     };
     AdoItem.onFieldChange = [this](db::Dataset& ds, const QString& field) {
         if (!typing())
@@ -565,7 +568,65 @@ void TfrmBOM::typedProduct()
         AdoMaster.setValue(QStringLiteral("P_ID"), QVariant(), true);
         if (d.sys.isNOCustomerOfBOM && !d.sys.isUsePColorOfBOM)
             framework::PickProduct(d, AdoMaster, typed, {}, 1, d.sys.iResourceType, false, false, false);
+        else
+            linkNamedProduct();
     });
+}
+
+QList<int> TfrmBOM::productsNamedByHeader()
+{
+    core::TDM& d = dm();
+    QList<int> named = framework::ProductsNamedBy(d, AdoMaster);
+    const QString customer = AdoMaster.asString(QStringLiteral("Customer")).trimmed();
+    // Where products are kept per customer, a bill made for a customer is
+    // of that customer's product.
+    if (named.isEmpty() || d.sys.isNOCustomerOfProduct || d.sys.isNOCustomerOfBOM || customer.isEmpty())
+        return named;
+    QList<int> ofCustomer;
+    for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT ID FROM Product WHERE ID IN (%1) AND TRIM(Customer) = :c")
+                                                  .arg(db::NumberList(named)),
+                                              { { QStringLiteral("c"), customer } }))
+        ofCustomer << RowValue(r, QStringLiteral("ID")).toInt();
+    return ofCustomer;
+}
+
+void TfrmBOM::linkNamedProduct(const QString& typed)
+{
+    core::TDM& d = dm();
+    const int had = AdoMaster.asInt(QStringLiteral("P_ID"));
+    if (AdoMaster.asString(QStringLiteral("ProductNO")).trimmed().isEmpty()) {
+        if (had != 0)
+            AdoMaster.setValue(QStringLiteral("P_ID"), QVariant(), true);
+        return;
+    }
+    const QList<int> named = productsNamedByHeader();
+    // The product the bill has stays while its texts still name it; one
+    // deleted meanwhile stays too, for the save to refuse.
+    if (had != 0
+        && (named.contains(had)
+            || d.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Product WHERE ID = :p"), { { QStringLiteral("p"), had } }).toInt() == 0))
+        return;
+    // None or several: the bill names no product, never a guessed one.
+    if (named.size() != 1) {
+        if (had != 0)
+            AdoMaster.setValue(QStringLiteral("P_ID"), QVariant(), true);
+        return;
+    }
+    AdoMaster.setValue(QStringLiteral("P_ID"), named.first(), true);
+    // The product's 类型 (its category, where the type list names it) and
+    // 单位, where the bill has none yet, as a line linked to it takes them.
+    const auto rows = d.conn().rows(QStringLiteral("SELECT p.Unit AS u, t.TypeName AS t FROM Product p"
+                                                   " LEFT OUTER JOIN ProductType t ON t.TypeID = p.TypeID WHERE p.ID = :p"),
+                                    { { QStringLiteral("p"), named.first() } });
+    if (rows.empty())
+        return;
+    const QString category = RowValue(rows.front(), QStringLiteral("t")).toString().trimmed();
+    // A 类型 the clerk has just emptied stays empty.
+    if (!same(typed, QStringLiteral("Type")) && AdoMaster.asString(QStringLiteral("Type")).trimmed().isEmpty() && Types.contains(category))
+        AdoMaster.setValue(QStringLiteral("Type"), category, true);
+    const QString unit = RowValue(rows.front(), QStringLiteral("u")).toString().trimmed();
+    if (AdoMaster.asString(QStringLiteral("Unit")).trimmed().isEmpty() && !unit.isEmpty())
+        AdoMaster.setValue(QStringLiteral("Unit"), unit, true);
 }
 
 void TfrmBOM::typedCustomer()
@@ -579,7 +640,11 @@ void TfrmBOM::typedCustomer()
     const QVariant taken = number != 0       ? QVariant(name)
                            : typed.isEmpty() ? QVariant(QString())
                                              : headerValueBefore(QStringLiteral("Customer"));
-    quietly([&] { AdoMaster.setValue(QStringLiteral("Customer"), taken, true); });
+    quietly([&] {
+        AdoMaster.setValue(QStringLiteral("Customer"), taken, true);
+        // Another customer's bill is of that customer's product.
+        linkNamedProduct();
+    });
 }
 
 void TfrmBOM::bbAddListClick()

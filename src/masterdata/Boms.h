@@ -143,6 +143,14 @@ private:
     void ApplyColumnRights();
     void typedProduct();
     void typedCustomer();
+    // The products the header's model, 类型, 规格 and 材料 name (of the
+    // bill's customer, where products are kept per customer).
+    QList<int> productsNamedByHeader();
+    // The bill links the one product its header's texts name (filling its
+    // 类型 and 单位 where empty); none or several leave it unlinked. A
+    // product it has stays while the texts still name it. typed: the
+    // header field the clerk typed, not filled.
+    void linkNamedProduct(const QString& typed = {});
 };
 
 class TfrmGoodsBOM : public TfrmBomBill {

@@ -118,6 +118,59 @@ bool TakesAsStored(const db::Dataset& ds, const QStringList& fields)
     return true;
 }
 
+// The current decrease line was stored with a take of the source it names
+// now: whatever its figures say, it took from that source and keeps
+// taking from it.
+bool StoredWithTake(const db::Dataset& ds)
+{
+    switch (ds.updateStatus()) {
+    case db::UpdateStatus::Unmodified:
+        return !emptyNumber(ds.value(kDetailNO1));
+    case db::UpdateStatus::Modified:
+        return ds.oldValue(kWhereSQL).toString().trimmed() == ds.asString(kWhereSQL).trimmed()
+            && !emptyNumber(ds.oldValue(kDetailNO1));
+    default:
+        return false;
+    }
+}
+
+// Where the site uses no sizes, the sizes of a line were fitted to what its
+// source had open when the clerk typed its quantity; another workstation
+// may have taken some of them since. While the candidates still have the
+// line's quantity open by their sizes but not the line's own sizes, the
+// sizes are fitted afresh to what is open now, in size order.
+void RefitToOpenSizes(core::TDM& d, db::Dataset& line, const std::vector<core::AllocCandidate>& candidates)
+{
+    const auto& sizes = core::SizeList(d);
+    QList<double> open;
+    double total = 0;
+    bool fits = true;
+    for (const auto& s : sizes) {
+        double v = 0;
+        for (const core::AllocCandidate& c : candidates)
+            v += std::max(0.0, c.open.value(s.first));
+        open << v;
+        total += v;
+        fits = fits && line.asFloat(s.first) <= v + 1e-9;
+    }
+    if (fits || total + 1e-9 < line.asFloat(kQty))
+        return;
+    QList<QPair<int, QVariant>> cleared, before;
+    for (const auto& s : sizes) {
+        const int f = line.fieldIndex(s.first);
+        cleared << qMakePair(f, QVariant());
+        before << qMakePair(f, line.value(f));
+    }
+    line.edit();
+    line.setValuesQuietly(cleared);
+    framework::FitSizesToQty(d, line, kQty, open);
+    // A fit that found nothing to fit leaves the sizes as they were.
+    if (line.state() != db::DatasetState::Browse) {
+        line.setValuesQuietly(before);
+        line.post();
+    }
+}
+
 // The last production line of a source (its condition) as the one
 // candidate, nothing open on it; none when the source has no production line.
 std::vector<core::AllocCandidate> LastProductionLine(core::TDM& dm, const QString& condition)
@@ -712,11 +765,14 @@ QString TfrmMakeAllot::spreadDecreases()
             candidates = core::ReadCandidates(d, DecreaseCandidateSql(d, condition, used->name(), listNO), kMakeID,
                                               QStringList(sizeFields) << kQty);
             // A line stored with a take still takes what it took when
-            // another adjustment has since taken all its source had open:
-            // what is beyond the open quantity goes on the source's last
-            // production line, as a write-down's rest does.
-            if (candidates.empty() && asStored && !emptyNumber(ADODetail.oldValue(kDetailNO1)))
+            // another adjustment has since taken all its source had open,
+            // and a raised one its raised part as well: what is beyond the
+            // open quantity goes on the source's last production line, as a
+            // write-down's rest does. It never goes without a take.
+            if (candidates.empty() && StoredWithTake(ADODetail))
                 candidates = LastProductionLine(d, condition);
+            if (d.sys.isNoUseSize && !byTotal && !asStored)
+                RefitToOpenSizes(d, ADODetail, candidates);
         }
         // What an increase line receives is what its decreases take of
         // their sources' open production: a part beyond it (taken by
@@ -769,6 +825,9 @@ QString TfrmMakeAllot::spreadDecreases()
 QString TfrmMakeAllot::decreaseShortRefusal(const std::vector<core::AllocCandidate>& candidates, bool byTotal)
 {
     core::TDM& d = dm();
+    // Where the site uses no sizes the clerk sees the stock in pairs alone:
+    // it is weighed and named so (the sizes follow what is open).
+    byTotal = byTotal || d.sys.isNoUseSize;
     std::vector<std::pair<QString, double>> need;
     for (const QString& f : core::SpreadFields(d, byTotal))
         need.emplace_back(f, ADODetail.asFloat(f));

@@ -93,8 +93,10 @@ private:
     // source goes, a raised part is fitted): false after the refusal.
     bool checkDecreaseLines();
     // Spreads every decrease line over its source's open production lines
-    // into ADODetail1; a stored line not weighed again keeps its take, what
-    // is beyond the open quantity on the source's last production line.
+    // into ADODetail1; a stored line keeps taking from its source (raised or
+    // not), what is beyond the open quantity on the source's last
+    // production line. Where the site uses no sizes a line is weighed in
+    // pairs, its sizes fitted to what is open under the save's lock.
     // Returns the refusal of the first line giving an increase line more
     // than its source's open production lines give, or taking a quantity
     // without sizes from production by sizes (m_shortRow its row), empty

@@ -7,6 +7,7 @@
 #include "BomFixture.h"
 
 #include "core/DataModule.h"
+#include "masterdata/Products.h"
 
 using masterdata::TfrmBOM;
 using masterdata::TfrmGoodsBOM;
@@ -368,7 +369,7 @@ TEST_F(Boms, DrillDownShowsThatProductsBillsOnce)
     EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("ListNO")), QStringLiteral("S1"));
     EXPECT_TRUE(db.dm.DrillDownKey.isEmpty());
 
-    // A typed model names no product; picking one does.
+    // A typed model whose 类型 its product contradicts names none; picking one does.
     typeBom(QStringLiteral("B200"));
     EXPECT_TRUE(f.AdoMaster.isNull(QStringLiteral("P_ID")));
     db.dm.sys.isNOCustomerOfBOM = true;
@@ -378,6 +379,100 @@ TEST_F(Boms, DrillDownShowsThatProductsBillsOnce)
     EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("Type")), QStringLiteral("女鞋")) << "the picked product's type";
     f.AdoMaster.setValue(QStringLiteral("ProductNO"), QStringLiteral("无此型号"));
     EXPECT_TRUE(f.AdoMaster.isNull(QStringLiteral("P_ID")));
+}
+
+// Where the 型号 box offers no picker, a model typed into the header links
+// the bill to the one product it names (of the bill's customer where
+// products are kept per customer) and fills its 类型 from the product's
+// category; a model naming none or several leaves it unlinked and 保存
+// asks for the 类型 as before. Products: A100 (7) and B200 (8) of category
+// 女鞋, and C300 twice, for 甲 (9) and for 乙 (10).
+TEST_F(Boms, ATypedModelNamingOneProductLinksTheBillAndFillsItsType)
+{
+    db.conn().exec(QStringLiteral("INSERT INTO Customers (CustomerNO, Customer) VALUES (1, '甲'), (2, '乙')"));
+    db.conn().exec(QStringLiteral("INSERT INTO Product (ID, ProductNO, Customer, Unit, TypeID) VALUES (9, 'C300', '甲', '双', 3),"
+                                  " (10, 'C300', '乙', '双', 3)"));
+    const struct {
+        const char* name;
+        const char* model;
+        const char* customer;   // typed before the model
+        const char* later;      // typed after the model: "类型 ..." or a customer
+        bool noCustomerOfProduct;
+        int product;            // 0: none
+    } cases[] = {
+        { "one product", "A100", "", "", false, 7 },
+        { "no product", "Z900", "", "", false, 0 },
+        { "two products", "C300", "", "", false, 0 },
+        { "two products, one of the bill's customer", "C300", "甲", "", false, 9 },
+        { "two products, the customer typed after the model", "C300", "", "乙", false, 10 },
+        { "two products where products are not kept per customer", "C300", "甲", "", true, 0 },
+        { "one product, another 类型 typed over its own", "A100", "", "类型 男鞋", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.conn().exec(QStringLiteral("DELETE FROM BOM_Master"));
+        db.dm.sys.isNOCustomerOfProduct = c.noCustomerOfProduct;
+        auto& f = openBill<TfrmBOM>();
+        ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+        if (*c.customer)
+            f.AdoMaster.setValue(QStringLiteral("Customer"), QString::fromUtf8(c.customer));
+        f.AdoMaster.setValue(QStringLiteral("ProductNO"), QString::fromUtf8(c.model));
+        const QString later = QString::fromUtf8(c.later);
+        if (later.startsWith(QStringLiteral("类型 ")))
+            f.AdoMaster.setValue(QStringLiteral("Type"), later.mid(3));
+        else if (!later.isEmpty())
+            f.AdoMaster.setValue(QStringLiteral("Customer"), later);
+        EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("P_ID")), c.product);
+        const QString type = later.startsWith(QStringLiteral("类型 ")) ? later.mid(3) : c.product ? QStringLiteral("女鞋") : QString();
+        EXPECT_EQ(f.AdoMaster.asString(QStringLiteral("Type")), type);
+        addLine(1, 2);
+        if (type.isEmpty()) {
+            prompter.expectMessage(QStringLiteral("[类型]不能为空，请先输入！"));
+            EXPECT_FALSE(save());
+            EXPECT_EQ(prompter.pending(), 0);
+            f.runTool(QStringLiteral("bbCancel"));
+            continue;
+        }
+        ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BOM_Master WHERE COALESCE(P_ID, 0) = %1").arg(c.product)), 1);
+    }
+    db.dm.sys.isNOCustomerOfProduct = false;
+}
+
+// A bill made on a new site by typing its model is found from its product:
+// the product window's double click opens it.
+TEST_F(Boms, TheProductWindowOpensTheBillMadeByATypedModel)
+{
+    auto& f = openBill<TfrmBOM>();
+    ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
+    f.AdoMaster.setValue(QStringLiteral("ProductNO"), QStringLiteral("A100"));
+    addLine(1, 2);
+    ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    const QString listNO = f.AdoMaster.asString(QStringLiteral("ListNO"));
+    form.reset();
+
+    // The category 女鞋 at the top of the tree, its products listed.
+    db.conn().exec(QStringLiteral("UPDATE ProductType SET ParentID = 0"));
+    QList<core::WindowRequest> opened;
+    db.dm.openWindow = [&](const core::WindowRequest& r) {
+        opened << r;
+        return true;
+    };
+    auto products = open<masterdata::TfrmProduct>();
+    ASSERT_TRUE(products->AdoItem.locate(QStringLiteral("ID"), 7));
+    EXPECT_TRUE(products->DBGrid1DblClick());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].className, QStringLiteral("TfrmBOM"));
+    EXPECT_EQ(opened[0].drillDownKey, QStringLiteral("7"));
+    // B200 has no bill: nothing opens.
+    ASSERT_TRUE(products->AdoItem.locate(QStringLiteral("ID"), 8));
+    EXPECT_FALSE(products->DBGrid1DblClick());
+    EXPECT_EQ(opened.size(), 1);
+
+    db.dm.DrillDownKey = opened[0].drillDownKey;
+    auto& bills = openBill<TfrmBOM>();
+    ASSERT_EQ(bills.AdoMaster.recordCount(), 1);
+    EXPECT_EQ(bills.AdoMaster.asString(QStringLiteral("ListNO")), listNO);
 }
 
 TEST_F(Boms, MaterialBillOnePerMaterialAndUnit)

@@ -122,6 +122,36 @@ public:
         ds.post();
     }
 
+    // B's move: an increase line for L2 whose source, L1's stock, is picked
+    // on its "∷" cell; typed and not saved.
+    void prepareMove()
+    {
+        openBill();
+        newBill();
+        pickOrders({ L2 });
+        expectStockPick({ L1 });
+        form->GetStockForLine(1);
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+    }
+
+    // A write-down of `source` by qty (by these sizes alone; none: by
+    // quantity) saved on a workstation of its own; its ListNO.
+    QString writeDownElsewhere(int source, bool free, double qty, const Sizes& sizes = {})
+    {
+        testsupport::Workstation a(db, 1);
+        production::TfrmMakeAllot bill(a.dm);
+        bill.open();
+        EXPECT_TRUE(bill.runTool(QStringLiteral("bbAddList")));
+        bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+        a.prompter.dialog = stockPick({ source }, free);
+        EXPECT_TRUE(bill.runTool(QStringLiteral("bbGetMaked")));
+        EXPECT_EQ(bill.ADODetail.recordCount(), 1);
+        setDecreaseFigures(bill, qty, sizes);
+        bill.runTool(QStringLiteral("bbSave"));
+        EXPECT_FALSE(bill.editing()) << a.prompter.texts.join(QLatin1Char('|')).toStdString();
+        return bill.AdoMaster.asString(QStringLiteral("ListNO"));
+    }
+
     // Starts over from the order lines alone: no production or adjustment.
     void clearProduction()
     {
@@ -695,30 +725,11 @@ TEST_F(AdjustmentTest, AMoveTakesOnlyWhatAnotherWorkstationsWriteDownLeftItsSour
         insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3, c.made } });
 
         // B: the move, typed and not saved.
-        openBill();
-        newBill();
-        pickOrders({ L2 });
-        expectStockPick({ L1 });
-        form->GetStockForLine(1);
-        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        prepareMove();
         setDecreaseFigures(*form, c.moved, c.movedSizes);
 
         // A: the write-down, saved on a workstation of its own.
-        QString writeDown;
-        {
-            testsupport::Workstation a(db, 1);
-            production::TfrmMakeAllot bill(a.dm);
-            bill.open();
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbAddList")));
-            bill.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
-            a.prompter.dialog = stockPick({ L1 });
-            ASSERT_TRUE(bill.runTool(QStringLiteral("bbGetMaked")));
-            ASSERT_EQ(bill.ADODetail.recordCount(), 1);
-            setDecreaseFigures(bill, c.writtenDown, c.writtenSizes);
-            bill.runTool(QStringLiteral("bbSave"));
-            ASSERT_FALSE(bill.editing()) << a.prompter.texts.join(QLatin1Char('|')).toStdString();
-            writeDown = bill.AdoMaster.asString(QStringLiteral("ListNO"));
-        }
+        const QString writeDown = writeDownElsewhere(L1, false, c.writtenDown, c.writtenSizes);
         ASSERT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(writeDown)).first(), c.writtenDown);
 
         // B saves what it prepared.
@@ -985,6 +996,122 @@ TEST_F(AdjustmentTest, AQuantityWithoutSizesFromProductionBySizesTakesSizes)
         }
         EXPECT_EQ(testsupport::NetProduction(conn()), net);
         expectBooksHold();
+        form.reset();
+    }
+}
+
+// B writes its source down by 2 - L1's production line M7 of 3, or M7 made
+// as free production, by sizes where the site uses none - and is saved.
+// Another workstation then writes the source down by 3 where 1 is open:
+// its rest lands on M7, which has nothing open after it. B opened again,
+// its 调减 raised to 3 and saved, keeps the 2 it took and takes the raised
+// pair too, resting on M7 as a write-down's rest does: raising a
+// write-down never gives its source production back.
+TEST_F(AdjustmentTest, ARaisedWriteDownWhoseSourceAnotherWroteDownToNothingKeepsItsTake)
+{
+    const Sizes each = { { "Size38", 1 }, { "Size39", 1 }, { "Size40", 1 } };
+    const struct {
+        const char* name;
+        bool free;
+        bool noSizes;   // isNoUseSize, M7 made by sizes
+    } cases[] = {
+        { "订单库存", false, false },
+        { "备货库存", true, false },
+        { "订单库存, sizes not used", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearProduction();
+        dm().sys.isNoUseSize = c.noSizes;
+        const Sizes made = c.noSizes ? each : Sizes();
+        const int m7 = c.free ? freeProduction(QStringLiteral("M7"), QStringLiteral("S240305-07"), 3, made)
+                              : insertMake(QStringLiteral("M7"), QStringLiteral("S240305-07"), QStringLiteral("A"), { { L1, 3, made } }).first();
+        const int source = c.free ? m7 : L1;
+        openBill();
+        newBill();
+        expectStockPick({ source }, c.free);
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbGetMaked")));
+        ASSERT_EQ(form->ADODetail.recordCount(), 1);
+        setDecreaseFigures(*form, 2, {});
+        ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        const QString stored = form->AdoMaster.asString(QStringLiteral("ListNO"));
+        const QString ofB = QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(stored);
+        ASSERT_DOUBLE_EQ(figures(ofB).first(), 2);
+        form.reset();
+
+        // The other workstation: 3 where 1 is open.
+        writeDownElsewhere(source, c.free, 3);
+        ASSERT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO <> '%1'").arg(stored)).first(), 3);
+        if (!c.free) {
+            ASSERT_EQ(testsupport::NetProduction(conn()), (QMap<int, double>{ { L1, 3 - 2 - 3 } }));
+        }
+
+        openBill();
+        ASSERT_TRUE(form->AdoMaster.locate(QStringLiteral("ListNO"), stored));
+        ASSERT_TRUE(form->runTool(QStringLiteral("bbEdit")));
+        setDecrease(1, 3);
+        EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_DOUBLE_EQ(figures(ofB).first(), 3);
+        EXPECT_DOUBLE_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(m7)).first(), 6);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MakeAllot_Item WHERE DetailNO1 IS NULL")), 0);
+        if (!c.free) {
+            EXPECT_EQ(testsupport::NetProduction(conn()), (QMap<int, double>{ { L1, 3 - 3 - 3 } }));
+        }
+        // Production without sizes leaves a sized order line's open sizes
+        // apart from its open quantity from the start.
+        if (c.noSizes)
+            expectBooksHold();
+        else
+            expectStoredRowsHold();
+        form.reset();
+    }
+}
+
+// Where the site uses no sizes, L1's production line M1 of 3 (one pair
+// each of 38, 39 and 40) made by sizes: B picks it as the source of a move
+// to L2, another workstation writes 2 down (the 38 and the 39), and B saves
+// its move. More than the 1 left is refused in pairs, as the clerk sees
+// the stock; 1 moves the 40, though the sizes B's pick fitted were others.
+TEST_F(AdjustmentTest, WhereSizesAreNotUsedAMoveIsWeighedInPairs)
+{
+    const Sizes each = { { "Size38", 1 }, { "Size39", 1 }, { "Size40", 1 } };
+    const QString why = QStringLiteral("：调增的数量只能来自调减实际减得的数量。请修改调减数量或重新选取投产库存明细！");
+    const struct {
+        double moved;   // 0: as picked (3)
+        QString refusal;
+        QList<double> taken;   // Qty, 38, 39, 40 of the move
+    } cases[] = {
+        { 0, QStringLiteral("投产库存“D240305-001 A100”只剩1双可调减，本单调减3双") + why, {} },
+        { 2, QStringLiteral("投产库存“D240305-001 A100”只剩1双可调减，本单调减2双") + why, {} },
+        { 1, {}, { 1, 0, 0, 1 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moved);
+        clearProduction();
+        dm().sys.isNoUseSize = true;
+        const int m1 = insertMake(QStringLiteral("M1"), QStringLiteral("S240305-01"), QStringLiteral("A"), { { L1, 3, each } }).first();
+        prepareMove();
+        const QString writeDown = writeDownElsewhere(L1, false, 2);
+        ASSERT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE ListNO = '%1'").arg(writeDown)), (QList<double>{ 2, 1, 1, 0 }));
+        if (c.moved != 0)
+            setDecrease(1, c.moved);
+        const bool lands = c.refusal.isEmpty();
+        prompter.expectMessage(lands ? QStringLiteral("单据编号“240305-01”已被其他单据使用，本单已改用下一个编号“240305-02”保存。") : c.refusal);
+        EXPECT_EQ(save(), lands) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        const QString ofMove = QStringLiteral("MakeAllot_Detail WHERE ListNO <> '%1'").arg(writeDown);
+        if (lands) {
+            EXPECT_EQ(figures(ofMove), c.taken);
+            EXPECT_EQ(figures(QStringLiteral("Make_Detail WHERE ProductID = %1").arg(L2)), c.taken);
+        } else {
+            EXPECT_TRUE(form->editing());
+            EXPECT_EQ(form->currentPage(), 1);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + ofMove), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Make_Detail WHERE ProductID = %1").arg(L2)), 0);
+        }
+        EXPECT_EQ(figures(QStringLiteral("MakeAllot_Detail WHERE MakeID = %1").arg(m1)), lands ? (QList<double>{ 3, 1, 1, 1 }) : (QList<double>{ 2, 1, 1, 0 }));
+        expectStoredRowsHold();
         form.reset();
     }
 }
