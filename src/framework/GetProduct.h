@@ -8,6 +8,9 @@
 
 #include "framework/GetBase1.h"
 
+#include <functional>
+#include <optional>
+
 namespace framework {
 
 class TfrmGetPrice : public LookupDialog {
@@ -100,8 +103,14 @@ QString ProductNamedBySql(const QString& product, const QString& line);
 // and the texts it was chosen by, for one opening of Lines: every pick and
 // copy posts its lines, and that post is where a product chosen otherwise
 // is first seen.
+// Held: for a line tied to a source line whose model it keeps (see
+// framework::HeldSourceProduct), the product it keeps instead of the one its
+// texts name: texts typed over such a line look nothing up (0 leaves the
+// product it has); none: the line's model is free.
 using TypedModelLinks = QHash<db::Bookmark, QPair<int, QString>>;
-void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice = false);
+using HeldProduct = std::function<std::optional<int>(const db::Dataset& Lines)>;
+void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice = false,
+                    const HeldProduct& Held = {});
 
 // The lines of the bills that link typed models (orders, delivery and
 // stock-out notes, production documents, product receipts) that are stored
