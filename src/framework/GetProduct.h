@@ -97,9 +97,9 @@ QString ProductNamedBySql(const QString& product, const QString& line);
 // product and its model agree: whoever chose the product - a pick, a copy,
 // the product look-up, this link, or the stored line - the line keeps it
 // while its texts stay as they came with it, and once they are typed over
-// (a picked line's model too) it is looked up again like any typed line (a
-// product that still fits is kept; one that was deleted meanwhile is kept
-// too, for the save to refuse). Links holds per row (bookmark) the product
+// it is looked up again like any typed line (a product that still fits is
+// kept; one that was deleted meanwhile is kept too, for the save to refuse)
+// - unless it is Held to its source line's product. Links holds per row (bookmark) the product
 // and the texts it was chosen by, for one opening of Lines: every pick and
 // copy posts its lines, and that post is where a product chosen otherwise
 // is first seen.

@@ -659,8 +659,7 @@ void TfrmOutput::bbRedoExecute()
     if (IsEditingState(AdoItem))
         AdoItem.post();
     QList<QPair<QString, QVariant>> copied;
-    // The product goes with the model copied (see TfrmMakeBill::bbRedoExecute).
-    for (const char* f : { "MakeID", "ProductID", "Make_ListNO", "Make_BillNO", "Customer", "P_ID", "ProductNO", "Type", "Spec", "Materials",
+    for (const char* f : { "MakeID", "ProductID", "Make_ListNO", "Make_BillNO", "Customer", "ProductNO", "Type", "Spec", "Materials",
                            "CaiJiao", "Unit", "Memo1", "ProcessID", "ProcessName", "MachineNO", "EmployeeID", "EmployeeName" })
         copied << qMakePair(QString::fromLatin1(f), AdoItem.value(QLatin1String(f)));
     for (const auto& s : core::SizeList(dm()))
