@@ -33,6 +33,8 @@ protected:
     }
 
 public:   // case tables call these through the test object
+    using modeltest::ModelTest::newBill;
+
     // Order O5 (audited): L5 of 100 pairs and L6 of 50, both A100 标准 of
     // product a100; production order M1 (audited) of 20 of L5; purchase
     // plan P1 (audited, 鞋材厂) of 20 of L6. No other bill.
@@ -159,6 +161,19 @@ void fillHeader(framework::TfrmBase2& bill)
         bill.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F%1").arg(bill.AdoMaster.asString(QStringLiteral("ListNO"))));
 }
 
+// A new bill of b with its source line picked: one line, tied to it.
+std::unique_ptr<framework::TfrmBase2> pickedBill(SourceProductTest& t, const PickingBill& b)
+{
+    std::unique_ptr<framework::TfrmBase2> bill = t.newBill(b.make);
+    if (!bill)
+        return bill;
+    fillHeader(*bill);
+    t.pickRows(QLatin1String(b.key), t.*b.source);
+    if (!bill->runTool(QLatin1String(b.pick)) || bill->AdoItem.recordCount() != 1)
+        bill.reset();
+    return bill;
+}
+
 // Each bill picks its source line (A100 标准, product a100) four times, with
 // 必须调用产品资料中的产品型号 on: left as picked; only 类型 typed 女鞋 (the
 // category of no A100); only 规格 typed 加宽 (the other product of A100);
@@ -185,12 +200,8 @@ TEST_F(SourceProductTest, APickedLineKeepsItsSourceLinesProductWhateverItsTextsS
         sources();
         for (const auto& t : typings) {
             SCOPED_TRACE(t.what);
-            const std::unique_ptr<framework::TfrmBase2> bill = newBill(b.make);
+            const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, b);
             ASSERT_TRUE(bill);
-            fillHeader(*bill);
-            pickRows(QLatin1String(b.key), this->*b.source);
-            ASSERT_TRUE(bill->runTool(QLatin1String(b.pick)));
-            ASSERT_EQ(bill->AdoItem.recordCount(), 1);
             ASSERT_EQ(bill->AdoItem.asInt(QStringLiteral("P_ID")), a100);
             bill->AdoItem.edit();
             bill->AdoItem.setValue(QStringLiteral("Qty"), t.qty);
@@ -228,12 +239,8 @@ TEST_F(SourceProductTest, ACopyTakesItsSourceLinesModelAndProductTogether)
         sources();
         QString stored;
         {
-            const std::unique_ptr<framework::TfrmBase2> bill = newBill(b.make);
+            const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, b);
             ASSERT_TRUE(bill);
-            fillHeader(*bill);
-            pickRows(QLatin1String(b.key), this->*b.source);
-            ASSERT_TRUE(bill->runTool(QLatin1String(b.pick)));
-            ASSERT_EQ(bill->AdoItem.recordCount(), 1);
             bill->AdoItem.edit();
             bill->AdoItem.setValue(QStringLiteral("Qty"), 5.0);
             bill->AdoItem.post();
@@ -363,12 +370,8 @@ TEST_F(SourceProductTest, ASourceLineChangedBeforeTheSaveIsNamedAsSuch)
     for (const PickingBill* b : bills) {
         SCOPED_TRACE(b->name);
         sources();
-        const std::unique_ptr<framework::TfrmBase2> bill = newBill(b->make);
+        const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, *b);
         ASSERT_TRUE(bill);
-        fillHeader(*bill);
-        pickRows(QLatin1String(b->key), this->*b->source);
-        ASSERT_TRUE(bill->runTool(QLatin1String(b->pick)));
-        ASSERT_EQ(bill->AdoItem.recordCount(), 1);
         bill->AdoItem.edit();
         bill->AdoItem.setValue(QStringLiteral("Qty"), 5.0);
         bill->AdoItem.post();

@@ -129,6 +129,20 @@ public:
         return ran && !form->editing();
     }
 
+    // Section 1 (W1) received the whole production line (45 = 15/20/10),
+    // audited, before: its receipt S0 of model (and product, 0 for none).
+    void receivedBySectionOne(const QString& model, int product)
+    {
+        conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State, IsUseSize, SizeTypeNO)"
+                                   " VALUES ('S0', 'MR0', 'W1', 1, 1, '01')"));
+        conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductID, P_ID, ProductNO, Type, Unit, Qty, Size38, Size39, Size40)"
+                                   " VALUES ('S0', :m, :p, :i, :n, '男鞋', '双', 45, 15, 20, 10)"),
+                    { { QStringLiteral("m"), line },
+                      { QStringLiteral("p"), L1 },
+                      { QStringLiteral("i"), product == 0 ? QVariant() : QVariant(product) },
+                      { QStringLiteral("n"), model } });
+    }
+
     void auditAll(const QString& master) { conn().exec(QStringLiteral("UPDATE %1 SET State = 1").arg(master)); }
 
     // Allocation rows per order line: {Qty, Size38, Size39, Size40}.
@@ -481,6 +495,17 @@ TEST_F(WorkshopTest, ABillsWorkshopIsFixedWhileItHasLines)
     }
 }
 
+// The two bills of a workshop: the receipt of section 1, the plan of section 2.
+const struct WorkshopBill {
+    const char* name;
+    const char* table;
+    const char* shop;
+    bool plan;
+} kWorkshopBills[] = {
+    { "车间完工入库", "MakeWsIn", "W1", false },
+    { "车间生产计划", "MakeWs", "W2", true },
+};
+
 // A dispatch of a production line records what that line made: a line of
 // 车间生产计划 or 车间完工入库 picked with 选取生产指令 keeps the production
 // line's model, whatever its order line reads - one changed after
@@ -513,17 +538,8 @@ TEST_F(WorkshopTest, ALineOfAProductionLineKeepsItsModelWhateverItsOrderLineRead
         { "production line stored by an older version as B200, its order line A100", "B200", "A100",
           [&] { setModel("Make_Item", "ID", line, "B200", b200); } },
     };
-    const struct {
-        const char* name;
-        const char* table;
-        const char* shop;
-        bool plan;
-    } bills[] = {
-        { "车间完工入库", "MakeWsIn", "W1", false },
-        { "车间生产计划", "MakeWs", "W2", true },
-    };
     for (const auto& h : histories)
-        for (const auto& b : bills) {
+        for (const auto& b : kWorkshopBills) {
             SCOPED_TRACE(std::string(h.name) + " / " + b.name);
             for (const char* t : { "MakeWs_Master", "MakeWs_Item", "MakeWs_Detail", "MakeWsIn_Master", "MakeWsIn_Item", "MakeWsIn_Detail" })
                 conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
@@ -532,12 +548,7 @@ TEST_F(WorkshopTest, ALineOfAProductionLineKeepsItsModelWhateverItsOrderLineRead
             h.apply();
             const QString made = QString::fromUtf8(h.made);
             if (b.plan) {
-                // Section 1 received the whole line, audited, before.
-                conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State, IsUseSize, SizeTypeNO)"
-                                           " VALUES ('S0', 'MR0', 'W1', 1, 1, '01')"));
-                conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductID, ProductNO, Type, Unit, Qty, Size38, Size39, Size40)"
-                                           " VALUES ('S0', :m, :p, :n, '男鞋', '双', 45, 15, 20, 10)"),
-                            { { QStringLiteral("m"), line }, { QStringLiteral("p"), L1 }, { QStringLiteral("n"), made } });
+                receivedBySectionOne(made, 0);
                 openBill<production::TfrmMakeWs>();
             } else {
                 openBill<production::TfrmMakeWsIn>();
@@ -576,16 +587,7 @@ TEST_F(WorkshopTest, ACopyTakesItsProductionLinesModelAndProductTogether)
     conn().exec(QStringLiteral("UPDATE Make_Master SET State = 1"));
     const int a100 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'A100'")).toInt();
     const int b200 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'B200'")).toInt();
-    const struct {
-        const char* name;
-        const char* table;
-        const char* shop;
-        bool plan;
-    } bills[] = {
-        { "车间完工入库", "MakeWsIn", "W1", false },
-        { "车间生产计划", "MakeWs", "W2", true },
-    };
-    for (const auto& b : bills) {
+    for (const auto& b : kWorkshopBills) {
         SCOPED_TRACE(b.name);
         for (const char* t : { "MakeWs_Master", "MakeWs_Item", "MakeWs_Detail", "MakeWsIn_Master", "MakeWsIn_Item", "MakeWsIn_Detail" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
@@ -596,14 +598,8 @@ TEST_F(WorkshopTest, ACopyTakesItsProductionLinesModelAndProductTogether)
             else
                 openBill<production::TfrmMakeWsIn>();
         };
-        if (b.plan) {
-            // Section 1 received the whole line, audited, before.
-            conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State, IsUseSize, SizeTypeNO)"
-                                       " VALUES ('S0', 'MR0', 'W1', 1, 1, '01')"));
-            conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductID, P_ID, ProductNO, Type, Unit, Qty, Size38, Size39, Size40)"
-                                       " VALUES ('S0', :m, :p, :i, 'A100', '男鞋', '双', 45, 15, 20, 10)"),
-                        { { QStringLiteral("m"), line }, { QStringLiteral("p"), L1 }, { QStringLiteral("i"), a100 } });
-        }
+        if (b.plan)
+            receivedBySectionOne(QStringLiteral("A100"), a100);
         open();
         newBillPickingAll(QString::fromUtf8(b.shop));
         ASSERT_EQ(form->AdoItem.recordCount(), 1);
