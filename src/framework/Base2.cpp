@@ -635,15 +635,21 @@ void TfrmBase2::AdoItemBeforePost()
     const QVariant held = AdoItem.value(field);
     if (held.toString() != listNO.toString() || held.isNull() != listNO.isNull())
         AdoItem.setValue(field, listNO, true);
-    if (LinkTypedModels)
-        LinkTypedModel(m_dm, AdoItem, m_typedModels, TypedModelCostPrice);
+    linkTypedModel();
 }
 
 void TfrmBase2::linkTypedModel()
 {
-    if (LinkTypedModels && AdoItem.active() && isEditingState(AdoItem))
-        LinkTypedModel(m_dm, AdoItem, m_typedModels, TypedModelCostPrice);
+    if (!LinkTypedModels || !AdoItem.active() || !isEditingState(AdoItem))
+        return;
+    const QList<SourceModel> kept = keptSourceModels();
+    HeldProduct held;
+    if (!kept.isEmpty())
+        held = [this, &kept](const db::Dataset& lines) { return HeldSourceProduct(m_dm, kept, lines); };
+    LinkTypedModel(m_dm, AdoItem, m_typedModels, TypedModelCostPrice, held);
 }
+
+QList<SourceModel> TfrmBase2::keptSourceModels() const { return {}; }
 
 void TfrmBase2::reopenForBill(db::Dataset& ds)
 {

@@ -49,6 +49,7 @@
 #include "framework/GridLayout.h"
 #include "framework/NamedRecords.h"
 #include "framework/SourceLines.h"
+#include "framework/SourceModels.h"
 
 #include <QHash>
 #include <QObject>
@@ -238,6 +239,12 @@ public:
     // line is linked now, as at its post, so that 单位 and 单价 show at once
     // as a pick shows them.
     void linkTypedModel();
+    // The source lines whose model a line picked from them keeps (a window
+    // that ties its lines to source lines by model names them): with
+    // LinkTypedModels such a line keeps its source line's product too,
+    // whatever its 类型, 规格 or 材料 say; only a line whose model is free is
+    // looked up by its texts.
+    virtual QList<SourceModel> keptSourceModels() const;
     virtual void AdoItemAfterEdit();
     virtual void AdoItemBeforePost();
     virtual void AdoItemAfterOpen();

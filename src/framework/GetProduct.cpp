@@ -457,7 +457,7 @@ void FillFromNamedProduct(core::TDM& dm, db::Dataset& Lines)
         fillFromProduct(dm, Lines, ids.first(), false);
 }
 
-void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice)
+void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice, const HeldProduct& Held)
 {
     const int pidField = Lines.fieldIndex(QStringLiteral("P_ID"));
     if (pidField < 0 || !Lines.hasField(QStringLiteral("ProductNO")))
@@ -484,6 +484,14 @@ void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, b
             return;
     } else if (Lines.asString(QStringLiteral("ProductNO")).trimmed().isEmpty()
                || (made != Links.cend() && made->first == 0 && made->second == key)) {
+        return;
+    }
+    // A line held to its source line's model keeps that line's product:
+    // its 类型, 规格 or 材料 typed over name no other.
+    if (const std::optional<int> held = Held ? Held(Lines) : std::nullopt) {
+        if (*held != 0 && *held != pid)
+            Lines.setValueQuietly(pidField, *held);
+        Links.insert(row, qMakePair(*held != 0 ? *held : pid, key));
         return;
     }
     const QList<int> ids = ProductsNamedBy(dm, Lines);

@@ -8,6 +8,9 @@
 
 #include "framework/GetBase1.h"
 
+#include <functional>
+#include <optional>
+
 namespace framework {
 
 class TfrmGetPrice : public LookupDialog {
@@ -94,14 +97,20 @@ QString ProductNamedBySql(const QString& product, const QString& line);
 // product and its model agree: whoever chose the product - a pick, a copy,
 // the product look-up, this link, or the stored line - the line keeps it
 // while its texts stay as they came with it, and once they are typed over
-// (a picked line's model too) it is looked up again like any typed line (a
-// product that still fits is kept; one that was deleted meanwhile is kept
-// too, for the save to refuse). Links holds per row (bookmark) the product
+// it is looked up again like any typed line (a product that still fits is
+// kept; one that was deleted meanwhile is kept too, for the save to refuse)
+// - unless it is Held to its source line's product. Links holds per row (bookmark) the product
 // and the texts it was chosen by, for one opening of Lines: every pick and
 // copy posts its lines, and that post is where a product chosen otherwise
 // is first seen.
+// Held: for a line tied to a source line whose model it keeps (see
+// framework::HeldSourceProduct), the product it keeps instead of the one its
+// texts name: texts typed over such a line look nothing up (0 leaves the
+// product it has); none: the line's model is free.
 using TypedModelLinks = QHash<db::Bookmark, QPair<int, QString>>;
-void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice = false);
+using HeldProduct = std::function<std::optional<int>(const db::Dataset& Lines)>;
+void LinkTypedModel(core::TDM& dm, db::Dataset& Lines, TypedModelLinks& Links, bool CostPrice = false,
+                    const HeldProduct& Held = {});
 
 // The lines of the bills that link typed models (orders, delivery and
 // stock-out notes, production documents, product receipts) that are stored

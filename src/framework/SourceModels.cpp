@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <tuple>
 
 namespace framework {
 
@@ -101,26 +102,51 @@ int nearestModelSource(const QList<SourceModel>& sources, const db::Dataset& lin
     return -1;
 }
 
-// Per source line of s: its model and its product's (empty without one).
-// Lines that are gone are not listed.
-QHash<qint64, QPair<QString, QString>> sourceLineModels(core::TDM& dm, const SourceModel& s, const QList<qint64>& ids)
+// A source line as its lines are held to it: its model, its product and
+// that product's model (empty, 0 without one).
+struct SourceLine {
+    QString model;
+    qint64 product = 0;
+    QString productModel;
+};
+
+// Per source line of s that still exists.
+QHash<qint64, SourceLine> sourceLines(core::TDM& dm, const SourceModel& s, const QList<qint64>& ids)
 {
     core::detail::checkIdentifier(s.table);
     core::detail::checkIdentifier(s.key);
-    QHash<qint64, QPair<QString, QString>> models;
-    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT s.%1, s.ProductNO, p.ProductNO FROM %2 s"
+    QHash<qint64, SourceLine> lines;
+    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT s.%1, s.ProductNO, s.P_ID, p.ProductNO FROM %2 s"
                                                  " LEFT OUTER JOIN Product p ON p.ID = s.P_ID WHERE s.%1 IN (%3)")
                                       .arg(s.key, s.table, db::NumberList(ids)));
     while (q.next())
-        models.insert(q.value(0).toLongLong(), qMakePair(q.value(1).toString().trimmed(), q.value(2).toString().trimmed()));
-    return models;
+        lines.insert(q.value(0).toLongLong(),
+                     SourceLine{ q.value(1).toString().trimmed(), q.value(2).toLongLong(), q.value(3).toString().trimmed() });
+    return lines;
 }
 
-// A line of the source line (its model, its product's) may read model: the
-// one or the other, as the order line 'A100-窄' of product A100 is either.
-bool modelOfSource(const QPair<QString, QString>& source, const QString& model)
+// A line of the source line may read its model or its product's: the order
+// line 'A100-窄' of product A100 is either.
+bool modelOfSource(const SourceLine& source, const QString& model)
 {
-    return model == source.first || (!source.second.isEmpty() && model == source.second);
+    return model == source.model || (!source.productModel.isEmpty() && model == source.productModel);
+}
+
+const QString kProduct = QStringLiteral("P_ID");
+
+// The product the current row of lines, held to source line source (the
+// one it was read with: asRead), carries for the model it shows: the one it
+// was stored with while it shows the model it was stored with; else the
+// source line's, for a model of that line. None (0) where neither holds: a
+// source line without a product, or one whose model the row no longer
+// shows (the save refuses that row).
+qint64 heldProduct(const db::Dataset& lines, const SourceLine& source, bool asRead)
+{
+    const QString model = lines.asString(kModel).trimmed();
+    if (asRead && lines.oldValue(kModel).toString().trimmed() == model)
+        if (const qint64 stored = lines.oldValue(kProduct).toLongLong(); stored != 0)
+            return stored;
+    return modelOfSource(source, model) ? source.product : 0;
 }
 
 // Typed into a material cell of a line tied through s: see KeepSourceModel.
@@ -211,9 +237,12 @@ QString materialRefusal(core::TDM& dm, const SourceModel& s, const db::Dataset& 
     return {};
 }
 
-// The model of the current row of lines held to its nearest source line:
-// see KeepSourceModel; told: the clerk is told when it goes back.
-bool keepModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, bool told)
+// The current row of lines held to its nearest source line (see
+// KeepSourceModel): a model the save would refuse goes back, the clerk told
+// where told; product: the row takes the product the source line gives it
+// as well (see TakeSourceModel). False for an untied row, or one whose
+// source line is gone.
+bool keepModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines, bool told, bool product)
 {
     qint64 id = 0;
     const int nearest = nearestModelSource(sources, lines, [&lines](const QString& f) { return lines.value(f); }, &id);
@@ -224,19 +253,30 @@ bool keepModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& li
     // The row still names the source line it was read with: the model it
     // was stored with is the save's as well.
     const bool asRead = lines.oldValue(s.column).toLongLong() == id;
-    if (asRead && lines.oldValue(kModel).toString().trimmed() == typed)
+    const bool stored = asRead && lines.oldValue(kModel).toString().trimmed() == typed;
+    if (stored && !product)
         return true;
-    const auto models = sourceLineModels(dm, s, { id });
-    const auto it = models.constFind(id);
+    const auto found = sourceLines(dm, s, { id });
+    const auto it = found.constFind(id);
     // A source line gone is the save's to refuse.
-    if (it == models.cend())
+    if (it == found.cend())
         return false;
-    if (modelOfSource(*it, typed))
-        return true;
-    const QVariant before = lines.oldValue(kModel);
-    lines.setValue(kModel, asRead && !before.isNull() ? before : QVariant(it->first), true);
-    if (told)
-        tellKept(dm, s.noun, modelCaption(dm));
+    const bool putBack = !stored && !modelOfSource(*it, typed);
+    if (putBack) {
+        const QVariant before = lines.oldValue(kModel);
+        lines.setValue(kModel, asRead && !before.isNull() ? before : QVariant(it->model), true);
+        if (told)
+            tellKept(dm, s.noun, modelCaption(dm));
+    }
+    const int pid = lines.fieldIndex(kProduct);
+    if (product && pid >= 0) {
+        // A product that came with a model the row no longer shows is not
+        // its product: without one of the source line's, the row has none.
+        const qint64 held = heldProduct(lines, *it, asRead);
+        if (held != 0 || putBack)
+            if (lines.value(pid).toLongLong() != held)
+                lines.setValueQuietly(pid, held == 0 ? QVariant() : QVariant(held));
+    }
     return true;
 }
 
@@ -260,13 +300,40 @@ bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Datas
                 return true;
     if (field.compare(kModel, Qt::CaseInsensitive) != 0 || !lines.hasField(kModel))
         return false;
-    return keepModel(dm, sources, lines, true);
+    return keepModel(dm, sources, lines, true, false);
 }
 
 void TakeSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines)
 {
     if (lines.hasField(kModel))
-        keepModel(dm, sources, lines, false);
+        keepModel(dm, sources, lines, false, true);
+}
+
+std::optional<int> HeldSourceProduct(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines)
+{
+    if (!lines.hasField(kModel) || !lines.hasField(kProduct))
+        return std::nullopt;
+    qint64 id = 0;
+    const int nearest = nearestModelSource(sources, lines, [&lines](const QString& f) { return lines.value(f); }, &id);
+    if (nearest < 0)
+        return std::nullopt;
+    const SourceModel& s = sources.at(nearest);
+    const auto found = sourceLines(dm, s, { id });
+    const auto it = found.constFind(id);
+    // A source line gone is the save's to refuse.
+    if (it == found.cend())
+        return std::nullopt;
+    const QString model = lines.asString(kModel).trimmed();
+    const bool asRead = lines.oldValue(s.column).toLongLong() == id;
+    // A model the save refuses (the source line reads another since the
+    // row took it): the row keeps what it has, for the save to name.
+    if (!(asRead && lines.oldValue(kModel).toString().trimmed() == model) && !modelOfSource(*it, model))
+        return 0;
+    // A source line without a product (stored before lines were linked)
+    // gives none: the row is linked by its texts as a typed one.
+    if (const qint64 held = heldProduct(lines, *it, asRead); held != 0)
+        return int(held);
+    return std::nullopt;
 }
 
 QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines)
@@ -295,27 +362,36 @@ QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, con
                 fields << ahead.onlyField;
         }
         fields.removeDuplicates();
-        // Only the lines whose model the cache brings in.
-        QList<QPair<qint64, QString>> given;
+        const int productAt = lines.hasField(kProduct) ? int(fields.size()) : -1;
+        if (productAt >= 0)
+            fields << kProduct;
+        // Only the lines whose model the cache brings in: (source line, model, product).
+        QList<std::tuple<qint64, QString, qint64>> given;
         for (const QVariantList& row : lines.valuesGiven(fields)) {
             qint64 id = 0;
             const auto valueOf = [&fields, &row](const QString& f) { return row.value(fields.indexOf(f)); };
             if (nearestModelSource(sources, lines, valueOf, &id) == i)
-                given << qMakePair(id, row.value(0).toString().trimmed());
+                given << std::tuple{ id, row.value(0).toString().trimmed(), productAt >= 0 ? row.value(productAt).toLongLong() : 0 };
         }
         if (given.isEmpty())
             continue;
         QList<qint64> ids;
         for (const auto& g : std::as_const(given))
-            ids << g.first;
-        const auto models = sourceLineModels(dm, s, ids);
-        for (const auto& [id, model] : std::as_const(given)) {
-            const auto it = models.constFind(id);
+            ids << std::get<0>(g);
+        const auto found = sourceLines(dm, s, ids);
+        for (const auto& [id, model, product] : std::as_const(given)) {
+            const auto it = found.constFind(id);
             // A source line gone is the source check's to refuse.
-            if (it == models.cend() || modelOfSource(*it, model))
+            if (it == found.cend() || modelOfSource(*it, model))
                 continue;
+            // The row came with the source line's product, and the source
+            // line has another since (another workstation changed its
+            // model): nobody typed the model, the source line moved.
+            if (product != 0 && product != it->product)
+                return QStringLiteral("选取的%1明细行的[%2]已改为“%3”，本行仍为“%4”，请重新选取后再保存！")
+                    .arg(s.noun, modelCaption(dm), it->model, model);
             return QStringLiteral("选取的%1明细行不能修改[%2]：“%3”应为“%4”，请改回后再保存！")
-                .arg(s.noun, modelCaption(dm), model, it->first);
+                .arg(s.noun, modelCaption(dm), model, it->model);
         }
     }
     return {};

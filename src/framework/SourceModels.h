@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace core {
 class TDM;
@@ -80,14 +81,31 @@ bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Datas
 // model copied is one the save would refuse (the source line reads another
 // model since the line copied was stored), the copy takes the source line's
 // model, as the cell would put it back, and nobody is told - the clerk
-// typed nothing. For the current row of lines; an untied row, or one whose
-// source line is gone, is left as it is.
+// typed nothing. The copy takes the source line's product (P_ID) with it,
+// whatever product the line copied carried: a model and a product of two
+// lines never meet in one. (A source line without a product gives none: a
+// copy whose model went back then has none either.) For the current row of
+// lines; an untied row, or one whose source line is gone, is left as it is.
 void TakeSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines);
+
+// The product of a line held to its source line's model, for a bill that
+// links typed models (framework::LinkTypedModel) when the line's texts
+// change: the line keeps its source line's product whatever its 类型, 规格
+// or 材料 say - the product it was stored with while it shows the model it
+// was stored with, else its source line's. 0: the line keeps the product
+// it has (its model is one the save refuses, the source line reading
+// another since). None for a line whose model is free (tied to no source
+// line of sources, or to one gone or without a product): it is looked up
+// by its texts.
+std::optional<int> HeldSourceProduct(core::TDM& dm, const QList<SourceModel>& sources, const db::Dataset& lines);
 
 // Inside the save's transaction: the first line the cache brings in with a
 // model (new, or changed) that is neither its nearest source line's nor that
 // line's product's, named with both ("选取的订单明细行不能修改[型号]：“XYZ9”应为“A100”，
-// 请改回后再保存！"); empty when every one keeps its source's.
+// 请改回后再保存！"); empty when every one keeps its source's. A line that
+// came with its source line's product, which the source line no longer
+// has (another workstation gave it another model since the pick), is named
+// as such: "选取的订单明细行的[型号]已改为“B200”，本行仍为“A100”，请重新选取后再保存！".
 // For a source kept by material: the first line the cache brings in (new,
 // its material or its link changed) naming another material than its source
 // line's, named by both codes ("选取的采购订单明细行不能修改[物料]：“M002”应为

@@ -686,8 +686,10 @@ void TfrmMakeBill::bbRedoExecute()
         return;
     if (sales::IsEditingState(AdoItem))
         AdoItem.post();
+    // The copy is the line's product as well as its model: a model such as
+    // 'A100-窄' names its product A100 only through the line that carries it.
     QStringList fields = { kProductID, QStringLiteral("Order_ListNO"), QStringLiteral("Order_BillNO"),
-                           QStringLiteral("Customer"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
+                           QStringLiteral("Customer"), QStringLiteral("P_ID"), kProductNO, QStringLiteral("Type"), QStringLiteral("Spec"),
                            QStringLiteral("Materials"), QStringLiteral("CaiJiao"), QStringLiteral("Unit"),
                            QStringLiteral("Memo1"), kQty };
     if (m_kind.press)
@@ -803,6 +805,8 @@ void TfrmMakeBill::Add_2Click()
     bbAddListClick();
     framework::TfrmBase2::Add_2Click();
 }
+
+QList<framework::SourceModel> TfrmMakeBill::keptSourceModels() const { return PickedModels(m_kind); }
 
 void TfrmMakeBill::lineCopied()
 {

@@ -94,6 +94,7 @@ public:
     void bbAddListClick() override;
     void Add_2Click() override;
     void lineCopied() override;
+    QList<framework::SourceModel> keptSourceModels() const override;
     void bbSaveClick() override;
     void bbCheckupClick() override;
     void bbAlldelClick() override;

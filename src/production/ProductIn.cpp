@@ -481,6 +481,8 @@ void TfrmProductInBill::Add_2Click()
     framework::TfrmBase2::Add_2Click();
 }
 
+QList<framework::SourceModel> TfrmProductInBill::keptSourceModels() const { return pickedModels(m_kind.bought); }
+
 void TfrmProductInBill::lineCopied()
 {
     framework::TakeSourceModel(dm(), pickedModels(m_kind.bought), AdoItem);

@@ -66,6 +66,7 @@ public:
     void bbAddListClick() override;
     void Add_2Click() override;
     void lineCopied() override;
+    QList<framework::SourceModel> keptSourceModels() const override;
     void bbSaveClick() override;
     void bbAlldelClick() override;
     void bbRefreshClick() override;

@@ -966,6 +966,8 @@ void TfrmSale::Add_2Click()
     TfrmDeliveryBill::Add_2Click();
 }
 
+QList<framework::SourceModel> TfrmSale::keptSourceModels() const { return PickedModels(); }
+
 void TfrmSale::lineCopied()
 {
     framework::TakeSourceModel(dm(), PickedModels(), AdoItem);

@@ -74,6 +74,7 @@ public:
     // With isMustOrder a copy is refused: its lines would come from no pick.
     void Add_2Click() override;
     void lineCopied() override;
+    QList<framework::SourceModel> keptSourceModels() const override;
 
     virtual void bbGetMXExecute();
     virtual void bbGetHZExecute();

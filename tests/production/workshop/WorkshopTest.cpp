@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -126,6 +127,20 @@ public:
     {
         const bool ran = form->runTool(QStringLiteral("bbSave"));
         return ran && !form->editing();
+    }
+
+    // Section 1 (W1) received the whole production line (45 = 15/20/10),
+    // audited, before: its receipt S0 of model (and product, 0 for none).
+    void receivedBySectionOne(const QString& model, int product)
+    {
+        conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State, IsUseSize, SizeTypeNO)"
+                                   " VALUES ('S0', 'MR0', 'W1', 1, 1, '01')"));
+        conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductID, P_ID, ProductNO, Type, Unit, Qty, Size38, Size39, Size40)"
+                                   " VALUES ('S0', :m, :p, :i, :n, '男鞋', '双', 45, 15, 20, 10)"),
+                    { { QStringLiteral("m"), line },
+                      { QStringLiteral("p"), L1 },
+                      { QStringLiteral("i"), product == 0 ? QVariant() : QVariant(product) },
+                      { QStringLiteral("n"), model } });
     }
 
     void auditAll(const QString& master) { conn().exec(QStringLiteral("UPDATE %1 SET State = 1").arg(master)); }
@@ -480,6 +495,17 @@ TEST_F(WorkshopTest, ABillsWorkshopIsFixedWhileItHasLines)
     }
 }
 
+// The two bills of a workshop: the receipt of section 1, the plan of section 2.
+const struct WorkshopBill {
+    const char* name;
+    const char* table;
+    const char* shop;
+    bool plan;
+} kWorkshopBills[] = {
+    { "车间完工入库", "MakeWsIn", "W1", false },
+    { "车间生产计划", "MakeWs", "W2", true },
+};
+
 // A dispatch of a production line records what that line made: a line of
 // 车间生产计划 or 车间完工入库 picked with 选取生产指令 keeps the production
 // line's model, whatever its order line reads - one changed after
@@ -512,17 +538,8 @@ TEST_F(WorkshopTest, ALineOfAProductionLineKeepsItsModelWhateverItsOrderLineRead
         { "production line stored by an older version as B200, its order line A100", "B200", "A100",
           [&] { setModel("Make_Item", "ID", line, "B200", b200); } },
     };
-    const struct {
-        const char* name;
-        const char* table;
-        const char* shop;
-        bool plan;
-    } bills[] = {
-        { "车间完工入库", "MakeWsIn", "W1", false },
-        { "车间生产计划", "MakeWs", "W2", true },
-    };
     for (const auto& h : histories)
-        for (const auto& b : bills) {
+        for (const auto& b : kWorkshopBills) {
             SCOPED_TRACE(std::string(h.name) + " / " + b.name);
             for (const char* t : { "MakeWs_Master", "MakeWs_Item", "MakeWs_Detail", "MakeWsIn_Master", "MakeWsIn_Item", "MakeWsIn_Detail" })
                 conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
@@ -531,12 +548,7 @@ TEST_F(WorkshopTest, ALineOfAProductionLineKeepsItsModelWhateverItsOrderLineRead
             h.apply();
             const QString made = QString::fromUtf8(h.made);
             if (b.plan) {
-                // Section 1 received the whole line, audited, before.
-                conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Master (ListNO, BillNO, WShopNO, State, IsUseSize, SizeTypeNO)"
-                                           " VALUES ('S0', 'MR0', 'W1', 1, 1, '01')"));
-                conn().exec(QStringLiteral("INSERT INTO MakeWsIn_Item (ListNO, MakeID, ProductID, ProductNO, Type, Unit, Qty, Size38, Size39, Size40)"
-                                           " VALUES ('S0', :m, :p, :n, '男鞋', '双', 45, 15, 20, 10)"),
-                            { { QStringLiteral("m"), line }, { QStringLiteral("p"), L1 }, { QStringLiteral("n"), made } });
+                receivedBySectionOne(made, 0);
                 openBill<production::TfrmMakeWs>();
             } else {
                 openBill<production::TfrmMakeWsIn>();
@@ -563,6 +575,63 @@ TEST_F(WorkshopTest, ALineOfAProductionLineKeepsItsModelWhateverItsOrderLineRead
             EXPECT_EQ(testsupport::NetProduction(conn()), produced);
             form.reset();
         }
+}
+
+// A bill of 车间完工入库 or 车间生产计划 of the production line (A100,
+// product a100) stored; the production line then reads B200 (product b200,
+// as an older version stored it). 复制单据来新建 of the stored bill takes
+// B200 with b200 together, as a copy takes its source line's; the stored
+// line keeps A100 with a100.
+TEST_F(WorkshopTest, ACopyTakesItsProductionLinesModelAndProductTogether)
+{
+    conn().exec(QStringLiteral("UPDATE Make_Master SET State = 1"));
+    const int a100 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'A100'")).toInt();
+    const int b200 = conn().scalar(QStringLiteral("SELECT ID FROM Product WHERE ProductNO = 'B200'")).toInt();
+    for (const auto& b : kWorkshopBills) {
+        SCOPED_TRACE(b.name);
+        for (const char* t : { "MakeWs_Master", "MakeWs_Item", "MakeWs_Detail", "MakeWsIn_Master", "MakeWsIn_Item", "MakeWsIn_Detail" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        conn().exec(QStringLiteral("UPDATE Make_Item SET ProductNO = 'A100', P_ID = :p"), { { QStringLiteral("p"), a100 } });
+        const auto open = [&] {
+            if (b.plan)
+                openBill<production::TfrmMakeWs>();
+            else
+                openBill<production::TfrmMakeWsIn>();
+        };
+        if (b.plan)
+            receivedBySectionOne(QStringLiteral("A100"), a100);
+        open();
+        newBillPickingAll(QString::fromUtf8(b.shop));
+        ASSERT_EQ(form->AdoItem.recordCount(), 1);
+        setLine(15, { { "Size38", 15 } });
+        ASSERT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        const QString stored = form->AdoMaster.asString(QStringLiteral("BillNO"));
+        conn().exec(QStringLiteral("UPDATE Make_Item SET ProductNO = 'B200', P_ID = :p"), { { QStringLiteral("p"), b200 } });
+        open();
+        prompter.expectInput(stored, QStringLiteral("被复制"));
+        ASSERT_TRUE(form->runTool(QStringLiteral("Add_2")));
+        form->AdoMaster.setValue(QStringLiteral("WShopNO"), QString::fromUtf8(b.shop));
+        ASSERT_EQ(form->AdoItem.recordCount(), 1);
+        EXPECT_EQ(form->AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
+        EXPECT_EQ(form->AdoItem.asInt(QStringLiteral("P_ID")), b200);
+        setLine(10, { { "Size39", 10 } });
+        EXPECT_TRUE(save()) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.pending(), 0);
+        const QString item = QLatin1String(b.table) + QStringLiteral("_Item");
+        for (const auto& [model, product, qty] : { std::tuple{ "A100", a100, 15 }, std::tuple{ "B200", b200, 10 } })
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MakeID = :m AND ProductNO = :n AND P_ID = :p AND Qty = :q"
+                                           " AND ListNO <> 'S0'")
+                                .arg(item),
+                            { { QStringLiteral("m"), line }, { QStringLiteral("n"), QLatin1String(model) }, { QStringLiteral("p"), product },
+                              { QStringLiteral("q"), qty } }),
+                      1)
+                << model;
+        expectSharesAddUp(item, QLatin1String(b.table) + QStringLiteral("_Detail"));
+        EXPECT_EQ(testsupport::LinesOffTheirSourceProduct(conn()), QStringList());
+        EXPECT_EQ(testsupport::RowsNamingMissingSources(conn()), QStringList());
+        EXPECT_EQ(testsupport::OpenSizesOffTheirQuantity(conn()), QStringList());
+        form.reset();
+    }
 }
 
 } // namespace
