@@ -186,3 +186,38 @@ TEST(GridOwnColumns, KeysTheWindowHidesAsItsRowsOpenGoOutOfSight)
             shown << grid.model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(shown, QStringList{ QStringLiteral("原料名称") });
 }
+
+// The same with a column the window hides under a caption of its own: out
+// of sight as the rows open, and offered by the column menu, unticked.
+TEST(GridOwnColumns, AColumnTheWindowHidesUnderACaptionAsItsRowsOpenIsOfferedOutOfSight)
+{
+    db::Dataset lines;
+    for (const char* f : { "ID", "GoodsName", "ProviderNO" })
+        lines.addField(QLatin1String(f), db::FieldType::String, 16);
+    lines.afterOpen = [](db::Dataset& ds) {
+        ds.field(QStringLiteral("ID")).visible = false;
+        ds.field(QStringLiteral("GoodsName")).displayLabel = QStringLiteral("物料名称");
+        db::FieldDef& provider = ds.field(QStringLiteral("ProviderNO"));
+        provider.displayLabel = QStringLiteral("厂商编号");
+        provider.visible = false;
+    };
+    DBGrid grid;
+    grid.setDataset(&lines);
+    grid.setColumnMenuEnabled(true);
+    grid.resize(500, 200);
+    grid.show();
+    QApplication::processEvents();
+    lines.createDataset();
+    QApplication::processEvents();
+    QStringList shown;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        if (!grid.view()->isColumnHidden(c))
+            shown << grid.model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(shown, QStringList{ QStringLiteral("物料名称") });
+    grid.buildColumnMenu();
+    QStringList offered;
+    for (QAction* a : grid.columnMenu()->actions().value(0)->menu()->actions())
+        if (a->objectName().startsWith(QLatin1String("Tarvo_")))
+            offered << a->text() + (a->isChecked() ? QStringLiteral("+") : QStringLiteral("-"));
+    EXPECT_EQ(offered, (QStringList{ QStringLiteral("物料名称+"), QStringLiteral("厂商编号-") }));
+}
