@@ -53,6 +53,16 @@ struct OutsideWindows : ::testing::Test, Outside {
         });
         ASSERT_TRUE(view.trigger(QStringLiteral("bbSelect")));
     }
+    // 新建 in the receipt's view, paid 现金, the issue picked.
+    materials::TfrmGoodsINTW& newReceiptOfTheIssue(framework::Base2View& view)
+    {
+        view.show();
+        EXPECT_TRUE(view.trigger(QStringLiteral("bbAddList")));
+        auto& form = dynamic_cast<materials::TfrmGoodsINTW&>(view.form());
+        form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+        pickTheIssue(view);
+        return form;
+    }
     static void shoot(QWidget* w, const char* name)
     {
         const QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
@@ -293,11 +303,7 @@ TEST_F(SizedOutsideWindows, AnOutsideReceiptPrintsTheTotalsItsWindowShows)
     auto w = open("TfrmGoodsINTW");
     auto* view = qobject_cast<framework::Base2View*>(w.get());
     ASSERT_TRUE(view);
-    view->show();
-    ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
-    auto& form = dynamic_cast<materials::TfrmGoodsINTW&>(view->form());
-    form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
-    pickTheIssue(*view);
+    auto& form = newReceiptOfTheIssue(*view);
     ASSERT_EQ(form.AdoItem.recordCount(), 1);
     form.AdoItem.edit();
     form.AdoItem.setValue(QStringLiteral("Price"), 0.35);
