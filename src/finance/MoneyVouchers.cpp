@@ -159,6 +159,10 @@ void TfrmMoneyVoucher::labelColumns()
         ds.field(m_shape.partyNO).displayFormat = QStringLiteral("0000");
     Label(ds, kSummary, QStringLiteral("备注"));
     Label(ds, kCreator, QStringLiteral("制单人"));
+    // The audit columns stay out of sight until the clerk shows them.
+    Label(ds, QStringLiteral("State"), QStringLiteral("审核"), false);
+    Label(ds, QStringLiteral("Checker"), QStringLiteral("审核人"), false);
+    Label(ds, QStringLiteral("Check_Date"), QStringLiteral("审核日期"), false);
     if (ds.hasField(kMoney))
         ds.field(kMoney).readOnly = true;
 }

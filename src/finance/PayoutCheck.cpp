@@ -308,8 +308,9 @@ void TfrmPayoutCheck::runTab(int tab)
         formatColumns(d, ds);
         writableColumns(ds, { kFactPrice });
         materialColumns(ds);
-        for (const char* n : { "ID", "ListNO", "ProviderNO" })
+        for (const char* n : { "ID", "ListNO" })
             Label(ds, QLatin1String(n), {}, false);
+        Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("厂商编号"), false);
         Label(ds, QStringLiteral("Create_Date"), QStringLiteral("入库日期"));
         Label(ds, QStringLiteral("ProviderName"), QStringLiteral("供应商名称"));
         Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));

@@ -389,8 +389,9 @@ void TfrmReceiveCheck::runTab(int tab)
         moneyColumns(d, ds);
         writableColumns(ds, { kFactPrice, QStringLiteral("cMemo") });
         setupLines(ds);
-        for (const char* n : { "ID", "ListNO", "ProductID", "CustomerNO" })
+        for (const char* n : { "ID", "ListNO", "ProductID" })
             Label(ds, QLatin1String(n), {}, false);
+        Label(ds, QStringLiteral("CustomerNO"), QStringLiteral("客户编号"), false);
         Label(ds, QStringLiteral("Create_Date"), QStringLiteral("销售日期"));
         Label(ds, QStringLiteral("BillNO"), QStringLiteral("单据编号"));
         Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));

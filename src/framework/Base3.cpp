@@ -2,6 +2,7 @@
 
 #include "core/GridModel.h"
 
+#include "framework/GridLayout.h"
 #include "framework/QuietWalk.h"
 #include "framework/printing/PrintService.h"
 
@@ -194,16 +195,20 @@ void TfrmBase3::bbPrintClick()
     // Under the report name of the page shown; no variants.
     if (!toolState(QStringLiteral("bbPrint")).enabled)
         return;
+    // The page's grid as the window shows it: its columns in their order
+    // and the totals of its footers, which the default layout prints.
+    core::GridModel grid;
     if (m_page == 0) {
-        core::GridModel lines;
-        fillLineGrid(lines);
-        listPrintedSizes(lines);
+        fillLineGrid(grid);
+        listPrintedSizes(grid);
+    } else {
+        FillGridModel(grid, &ADODetail, GridLayout(), subLineFooters);
     }
     // The report walks the rows of the page as the grid shows them: the
     // grid must not follow, and the user's row is current again afterwards.
     db::Dataset& rows = m_page == 1 ? ADODetail : AdoItem;
     const QuietWalk walk(rows, QuietWalk::RowsShown);
-    printRows(&rows, nullptr);
+    printRows(&rows, &grid);
 }
 
 void TfrmBase3::bbPrintSetupClick()

@@ -423,6 +423,16 @@ void TfrmMaterialBill::showLineColumns(const QList<QPair<QString, QString>>& col
         }
 }
 
+void TfrmMaterialBill::captionHiddenLineColumns(const QList<QPair<QString, QString>>& columns)
+{
+    for (const auto& c : columns)
+        if (AdoItem.hasField(c.first)) {
+            db::FieldDef& f = AdoItem.field(c.first);
+            f.displayLabel = c.second;
+            f.visible = false;
+        }
+}
+
 bool TfrmMaterialBill::requireHeader(const QString& field, const QString& caption)
 {
     if (!AdoMaster.asString(field).trimmed().isEmpty())

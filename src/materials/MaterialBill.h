@@ -142,6 +142,9 @@ protected:
     // Labels and shows the line columns, in this order; every other stored
     // column is hidden (size columns are the base's).
     void showLineColumns(const QList<QPair<QString, QString>>& columns);
+    // Columns the window keeps out of sight that a clerk may still show
+    // through the column menu, under their captions (after showLineColumns).
+    void captionHiddenLineColumns(const QList<QPair<QString, QString>>& columns);
     // The header's date (today when none).
     QDate billDate() const;
     // The stock-taking lock on one depot of the bill (audit or un-audit):

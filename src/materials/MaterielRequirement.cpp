@@ -540,6 +540,7 @@ void TfrmMaterielRequirement::AdoItemAfterOpen()
                       { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
                       { QStringLiteral("Color"), QStringLiteral("颜色") },
                       { QStringLiteral("Memo1"), QStringLiteral("备注") } });
+    captionHiddenLineColumns({ { QStringLiteral("UseDept"), QStringLiteral("用料部门") } });
     for (const char* f : { "B_Qty", "P_Qty", "Unit" })
         if (AdoItem.hasField(QLatin1String(f)))
             AdoItem.field(QLatin1String(f)).readOnly = true;

@@ -200,8 +200,20 @@ void TfrmPlanningClose::lockCopiedColumns(bool on)
 void TfrmPlanningClose::AdoItemAfterOpen()
 {
     db::Dataset& ds = AdoItem;
-    for (const char* f : { "ID", "spID", "GoodsNO", "Creator", "Create_Date" })
+    for (const char* f : { "ID", "spID", "GoodsNO" })
         sales::Label(ds, QLatin1String(f), {}, false);
+    // Who registered a closing and who audited it: out of sight until the
+    // clerk shows them.
+    sales::Label(ds, QStringLiteral("Creator"), QStringLiteral("登记人"), false);
+    sales::Label(ds, QStringLiteral("Create_Date"), QStringLiteral("登记日期"), false);
+    sales::Label(ds, QStringLiteral("State"), QStringLiteral("审核"), false);
+    sales::Label(ds, QStringLiteral("Checker"), QStringLiteral("审核人"), false);
+    sales::Label(ds, QStringLiteral("Check_Date"), QStringLiteral("审核日期"), false);
+    for (const char* f : { "Creator", "Create_Date" })
+        if (ds.hasField(QLatin1String(f)))
+            ds.field(QLatin1String(f)).readOnly = true;
+    if (ds.hasField(QStringLiteral("Create_Date")))
+        ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-M-d");
     sales::Label(ds, QStringLiteral("BillNO"), QStringLiteral("定额单号"));
     sales::Label(ds, QStringLiteral("SaleOrder"), QStringLiteral("指令单号"));
     sales::Label(ds, QStringLiteral("ProductNO"), QStringLiteral("产品货号"));

@@ -391,6 +391,15 @@ void TfrmStockPlanning::AdoItemAfterOpen()
         shown << qMakePair(QStringLiteral("P_Qty"), QStringLiteral("产品数量"));
     shown << qMakePair(QStringLiteral("Memo1"), QStringLiteral("备注"));
     showLineColumns(shown);
+    if (m_plan) {
+        captionHiddenLineColumns({ { kMRQty, QStringLiteral("需求数量") },
+                                   { QStringLiteral("ControlPrice"), QStringLiteral("控制单价") },
+                                   { QStringLiteral("ControlQty"), QStringLiteral("控制数量") } });
+        // An issue plan is no purchase: nothing reads its controls.
+        for (const char* f : { "ControlPrice", "ControlQty" })
+            if (AdoItem.hasField(QLatin1String(f)))
+                AdoItem.field(QLatin1String(f)).readOnly = true;
+    }
     if (!m_plan)
         // Kept for their footers; the deduction fills them.
         for (const char* f : { "KCQty", "InPQty", "OutPQty" })

@@ -601,6 +601,7 @@ void TfrmProductCost::AdoItem1AfterOpen()
         ds.fieldAt(i).visible = false;
     for (const auto& [f, caption] : labels)
         Label(ds, QLatin1String(f), QString::fromUtf8(caption));
+    Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("厂商编号"), false);
     if (ds.hasField(QStringLiteral("Qty")))
         ds.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
     if (ds.hasField(QStringLiteral("Price")))

@@ -240,8 +240,11 @@ void TfrmMakeWsBill::AdoItemAfterOpen()
     framework::TfrmBase2::AdoItemAfterOpen();
     core::TDM& d = dm();
     db::Dataset& ds = AdoItem;
-    HideInternalColumns(ds, { "ID", "ListNO", "DetailNO1", "ProductID", "WhereSQL", "P_ID", "MakeID", "Make_ListNO",
-                              "Order_Date", "BeginDate" });
+    HideInternalColumns(ds, { "ID", "ListNO", "DetailNO1", "ProductID", "WhereSQL", "P_ID", "MakeID", "Make_ListNO" });
+    // A plan line's order date and its copy of the plan's on-line date are
+    // kept out of sight; the clerk may show them.
+    Label(ds, QStringLiteral("Order_Date"), QStringLiteral("接单单"), false);
+    Label(ds, QStringLiteral("BeginDate"), QStringLiteral("上线日"), false);
     sales::SetupProductColumns(d, ds);
     Label(ds, QStringLiteral("Make_BillNO"), QStringLiteral("指令单号"), false);
     Label(ds, QStringLiteral("MakeNO"), QStringLiteral("流水号"));

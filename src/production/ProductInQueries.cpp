@@ -372,8 +372,11 @@ void TfrmProductInTracker::setupColumns(db::Dataset& ds)
 {
     core::TDM& d = dm();
     sales::SetupProductColumns(d, ds);
-    for (const char* hidden : { "ListNO", "P_ID", "MakeWGID", "ProductID", "BillNO", "ProviderNO" })
+    for (const char* hidden : { "ListNO", "P_ID", "MakeWGID", "ProductID", "BillNO" })
         Label(ds, QLatin1String(hidden), {}, false);
+    Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("厂商编号"), false);
+    if (ds.hasField(QStringLiteral("ProviderNO")))
+        ds.field(QStringLiteral("ProviderNO")).displayFormat = QStringLiteral("0000");
     Label(ds, QStringLiteral("State"), QStringLiteral("完成"));
     Label(ds, QStringLiteral("Create_Date"), m_bought ? QStringLiteral("采购日期") : QStringLiteral("入库日期"));
     if (ds.hasField(QStringLiteral("Create_Date")))

@@ -351,6 +351,11 @@ void TfrmSale::AdoItemAfterOpen()
                                                    ? QStringLiteral("订单号")
                                                    : core::ReadSiteText(d, QStringLiteral("OrderNO")),
           !d.sys.isGetHZ);
+    // The order line's quantity at the pick: hidden until the clerk shows
+    // it, and only the pick writes it.
+    Label(ds, QStringLiteral("OrderQty"), QStringLiteral("订单数"), false);
+    if (ds.hasField(QStringLiteral("OrderQty")))
+        ds.field(QStringLiteral("OrderQty")).readOnly = true;
     Label(ds, QStringLiteral("SizeSpec"), QStringLiteral("配码"), false);
     Label(ds, QStringLiteral("Piece"), QStringLiteral("件数"), d.sys.isUsePiece);
     Label(ds, kQty, QStringLiteral("数量"));
@@ -658,7 +663,7 @@ void TfrmSale::takePickedRow(DeliveryPick kind, const db::Dataset& picked, const
             AdoItem.setValue(kProductID, picked.value(kProductID));
             AdoItem.setValue(QStringLiteral("Order_BillNO"), picked.value(QStringLiteral("BillNO")));
             if (kind == DeliveryPick::Lines && !m_stockOut)
-                AdoItem.setValue(QStringLiteral("OrderQty"), picked.value(kQty));
+                AdoItem.setValue(QStringLiteral("OrderQty"), picked.value(kQty), true);
             QString memo = d.sys.isAddDateForSale ? picked.asDateTime(QStringLiteral("Create_Date")).toString(QStringLiteral("M-d"))
                                                   : QString();
             const QString remark = picked.asString(QStringLiteral("Memo1")).trimmed();

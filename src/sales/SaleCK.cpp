@@ -256,6 +256,13 @@ void TfrmSaleCK::AdoItemAfterOpen()
             ds.field(QLatin1String(hidden)).tag = 1;
     }
     SetupProductColumns(d, ds);
+    // Columns of the delivery's lines this note leaves as they are: hidden
+    // under their captions, never typed into.
+    for (const auto& [field, caption] : { std::pair{ "OrderQty", "订单数" }, std::pair{ "SizeSpec", "配码" }, std::pair{ "Piece", "件数" } }) {
+        Label(ds, QLatin1String(field), QString::fromUtf8(caption), false);
+        if (ds.hasField(QLatin1String(field)))
+            ds.field(QLatin1String(field)).readOnly = true;
+    }
     // The simple edition neither shows nor requires the type.
     Label(ds, QStringLiteral("Type"), {}, false);
     const QString siteNO = core::ReadSiteText(d, QStringLiteral("OrderNO"));

@@ -132,13 +132,18 @@ Report defaultTemplate(const QString& title, const QList<HeaderField>& header, c
         summary.objects.push_back(text(QStringLiteral("AmountInWords"), 0, y, width, 20, words, font(10, true)));
         y += 26;
     }
-    // A bill signs with the names it holds: who made it, who audited it.
-    auto signer = [master](const char* field) {
-        const QString gap(10, QLatin1Char(' '));
-        return master && master->hasField(QLatin1String(field)) ? QStringLiteral("[frxDBMaster.\"%1\"]").arg(QLatin1String(field)) + gap
-                                                                 : gap + QString(5, QLatin1Char(' '));
+    // A bill signs with the names it holds: who made it, who audited it; a
+    // list of vouchers (one bill a row) with the names its rows hold.
+    const QString gap(10, QLatin1Char(' '));
+    auto signer = [&](const char* field) {
+        const QString name = QLatin1String(field);
+        if (master && master->hasField(name))
+            return QStringLiteral("[frxDBMaster.\"%1\"]").arg(name) + gap;
+        if (header.isEmpty() && lines && lines->hasField(name))
+            return QStringLiteral("[NAMES(<frxDBDetail.\"%1\">)]").arg(name) + gap;
+        return gap + QString(5, QLatin1Char(' '));
     };
-    const QString signatures = header.isEmpty() ? QStringLiteral("制表：               审核：")
+    const QString signatures = header.isEmpty() ? QStringLiteral("制表：") + signer("Creator") + QStringLiteral("审核：") + signer("Checker")
                                                 : QStringLiteral("制单：") + signer("Creator") + QStringLiteral("审核：") + signer("Checker")
                                                       + QStringLiteral("签收：");
     summary.objects.push_back(text(QStringLiteral("Signatures"), 0, y, width, 20, signatures, font(10)));

@@ -259,7 +259,7 @@ struct EvalState {
 bool isAggregate(const QString& n)
 {
     static const QStringList names{ QStringLiteral("SUM"), QStringLiteral("MAX"), QStringLiteral("MIN"),
-                                    QStringLiteral("AVG"), QStringLiteral("COUNT") };
+                                    QStringLiteral("AVG"), QStringLiteral("COUNT"), QStringLiteral("NAMES") };
     return names.contains(n.toUpper());
 }
 
@@ -286,10 +286,31 @@ bool isNumeric(const QVariant& v)
 
 QVariant eval(const Node& n, EvalState& st);
 
+// NAMES(<frxDBDetail."Creator">): the texts of the band's rows, each once
+// in the order first met, blanks left out, joined by "、" - who made (or
+// audited) the rows of a list printed as one sheet.
+QVariant namesOf(const Node* arg, EvalState& st)
+{
+    QStringList names;
+    if (!arg)
+        return QString();
+    const int saved = st.row;
+    for (int r = st.from; r < st.to; ++r) {
+        st.row = r;
+        const QString v = eval(*arg, st).toString().trimmed();
+        if (!v.isEmpty() && !names.contains(v))
+            names << v;
+    }
+    st.row = saved;
+    return names.join(QStringLiteral("、"));
+}
+
 QVariant aggregate(const Node& n, EvalState& st)
 {
     const QString f = n.text.toUpper();
     const Node* arg = n.args.empty() ? nullptr : n.args.front().get();
+    if (f == QLatin1String("NAMES"))
+        return namesOf(arg, st);
     const int saved = st.row;
     double sum = 0, best = 0;
     int count = 0;

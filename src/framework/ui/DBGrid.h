@@ -122,6 +122,7 @@ public:
     // The popup menu (object name "PopupMenu1"; items "miSetField", "save",
     // "reset", "Tarvo_<i>", "miFrozenCols"), shown on right click when enabled.
     void setColumnMenuEnabled(bool on) { m_menuEnabled = on; }
+    bool columnMenuEnabled() const { return m_menuEnabled; }
     QMenu* columnMenu() const { return m_menu; }
     void buildColumnMenu();
     void setPrompter(core::Prompter* p) { m_prompter = p; }
@@ -206,6 +207,11 @@ private:
     GridLayout m_layout;                 // the layout on the screen
     QSet<QString> m_unmeasured;          // columns (lower case) opened on no rows
     QSet<QString> m_justOpened;          // columns (lower case) measured as the dataset opened, before the window's after-open step
+    // Columns (lower case) of an opening under way whose visibility the
+    // window's after-open step decides (hidden there: out of sight); the
+    // next layout applied (the window's or the user's) decides instead.
+    QSet<QString> m_openingColumns;
+    bool m_unopenedLayout = false;       // the layout on the screen came from a dataset not yet opened
     QString m_iniPath;
     QString m_reportName;
     int m_frozenCount = 0;

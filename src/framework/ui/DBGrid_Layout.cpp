@@ -104,6 +104,7 @@ void DBGrid::applyLayout(const GridLayout& layout)
     // grid hears of the rows): the window's first layout measures them again,
     // by the titles and texts the clerk sees, as a save or refresh would.
     const QSet<QString> justOpened = std::exchange(m_justOpened, {});
+    m_openingColumns.clear();
     int target = 0;
     for (const GridLayoutColumn& c : layout.columns) {
         const int logical = m_model->columnOf(c.field);
@@ -144,6 +145,7 @@ void DBGrid::onModelReset()
 {
     const db::Dataset* ds = dataset();
     m_justOpened.clear();
+    m_openingColumns.clear();
     if (!ds)
         return;
     // A dataset closed to be read again (after a save, a refresh, the next
@@ -186,6 +188,11 @@ void DBGrid::onModelReset()
             m_unmeasured.clear();
         }
         applyLayout(keep);
+        // A dataset opened anew (or for the first time, over the columns it
+        // declared) shows what its window's after-open step shows.
+        if (reopened || m_unopenedLayout)
+            for (const GridLayoutColumn& c : keep.columns)
+                m_openingColumns.insert(c.field.toLower());
     } else {
         m_unmeasured.clear();
         for (int i = 0; i < designed.columns.size(); ++i) {
@@ -195,9 +202,12 @@ void DBGrid::onModelReset()
         }
         designed.sections = m_layout.sections;
         applyLayout(designed);
-        for (const GridLayoutColumn& c : designed.columns)
+        for (const GridLayoutColumn& c : designed.columns) {
             m_justOpened.insert(c.field.toLower());
+            m_openingColumns.insert(c.field.toLower());
+        }
     }
+    m_unopenedLayout = !ds->active();
     syncCurrentFromDataset(ds->currentRow());
     layoutFilterRow();
 }
@@ -207,11 +217,18 @@ void DBGrid::hideOwnColumns()
     bool hid = false;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const db::FieldDef* f = m_model->fieldDef(c);
-        if (f && GridLayout::isOwnColumn(*f) && !m_view->isColumnHidden(c)) {
+        if (!f)
+            continue;
+        // A column laid out as its dataset opened that the window then hid
+        // (no layout came between) is out of sight as the window says,
+        // captioned or not.
+        const bool hiddenAsItOpened = !f->visible && m_openingColumns.contains(f->name.toLower());
+        if ((GridLayout::isOwnColumn(*f) || hiddenAsItOpened) && !m_view->isColumnHidden(c)) {
             m_view->setColumnHidden(c, true);
             hid = true;
         }
     }
+    m_openingColumns.clear();
     if (!hid)
         return;
     captureLayout();

@@ -306,7 +306,9 @@ QAction* Desktop::action(const QString& nameOrCaption) const
     for (QAction* a : m_window->widget()->findChildren<QAction*>()) {
         if (a->objectName() == nameOrCaption)
             return a;
-        if (!byCaption && plain(a->text()) == nameOrCaption)
+        // The column menu's items bear the columns' captions (审核 among
+        // them): a tool is never one of those.
+        if (!byCaption && plain(a->text()) == nameOrCaption && !a->objectName().startsWith(QLatin1String("Tarvo_")))
             byCaption = a;
     }
     return byCaption;

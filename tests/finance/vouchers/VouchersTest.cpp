@@ -91,6 +91,43 @@ TEST_F(VouchersTest, TheListPrintsItsDatesAsItShowsThem)
     EXPECT_FALSE(row.join(u'|').contains(QStringLiteral("10:30"))) << row.join(u'|').toStdString();
 }
 
+// The receipts' sheet signs with who made and who audited its receipts:
+// each name once, a receipt not audited adding none to 审核.
+TEST_F(VouchersTest, TheReceiptsPrintSignsWithWhoMadeAndWhoAuditedThem)
+{
+    insertVoucher(QStringLiteral("Receive"), QStringLiteral("CustomerNO"), QStringLiteral("Customer"), 2,
+                  db.clock.now().addSecs(-3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), 30, QStringLiteral("SK-8"));
+    conn().exec(QStringLiteral("UPDATE Receive SET Creator = '王会计' WHERE BillNO = 'SK-8'"));
+    auto f = openForm<finance::TfrmReceive>();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbAdd")));
+    db::Dataset& ds = f->AdoItem;
+    ds.setValue(QStringLiteral("CustomerNO"), 2);
+    ds.setValue(QStringLiteral("FactMoney"), 100);
+    ds.setValue(QStringLiteral("BillNO"), QStringLiteral("SK-1"));
+    ds.post();
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbSave")));
+    ASSERT_TRUE(ds.locate(QStringLiteral("BillNO"), QStringLiteral("SK-1")));
+    prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbCheckup")));
+    const QString clerk = dm().CurrentUserName;
+    ASSERT_FALSE(clerk.isEmpty());
+    ASSERT_EQ(storedRow(QStringLiteral("Receive"), QStringLiteral("BillNO"), QStringLiteral("SK-1")).value(QStringLiteral("Checker")).toString(), clerk);
+    ASSERT_EQ(ds.recordCount(), 2);
+
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(f->runTool(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    QString signatures;
+    for (const printing::PreparedItem* i : out.shown.back().texts(0, printing::BandType::ReportSummary))
+        if (i->objectName == QLatin1String("Signatures"))
+            signatures = i->text;
+    const QStringList parts = signatures.split(QStringLiteral("审核："));
+    ASSERT_EQ(parts.size(), 2) << signatures.toStdString();
+    // In the list's order: SK-8 of an hour before first.
+    EXPECT_EQ(parts.at(0).trimmed(), QStringLiteral("制表：王会计、") + clerk) << signatures.toStdString();
+    EXPECT_EQ(parts.at(1).trimmed(), clerk) << signatures.toStdString();
+}
+
 TEST_F(VouchersTest, ANameFindsTheCustomerAndAnUnknownOneIsRefusedAtPost)
 {
     auto f = openForm<finance::TfrmReceive>();

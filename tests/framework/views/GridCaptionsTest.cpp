@@ -159,6 +159,27 @@ TEST_F(GridCaptions, ADoubleClickTheWindowTakesOpensNoCell)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 }
 
+namespace {
+
+// The titles grid shows once lines, declared before, open under it after
+// the grid is on the screen.
+QStringList titlesShownAsRowsOpen(DBGrid& grid, db::Dataset& lines)
+{
+    grid.setDataset(&lines);
+    grid.resize(500, 200);
+    grid.show();
+    QApplication::processEvents();
+    lines.createDataset();
+    QApplication::processEvents();
+    QStringList shown;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        if (!grid.view()->isColumnHidden(c))
+            shown << grid.model()->headerData(c, Qt::Horizontal).toString();
+    return shown;
+}
+
+} // namespace
+
 // Lines read for a page that stays empty: the window names its columns and
 // hides its keys as the rows open, after the grid laid them out; the keys
 // go out of sight all the same.
@@ -174,15 +195,30 @@ TEST(GridOwnColumns, KeysTheWindowHidesAsItsRowsOpenGoOutOfSight)
         ds.field(QStringLiteral("GoodsName")).displayLabel = QStringLiteral("原料名称");
     };
     DBGrid grid;
-    grid.setDataset(&lines);
-    grid.resize(500, 200);
-    grid.show();
-    QApplication::processEvents();
-    lines.createDataset();
-    QApplication::processEvents();
-    QStringList shown;
-    for (int c = 0; c < grid.model()->columnCount(); ++c)
-        if (!grid.view()->isColumnHidden(c))
-            shown << grid.model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(shown, QStringList{ QStringLiteral("原料名称") });
+    EXPECT_EQ(titlesShownAsRowsOpen(grid, lines), QStringList{ QStringLiteral("原料名称") });
+}
+
+// The same with a column the window hides under a caption of its own: out
+// of sight as the rows open, and offered by the column menu, unticked.
+TEST(GridOwnColumns, AColumnTheWindowHidesUnderACaptionAsItsRowsOpenIsOfferedOutOfSight)
+{
+    db::Dataset lines;
+    for (const char* f : { "ID", "GoodsName", "ProviderNO" })
+        lines.addField(QLatin1String(f), db::FieldType::String, 16);
+    lines.afterOpen = [](db::Dataset& ds) {
+        ds.field(QStringLiteral("ID")).visible = false;
+        ds.field(QStringLiteral("GoodsName")).displayLabel = QStringLiteral("物料名称");
+        db::FieldDef& provider = ds.field(QStringLiteral("ProviderNO"));
+        provider.displayLabel = QStringLiteral("厂商编号");
+        provider.visible = false;
+    };
+    DBGrid grid;
+    grid.setColumnMenuEnabled(true);
+    EXPECT_EQ(titlesShownAsRowsOpen(grid, lines), QStringList{ QStringLiteral("物料名称") });
+    grid.buildColumnMenu();
+    QStringList offered;
+    for (QAction* a : grid.columnMenu()->actions().value(0)->menu()->actions())
+        if (a->objectName().startsWith(QLatin1String("Tarvo_")))
+            offered << a->text() + (a->isChecked() ? QStringLiteral("+") : QStringLiteral("-"));
+    EXPECT_EQ(offered, (QStringList{ QStringLiteral("物料名称+"), QStringLiteral("厂商编号-") }));
 }

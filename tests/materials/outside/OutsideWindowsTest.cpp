@@ -53,6 +53,16 @@ struct OutsideWindows : ::testing::Test, Outside {
         });
         ASSERT_TRUE(view.trigger(QStringLiteral("bbSelect")));
     }
+    // 新建 in the receipt's view, paid 现金, the issue picked.
+    materials::TfrmGoodsINTW& newReceiptOfTheIssue(framework::Base2View& view)
+    {
+        view.show();
+        EXPECT_TRUE(view.trigger(QStringLiteral("bbAddList")));
+        auto& form = dynamic_cast<materials::TfrmGoodsINTW&>(view.form());
+        form.AdoMaster.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+        pickTheIssue(view);
+        return form;
+    }
     static void shoot(QWidget* w, const char* name)
     {
         const QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
@@ -281,4 +291,52 @@ TEST_F(SizedOutsideWindows, AnOutsideReceiptWhoseLinesCarrySizesShowsThemOnScree
     out.keepPdf(QStringLiteral("托外入库管理"));
     const QStringList titles = out.shown.back().rowTexts(0, printing::BandType::ColumnHeader);
     EXPECT_TRUE(titles.contains(QStringLiteral("38")) && titles.contains(QStringLiteral("39"))) << titles.join(u'|').toStdString();
+}
+
+// The receipt's print totals as its window does: under the lines a 合计 row
+// with the quantity, each size and the processing charge.
+TEST_F(SizedOutsideWindows, AnOutsideReceiptPrintsTheTotalsItsWindowShows)
+{
+    outsideIssue(QDate(2024, 3, 19), { { 1, 4, 2.0, 3, 4, { { QStringLiteral("S38"), 3 }, { QStringLiteral("S39"), 1 } } } });
+    l.dm().sys.QtyPoint_G = 2;
+    l.dm().sys.MoneyPoint = 2;
+    auto w = open("TfrmGoodsINTW");
+    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    ASSERT_TRUE(view);
+    auto& form = newReceiptOfTheIssue(*view);
+    ASSERT_EQ(form.AdoItem.recordCount(), 1);
+    form.AdoItem.edit();
+    form.AdoItem.setValue(QStringLiteral("Price"), 0.35);
+    form.AdoItem.post();
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    ASSERT_FALSE(form.editing());
+
+    testsupport::PrintCapture out;
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 1u);
+    const printing::PreparedReport& r = out.shown.back();
+    const QStringList titles = r.rowTexts(0, printing::BandType::ColumnHeader);
+    const QStringList totals = r.rowTexts(0, printing::BandType::ReportSummary);
+    ASSERT_EQ(totals.size(), titles.size()) << titles.join(u'|').toStdString() << " / " << totals.join(u'|').toStdString();
+    auto under = [&](const char* title) { return totals.value(int(titles.indexOf(QString::fromUtf8(title)))); };
+    EXPECT_EQ(under("物料名称"), QStringLiteral("合计"));
+    EXPECT_EQ(under("数量"), QStringLiteral("4.00"));
+    EXPECT_EQ(under("38").toDouble(), 3);
+    EXPECT_EQ(under("39").toDouble(), 1);
+    EXPECT_EQ(under("加工费用"), QStringLiteral("1.40"));
+
+    // The page of the consumed material prints its own totals.
+    auto* pages = view->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    ASSERT_TRUE(pages);
+    pages->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+    ASSERT_EQ(out.shown.size(), 2u);
+    const printing::PreparedReport& used = out.shown.back();
+    const QStringList usedTitles = used.rowTexts(0, printing::BandType::ColumnHeader);
+    const QStringList usedTotals = used.rowTexts(0, printing::BandType::ReportSummary);
+    ASSERT_EQ(usedTotals.size(), usedTitles.size()) << usedTitles.join(u'|').toStdString();
+    EXPECT_EQ(usedTotals.value(int(usedTitles.indexOf(QStringLiteral("原料名称")))), QStringLiteral("合计"));
+    EXPECT_EQ(usedTotals.value(int(usedTitles.indexOf(QStringLiteral("本次耗用")))), QStringLiteral("4.00"));
+    EXPECT_EQ(usedTotals.value(int(usedTitles.indexOf(QStringLiteral("金额")))), QStringLiteral("8.00"));
 }
