@@ -138,8 +138,15 @@ public:
     // A title click: sorts by the field, or adds it to the sort (Ctrl held);
     // clicking a sorted column again turns its direction.
     void sortByTitle(const QString& field, bool addToSort);
-    // Moves to the next editable cell (Enter/Tab); appends past the end when allowed.
+    // Enter: moves on as Tab does (nextCell).
     void moveNext();
+    // Where Tab (back: Shift+Tab) goes from the current cell: the next shown
+    // cell of the row; from a row's last cell the first editable cell of the
+    // next row, or of a row added past the last one where the grid adds one
+    // (appendRow(true), as Down does); from the first cell the previous
+    // row's last. Invalid where it goes nowhere: the cursor stays in the
+    // grid, and the keys never leave it for a header field.
+    QModelIndex nextCell(bool back);
     // Appends a row when the grid may (see setAppendAtEnd); the new row is
     // typed from its first editable column. pastTypedRow: Down or Tab, which
     // also leave a new row being typed. False when no row was added.
@@ -188,7 +195,7 @@ private:
     bool isFrozenColumn(int logical) const;
     int frozenWidth() const;
     bool canAppend(bool pastTypedRow) const;
-    bool atLastCell(const QModelIndex& index) const;
+    bool columnShown(int logical) const;
 
     DatasetModel* m_model = nullptr;
     GridView* m_view = nullptr;
