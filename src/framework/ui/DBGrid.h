@@ -64,11 +64,11 @@ public:
     bool rowDoubleClick() const { return m_rowDoubleClick; }
     void setEnterMovesLikeTab(bool on) { m_enterAsTab = on; }
     bool enterMovesLikeTab() const { return m_enterAsTab; }
-    // Down arrow on the last row and Enter past the last cell append a row to
-    // an editable grid, as a data grid does. With allowed set (a bill's lines:
-    // whether 增行 may add one now, asked each time) Down and Tab also leave a
-    // new row being typed, which is posted first, and Tab past the last cell
-    // adds a row too; a new row left untouched stays the last one.
+    // Down arrow on the last row and Tab or Enter past the last cell append a
+    // row to an editable grid, as a data grid does. With allowed set (a
+    // bill's lines: whether 增行 may add one now, asked each time) they also
+    // leave a new row being typed, which is posted first; a new row left
+    // untouched stays the last one.
     void setAppendAtEnd(bool on) { m_appendAtEnd = on; }
     void setAppendAllowed(std::function<bool()> allowed) { m_appendAllowed = std::move(allowed); }
     void setTitleSort(bool on) { m_titleSort = on; }

@@ -63,6 +63,7 @@ private:
 class GridView : public QTableView {
 public:
     explicit GridView(DBGrid* grid) : QTableView(grid), m_grid(grid) {}
+    bool editAt(const QModelIndex& index, EditTrigger trigger, QEvent* event) { return edit(index, trigger, event); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
@@ -103,10 +104,6 @@ protected:
         return QTableView::moveCursor(action, modifiers);
     }
 
-public:
-    bool editAt(const QModelIndex& index, EditTrigger trigger, QEvent* event) { return edit(index, trigger, event); }
-
-protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
         // Cells of frozen columns are edited in the frozen view that covers them.

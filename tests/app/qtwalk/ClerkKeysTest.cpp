@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QList<QPair<QString, QString>> kSizes = { { "Size01", "35" }, { "Size02", "36" }, { "Size03", "37" },
@@ -491,11 +493,29 @@ const BillWindow kTypedBills[] = {
 
 } // namespace
 
-// Every bill window whose new line takes typing: a new bill with one line
-// that names nothing, a number being typed into the line, 保存 clicked with the mouse and refused, the
-// box answered: the keys typed on go into that cell, and Tab moves on in
-// the lines, never into the header.
-TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
+namespace {
+
+// A new bill's line being typed: its grid, row, the column a clerk types a
+// figure into, and the window's header panel.
+struct NewLine {
+    framework::DBGrid* g = nullptr;
+    int row = 0;
+    QString field;
+    QWidget* header = nullptr;
+};
+
+QStringList headerTexts(QWidget* header)
+{
+    QStringList texts;
+    for (QLineEdit* e : header->findChildren<QLineEdit*>())
+        texts << e->text();
+    return texts;
+}
+
+// For every bill of kTypedBills, on a new database with the sales data: the
+// window opened, 新建, 增行, and walk given the new line; then whatever the
+// bill holds, the window goes without a question.
+void eachNewLine(const std::function<void(qtwalk::Desktop&, const NewLine&)>& walk)
 {
     for (const BillWindow& b : kTypedBills) {
         SCOPED_TRACE(b.item + std::to_string(b.softType) + (b.lal ? " LaL" : ""));
@@ -503,43 +523,52 @@ TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
         d.seedSales();
         d.dm().sys.iSoftType = b.softType;
         d.dm().sys.isLaL = b.lal;
-        [&d, &b] {
+        [&d, &b, &walk] {
             d.open(QString::fromUtf8(b.menu), QString::fromUtf8(b.item));
             d.click(QStringLiteral("新建"));
             d.click(QStringLiteral("增行"));
-            framework::DBGrid* g = d.lines();
-            ASSERT_GT(g->model()->rowCount(), 0) << d.where().toStdString();
-            const int row = g->view()->currentIndex().row() >= 0 ? g->view()->currentIndex().row() : g->model()->rowCount() - 1;
-            const QString field = typedColumn(g, row, d.dm().form.QtyField);
-            ASSERT_FALSE(field.isEmpty()) << d.where().toStdString() << ": nothing to type in the lines";
-            auto* header = d.window()->widget()->findChild<QWidget*>(QStringLiteral("Panel1"));
-            ASSERT_NE(header, nullptr);
-            QStringList headerTexts;
-            for (QLineEdit* e : header->findChildren<QLineEdit*>())
-                headerTexts << e->text();
-            d.clickCell(g, row, field);
-            g->view()->setFocus();   // where the click puts the keyboard
-            typeAtFocus(d, QStringLiteral("1"));
-
-            d.step(QStringLiteral("click 保存 on a line that names nothing, answer the box"));
-            d.expect(QString());   // whichever refusal the window makes first
-            d.click(QStringLiteral("保存"));
-            d.expectNothingPending();
-            ASSERT_TRUE(d.enabled(QStringLiteral("保存"))) << d.where().toStdString() << ": the save was not refused";
-            d.step(QStringLiteral("go on typing 5 Tab into %1").arg(field));
-            const QString went = typeAtFocus(d, QStringLiteral("5\t"));
-            EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
-            EXPECT_EQ(d.cell(g, row, field).toDouble(), 5.0) << field.toStdString() << ": " << went.toStdString();
-            QStringList after;
-            for (QLineEdit* e : header->findChildren<QLineEdit*>())
-                after << e->text();
-            EXPECT_EQ(after, headerTexts) << went.toStdString();
+            NewLine line;
+            line.g = d.lines();
+            ASSERT_GT(line.g->model()->rowCount(), 0) << d.where().toStdString();
+            const QModelIndex at = line.g->view()->currentIndex();
+            line.row = at.row() >= 0 ? at.row() : line.g->model()->rowCount() - 1;
+            line.field = typedColumn(line.g, line.row, d.dm().form.QtyField);
+            ASSERT_FALSE(line.field.isEmpty()) << d.where().toStdString() << ": nothing to type in the lines";
+            line.header = d.window()->widget()->findChild<QWidget*>(QStringLiteral("Panel1"));
+            ASSERT_NE(line.header, nullptr);
+            walk(d, line);
         }();
-        // Whatever the bill holds, the window goes without a question.
         if (d.window() && d.enabled(QStringLiteral("取消")))
             d.click(QStringLiteral("取消"));
         d.close();
     }
+}
+
+} // namespace
+
+// Every bill window whose new line takes typing: a new bill with one line
+// that names nothing, a number being typed into the line, 保存 clicked with the mouse and refused, the
+// box answered: the keys typed on go into that cell, and Tab moves on in
+// the lines, never into the header.
+TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
+{
+    eachNewLine([](qtwalk::Desktop& d, const NewLine& l) {
+        const QStringList before = headerTexts(l.header);
+        d.clickCell(l.g, l.row, l.field);
+        l.g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QStringLiteral("1"));
+
+        d.step(QStringLiteral("click 保存 on a line that names nothing, answer the box"));
+        d.expect(QString());   // whichever refusal the window makes first
+        d.click(QStringLiteral("保存"));
+        d.expectNothingPending();
+        ASSERT_TRUE(d.enabled(QStringLiteral("保存"))) << d.where().toStdString() << ": the save was not refused";
+        d.step(QStringLiteral("go on typing 5 Tab into %1").arg(l.field));
+        const QString went = typeAtFocus(d, QStringLiteral("5\t"));
+        EXPECT_TRUE(inside(QApplication::focusWidget(), l.g)) << d.where().toStdString() << ": " << went.toStdString();
+        EXPECT_EQ(d.cell(l.g, l.row, l.field).toDouble(), 5.0) << l.field.toStdString() << ": " << went.toStdString();
+        EXPECT_EQ(headerTexts(l.header), before) << went.toStdString();
+    });
 }
 
 // Every bill window whose new line takes typing: a new bill, 增行, a number
@@ -550,67 +579,41 @@ TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
 // the lines, and what is typed next never reaches a header field.
 TEST(ClerkKeys, EveryBillTabsFromALinesLastCellToTheNextLineNeverIntoTheHeader)
 {
-    for (const BillWindow& b : kTypedBills) {
-        SCOPED_TRACE(b.item + std::to_string(b.softType) + (b.lal ? " LaL" : ""));
-        qtwalk::Desktop d;
-        d.seedSales();
-        d.dm().sys.iSoftType = b.softType;
-        d.dm().sys.isLaL = b.lal;
-        [&d, &b] {
-            d.open(QString::fromUtf8(b.menu), QString::fromUtf8(b.item));
-            d.click(QStringLiteral("新建"));
-            d.click(QStringLiteral("增行"));
-            framework::DBGrid* g = d.lines();
-            ASSERT_GT(g->model()->rowCount(), 0) << d.where().toStdString();
-            const int row = g->view()->currentIndex().row() >= 0 ? g->view()->currentIndex().row() : g->model()->rowCount() - 1;
-            const QString field = typedColumn(g, row, d.dm().form.QtyField);
-            ASSERT_FALSE(field.isEmpty()) << d.where().toStdString() << ": nothing to type in the lines";
-            auto* header = d.window()->widget()->findChild<QWidget*>(QStringLiteral("Panel1"));
-            ASSERT_NE(header, nullptr);
-            const auto headerTexts = [header] {
-                QStringList texts;
-                for (QLineEdit* e : header->findChildren<QLineEdit*>())
-                    texts << e->text();
-                return texts;
-            };
-            const QStringList before = headerTexts();
-            d.clickCell(g, row, field);
-            g->view()->setFocus();   // where the click puts the keyboard
-            d.step(QStringLiteral("type 1 Tab into %1").arg(field));
-            typeAtFocus(d, QStringLiteral("1\t"));
-            const QString last = qtwalk::Desktop::lastShownField(g);
-            const QString first = g->model()->fieldName(g->firstEditableColumn());
-            for (const bool f2 : { false, true }) {
-                d.clickCell(g, row, last);
-                g->view()->setFocus();
-                if (f2) {
-                    QTest::keyClick(g->view(), Qt::Key_F2);
-                    QApplication::processEvents();
-                }
-                const int rows = g->model()->rowCount();
-                const bool adds = d.enabled(QStringLiteral("增行"));
-                d.step(QStringLiteral("Tab on %1, the last cell of line %2%3").arg(last).arg(row + 1).arg(f2 ? QStringLiteral(" being typed") : QString()));
-                const QString went = typeAtFocus(d, QStringLiteral("\t"));
-                ASSERT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
-                if (adds) {
-                    EXPECT_EQ(g->model()->rowCount(), rows + 1) << d.where().toStdString();
-                    EXPECT_EQ(g->view()->currentIndex().row(), row + 1) << d.where().toStdString();
-                    EXPECT_EQ(g->currentField(), first) << d.where().toStdString();
-                } else {
-                    EXPECT_EQ(g->model()->rowCount(), rows) << d.where().toStdString();
-                }
-                d.step(QStringLiteral("type 7 where the keys are"));
-                typeAtFocus(d, QStringLiteral("7"));
-                EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString();
-                EXPECT_EQ(headerTexts(), before) << d.where().toStdString();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);   // the 7 goes
+    eachNewLine([](qtwalk::Desktop& d, const NewLine& l) {
+        const QStringList before = headerTexts(l.header);
+        d.clickCell(l.g, l.row, l.field);
+        l.g->view()->setFocus();   // where the click puts the keyboard
+        d.step(QStringLiteral("type 1 Tab into %1").arg(l.field));
+        typeAtFocus(d, QStringLiteral("1\t"));
+        const QString last = qtwalk::Desktop::lastShownField(l.g);
+        const QString first = l.g->model()->fieldName(l.g->firstEditableColumn());
+        for (const bool f2 : { false, true }) {
+            d.clickCell(l.g, l.row, last);
+            l.g->view()->setFocus();
+            if (f2) {
+                QTest::keyClick(l.g->view(), Qt::Key_F2);
                 QApplication::processEvents();
             }
-        }();
-        if (d.window() && d.enabled(QStringLiteral("取消")))
-            d.click(QStringLiteral("取消"));
-        d.close();
-    }
+            const int rows = l.g->model()->rowCount();
+            const bool adds = d.enabled(QStringLiteral("增行"));
+            d.step(QStringLiteral("Tab on %1, the last cell of line %2%3").arg(last).arg(l.row + 1).arg(f2 ? QStringLiteral(" being typed") : QString()));
+            const QString went = typeAtFocus(d, QStringLiteral("\t"));
+            ASSERT_TRUE(inside(QApplication::focusWidget(), l.g)) << d.where().toStdString() << ": " << went.toStdString();
+            if (adds) {
+                EXPECT_EQ(l.g->model()->rowCount(), rows + 1) << d.where().toStdString();
+                EXPECT_EQ(l.g->view()->currentIndex().row(), l.row + 1) << d.where().toStdString();
+                EXPECT_EQ(l.g->currentField(), first) << d.where().toStdString();
+            } else {
+                EXPECT_EQ(l.g->model()->rowCount(), rows) << d.where().toStdString();
+            }
+            d.step(QStringLiteral("type 7 where the keys are"));
+            typeAtFocus(d, QStringLiteral("7"));
+            EXPECT_TRUE(inside(QApplication::focusWidget(), l.g)) << d.where().toStdString();
+            EXPECT_EQ(headerTexts(l.header), before) << d.where().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);   // the 7 goes
+            QApplication::processEvents();
+        }
+    });
 }
 
 namespace {

@@ -497,6 +497,18 @@ TEST_F(TabWindow, TabFromARowsLastCellGoesToTheNextRowAndNeverLeavesTheGrid)
     grid->view()->setCurrentIndex(cell(0, "Memo"));
     keys::enter(grid->view());
     EXPECT_EQ(at(), "1 Name");
+
+    // A cell of the frozen columns left with Tab goes on to the columns
+    // beside them, not round within the frozen ones.
+    grid->setFrozenColumns(2);
+    QApplication::processEvents();
+    grid->view()->setCurrentIndex(cell(0, "Name"));
+    keys::click(grid->view(), Qt::Key_F2);
+    keys::type(QApplication::focusWidget(), QStringLiteral("d"));
+    keys::click(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::processEvents();
+    EXPECT_EQ(ds.valueAt(0, "Name").toString(), QStringLiteral("d"));
+    EXPECT_EQ(at(), "0 Qty");
 }
 
 // A pick-list cell holds its value selected when it is typed into, as a text
