@@ -59,6 +59,11 @@ namespace db {
 // "[caption]的内容太长，最多只能输入N个字符，请修正！"
 QString TextTooLongMessage(const QString& caption, int width);
 
+struct FieldDef;
+// The refusal of text (empty: no value) in a field whose pick list holds
+// every value it takes: "[仓库类型]只能是“材料仓库”或“成品仓库”，……".
+QString PickListRefusal(const FieldDef& field, const QString& text);
+
 enum class FieldType { String, Integer, Float, Bool, DateTime, Blob, Memo };
 enum class FieldKind { Data, Calculated, Lookup };
 enum class DatasetState { Inactive, Browse, Edit, Insert };
@@ -79,6 +84,9 @@ struct FieldDef {
     QString displayFormat;    // e.g. "0.00", "#,##0.00", "yyyy-MM-dd"
     FieldKind kind = FieldKind::Data;
     QStringList pickList;     // offered values in the grid
+    // The pick list is closed: a value that is not one of its entries is
+    // refused where it is typed and at the save (PickListRefusal).
+    bool pickListOnly = false;
     // Lookup fields: value of lookupResultField in lookupDataset where
     // lookupKeyFields equal this dataset's keyFields (";"-separated lists).
     Dataset* lookupDataset = nullptr;

@@ -120,6 +120,7 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
                     f->required = mem->required;
                     f->tag = mem->tag;
                     f->pickList = mem->pickList;
+                    f->pickListOnly = mem->pickListOnly;
                     f->inUpdate = mem->inUpdate;
                     f->onChange = mem->onChange;
                 }

@@ -368,6 +368,20 @@ QString TextTooLongMessage(const QString& caption, int width)
     return QStringLiteral("[%1]的内容太长，最多只能输入%2个字符，请修正！").arg(caption).arg(width);
 }
 
+QString PickListRefusal(const FieldDef& field, const QString& text)
+{
+    QStringList quoted;
+    for (const QString& entry : field.pickList)
+        quoted << QStringLiteral("“%1”").arg(entry);
+    QString choices = quoted.value(0);
+    if (quoted.size() > 1)
+        choices = QStringList(quoted.mid(0, quoted.size() - 1)).join(QStringLiteral("、")) + QStringLiteral("或") + quoted.last();
+    const QString caption = field.label();
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("[%1]不能为空，只能是%2，请选择！").arg(caption, choices);
+    return QStringLiteral("[%1]只能是%2，不能是“%3”，请重新选择！").arg(caption, choices, text);
+}
+
 namespace {
 
 // The first of rows with a text longer than its column holds, told as the

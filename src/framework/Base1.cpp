@@ -7,11 +7,44 @@
 #include "db/StaleRowError.h"
 #include "framework/Find.h"
 #include "framework/LockedSave.h"
+#include "framework/QuietWalk.h"
 #include "framework/StepError.h"
 #include "framework/printing/PrintService.h"
 #include "framework/printing/ReportServices.h"
 
 namespace framework {
+
+namespace {
+
+// A row the save adds or changes holds in every column with a closed pick
+// list one of its entries: the refusal naming the column, and in row the
+// row it is about; empty when every such row does. Rows stored before and
+// left alone are not read again.
+QString ClosedListRefusal(db::Dataset& ds, db::Bookmark& row)
+{
+    QList<int> closed;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.fieldAt(i).pickListOnly && !ds.fieldAt(i).pickList.isEmpty())
+            closed << i;
+    if (closed.isEmpty() || !ds.active())
+        return {};
+    QuietWalk walk(ds);
+    for (ds.first(); !ds.eof(); ds.next()) {
+        const db::UpdateStatus status = ds.updateStatus();
+        if (status != db::UpdateStatus::Inserted && status != db::UpdateStatus::Modified)
+            continue;
+        for (const int i : std::as_const(closed)) {
+            const QString value = ds.value(i).toString();
+            if (!ds.fieldAt(i).pickList.contains(value)) {
+                row = ds.bookmark();
+                return db::PickListRefusal(ds.fieldAt(i), value);
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
 
 TfrmBase1::TfrmBase1(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
     : ToolForm(dm, caption, moduleNo, parent), AdoItem(dm.ADOConnection1), ADOQuery1(dm.ADOConnection1)
@@ -263,6 +296,14 @@ void TfrmBase1::writeCache()
         AdoItem.cancel();
     else if (AdoItem.state() == db::DatasetState::Edit || AdoItem.state() == db::DatasetState::Insert)
         AdoItem.post();
+    // The row's own values first: they need nothing stored.
+    db::Bookmark offending = -1;
+    if (const QString closed = ClosedListRefusal(AdoItem, offending); !closed.isEmpty()) {
+        if (offending >= 0 && AdoItem.bookmarkValid(offending))
+            AdoItem.gotoBookmark(offending);
+        dm().prompt().warn(closed);
+        throw db::Abort();
+    }
     QString refusal;
     RefusedRow refused;
     QList<db::Bookmark> kept;

@@ -158,8 +158,11 @@ TfrmDepot::TfrmDepot(core::TDM& dm, QObject* parent)
 void TfrmDepot::AdoItemAfterOpen()
 {
     TfrmBase1::AdoItemAfterOpen();
-    // Set, not added to: reopening never repeats the two values.
-    AdoItem.field(QStringLiteral("DepotType")).pickList = { QStringLiteral("材料仓库"), QStringLiteral("成品仓库") };
+    // Set, not added to: reopening never repeats the two values. A depot of
+    // any other type would be offered in no bill: the list is closed.
+    db::FieldDef& type = AdoItem.field(QStringLiteral("DepotType"));
+    type.pickList = { QStringLiteral("材料仓库"), QStringLiteral("成品仓库") };
+    type.pickListOnly = true;
 }
 
 TfrmWorkshop::TfrmWorkshop(core::TDM& dm, QObject* parent)

@@ -61,9 +61,10 @@ public:
     explicit TfrmProvidersType(core::TDM& dm, QObject* parent = nullptr);
 };
 
-// A depot is kept like a customer, though the list itself checks nothing
-// else: bills and stock name it by its code (KeptCodes.h), and its rights
-// rows go with it.
+// A depot is kept like a customer: bills and stock name it by its code
+// (KeptCodes.h), and its rights rows go with it. Its type is one of the two
+// the bills choose their depots by, "材料仓库" or "成品仓库": other text is
+// refused in the cell and at the save.
 class TfrmDepot : public TfrmKeptCodeList {
     Q_OBJECT
 public:

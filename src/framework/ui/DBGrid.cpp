@@ -137,6 +137,10 @@ public:
         const QVariant v = index.data(Qt::EditRole);
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             combo->setCurrentText(v.toString());
+            // Held selected, as a text cell's value is: what is typed
+            // replaces it, the key that opened the cell included.
+            if (QLineEdit* line = combo->lineEdit())
+                line->selectAll();
         } else if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
             const QDateTime when = v.toDateTime();
             dt->setDateTime(when.isValid() ? when : QDateTime(QDate::currentDate(), QTime()));
@@ -281,7 +285,7 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    m_frozen = new FrozenView(m_view);
+    m_frozen = new FrozenView(this, m_view);
     m_frozen->setModel(m_model);
     m_frozen->setItemDelegate(new GridDelegate(this, m_frozen));
     m_frozen->setSelectionModel(m_view->selectionModel());
@@ -488,15 +492,34 @@ void DBGrid::dropUntouchedRow()
     m_appendedRow = false;
 }
 
-bool DBGrid::atLastCell(const QModelIndex& index) const
+bool DBGrid::columnShown(int logical) const
 {
-    if (!index.isValid() || index.row() != m_model->rowCount() - 1)
-        return false;
+    return !m_view->isColumnHidden(logical) && m_view->columnWidth(logical) > 0;
+}
+
+QModelIndex DBGrid::nextCell(bool back)
+{
+    const QModelIndex cur = m_view->currentIndex();
+    if (!cur.isValid())
+        return {};
     const QHeaderView* header = m_view->horizontalHeader();
-    for (int visual = header->visualIndex(index.column()) + 1; visual < header->count(); ++visual)
-        if (!m_view->isColumnHidden(header->logicalIndex(visual)))
-            return false;
-    return true;
+    const int step = back ? -1 : 1;
+    for (int visual = header->visualIndex(cur.column()) + step; visual >= 0 && visual < header->count(); visual += step)
+        if (const int logical = header->logicalIndex(visual); columnShown(logical))
+            return m_model->index(cur.row(), logical);
+    if (back) {
+        if (cur.row() == 0)
+            return {};
+        for (int visual = header->count() - 1; visual >= 0; --visual)
+            if (const int logical = header->logicalIndex(visual); columnShown(logical))
+                return m_model->index(cur.row() - 1, logical);
+        return {};
+    }
+    if (cur.row() + 1 < m_model->rowCount()) {
+        const int col = firstEditableColumn();
+        return col < 0 ? QModelIndex() : m_model->index(cur.row() + 1, col);
+    }
+    return appendRow(true) ? m_view->currentIndex() : QModelIndex();
 }
 
 bool DBGrid::appendRow(bool pastTypedRow)

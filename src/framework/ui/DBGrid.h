@@ -64,11 +64,11 @@ public:
     bool rowDoubleClick() const { return m_rowDoubleClick; }
     void setEnterMovesLikeTab(bool on) { m_enterAsTab = on; }
     bool enterMovesLikeTab() const { return m_enterAsTab; }
-    // Down arrow on the last row and Enter past the last cell append a row to
-    // an editable grid, as a data grid does. With allowed set (a bill's lines:
-    // whether 增行 may add one now, asked each time) Down and Tab also leave a
-    // new row being typed, which is posted first, and Tab past the last cell
-    // adds a row too; a new row left untouched stays the last one.
+    // Down arrow on the last row and Tab or Enter past the last cell append a
+    // row to an editable grid, as a data grid does. With allowed set (a
+    // bill's lines: whether 增行 may add one now, asked each time) they also
+    // leave a new row being typed, which is posted first; a new row left
+    // untouched stays the last one.
     void setAppendAtEnd(bool on) { m_appendAtEnd = on; }
     void setAppendAllowed(std::function<bool()> allowed) { m_appendAllowed = std::move(allowed); }
     void setTitleSort(bool on) { m_titleSort = on; }
@@ -139,8 +139,15 @@ public:
     // A title click: sorts by the field, or adds it to the sort (Ctrl held);
     // clicking a sorted column again turns its direction.
     void sortByTitle(const QString& field, bool addToSort);
-    // Moves to the next editable cell (Enter/Tab); appends past the end when allowed.
+    // Enter: moves on as Tab does (nextCell).
     void moveNext();
+    // Where Tab (back: Shift+Tab) goes from the current cell: the next shown
+    // cell of the row; from a row's last cell the first editable cell of the
+    // next row, or of a row added past the last one where the grid adds one
+    // (appendRow(true), as Down does); from the first cell the previous
+    // row's last. Invalid where it goes nowhere: the cursor stays in the
+    // grid, and the keys never leave it for a header field.
+    QModelIndex nextCell(bool back);
     // Appends a row when the grid may (see setAppendAtEnd); the new row is
     // typed from its first editable column. pastTypedRow: Down or Tab, which
     // also leave a new row being typed. False when no row was added.
@@ -189,7 +196,7 @@ private:
     bool isFrozenColumn(int logical) const;
     int frozenWidth() const;
     bool canAppend(bool pastTypedRow) const;
-    bool atLastCell(const QModelIndex& index) const;
+    bool columnShown(int logical) const;
 
     DatasetModel* m_model = nullptr;
     GridView* m_view = nullptr;

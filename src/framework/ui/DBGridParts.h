@@ -26,21 +26,57 @@ inline bool isTyping(const QKeyEvent* e)
     return !t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
+// Tab and Shift+Tab in a grid whose cells are typed: the keys stay in the
+// grid, whatever cell the cursor stands on.
+inline bool isCellTab(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+inline bool isBackTab(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Backtab || e->modifiers().testFlag(Qt::ShiftModifier);
+}
+
 // The left columns that stay put: a second view over the same model and
 // selection, laid over the main view's left edge.
 class FrozenView : public QTableView {
 public:
-    explicit FrozenView(QWidget* parent) : QTableView(parent) {}
+    FrozenView(DBGrid* grid, QWidget* parent) : QTableView(parent), m_grid(grid) {}
     bool editAt(const QModelIndex& index, EditTrigger trigger, QEvent* event) { return edit(index, trigger, event); }
+
+protected:
+    // Tab out of a cell typed here goes where it goes in the grid.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (!m_grid->rowSelect() && (action == MoveNext || action == MovePrevious))
+            return m_grid->nextCell(action == MovePrevious);
+        return QTableView::moveCursor(action, modifiers);
+    }
+    // A cell of a column that is not frozen is typed in the main view.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    DBGrid* m_grid;
 };
 
 class GridView : public QTableView {
 public:
     explicit GridView(DBGrid* grid) : QTableView(grid), m_grid(grid) {}
+    bool editAt(const QModelIndex& index, EditTrigger trigger, QEvent* event) { return edit(index, trigger, event); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
+        // Tab never hands the keys on to the header: it moves from cell to
+        // cell, from a line's last cell to the next line (see nextCell).
+        if (isCellTab(e) && !m_grid->rowSelect() && tabKeyNavigation()) {
+            const QModelIndex to = m_grid->nextCell(isBackTab(e));
+            if (to.isValid() && to != currentIndex())
+                setCurrentIndex(to);
+            e->accept();
+            return;
+        }
         const QString field = m_grid->currentField();
         if (state() != EditingState && isTyping(e) && m_grid->typingBlocked(field)) {
             e->accept();   // a lookup-only column takes its value from the picker only
@@ -59,12 +95,12 @@ protected:
         QTableView::keyPressEvent(e);
     }
 
-    // Tab past the last cell (typing or not) adds a row where rows may be
-    // added, instead of going round to the first row.
+    // Tab out of a cell being typed (the delegate's next or previous item)
+    // goes where Tab goes: never round to the first row.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
-        if (action == MoveNext && m_grid->m_appendAllowed && m_grid->atLastCell(currentIndex()) && m_grid->appendRow(true))
-            return currentIndex();
+        if (!m_grid->rowSelect() && (action == MoveNext || action == MovePrevious))
+            return m_grid->nextCell(action == MovePrevious);
         return QTableView::moveCursor(action, modifiers);
     }
 
@@ -97,6 +133,13 @@ protected:
 private:
     DBGrid* m_grid;
 };
+
+inline bool FrozenView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (index.isValid() && !m_grid->isFrozenColumn(index.column()) && trigger != NoEditTriggers)
+        return m_grid->m_view->editAt(index, trigger, event);
+    return QTableView::edit(index, trigger, event);
+}
 
 // The footer row under the grid, cell for cell under the columns.
 class FooterBar : public QWidget {

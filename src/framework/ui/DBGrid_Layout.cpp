@@ -545,26 +545,9 @@ void DBGrid::syncCurrentFromDataset(int row)
 
 void DBGrid::moveNext()
 {
-    const QModelIndex cur = m_view->currentIndex();
-    if (!cur.isValid())
-        return;
-    const QHeaderView* header = m_view->horizontalHeader();
-    for (int visual = header->visualIndex(cur.column()) + 1; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!m_view->isColumnHidden(logical)) {
-            m_view->setCurrentIndex(m_model->index(cur.row(), logical));
-            return;
-        }
-    }
-    int first = -1;
-    for (int visual = 0; visual < header->count() && first < 0; ++visual) {
-        if (!m_view->isColumnHidden(header->logicalIndex(visual)))
-            first = header->logicalIndex(visual);
-    }
-    if (cur.row() + 1 < m_model->rowCount())
-        m_view->setCurrentIndex(m_model->index(cur.row() + 1, first));
-    else
-        appendRow();
+    const QModelIndex to = nextCell(false);
+    if (to.isValid() && to != m_view->currentIndex())
+        m_view->setCurrentIndex(to);
 }
 
 void DBGrid::titleClicked(int logical)

@@ -332,6 +332,14 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
                 reportError(invalidValue(value.toString(), f->label()));
                 return false;
             }
+            // A closed pick list takes its own entries only. An emptied cell
+            // waits for the save, which names what is missing, and so does a
+            // value stored before the list was closed, left as it reads.
+            if (f->pickListOnly && !v.isNull() && !f->pickList.contains(v.toString())
+                && m_ds->valueAt(index.row(), index.column()).toString() != v.toString()) {
+                reportError(db::PickListRefusal(*f, v.toString()));
+                return false;
+            }
         } else {
             v = value;
         }

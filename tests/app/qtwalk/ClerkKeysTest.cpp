@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QList<QPair<QString, QString>> kSizes = { { "Size01", "35" }, { "Size02", "36" }, { "Size03", "37" },
@@ -461,81 +463,252 @@ QString typedColumn(framework::DBGrid* g, int row, const QString& qtyField)
     return {};
 }
 
+// Every bill window whose new line takes typing (工艺指导书, 投产库存调整 and
+// 托外入库管理 fill theirs from pickers only), by menu and item, with the
+// system parameters iSoftType and isLaL it is opened under.
+struct BillWindow {
+    const char* menu;
+    const char* item;
+    int softType;
+    bool lal;
+};
+const BillWindow kTypedBills[] = {
+    { "产品管理(&P)", "产品BOM表", 0, false },        { "产品管理(&P)", "材料BOM表", 0, false },
+    { "产品管理(&P)", "报价单", 0, false },
+    { "销售管理(&S)", "销售订单管理", 0, false },     { "销售管理(&S)", "销售订单管理", 0, true },
+    { "销售管理(&S)", "订单扣库存", 0, false },       { "销售管理(&S)", "销售发货管理", 0, false },
+    { "销售管理(&S)", "销售发货管理", 1, false },     { "销售管理(&S)", "销售出库单", 0, false },
+    { "生产管理(&P)", "生产指令单", 0, false },
+    { "生产管理(&P)", "产量录入", 0, false },         { "生产管理(&P)", "车间生产计划", 0, false },
+    { "生产管理(&P)", "车间完工入库", 0, false },     { "生产管理(&P)", "半成品再产指令", 0, false },
+    { "生产管理(&P)", "产品入库单", 0, false },       { "生产管理(&P)", "生产计划单", 0, false },
+    { "采购管理(&S)", "物料需求分析", 0, false },     { "采购管理(&S)", "采购订单管理", 0, false },
+    { "采购管理(&S)", "领料计划单", 0, false },       { "采购管理(&S)", "产品采购计划单", 0, false },
+    { "采购管理(&S)", "产品采购入库单", 0, false },   { "物料管理(&M)", "物料入库管理", 0, false },
+    { "物料管理(&M)", "厂商退货管理", 0, false },     { "物料管理(&M)", "领料出库管理", 0, false },
+    { "物料管理(&M)", "车间退料管理", 0, false },     { "物料管理(&M)", "物料销售管理", 0, false },
+    { "物料管理(&M)", "材料外加工", 0, false },       { "物料管理(&M)", "托外出库管理", 0, false },     { "物料管理(&M)", "物料调拨管理", 0, false },
+    { "物料管理(&M)", "物料盘点管理", 0, false },
+};
+
 } // namespace
 
-// Every bill window whose new line takes typing (工艺指导书, 投产库存调整 and
-// 托外入库管理 fill theirs from pickers only): a new bill with one line that names nothing, a number
-// being typed into the line, 保存 clicked with the mouse and refused, the
-// box answered: the keys typed on go into that cell, and Tab moves on in
-// the lines, never into the header.
-TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
+namespace {
+
+// A new bill's line being typed: its grid, row, the column a clerk types a
+// figure into, and the window's header panel.
+struct NewLine {
+    framework::DBGrid* g = nullptr;
+    int row = 0;
+    QString field;
+    QWidget* header = nullptr;
+};
+
+QStringList headerTexts(QWidget* header)
 {
-    const struct {
-        const char* menu;
-        const char* item;
-        int softType;
-        bool lal;
-    } bills[] = {
-        { "产品管理(&P)", "产品BOM表", 0, false },        { "产品管理(&P)", "材料BOM表", 0, false },
-        { "产品管理(&P)", "报价单", 0, false },
-        { "销售管理(&S)", "销售订单管理", 0, false },     { "销售管理(&S)", "销售订单管理", 0, true },
-        { "销售管理(&S)", "订单扣库存", 0, false },       { "销售管理(&S)", "销售发货管理", 0, false },
-        { "销售管理(&S)", "销售发货管理", 1, false },     { "销售管理(&S)", "销售出库单", 0, false },
-        { "生产管理(&P)", "生产指令单", 0, false },
-        { "生产管理(&P)", "产量录入", 0, false },         { "生产管理(&P)", "车间生产计划", 0, false },
-        { "生产管理(&P)", "车间完工入库", 0, false },     { "生产管理(&P)", "半成品再产指令", 0, false },
-        { "生产管理(&P)", "产品入库单", 0, false },       { "生产管理(&P)", "生产计划单", 0, false },
-        { "采购管理(&S)", "物料需求分析", 0, false },     { "采购管理(&S)", "采购订单管理", 0, false },
-        { "采购管理(&S)", "领料计划单", 0, false },       { "采购管理(&S)", "产品采购计划单", 0, false },
-        { "采购管理(&S)", "产品采购入库单", 0, false },   { "物料管理(&M)", "物料入库管理", 0, false },
-        { "物料管理(&M)", "厂商退货管理", 0, false },     { "物料管理(&M)", "领料出库管理", 0, false },
-        { "物料管理(&M)", "车间退料管理", 0, false },     { "物料管理(&M)", "物料销售管理", 0, false },
-        { "物料管理(&M)", "材料外加工", 0, false },       { "物料管理(&M)", "托外出库管理", 0, false },     { "物料管理(&M)", "物料调拨管理", 0, false },
-        { "物料管理(&M)", "物料盘点管理", 0, false },
-    };
-    for (const auto& b : bills) {
+    QStringList texts;
+    for (QLineEdit* e : header->findChildren<QLineEdit*>())
+        texts << e->text();
+    return texts;
+}
+
+// For every bill of kTypedBills, on a new database with the sales data: the
+// window opened, 新建, 增行, and walk given the new line; then whatever the
+// bill holds, the window goes without a question.
+void eachNewLine(const std::function<void(qtwalk::Desktop&, const NewLine&)>& walk)
+{
+    for (const BillWindow& b : kTypedBills) {
         SCOPED_TRACE(b.item + std::to_string(b.softType) + (b.lal ? " LaL" : ""));
         qtwalk::Desktop d;
         d.seedSales();
         d.dm().sys.iSoftType = b.softType;
         d.dm().sys.isLaL = b.lal;
-        [&d, &b] {
+        [&d, &b, &walk] {
             d.open(QString::fromUtf8(b.menu), QString::fromUtf8(b.item));
             d.click(QStringLiteral("新建"));
             d.click(QStringLiteral("增行"));
-            framework::DBGrid* g = d.lines();
-            ASSERT_GT(g->model()->rowCount(), 0) << d.where().toStdString();
-            const int row = g->view()->currentIndex().row() >= 0 ? g->view()->currentIndex().row() : g->model()->rowCount() - 1;
-            const QString field = typedColumn(g, row, d.dm().form.QtyField);
-            ASSERT_FALSE(field.isEmpty()) << d.where().toStdString() << ": nothing to type in the lines";
-            auto* header = d.window()->widget()->findChild<QWidget*>(QStringLiteral("Panel1"));
-            ASSERT_NE(header, nullptr);
-            QStringList headerTexts;
-            for (QLineEdit* e : header->findChildren<QLineEdit*>())
-                headerTexts << e->text();
-            d.clickCell(g, row, field);
-            g->view()->setFocus();   // where the click puts the keyboard
-            typeAtFocus(d, QStringLiteral("1"));
-
-            d.step(QStringLiteral("click 保存 on a line that names nothing, answer the box"));
-            d.expect(QString());   // whichever refusal the window makes first
-            d.click(QStringLiteral("保存"));
-            d.expectNothingPending();
-            ASSERT_TRUE(d.enabled(QStringLiteral("保存"))) << d.where().toStdString() << ": the save was not refused";
-            d.step(QStringLiteral("go on typing 5 Tab into %1").arg(field));
-            const QString went = typeAtFocus(d, QStringLiteral("5\t"));
-            EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString() << ": " << went.toStdString();
-            EXPECT_EQ(d.cell(g, row, field).toDouble(), 5.0) << field.toStdString() << ": " << went.toStdString();
-            QStringList after;
-            for (QLineEdit* e : header->findChildren<QLineEdit*>())
-                after << e->text();
-            EXPECT_EQ(after, headerTexts) << went.toStdString();
+            NewLine line;
+            line.g = d.lines();
+            ASSERT_GT(line.g->model()->rowCount(), 0) << d.where().toStdString();
+            const QModelIndex at = line.g->view()->currentIndex();
+            line.row = at.row() >= 0 ? at.row() : line.g->model()->rowCount() - 1;
+            line.field = typedColumn(line.g, line.row, d.dm().form.QtyField);
+            ASSERT_FALSE(line.field.isEmpty()) << d.where().toStdString() << ": nothing to type in the lines";
+            line.header = d.window()->widget()->findChild<QWidget*>(QStringLiteral("Panel1"));
+            ASSERT_NE(line.header, nullptr);
+            walk(d, line);
         }();
-        // Whatever the bill holds, the window goes without a question.
         if (d.window() && d.enabled(QStringLiteral("取消")))
             d.click(QStringLiteral("取消"));
         d.close();
     }
+}
+
+} // namespace
+
+// Every bill window whose new line takes typing: a new bill with one line
+// that names nothing, a number being typed into the line, 保存 clicked with the mouse and refused, the
+// box answered: the keys typed on go into that cell, and Tab moves on in
+// the lines, never into the header.
+TEST(ClerkKeys, EveryBillKeepsTheKeysInTheCellAfterASaveRefusedByAClick)
+{
+    eachNewLine([](qtwalk::Desktop& d, const NewLine& l) {
+        const QStringList before = headerTexts(l.header);
+        d.clickCell(l.g, l.row, l.field);
+        l.g->view()->setFocus();   // where the click puts the keyboard
+        typeAtFocus(d, QStringLiteral("1"));
+
+        d.step(QStringLiteral("click 保存 on a line that names nothing, answer the box"));
+        d.expect(QString());   // whichever refusal the window makes first
+        d.click(QStringLiteral("保存"));
+        d.expectNothingPending();
+        ASSERT_TRUE(d.enabled(QStringLiteral("保存"))) << d.where().toStdString() << ": the save was not refused";
+        d.step(QStringLiteral("go on typing 5 Tab into %1").arg(l.field));
+        const QString went = typeAtFocus(d, QStringLiteral("5\t"));
+        EXPECT_TRUE(inside(QApplication::focusWidget(), l.g)) << d.where().toStdString() << ": " << went.toStdString();
+        EXPECT_EQ(d.cell(l.g, l.row, l.field).toDouble(), 5.0) << l.field.toStdString() << ": " << went.toStdString();
+        EXPECT_EQ(headerTexts(l.header), before) << went.toStdString();
+    });
+}
+
+// Every bill window whose new line takes typing: a new bill, 增行, a number
+// typed into the line and left with Tab; then Tab on the line's last cell,
+// once from the cell and once from its editor (F2), as the clerk goes on
+// through a line. The cursor goes to the next line's first editable cell -
+// a line added where 增行 could add one, else it stays - the keys stay in
+// the lines, and what is typed next never reaches a header field.
+TEST(ClerkKeys, EveryBillTabsFromALinesLastCellToTheNextLineNeverIntoTheHeader)
+{
+    eachNewLine([](qtwalk::Desktop& d, const NewLine& l) {
+        const QStringList before = headerTexts(l.header);
+        d.clickCell(l.g, l.row, l.field);
+        l.g->view()->setFocus();   // where the click puts the keyboard
+        d.step(QStringLiteral("type 1 Tab into %1").arg(l.field));
+        typeAtFocus(d, QStringLiteral("1\t"));
+        const QString last = qtwalk::Desktop::lastShownField(l.g);
+        const QString first = l.g->model()->fieldName(l.g->firstEditableColumn());
+        for (const bool f2 : { false, true }) {
+            d.clickCell(l.g, l.row, last);
+            l.g->view()->setFocus();
+            if (f2) {
+                QTest::keyClick(l.g->view(), Qt::Key_F2);
+                QApplication::processEvents();
+            }
+            const int rows = l.g->model()->rowCount();
+            const bool adds = d.enabled(QStringLiteral("增行"));
+            d.step(QStringLiteral("Tab on %1, the last cell of line %2%3").arg(last).arg(l.row + 1).arg(f2 ? QStringLiteral(" being typed") : QString()));
+            const QString went = typeAtFocus(d, QStringLiteral("\t"));
+            ASSERT_TRUE(inside(QApplication::focusWidget(), l.g)) << d.where().toStdString() << ": " << went.toStdString();
+            if (adds) {
+                EXPECT_EQ(l.g->model()->rowCount(), rows + 1) << d.where().toStdString();
+                EXPECT_EQ(l.g->view()->currentIndex().row(), l.row + 1) << d.where().toStdString();
+                EXPECT_EQ(l.g->currentField(), first) << d.where().toStdString();
+            } else {
+                EXPECT_EQ(l.g->model()->rowCount(), rows) << d.where().toStdString();
+            }
+            d.step(QStringLiteral("type 7 where the keys are"));
+            typeAtFocus(d, QStringLiteral("7"));
+            EXPECT_TRUE(inside(QApplication::focusWidget(), l.g)) << d.where().toStdString();
+            EXPECT_EQ(headerTexts(l.header), before) << d.where().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);   // the 7 goes
+            QApplication::processEvents();
+        }
+    });
+}
+
+namespace {
+
+// Clicks the cell and types text at the keyboard as a clerk does over a
+// selected cell - the first key opens it (or F2 first, where told) - then
+// Enter; nothing is selected by hand.
+void typeOverCell(qtwalk::Desktop& d, framework::DBGrid* g, int row, const QString& field, const QString& text, bool f2)
+{
+    // A box just closed hands the activation back to the main window, as
+    // the window system does.
+    if (!QApplication::activeWindow()) {
+        d.main().activateWindow();
+        QApplication::processEvents();
+    }
+    // A click on the cell the cursor is on would open it once the double
+    // click's time is up, taking no keys before.
+    if (g->view()->currentIndex().row() != row || g->currentField() != field)
+        d.clickCell(g, row, field);
+    g->view()->setFocus();   // where the click puts the keyboard
+    d.step(QStringLiteral("type %1 over %2 of row %3%4").arg(text, field).arg(row + 1).arg(f2 ? QStringLiteral(" after F2") : QString()));
+    if (f2)
+        QTest::keyClick(g->view(), Qt::Key_F2);
+    for (const QChar ch : text) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << d.where().toStdString() << ": no widget holds the keys";
+        qtwalk::Desktop::typeKeys(QApplication::focusWidget(), QString(ch));
+        QApplication::processEvents();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// 仓库信息设置: typed over a selected 仓库类型 cell - opened by the key
+// typed or by F2 - the type typed replaces the one it held; a type that is
+// not 材料仓库 or 成品仓库 is refused in the cell, naming the column, and
+// the cell keeps its type. 保存 refuses a changed depot whose type, stored
+// before the list was closed, is neither ("仓库"), and writes nothing; given
+// a type of the list it is saved. The order lines' 单位 pick list is typed
+// over the same way.
+TEST(ClerkKeys, TypingOverAPickListCellReplacesWhatItHolds)
+{
+    qtwalk::Desktop d;
+    d.seedSales();
+    db::Connection& c = d.db().conn();
+    c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('01', '甲仓', '成品仓库'), ('02', '乙仓', '仓库')"));
+    c.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO, SystemName) VALUES ('计量单位', '02', '箱')"));
+    const auto stored = [&c](const char* depot) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM Depot WHERE DepotNO = '%2'")
+                            .arg(QStringLiteral("Depot || '/' || DepotType"), QLatin1String(depot)))
+            .toString();
+    };
+    d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("仓库信息设置"));
+    framework::DBGrid* g = d.lines();
+    ASSERT_EQ(d.cell(g, 0, QStringLiteral("DepotType")), QStringLiteral("成品仓库"));
+    typeOverCell(d, g, 0, QStringLiteral("DepotType"), QStringLiteral("材料仓库"), false);
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("DepotType")), QStringLiteral("材料仓库")) << d.where().toStdString();
+    typeOverCell(d, g, 0, QStringLiteral("DepotType"), QStringLiteral("成品仓库"), true);
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("DepotType")), QStringLiteral("成品仓库")) << d.where().toStdString();
+
+    d.expect(QStringLiteral("[仓库类型]只能是“材料仓库”或“成品仓库”，不能是“仓库”，请重新选择！"));
+    typeOverCell(d, g, 0, QStringLiteral("DepotType"), QStringLiteral("仓库"), false);
+    d.expectNothingPending();
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("DepotType")), QStringLiteral("成品仓库")) << d.where().toStdString();
+    EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString();
+    EXPECT_EQ(g->currentField(), QStringLiteral("DepotType")) << d.where().toStdString();
+
+    typeOverCell(d, g, 0, QStringLiteral("DepotType"), QStringLiteral("材料仓库"), false);
+    EXPECT_EQ(d.cell(g, 0, QStringLiteral("DepotType")), QStringLiteral("材料仓库")) << d.where().toStdString();
+    d.typeCell(g, 1, QStringLiteral("Depot"), QStringLiteral("丙仓"));
+    d.expect(QStringLiteral("[仓库类型]只能是“材料仓库”或“成品仓库”，不能是“仓库”，请重新选择！"));
+    d.click(QStringLiteral("保存"));
+    d.expectNothingPending();
+    EXPECT_EQ(stored("01"), QStringLiteral("甲仓/成品仓库")) << "nothing written";
+    EXPECT_EQ(stored("02"), QStringLiteral("乙仓/仓库"));
+    typeOverCell(d, g, 1, QStringLiteral("DepotType"), QStringLiteral("成品仓库"), false);
+    EXPECT_EQ(d.cell(g, 1, QStringLiteral("DepotType")), QStringLiteral("成品仓库")) << d.where().toStdString();
+    EXPECT_EQ(d.cell(g, 1, QStringLiteral("Depot")), QStringLiteral("丙仓")) << d.where().toStdString();
+    d.click(QStringLiteral("保存"));
+    d.expectNothingPending();
+    EXPECT_EQ(stored("01"), QStringLiteral("甲仓/材料仓库"));
+    EXPECT_EQ(stored("02"), QStringLiteral("丙仓/成品仓库"));
+    ASSERT_TRUE(d.close());
+
+    d.open(QStringLiteral("销售管理(&S)"), QStringLiteral("销售订单管理"));
+    d.click(QStringLiteral("新建"));
+    g = newOrderOfA100(d, false);
+    ASSERT_EQ(d.cell(g, 0, QStringLiteral("Unit")), QStringLiteral("双")) << d.where().toStdString();
+    for (const bool f2 : { false, true }) {
+        const QString unit = f2 ? QStringLiteral("双") : QStringLiteral("箱");
+        typeOverCell(d, g, 0, QStringLiteral("Unit"), unit, f2);
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Unit")), unit) << d.where().toStdString();
+    }
+    d.click(QStringLiteral("取消"));
 }
 
 namespace {

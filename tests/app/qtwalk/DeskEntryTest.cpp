@@ -183,19 +183,6 @@ TEST(DeskEntry, TodaysOrdersAreListedByTheLineQuery)
 
 namespace {
 
-QString lastShownField(framework::DBGrid* g)
-{
-    QTableView* v = g->view();
-    QHeaderView* h = v->horizontalHeader();
-    QString last;
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int c = h->logicalIndex(visual);
-        if (!v->isColumnHidden(c) && v->columnWidth(c) > 0)
-            last = g->model()->fieldName(c);
-    }
-    return last;
-}
-
 int currentRow(framework::DBGrid* g)
 {
     return g->view()->currentIndex().row();
@@ -229,7 +216,7 @@ TEST(DeskEntry, NewLineIsTypedFromItsModelAndTabOrDownPastTheLastLineAddsOne)
     d.typeCell(g, 1, QStringLiteral("Type"), QStringLiteral("女鞋"));
     d.typeCell(g, 1, QStringLiteral("Qty"), QStringLiteral("5"));
 
-    const QString last = lastShownField(g);
+    const QString last = qtwalk::Desktop::lastShownField(g);
     d.clickCell(g, 1, last);
     d.step(QStringLiteral("Tab on the last cell of the last line"));
     QTest::keyClick(g->view(), Qt::Key_Tab);
@@ -270,7 +257,7 @@ TEST(DeskEntry, DownPastTheLastLineOfAnAuditedBillAddsNone)
     framework::DBGrid* g = d.lines();
     ASSERT_EQ(g->model()->rowCount(), 1);
     EXPECT_FALSE(d.enabled(QStringLiteral("增行")));
-    d.clickCell(g, 0, lastShownField(g));
+    d.clickCell(g, 0, qtwalk::Desktop::lastShownField(g));
     QTest::keyClick(g->view(), Qt::Key_Down);
     QTest::keyClick(g->view(), Qt::Key_Tab);
     QApplication::processEvents();

@@ -501,6 +501,19 @@ QStringList Desktop::titles(framework::DBGrid* g)
     return out;
 }
 
+QString Desktop::lastShownField(framework::DBGrid* g)
+{
+    QTableView* v = g->view();
+    QHeaderView* h = v->horizontalHeader();
+    QString last;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int c = h->logicalIndex(visual);
+        if (!v->isColumnHidden(c) && v->columnWidth(c) > 0)
+            last = g->model()->fieldName(c);
+    }
+    return last;
+}
+
 namespace {
 
 int columnOf(framework::DBGrid* g, const QString& field)

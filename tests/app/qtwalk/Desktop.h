@@ -120,6 +120,9 @@ public:
     framework::DBGrid* grid(const QString& objectName) const;
     // Column titles of the grid as shown (hidden columns left out).
     static QStringList titles(framework::DBGrid* g);
+    // The field of the grid's last column as shown (the right-most one a
+    // line's Tab leaves); empty without shown columns.
+    static QString lastShownField(framework::DBGrid* g);
     // The widths of the grid's shown columns, by field.
     static QMap<QString, int> widths(framework::DBGrid* g);
     // How the widths of the columns shown in both differ ("Qty 60→82, ..."),

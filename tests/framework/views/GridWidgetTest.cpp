@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include "Keys.h"
 
 #include <QApplication>
@@ -365,4 +366,187 @@ TEST(GridWidgetOpening, ColumnsOpenedOnNoRowsWidenToTheFirstRows)
     EXPECT_GE(width("Sale_Date"), fm.horizontalAdvance(QStringLiteral("2026-12-15")) + 6);
     EXPECT_GT(width("BillNO"), empty);
 
+}
+
+namespace {
+
+// A window as a bill has it: a header field before the lines grid, whose
+// rows start with a read-only code; the grid adds a row past the last one
+// while allowed says so (a bill's 增行).
+class TabWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.addField(QStringLiteral("Code"), db::FieldType::String, 10).displayLabel = QStringLiteral("编号");
+        ds.addField(QStringLiteral("Name"), db::FieldType::String, 20).displayLabel = QStringLiteral("名称");
+        ds.addField(QStringLiteral("Qty"), db::FieldType::Float).displayLabel = QStringLiteral("数量");
+        ds.addField(QStringLiteral("Memo"), db::FieldType::String, 20).displayLabel = QStringLiteral("备注");
+        ds.createDataset();
+        for (const char* code : { "01", "02" }) {
+            ds.append();
+            ds.setValue("Code", QString::fromLatin1(code));
+            ds.setValue("Name", QStringLiteral("甲"));
+            ds.post();
+        }
+        ds.mergeChangeLog();
+        ds.first();
+        header = new QLineEdit(QStringLiteral("M002"), &window);
+        grid = new DBGrid(&window);
+        auto* box = new QVBoxLayout(&window);
+        box->addWidget(header);
+        box->addWidget(grid);
+        grid->setDataset(&ds);
+        grid->setColumnReadOnly(QStringLiteral("Code"), true);
+        grid->setAppendAllowed([this] { return allowed; });
+        window.resize(700, 300);
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+        grid->view()->setFocus();
+    }
+    QModelIndex cell(int row, const char* field) const
+    {
+        return grid->model()->index(row, grid->model()->columnOf(QString::fromLatin1(field)));
+    }
+    // Where the cursor stands, as "row field"; where the keys went when
+    // they left the grid.
+    std::string at() const
+    {
+        QWidget* f = QApplication::focusWidget();
+        const QString where = QStringLiteral("%1 %2").arg(grid->view()->currentIndex().row()).arg(grid->currentField());
+        return (f && (f == grid->view() || grid->isAncestorOf(f)) ? where : where + QStringLiteral(" (keys left the grid)")).toStdString();
+    }
+    void tab(bool back = false)
+    {
+        keys::click(grid->view(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier,
+                    QStringLiteral("\t"));
+        QApplication::processEvents();
+    }
+    db::Dataset ds;
+    QWidget window;
+    QLineEdit* header = nullptr;
+    DBGrid* grid = nullptr;
+    bool allowed = true;
+};
+
+} // namespace
+
+// Tab from a row's last cell goes to the next row's first editable cell;
+// past the last row it adds a row where the grid adds one and is typed on
+// there; where none is added (a new row nobody typed into, adding not
+// allowed) the cursor stays. Shift+Tab goes back the same way. The keys
+// never leave the grid for the header field, whose text stays.
+TEST_F(TabWindow, TabFromARowsLastCellGoesToTheNextRowAndNeverLeavesTheGrid)
+{
+    grid->view()->setCurrentIndex(cell(0, "Memo"));
+    tab();
+    EXPECT_EQ(at(), "1 Name") << "the next row's first editable cell";
+    tab(true);
+    EXPECT_EQ(at(), "1 Code");
+    tab(true);
+    EXPECT_EQ(at(), "0 Memo") << "Shift+Tab from a row's first cell goes to the row before";
+    grid->view()->setCurrentIndex(cell(0, "Code"));
+    tab(true);
+    EXPECT_EQ(at(), "0 Code") << "Shift+Tab on the first cell stays";
+
+    // Past the last row, from the cell (not typed) of a row just typed: a row is added.
+    grid->view()->setCurrentIndex(cell(1, "Memo"));
+    keys::type(grid->view(), QStringLiteral("x"));
+    keys::enter(QApplication::focusWidget());
+    grid->view()->setCurrentIndex(cell(1, "Memo"));
+    tab();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(at(), "2 Name");
+    // The new row nobody typed into stays the last one.
+    grid->view()->setCurrentIndex(cell(2, "Memo"));
+    tab();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(at(), "2 Memo");
+
+    // A new row being typed, its last cell typed and left with Tab: the
+    // next row is added and the keys typed on go there, not into the header.
+    grid->view()->setCurrentIndex(cell(2, "Name"));
+    keys::type(grid->view(), QStringLiteral("b"));
+    keys::click(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    grid->view()->setCurrentIndex(cell(2, "Memo"));
+    keys::type(grid->view(), QStringLiteral("y"));
+    keys::click(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::processEvents();
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.valueAt(2, "Memo").toString(), QStringLiteral("y"));
+    EXPECT_EQ(at(), "3 Name");
+    keys::type(QApplication::focusWidget(), QStringLiteral("c"));
+    keys::enter(QApplication::focusWidget());
+    EXPECT_EQ(ds.valueAt(3, "Name").toString(), QStringLiteral("c"));
+    EXPECT_EQ(header->text(), QStringLiteral("M002"));
+
+    // Adding not allowed: Tab on the last cell, typed or not, stays there.
+    allowed = false;
+    grid->view()->setCurrentIndex(cell(3, "Memo"));
+    tab();
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(at(), "3 Memo");
+    keys::type(grid->view(), QStringLiteral("z"));
+    keys::click(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::processEvents();
+    EXPECT_EQ(ds.valueAt(3, "Memo").toString(), QStringLiteral("z"));
+    EXPECT_EQ(at(), "3 Memo");
+    EXPECT_EQ(header->text(), QStringLiteral("M002"));
+
+    // Enter moves on as Tab does.
+    grid->view()->setCurrentIndex(cell(0, "Memo"));
+    keys::enter(grid->view());
+    EXPECT_EQ(at(), "1 Name");
+
+    // A cell of the frozen columns left with Tab goes on to the columns
+    // beside them, not round within the frozen ones.
+    grid->setFrozenColumns(2);
+    QApplication::processEvents();
+    grid->view()->setCurrentIndex(cell(0, "Name"));
+    keys::click(grid->view(), Qt::Key_F2);
+    keys::type(QApplication::focusWidget(), QStringLiteral("d"));
+    keys::click(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::processEvents();
+    EXPECT_EQ(ds.valueAt(0, "Name").toString(), QStringLiteral("d"));
+    EXPECT_EQ(at(), "0 Qty");
+}
+
+// A pick-list cell holds its value selected when it is typed into, as a text
+// cell does: what is typed replaces it, whether the key opens the cell or F2
+// did. A closed pick list refuses a value that is none of its entries,
+// naming the column, and the keys stay in the cell.
+TEST_F(GridWidgetTest, TypingIntoAPickListCellReplacesItsValueAndAClosedListRefusesOthers)
+{
+    ds.field("Color").displayLabel = QStringLiteral("颜色");
+    ds.edit();
+    ds.setValue("Color", QStringLiteral("黑"));
+    ds.post();
+    for (const bool f2 : { false, true }) {
+        SCOPED_TRACE(f2 ? "opened with F2" : "opened by the key typed");
+        grid.view()->setFocus();
+        grid.view()->setCurrentIndex(cell(0, "Color"));
+        if (f2)
+            keys::click(grid.view(), Qt::Key_F2);
+        keys::type(grid.view(), QStringLiteral("白"));
+        keys::enter(QApplication::focusWidget());
+        EXPECT_EQ(ds.valueAt(0, "Color").toString(), QStringLiteral("白"));
+        ds.edit();
+        ds.setValue("Color", QStringLiteral("黑"));
+        ds.post();
+    }
+
+    ds.field("Color").pickListOnly = true;
+    QStringList told;
+    grid.model()->setErrorHandler([&](const QString& msg) { told << msg; });
+    grid.view()->setFocus();
+    grid.view()->setCurrentIndex(cell(0, "Color"));
+    keys::type(grid.view(), QStringLiteral("红"));
+    keys::enter(QApplication::focusWidget());
+    EXPECT_EQ(told, QStringList{ QStringLiteral("[颜色]只能是“黑”或“白”，不能是“红”，请重新选择！") });
+    EXPECT_EQ(ds.valueAt(0, "Color").toString(), QStringLiteral("黑"));
+    EXPECT_EQ(grid.currentField(), QStringLiteral("Color")) << "the keys stay on the refused cell";
+    keys::type(QApplication::focusWidget(), QStringLiteral("白"));
+    keys::enter(QApplication::focusWidget());
+    EXPECT_EQ(ds.valueAt(0, "Color").toString(), QStringLiteral("白"));
+    EXPECT_EQ(told.size(), 1);
 }

@@ -108,16 +108,70 @@ TEST_F(Lists, TheDepotTypePickListIsNeverRepeated)
               (QStringList{ QStringLiteral("材料仓库"), QStringLiteral("成品仓库") }));
     f->runTool(QStringLiteral("bbAdd"));
     f->AdoItem.setValue(QStringLiteral("DepotNO"), QStringLiteral("01"));
-    f->AdoItem.setValue(QStringLiteral("DepotType"), QStringLiteral("其他"));
+    f->AdoItem.setValue(QStringLiteral("DepotType"), QStringLiteral("成品仓库"));
     f->runTool(QStringLiteral("bbSave"));
-    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT DepotType FROM Depot")).toString(), QStringLiteral("其他"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT DepotType FROM Depot")).toString(), QStringLiteral("成品仓库"));
 
     // DepotNO is the key: a second 01 fails the save and writes nothing.
     f->runTool(QStringLiteral("bbAdd"));
     f->AdoItem.setValue(QStringLiteral("DepotNO"), QStringLiteral("01"));
+    f->AdoItem.setValue(QStringLiteral("DepotType"), QStringLiteral("材料仓库"));
     prompter.expectMessage(QString());
     f->runTool(QStringLiteral("bbSave"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Depot")), 1);
+}
+
+// A depot's type is one of the two the bills choose their depots by: the
+// save refuses any other type it would write - typed, left empty, or stored
+// before and kept on a row changed now - naming the column, writes nothing
+// and stands on that row; a row stored so and left alone stops no save.
+TEST_F(Lists, TheSaveRefusesADepotTypeOutsideItsList)
+{
+    const QString otherType = QStringLiteral("[仓库类型]只能是“材料仓库”或“成品仓库”，不能是“仓库”，请重新选择！");
+    const struct {
+        const char* name;
+        const char* depotNO;   // the row changed: a new one 01, or the stored 09 (type 仓库)
+        const char* type;      // the type it is given; nullptr: left as it is
+        QString refusal;       // empty: saved
+    } cases[] = {
+        { "a new depot of another type", "01", "仓库", otherType },
+        { "a new depot of no type", "01", nullptr, QStringLiteral("[仓库类型]不能为空，只能是“材料仓库”或“成品仓库”，请选择！") },
+        { "the stored depot renamed, its old type kept", "09", nullptr, otherType },
+        { "the stored depot given a type of the list", "09", "材料仓库", {} },
+        { "a new depot of the list beside the stored one", "01", "成品仓库", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.conn().exec(QStringLiteral("DELETE FROM Depot"));
+        db.conn().exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('09', '旧仓', '仓库')"));
+        auto f = open<TfrmDepot>();
+        const bool added = QLatin1String(c.depotNO) == QLatin1String("01");
+        if (added) {
+            f->runTool(QStringLiteral("bbAdd"));
+            f->AdoItem.setValue(QStringLiteral("DepotNO"), QStringLiteral("01"));
+            f->AdoItem.setValue(QStringLiteral("Depot"), QStringLiteral("新仓"));
+        } else {
+            ASSERT_TRUE(f->AdoItem.locate(QStringLiteral("DepotNO"), QStringLiteral("09")));
+            f->AdoItem.edit();
+            f->AdoItem.setValue(QStringLiteral("Depot"), QStringLiteral("改名仓"));
+        }
+        if (c.type)
+            f->AdoItem.setValue(QStringLiteral("DepotType"), QString::fromUtf8(c.type));
+        f->AdoItem.post();
+        f->AdoItem.first();
+        const bool refused = !c.refusal.isEmpty();
+        if (refused)
+            prompter.expectMessage(c.refusal);
+        f->runTool(QStringLiteral("bbSave"));
+        EXPECT_EQ(prompter.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Depot")), added && !refused ? 2 : 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Depot WHERE Depot = '旧仓' AND DepotType = '仓库'")),
+                  refused || added ? 1 : 0);
+        if (refused) {
+            EXPECT_TRUE(f->AdoItem.hasPendingUpdates()) << "the edits stay in the window";
+            EXPECT_EQ(f->AdoItem.asString(QStringLiteral("DepotNO")), QLatin1String(c.depotNO)) << "on the refused row";
+        }
+    }
 }
 
 TEST_F(Lists, WorkshopsAreListedBySectionThenNumber)
