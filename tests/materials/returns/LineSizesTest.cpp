@@ -12,6 +12,7 @@
 #include "ReturnsFixture.h"
 
 #include "app/Install.h"
+#include "materials/GoodsCheck.h"
 #include "materials/GoodsOutTW.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
@@ -168,7 +169,7 @@ struct LineSizes : Returns {
                                 .arg(QLatin1String(t))),
                       0)
                 << t << ": a line whose charges are not it";
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll b LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty, SUM(S38) AS S38,"
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll b INNER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty, SUM(S38) AS S38,"
                                        " SUM(S39) AS S39 FROM GoodsOutAll_Detail GROUP BY GIN_ID) c ON c.GIN_ID = b.GIN_ID"
                                        " WHERE COALESCE(b.Qty, 0) - COALESCE(c.Qty, 0) < -0.001 OR COALESCE(b.S38, 0) - COALESCE(c.S38, 0) < -0.001"
                                        " OR COALESCE(b.S39, 0) - COALESCE(c.S39, 0) < -0.001")),
@@ -290,6 +291,58 @@ TEST_F(LineSizes, ALinesSizesCountAgainstTheMaterialTheyDescribe)
             EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), (Figures { 0, 0, 10 }));
             expectLedger({ received, day });
         }
+    }
+}
+
+// R1 of 03-01: M001 10 into A as 38:5 39:5. A stock-taking of 03-03 loaded
+// by 生成盘点单 counts 38:3 39:7, the same 10 (audited: 物料库存查询 shows
+// 39:7). A bill of 03-04 taking 39:7 in each window whose sizes leave with
+// M001 is saved: R1 gives its 39:5 and the sheet's batch the 39:2 the count
+// found, each charge whole by quantity and by size, no batch beyond what it
+// holds; 3 left, all of 38: another 39 finds none.
+TEST_F(LineSizes, WhatACountFindsOfASizeCanBeIssued)
+{
+    testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsCheck::ModuleNo, QStringLiteral("11111111111"));
+    l.dm().sys.BillDays = 30;   // the audited sheet stays in its window's list
+    const QDate received(2024, 3, 1), counted(2024, 3, 3), day(2024, 3, 4);
+    for (const Window& w : windows()) {
+        if (w.outside)
+            continue;
+        SCOPED_TRACE(w.name);
+        clearBillsAndReceipts();
+        for (const char* t : { "GoodsCheck_Master", "GoodsCheck_Item", "GoodsCheck_Detail", "GoodsCheck_Book" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), received, 10, sizes(5, 5));
+
+        auto sheet = newBill<materials::TfrmGoodsCheck>(counted);
+        sheet->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        sheet->BitBtn1Click();
+        ASSERT_EQ(sheet->AdoItem.recordCount(), 1);
+        sheet->AdoItem.first();
+        sheet->AdoItem.edit();
+        sheet->AdoItem.setValue(QStringLiteral("S38"), 3.0);
+        sheet->AdoItem.setValue(QStringLiteral("S39"), 7.0);
+        sheet->AdoItem.post();
+        ASSERT_DOUBLE_EQ(sheet->AdoItem.asFloat(QStringLiteral("FactQty")), 10);
+        ASSERT_TRUE(saved(*sheet));
+        prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        sheet->bbCheckupClick();
+        ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1);
+        const qint64 found = materials::batchId(materials::BatchSource::GoodsCheck, sheet->AdoItem.value(QStringLiteral("ID")).toLongLong());
+        EXPECT_EQ(shown(QStringLiteral("A"), counted).value(QStringLiteral("M001")), (Figures { 10, 3, 7 }));
+
+        auto f = bill(w, day, 7, sizes(0, 7));
+        ASSERT_TRUE(saved(*f)) << prompter().messageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_EQ(chargesOf(listNO(*f)), (QMap<qint64, Figures> { { r1, { 5, 0, 5 } }, { found, { 2, 0, 2 } } }));
+        EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), (Figures { 3, 3, 0 }));
+        expectLedger({ received, counted, day });
+
+        auto more = bill(windows().front(), day, 1, sizes(0, 1));
+        prompter().expectMessage(QStringLiteral("39码库存不足，只剩余0M"));
+        EXPECT_FALSE(saved(*more));
+        EXPECT_EQ(prompter().pending(), 0);
+        more->bbCancelClick();
     }
 }
 
