@@ -431,6 +431,82 @@ TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
     }
 }
 
+// R1 of 03-01: M001 5 into A, R2 of 03-10 10. Then either a stock-taking of
+// 03-12 counts 10 (5 lost), or an issue of 03-11 takes 5, spread (on R1).
+// 选取库存明细 offers what the bill's own day can take: for a bill of 03-05
+// R1 with its 5 (R2 comes after it; the later issue's charge moves on to
+// R2), and the bill naming R1 5 is saved; for a bill of 03-20 R2 with 10.
+TEST_F(LineSizes, TheBatchPickOffersWhatTheBillsDayCanTake)
+{
+    l.dm().sys.isGetGInID = true;
+    const QDate early(2024, 3, 5), late(2024, 3, 20);
+    const struct Case {
+        const char* what;
+        bool counted;   // else the later issue
+    } cases[] = { { "盘点盘亏", true }, { "以后的出库", false } };
+    for (const Window& w : windows())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + " " + c.what);
+            clearBillsAndReceipts();
+            conn().exec(QStringLiteral("DELETE FROM GoodsCheck_Item"));
+            conn().exec(QStringLiteral("DELETE FROM GoodsCheck_Detail"));
+            conn().exec(QStringLiteral("DELETE FROM GoodsCheck_Master"));
+            const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 1), 5);
+            const qint64 r2 = batchOfReceipt(QStringLiteral("R2"), QDate(2024, 3, 10), 10);
+            std::unique_ptr<materials::TfrmOutgoingBill> later;
+            if (c.counted) {
+                l.stockTaking(QStringLiteral("PD1"), QStringLiteral("A"), QDate(2024, 3, 12), { { 1, 10, {}, 15, {}, 2.0, 30.0 } });
+            } else {
+                later = bill(windows().front(), QDate(2024, 3, 11), 5, {});
+                ASSERT_TRUE(saved(*later));
+                ASSERT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r1, { 5, 0, 0 } } }));
+            }
+            for (const QDate& day : { late, early }) {
+                auto f = w.make(*this, day);
+                const QList<framework::ToolItem> tools = f->toolItems();
+                if (std::none_of(tools.cbegin(), tools.cend(), [](const framework::ToolItem& t) { return t.name == QLatin1String("bbGetMX"); })) {
+                    f->bbCancelClick();
+                    break;   // a window without the batch pick
+                }
+                QStringList offered;
+                prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
+                    auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
+                    p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+                    p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+                    p.bbFindExecute();
+                    for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+                        offered << p.AdoGetData.asString(QStringLiteral("BillNO")) + QLatin1Char(':')
+                                       + QString::number(p.AdoGetData.asFloat(QStringLiteral("SQty")));
+                        p.AdoGetData.edit();
+                        p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                        p.AdoGetData.post();
+                    }
+                    p.bbOKExecute();
+                    return true;
+                });
+                ASSERT_TRUE(f->runTool(QStringLiteral("bbGetMX")));
+                EXPECT_EQ(offered, day == early ? QStringList { "RKR1:5" } : QStringList { "RKR2:10" }) << day.toString(Qt::ISODate).toStdString();
+                ASSERT_EQ(f->AdoItem.recordCount(), 1);
+                EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), day == early ? r1 : r2);
+                if (w.outside) {
+                    f->AdoItem.edit();
+                    f->AdoItem.setValue(QStringLiteral("GoodsNO1"), 3);
+                    f->AdoItem.setValue(QStringLiteral("Qty1"), f->AdoItem.asFloat(QStringLiteral("Qty")));
+                    f->AdoItem.post();
+                }
+                if (day == late) {
+                    f->bbCancelClick();
+                    continue;
+                }
+                ASSERT_TRUE(saved(*f)) << prompter().messageTexts().join(u'\n').toStdString();
+                EXPECT_EQ(prompter().pending(), 0);
+                EXPECT_EQ(chargesOf(listNO(*f)), (QMap<qint64, Figures> { { r1, { 5, 0, 0 } } }));
+                if (later)
+                    EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r2, { 5, 0, 0 } } }));
+            }
+        }
+}
+
 // R1 of 03-01: M001 20 into A, 38:10 39:10. An issue of 03-05 took 2 of it
 // as 38:2; an outside issue of 03-10 sent 10 of M001 out for M003 to come
 // back as 38:5 39:5, and the version before charged those sizes to R1 too:
