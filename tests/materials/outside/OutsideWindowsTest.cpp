@@ -12,6 +12,7 @@
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
+#include "materials/GoodsReports.h"
 #include "materials/GoodsStock.h"
 #include "materials/ui/RegisterWindows.h"
 
@@ -37,6 +38,20 @@ struct OutsideWindows : ::testing::Test, Outside {
         core::WindowRequest r;
         r.className = QLatin1String(className);
         return std::unique_ptr<QWidget>(registry.createChild(l.dm(), r));
+    }
+    // 物料盘点管理 opened on a new sheet of depot: its view (nullptr when it
+    // does not open so).
+    framework::Base2View* newSheet(std::unique_ptr<QWidget>& window, const QString& depot)
+    {
+        window = open("TfrmGoodsCheck");
+        auto* view = qobject_cast<framework::Base2View*>(window.get());
+        if (!view)
+            return nullptr;
+        view->show();
+        if (!view->trigger(QStringLiteral("bbAddList")))
+            return nullptr;
+        view->form().AdoMaster.setValue(QStringLiteral("DepotNO"), depot);
+        return view;
     }
     // 选取托外出库单... through the view, its one row ticked.
     void pickTheIssue(framework::Base2View& view)
@@ -125,13 +140,10 @@ TEST_F(OutsideWindows, StockTakingLoadsTheBookAndAuditsFromItsToolbar)
 // order of its columns, the two-level titles on two lines.
 TEST_F(OutsideWindows, StockTakingShowsAndPrintsItsDifferences)
 {
-    auto w = open("TfrmGoodsCheck");
-    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    std::unique_ptr<QWidget> w;
+    auto* view = newSheet(w, QStringLiteral("A"));
     ASSERT_TRUE(view);
-    view->show();
-    ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
     auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
-    form.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
     ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
     ASSERT_EQ(form.AdoItem.recordCount(), 2);
     for (int row = 1; row <= 2; ++row) {
@@ -238,13 +250,10 @@ TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
         SCOPED_TRACE(c.what);
         for (const char* t : { "GoodsCheck_Master", "GoodsCheck_Item", "GoodsCheck_Detail", "GoodsCheck_Book" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
-        auto w = open("TfrmGoodsCheck");
-        auto* view = qobject_cast<framework::Base2View*>(w.get());
+        std::unique_ptr<QWidget> w;
+        auto* view = newSheet(w, QStringLiteral("B"));
         ASSERT_TRUE(view);
-        view->show();
-        ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
         auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
-        form.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("B"));
         form.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 19)));
         ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
         ASSERT_EQ(form.AdoItem.recordCount(), 1);
@@ -301,6 +310,15 @@ TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
                          .arg(stock.AdoItem.valueAt(r, QStringLiteral("StockQty")).toDouble())
                          .arg(QString::number(stock.AdoItem.valueAt(r, QStringLiteral("StockMoney")).toDouble(), 'f', 2));
         EXPECT_EQ(shown, c.stock);
+
+        // The movement report's page of stock-taking differences says the same.
+        materials::TfrmGoodsStockMX mx(l.dm());
+        mx.FormCreate();
+        mx.FormShow();
+        framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), QStringLiteral("B"));
+        mx.RzPageControl1Change(2);
+        ASSERT_EQ(mx.AdoItem3.recordCount(), 1);
+        EXPECT_EQ(QString::number(mx.AdoItem3.asFloat(QStringLiteral("Money")), 'f', 2), QString::fromLatin1(c.plMoney));
     }
 }
 

@@ -210,6 +210,33 @@ struct LineSizes : Returns {
         return out;
     }
 
+    // 选取库存明细... of the bill's window on M001 (every date), every row it
+    // offers ticked: the rows offered, "入库单号:库存数". False when the
+    // window has no batch pick.
+    bool pickEveryBatch(materials::TfrmOutgoingBill& f, QStringList& offered)
+    {
+        const QList<framework::ToolItem> tools = f.toolItems();
+        if (std::none_of(tools.cbegin(), tools.cend(), [](const framework::ToolItem& t) { return t.name == QLatin1String("bbGetMX"); }))
+            return false;
+        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
+            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
+            p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+            p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+            p.bbFindExecute();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+                offered << p.AdoGetData.asString(QStringLiteral("BillNO")) + QLatin1Char(':')
+                               + QString::number(p.AdoGetData.asFloat(QStringLiteral("SQty")));
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+            p.bbOKExecute();
+            return true;
+        });
+        EXPECT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+        return true;
+    }
+
     qint64 batchOfReceipt(const QString& listNO, const QDate& day, double qty, const Sizes& sizes = {})
     {
         return materials::batchId(materials::BatchSource::GoodsIn,
@@ -395,26 +422,12 @@ TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
             t.commit();
         }
         auto f = w.make(*this, QDate(2024, 3, 20));
-        const QList<framework::ToolItem> tools = f->toolItems();
-        if (std::none_of(tools.cbegin(), tools.cend(), [](const framework::ToolItem& t) { return t.name == QLatin1String("bbGetMX"); })) {
+        QStringList offered;
+        if (!pickEveryBatch(*f, offered)) {
             f->bbCancelClick();
             continue;   // a window without the batch pick
         }
-        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
-            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
-            p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
-            p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
-            p.bbFindExecute();
-            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
-            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
-                p.AdoGetData.edit();
-                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                p.AdoGetData.post();
-            }
-            p.bbOKExecute();
-            return true;
-        });
-        ASSERT_TRUE(f->runTool(QStringLiteral("bbGetMX")));
+        EXPECT_EQ(offered.size(), 1);
         ASSERT_EQ(f->AdoItem.recordCount(), 1);
         EXPECT_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 55.0);
         EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), r1);
@@ -463,28 +476,11 @@ TEST_F(LineSizes, TheBatchPickOffersWhatTheBillsDayCanTake)
             }
             for (const QDate& day : { late, early }) {
                 auto f = w.make(*this, day);
-                const QList<framework::ToolItem> tools = f->toolItems();
-                if (std::none_of(tools.cbegin(), tools.cend(), [](const framework::ToolItem& t) { return t.name == QLatin1String("bbGetMX"); })) {
+                QStringList offered;
+                if (!pickEveryBatch(*f, offered)) {
                     f->bbCancelClick();
                     break;   // a window without the batch pick
                 }
-                QStringList offered;
-                prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
-                    auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
-                    p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
-                    p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
-                    p.bbFindExecute();
-                    for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
-                        offered << p.AdoGetData.asString(QStringLiteral("BillNO")) + QLatin1Char(':')
-                                       + QString::number(p.AdoGetData.asFloat(QStringLiteral("SQty")));
-                        p.AdoGetData.edit();
-                        p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                        p.AdoGetData.post();
-                    }
-                    p.bbOKExecute();
-                    return true;
-                });
-                ASSERT_TRUE(f->runTool(QStringLiteral("bbGetMX")));
                 EXPECT_EQ(offered, day == early ? QStringList { "RKR1:5" } : QStringList { "RKR2:10" }) << day.toString(Qt::ISODate).toStdString();
                 ASSERT_EQ(f->AdoItem.recordCount(), 1);
                 EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), day == early ? r1 : r2);
