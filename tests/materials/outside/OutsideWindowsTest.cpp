@@ -222,10 +222,11 @@ QStringList printedColumn(const printing::PreparedReport& r, const QString& titl
 // M002 (进价 2.35) in depot B: 0.3 received at 2.35 on 03-15, 4 back from an
 // outside issue at 加工单价 0.35 on 03-16 (托外入库), the 0.3 issued on 03-17:
 // B holds 4 worth 1.40, 0.35 each. A sheet of 03-19 loaded by 生成盘点单
-// shows that book; counted, saved and audited, its difference is valued at
-// the book price, as is the counted stock unless the clerk typed a price of
-// his own (kept): 盈亏金额 has the sign of 盈亏数量, on screen and on paper,
-// and 物料库存查询 then values M002 at what was counted, 0.35 each.
+// (or with M002 typed in) shows that book; counted, saved and audited, its
+// difference is valued at the book price, as is the counted stock unless
+// the clerk typed a price of his own (kept): 盈亏金额 has the sign of
+// 盈亏数量, on screen, on paper and in the movement report, and 物料库存查询
+// then values M002 at what was counted, 0.35 each.
 TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
 {
     l.dm().sys.MoneyPoint = 2;
@@ -237,14 +238,16 @@ TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
 
     const struct Case {
         const char* what;
+        bool load;      // 生成盘点单, else M002 typed into a line
         double counted;
-        double typed;   // 实盘单价 typed by the clerk; < 0: as loaded
+        double typed;   // 实盘单价 typed by the clerk; < 0: as filled
         const char *price, *money, *plQty, *plMoney;
         QStringList stock;   // 物料库存查询: price:quantity:value of M002
     } cases[] = {
-        { "盘亏", 3, -1, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
-        { "盘盈", 5, -1, "0.35", "1.75", "1.00", "0.35", { "0.35:5:1.75" } },
-        { "手工单价", 3, 2, "2.00", "6.00", "-1.00", "-0.35", { "0.35:3:1.05" } },
+        { "盘亏", true, 3, -1, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
+        { "盘盈", true, 5, -1, "0.35", "1.75", "1.00", "0.35", { "0.35:5:1.75" } },
+        { "手工单价", true, 3, 2, "2.00", "6.00", "-1.00", "-0.35", { "0.35:3:1.05" } },
+        { "手工录入物料", false, 3, -1, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,7 +258,10 @@ TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
         ASSERT_TRUE(view);
         auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
         form.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 19)));
-        ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
+        if (c.load)
+            ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
+        else
+            Outside::countLine(form, 2, c.counted);
         ASSERT_EQ(form.AdoItem.recordCount(), 1);
         framework::DBGrid* lines = view->lineGrid();
         const auto cell = [&](const char* field) {

@@ -95,7 +95,7 @@ TEST_F(StockTaking, TheLoadTakesAuditedBookStockOfTheDepotUpToTheDayEnd)
 }
 
 // A line typed into the sheet carries its book value as a loaded line does
-// (the depot's stock at the material's cost price), shown and saved; the
+// (the depot's stock at the book price, here R1's 2.00), shown and saved; the
 // category chosen in the header still shows after 保存 and 审核.
 TEST_F(StockTaking, ATypedLineIsValuedAsALoadedOneAndTheCategoryOutlastsTheAudit)
 {
