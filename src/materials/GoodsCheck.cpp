@@ -12,6 +12,7 @@
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
 #include "materials/StockProcedures.h"
+#include "materials/StockViews.h"
 #include "sales/SalesCommon.h"
 
 #include <cmath>
@@ -30,6 +31,7 @@ const QString kOriginalPrice = QStringLiteral("OriginalPrice");
 const QString kOriginalMoney = QStringLiteral("OriginalMoney");
 const QString kPLQty = QStringLiteral("PLQty");
 const QString kPrice = QStringLiteral("Price");
+const QString kPLPrice = QStringLiteral("PLPrice");
 const QString kCategory = QStringLiteral("GoodsType");
 // Two book quantities closer than this are the same book.
 constexpr double kBookTolerance = 1e-6;
@@ -42,6 +44,35 @@ bool isEditing(const db::Dataset& ds)
 QVariant difference(const QVariant& a, const QVariant& b)
 {
     return a.isNull() || b.isNull() ? QVariant() : QVariant(a.toDouble() - b.toDouble());
+}
+
+// The audited book of a depot's materials up to a moment, leaving out one
+// sheet's own movement (:d depot, :t the moment, :l the sheet; condition
+// narrows the movements): per material its quantity (StockQty), its value
+// as 物料库存查询 values the stock (StockMoney: what each batch, and the
+// material itself where no batch carries it, has left at its price), its
+// value at the movements' own prices (ViewMoney) and each size. The load and
+// the audit price the book alike from it, and a difference valued at that
+// price leaves the stock valued at what is counted.
+QString bookSql(core::TDM& d, const QString& condition)
+{
+    const QString key = stockSlaveKey(QStringLiteral("a"));
+    return QStringLiteral("SELECT m.GoodsNO, SUM(m.Qty) AS StockQty, SUM(m.Qty * COALESCE(s.CostPrice, 0)) AS StockMoney,"
+                          " SUM(m.ViewMoney) AS ViewMoney")
+        + core::SizeSumList(d, QStringLiteral("m."))
+        + QStringLiteral(" FROM (SELECT a.GoodsNO, %1 AS GIN_ID, SUM(a.Sign * a.Qty) AS Qty, SUM(a.Sign * a.Qty * a.Price) AS ViewMoney").arg(key)
+        + core::SizeSumList(d, QStringLiteral("a.Sign * a."))
+        + QStringLiteral(" FROM V_GoodsStockMX a WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t AND a.ListNO <> :l")
+        + condition + QStringLiteral(" GROUP BY a.GoodsNO, %1) m LEFT OUTER JOIN V_GoodsStockMX_Slave s ON s.GIN_ID = m.GIN_ID"
+                                     " GROUP BY m.GoodsNO").arg(key);
+}
+
+// The price a difference is valued at, from the book at the audit: the book
+// price while the book holds stock worth something, else the counted price
+// (nothing on the book to value it by).
+bool valuedAtBook(double bookQty, double bookMoney)
+{
+    return core::KeptQuantity(bookQty) > 0 && bookMoney >= 0;
 }
 
 void addCalculated(db::Dataset& ds, const char* name, const QString& label)
@@ -101,12 +132,12 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     };
     addCalculated(AdoItem, "Money", QStringLiteral("实盘|金额"));
     addCalculated(AdoItem, "PLMoney", QStringLiteral("盈亏|金额"));
-    AdoItem.onCalcFields = [](db::Dataset& ds) {
+    AdoItem.onCalcFields = [this](db::Dataset& ds) {
         const QVariant q = ds.value(kFactQty);
         const QVariant p = ds.value(kPrice);
         const QVariant money = db::TimesOrNull(q, p);
         ds.setValue(QStringLiteral("Money"), money, true);
-        ds.setValue(QStringLiteral("PLMoney"), difference(money, ds.value(kOriginalMoney)), true);
+        ds.setValue(QStringLiteral("PLMoney"), differenceMoney(ds, money), true);
     };
     const auto lookup = AdoItem.onFieldChange;
     AdoItem.onFieldChange = [this, lookup](db::Dataset& ds, const QString& field) {
@@ -122,6 +153,17 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     };
     addUseGuard(BatchUseGuard(dm, BatchSource::GoodsCheck, [this] { return QStringList { AdoMaster.asString(QStringLiteral("DepotNO")) }; }));
     buildHeader();
+}
+
+QVariant TfrmGoodsCheck::differenceMoney(const db::Dataset& line, const QVariant& money) const
+{
+    const QVariant diff = line.value(kPLQty);
+    const bool audited = AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asInt(QStringLiteral("State")) == 1;
+    const QVariant booked = line.hasField(kPLPrice) ? line.value(kPLPrice) : QVariant();
+    if (audited)
+        return booked.isNull() ? difference(money, line.value(kOriginalMoney)) : db::TimesOrNull(diff, booked);
+    const bool atBook = valuedAtBook(line.value(kOriginalQty).toDouble(), line.value(kOriginalMoney).toDouble());
+    return db::TimesOrNull(diff, line.value(atBook ? kOriginalPrice : kPrice));
 }
 
 void TfrmGoodsCheck::open()
@@ -215,14 +257,28 @@ void TfrmGoodsCheck::AdoItemAfterOpen()
 void TfrmGoodsCheck::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
                                   double costPrice)
 {
-    TfrmMaterialBill::takeMaterial(found, goodsNO, code, name, unit, costPrice);
     // Until the audit reads the book at the date: the depot's whole stock,
-    // valued at the cost price as 生成盘点单 values its lines.
+    // at the book price 生成盘点单 gives its lines (the audit's).
+    double price = costPrice;
+    if (found) {
+        const auto book = dm().conn().rows(bookSql(dm(), QStringLiteral(" AND a.GoodsNO = :g")),
+                                           { { QStringLiteral("d"), AdoMaster.asString(DepotField) },
+                                             { QStringLiteral("t"), dm().conn().bindValue(QDateTime(billDate().addDays(1), QTime(0, 0))) },
+                                             { QStringLiteral("l"), currentListNO() },
+                                             { QStringLiteral("g"), goodsNO } });
+        if (!book.empty()) {
+            const double qty = ColumnValue(book.front(), QStringLiteral("StockQty")).toDouble();
+            const double money = ColumnValue(book.front(), QStringLiteral("StockMoney")).toDouble();
+            if (valuedAtBook(qty, money))
+                price = money / qty;
+        }
+    }
+    TfrmMaterialBill::takeMaterial(found, goodsNO, code, name, unit, price);
     const QVariant stock =
         found ? QVariant(core::GetGoodsStockQty(dm(), AdoMaster.asString(DepotField), currentListNO(), goodsNO)) : QVariant();
     AdoItem.setValue(kOriginalQty, stock, true);
-    AdoItem.setValue(kOriginalPrice, found ? QVariant(costPrice) : QVariant(), true);
-    AdoItem.setValue(kOriginalMoney, db::TimesOrNull(stock, found ? QVariant(costPrice) : QVariant()), true);
+    AdoItem.setValue(kOriginalPrice, found ? QVariant(price) : QVariant(), true);
+    AdoItem.setValue(kOriginalMoney, db::TimesOrNull(stock, found ? QVariant(price) : QVariant()), true);
     // Its book by size, read as the quantity was.
     if (found && !core::SizeList(dm()).isEmpty()) {
         QStringList sizes;
@@ -262,12 +318,7 @@ void TfrmGoodsCheck::BitBtn1Click()
         return;
     }
     const db::Dialect& dl = d.conn().dialect();
-    QString sql = QStringLiteral(
-        "SELECT a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.Unit, SUM(a.Sign*a.Qty) AS OriginalQty, b.CostPrice AS Price,"
-        " SUM(a.Sign*a.Qty*b.CostPrice) AS OriginalMoney")
-        + core::SizeSumList(d, QStringLiteral("a.Sign*a."))
-        + QStringLiteral(" FROM V_GoodsStockMX a LEFT OUTER JOIN Goods b ON a.GoodsNO = b.GoodsNO"
-                         " WHERE a.State = 1 AND a.DepotNO = :d AND a.Create_Date < :t");
+    QString condition;
     Category = AdoMaster.asString(kCategory);
     const QString category = Category.trimmed();
     if (!category.isEmpty()) {
@@ -285,14 +336,18 @@ void TfrmGoodsCheck::BitBtn1Click()
                 if (number && !ids.contains(id))
                     ids << id;
             }
-        sql += QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE TypeID IN (%1))")
-                   .arg(ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QStringLiteral(", ")));
+        condition = QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE TypeID IN (%1))")
+                        .arg(ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QStringLiteral(", ")));
     }
-    sql += QStringLiteral(" GROUP BY a.GoodsNO, b.GoodsNO_BM, b.GoodsName, b.Unit, b.CostPrice"
-                          " HAVING ABS(SUM(a.Sign * a.Qty)) > 0.001 OR ABS(SUM(a.Sign * a.Qty * a.Price)) > 0.01"
-                          " ORDER BY b.GoodsName");
+    // The book priced as the audit prices it (a material with nothing on
+    // the book at its cost price), so that what the clerk counts against is
+    // what the audit books.
+    const QString sql = QStringLiteral("SELECT k.*, b.GoodsNO_BM, b.GoodsName, b.Unit, b.CostPrice FROM (") + bookSql(d, condition)
+                        + QStringLiteral(") k LEFT OUTER JOIN Goods b ON k.GoodsNO = b.GoodsNO"
+                                         " WHERE ABS(k.StockQty) > 0.001 OR ABS(k.ViewMoney) > 0.01 ORDER BY b.GoodsName");
     const auto rows = d.conn().rows(sql, { { QStringLiteral("d"), depot },
-                                           { QStringLiteral("t"), d.conn().bindValue(QDateTime(billDate().addDays(1), QTime(0, 0))) } });
+                                           { QStringLiteral("t"), d.conn().bindValue(QDateTime(billDate().addDays(1), QTime(0, 0))) },
+                                           { QStringLiteral("l"), currentListNO() } });
     if (rows.empty()) {
         // The sheet stays as it was, and the clerk learns why.
         const QString day = billDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -324,10 +379,15 @@ void TfrmGoodsCheck::BitBtn1Click()
             setProgress(++n, count);
             AdoItem.append();
             AdoItem.setValue(QStringLiteral("ListNO"), listNO);
-            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit", "OriginalQty", "OriginalMoney" })
+            for (const char* f : { "GoodsNO", "GoodsNO_BM", "GoodsName", "Unit" })
                 AdoItem.setValue(QLatin1String(f), ColumnValue(r, QLatin1String(f)), true);
-            AdoItem.setValue(kOriginalPrice, ColumnValue(r, kPrice), true);
-            AdoItem.setValue(kPrice, ColumnValue(r, kPrice), true);
+            const double qty = ColumnValue(r, QStringLiteral("StockQty")).toDouble();
+            const double money = ColumnValue(r, QStringLiteral("StockMoney")).toDouble();
+            const QVariant price = valuedAtBook(qty, money) ? QVariant(money / qty) : ColumnValue(r, QStringLiteral("CostPrice"));
+            AdoItem.setValue(kOriginalQty, qty, true);
+            AdoItem.setValue(kOriginalMoney, money, true);
+            AdoItem.setValue(kOriginalPrice, price, true);
+            AdoItem.setValue(kPrice, price, true);
             AdoItem.post();
             QHash<QString, double> book;
             for (const auto& z : core::SizeList(d))
@@ -420,10 +480,7 @@ void TfrmGoodsCheck::LoadBookStockLine()
     // The sheet's own movement is never part of its book: a sheet audited
     // by another workstation meanwhile must not count its own difference.
     const auto rows = d.conn().rows(
-        QStringLiteral("SELECT GoodsNO, SUM(Sign * Qty) AS StockQty, SUM(Sign * Qty * Price) AS StockMoney")
-            + core::SizeSumList(d, QStringLiteral("Sign*"))
-            + QStringLiteral(" FROM V_GoodsStockMX WHERE (State = 1) AND DepotNO = :d AND (Create_Date < :t)"
-                             " AND GoodsNO = :g AND ListNO <> :l GROUP BY GoodsNO"),
+        bookSql(d, QStringLiteral(" AND a.GoodsNO = :g")),
         { { QStringLiteral("d"), m_bookDepot },
           { QStringLiteral("t"), d.conn().bindValue(QDateTime(m_bookDay.addDays(1), QTime(0, 0))) },
           { QStringLiteral("g"), AdoItem.asInt(QStringLiteral("GoodsNO")) },
@@ -437,10 +494,27 @@ void TfrmGoodsCheck::LoadBookStockLine()
     }
     if (!isEditing(AdoItem))
         AdoItem.edit();
+    // The counted price follows the book price unless the clerk typed
+    // another: the load and a typed material fill it with the book price
+    // the sheet shows, and a price left as filled is that one.
+    const QVariant counted = AdoItem.value(kPrice);
+    const QVariant shownPrice = AdoItem.value(kOriginalPrice);
+    const bool typed = !counted.isNull() && (shownPrice.isNull() || std::abs(counted.toDouble() - shownPrice.toDouble()) > 1e-9);
+    const double bookPrice = qty != 0 ? money / qty : 0.0;
     AdoItem.setValue(kOriginalQty, qty, true);
-    AdoItem.setValue(kOriginalPrice, qty != 0 ? money / qty : 0.0, true);
+    AdoItem.setValue(kOriginalPrice, bookPrice, true);
     AdoItem.setValue(kOriginalMoney, money, true);
     AdoItem.setValue(kPLQty, difference(AdoItem.value(kFactQty), qty), true);
+    // The difference at the book price: a loss leaves the stock at what was
+    // lost, never as a gain, and what is counted keeps the book's price.
+    // Nothing on the book to value it by: at the counted price.
+    if (valuedAtBook(qty, money)) {
+        if (!typed)
+            AdoItem.setValue(kPrice, bookPrice, true);
+        AdoItem.setValue(kPLPrice, bookPrice, true);
+    } else {
+        AdoItem.setValue(kPLPrice, counted.toDouble(), true);
+    }
     ADODetail.append();
     ADODetail.setValue(QStringLiteral("ListNO"), currentListNO());
     ADODetail.setValue(QStringLiteral("DetailNO"), AdoItem.value(QStringLiteral("DetailNO")));

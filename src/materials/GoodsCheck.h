@@ -2,17 +2,26 @@
 // TfrmGoodsCheck "物料盘点管理" (1009, GoodsCheck_Master, "PD"): the count of
 // one material depot at one date. "生成盘点单" (only on a new, never saved
 // sheet) loads the depot's audited book stock up to the end of the day, one
-// line per material, priced at the material's cost price; the user types the
-// counted quantity (FactQty, the size total), and the save dates the sheet
-// at 23:59:59 of its day.
+// line per material, at the book price (below; a material with nothing on
+// the book at its cost price); the user types the counted quantity (FactQty,
+// the size total), and the save dates the sheet at 23:59:59 of its day.
 //
 // The audit is the window's own: the period checks (earlier unaudited
 // documents of the depot holding the sheet's materials), duplicate materials,
 // the stock-taking lock, then the book stock of every line read again at the
-// date (value-weighted price; the sheet's own movement is never part of its
-// book), and one transaction that refuses a sheet already audited, writes the
-// lines, the book rows (GoodsCheck_Detail) and the stamps. From then on each
-// line is a batch (ID + 5000000) of its difference. When the book read then
+// date (the sheet's own movement is never part of its book), and one
+// transaction that refuses a sheet already audited, writes the lines, the
+// book rows (GoodsCheck_Detail) and the stamps. From then on each line is a
+// batch (ID + 5000000) of its difference.
+//
+// The book price is the book's value over its quantity, the value as
+// 物料库存查询 gives it (each batch's remainder at its price). The audit
+// values the difference at it (PLPrice), so 盈亏金额 has the sign of 盈亏数量
+// and the stock left is worth what is counted at the book price, never below
+// 0; the counted price (实盘单价) follows it unless the clerk typed another,
+// which is kept. Where the book holds nothing worth valuing by, the
+// difference is valued at the counted price. A sheet audited before the
+// difference's price was kept (no PLPrice) shows and counts as it did. When the book read then
 // differs from the book the stored sheet shows (documents audited since the
 // sheet was made, or its day changed), the clerk is asked with both figures
 // before anything is booked; the question is asked outside the transaction,
@@ -82,6 +91,10 @@ protected:
 
 private:
     void buildHeader();
+    // 盈亏金额 of a line whose 实盘金额 is money: its difference at the price
+    // the audit valued it at; on an open sheet at the price the audit would
+    // take from the book the sheet shows.
+    QVariant differenceMoney(const db::Dataset& line, const QVariant& money) const;
     // Another of the depot's bills dated up to day still open: the refusal.
     QString periodRefusal(const QString& depotNO, const QDate& day);
     // A material on more than one stored line: the refusal; else empty.

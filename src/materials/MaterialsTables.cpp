@@ -248,6 +248,11 @@ void registerMovementTables(db::SchemaRegistry& reg)
             .flt("FactQty")
             .flt("Price")
             .flt("PLQty")
+            // The price the audit valued the difference at (the book price
+            // it worked out, or the counted price where nothing was on the
+            // book); empty on sheets audited before it was kept, which stay
+            // valued at their counted price.
+            .flt("PLPrice")
             .text("Memo1", 50)
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsCheck_Item_ListNO", {"ListNO"})

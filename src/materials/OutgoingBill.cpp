@@ -851,6 +851,7 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
     if (batches) {
         auto p = std::make_unique<TfrmGetDataGInID>(d);
         p->DepotNO = depotNO();
+        p->BillDate = billDate();
         picker = std::move(p);
     } else {
         auto p = std::make_unique<TfrmGetDataStockPD>(d);

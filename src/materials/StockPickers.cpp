@@ -37,16 +37,40 @@ void label(db::Dataset& ds, const char* field, const QString& text, bool visible
     f.visible = visible;
 }
 
+// What the batches of batchView carry for a bill of day, per GIN_ID (Qty
+// and every size), as a table to join: every charge on them, or with a day
+// those that stay where they are for it: the charges of bills dated by the
+// end of the day, and of lines naming their batch. A later bill's spread
+// charge moves on to a batch of its own day where the bill of day takes the
+// batch it lies on.
+QString chargesThatStay(core::TDM& dm, const QString& batchView, const QDate& day)
+{
+    QString stay;
+    if (day.isValid()) {
+        const QString end = dm.conn().dialect().dateTimeLiteral(QDateTime(day.addDays(1), QTime(0, 0)));
+        stay = QStringLiteral(" AND (EXISTS (SELECT 1 FROM (SELECT ListNO, Create_Date FROM GoodsOut_Master UNION ALL"
+                              " SELECT ListNO, Create_Date FROM GoodsMove_Master UNION ALL SELECT ListNO, Create_Date FROM GoodsOutTW_Master) m"
+                              " WHERE m.ListNO = c.ListNO AND m.Create_Date < %1)"
+                              " OR EXISTS (SELECT 1 FROM (SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOut_Item UNION ALL"
+                              " SELECT ListNO, DetailNO2, GIN_ID FROM GoodsMove_Item UNION ALL SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOutTW_Item) a"
+                              " WHERE a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2 AND a.GIN_ID = c.GIN_ID))")
+                   .arg(end);
+    }
+    return QStringLiteral("(SELECT c.GIN_ID, SUM(c.Qty) AS Qty") + core::SizeSumList(dm, QStringLiteral("c."))
+           + QStringLiteral(" FROM GoodsOutAll_Detail c WHERE c.GIN_ID IN (SELECT GIN_ID FROM ") + batchView + QLatin1Char(')') + stay
+           + QStringLiteral(" GROUP BY c.GIN_ID)");
+}
+
 // The batches a batch pick lists (rows: GIN_ID, GoodsNO, SQty and the
 // sizes) offer no more of a material than the depot holds, as quantities
-// are kept. Where something no batch carries took from the depot (a
+// are kept; with the bill's day, no more than it holds from that day on. Where something no batch carries took from the depot (a
 // stock-taking's loss, a line saved without a charge, a batch charged
 // beyond it) the batches' remainders add up to more than its stock: the
 // excess comes off the depot's oldest batches first, as the loss or the
 // line took them, listed or not. A row with nothing left then, or a
 // remainder that is 0 as quantities are kept (what many charges leave in
 // the last digits), is not offered.
-void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, db::Dataset& rows)
+void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, const QDate& day, db::Dataset& rows)
 {
     if (!rows.active() || rows.isEmpty())
         return;
@@ -60,14 +84,14 @@ void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, db::Dataset& 
         if (rows.hasField(z.first))
             sizes << z.first;
     const QStringList fields = QStringList { kQty } + sizes;
-    const auto stock = core::LeastStockFromDay(dm, depotNO, QString(), materials, QDate(), sizes);
+    const auto stock = core::LeastStockFromDay(dm, depotNO, QString(), materials, day, sizes);
 
-    // Every batch of the depot of those materials, oldest first, with its
-    // remainder of the quantity and of each size.
+    // Every batch of the depot of those materials (of the day or before),
+    // oldest first, with its remainder of the quantity and of each size.
     const QString view = QStringLiteral("Tmp_V_") + core::MakeTimeStampId(dm);
     core::MaterialSelection sel;
     sel.goodsNos = materials;
-    const core::StockViewGuard guard = core::MakeGoodsInView(dm, depotNO, {}, {}, view, sel);
+    const core::StockViewGuard guard = core::MakeGoodsInView(dm, depotNO, {}, day, view, sel);
     QString left = QStringLiteral("a.Qty - COALESCE(c.Qty, 0) AS Qty");
     for (const QString& f : std::as_const(sizes))
         left += QStringLiteral(", COALESCE(a.%1, 0) - COALESCE(c.%1, 0) AS %1").arg(f);
@@ -82,9 +106,8 @@ void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, db::Dataset& 
     };
     QList<Batch> batches;
     QSqlQuery q = dm.conn().query(QStringLiteral("SELECT a.GIN_ID, a.GoodsNO, ") + left + QStringLiteral(" FROM ") + view
-                                  + QStringLiteral(" a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty") + core::SizeSumList(dm, QString())
-                                  + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + view
-                                  + QStringLiteral(") GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID ORDER BY a.Create_Date, a.GIN_ID"));
+                                  + QStringLiteral(" a LEFT OUTER JOIN ") + chargesThatStay(dm, view, day)
+                                  + QStringLiteral(" c ON a.GIN_ID = c.GIN_ID ORDER BY a.Create_Date, a.GIN_ID"));
     while (q.next()) {
         Batch b { q.value(0).toLongLong(), q.value(1).toInt(), {} };
         for (int i = 0; i < fields.size(); ++i) {
@@ -288,6 +311,9 @@ void TfrmGetDataGInID::bbFindExecute()
         dm.prompt().info(QStringLiteral("请输入“物料编号”或“日期范围”的查询条件！"));
         return;
     }
+    // A bill takes the batches of its day or before.
+    if (BillDate.isValid() && (!to.isValid() || BillDate < to))
+        to = BillDate;
     const QString view = QStringLiteral("Tmp_V_") + core::MakeTimeStampId(dm);
     core::MaterialSelection sel;
     sel.codeContains = code;
@@ -310,12 +336,11 @@ void TfrmGetDataGInID::bbFindExecute()
                                        " b.GoodsName, b.Unit, b.TypeName, a.Price, a.Summary, b.SaleOrder, b.ProductNO, b.Memo1,"
                                        " a.Qty, c.Qty AS AQty, a.Qty - COALESCE(c.Qty, 0) AS SQty")
                         + core::SizeColMinusList(dm, QString(), QStringLiteral("a"), QStringLiteral("c")) + QStringLiteral(" FROM ")
-                        + view + QStringLiteral(" a LEFT OUTER JOIN V_GoodsStockMX_SlaveR b ON a.GIN_ID = b.GIN_ID LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty")
-                        + core::SizeSumList(dm, QString()) + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ")
-                        + view + QStringLiteral(") GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID WHERE (a.Qty - COALESCE(c.Qty, 0) > 0)") + where
+                        + view + QStringLiteral(" a LEFT OUTER JOIN V_GoodsStockMX_SlaveR b ON a.GIN_ID = b.GIN_ID LEFT OUTER JOIN ")
+                        + chargesThatStay(dm, view, BillDate) + QStringLiteral(" c ON a.GIN_ID = c.GIN_ID WHERE (a.Qty - COALESCE(c.Qty, 0) > 0)") + where
                         + QStringLiteral(" ORDER BY b.TypeNO, b.GoodsNO_BM, a.Create_Date, a.GIN_ID");
     framework::TfrmGetBase1::bbFindExecute();
-    offerWhatTheDepotHolds(dm, DepotNO, AdoGetData);
+    offerWhatTheDepotHolds(dm, DepotNO, BillDate, AdoGetData);
     // Only the figure to take (库存数, and its sizes) is typed, as the
     // picker's hint says.
     typeOnlyTickAnd(QStringLiteral("SQty"));

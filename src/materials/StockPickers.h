@@ -10,10 +10,18 @@
 //   TfrmGetDataGInID "选取物料库存明细": one row per batch with a remainder
 //     above 0 as quantities are kept (Qty, charged AQty, remainder SQty,
 //     GIN_ID), offering no more of a material than the depot holds; a line
-//     from it carries GIN_ID and is charged wholly to that batch.
+//     from it carries GIN_ID and is charged wholly to that batch. Given the
+//     bill's day (BillDate), it offers what a bill of that day can take: the
+//     batches of its day or before, with what is left of them after the
+//     charges that stay where they are (of bills of its day or before, and
+//     of lines naming their batch; a later bill's spread charge moves on to
+//     a batch of its own day), no more than the least stock of its day and
+//     every later day.
 // Filter texts are matched literally ('%' and '_' match themselves).
 
 #include "framework/GetBase1.h"
+
+#include <QDate>
 
 namespace materials {
 
@@ -32,6 +40,7 @@ class TfrmGetDataGInID : public framework::TfrmGetBase1 {
 public:
     explicit TfrmGetDataGInID(core::TDM& dm, QObject* parent = nullptr);
     QString DepotNO;
+    QDate BillDate;   // the picking bill's day; empty: the stock of every movement
     void FormShow() override;
     void bbFindExecute() override;
 };

@@ -35,22 +35,27 @@ QString movementBranch(const QString& select, const QStringList& sizes, const QS
     return QStringLiteral("SELECT ") + select + sizeItems(sizes, sizeExpr) + QStringLiteral(" FROM ") + from;
 }
 
+// The price an audited stock-taking line's difference is valued at: the one
+// its audit kept, or (a sheet audited before it was kept) the counted price.
+const QString kCheckPrice = QStringLiteral("COALESCE(a.PLPrice, a.Price)");
+
 QString movementView(const QStringList& sizes, bool charged)
 {
-    const QString head = QStringLiteral("a.GoodsNO, b.%1 AS DepotNO, %2 AS Sign, %3 AS Qty, a.Price, b.State, b.Create_Date, %4 AS GIN_ID, a.ListNO, %5 AS MoveKind");
+    const QString head = QStringLiteral("a.GoodsNO, b.%1 AS DepotNO, %2 AS Sign, %3 AS Qty, %6 AS Price, b.State, b.Create_Date, %4 AS GIN_ID, a.ListNO, %5 AS MoveKind");
+    const QString price = QStringLiteral("a.Price");
     const QString named = QStringLiteral("CASE WHEN a.GIN_ID <> 0 THEN a.GIN_ID END");
     const QString plain = QStringLiteral("a.%1");
     QStringList branches;
     branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("1"), QStringLiteral("a.Qty"),
-                                        QStringLiteral("a.ID + %1").arg(kGoodsInBatchOffset), QStringLiteral("1")),
+                                        QStringLiteral("a.ID + %1").arg(kGoodsInBatchOffset), QStringLiteral("1"), price),
                                sizes, plain, QStringLiteral("GoodsIN_Item a INNER JOIN GoodsIN_Master b ON a.ListNO = b.ListNO"));
     branches << movementBranch(head.arg(QStringLiteral("ToDepotNO"), QStringLiteral("1"), QStringLiteral("a.Qty"),
-                                        QStringLiteral("a.ID + %1").arg(kGoodsMoveBatchOffset), QStringLiteral("3")),
+                                        QStringLiteral("a.ID + %1").arg(kGoodsMoveBatchOffset), QStringLiteral("3"), price),
                                sizes, plain, QStringLiteral("GoodsMove_Item a INNER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO"));
     // An audited stock-taking moves the counted difference; its sizes are the
     // counted sizes minus the book it recorded at audit.
     branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("1"), QStringLiteral("a.PLQty"),
-                                        QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), QStringLiteral("5")),
+                                        QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), QStringLiteral("5"), kCheckPrice),
                                sizes, countedSizes(sizes),
                                QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
                                               " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
@@ -63,7 +68,7 @@ QString movementView(const QStringList& sizes, bool charged)
                                Outgoing { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO", "2", false } }) {
         const QString depot = QLatin1String(o.depot), kind = QLatin1String(o.kind);
         const QString lines = QStringLiteral("%1 a INNER JOIN %2 b ON a.ListNO = b.ListNO").arg(QLatin1String(o.item), QLatin1String(o.master));
-        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("a.Qty"), named, kind), sizes,
+        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("a.Qty"), named, kind, price), sizes,
                                    o.sizesLeave ? plain : QStringLiteral("CASE WHEN 1 = 0 THEN a.%1 END"), lines);
         if (!charged)
             continue;
@@ -74,9 +79,9 @@ QString movementView(const QStringList& sizes, bool charged)
         const QString charges = lines
                                 + QStringLiteral(" INNER JOIN GoodsOutAll_Detail c ON c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2"
                                                  " WHERE COALESCE(a.GIN_ID, 0) = 0 OR c.GIN_ID <> a.GIN_ID");
-        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("c.Qty"), QStringLiteral("c.GIN_ID"), kind), sizes,
+        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("c.Qty"), QStringLiteral("c.GIN_ID"), kind, price), sizes,
                                    QStringLiteral("c.%1"), charges);
-        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("-c.Qty"), named, kind), sizes,
+        branches << movementBranch(head.arg(depot, QStringLiteral("-1"), QStringLiteral("-c.Qty"), named, kind, price), sizes,
                                    QStringLiteral("-c.%1"), charges);
     }
     return branches.join(QStringLiteral(" UNION ALL "));
@@ -100,13 +105,54 @@ QString slaveView(bool withRemark)
     b << branch(QStringLiteral("a.ID + %1").arg(kGoodsMoveBatchOffset), QStringLiteral("a.Price"),
                 QStringLiteral("CAST(NULL AS varchar(50)) AS ProviderName, a.SaleOrder, a.ProductNO, a.Memo1"),
                 QStringLiteral("GoodsMove_Item a") + goods);
-    b << branch(QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), QStringLiteral("a.Price"),
+    b << branch(QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), kCheckPrice,
+                QStringLiteral("NULL, NULL, NULL, a.Memo1"), QStringLiteral("GoodsCheck_Item a") + goods);
+    // The loss a stock-taking line found beside its gains (see batchView).
+    b << branch(QStringLiteral("-(a.ID + %1)").arg(kGoodsCheckBatchOffset), kCheckPrice,
                 QStringLiteral("NULL, NULL, NULL, a.Memo1"), QStringLiteral("GoodsCheck_Item a") + goods);
     // A movement without a batch: the material itself, at its cost price.
     b << branch(QStringLiteral("-a.GoodsNO"), QStringLiteral("a.CostPrice"), QStringLiteral("NULL, NULL, NULL, NULL"),
                 QStringLiteral("Goods a LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO"
                                " LEFT OUTER JOIN GoodsType t ON t.TypeID = g.TypeID"));
     return b.join(QStringLiteral(" UNION ALL "));
+}
+
+// The batches of the audited stock-taking lines. A line's batch is its
+// difference, by quantity and by size (countedSizes). A count by sizes may
+// find some sizes more and others fewer than the book (38 two short, 39 two
+// over: the quantity nets to 0): what it found over is stock a bill can take,
+// so the line's batch holds its gains, in all and of each size, and the sizes
+// it found short are a second row of its own (GIN_ID -(ID + 5000000)), below
+// 0 like any loss, which carries nothing. Batches and movements still add up
+// to the same stock, in all and of each size.
+QString checkBatches(const QStringList& sizes)
+{
+    // Where the line found more of some sizes than its difference in all.
+    const QString split = QStringLiteral("(g.Gain > 0.000000001 AND g.Gain > COALESCE(g.PLQty, 0) + 0.000000001)");
+    QString plain, gain, kept, lost;
+    for (const QString& s : sizes) {
+        plain += QStringLiteral(", x.%1").arg(s);
+        gain += (gain.isEmpty() ? QString() : QStringLiteral(" + ")) + QStringLiteral("CASE WHEN x.%1 > 0 THEN x.%1 ELSE 0 END").arg(s);
+        kept += QStringLiteral(", CASE WHEN %1 AND g.%2 < 0 THEN 0 ELSE g.%2 END AS %2").arg(split, s);
+        lost += QStringLiteral(", CASE WHEN g.%1 < 0 THEN g.%1 ELSE 0 END AS %1").arg(s);
+    }
+    const QString lines = QStringLiteral("SELECT a.ID, b.BillNO, b.Create_Date, a.GoodsNO, %1 AS Price, a.PLQty, b.DepotNO, b.State")
+                              .arg(kCheckPrice)
+                          + sizeItems(sizes, countedSizes(sizes))
+                          + QStringLiteral(" FROM GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
+                                           " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
+                                           " WHERE b.State = 1");
+    const QString withGain = QStringLiteral("SELECT x.ID, x.BillNO, x.Create_Date, x.GoodsNO, x.Price, x.PLQty, x.DepotNO, x.State%1,"
+                                            " %2 AS Gain FROM (%3) x")
+                                 .arg(plain, gain.isEmpty() ? QStringLiteral("0") : gain, lines);
+    const QString head = QStringLiteral("SELECT 0 AS IsGet, %1 AS GIN_ID, g.BillNO, g.Create_Date, g.GoodsNO, g.Price, '盘点盈亏' AS Summary, %2 AS Qty");
+    const QString tail = QStringLiteral(", g.DepotNO, g.State FROM (%1) g").arg(withGain);
+    const QString offset = QString::number(kGoodsCheckBatchOffset);
+    return head.arg(QStringLiteral("g.ID + ") + offset, QStringLiteral("CASE WHEN %1 THEN g.Gain ELSE g.PLQty END").arg(split))
+        + kept + tail
+        + QStringLiteral(" UNION ALL ")
+        + head.arg(QStringLiteral("-(g.ID + ") + offset + QLatin1Char(')'), QStringLiteral("g.PLQty - g.Gain")) + lost + tail
+        + QStringLiteral(" WHERE ") + split;
 }
 
 QString batchView(const QStringList& sizes)
@@ -123,11 +169,7 @@ QString batchView(const QStringList& sizes)
     br << QStringLiteral("SELECT ") + head.arg(QString::number(kGoodsMoveBatchOffset), QStringLiteral("'调拨调入'"), QStringLiteral("a.Qty"))
               + sizeItems(sizes, QStringLiteral("a.%1")) + tail.arg(QStringLiteral("ToDepotNO"))
               + QStringLiteral("GoodsMove_Item a INNER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO");
-    br << QStringLiteral("SELECT ") + head.arg(QString::number(kGoodsCheckBatchOffset), QStringLiteral("'盘点盈亏'"), QStringLiteral("a.PLQty"))
-              + sizeItems(sizes, countedSizes(sizes)) + tail.arg(QStringLiteral("DepotNO"))
-              + QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
-                               " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
-                               " WHERE b.State = 1");
+    br << checkBatches(sizes);
     return br.join(QStringLiteral(" UNION ALL "));
 }
 

@@ -12,6 +12,8 @@
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
 #include "framework/ui/ListViews.h"
+#include "materials/GoodsReports.h"
+#include "materials/GoodsStock.h"
 #include "materials/ui/RegisterWindows.h"
 
 #include <QApplication>
@@ -36,6 +38,20 @@ struct OutsideWindows : ::testing::Test, Outside {
         core::WindowRequest r;
         r.className = QLatin1String(className);
         return std::unique_ptr<QWidget>(registry.createChild(l.dm(), r));
+    }
+    // 物料盘点管理 opened on a new sheet of depot: its view (nullptr when it
+    // does not open so).
+    framework::Base2View* newSheet(std::unique_ptr<QWidget>& window, const QString& depot)
+    {
+        window = open("TfrmGoodsCheck");
+        auto* view = qobject_cast<framework::Base2View*>(window.get());
+        if (!view)
+            return nullptr;
+        view->show();
+        if (!view->trigger(QStringLiteral("bbAddList")))
+            return nullptr;
+        view->form().AdoMaster.setValue(QStringLiteral("DepotNO"), depot);
+        return view;
     }
     // 选取托外出库单... through the view, its one row ticked.
     void pickTheIssue(framework::Base2View& view)
@@ -134,13 +150,10 @@ TEST_F(OutsideWindows, StockTakingLoadsTheBookAndAuditsFromItsToolbar)
 // order of its columns, the two-level titles on two lines.
 TEST_F(OutsideWindows, StockTakingShowsAndPrintsItsDifferences)
 {
-    auto w = open("TfrmGoodsCheck");
-    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    std::unique_ptr<QWidget> w;
+    auto* view = newSheet(w, QStringLiteral("A"));
     ASSERT_TRUE(view);
-    view->show();
-    ASSERT_TRUE(view->trigger(QStringLiteral("bbAddList")));
     auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
-    form.AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
     ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
     ASSERT_EQ(form.AdoItem.recordCount(), 2);
     for (int row = 1; row <= 2; ++row) {
@@ -190,6 +203,180 @@ TEST_F(OutsideWindows, StockTakingShowsAndPrintsItsDifferences)
             under = i->text;
     EXPECT_EQ(under.toDouble(), -1) << under.toStdString();
     EXPECT_FALSE(under.isEmpty());
+}
+
+namespace {
+
+// The texts a print shows in the column titled title: each data row's, then
+// the total under it (empty when none).
+QStringList printedColumn(const printing::PreparedReport& r, const QString& title)
+{
+    double left = -1, width = 0;
+    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
+        if (i->text == title) {
+            left = i->rect.left();
+            width = i->rect.width();
+        }
+    QStringList out;
+    if (left < 0)
+        return out;
+    for (const printing::BandType band : { printing::BandType::MasterData, printing::BandType::ColumnFooter, printing::BandType::ReportSummary })
+        for (const printing::PreparedItem* i : r.texts(0, band))
+            if (std::abs(i->rect.left() - left) < 0.5 && std::abs(i->rect.width() - width) < 0.5)
+                out << i->text;
+    return out;
+}
+
+} // namespace
+
+// M002 (进价 2.35) in depot B: 0.3 received at 2.35 on 03-15, 4 back from an
+// outside issue at 加工单价 0.35 on 03-16 (托外入库), the 0.3 issued on 03-17:
+// B holds 4 worth 1.40, 0.35 each. A sheet of 03-19 loaded by 生成盘点单
+// (or with M002 typed in) shows that book; counted, saved and audited, its
+// difference is valued at the book price, as is the counted stock unless
+// the clerk typed a price of his own (kept): 盈亏金额 has the sign of
+// 盈亏数量, on screen, on paper and in the movement report, and 物料库存查询
+// then values M002 at what was counted, 0.35 each.
+TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
+{
+    l.dm().sys.MoneyPoint = 2;
+    l.dm().sys.BillDays = 30;   // the audited sheet stays in the window's list
+    conn().exec(QStringLiteral("UPDATE Goods SET CostPrice = 2.35 WHERE GoodsNO = 2"));
+    l.receipt(QStringLiteral("RB1"), 1, QStringLiteral("B"), QDate(2024, 3, 15), { { 2, 0.3, {}, 2.35 } });
+    l.receipt(QStringLiteral("TB1"), 2, QStringLiteral("B"), QDate(2024, 3, 16), { { 2, 4, {}, 0.35 } });
+    l.outgoing(materials::OutgoingKind::Issue, QStringLiteral("B"), QDate(2024, 3, 17), { { 2, 0.3, {}, 2.35 } }, false, {}, 1);
+
+    const struct Case {
+        const char* what;
+        bool load;      // 生成盘点单, else M002 typed into a line
+        double counted;
+        double typed;   // 实盘单价 typed by the clerk; < 0: as filled
+        const char *price, *money, *plQty, *plMoney;
+        QStringList stock;   // 物料库存查询: price:quantity:value of M002
+    } cases[] = {
+        { "盘亏", true, 3, -1, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
+        { "盘盈", true, 5, -1, "0.35", "1.75", "1.00", "0.35", { "0.35:5:1.75" } },
+        { "手工单价", true, 3, 2, "2.00", "6.00", "-1.00", "-0.35", { "0.35:3:1.05" } },
+        { "手工录入物料", false, 3, -1, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* t : { "GoodsCheck_Master", "GoodsCheck_Item", "GoodsCheck_Detail", "GoodsCheck_Book" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        std::unique_ptr<QWidget> w;
+        auto* view = newSheet(w, QStringLiteral("B"));
+        ASSERT_TRUE(view);
+        auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
+        form.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 19)));
+        if (c.load)
+            ASSERT_TRUE(view->trigger(QStringLiteral("BitBtn1")));
+        else
+            Outside::countLine(form, 2, c.counted);
+        ASSERT_EQ(form.AdoItem.recordCount(), 1);
+        framework::DBGrid* lines = view->lineGrid();
+        const auto cell = [&](const char* field) {
+            const int col = lines->model()->columnOf(QLatin1String(field));
+            return col < 0 ? QStringLiteral("?") : lines->model()->index(0, col).data().toString();
+        };
+        // The book the clerk counts against is the one the audit books.
+        EXPECT_EQ(cell("OriginalQty").toDouble(), 4);
+        EXPECT_EQ(cell("OriginalPrice"), QStringLiteral("0.35"));
+        EXPECT_EQ(cell("OriginalMoney"), QStringLiteral("1.40"));
+        form.AdoItem.first();
+        form.AdoItem.edit();
+        form.AdoItem.setValue(QStringLiteral("FactQty"), c.counted);
+        if (c.typed >= 0)
+            form.AdoItem.setValue(QStringLiteral("Price"), c.typed);
+        form.AdoItem.post();
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+        ASSERT_FALSE(form.editing());
+        l.prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbCheckup")));
+        EXPECT_EQ(l.prompter.pending(), 0);
+        ASSERT_EQ(form.AdoMaster.asInt(QStringLiteral("State")), 1);
+
+        // The sheet after 审核.
+        EXPECT_EQ(cell("OriginalMoney"), QStringLiteral("1.40"));
+        EXPECT_EQ(cell("Price"), QString::fromLatin1(c.price));
+        EXPECT_EQ(cell("Money"), QString::fromLatin1(c.money));
+        EXPECT_EQ(cell("PLQty"), QString::fromLatin1(c.plQty));
+        EXPECT_EQ(cell("PLMoney"), QString::fromLatin1(c.plMoney));
+        EXPECT_EQ(lines->footerText(QStringLiteral("PLMoney")), QString::fromLatin1(c.plMoney));
+
+        // Its print.
+        testsupport::PrintCapture out;
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+        ASSERT_EQ(out.shown.size(), 1u);
+        const QStringList printed = printedColumn(out.shown.back(), QStringLiteral("盈亏\n金额"));
+        ASSERT_FALSE(printed.isEmpty());
+        for (const QString& t : printed)
+            EXPECT_EQ(t, QString::fromLatin1(c.plMoney));
+        EXPECT_EQ(printedColumn(out.shown.back(), QStringLiteral("实盘\n单价")).value(0), QString::fromLatin1(c.price));
+
+        // 物料库存查询.
+        materials::TfrmGoodsStock stock(l.dm());
+        stock.FormCreate();
+        stock.FormShow();
+        framework::setFilterValue(stock.filters, QStringLiteral("DepotNO"), QStringLiteral("B"));
+        stock.bbFindClick();
+        QStringList shown;
+        for (int r = 0; r < stock.AdoItem.recordCount(); ++r)
+            shown << QStringLiteral("%1:%2:%3")
+                         .arg(stock.AdoItem.valueAt(r, QStringLiteral("Price")).toDouble())
+                         .arg(stock.AdoItem.valueAt(r, QStringLiteral("StockQty")).toDouble())
+                         .arg(QString::number(stock.AdoItem.valueAt(r, QStringLiteral("StockMoney")).toDouble(), 'f', 2));
+        EXPECT_EQ(shown, c.stock);
+
+        // The movement report's page of stock-taking differences says the same.
+        materials::TfrmGoodsStockMX mx(l.dm());
+        mx.FormCreate();
+        mx.FormShow();
+        framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), QStringLiteral("B"));
+        mx.RzPageControl1Change(2);
+        ASSERT_EQ(mx.AdoItem3.recordCount(), 1);
+        EXPECT_EQ(QString::number(mx.AdoItem3.asFloat(QStringLiteral("Money")), 'f', 2), QString::fromLatin1(c.plMoney));
+    }
+}
+
+// A sheet audited before its difference was valued at the book price keeps
+// its stored figures: it shows and counts as it did (counted at 2.35, a
+// loss of 1 shown as +5.65). Un-audited and audited again, it is valued as
+// any sheet is.
+TEST_F(OutsideWindows, ASheetAuditedBeforeKeepsItsFiguresUntilAuditedAgain)
+{
+    l.dm().sys.MoneyPoint = 2;
+    l.dm().sys.BillDays = 30;
+    l.receipt(QStringLiteral("TB1"), 2, QStringLiteral("B"), QDate(2024, 3, 16), { { 2, 4, {}, 0.35 } });
+    l.stockTaking(QStringLiteral("P0"), QStringLiteral("B"), QDate(2024, 3, 19), { { 2, 3, {}, 4, {}, 2.35, 1.40 } });
+    conn().exec(QStringLiteral("UPDATE GoodsCheck_Item SET OriginalPrice = 2.35"));
+    const auto stockMoney = [&] {
+        return conn()
+            .scalar(QStringLiteral("SELECT SUM(m.Qty * s.CostPrice) FROM (SELECT GIN_ID, SUM(Sign * Qty) AS Qty FROM V_GoodsStockMX"
+                                   " WHERE DepotNO = 'B' AND State = 1 GROUP BY GIN_ID) m INNER JOIN V_GoodsStockMX_Slave s ON s.GIN_ID = m.GIN_ID"))
+            .toDouble();
+    };
+    EXPECT_NEAR(stockMoney(), 1.40 - 2.35, 1e-9);
+
+    auto w = open("TfrmGoodsCheck");
+    auto* view = qobject_cast<framework::Base2View*>(w.get());
+    ASSERT_TRUE(view);
+    view->show();
+    auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
+    ASSERT_TRUE(form.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("P0")));
+    form.LoadBillDetail();
+    framework::DBGrid* lines = view->lineGrid();
+    const auto cell = [&](const char* field) { return lines->model()->index(0, lines->model()->columnOf(QLatin1String(field))).data().toString(); };
+    EXPECT_EQ(cell("PLMoney"), QStringLiteral("5.65"));
+
+    l.prompter.expectMessage(QStringLiteral("真的要反审"), core::Ok);
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbReCheckup")));
+    ASSERT_EQ(form.AdoMaster.asInt(QStringLiteral("State")), 0);
+    l.prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbCheckup")));
+    EXPECT_EQ(l.prompter.pending(), 0);
+    ASSERT_EQ(form.AdoMaster.asInt(QStringLiteral("State")), 1);
+    EXPECT_EQ(cell("PLMoney"), QStringLiteral("-0.35"));
+    EXPECT_NEAR(stockMoney(), 3 * 0.35, 1e-9);
 }
 
 TEST_F(OutsideWindows, OutsideReceiptShowsItsLinesAndTheirConsumptionOnTwoPages)

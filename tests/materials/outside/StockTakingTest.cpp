@@ -95,7 +95,7 @@ TEST_F(StockTaking, TheLoadTakesAuditedBookStockOfTheDepotUpToTheDayEnd)
 }
 
 // A line typed into the sheet carries its book value as a loaded line does
-// (the depot's stock at the material's cost price), shown and saved; the
+// (the depot's stock at the book price, here R1's 2.00), shown and saved; the
 // category chosen in the header still shows after 保存 and 审核.
 TEST_F(StockTaking, ATypedLineIsValuedAsALoadedOneAndTheCategoryOutlastsTheAudit)
 {
@@ -333,9 +333,11 @@ TEST(StockTakingFlow, ReceiptIssueReturnTransferAndACountedSheetAddUpPerDepotBat
     o.audit(*f);
     ASSERT_EQ(o.state(QStringLiteral("GoodsCheck_Master"), listNO), 1);
 
-    // The book: 16 in, 3 moved, 5 issued, 2 returned; worth 35 - 20.
+    // The book: 16 in, 3 moved, 5 issued, 2 returned; worth what the batches
+    // hold (R1 39:3 at 2.00, R2 38:3 at 2.50), as 物料库存查询 values it: the
+    // issue priced at 2.00 took one of R2 at 2.50.
     EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT OriginalQty FROM GoodsCheck_Item")), 6);
-    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT OriginalPrice FROM GoodsCheck_Item")), 2.5);
+    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT OriginalPrice FROM GoodsCheck_Item")), 2.25);
     EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT PLQty FROM GoodsCheck_Item")), -1);
     EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT S38 FROM GoodsCheck_Detail")), 3);
     EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT S39 FROM GoodsCheck_Detail")), 3);
@@ -359,7 +361,8 @@ TEST(StockTakingFlow, ReceiptIssueReturnTransferAndACountedSheetAddUpPerDepotBat
     ASSERT_EQ(rows->recordCount(), 1);
     rows->first();
     EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCQty")), -1);
-    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCMoney")), -2);   // at the counted price, the material's cost price
+    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCMoney")), -2.25);   // at the book price
+    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("EMoney")), 5 * 2.25);
     EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("EQty")), 5);
 }
 

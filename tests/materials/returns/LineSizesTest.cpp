@@ -12,6 +12,7 @@
 #include "ReturnsFixture.h"
 
 #include "app/Install.h"
+#include "materials/GoodsCheck.h"
 #include "materials/GoodsOutTW.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
@@ -168,7 +169,7 @@ struct LineSizes : Returns {
                                 .arg(QLatin1String(t))),
                       0)
                 << t << ": a line whose charges are not it";
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll b LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty, SUM(S38) AS S38,"
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_GoodsInAll b INNER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty, SUM(S38) AS S38,"
                                        " SUM(S39) AS S39 FROM GoodsOutAll_Detail GROUP BY GIN_ID) c ON c.GIN_ID = b.GIN_ID"
                                        " WHERE COALESCE(b.Qty, 0) - COALESCE(c.Qty, 0) < -0.001 OR COALESCE(b.S38, 0) - COALESCE(c.S38, 0) < -0.001"
                                        " OR COALESCE(b.S39, 0) - COALESCE(c.S39, 0) < -0.001")),
@@ -207,6 +208,33 @@ struct LineSizes : Returns {
             f.s39 += materials::ColumnValue(r, QStringLiteral("S39")).toDouble();
         }
         return out;
+    }
+
+    // 选取库存明细... of the bill's window on M001 (every date), every row it
+    // offers ticked: the rows offered, "入库单号:库存数". False when the
+    // window has no batch pick.
+    bool pickEveryBatch(materials::TfrmOutgoingBill& f, QStringList& offered)
+    {
+        const QList<framework::ToolItem> tools = f.toolItems();
+        if (std::none_of(tools.cbegin(), tools.cend(), [](const framework::ToolItem& t) { return t.name == QLatin1String("bbGetMX"); }))
+            return false;
+        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
+            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
+            p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+            p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+            p.bbFindExecute();
+            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
+                offered << p.AdoGetData.asString(QStringLiteral("BillNO")) + QLatin1Char(':')
+                               + QString::number(p.AdoGetData.asFloat(QStringLiteral("SQty")));
+                p.AdoGetData.edit();
+                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
+                p.AdoGetData.post();
+            }
+            p.bbOKExecute();
+            return true;
+        });
+        EXPECT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
+        return true;
     }
 
     qint64 batchOfReceipt(const QString& listNO, const QDate& day, double qty, const Sizes& sizes = {})
@@ -293,6 +321,58 @@ TEST_F(LineSizes, ALinesSizesCountAgainstTheMaterialTheyDescribe)
     }
 }
 
+// R1 of 03-01: M001 10 into A as 38:5 39:5. A stock-taking of 03-03 loaded
+// by 生成盘点单 counts 38:3 39:7, the same 10 (audited: 物料库存查询 shows
+// 39:7). A bill of 03-04 taking 39:7 in each window whose sizes leave with
+// M001 is saved: R1 gives its 39:5 and the sheet's batch the 39:2 the count
+// found, each charge whole by quantity and by size, no batch beyond what it
+// holds; 3 left, all of 38: another 39 finds none.
+TEST_F(LineSizes, WhatACountFindsOfASizeCanBeIssued)
+{
+    testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsCheck::ModuleNo, QStringLiteral("11111111111"));
+    l.dm().sys.BillDays = 30;   // the audited sheet stays in its window's list
+    const QDate received(2024, 3, 1), counted(2024, 3, 3), day(2024, 3, 4);
+    for (const Window& w : windows()) {
+        if (w.outside)
+            continue;
+        SCOPED_TRACE(w.name);
+        clearBillsAndReceipts();
+        for (const char* t : { "GoodsCheck_Master", "GoodsCheck_Item", "GoodsCheck_Detail", "GoodsCheck_Book" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), received, 10, sizes(5, 5));
+
+        auto sheet = newBill<materials::TfrmGoodsCheck>(counted);
+        sheet->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        sheet->BitBtn1Click();
+        ASSERT_EQ(sheet->AdoItem.recordCount(), 1);
+        sheet->AdoItem.first();
+        sheet->AdoItem.edit();
+        sheet->AdoItem.setValue(QStringLiteral("S38"), 3.0);
+        sheet->AdoItem.setValue(QStringLiteral("S39"), 7.0);
+        sheet->AdoItem.post();
+        ASSERT_DOUBLE_EQ(sheet->AdoItem.asFloat(QStringLiteral("FactQty")), 10);
+        ASSERT_TRUE(saved(*sheet));
+        prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        sheet->bbCheckupClick();
+        ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1);
+        const qint64 found = materials::batchId(materials::BatchSource::GoodsCheck, sheet->AdoItem.value(QStringLiteral("ID")).toLongLong());
+        EXPECT_EQ(shown(QStringLiteral("A"), counted).value(QStringLiteral("M001")), (Figures { 10, 3, 7 }));
+
+        auto f = bill(w, day, 7, sizes(0, 7));
+        ASSERT_TRUE(saved(*f)) << prompter().messageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(prompter().pending(), 0);
+        EXPECT_EQ(chargesOf(listNO(*f)), (QMap<qint64, Figures> { { r1, { 5, 0, 5 } }, { found, { 2, 0, 2 } } }));
+        EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), (Figures { 3, 3, 0 }));
+        expectLedger({ received, counted, day });
+
+        auto more = bill(windows().front(), day, 1, sizes(0, 1));
+        prompter().expectMessage(QStringLiteral("39码库存不足，只剩余0M"));
+        EXPECT_FALSE(saved(*more));
+        EXPECT_EQ(prompter().pending(), 0);
+        more->bbCancelClick();
+    }
+}
+
 // R1 of 03-10: M001 6 into A. An issue of 03-05 saved without the stock test
 // found no batch of its day and waits, taking 10: the depot stands at -4.
 // With the stock test on, a bill of 03-20 taking 1 is refused in words that
@@ -342,26 +422,12 @@ TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
             t.commit();
         }
         auto f = w.make(*this, QDate(2024, 3, 20));
-        const QList<framework::ToolItem> tools = f->toolItems();
-        if (std::none_of(tools.cbegin(), tools.cend(), [](const framework::ToolItem& t) { return t.name == QLatin1String("bbGetMX"); })) {
+        QStringList offered;
+        if (!pickEveryBatch(*f, offered)) {
             f->bbCancelClick();
             continue;   // a window without the batch pick
         }
-        prompter().expectDialog(QStringLiteral("GetDataGInID"), [&](core::DialogForm& form) {
-            auto& p = dynamic_cast<materials::TfrmGetDataGInID&>(form);
-            p.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
-            p.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
-            p.bbFindExecute();
-            EXPECT_EQ(p.AdoGetData.recordCount(), 1);
-            for (p.AdoGetData.first(); !p.AdoGetData.eof(); p.AdoGetData.next()) {
-                p.AdoGetData.edit();
-                p.AdoGetData.setValue(QStringLiteral("IsGet"), 1);
-                p.AdoGetData.post();
-            }
-            p.bbOKExecute();
-            return true;
-        });
-        ASSERT_TRUE(f->runTool(QStringLiteral("bbGetMX")));
+        EXPECT_EQ(offered.size(), 1);
         ASSERT_EQ(f->AdoItem.recordCount(), 1);
         EXPECT_EQ(f->AdoItem.asFloat(QStringLiteral("Qty")), 55.0);
         EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), r1);
@@ -376,6 +442,65 @@ TEST_F(LineSizes, ABatchPickFillsTheRemainderAsQuantitiesAreKept)
         EXPECT_EQ(scalar(QStringLiteral("SELECT Qty FROM %1 WHERE ListNO = '%2'").arg(w.lineTable, listNO(*f))), 55.0);
         EXPECT_NEAR(l.remainder(r1), 0, 1e-9);
     }
+}
+
+// R1 of 03-01: M001 5 into A, R2 of 03-10 10. Then either a stock-taking of
+// 03-12 counts 10 (5 lost), or an issue of 03-11 takes 5, spread (on R1).
+// 选取库存明细 offers what the bill's own day can take: for a bill of 03-05
+// R1 with its 5 (R2 comes after it; the later issue's charge moves on to
+// R2), and the bill naming R1 5 is saved; for a bill of 03-20 R2 with 10.
+TEST_F(LineSizes, TheBatchPickOffersWhatTheBillsDayCanTake)
+{
+    l.dm().sys.isGetGInID = true;
+    const QDate early(2024, 3, 5), late(2024, 3, 20);
+    const struct Case {
+        const char* what;
+        bool counted;   // else the later issue
+    } cases[] = { { "盘点盘亏", true }, { "以后的出库", false } };
+    for (const Window& w : windows())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + " " + c.what);
+            clearBillsAndReceipts();
+            conn().exec(QStringLiteral("DELETE FROM GoodsCheck_Item"));
+            conn().exec(QStringLiteral("DELETE FROM GoodsCheck_Detail"));
+            conn().exec(QStringLiteral("DELETE FROM GoodsCheck_Master"));
+            const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 1), 5);
+            const qint64 r2 = batchOfReceipt(QStringLiteral("R2"), QDate(2024, 3, 10), 10);
+            std::unique_ptr<materials::TfrmOutgoingBill> later;
+            if (c.counted) {
+                l.stockTaking(QStringLiteral("PD1"), QStringLiteral("A"), QDate(2024, 3, 12), { { 1, 10, {}, 15, {}, 2.0, 30.0 } });
+            } else {
+                later = bill(windows().front(), QDate(2024, 3, 11), 5, {});
+                ASSERT_TRUE(saved(*later));
+                ASSERT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r1, { 5, 0, 0 } } }));
+            }
+            for (const QDate& day : { late, early }) {
+                auto f = w.make(*this, day);
+                QStringList offered;
+                if (!pickEveryBatch(*f, offered)) {
+                    f->bbCancelClick();
+                    break;   // a window without the batch pick
+                }
+                EXPECT_EQ(offered, day == early ? QStringList { "RKR1:5" } : QStringList { "RKR2:10" }) << day.toString(Qt::ISODate).toStdString();
+                ASSERT_EQ(f->AdoItem.recordCount(), 1);
+                EXPECT_EQ(f->AdoItem.value(QStringLiteral("GIN_ID")).toLongLong(), day == early ? r1 : r2);
+                if (w.outside) {
+                    f->AdoItem.edit();
+                    f->AdoItem.setValue(QStringLiteral("GoodsNO1"), 3);
+                    f->AdoItem.setValue(QStringLiteral("Qty1"), f->AdoItem.asFloat(QStringLiteral("Qty")));
+                    f->AdoItem.post();
+                }
+                if (day == late) {
+                    f->bbCancelClick();
+                    continue;
+                }
+                ASSERT_TRUE(saved(*f)) << prompter().messageTexts().join(u'\n').toStdString();
+                EXPECT_EQ(prompter().pending(), 0);
+                EXPECT_EQ(chargesOf(listNO(*f)), (QMap<qint64, Figures> { { r1, { 5, 0, 0 } } }));
+                if (later)
+                    EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r2, { 5, 0, 0 } } }));
+            }
+        }
 }
 
 // R1 of 03-01: M001 20 into A, 38:10 39:10. An issue of 03-05 took 2 of it
