@@ -50,7 +50,10 @@ struct LineCharges {
 
 class Arranger {
 public:
-    Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope) : m_c(dm.conn()), m_scope(scope)
+    // firstBills: only the spread charges of the depot's first bills dated
+    // from the bill's day on may move, every other charge stays as it lies.
+    Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope, bool firstBills = false)
+        : m_c(dm.conn()), m_scope(scope), m_firstBills(firstBills)
     {
         ChargeFields cf = ChargeFieldsOf(dm);
         m_fields = std::move(cf.fields);
@@ -82,6 +85,8 @@ public:
         readRun(runCharges);
         if (need.empty() && pinsFit())
             return true;   // the bill's named takes have room: nothing to arrange
+        if (m_firstBills && !readFirstBills())
+            return false;
         readStored();
         LineCharges spread;
         spread.listNO = m_scope.listNO;
@@ -345,6 +350,39 @@ private:
         return out;
     }
 
+    // The depot's first bills dated from the bill's day on (the earliest
+    // first, a page of each outgoing table, read through the depot and
+    // date): the charges that may move are theirs alone. False when there
+    // are none.
+    bool readFirstBills()
+    {
+        struct Bill {
+            QDateTime at;
+            QString listNO;
+        };
+        std::vector<Bill> bills;
+        for (const auto& [master, depot] : { std::pair { "GoodsOut_Master", "DepotNO" }, std::pair { "GoodsMove_Master", "FromDepotNO" },
+                                              std::pair { "GoodsOutTW_Master", "DepotNO" } })
+            for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE %2 = :d AND Create_Date >= :f AND ListNO <> :o"
+                                                                " ORDER BY Create_Date, ListNO")
+                                                         .arg(QLatin1String(master), QLatin1String(depot))
+                                                     + m_c.dialect().limit(kFirstBills),
+                                                 { { QStringLiteral("d"), m_scope.depotNO },
+                                                   { QStringLiteral("f"), QDateTime(m_scope.day, QTime(0, 0)) },
+                                                   { QStringLiteral("o"), m_scope.listNO } }))
+                bills.push_back(Bill { ColumnValue(r, QStringLiteral("Create_Date")).toDateTime(), ColumnValue(r, QStringLiteral("ListNO")).toString() });
+        std::sort(bills.begin(), bills.end(), [](const Bill& a, const Bill& b) { return std::tie(a.at, a.listNO) < std::tie(b.at, b.listNO); });
+        if (bills.size() > kFirstBills)
+            bills.resize(kFirstBills);
+        QStringList lists;
+        for (const Bill& b : bills)
+            lists << db::quoted(b.listNO);
+        if (lists.isEmpty())
+            return false;
+        m_onlyBills = QStringLiteral(" AND c.ListNO IN (%1)").arg(lists.join(QLatin1Char(',')));
+        return true;
+    }
+
     // The spread charges of the other bills of the depot on the batches,
     // summed per bill day: the flow moves charges of one day as one; which
     // rows move is read only where something moves (realize). Those of
@@ -356,7 +394,7 @@ private:
         for (int i = 0; i < m_kinds; ++i)
             sums += QStringLiteral(", SUM(c.%1) AS %1").arg(m_fields[i]);
         const QString sql = billCharges(QStringLiteral("m.Create_Date AS BillDay, c.GIN_ID, %1 AS Class").arg(rowClass()) + sums,
-                                        QStringLiteral(" AND c.GIN_ID IN (%1) GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass()));
+                                        QStringLiteral(" AND c.GIN_ID IN (%1)%3 GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass(), m_onlyBills));
         QHash<QDate, int> named;
         for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO }, { QStringLiteral("o"), m_scope.listNO } })) {
             const int cls = ColumnValue(r, QStringLiteral("Class")).toInt();
@@ -624,7 +662,7 @@ private:
             if (std::any_of(d.cbegin(), d.cend(), [](Amount a) { return a < 0; }))
                 losing << m_gins[b];
         const QString sql = billCharges(QStringLiteral("c.ListNO, c.DetailNO2, c.GIN_ID, c.Qty%1, %2 AS Class").arg(sizeColumns(QStringLiteral("c.")), rowClass()),
-                                        QStringLiteral(" AND c.GIN_ID IN (%1) AND m.Create_Date >= :a AND m.Create_Date < :b").arg(db::NumberList(losing)))
+                                        QStringLiteral(" AND c.GIN_ID IN (%1) AND m.Create_Date >= :a AND m.Create_Date < :b%2").arg(db::NumberList(losing), m_onlyBills))
                             + QStringLiteral(" ORDER BY 1, 2");
         std::vector<Row> rows;
         for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO },
@@ -756,8 +794,14 @@ private:
         runCharges.post();
     }
 
+    // The bills the first try reads: enough for a line of the day, a
+    // short read beside the material's every charge.
+    static constexpr size_t kFirstBills = 16;
+
     db::Connection& m_c;
     const ChargeArrangement::Scope& m_scope;
+    bool m_firstBills = false;
+    QString m_onlyBills;   // " AND c.ListNO IN (...)": the bills whose charges may move, or every bill
     QStringList m_fields;   // Qty, then the sizes
     QStringList m_sizes;
     std::vector<double> m_weight;
@@ -791,6 +835,18 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
         Arranger probe(m_dm, m_scope);
         if (probe.namedTakesFit(runCharges))
             return true;
+    }
+    // Most lines are laid moving the charges of the first bills after
+    // their day: tried with those alone, every other charge staying where
+    // it lies, the flow reads a page of bills rather than every charge of
+    // the material. An arrangement found so holds; where none is, whether
+    // one exists is asked of every charge.
+    {
+        Arranger first(m_dm, m_scope, true);
+        std::optional<Short> ignored;
+        if (first.run(runCharges, need, bySizes, takes, ignored))
+            return true;
+        takes.clear();
     }
     Arranger a(m_dm, m_scope);
     return a.run(runCharges, need, bySizes, takes, m_short);
