@@ -51,7 +51,7 @@ struct LineCharges {
 class Arranger {
 public:
     // firstBills: only the spread charges of the depot's first bills dated
-    // from the bill's day on may move, every other charge stays as it lies.
+    // after the bill's day may move, every other charge stays as it lies.
     Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope, bool firstBills = false)
         : m_c(dm.conn()), m_scope(scope), m_firstBills(firstBills)
     {
@@ -85,7 +85,10 @@ public:
         readRun(runCharges);
         if (need.empty() && pinsFit())
             return true;   // the bill's named takes have room: nothing to arrange
-        if (m_firstBills && !readFirstBills())
+        // The first try: the charges of the bills after the day, a few more
+        // bills each round, the rest staying as they lie.
+        int page = 2;
+        if (m_firstBills && !readNextBills(page))
             return false;
         readStored();
         LineCharges spread;
@@ -102,6 +105,16 @@ public:
         m_lines.push_back(std::move(spread));
 
         chargeflow::Arrangement a = arrange();
+        while (m_firstBills && !a.whole) {
+            page *= 2;
+            if (page > kLastPage || !readNextBills(page))
+                return false;
+            spread = std::move(m_lines.back());
+            m_lines.pop_back();
+            readStored();
+            m_lines.push_back(std::move(spread));
+            a = arrange();
+        }
         if (!a.whole) {
             if (need.empty())
                 return false;   // the named batch is refused in its own words (testNamedBatches)
@@ -350,36 +363,45 @@ private:
         return out;
     }
 
-    // The depot's first bills dated from the bill's day on (the earliest
-    // first, a page of each outgoing table, read through the depot and
-    // date): the charges that may move are theirs alone. False when there
-    // are none.
-    bool readFirstBills()
+    // The depot's next bills dated after the bill's day (the earliest
+    // first, a page of each outgoing table, read through the depot and date
+    // on from the last one read): their charges may move too, and are read
+    // next (readStored). False when there are none.
+    bool readNextBills(int page)
     {
-        struct Bill {
-            QDateTime at;
-            QString listNO;
-        };
-        std::vector<Bill> bills;
-        for (const auto& [master, depot] : { std::pair { "GoodsOut_Master", "DepotNO" }, std::pair { "GoodsMove_Master", "FromDepotNO" },
-                                              std::pair { "GoodsOutTW_Master", "DepotNO" } })
-            for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE %2 = :d AND Create_Date >= :f AND ListNO <> :o"
-                                                                " ORDER BY Create_Date, ListNO")
-                                                         .arg(QLatin1String(master), QLatin1String(depot))
-                                                     + m_c.dialect().limit(kFirstBills),
-                                                 { { QStringLiteral("d"), m_scope.depotNO },
-                                                   { QStringLiteral("f"), QDateTime(m_scope.day, QTime(0, 0)) },
-                                                   { QStringLiteral("o"), m_scope.listNO } }))
-                bills.push_back(Bill { ColumnValue(r, QStringLiteral("Create_Date")).toDateTime(), ColumnValue(r, QStringLiteral("ListNO")).toString() });
-        std::sort(bills.begin(), bills.end(), [](const Bill& a, const Bill& b) { return std::tie(a.at, a.listNO) < std::tie(b.at, b.listNO); });
-        if (bills.size() > kFirstBills)
-            bills.resize(kFirstBills);
         QStringList lists;
-        for (const Bill& b : bills)
-            lists << db::quoted(b.listNO);
+        for (PagedTable& t : m_pagedTables) {
+            if (t.done)
+                continue;
+            db::Params p { { QStringLiteral("d"), m_scope.depotNO },
+                           { QStringLiteral("f"), QDateTime(m_scope.day.addDays(1), QTime(0, 0)) },
+                           { QStringLiteral("o"), m_scope.listNO } };
+            QString after;
+            if (!t.lastList.isEmpty()) {
+                after = QStringLiteral(" AND Create_Date >= :ld AND (Create_Date > :ld OR ListNO > :ll)");
+                p.insert(QStringLiteral("ld"), t.lastStored);
+                p.insert(QStringLiteral("ll"), t.lastList);
+            }
+            const auto rows = m_c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE %2 = :d AND Create_Date >= :f AND ListNO <> :o%3"
+                                                      " ORDER BY Create_Date, ListNO")
+                                               .arg(QLatin1String(t.master), QLatin1String(t.depot), after)
+                                           + m_c.dialect().limit(page),
+                                       p);
+            for (const QVariantMap& r : rows) {
+                t.lastList = ColumnValue(r, QStringLiteral("ListNO")).toString();
+                t.lastStored = ColumnValue(r, QStringLiteral("Create_Date"));
+                lists << db::quoted(t.lastList);
+            }
+            t.done = static_cast<int>(rows.size()) < page;
+        }
         if (lists.isEmpty())
             return false;
-        m_onlyBills = QStringLiteral(" AND c.ListNO IN (%1)").arg(lists.join(QLatin1Char(',')));
+        // Named on the bills: their lines and charges are read through the
+        // keys of each line.
+        const auto among = [](const QStringList& l) { return QStringLiteral(" AND m.ListNO IN (%1)").arg(l.join(QLatin1Char(','))); };
+        m_pageBills = among(lists);
+        m_readBills += lists;
+        m_onlyBills = among(m_readBills);
         return true;
     }
 
@@ -394,7 +416,7 @@ private:
         for (int i = 0; i < m_kinds; ++i)
             sums += QStringLiteral(", SUM(c.%1) AS %1").arg(m_fields[i]);
         const QString sql = billCharges(QStringLiteral("m.Create_Date AS BillDay, c.GIN_ID, %1 AS Class").arg(rowClass()) + sums,
-                                        QStringLiteral(" AND c.GIN_ID IN (%1)%3 GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass(), m_onlyBills));
+                                        QStringLiteral(" AND c.GIN_ID IN (%1)%3 GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass(), m_pageBills));
         QHash<QDate, int> named;
         for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO }, { QStringLiteral("o"), m_scope.listNO } })) {
             const int cls = ColumnValue(r, QStringLiteral("Class")).toInt();
@@ -794,14 +816,25 @@ private:
         runCharges.post();
     }
 
-    // The bills the first try reads: enough for a line of the day, a
-    // short read beside the material's every charge.
-    static constexpr size_t kFirstBills = 16;
+    // The first try's last page of bills (of each table): beyond it every
+    // charge is read.
+    static constexpr int kLastPage = 32;
 
     db::Connection& m_c;
     const ChargeArrangement::Scope& m_scope;
     bool m_firstBills = false;
-    QString m_onlyBills;   // " AND c.ListNO IN (...)": the bills whose charges may move, or every bill
+    // The first try: the bills read, page by page, of each outgoing table.
+    struct PagedTable {
+        const char* master;
+        const char* depot;
+        bool done = false;
+        QString lastList;
+        QVariant lastStored;   // Create_Date as read: bound again to read on after it
+    };
+    PagedTable m_pagedTables[3] = { { "GoodsOut_Master", "DepotNO" }, { "GoodsMove_Master", "FromDepotNO" }, { "GoodsOutTW_Master", "DepotNO" } };
+    QStringList m_readBills;
+    QString m_pageBills;   // " AND m.ListNO IN (...)": the bills of the last page read (empty: every bill)
+    QString m_onlyBills;   // the same of every bill read: those whose charges may move (empty: every bill)
     QStringList m_fields;   // Qty, then the sizes
     QStringList m_sizes;
     std::vector<double> m_weight;
@@ -837,10 +870,10 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
             return true;
     }
     // Most lines are laid moving the charges of the first bills after
-    // their day: tried with those alone, every other charge staying where
-    // it lies, the flow reads a page of bills rather than every charge of
-    // the material. An arrangement found so holds; where none is, whether
-    // one exists is asked of every charge.
+    // their day: tried with those alone (a few more bills each round),
+    // every other charge staying where it lies, the flow reads a few bills
+    // rather than every charge of the material. An arrangement found so
+    // holds; where none is, whether one exists is asked of every charge.
     {
         Arranger first(m_dm, m_scope, true);
         std::optional<Short> ignored;
