@@ -370,30 +370,9 @@ private:
     bool readNextBills(int page)
     {
         QStringList lists;
-        for (PagedTable& t : m_pagedTables) {
-            if (t.done)
-                continue;
-            db::Params p { { QStringLiteral("d"), m_scope.depotNO },
-                           { QStringLiteral("f"), QDateTime(m_scope.day.addDays(1), QTime(0, 0)) },
-                           { QStringLiteral("o"), m_scope.listNO } };
-            QString after;
-            if (!t.lastList.isEmpty()) {
-                after = QStringLiteral(" AND Create_Date >= :ld AND (Create_Date > :ld OR ListNO > :ll)");
-                p.insert(QStringLiteral("ld"), t.lastStored);
-                p.insert(QStringLiteral("ll"), t.lastList);
-            }
-            const auto rows = m_c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE %2 = :d AND Create_Date >= :f AND ListNO <> :o%3"
-                                                      " ORDER BY Create_Date, ListNO")
-                                               .arg(QLatin1String(t.master), QLatin1String(t.depot), after)
-                                           + m_c.dialect().limit(page),
-                                       p);
-            for (const QVariantMap& r : rows) {
-                t.lastList = ColumnValue(r, QStringLiteral("ListNO")).toString();
-                t.lastStored = ColumnValue(r, QStringLiteral("Create_Date"));
-                lists << db::quoted(t.lastList);
-            }
-            t.done = static_cast<int>(rows.size()) < page;
-        }
+        for (BillPages& t : m_pagedTables)
+            for (const BillPages::Bill& b : t.next(m_c, m_scope.depotNO, QDateTime(m_scope.day.addDays(1), QTime(0, 0)), m_scope.listNO, page))
+                lists << db::quoted(b.listNO);
         if (lists.isEmpty())
             return false;
         // Named on the bills: their lines and charges are read through the
@@ -824,14 +803,9 @@ private:
     const ChargeArrangement::Scope& m_scope;
     bool m_firstBills = false;
     // The first try: the bills read, page by page, of each outgoing table.
-    struct PagedTable {
-        const char* master;
-        const char* depot;
-        bool done = false;
-        QString lastList;
-        QVariant lastStored;   // Create_Date as read: bound again to read on after it
-    };
-    PagedTable m_pagedTables[3] = { { "GoodsOut_Master", "DepotNO" }, { "GoodsMove_Master", "FromDepotNO" }, { "GoodsOutTW_Master", "DepotNO" } };
+    BillPages m_pagedTables[3] = { { QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO") },
+                                   { QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO") },
+                                   { QStringLiteral("GoodsOutTW_Master"), QStringLiteral("DepotNO") } };
     QStringList m_readBills;
     QString m_pageBills;   // " AND m.ListNO IN (...)": the bills of the last page read (empty: every bill)
     QString m_onlyBills;   // the same of every bill read: those whose charges may move (empty: every bill)
