@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 namespace materials {
@@ -703,6 +704,59 @@ private:
                     RequireChargeWritten(0);   // the rows summed under the lock are not there to move
             }
         }
+        // What each line gains per batch, and from which rows.
+        using Key = std::tuple<QString, int, qint64>;
+        std::map<Key, std::vector<double>> gains;
+        std::map<Key, std::set<size_t>> sources;
+        std::map<size_t, std::set<Key>> targets;
+        for (const auto& [b, d] : change) {
+            for (int k = 0; k < m_kinds; ++k) {
+                Amount gain = d[k];
+                auto& from = parts[k];
+                while (gain > 0 && !from.empty()) {
+                    auto& [i, amount] = from.back();
+                    const Amount give = std::min(amount, gain);
+                    const Key key { rows[i].listNO, rows[i].detailNO2, m_gins[b] };
+                    std::vector<double>& f = gains[key];
+                    if (f.empty())
+                        f.assign(m_kinds, 0);
+                    const double q = static_cast<double>(give) / kScale;
+                    f[0] += q;
+                    if (k > 0)
+                        f[k] += q / m_weight[k];
+                    sources[key].insert(i);
+                    targets[i].insert(key);
+                    amount -= give;
+                    gain -= give;
+                    if (amount <= 0)
+                        from.pop_back();
+                }
+            }
+        }
+        const auto emptied = [](const Row& row) { return std::all_of(row.f.cbegin(), row.f.cend(), [](double v) { return std::abs(v) <= 1e-9; }); };
+        // A row that goes whole to one batch where its line has no row, the
+        // only one going there, moves there itself: one write, not a delete
+        // and an insert.
+        std::map<size_t, Key> movesWhole;
+        for (const auto& [i, to] : targets)
+            if (to.size() == 1 && sources[*to.begin()].size() == 1 && emptied(rows[i]))
+                movesWhole.emplace(i, *to.begin());
+        if (!movesWhole.empty()) {
+            QStringList lists;
+            QList<qint64> gins;
+            for (const auto& [i, key] : movesWhole) {
+                lists << db::quoted(std::get<0>(key));
+                gins << std::get<2>(key);
+            }
+            // Read through the bills' keys ("+ 0": not every charge on the batches).
+            std::set<Key> held;
+            for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOutAll_Detail WHERE ListNO IN (%1) AND GIN_ID + 0 IN (%2)")
+                                                     .arg(lists.join(QLatin1Char(',')), db::NumberList(gins))))
+                held.insert(Key { ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("DetailNO2")).toInt(),
+                                  ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong() });
+            for (auto it = movesWhole.begin(); it != movesWhole.end();)
+                it = held.count(it->second) ? movesWhole.erase(it) : std::next(it);
+        }
         QString sizeSet, sizeAdd, sizeMarks;
         for (const QString& z : std::as_const(m_sizes)) {
             sizeSet += QStringLiteral(", %1 = ?").arg(z);
@@ -710,13 +764,22 @@ private:
             sizeMarks += QStringLiteral(", ?");
         }
         const QString where = QStringLiteral(" WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?");
-        std::unique_ptr<db::Statement> drop, set;
-        for (const Row& row : rows) {
+        std::unique_ptr<db::Statement> drop, set, move;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
             if (!row.changed)
                 continue;
             const db::PositionalParams key { row.listNO, row.detailNO2, row.gin };
-            const bool empty = std::all_of(row.f.cbegin(), row.f.cend(), [](double v) { return std::abs(v) <= 1e-9; });
-            if (empty) {
+            if (const auto whole = movesWhole.find(i); whole != movesWhole.end()) {
+                db::PositionalParams values { std::get<2>(whole->second) };
+                for (double v : gains[whole->second])
+                    values << v;
+                if (!move)
+                    move = std::make_unique<db::Statement>(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?, Qty = ?") + sizeSet + where);
+                RequireChargeWritten(move->exec(values + key));
+                continue;
+            }
+            if (emptied(row)) {
                 if (!drop)
                     drop = std::make_unique<db::Statement>(m_c, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where);
                 RequireChargeWritten(drop->exec(key));
@@ -729,32 +792,15 @@ private:
                 set = std::make_unique<db::Statement>(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + sizeSet + where);
             RequireChargeWritten(set->exec(values + key));
         }
-        // What each line gains per batch, then added to its row there.
-        std::map<std::tuple<QString, int, qint64>, std::vector<double>> gains;
-        for (const auto& [b, d] : change) {
-            for (int k = 0; k < m_kinds; ++k) {
-                Amount gain = d[k];
-                auto& from = parts[k];
-                while (gain > 0 && !from.empty()) {
-                    auto& [i, amount] = from.back();
-                    const Amount give = std::min(amount, gain);
-                    std::vector<double>& f = gains[{ rows[i].listNO, rows[i].detailNO2, m_gins[b] }];
-                    if (f.empty())
-                        f.assign(m_kinds, 0);
-                    const double q = static_cast<double>(give) / kScale;
-                    f[0] += q;
-                    if (k > 0)
-                        f[k] += q / m_weight[k];
-                    amount -= give;
-                    gain -= give;
-                    if (amount <= 0)
-                        from.pop_back();
-                }
-            }
-        }
+        // Then each other gain added to the line's row there.
+        std::set<Key> moved;
+        for (const auto& [i, key] : movesWhole)
+            moved.insert(key);
         db::Statement add(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = Qty + ?") + sizeAdd + where);
         std::unique_ptr<db::Statement> insert;
         for (const auto& [key, f] : gains) {
+            if (moved.count(key))
+                continue;
             const db::PositionalParams k { std::get<0>(key), std::get<1>(key), std::get<2>(key) };
             db::PositionalParams values;
             for (double v : f)
