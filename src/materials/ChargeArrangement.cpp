@@ -314,7 +314,9 @@ private:
 
     // The three outgoing line tables of the depot's bills, each joined to
     // its charges: "%1" the select list, "%2" more conditions.
-    QString billCharges(const QString& select, const QString& where) const
+    // only: per table, the bills read (quoted, joined), a table without
+    // any left out; null: every bill.
+    QString billCharges(const QString& select, const QString& where, const QStringList* only = nullptr) const
     {
         struct Table {
             const char* master;
@@ -325,10 +327,20 @@ private:
                                  { "GoodsMove_Master", "GoodsMove_Item", "FromDepotNO" },
                                  { "GoodsOutTW_Master", "GoodsOutTW_Item", "DepotNO" } };
         QStringList parts;
-        for (const Table& t : tables)
+        for (int i = 0; i < 3; ++i) {
+            const Table& t = tables[i];
+            QString bills;
+            if (only) {
+                if (only->at(i).isEmpty() && !(parts.isEmpty() && i == 2))
+                    continue;
+                // Named on the bills: their lines and charges are read
+                // through the keys of each line.
+                bills = only->at(i).isEmpty() ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" AND m.ListNO IN (%1)").arg(only->at(i));
+            }
             parts << QStringLiteral("SELECT %1 FROM GoodsOutAll_Detail c INNER JOIN %2 a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2"
-                                    " INNER JOIN %3 m ON m.ListNO = c.ListNO WHERE m.%4 = :d AND c.ListNO <> :o%5")
-                         .arg(select, QLatin1String(t.item), QLatin1String(t.master), QLatin1String(t.depot), where);
+                                    " INNER JOIN %3 m ON m.ListNO = c.ListNO WHERE m.%4 = :d AND c.ListNO <> :o%5%6")
+                         .arg(select, QLatin1String(t.item), QLatin1String(t.master), QLatin1String(t.depot), bills, where);
+        }
         return parts.join(QStringLiteral(" UNION ALL "));
     }
 
@@ -370,19 +382,17 @@ private:
     // next (readStored). False when there are none.
     bool readNextBills(int page)
     {
-        QStringList lists;
-        for (BillPages& t : m_pagedTables)
-            for (const BillPages::Bill& b : t.next(m_c, m_scope.depotNO, QDateTime(m_scope.day.addDays(1), QTime(0, 0)), m_scope.listNO, page))
+        bool any = false;
+        for (int i = 0; i < 3; ++i) {
+            QStringList lists;
+            for (const BillPages::Bill& b : m_pagedTables[i].next(m_c, m_scope.depotNO, QDateTime(m_scope.day.addDays(1), QTime(0, 0)), m_scope.listNO, page))
                 lists << db::quoted(b.listNO);
-        if (lists.isEmpty())
-            return false;
-        // Named on the bills: their lines and charges are read through the
-        // keys of each line.
-        const auto among = [](const QStringList& l) { return QStringLiteral(" AND m.ListNO IN (%1)").arg(l.join(QLatin1Char(','))); };
-        m_pageBills = among(lists);
-        m_readBills += lists;
-        m_onlyBills = among(m_readBills);
-        return true;
+            any = any || !lists.isEmpty();
+            m_pageBills[i] = lists.join(QLatin1Char(','));
+            if (!lists.isEmpty())
+                m_readBills[i] += (m_readBills[i].isEmpty() ? QString() : QStringLiteral(",")) + m_pageBills[i];
+        }
+        return any;
     }
 
     // The spread charges of the other bills of the depot on the batches,
@@ -396,7 +406,8 @@ private:
         for (int i = 0; i < m_kinds; ++i)
             sums += QStringLiteral(", SUM(c.%1) AS %1").arg(m_fields[i]);
         const QString sql = billCharges(QStringLiteral("m.Create_Date AS BillDay, c.GIN_ID, %1 AS Class").arg(rowClass()) + sums,
-                                        QStringLiteral(" AND c.GIN_ID IN (%1)%3 GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass(), m_pageBills));
+                                        QStringLiteral(" AND c.GIN_ID IN (%1) GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass()),
+                                        m_firstBills ? &m_pageBills : nullptr);
         QHash<QDate, int> named;
         for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO }, { QStringLiteral("o"), m_scope.listNO } })) {
             const int cls = ColumnValue(r, QStringLiteral("Class")).toInt();
@@ -664,7 +675,8 @@ private:
             if (std::any_of(d.cbegin(), d.cend(), [](Amount a) { return a < 0; }))
                 losing << m_gins[b];
         const QString sql = billCharges(QStringLiteral("c.ListNO, c.DetailNO2, c.GIN_ID, c.Qty%1, %2 AS Class").arg(sizeColumns(QStringLiteral("c.")), rowClass()),
-                                        QStringLiteral(" AND c.GIN_ID IN (%1) AND m.Create_Date >= :a AND m.Create_Date < :b%2").arg(db::NumberList(losing), m_onlyBills))
+                                        QStringLiteral(" AND c.GIN_ID IN (%1) AND m.Create_Date >= :a AND m.Create_Date < :b").arg(db::NumberList(losing)),
+                                        m_firstBills ? &m_readBills : nullptr)
                             + QStringLiteral(" ORDER BY 1, 2");
         std::vector<Row> rows;
         for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO },
@@ -852,9 +864,10 @@ private:
     BillPages m_pagedTables[3] = { { QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO") },
                                    { QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO") },
                                    { QStringLiteral("GoodsOutTW_Master"), QStringLiteral("DepotNO") } };
-    QStringList m_readBills;
-    QString m_pageBills;   // " AND m.ListNO IN (...)": the bills of the last page read (empty: every bill)
-    QString m_onlyBills;   // the same of every bill read: those whose charges may move (empty: every bill)
+    // Per table, the bills of the last page read, and of every page read:
+    // those whose charges may move.
+    QStringList m_pageBills { QString(), QString(), QString() };
+    QStringList m_readBills { QString(), QString(), QString() };
     QStringList m_fields;   // Qty, then the sizes
     QStringList m_sizes;
     std::vector<double> m_weight;
