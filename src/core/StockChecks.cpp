@@ -185,24 +185,22 @@ bool ReserveGoodsQty(TDM& dm, db::Dataset& line)
     return false;
 }
 
-bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst,
-                     const QDate& dayOfBill, const QList<int>& rowsAsStored)
+namespace {
+
+bool checkLines(TDM& dm, db::Dataset& lines, bool readStockFirst, const std::function<double(int, int)>& stockOf)
 {
     ResetGoodsUsed(dm);
     for (int row = 1; row <= lines.recordCount(); ++row) {
         lines.setRecNo(row);
-        const QDate day = rowsAsStored.contains(row) ? QDate() : dayOfBill;
         if (readStockFirst) {
             lines.edit();
-            lines.setValue(QStringLiteral("StockQty"),
-                           GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO")), day));
+            lines.setValue(QStringLiteral("StockQty"), stockOf(row, lines.asInt(QStringLiteral("GoodsNO"))));
             lines.post();
         }
         if (ReserveGoodsQty(dm, lines))
             continue;
         // What the line showed may be old: read the depot's stock again.
-        lines.setValue(QStringLiteral("StockQty"),
-                       GetGoodsStockQty(dm, depotNO, listNO, lines.asInt(QStringLiteral("GoodsNO")), day));
+        lines.setValue(QStringLiteral("StockQty"), stockOf(row, lines.asInt(QStringLiteral("GoodsNO"))));
         lines.post();
         if (!ReserveGoodsQty(dm, lines)) {
             lines.post();
@@ -210,6 +208,21 @@ bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const 
         }
     }
     return true;
+}
+
+} // namespace
+
+bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst,
+                     const QDate& dayOfBill, const QList<int>& rowsAsStored)
+{
+    return checkLines(dm, lines, readStockFirst, [&](int row, int goodsNO) {
+        return GetGoodsStockQty(dm, depotNO, listNO, goodsNO, rowsAsStored.contains(row) ? QDate() : dayOfBill);
+    });
+}
+
+bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const std::function<double(int, int)>& stockOf)
+{
+    return checkLines(dm, lines, true, stockOf);
 }
 
 bool FindGoodsInOpenCheck(TDM& dm, const QString& depotNO, const QString& listNO, QString& text, const QDate& date)

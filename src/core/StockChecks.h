@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -103,6 +104,10 @@ bool ReserveGoodsQty(TDM& dm, db::Dataset& line);
 // were stored are weighed against every movement, as they were then.
 bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO,
                      bool readStockFirst = false, const QDate& day = {}, const QList<int>& rowsAsStored = {});
+// The same test, each line's stock read first, with the stock given by
+// stockOf(row (1-based), material): a save that read the stock of every
+// material of its lines once under its lock weighs them all against it.
+bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const std::function<double(int, int)>& stockOf);
 
 // The stock-taking lock: true, with text := GoodsName(GoodsNO_BM), when a
 // line of the document listNO (in dm.form.ItemTable) holds a material that an

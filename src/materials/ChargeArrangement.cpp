@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 namespace materials {
@@ -50,7 +51,10 @@ struct LineCharges {
 
 class Arranger {
 public:
-    Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope) : m_c(dm.conn()), m_scope(scope)
+    // firstBills: only the spread charges of the depot's first bills dated
+    // after the bill's day may move, every other charge stays as it lies.
+    Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope, bool firstBills = false)
+        : m_c(dm.conn()), m_scope(scope), m_firstBills(firstBills)
     {
         ChargeFields cf = ChargeFieldsOf(dm);
         m_fields = std::move(cf.fields);
@@ -83,6 +87,11 @@ public:
         readRun(runCharges);
         if (need.empty() && pinsFit())
             return true;   // the bill's named takes have room: nothing to arrange
+        // The first try: the charges of the bills after the day, a few more
+        // bills each round, the rest staying as they lie.
+        int page = 2;
+        if (m_firstBills && !readNextBills(page))
+            return false;
         readStored();
         LineCharges spread;
         spread.listNO = m_scope.listNO;
@@ -98,6 +107,16 @@ public:
         m_lines.push_back(std::move(spread));
 
         chargeflow::Arrangement a = arrange();
+        while (m_firstBills && !a.whole) {
+            page *= 2;
+            if (page > kLastPage || !readNextBills(page))
+                return false;
+            spread = std::move(m_lines.back());
+            m_lines.pop_back();
+            readStored();
+            m_lines.push_back(std::move(spread));
+            a = arrange();
+        }
         if (!a.whole) {
             if (need.empty()) {
                 // The named batch is refused in its own words (testNamedBatches),
@@ -300,7 +319,9 @@ private:
 
     // The three outgoing line tables of the depot's bills, each joined to
     // its charges: "%1" the select list, "%2" more conditions.
-    QString billCharges(const QString& select, const QString& where) const
+    // only: per table, the bills read (quoted, joined), a table without
+    // any left out; null: every bill.
+    QString billCharges(const QString& select, const QString& where, const QStringList* only = nullptr) const
     {
         struct Table {
             const char* master;
@@ -311,10 +332,20 @@ private:
                                  { "GoodsMove_Master", "GoodsMove_Item", "FromDepotNO" },
                                  { "GoodsOutTW_Master", "GoodsOutTW_Item", "DepotNO" } };
         QStringList parts;
-        for (const Table& t : tables)
+        for (int i = 0; i < 3; ++i) {
+            const Table& t = tables[i];
+            QString bills;
+            if (only) {
+                if (only->at(i).isEmpty() && !(parts.isEmpty() && i == 2))
+                    continue;
+                // Named on the bills: their lines and charges are read
+                // through the keys of each line.
+                bills = only->at(i).isEmpty() ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" AND m.ListNO IN (%1)").arg(only->at(i));
+            }
             parts << QStringLiteral("SELECT %1 FROM GoodsOutAll_Detail c INNER JOIN %2 a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2"
-                                    " INNER JOIN %3 m ON m.ListNO = c.ListNO WHERE m.%4 = :d AND c.ListNO <> :o%5")
-                         .arg(select, QLatin1String(t.item), QLatin1String(t.master), QLatin1String(t.depot), where);
+                                    " INNER JOIN %3 m ON m.ListNO = c.ListNO WHERE m.%4 = :d AND c.ListNO <> :o%5%6")
+                         .arg(select, QLatin1String(t.item), QLatin1String(t.master), QLatin1String(t.depot), bills, where);
+        }
         return parts.join(QStringLiteral(" UNION ALL "));
     }
 
@@ -350,6 +381,25 @@ private:
         return out;
     }
 
+    // The depot's next bills dated after the bill's day (the earliest
+    // first, a page of each outgoing table, read through the depot and date
+    // on from the last one read): their charges may move too, and are read
+    // next (readStored). False when there are none.
+    bool readNextBills(int page)
+    {
+        bool any = false;
+        for (int i = 0; i < 3; ++i) {
+            QStringList lists;
+            for (const BillPages::Bill& b : m_pagedTables[i].next(m_c, m_scope.depotNO, QDateTime(m_scope.day.addDays(1), QTime(0, 0)), m_scope.listNO, page))
+                lists << db::quoted(b.listNO);
+            any = any || !lists.isEmpty();
+            m_pageBills[i] = lists.join(QLatin1Char(','));
+            if (!lists.isEmpty())
+                m_readBills[i] += (m_readBills[i].isEmpty() ? QString() : QStringLiteral(",")) + m_pageBills[i];
+        }
+        return any;
+    }
+
     // The spread charges of the other bills of the depot on the batches,
     // summed per bill day: the flow moves charges of one day as one; which
     // rows move is read only where something moves (realize). Those of
@@ -361,7 +411,8 @@ private:
         for (int i = 0; i < m_kinds; ++i)
             sums += QStringLiteral(", SUM(c.%1) AS %1").arg(m_fields[i]);
         const QString sql = billCharges(QStringLiteral("m.Create_Date AS BillDay, c.GIN_ID, %1 AS Class").arg(rowClass()) + sums,
-                                        QStringLiteral(" AND c.GIN_ID IN (%1) GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass()));
+                                        QStringLiteral(" AND c.GIN_ID IN (%1) GROUP BY m.Create_Date, c.GIN_ID, %2").arg(db::NumberList(m_gins), rowClass()),
+                                        m_firstBills ? &m_pageBills : nullptr);
         QHash<QDate, int> named;
         for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO }, { QStringLiteral("o"), m_scope.listNO } })) {
             const int cls = ColumnValue(r, QStringLiteral("Class")).toInt();
@@ -664,7 +715,8 @@ private:
             if (std::any_of(d.cbegin(), d.cend(), [](Amount a) { return a < 0; }))
                 losing << m_gins[b];
         const QString sql = billCharges(QStringLiteral("c.ListNO, c.DetailNO2, c.GIN_ID, c.Qty%1, %2 AS Class").arg(sizeColumns(QStringLiteral("c.")), rowClass()),
-                                        QStringLiteral(" AND c.GIN_ID IN (%1) AND m.Create_Date >= :a AND m.Create_Date < :b").arg(db::NumberList(losing)))
+                                        QStringLiteral(" AND c.GIN_ID IN (%1) AND m.Create_Date >= :a AND m.Create_Date < :b").arg(db::NumberList(losing)),
+                                        m_firstBills ? &m_readBills : nullptr)
                             + QStringLiteral(" ORDER BY 1, 2");
         std::vector<Row> rows;
         for (const QVariantMap& r : m_c.rows(sql, { { QStringLiteral("d"), m_scope.depotNO },
@@ -704,6 +756,59 @@ private:
                     RequireChargeWritten(0);   // the rows summed under the lock are not there to move
             }
         }
+        // What each line gains per batch, and from which rows.
+        using Key = std::tuple<QString, int, qint64>;
+        std::map<Key, std::vector<double>> gains;
+        std::map<Key, std::set<size_t>> sources;
+        std::map<size_t, std::set<Key>> targets;
+        for (const auto& [b, d] : change) {
+            for (int k = 0; k < m_kinds; ++k) {
+                Amount gain = d[k];
+                auto& from = parts[k];
+                while (gain > 0 && !from.empty()) {
+                    auto& [i, amount] = from.back();
+                    const Amount give = std::min(amount, gain);
+                    const Key key { rows[i].listNO, rows[i].detailNO2, m_gins[b] };
+                    std::vector<double>& f = gains[key];
+                    if (f.empty())
+                        f.assign(m_kinds, 0);
+                    const double q = static_cast<double>(give) / kScale;
+                    f[0] += q;
+                    if (k > 0)
+                        f[k] += q / m_weight[k];
+                    sources[key].insert(i);
+                    targets[i].insert(key);
+                    amount -= give;
+                    gain -= give;
+                    if (amount <= 0)
+                        from.pop_back();
+                }
+            }
+        }
+        const auto emptied = [](const Row& row) { return std::all_of(row.f.cbegin(), row.f.cend(), [](double v) { return std::abs(v) <= 1e-9; }); };
+        // A row that goes whole to one batch where its line has no row, the
+        // only one going there, moves there itself: one write, not a delete
+        // and an insert.
+        std::map<size_t, Key> movesWhole;
+        for (const auto& [i, to] : targets)
+            if (to.size() == 1 && sources[*to.begin()].size() == 1 && emptied(rows[i]))
+                movesWhole.emplace(i, *to.begin());
+        if (!movesWhole.empty()) {
+            QStringList lists;
+            QList<qint64> gins;
+            for (const auto& [i, key] : movesWhole) {
+                lists << db::quoted(std::get<0>(key));
+                gins << std::get<2>(key);
+            }
+            // Read through the bills' keys ("+ 0": not every charge on the batches).
+            std::set<Key> held;
+            for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOutAll_Detail WHERE ListNO IN (%1) AND GIN_ID + 0 IN (%2)")
+                                                     .arg(lists.join(QLatin1Char(',')), db::NumberList(gins))))
+                held.insert(Key { ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("DetailNO2")).toInt(),
+                                  ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong() });
+            for (auto it = movesWhole.begin(); it != movesWhole.end();)
+                it = held.count(it->second) ? movesWhole.erase(it) : std::next(it);
+        }
         QString sizeSet, sizeAdd, sizeMarks;
         for (const QString& z : std::as_const(m_sizes)) {
             sizeSet += QStringLiteral(", %1 = ?").arg(z);
@@ -711,13 +816,22 @@ private:
             sizeMarks += QStringLiteral(", ?");
         }
         const QString where = QStringLiteral(" WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?");
-        std::unique_ptr<db::Statement> drop, set;
-        for (const Row& row : rows) {
+        std::unique_ptr<db::Statement> drop, set, move;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
             if (!row.changed)
                 continue;
             const db::PositionalParams key { row.listNO, row.detailNO2, row.gin };
-            const bool empty = std::all_of(row.f.cbegin(), row.f.cend(), [](double v) { return std::abs(v) <= 1e-9; });
-            if (empty) {
+            if (const auto whole = movesWhole.find(i); whole != movesWhole.end()) {
+                db::PositionalParams values { std::get<2>(whole->second) };
+                for (double v : gains[whole->second])
+                    values << v;
+                if (!move)
+                    move = std::make_unique<db::Statement>(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ?, Qty = ?") + sizeSet + where);
+                RequireChargeWritten(move->exec(values + key));
+                continue;
+            }
+            if (emptied(row)) {
                 if (!drop)
                     drop = std::make_unique<db::Statement>(m_c, QStringLiteral("DELETE FROM GoodsOutAll_Detail") + where);
                 RequireChargeWritten(drop->exec(key));
@@ -730,32 +844,15 @@ private:
                 set = std::make_unique<db::Statement>(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = ?") + sizeSet + where);
             RequireChargeWritten(set->exec(values + key));
         }
-        // What each line gains per batch, then added to its row there.
-        std::map<std::tuple<QString, int, qint64>, std::vector<double>> gains;
-        for (const auto& [b, d] : change) {
-            for (int k = 0; k < m_kinds; ++k) {
-                Amount gain = d[k];
-                auto& from = parts[k];
-                while (gain > 0 && !from.empty()) {
-                    auto& [i, amount] = from.back();
-                    const Amount give = std::min(amount, gain);
-                    std::vector<double>& f = gains[{ rows[i].listNO, rows[i].detailNO2, m_gins[b] }];
-                    if (f.empty())
-                        f.assign(m_kinds, 0);
-                    const double q = static_cast<double>(give) / kScale;
-                    f[0] += q;
-                    if (k > 0)
-                        f[k] += q / m_weight[k];
-                    amount -= give;
-                    gain -= give;
-                    if (amount <= 0)
-                        from.pop_back();
-                }
-            }
-        }
+        // Then each other gain added to the line's row there.
+        std::set<Key> moved;
+        for (const auto& [i, key] : movesWhole)
+            moved.insert(key);
         db::Statement add(m_c, QStringLiteral("UPDATE GoodsOutAll_Detail SET Qty = Qty + ?") + sizeAdd + where);
         std::unique_ptr<db::Statement> insert;
         for (const auto& [key, f] : gains) {
+            if (moved.count(key))
+                continue;
             const db::PositionalParams k { std::get<0>(key), std::get<1>(key), std::get<2>(key) };
             db::PositionalParams values;
             for (double v : f)
@@ -796,8 +893,21 @@ private:
         runCharges.post();
     }
 
+    // The first try's last page of bills (of each table): beyond it every
+    // charge is read.
+    static constexpr int kLastPage = 32;
+
     db::Connection& m_c;
     const ChargeArrangement::Scope& m_scope;
+    bool m_firstBills = false;
+    // The first try: the bills read, page by page, of each outgoing table.
+    BillPages m_pagedTables[3] = { { QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO") },
+                                   { QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO") },
+                                   { QStringLiteral("GoodsOutTW_Master"), QStringLiteral("DepotNO") } };
+    // Per table, the bills of the last page read, and of every page read:
+    // those whose charges may move.
+    QStringList m_pageBills { QString(), QString(), QString() };
+    QStringList m_readBills { QString(), QString(), QString() };
     QStringList m_fields;   // Qty, then the sizes
     QStringList m_sizes;
     std::vector<double> m_weight;
@@ -832,6 +942,18 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
         Arranger probe(m_dm, m_scope);
         if (probe.namedTakesFit(runCharges))
             return true;
+    }
+    // Most lines are laid moving the charges of the first bills after
+    // their day: tried with those alone (a few more bills each round),
+    // every other charge staying where it lies, the flow reads a few bills
+    // rather than every charge of the material. An arrangement found so
+    // holds; where none is, whether one exists is asked of every charge.
+    {
+        Arranger first(m_dm, m_scope, true);
+        std::optional<Short> ignored;
+        if (first.run(runCharges, need, bySizes, takes, ignored))
+            return true;
+        takes.clear();
     }
     Arranger a(m_dm, m_scope);
     return a.run(runCharges, need, bySizes, takes, m_short, m_namedRoom);

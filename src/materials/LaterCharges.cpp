@@ -77,9 +77,9 @@ public:
     LaterBills(db::Connection& c, const LaterChargeMove::Scope& scope, const QStringList& sizes, const QDate& from)
         : m_c(c), m_scope(scope), m_sizes(sizes), m_from(from)
     {
-        m_tables.push_back(Table { QStringLiteral("GoodsOut_Master"), QStringLiteral("GoodsOut_Item"), QStringLiteral("DepotNO") });
-        m_tables.push_back(Table { QStringLiteral("GoodsMove_Master"), QStringLiteral("GoodsMove_Item"), QStringLiteral("FromDepotNO") });
-        m_tables.push_back(Table { QStringLiteral("GoodsOutTW_Master"), QStringLiteral("GoodsOutTW_Item"), QStringLiteral("DepotNO") });
+        m_tables.push_back(Table { BillPages(QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO")), QStringLiteral("GoodsOut_Item") });
+        m_tables.push_back(Table { BillPages(QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO")), QStringLiteral("GoodsMove_Item") });
+        m_tables.push_back(Table { BillPages(QStringLiteral("GoodsOutTW_Master"), QStringLiteral("DepotNO")), QStringLiteral("GoodsOutTW_Item") });
     }
 
     // The next charge on a batch onBatch accepts; none at the end.
@@ -103,43 +103,20 @@ private:
         QVariant stored;   // Create_Date as read: bound again to read on after it
     };
     struct Table {
-        QString master, item, depot;
+        BillPages pages;
+        QString item;
         std::deque<Bill> bills;
-        bool done = false;
         int page = 8;
-        QString lastList;
-        QVariant lastStored;
     };
 
     // The table's next bill at hand, reading its next page when none is.
     bool fill(Table& t)
     {
-        if (!t.bills.empty() || t.done)
+        if (!t.bills.empty() || t.pages.done())
             return !t.bills.empty();
-        db::Params p { { QStringLiteral("d"), m_scope.depotNO },
-                       { QStringLiteral("f"), QDateTime(m_from, QTime(0, 0)) },
-                       { QStringLiteral("o"), m_scope.listNO } };
-        QString after;
-        if (!t.lastList.isEmpty()) {
-            after = QStringLiteral(" AND Create_Date >= :ld AND (Create_Date > :ld OR ListNO > :ll)");
-            p.insert(QStringLiteral("ld"), t.lastStored);
-            p.insert(QStringLiteral("ll"), t.lastList);
-        }
-        const auto rows = m_c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE %2 = :d AND Create_Date >= :f AND ListNO <> :o%3"
-                                                  " ORDER BY Create_Date, ListNO")
-                                           .arg(t.master, t.depot, after)
-                                       + m_c.dialect().limit(t.page),
-                                   p);
-        for (const QVariantMap& r : rows) {
-            const QVariant stored = ColumnValue(r, QStringLiteral("Create_Date"));
-            t.bills.push_back(Bill { ColumnValue(r, QStringLiteral("ListNO")).toString(), stored.toDateTime(), stored });
-        }
-        t.done = static_cast<int>(rows.size()) < t.page;
+        for (const BillPages::Bill& b : t.pages.next(m_c, m_scope.depotNO, QDateTime(m_from, QTime(0, 0)), m_scope.listNO, t.page))
+            t.bills.push_back(Bill { b.listNO, b.stored.toDateTime(), b.stored });
         t.page = std::min(t.page * 2, 256);
-        if (!t.bills.empty()) {
-            t.lastList = t.bills.back().listNO;
-            t.lastStored = t.bills.back().stored;
-        }
         return !t.bills.empty();
     }
 
@@ -861,6 +838,32 @@ ChargeFields ChargeFieldsOf(core::TDM& dm)
 }
 
 LaterChargeMove::LaterChargeMove(core::TDM& dm, Scope scope) : m_dm(dm), m_scope(std::move(scope)) {}
+
+std::vector<BillPages::Bill> BillPages::next(db::Connection& c, const QString& depotNO, const QDateTime& from, const QString& except, int page)
+{
+    std::vector<Bill> out;
+    if (m_done)
+        return out;
+    db::Params p { { QStringLiteral("d"), depotNO }, { QStringLiteral("f"), from }, { QStringLiteral("o"), except } };
+    QString after;
+    if (!m_lastList.isEmpty()) {
+        after = QStringLiteral(" AND Create_Date >= :ld AND (Create_Date > :ld OR ListNO > :ll)");
+        p.insert(QStringLiteral("ld"), m_lastStored);
+        p.insert(QStringLiteral("ll"), m_lastList);
+    }
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE %2 = :d AND Create_Date >= :f AND ListNO <> :o%3"
+                                                      " ORDER BY Create_Date, ListNO")
+                                               .arg(m_master, m_depot, after)
+                                           + c.dialect().limit(page),
+                                       p))
+        out.push_back(Bill { ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("Create_Date")) });
+    m_done = static_cast<int>(out.size()) < page;
+    if (!out.empty()) {
+        m_lastList = out.back().listNO;
+        m_lastStored = out.back().stored;
+    }
+    return out;
+}
 
 bool LaterChargeMove::run(std::vector<core::AllocCandidate>& dayBatches, const std::vector<std::pair<QString, double>>& need, bool bySizes)
 {

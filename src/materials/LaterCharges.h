@@ -36,10 +36,13 @@
 
 #include "core/Allocation.h"
 #include "core/DataModule.h"
+#include "db/Connection.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 namespace materials {
@@ -59,6 +62,28 @@ ChargeFields ChargeFieldsOf(core::TDM& dm);
 // or charges takes the depot's lock, so this is a safeguard: it throws, and
 // nothing of the save lands.
 void RequireChargeWritten(int rows);
+
+// The bills of one outgoing table (its master, with the column of its
+// issuing depot) of a depot dated from a moment on, oldest first (same
+// moment: ListNO), one bill left out: a page at a time, each page read
+// through the depot and date on from the last bill read.
+class BillPages {
+public:
+    BillPages(QString master, QString depotField) : m_master(std::move(master)), m_depot(std::move(depotField)) {}
+    struct Bill {
+        QString listNO;
+        QVariant stored;   // Create_Date as read: bound again to read on after it
+    };
+    // The next page of at most page bills; fewer at the end (done()).
+    std::vector<Bill> next(db::Connection& c, const QString& depotNO, const QDateTime& from, const QString& except, int page);
+    bool done() const { return m_done; }
+
+private:
+    QString m_master, m_depot;
+    bool m_done = false;
+    QString m_lastList;
+    QVariant m_lastStored;
+};
 
 class LaterChargeMove {
 public:

@@ -43,7 +43,10 @@ void MergeRepeatedCharges(db::Connection& c)
                                                 " GROUP BY ListNO, DetailNO2, GIN_ID HAVING COUNT(*) > 1")
                                      .arg(sums));
     if (!repeated.empty()) {
-        db::Statement drop(c, QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?"));
+        // Found through the line's index: the batch's ("GIN_ID + 0" keeps a
+        // planner from it; SQLite took it) would walk every charge on the
+        // batch for each group merged.
+        db::Statement drop(c, QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID + 0 = ?"));
         db::Statement add(c, QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID%1) VALUES (?, ?, ?%2)").arg(columns, marks));
         for (const QVariantMap& r : repeated) {
             const db::PositionalParams key { ColumnValue(r, QStringLiteral("ListNO")), ColumnValue(r, QStringLiteral("DetailNO2")),

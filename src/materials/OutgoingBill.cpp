@@ -542,7 +542,23 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, c
     }
 }
 
-void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>& keptIds)
+TfrmOutgoingBill::MaterialStock TfrmOutgoingBill::readDayStock(const QString& depot)
+{
+    core::TDM& d = dm();
+    if (!billDate().isValid())
+        return {};
+    QList<int> materials;
+    for (const QVariantMap& r : d.conn().rows(QStringLiteral("SELECT DISTINCT GoodsNO FROM %1 WHERE ListNO = :l").arg(m_member.lineTable),
+                                              { { QStringLiteral("l"), currentListNO() } }))
+        materials << ColumnValue(r, QStringLiteral("GoodsNO")).toInt();
+    QStringList sizeFields;
+    if (useSizes() && LineSizesLeaveDepot(m_member.lineTable))
+        for (const auto& s : core::SizeList(d))
+            sizeFields << s.first;
+    return core::LeastStockFromDay(d, depot, currentListNO(), materials, billDate(), sizeFields);
+}
+
+void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>& keptIds, const MaterialStock& dayStock)
 {
     core::TDM& d = dm();
     const QString listNO = currentListNO();
@@ -555,7 +571,13 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>
     for (int row = 0; row < stored.recordCount(); ++row)
         if (keptIds.contains(stored.valueAt(row, QStringLiteral("ID")).toLongLong()))
             asStored << row + 1;
-    if (core::CheckGoodsStock(d, stored, depot, listNO, true, billDate(), asStored)) {
+    // Read by day, every line not taking what it took when stored weighs
+    // against the stock read once for the bill.
+    const bool fits = billDate().isValid() ? core::CheckGoodsStock(d, stored, [&](int row, int goodsNO) {
+        return asStored.contains(row) ? core::GetGoodsStockQty(d, depot, listNO, goodsNO) : dayStock.value(goodsNO).value(QStringLiteral("Qty"));
+    })
+                                           : core::CheckGoodsStock(d, stored, depot, listNO, true, billDate(), asStored);
+    if (fits) {
         // Each line keeps the stock it was tested against.
         stored.applyUpdates(m_member.lineTable);
         return;
@@ -564,7 +586,7 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>
                           stored.asString(QStringLiteral("GoodsName")), stored.asString(QStringLiteral("GoodsNO_BM")) };
 }
 
-void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>& keptIds)
+void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>& keptIds, const MaterialStock& dayStock)
 {
     if (!useSizes() || !LineSizesLeaveDepot(m_member.lineTable))
         return;
@@ -604,7 +626,7 @@ void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>
     // running stock of that day and every later day, as the stock query sums
     // it; the bill's lines take from it line by line. A line that takes what
     // it took when it was stored is weighed against every movement, as then.
-    const auto byDay = core::LeastStockFromDay(d, depot, listNO, materials, billDate(), sizeFields);
+    const MaterialStock byDay = billDate().isValid() ? dayStock : core::LeastStockFromDay(d, depot, listNO, materials, billDate(), sizeFields);
     const bool anyKept = std::any_of(sized.cbegin(), sized.cend(), [&](const QVariantMap& r) {
         return keptIds.contains(ColumnValue(r, QStringLiteral("ID")).toLongLong());
     });
@@ -653,8 +675,9 @@ void TfrmOutgoingBill::bbSaveClick()
             QList<qint64> keptIds;
             for (int row : kept)
                 keptIds << AdoItem.valueAt(row - 1, QStringLiteral("ID")).toLongLong();
-            testStoredStock(depot, keptIds);
-            testStoredSizes(depot, keptIds);
+            const MaterialStock dayStock = readDayStock(depot);
+            testStoredStock(depot, keptIds, dayStock);
+            testStoredSizes(depot, keptIds, dayStock);
             testDayBatches(shortfalls);
         }
     };

@@ -195,14 +195,20 @@ protected:
     void writeBill() override;
 
 private:
+    // The stock a bill of this one's day may take of each material of its
+    // lines as stored, without it (core::LeastStockFromDay: Qty, and each
+    // size where the bill's sizes leave the depot): read once under the
+    // lock, for both tests below.
+    using MaterialStock = QHash<int, QHash<QString, double>>;
+    MaterialStock readDayStock(const QString& depot);
     // Inside the save, after its writes: the stock test over the lines as
     // stored. Throws StockShortage (see the .cpp) when a line does not fit.
-    void testStoredStock(const QString& depot, const QList<qint64>& keptIds);
+    void testStoredStock(const QString& depot, const QList<qint64>& keptIds, const MaterialStock& dayStock);
     // The same for each size of the lines weighed by sizes (the bill uses
     // sizes and the line's add up to its quantity): the depot's stock of
     // the size without this bill, less what the bill's earlier lines of the
     // material took of it. Throws StockShortage naming the size.
-    void testStoredSizes(const QString& depot, const QList<qint64>& keptIds);
+    void testStoredSizes(const QString& depot, const QList<qint64>& keptIds, const MaterialStock& dayStock);
     // Inside the save, after its writes: the stored lines naming a batch
     // against the batches of the depot; remainders: also against what each
     // batch has left by the bill's day, in all and (where the bill uses
