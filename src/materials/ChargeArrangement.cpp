@@ -951,7 +951,8 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
     {
         Arranger first(m_dm, m_scope, true);
         std::optional<Short> ignored;
-        if (first.run(runCharges, need, bySizes, takes, ignored))
+        NamedBatchRoom notAsked;   // the whole run below names what is left
+        if (first.run(runCharges, need, bySizes, takes, ignored, notAsked))
             return true;
         takes.clear();
     }
