@@ -161,6 +161,8 @@ const Own kOwn[] = {
     { "TfrmGoodsSaleItem", "DBGrid1", "BillType" },
     { "TfrmGoodsMachiningItem", "DBGrid1", "BillType" },
     { "TfrmGoodsTWCost", "DBGrid1", "outListNO" },
+    // The price the audit valued a line's difference at; the sheet shows it as 盈亏金额.
+    { "TfrmGoodsCheck", "DBGrid1", "PLPrice" },
     { "TfrmGoodsStockMX", "DBGrid1", "DepotNO" },
     { "TfrmGoodsStockMX", "DBGridEh1", "DepotNO" },
     { "TfrmGoodsStockMX", "DBGridEh2", "DepotNO" },
