@@ -666,9 +666,11 @@ private:
     {
         QSet<QPair<QString, int>> lines;
         QStringList lists;
+        QSet<qint64> details;   // with the bills, only rows of these line numbers are read
         for (const RowKey& k : keys) {
             if (!lines.contains({ k.listNO, k.detailNO2 }) && !lists.contains(db::quoted(k.listNO)))
                 lists << db::quoted(k.listNO);
+            details.insert(k.detailNO2);
             lines.insert({ k.listNO, k.detailNO2 });
         }
         if (lists.isEmpty())
@@ -676,8 +678,9 @@ private:
         QString sizeColumns;
         for (const QString& s : std::as_const(m_sizes))
             sizeColumns += QStringLiteral(", ") + s;
-        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID, Qty%1 FROM GoodsOutAll_Detail WHERE ListNO IN (%2)")
-                                                 .arg(sizeColumns, lists.join(QLatin1Char(','))))) {
+        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID, Qty%1 FROM GoodsOutAll_Detail WHERE ListNO IN (%2)"
+                                                            " AND DetailNO2 IN (%3)")
+                                                 .arg(sizeColumns, lists.join(QLatin1Char(',')), db::NumberList(details.values())))) {
             const RowKey key { ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("DetailNO2")).toInt(),
                                ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong() };
             if (!lines.contains({ key.listNO, key.detailNO2 }) || m_seen.contains(key))
