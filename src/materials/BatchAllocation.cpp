@@ -223,7 +223,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
             ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
             std::vector<core::AllocCandidate> takes;
             // Nothing moved: the day's batches are as read above.
-            if (arrange.run(m_charges, need, bySizes, takes, moved ? nullptr : &dayBatches)) {
+            if (arrange.run(m_charges, need, bySizes, takes, moved ? nullptr : &dayBatches, move.batches())) {
                 candidates = std::move(takes);
                 m_shortfall.reset();
             } else if (const auto& s = arrange.shortfall()) {

@@ -54,10 +54,11 @@ public:
     // firstBills: only the spread charges of the depot's first bills dated
     // after the bill's day may move, every other charge stays as it lies.
     // dayRoom: what the day's batches have free, read with nothing moved
-    // since (none: read here).
+    // since; batches: every batch of the material as read (none: each read
+    // here).
     Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope, bool firstBills = false,
-             const std::vector<core::AllocCandidate>* dayRoom = nullptr)
-        : m_c(dm.conn()), m_scope(scope), m_firstBills(firstBills), m_dayRoom(dayRoom)
+             const std::vector<core::AllocCandidate>* dayRoom = nullptr, const std::vector<LaterChargeMove::Batch>* batches = nullptr)
+        : m_c(dm.conn()), m_scope(scope), m_firstBills(firstBills), m_dayRoom(dayRoom), m_batches(batches)
     {
         ChargeFields cf = ChargeFieldsOf(dm);
         m_fields = std::move(cf.fields);
@@ -178,6 +179,15 @@ private:
     // The material's batches in the depot; onlyTaken: those this run took from.
     void readBatches(bool onlyTaken = false)
     {
+        if (m_batches && !onlyTaken) {
+            for (const LaterChargeMove::Batch& b : *m_batches) {
+                m_index.insert(b.gin, static_cast<int>(m_gins.size()));
+                m_gins << b.gin;
+                m_days.push_back(b.day);
+                m_free.push_back(b.held);
+            }
+            return;
+        }
         const QString taken = onlyTaken ? QStringLiteral(" AND GIN_ID IN (SELECT GIN_ID FROM %1 WHERE ListNO = %2)")
                                               .arg(m_scope.usedTable, db::quoted(m_scope.listNO))
                                         : QString();
@@ -921,6 +931,7 @@ private:
     const ChargeArrangement::Scope& m_scope;
     bool m_firstBills = false;
     const std::vector<core::AllocCandidate>* m_dayRoom = nullptr;
+    const std::vector<LaterChargeMove::Batch>* m_batches = nullptr;
     // The first try: the bills read, page by page, of each outgoing table.
     BillPages m_pagedTables[3] = { { QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO") },
                                    { QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO") },
@@ -953,7 +964,8 @@ private:
 ChargeArrangement::ChargeArrangement(core::TDM& dm, Scope scope) : m_dm(dm), m_scope(std::move(scope)) {}
 
 bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
-                            std::vector<core::AllocCandidate>& takes, const std::vector<core::AllocCandidate>* dayRoom)
+                            std::vector<core::AllocCandidate>& takes, const std::vector<core::AllocCandidate>* dayRoom,
+                            const std::vector<LaterChargeMove::Batch>* batches)
 {
     m_short.reset();
     m_namedRoom.clear();
@@ -970,14 +982,14 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
     // rather than every charge of the material. An arrangement found so
     // holds; where none is, whether one exists is asked of every charge.
     {
-        Arranger first(m_dm, m_scope, true, dayRoom);
+        Arranger first(m_dm, m_scope, true, dayRoom, batches);
         std::optional<Short> ignored;
         NamedBatchRoom notAsked;   // the whole run below names what is left
         if (first.run(runCharges, need, bySizes, takes, ignored, notAsked))
             return true;
         takes.clear();
     }
-    Arranger a(m_dm, m_scope, false, dayRoom);
+    Arranger a(m_dm, m_scope, false, dayRoom, batches);
     return a.run(runCharges, need, bySizes, takes, m_short, m_namedRoom);
 }
 
