@@ -212,7 +212,8 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     };
     if (weigh() && byDay) {
         LaterChargeMove move(m_dm, LaterChargeMove::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
-        if (move.run(dayBatches, need, bySizes)) {
+        const bool moved = move.run(dayBatches, need, bySizes);
+        if (moved) {
             candidates = withRemainder();
             weigh();
         }
@@ -221,7 +222,8 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
             // maximum flow over every charge of the material in the depot.
             ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
             std::vector<core::AllocCandidate> takes;
-            if (arrange.run(m_charges, need, bySizes, takes)) {
+            // Nothing moved: the day's batches are as read above.
+            if (arrange.run(m_charges, need, bySizes, takes, moved ? nullptr : &dayBatches, move.batches())) {
                 candidates = std::move(takes);
                 m_shortfall.reset();
             } else if (const auto& s = arrange.shortfall()) {

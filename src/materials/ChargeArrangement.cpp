@@ -53,8 +53,12 @@ class Arranger {
 public:
     // firstBills: only the spread charges of the depot's first bills dated
     // after the bill's day may move, every other charge stays as it lies.
-    Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope, bool firstBills = false)
-        : m_c(dm.conn()), m_scope(scope), m_firstBills(firstBills)
+    // dayRoom: what the day's batches have free, read with nothing moved
+    // since; batches: every batch of the material as read (none: each read
+    // here).
+    Arranger(core::TDM& dm, const ChargeArrangement::Scope& scope, bool firstBills = false,
+             const std::vector<core::AllocCandidate>* dayRoom = nullptr, const std::vector<LaterChargeMove::Batch>* batches = nullptr)
+        : m_c(dm.conn()), m_scope(scope), m_firstBills(firstBills), m_dayRoom(dayRoom), m_batches(batches)
     {
         ChargeFields cf = ChargeFieldsOf(dm);
         m_fields = std::move(cf.fields);
@@ -175,6 +179,15 @@ private:
     // The material's batches in the depot; onlyTaken: those this run took from.
     void readBatches(bool onlyTaken = false)
     {
+        if (m_batches && !onlyTaken) {
+            for (const LaterChargeMove::Batch& b : *m_batches) {
+                m_index.insert(b.gin, static_cast<int>(m_gins.size()));
+                m_gins << b.gin;
+                m_days.push_back(b.day);
+                m_free.push_back(b.held);
+            }
+            return;
+        }
         const QString taken = onlyTaken ? QStringLiteral(" AND GIN_ID IN (SELECT GIN_ID FROM %1 WHERE ListNO = %2)")
                                               .arg(m_scope.usedTable, db::quoted(m_scope.listNO))
                                         : QString();
@@ -195,8 +208,23 @@ private:
 
     // What each batch has free: what it holds less every charge on it (the
     // bill's own stored ones only at settlement) and what this run took.
+    // The day's batches the spread has just summed so are not summed again.
     void readRoom()
     {
+        QSet<int> known;
+        if (m_dayRoom)
+            for (const core::AllocCandidate& d : *m_dayRoom) {
+                const auto it = m_index.constFind(d.key);
+                if (it == m_index.cend())
+                    continue;
+                for (int i = 0; i < m_kinds; ++i)
+                    m_free[*it][i] = d.open.value(m_fields[i], 0);
+                known << *it;
+            }
+        QList<qint64> unknown;
+        for (int b = 0; b < m_gins.size(); ++b)
+            if (!known.contains(b))
+                unknown << m_gins[b];
         const auto subtract = [&](const QString& sql) {
             for (const QVariantMap& r : m_c.rows(sql)) {
                 std::vector<double>& f = m_free[m_index.value(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong())];
@@ -206,15 +234,17 @@ private:
         };
         const QString gins = db::NumberList(m_gins);
         const QString own = db::quoted(m_scope.listNO);
-        subtract(QStringLiteral("SELECT GIN_ID, %1 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%2)%3 GROUP BY GIN_ID")
-                     .arg(sizeSums(), gins, m_scope.leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + own : QString()));
+        if (!unknown.isEmpty())
+            subtract(QStringLiteral("SELECT GIN_ID, %1 FROM GoodsOutAll_Detail WHERE GIN_ID IN (%2)%3 GROUP BY GIN_ID")
+                         .arg(sizeSums(), db::NumberList(unknown), m_scope.leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + own : QString()));
         m_used.assign(m_gins.size(), std::vector<double>(m_kinds, 0));
         for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT GIN_ID, %1 FROM %2 WHERE ListNO = %3 AND GIN_ID IN (%4) GROUP BY GIN_ID")
                                                  .arg(sizeSums(), m_scope.usedTable, own, gins))) {
             const int b = m_index.value(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong());
             for (int i = 0; i < m_kinds; ++i) {
                 m_used[b][i] = ColumnValue(r, m_fields[i]).toDouble();
-                m_free[b][i] -= m_used[b][i];
+                if (!known.contains(b))
+                    m_free[b][i] -= m_used[b][i];
             }
         }
     }
@@ -900,6 +930,8 @@ private:
     db::Connection& m_c;
     const ChargeArrangement::Scope& m_scope;
     bool m_firstBills = false;
+    const std::vector<core::AllocCandidate>* m_dayRoom = nullptr;
+    const std::vector<LaterChargeMove::Batch>* m_batches = nullptr;
     // The first try: the bills read, page by page, of each outgoing table.
     BillPages m_pagedTables[3] = { { QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO") },
                                    { QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO") },
@@ -932,7 +964,8 @@ private:
 ChargeArrangement::ChargeArrangement(core::TDM& dm, Scope scope) : m_dm(dm), m_scope(std::move(scope)) {}
 
 bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
-                            std::vector<core::AllocCandidate>& takes)
+                            std::vector<core::AllocCandidate>& takes, const std::vector<core::AllocCandidate>* dayRoom,
+                            const std::vector<LaterChargeMove::Batch>* batches)
 {
     m_short.reset();
     m_namedRoom.clear();
@@ -949,14 +982,14 @@ bool ChargeArrangement::run(db::Dataset& runCharges, const std::vector<std::pair
     // rather than every charge of the material. An arrangement found so
     // holds; where none is, whether one exists is asked of every charge.
     {
-        Arranger first(m_dm, m_scope, true);
+        Arranger first(m_dm, m_scope, true, dayRoom, batches);
         std::optional<Short> ignored;
         NamedBatchRoom notAsked;   // the whole run below names what is left
         if (first.run(runCharges, need, bySizes, takes, ignored, notAsked))
             return true;
         takes.clear();
     }
-    Arranger a(m_dm, m_scope);
+    Arranger a(m_dm, m_scope, false, dayRoom, batches);
     return a.run(runCharges, need, bySizes, takes, m_short, m_namedRoom);
 }
 

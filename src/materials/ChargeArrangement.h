@@ -60,8 +60,13 @@ public:
     // Qty, sizes); need: the line's fields as spread (Qty, or each size).
     // True: arranged; takes holds what the line takes of each batch (Qty and
     // every size), the moves are written. False: nothing changed.
+    // dayRoom: the day's batches with what each has free (less every other
+    // charge on it and this run's takes), as read with nothing moved since;
+    // none: the flow reads it. batches: every batch of the material in the
+    // depot as the walk read them (none: the flow reads them).
     bool run(db::Dataset& runCharges, const std::vector<std::pair<QString, double>>& need, bool bySizes,
-             std::vector<core::AllocCandidate>& takes);
+             std::vector<core::AllocCandidate>& takes, const std::vector<core::AllocCandidate>* dayRoom = nullptr,
+             const std::vector<LaterChargeMove::Batch>* batches = nullptr);
 
     // After a refusal: the first field of the line no arrangement covers and
     // what the best one gives of it; namedLater when bills dated later

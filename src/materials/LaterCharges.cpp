@@ -198,7 +198,9 @@ private:
 // sees them, the charges read and what was taken of them.
 class Repost {
 public:
-    Repost(core::TDM& dm, const LaterChargeMove::Scope& scope) : m_dm(dm), m_c(dm.conn()), m_scope(scope)
+    // batches: filled with every batch of the material in the depot as read.
+    Repost(core::TDM& dm, const LaterChargeMove::Scope& scope, std::vector<LaterChargeMove::Batch>& batches)
+        : m_dm(dm), m_c(dm.conn()), m_scope(scope), m_batches(batches)
     {
         ChargeFields cf = ChargeFieldsOf(dm);
         m_fields = std::move(cf.fields);
@@ -262,14 +264,15 @@ private:
     };
 
     // The batches received after the day, oldest first, with what they
-    // hold (their remainders are read as the sweep reaches them).
+    // hold (their remainders are read as the sweep reaches them). Every
+    // batch of the material is read with them, for the flow that may follow.
     void readTargets()
     {
         QString sizeColumns;
         for (const QString& s : std::as_const(m_sizes))
             sizeColumns += QStringLiteral(", ") + s;
-        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT GIN_ID, Create_Date, Qty%1 FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g"
-                                                            " AND Create_Date >= :e ORDER BY Create_Date, GIN_ID")
+        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT GIN_ID, Create_Date, Qty%1, CASE WHEN Create_Date >= :e THEN 1 ELSE 0 END AS Later"
+                                                            " FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g ORDER BY Create_Date, GIN_ID")
                                                  .arg(sizeColumns),
                                              { { QStringLiteral("d"), m_scope.depotNO },
                                                { QStringLiteral("g"), m_scope.goodsNO },
@@ -278,7 +281,9 @@ private:
                        Figures(m_n, 0) };
             for (int i = 0; i < m_n; ++i)
                 t.held[i] = ColumnValue(r, m_fields[i]).toDouble();
-            m_targets.push_back(std::move(t));
+            m_batches.push_back(LaterChargeMove::Batch { t.gin, t.day, t.held });
+            if (ColumnValue(r, QStringLiteral("Later")).toInt() == 1)
+                m_targets.push_back(std::move(t));
         }
     }
 
@@ -666,9 +671,11 @@ private:
     {
         QSet<QPair<QString, int>> lines;
         QStringList lists;
+        QSet<qint64> details;   // with the bills, only rows of these line numbers are read
         for (const RowKey& k : keys) {
             if (!lines.contains({ k.listNO, k.detailNO2 }) && !lists.contains(db::quoted(k.listNO)))
                 lists << db::quoted(k.listNO);
+            details.insert(k.detailNO2);
             lines.insert({ k.listNO, k.detailNO2 });
         }
         if (lists.isEmpty())
@@ -676,8 +683,9 @@ private:
         QString sizeColumns;
         for (const QString& s : std::as_const(m_sizes))
             sizeColumns += QStringLiteral(", ") + s;
-        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID, Qty%1 FROM GoodsOutAll_Detail WHERE ListNO IN (%2)")
-                                                 .arg(sizeColumns, lists.join(QLatin1Char(','))))) {
+        for (const QVariantMap& r : m_c.rows(QStringLiteral("SELECT ListNO, DetailNO2, GIN_ID, Qty%1 FROM GoodsOutAll_Detail WHERE ListNO IN (%2)"
+                                                            " AND DetailNO2 IN (%3)")
+                                                 .arg(sizeColumns, lists.join(QLatin1Char(',')), db::NumberList(details.values())))) {
             const RowKey key { ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("DetailNO2")).toInt(),
                                ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong() };
             if (!lines.contains({ key.listNO, key.detailNO2 }) || m_seen.contains(key))
@@ -808,6 +816,7 @@ private:
     QSet<qint64> m_day;
     std::vector<qint64> m_dayOrder;
     std::vector<Target> m_targets;
+    std::vector<LaterChargeMove::Batch>& m_batches;
     size_t m_roomsRead = 0;
     mutable QHash<qint64, Figures> m_room;
     mutable QHash<qint64, Figures> m_floor;   // of each target read: its room below 0 as read, else 0
@@ -869,7 +878,9 @@ bool LaterChargeMove::run(std::vector<core::AllocCandidate>& dayBatches, const s
 {
     if (!m_scope.day.isValid())
         return false;
-    Repost repost(m_dm, m_scope);
+    m_batches.clear();
+    m_batchesRead = true;
+    Repost repost(m_dm, m_scope, m_batches);
     return repost.run(dayBatches, need, bySizes);
 }
 

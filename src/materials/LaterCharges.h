@@ -105,9 +105,21 @@ public:
     // the batches have left after them. False: nothing moved.
     bool run(std::vector<core::AllocCandidate>& dayBatches, const std::vector<std::pair<QString, double>>& need, bool bySizes);
 
+    // Every batch of the material in the depot, oldest first, with what it
+    // holds (Qty, then each size), as the run read them; none when it read
+    // none. Its moves change no batch: the list holds after them.
+    struct Batch {
+        qint64 gin = 0;
+        QDate day;
+        std::vector<double> held;
+    };
+    const std::vector<Batch>* batches() const { return m_batchesRead ? &m_batches : nullptr; }
+
 private:
     core::TDM& m_dm;
     Scope m_scope;
+    std::vector<Batch> m_batches;
+    bool m_batchesRead = false;
 };
 
 } // namespace materials
