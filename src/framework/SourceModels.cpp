@@ -382,8 +382,17 @@ QString SourceModelRefusal(core::TDM& dm, const QList<SourceModel>& sources, con
         for (const auto& [id, model, product] : std::as_const(given)) {
             const auto it = found.constFind(id);
             // A source line gone is the source check's to refuse.
-            if (it == found.cend() || modelOfSource(*it, model))
+            if (it == found.cend())
                 continue;
+            if (modelOfSource(*it, model)) {
+                // The model is still the source line's, but the line was
+                // given another product since the pick (another of the
+                // model's products): the row would be stored with the old one.
+                if (product != 0 && it->product != 0 && product != it->product)
+                    return QStringLiteral("选取的%1明细行已改为另一产品（[%2]“%3”），请重新选取后再保存！")
+                        .arg(s.noun, modelCaption(dm), it->model);
+                continue;
+            }
             // The row came with the source line's product, and the source
             // line has another since (another workstation changed its
             // model): nobody typed the model, the source line moved.

@@ -913,10 +913,11 @@ void TfrmMakeBill::allocate()
 
 QString TfrmMakeBill::takeOpenQuantities()
 {
-    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(m_kind), AdoItem); !model.isEmpty())
-        return model;
     framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    // The source lines are read for their models once no one can change them.
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(m_kind), AdoItem); !model.isEmpty())
+        return model;
     const QString beyond = sizesBeyondOpen();
     if (!beyond.isEmpty())
         return beyond;

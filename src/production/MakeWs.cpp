@@ -432,11 +432,12 @@ void TfrmMakeWsBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmMakeWsBill::takeOpenQuantities()
 {
-    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
-        return model;
     framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    // The source lines are read for their models once no one can change them.
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
+        return model;
     allocate();
     return {};
 }

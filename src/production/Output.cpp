@@ -825,9 +825,10 @@ void TfrmOutput::allocate()
 // this one took.
 QString TfrmOutput::takeOpenQuantities()
 {
+    lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
+    // The production lines are read for their models once no one can change them.
     if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
         return model;
-    lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeID"));
     if (!OrderMode)
         return {};
     framework::RequireLinesAsRead(*this, AdoItem, QStringLiteral("Output_Item"), sales::AllocatedLineColumns(kProcessName));

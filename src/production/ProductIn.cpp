@@ -533,11 +533,12 @@ void TfrmProductInBill::allocate()
 // Inside the save's lock, so a second workstation sees what this one took.
 QString TfrmProductInBill::takeOpenQuantities()
 {
-    if (const QString model = framework::SourceModelRefusal(dm(), pickedModels(m_kind.bought), AdoItem); !model.isEmpty())
-        return model;
     framework::RequireLinesAsRead(*this, AdoItem, kItem, sales::AllocatedLineColumns());
     lockUsedLines(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("MakeWGID"));
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    // The source lines are read for their models once no one can change them.
+    if (const QString model = framework::SourceModelRefusal(dm(), pickedModels(m_kind.bought), AdoItem); !model.isEmpty())
+        return model;
     allocate();
     return {};
 }

@@ -857,14 +857,15 @@ QString TfrmSale::withinLimits(int row)
 
 QString TfrmSale::takeOpenQuantities()
 {
-    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
-        return model;
     // The shares are rebuilt from this window's lines: none may have been
     // changed by another workstation meanwhile.
     framework::RequireLinesAsRead(*this, AdoItem, m_tables.item, AllocatedLineColumns());
     // Every save against these order lines waits here for the others, so the
     // limits and the shares see what another workstation has just saved.
     lockSourceLines(QStringLiteral("Order_Item"), SourceLineIds(AdoItem));
+    // The order lines are read for their models once no one can change them.
+    if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
+        return model;
     // Without a limit there is nothing to test line by line.
     if (dm().sys.MustMade || dm().sys.ControlSaleQty) {
         AdoItem.disableControls();

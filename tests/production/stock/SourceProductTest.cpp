@@ -361,36 +361,53 @@ TEST_F(SourceProductTest, ACtrlRCopyKeepsTheProductOfItsLine)
 }
 
 // A line picked on one workstation whose order line (or production line)
-// another workstation gives another model before the save: the save is
-// refused in words saying so, nothing is written; the source line's model
-// typed into the cell, the line saves with its product.
+// another workstation gives another model, or another product of the same
+// model, before the save: the save is refused in words saying so, nothing is
+// written; the source line's texts typed into the cell, the line saves with
+// its product.
 TEST_F(SourceProductTest, ASourceLineChangedBeforeTheSaveIsNamedAsSuch)
 {
+    const struct {
+        const char* model;
+        int SourceProductTest::*product;
+        const char* words;    // %1 the source bill
+        const char* typed;    // the field the clerk types then, with the source line's text
+        const char* text;
+    } cases[] = {
+        { "B200", &SourceProductTest::b200, "选取的%1明细行的[型号]已改为“B200”，本行仍为“A100”，请重新选取后再保存！", "ProductNO", "B200" },
+        { "A100", &SourceProductTest::a100wide, "选取的%1明细行已改为另一产品（[型号]“A100”），请重新选取后再保存！", "Spec", "加宽" },
+    };
     const PickingBill* bills[] = { &kBills[0], &kBills[2] };
-    for (const PickingBill* b : bills) {
-        SCOPED_TRACE(b->name);
-        sources();
-        const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, *b);
-        ASSERT_TRUE(bill);
-        bill->AdoItem.edit();
-        bill->AdoItem.setValue(QStringLiteral("Qty"), 5.0);
-        bill->AdoItem.post();
-        sourceReads(QLatin1String(b->sourceTable), QLatin1String(b->sourceKey), this->*b->source, QStringLiteral("B200"), b200);
-        prompter.expectMessage(QStringLiteral("选取的%1明细行的[型号]已改为“B200”，本行仍为“A100”，请重新选取后再保存！")
-                                   .arg(QString::fromUtf8(b->noun)));
-        ASSERT_TRUE(bill->runTool(QStringLiteral("bbSave")));
-        EXPECT_EQ(prompter.pending(), 0);
-        EXPECT_TRUE(bill->editing());
-        EXPECT_EQ(storedLines(b->item, QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')")), Lines());
-        bill->AdoItem.edit();
-        bill->AdoItem.setValue(QStringLiteral("ProductNO"), QStringLiteral("B200"));
-        bill->AdoItem.post();
-        saveAndAudit(*bill, b->name);
-        EXPECT_EQ(storedLines(b->item, QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')")),
-                  (Lines{ { QStringLiteral("B200"), { { b200, 5 } } } }));
-        expectBooksHold(b->item, b->detail);
-        EXPECT_EQ(prompter.pending(), 0);
-    }
+    for (const auto& c : cases)
+        for (const PickingBill* b : bills) {
+            SCOPED_TRACE(std::string(b->name) + " " + c.model);
+            sources();
+            const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, *b);
+            ASSERT_TRUE(bill);
+            bill->AdoItem.edit();
+            bill->AdoItem.setValue(QStringLiteral("Qty"), 5.0);
+            bill->AdoItem.post();
+            sourceReads(QLatin1String(b->sourceTable), QLatin1String(b->sourceKey), this->*b->source, QLatin1String(c.model), this->*c.product);
+            // Another product of the same model: the order line's 规格 changed, and
+            // the production line made of it follows.
+            if (qstrcmp(c.model, "A100") == 0) {
+                sourceReads(QStringLiteral("Order_Item"), QStringLiteral("ProductID"), L5, QLatin1String(c.model), this->*c.product);
+                sourceReads(QStringLiteral("Make_Item"), QStringLiteral("ID"), M1, QLatin1String(c.model), this->*c.product);
+            }
+            prompter.expectMessage(QString::fromUtf8(c.words).arg(QString::fromUtf8(b->noun)));
+            ASSERT_TRUE(bill->runTool(QStringLiteral("bbSave")));
+            EXPECT_EQ(prompter.pending(), 0);
+            EXPECT_TRUE(bill->editing());
+            EXPECT_EQ(storedLines(b->item, QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')")), Lines());
+            bill->AdoItem.edit();
+            bill->AdoItem.setValue(QLatin1String(c.typed), QString::fromUtf8(c.text));
+            bill->AdoItem.post();
+            saveAndAudit(*bill, b->name);
+            EXPECT_EQ(storedLines(b->item, QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')")),
+                      (Lines{ { QLatin1String(c.model), { { this->*c.product, 5 } } } }));
+            expectBooksHold(b->item, b->detail);
+            EXPECT_EQ(prompter.pending(), 0);
+        }
 }
 
 } // namespace
