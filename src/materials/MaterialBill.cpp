@@ -426,11 +426,7 @@ void TfrmMaterialBill::showLineColumns(const QList<QPair<QString, QString>>& col
 void TfrmMaterialBill::captionHiddenLineColumns(const QList<QPair<QString, QString>>& columns)
 {
     for (const auto& c : columns)
-        if (AdoItem.hasField(c.first)) {
-            db::FieldDef& f = AdoItem.field(c.first);
-            f.displayLabel = c.second;
-            f.visible = false;
-        }
+        sales::Label(AdoItem, c.first, c.second, false);
 }
 
 bool TfrmMaterialBill::requireHeader(const QString& field, const QString& caption)

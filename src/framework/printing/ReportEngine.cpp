@@ -286,36 +286,26 @@ bool isNumeric(const QVariant& v)
 
 QVariant eval(const Node& n, EvalState& st);
 
-// NAMES(<frxDBDetail."Creator">): the texts of the band's rows, each once
-// in the order first met, blanks left out, joined by "、" - who made (or
-// audited) the rows of a list printed as one sheet.
-QVariant namesOf(const Node* arg, EvalState& st)
-{
-    QStringList names;
-    if (!arg)
-        return QString();
-    const int saved = st.row;
-    for (int r = st.from; r < st.to; ++r) {
-        st.row = r;
-        const QString v = eval(*arg, st).toString().trimmed();
-        if (!v.isEmpty() && !names.contains(v))
-            names << v;
-    }
-    st.row = saved;
-    return names.join(QStringLiteral("、"));
-}
-
 QVariant aggregate(const Node& n, EvalState& st)
 {
     const QString f = n.text.toUpper();
     const Node* arg = n.args.empty() ? nullptr : n.args.front().get();
-    if (f == QLatin1String("NAMES"))
-        return namesOf(arg, st);
+    // NAMES(<frxDBDetail."Creator">): the texts of the band's rows, each once
+    // in the order first met, blanks left out, joined by "、" - who made (or
+    // audited) the rows of a list printed as one sheet.
+    const bool names = f == QLatin1String("NAMES");
+    QStringList texts;
     const int saved = st.row;
     double sum = 0, best = 0;
     int count = 0;
     for (int r = st.from; r < st.to; ++r) {
         st.row = r;
+        if (names) {
+            const QString v = arg ? eval(*arg, st).toString().trimmed() : QString();
+            if (!v.isEmpty() && !texts.contains(v))
+                texts << v;
+            continue;
+        }
         if (!arg || (arg->kind == Node::Var && !arg->text.endsWith(QLatin1Char('#')))) {
             ++count;   // COUNT(MasterData1): rows of the band
             continue;
@@ -330,6 +320,8 @@ QVariant aggregate(const Node& n, EvalState& st)
         ++count;
     }
     st.row = saved;
+    if (names)
+        return texts.join(QStringLiteral("、"));
     if (f == QLatin1String("COUNT"))
         return count;
     if (f == QLatin1String("AVG"))

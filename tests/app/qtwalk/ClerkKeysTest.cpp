@@ -711,6 +711,80 @@ TEST(ClerkKeys, TypingOverAPickListCellReplacesWhatItHolds)
     d.click(QStringLiteral("取消"));
 }
 
+// 仓库信息设置: a type outside the closed list left in the cell being typed
+// and the cell then left by Tab, by a click on 保存 or by Ctrl+S: the box
+// names the column; the cursor stays on that cell of that depot with the
+// type it held, the name typed into the row before is kept, nothing is
+// written; the keys typed on go into the cell and Tab moves on in the row.
+TEST(ClerkKeys, AClosedListCellLeftByAnyKeyAfterARefusalKeepsTheCursorAndTheRow)
+{
+    enum class By { Tab, Save, CtrlS };
+    const struct {
+        const char* name;
+        By by;
+    } cases[] = { { "Tab", By::Tab }, { "保存", By::Save }, { "Ctrl+S", By::CtrlS } };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        qtwalk::Desktop d;
+        d.seedSales();
+        db::Connection& c = d.db().conn();
+        c.exec(QStringLiteral("INSERT INTO Depot (DepotNO, Depot, DepotType) VALUES ('01', '甲仓', '成品仓库'), ('02', '乙仓', '材料仓库')"));
+        const auto stored = [&c] {
+            return c.scalar(QStringLiteral("SELECT Depot || '/' || DepotType FROM Depot WHERE DepotNO = '01'")).toString();
+        };
+        const auto typeText = [&d](const QString& text) {
+            for (const QChar ch : text) {
+                ASSERT_NE(QApplication::focusWidget(), nullptr) << d.where().toStdString() << ": no widget holds the keys";
+                qtwalk::Desktop::typeKeys(QApplication::focusWidget(), QString(ch));
+                QApplication::processEvents();
+            }
+        };
+        d.open(QStringLiteral("基础信息(&B)"), QStringLiteral("仓库信息设置"));
+        framework::DBGrid* g = d.lines();
+        d.typeCell(g, 0, QStringLiteral("Depot"), QStringLiteral("甲仓改"));
+        if (!QApplication::activeWindow()) {
+            d.main().activateWindow();
+            QApplication::processEvents();
+        }
+        if (g->view()->currentIndex().row() != 0 || g->currentField() != QStringLiteral("DepotType"))
+            d.clickCell(g, 0, QStringLiteral("DepotType"));
+        g->view()->setFocus();
+        d.step(QStringLiteral("type 仓库 over 仓库类型, then %1").arg(QString::fromUtf8(k.name)));
+        d.expect(QStringLiteral("[仓库类型]只能是“材料仓库”或“成品仓库”，不能是“仓库”，请重新选择！"));
+        typeText(QStringLiteral("仓库"));
+        switch (k.by) {
+        case By::Tab:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            break;
+        case By::Save:
+            d.click(QStringLiteral("保存"));
+            break;
+        case By::CtrlS:
+            pressCtrlS();
+            break;
+        }
+        d.expectNothingPending();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("DepotType")), QStringLiteral("成品仓库")) << d.where().toStdString();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("Depot")), QStringLiteral("甲仓改")) << d.where().toStdString();
+        EXPECT_EQ(g->view()->currentIndex().row(), 0) << d.where().toStdString();
+        EXPECT_EQ(g->currentField(), QStringLiteral("DepotType")) << d.where().toStdString();
+        EXPECT_TRUE(inside(QApplication::focusWidget(), g)) << d.where().toStdString();
+        EXPECT_EQ(stored(), QStringLiteral("甲仓/成品仓库")) << "nothing written";
+
+        d.step(QStringLiteral("go on typing 材料仓库 Tab"));
+        typeText(QStringLiteral("材料仓库"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(d.cell(g, 0, QStringLiteral("DepotType")), QStringLiteral("材料仓库")) << d.where().toStdString();
+        EXPECT_EQ(g->view()->currentIndex().row(), 0) << d.where().toStdString();
+        EXPECT_EQ(g->currentField(), QStringLiteral("Memo")) << d.where().toStdString();
+        d.click(QStringLiteral("保存"));
+        d.expectNothingPending();
+        EXPECT_EQ(stored(), QStringLiteral("甲仓改/材料仓库"));
+    }
+}
+
 namespace {
 
 // What takes the focus from a cell being typed: a click with the mouse.
