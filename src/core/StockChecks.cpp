@@ -212,12 +212,9 @@ bool checkLines(TDM& dm, db::Dataset& lines, bool readStockFirst, const std::fun
 
 } // namespace
 
-bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst,
-                     const QDate& dayOfBill, const QList<int>& rowsAsStored)
+bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst)
 {
-    return checkLines(dm, lines, readStockFirst, [&](int row, int goodsNO) {
-        return GetGoodsStockQty(dm, depotNO, listNO, goodsNO, rowsAsStored.contains(row) ? QDate() : dayOfBill);
-    });
+    return checkLines(dm, lines, readStockFirst, [&](int, int goodsNO) { return GetGoodsStockQty(dm, depotNO, listNO, goodsNO); });
 }
 
 bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const std::function<double(int, int)>& stockOf)

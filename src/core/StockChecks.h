@@ -99,11 +99,7 @@ bool ReserveGoodsQty(TDM& dm, db::Dataset& line);
 // StockQty is read from the database before its reservation, so that a
 // save holding the depot lock tests against what other workstations have
 // saved meanwhile, not against the stock shown when the line was entered.
-// With a day, each line's stock is the one a bill of that day may take,
-// but for rowsAsStored (1-based): lines that take what they took when they
-// were stored are weighed against every movement, as they were then.
-bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO,
-                     bool readStockFirst = false, const QDate& day = {}, const QList<int>& rowsAsStored = {});
+bool CheckGoodsStock(TDM& dm, db::Dataset& lines, const QString& depotNO, const QString& listNO, bool readStockFirst = false);
 // The same test, each line's stock read first, with the stock given by
 // stockOf(row (1-based), material): a save that read the stock of every
 // material of its lines once under its lock weighs them all against it.

@@ -34,6 +34,16 @@ Amount toAmount(double v)
 // A line of a bill with spread charges on the material's batches (or the
 // line being spread): per batch, what lies there of each kind (0 the
 // quantity of a charge by quantity alone, k the quantity size k takes).
+// The depot's outgoing bills: each table's master, lines and issuing depot.
+struct BillTable {
+    const char* master;
+    const char* item;
+    const char* depot;
+};
+constexpr BillTable kBillTables[] = { { "GoodsOut_Master", "GoodsOut_Item", "DepotNO" },
+                                      { "GoodsMove_Master", "GoodsMove_Item", "FromDepotNO" },
+                                      { "GoodsOutTW_Master", "GoodsOutTW_Item", "DepotNO" } };
+
 struct LineCharges {
     QString listNO;
     int detailNO2 = 0;
@@ -353,17 +363,9 @@ private:
     // any left out; null: every bill.
     QString billCharges(const QString& select, const QString& where, const QStringList* only = nullptr) const
     {
-        struct Table {
-            const char* master;
-            const char* item;
-            const char* depot;
-        };
-        const Table tables[] = { { "GoodsOut_Master", "GoodsOut_Item", "DepotNO" },
-                                 { "GoodsMove_Master", "GoodsMove_Item", "FromDepotNO" },
-                                 { "GoodsOutTW_Master", "GoodsOutTW_Item", "DepotNO" } };
         QStringList parts;
         for (int i = 0; i < 3; ++i) {
-            const Table& t = tables[i];
+            const BillTable& t = kBillTables[i];
             QString bills;
             if (only) {
                 if (only->at(i).isEmpty() && !(parts.isEmpty() && i == 2))
@@ -933,9 +935,9 @@ private:
     const std::vector<core::AllocCandidate>* m_dayRoom = nullptr;
     const std::vector<LaterChargeMove::Batch>* m_batches = nullptr;
     // The first try: the bills read, page by page, of each outgoing table.
-    BillPages m_pagedTables[3] = { { QStringLiteral("GoodsOut_Master"), QStringLiteral("DepotNO") },
-                                   { QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO") },
-                                   { QStringLiteral("GoodsOutTW_Master"), QStringLiteral("DepotNO") } };
+    BillPages m_pagedTables[3] = { { QLatin1String(kBillTables[0].master), QLatin1String(kBillTables[0].depot) },
+                                   { QLatin1String(kBillTables[1].master), QLatin1String(kBillTables[1].depot) },
+                                   { QLatin1String(kBillTables[2].master), QLatin1String(kBillTables[2].depot) } };
     // Per table, the bills of the last page read, and of every page read:
     // those whose charges may move.
     QStringList m_pageBills { QString(), QString(), QString() };

@@ -572,11 +572,13 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>
         if (keptIds.contains(stored.valueAt(row, QStringLiteral("ID")).toLongLong()))
             asStored << row + 1;
     // Read by day, every line not taking what it took when stored weighs
-    // against the stock read once for the bill.
-    const bool fits = billDate().isValid() ? core::CheckGoodsStock(d, stored, [&](int row, int goodsNO) {
-        return asStored.contains(row) ? core::GetGoodsStockQty(d, depot, listNO, goodsNO) : dayStock.value(goodsNO).value(QStringLiteral("Qty"));
-    })
-                                           : core::CheckGoodsStock(d, stored, depot, listNO, true, billDate(), asStored);
+    // against the stock read once for the bill; one taking what it took
+    // then, against every movement, as it was then.
+    const bool byDay = billDate().isValid();
+    const bool fits = core::CheckGoodsStock(d, stored, [&](int row, int goodsNO) {
+        return byDay && !asStored.contains(row) ? dayStock.value(goodsNO).value(QStringLiteral("Qty"))
+                                                : core::GetGoodsStockQty(d, depot, listNO, goodsNO);
+    });
     if (fits) {
         // Each line keeps the stock it was tested against.
         stored.applyUpdates(m_member.lineTable);

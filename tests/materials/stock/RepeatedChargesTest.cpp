@@ -85,3 +85,23 @@ TEST(RepeatedCharges, TheUpgradeMergesThemKeepsOneRowPerLineAndBatchAndLetsAShor
     EXPECT_EQ(chargesOf(l, QStringLiteral("Y")), QStringLiteral("RKR1 5, RKR2 3"));
     EXPECT_EQ(chargesOf(l, QStringLiteral("X")), QStringLiteral("RKR1 5, RKR2 10"));
 }
+
+// Rows missing a key (here a batch) cannot be told apart by it: two rows of
+// X's line with no batch stay the two rows they were, not merged into a
+// third beside them.
+TEST(RepeatedCharges, RowsMissingAKeyStayAsTheyAre)
+{
+    Ledger l;
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"));
+    l.conn().exec(QStringLiteral("DROP INDEX IF EXISTS UX_GoodsOutAll_Detail_Charge"));
+    issue(l, QStringLiteral("X"), 13, 10, {});
+    for (int i = 0; i < 2; ++i)
+        l.conn().exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES ('X', 1, NULL, 5)"));
+
+    l.conn().exec(QStringLiteral("DELETE FROM DataUpgrade WHERE Step = 'MergeRepeatedCharges'"));
+    app::upgradeDatabaseData(l.conn());
+
+    EXPECT_EQ(l.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE ListNO = 'X'")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(l.conn().scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE ListNO = 'X'")).toDouble(), 10);
+}
