@@ -6,6 +6,7 @@
 #include "core/StockChecks.h"
 #include "db/EveryRow.h"
 #include "db/NullMath.h"
+#include "db/NumberList.h"
 #include "db/StaleRowError.h"
 #include "framework/ToolForm.h"
 #include "materials/OutgoingBill.h"
@@ -474,24 +475,11 @@ QString TfrmGoodsCheck::duplicateRefusal()
            + ColumnValue(r, QStringLiteral("GoodsName")).toString() + QStringLiteral("\r\n在盘点表中出现了多次，不允许重复输入！");
 }
 
-void TfrmGoodsCheck::LoadBookStockLine()
+void TfrmGoodsCheck::LoadBookStockLine(const QVariantMap& book)
 {
     core::TDM& d = dm();
-    // The sheet's own movement is never part of its book: a sheet audited
-    // by another workstation meanwhile must not count its own difference.
-    const auto rows = d.conn().rows(
-        bookSql(d, QStringLiteral(" AND a.GoodsNO = :g")),
-        { { QStringLiteral("d"), m_bookDepot },
-          { QStringLiteral("t"), d.conn().bindValue(QDateTime(m_bookDay.addDays(1), QTime(0, 0))) },
-          { QStringLiteral("g"), AdoItem.asInt(QStringLiteral("GoodsNO")) },
-          { QStringLiteral("l"), currentListNO() } });
-    double qty = 0, money = 0;
-    QVariantMap book;
-    if (!rows.empty()) {
-        book = rows.front();
-        qty = ColumnValue(book, QStringLiteral("StockQty")).toDouble();
-        money = ColumnValue(book, QStringLiteral("StockMoney")).toDouble();
-    }
+    const double qty = ColumnValue(book, QStringLiteral("StockQty")).toDouble();
+    const double money = ColumnValue(book, QStringLiteral("StockMoney")).toDouble();
     if (!isEditing(AdoItem))
         AdoItem.edit();
     // The counted price follows the book price unless the clerk typed
@@ -534,6 +522,22 @@ void TfrmGoodsCheck::RefreshBookStock()
     ADODetail.setSql(QStringLiteral("SELECT * FROM GoodsCheck_Detail WHERE 1 = 0"));
     ADODetail.open();
     const int count = AdoItem.recordCount();
+    // The book of every material of the sheet in one read. The sheet's own
+    // movement is never part of its book: a sheet audited by another
+    // workstation meanwhile must not count its own difference.
+    QList<int> materials;
+    for (int r = 0; r < count; ++r)
+        if (const int g = AdoItem.valueAt(r, QStringLiteral("GoodsNO")).toInt(); !materials.contains(g))
+            materials << g;
+    QHash<int, QVariantMap> books;
+    if (!materials.isEmpty()) {
+        core::TDM& d = dm();
+        for (const QVariantMap& r : d.conn().rows(bookSql(d, QStringLiteral(" AND a.GoodsNO IN (%1)").arg(db::NumberList(materials))),
+                                                  { { QStringLiteral("d"), m_bookDepot },
+                                                    { QStringLiteral("t"), d.conn().bindValue(QDateTime(m_bookDay.addDays(1), QTime(0, 0))) },
+                                                    { QStringLiteral("l"), currentListNO() } }))
+            books.insert(ColumnValue(r, QStringLiteral("GoodsNO")).toInt(), r);
+    }
     AdoItem.disableControls();
     framework::ScopeExit restore([this] {
         AdoItem.enableControls();
@@ -545,7 +549,7 @@ void TfrmGoodsCheck::RefreshBookStock()
             AdoItem.setRecNo(row);
             AdoItem.edit();
             AdoItem.setValue(QStringLiteral("DetailNO"), row);
-            LoadBookStockLine();
+            LoadBookStockLine(books.value(AdoItem.asInt(QStringLiteral("GoodsNO"))));
             AdoItem.post();
         }
     });

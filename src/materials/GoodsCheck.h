@@ -71,10 +71,11 @@ public:
     // 生成盘点单.
     virtual void BitBtn1Click();
     // The audit's book stock of every line (in grid order, numbered 1..n),
-    // and of one line, in the depot and at the day the audit read stored;
-    // the book rows wait in ADODetail for the transaction.
+    // read at once in the depot and at the day the audit read stored, and
+    // of one line from its material's book row (empty: nothing on the
+    // book); the book rows wait in ADODetail for the transaction.
     void RefreshBookStock();
-    void LoadBookStockLine();
+    void LoadBookStockLine(const QVariantMap& book);
     db::Dataset ADODetail;
 
 protected:
