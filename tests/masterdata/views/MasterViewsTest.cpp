@@ -510,9 +510,9 @@ TEST_F(MasterViews, TheDepotListTakesTheNextDepotIntoARowOfItsOwnAfterTab)
     ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
     EXPECT_EQ(prompter.pending(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
     QStringList stored;
-    for (const auto& r : db.conn().rows(QStringLiteral("SELECT DepotNO, Depot, Memo FROM Depot ORDER BY DepotNO")))
-        stored << QStringLiteral("%1 %2 %3").arg(r.value(QStringLiteral("DepotNO")).toString().trimmed(), r.value(QStringLiteral("Depot")).toString(),
-                                                  r.value(QStringLiteral("Memo")).toString());
+    for (const auto& r : db.conn().rows(QStringLiteral("SELECT DepotNO AS n, Depot AS d, Memo AS m FROM Depot ORDER BY DepotNO")))
+        stored << QStringLiteral("%1 %2 %3").arg(r.value(QStringLiteral("n")).toString().trimmed(), r.value(QStringLiteral("d")).toString(),
+                                                  r.value(QStringLiteral("m")).toString());
     EXPECT_EQ(stored, (QStringList{ QStringLiteral("01 D1 M1"), QStringLiteral("02 D2 M2") }));
 }
 
