@@ -98,4 +98,25 @@ QString figureAtPlaces(double value, int decimals)
     return text;
 }
 
+int maskDecimals(const QString& mask)
+{
+    const QString positive = mask.section(QLatin1Char(';'), 0, 0);
+    const qsizetype point = positive.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int n = 0;
+    for (qsizetype i = point + 1; i < positive.size() && (positive.at(i) == QLatin1Char('0') || positive.at(i) == QLatin1Char('#')); ++i)
+        ++n;
+    return n;
+}
+
+double figureShown(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    const int places = placesShown(value, decimals);
+    const long double scaled = roundedAsRead(value, places) / tenTo(places);
+    return static_cast<double>(value < 0 ? -scaled : scaled);
+}
+
 } // namespace db

@@ -31,4 +31,12 @@ int placesShown(double value, int decimals);
 // full leaves (0.705 at two -> "0.71", 0.3 at none -> "0.3").
 QString figureAtPlaces(double value, int decimals);
 
+// The decimals a display mask shows ("0.00" and "#.##": 2, "#,##0": 0);
+// of its first section only.
+int maskDecimals(const QString& mask);
+
+// The figure figureAtPlaces shows, as a number: what a total of figures as
+// they are shown adds (-3.675 at two places is -3.68, 0.3 at none 0.3).
+double figureShown(double value, int decimals);
+
 } // namespace db

@@ -397,6 +397,16 @@ QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines)
                            { lineText(Lines, "Type"), lineText(Lines, "Spec"), lineText(Lines, "Materials") });
 }
 
+QString MissingProductRefusal(core::TDM& dm, const db::Dataset& Lines, const QString& caption)
+{
+    if (const QList<int> named = ProductsNamedBy(dm, Lines); named.size() > 1)
+        return QStringLiteral("[%1]“%2”对应%3个产品，请在[%4]等栏中注明是哪一个后再保存！")
+            .arg(caption, lineText(Lines, "ProductNO"))
+            .arg(named.size())
+            .arg(core::GetProductFieldCaption(dm, QStringLiteral("Spec"), QStringLiteral("规格")));
+    return QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(caption);
+}
+
 QString ProductNamedBySql(const QString& product, const QString& line)
 {
     // A text counts only where both carry one, trimmed and compared whole;

@@ -77,6 +77,13 @@ bool PickProduct(core::TDM& dm, db::Dataset& Lines, const QString& ProductNO, co
 // two lists are kept apart, and a category such as "[00]未命名类别" (none
 // stored) or one the list does not know is no 类型.
 QList<int> ProductsNamedBy(core::TDM& dm, const db::Dataset& Lines);
+// The refusal of a line stored without a product where the site requires
+// one (必须调用产品资料中的产品型号): where its texts name two or more
+// products (the model of two products, a line picked from a source line
+// stored without its product), that it does, naming the model and asking
+// for the text that tells them apart; else "[型号]资料不存在". caption: the
+// model's caption.
+QString MissingProductRefusal(core::TDM& dm, const db::Dataset& Lines, const QString& caption);
 // A line that keeps no link to its product (a return names a model): the
 // 单位, 单价 (sale price) and 类型 of the one product its texts name, where
 // the line has none yet, as a linked line takes them.

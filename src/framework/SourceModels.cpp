@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <tuple>
 
 namespace framework {
@@ -149,6 +150,30 @@ qint64 heldProduct(const db::Dataset& lines, const SourceLine& source, bool asRe
     return modelOfSource(source, model) ? source.product : 0;
 }
 
+// The texts a line carries of its product, beside its model.
+const char* const kProductTexts[] = { "Type", "Spec", "Materials", "CaiJiao", "Unit" };
+
+// The current row of lines takes the texts of its product that source line
+// id of s holds (those both carry), quietly: the clerk typed nothing.
+void takeSourceTexts(core::TDM& dm, const SourceModel& s, qint64 id, db::Dataset& lines)
+{
+    core::detail::checkIdentifier(s.table);
+    core::detail::checkIdentifier(s.key);
+    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :id").arg(s.table, s.key), { { QStringLiteral("id"), id } });
+    if (!q.next())
+        return;
+    QList<QPair<int, QVariant>> texts;
+    for (const char* name : kProductTexts) {
+        const QString f = QLatin1String(name);
+        const int at = q.record().indexOf(f);
+        const int to = lines.fieldIndex(f);
+        if (at >= 0 && to >= 0 && !(lines.value(to) == q.value(at) && lines.value(to).isNull() == q.value(at).isNull()))
+            texts << qMakePair(to, q.value(at));
+    }
+    if (!texts.isEmpty())
+        lines.setValuesQuietly(texts);
+}
+
 // Typed into a material cell of a line tied through s: see KeepSourceModel.
 bool keepMaterial(core::TDM& dm, const SourceModel& s, db::Dataset& lines, const QString& field)
 {
@@ -269,14 +294,22 @@ bool keepModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& li
             tellKept(dm, s.noun, modelCaption(dm));
     }
     const int pid = lines.fieldIndex(kProduct);
+    bool otherProduct = false;
     if (product && pid >= 0) {
         // A product that came with a model the row no longer shows is not
         // its product: without one of the source line's, the row has none.
         const qint64 held = heldProduct(lines, *it, asRead);
         if (held != 0 || putBack)
-            if (lines.value(pid).toLongLong() != held)
+            if (lines.value(pid).toLongLong() != held) {
                 lines.setValueQuietly(pid, held == 0 ? QVariant() : QVariant(held));
+                otherProduct = true;
+            }
     }
+    // A copy that takes another model or product than the line it copied
+    // takes the source line's texts of it as well: 规格 标准 never stays
+    // beside the 加宽 the source line was given since.
+    if (product && (putBack || otherProduct))
+        takeSourceTexts(dm, s, id, lines);
     return true;
 }
 

@@ -83,8 +83,11 @@ bool KeepSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Datas
 // model, as the cell would put it back, and nobody is told - the clerk
 // typed nothing. The copy takes the source line's product (P_ID) with it,
 // whatever product the line copied carried: a model and a product of two
-// lines never meet in one. (A source line without a product gives none: a
-// copy whose model went back then has none either.) For the current row of
+// lines never meet in one. A copy that so takes another model or product
+// takes the source line's texts of it too (类型, 规格, 材料, 彩胶, 单位), as
+// a pick of the source line would give them; one that keeps its line's
+// product keeps the texts copied. (A source line without a product gives
+// none: a copy whose model went back then has none either.) For the current row of
 // lines; an untied row, or one whose source line is gone, is left as it is.
 void TakeSourceModel(core::TDM& dm, const QList<SourceModel>& sources, db::Dataset& lines);
 

@@ -497,7 +497,7 @@ bool TfrmProductInBill::checkLines()
         if (AdoItem.asString(kProductNO).trimmed().isEmpty())
             failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
         else if (d.sys.isMustUseProduct && AdoItem.asInt(QStringLiteral("P_ID")) == 0)
-            failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
+            failure = framework::MissingProductRefusal(d, AdoItem, productCaption);
         else if (AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty())
             failure = QStringLiteral("[类型]不能为空，请先输入！");
         else if (AdoItem.asString(QStringLiteral("Unit")).trimmed().isEmpty())

@@ -742,7 +742,7 @@ void TfrmOrder::bbSaveClick()
         if (AdoItem.asString(kProductNO).trimmed().isEmpty())
             failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
         else if (d.sys.isMustUseProduct && (pid.isNull() || pid.toInt() == 0))
-            failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
+            failure = framework::MissingProductRefusal(d, AdoItem, productCaption);
         else if (!d.sys.isNoUseType && AdoItem.asString(QStringLiteral("Type")).trimmed().isEmpty()) {
             failure = QStringLiteral("[类型]不能为空，请先输入！");
             readLineLists();

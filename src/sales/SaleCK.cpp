@@ -427,7 +427,7 @@ bool TfrmSaleCK::checkLine()
     if (ds.asString(kProductNO).trimmed().isEmpty())
         failure = QStringLiteral("[%1]不能为空，请先输入！").arg(productCaption);
     else if (d.sys.isMustUseProduct && (pid.isNull() || pid.toInt() == 0))
-        failure = QStringLiteral("[%1]资料不存在，请核对后再输入！").arg(productCaption);
+        failure = framework::MissingProductRefusal(d, ds, productCaption);
     else if (ds.asString(QStringLiteral("Unit")).trimmed().isEmpty())
         failure = QStringLiteral("[单位]不能为空，请先输入！");
     else if (ds.asFloat(kQty) == 0)

@@ -285,6 +285,24 @@ bool isNumeric(const QVariant& v)
 }
 
 QVariant eval(const Node& n, EvalState& st);
+int columnOf(const Node& n, const db::Dataset& set);
+
+// The decimals a field of the lines prints with, as its window shows it;
+// -1 for anything else (a formula, a field without a mask). A SUM of such
+// a field adds its figures as they print, so that the total is what the
+// lines above it add up to.
+int placesOfLines(const Node& n, const EvalState& st)
+{
+    if (n.kind != Node::Field || n.source != Node::Detail || !st.src->detail)
+        return -1;
+    const int fi = columnOf(n, *st.src->detail);
+    if (fi < 0)
+        return -1;
+    const db::FieldDef& f = st.src->detail->fieldAt(fi);
+    if (f.type != db::FieldType::Float || f.displayFormat.trimmed().isEmpty())
+        return -1;
+    return db::maskDecimals(f.displayFormat);
+}
 
 QVariant aggregate(const Node& n, EvalState& st)
 {
@@ -298,6 +316,7 @@ QVariant aggregate(const Node& n, EvalState& st)
     const int saved = st.row;
     double sum = 0, best = 0;
     int count = 0;
+    int places = -2;   // not yet known
     for (int r = st.from; r < st.to; ++r) {
         st.row = r;
         if (names) {
@@ -313,7 +332,9 @@ QVariant aggregate(const Node& n, EvalState& st)
         const QVariant v = eval(*arg, st);
         if (!v.isValid() || v.isNull())
             continue;
-        const double d = toNumber(v);
+        if (places == -2)
+            places = placesOfLines(*arg, st);
+        const double d = places < 0 || f != QLatin1String("SUM") ? toNumber(v) : db::figureShown(toNumber(v), places);
         if (count == 0 || (f == QLatin1String("MAX") ? d > best : d < best))
             best = d;
         sum += d;

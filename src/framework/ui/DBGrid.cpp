@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/GridModel.h"
 #include "db/Dataset.h"
+#include "db/FigureText.h"
 #include "framework/ui/DatasetModel.h"
 
 #include <QApplication>
@@ -559,12 +560,16 @@ QString DBGrid::footerText(const db::Dataset& ds, const ColumnFooter& footer)
     const int idx = ds.fieldIndex(footer.field);
     if (idx < 0)
         return {};
+    // The figures as the lines show them: a total never tells the clerk
+    // another figure than the lines above it add up to.
+    const db::FieldDef& def = ds.fieldAt(idx);
+    const int shown = def.type == db::FieldType::Float && !def.displayFormat.trimmed().isEmpty() ? db::maskDecimals(def.displayFormat) : -1;
     double sum = 0;
     bool blank = true;
     for (int row = 0; row < rows; ++row) {
         const QVariant v = ds.valueAt(row, idx);
         blank = blank && (!v.isValid() || v.isNull());
-        sum += v.toDouble();
+        sum += shown < 0 ? v.toDouble() : db::figureShown(v.toDouble(), shown);
     }
     // A total over cells that are all blank is blank, as the print has it
     // (over no lines it is 0).

@@ -185,14 +185,7 @@ namespace {
 // section); none for "#" or no format.
 int shownDecimals(const QString& format)
 {
-    const QString positive = format.section(QLatin1Char(';'), 0, 0);
-    const int point = positive.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        return 0;
-    int n = 0;
-    for (int i = point + 1; i < positive.size() && (positive.at(i) == QLatin1Char('0') || positive.at(i) == QLatin1Char('#')); ++i)
-        ++n;
-    return n;
+    return db::maskDecimals(format);
 }
 
 } // namespace

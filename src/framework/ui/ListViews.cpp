@@ -503,6 +503,10 @@ void ToolFormView::closeEvent(QCloseEvent* e)
 Base1View::Base1View(TfrmBase1* form, QWidget* parent) : ToolFormView(form, &form->AdoItem, parent), m_list(form)
 {
     build();
+    // Down or Tab past the last row adds one exactly when 新增 could, past a
+    // row just typed too, as a bill's lines do: the next record typed goes
+    // into a row of its own, never over the last cell of the one before.
+    m_grid->setAppendAllowed([form] { return form->toolState(QStringLiteral("bbAdd")).enabled; });
     if (auto* check = qobject_cast<TfrmBase1_Check*>(form)) {
         m_grid->view()->viewport()->installEventFilter(this);
         if (check->MultiSelect) {

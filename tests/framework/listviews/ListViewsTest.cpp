@@ -136,6 +136,65 @@ TEST_F(ListViews, ListWindowKeysSaveAndRefreshAsInTheBillWindows)
     EXPECT_TRUE(view->close());
 }
 
+// In a list window as in a bill's lines: Tab from a row's last cell goes to
+// the next row's first editable cell; from the last cell of a row just typed
+// (and with Down from it) a row is added where 新增 could add one, and what
+// the clerk types on goes there, never over the row's last cell.
+TEST_F(ListViews, TabFromTheLastCellOfARowJustTypedAddsTheNextRow)
+{
+    auto* form = new framework::TfrmBase1(db.dm, QStringLiteral("类型列表"), kModule);
+    form->AdoItem.setSql(QStringLiteral("SELECT * FROM T_System WHERE SystemType = '视图测试'"));
+    auto* view = new framework::Base1View(form);
+    showAndWait(view);
+    framework::DBGrid* grid = view->grid();
+    QTableView* table = grid->view();
+    const auto cell = [&](int row, const char* field) { return grid->model()->index(row, grid->model()->columnOf(QLatin1String(field))); };
+    const auto at = [&] { return QStringLiteral("%1 %2").arg(table->currentIndex().row()).arg(grid->currentField()).toStdString(); };
+    const int first = grid->firstEditableColumn();
+    ASSERT_GE(first, 0);
+    const std::string firstField = grid->model()->fieldName(first).toStdString();
+    const auto typeInto = [&](int row, const char* field, const QString& text) {
+        table->setCurrentIndex(cell(row, field));
+        table->setFocus();
+        keys::type(table, text);
+    };
+    const auto tab = [&] {
+        keys::click(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::processEvents();
+    };
+
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
+    typeInto(0, "SystemType", QStringLiteral("x"));
+    tab();
+    typeInto(0, "Memo", QStringLiteral("m"));
+    tab();
+    EXPECT_EQ(form->AdoItem.recordCount(), 2);
+    EXPECT_EQ(at(), "1 " + firstField) << "the next row, added";
+    keys::type(QApplication::focusWidget(), QStringLiteral("y"));
+    keys::enter(QApplication::focusWidget());
+    EXPECT_EQ(form->AdoItem.valueAt(0, QStringLiteral("Memo")).toString(), QStringLiteral("m")) << "the row typed keeps its last cell";
+    EXPECT_EQ(form->AdoItem.valueAt(1, QStringLiteral("SystemType")).toString() + form->AdoItem.valueAt(1, QStringLiteral("SystemNO")).toString()
+                  + form->AdoItem.valueAt(1, QStringLiteral("SystemName")).toString(),
+              QStringLiteral("y"));
+
+    // Down from a row just typed adds the next too.
+    typeInto(1, "Memo", QStringLiteral("n"));
+    keys::enter(QApplication::focusWidget());
+    table->setCurrentIndex(cell(1, "Memo"));
+    keys::click(table, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(form->AdoItem.recordCount(), 3);
+    EXPECT_EQ(table->currentIndex().row(), 2);
+
+    // From a row's last cell to the next row's first editable cell.
+    table->setCurrentIndex(cell(0, "Memo"));
+    table->setFocus();
+    tab();
+    EXPECT_EQ(at(), "1 " + firstField);
+    prompter.expectMessage(QStringLiteral("是否保存对窗口"), core::No);
+    EXPECT_TRUE(view->close());
+}
+
 TEST_F(ListViews, PagedQueryWindowRunsTheSecondPageWhenItIsShown)
 {
     auto* form = new framework::TfrmFBase1_Page(db.dm, QStringLiteral("客户跟踪"), kModule);

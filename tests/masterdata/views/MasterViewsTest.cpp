@@ -6,6 +6,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "framework/ui/DBGrid.h"
 #include "framework/ui/DatasetModel.h"
+#include "framework/ui/ListViews.h"
 #include "framework/ui/SideListView.h"
 #include "masterdata/CategoryForm.h"
 #include "masterdata/Lists.h"
@@ -31,6 +32,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include "../../framework/views/Keys.h"
 
 namespace {
 
@@ -472,6 +475,45 @@ TEST_F(MasterViews, ACategoryTypedIntoTheProductsTypeBoxIsTaken)
     QApplication::processEvents();
     EXPECT_EQ(prompter.pending(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT TypeID FROM Product WHERE ProductNO = 'N500'")), women);
+}
+
+// 仓库信息设置: a clerk typing depot after depot leaves each row's 备注 with
+// Tab, and types the next depot's number on: it goes into a row of its own,
+// and both depots are saved with their 备注.
+TEST_F(MasterViews, TheDepotListTakesTheNextDepotIntoARowOfItsOwnAfterTab)
+{
+    auto* form = new masterdata::TfrmDepot(db.dm);
+    grant(form->Tag(), QStringLiteral("11111111"));
+    auto view = std::make_unique<framework::Base1View>(form);
+    show(view.get());
+    view->activateWindow();
+    framework::DBGrid* grid = view->grid();
+    QTableView* table = grid->view();
+    const auto cell = [&](int row, const char* field) { return grid->model()->index(row, grid->model()->columnOf(QLatin1String(field))); };
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbAdd")));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(grid->model()->rowCount(), row + 1);
+        for (const auto& [field, text] : { std::pair{ "DepotNO", "0" }, std::pair{ "Depot", "D" }, std::pair{ "Memo", "M" } }) {
+            table->setCurrentIndex(cell(row, field));
+            table->setFocus();
+            keys::type(table, QLatin1String(text) + QString::number(row + 1));
+            keys::enter(QApplication::focusWidget());
+        }
+        ASSERT_TRUE(grid->model()->setData(cell(row, "DepotType"), QStringLiteral("材料仓库")));
+        table->setCurrentIndex(cell(row, "Memo"));
+        table->setFocus();
+        keys::click(table, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::processEvents();
+        EXPECT_EQ(table->currentIndex().row(), row + 1) << "the next depot's row";
+    }
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    EXPECT_EQ(prompter.pending(), 0) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
+    QStringList stored;
+    for (const auto& r : db.conn().rows(QStringLiteral("SELECT DepotNO AS n, Depot AS d, Memo AS m FROM Depot ORDER BY DepotNO")))
+        stored << QStringLiteral("%1 %2 %3").arg(r.value(QStringLiteral("n")).toString().trimmed(), r.value(QStringLiteral("d")).toString(),
+                                                  r.value(QStringLiteral("m")).toString());
+    EXPECT_EQ(stored, (QStringList{ QStringLiteral("01 D1 M1"), QStringLiteral("02 D2 M2") }));
 }
 
 TEST_F(MasterViews, EveryWindowIsRegisteredByClassName)

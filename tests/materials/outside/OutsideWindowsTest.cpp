@@ -338,6 +338,51 @@ TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
     }
 }
 
+// The total under 盈亏金额 adds the figures as the lines show them: a loss
+// of 2 at 1.8375 (-3.675, shown -3.68) and a gain of 2 at 1.80 (3.60) total
+// -0.08, on screen and on paper, saved and audited alike (the figures held,
+// -0.075 less a binary trace, would read -0.07).
+TEST_F(OutsideWindows, AStockTakingTotalsItsFiguresAsItsLinesShowThem)
+{
+    l.dm().sys.MoneyPoint = 2;
+    l.dm().sys.BillDays = 30;
+    l.receipt(QStringLiteral("RB1"), 1, QStringLiteral("B"), QDate(2024, 3, 15), { { 1, 3, {}, 1.8375 }, { 2, 10, {}, 1.80 } });
+    std::unique_ptr<QWidget> w;
+    auto* view = newSheet(w, QStringLiteral("B"));
+    ASSERT_TRUE(view);
+    auto& form = dynamic_cast<materials::TfrmGoodsCheck&>(view->form());
+    form.AdoMaster.setValue(QStringLiteral("Create_Date"), at(QDate(2024, 3, 19)));
+    Outside::countLine(form, 1, 1);
+    Outside::countLine(form, 2, 12);
+    ASSERT_TRUE(view->trigger(QStringLiteral("bbSave")));
+    ASSERT_FALSE(form.editing());
+    framework::DBGrid* lines = view->lineGrid();
+    for (const bool audited : { false, true }) {
+        SCOPED_TRACE(audited ? "audited" : "saved");
+        if (audited) {
+            l.prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
+            ASSERT_TRUE(view->trigger(QStringLiteral("bbCheckup")));
+            ASSERT_EQ(form.AdoMaster.asInt(QStringLiteral("State")), 1);
+        }
+        const int col = lines->model()->columnOf(QStringLiteral("PLMoney"));
+        ASSERT_GE(col, 0);
+        QStringList shown;
+        for (int r = 0; r < lines->model()->rowCount(); ++r)
+            shown << lines->model()->index(r, col).data().toString();
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{ QStringLiteral("-3.68"), QStringLiteral("3.60") }));
+        EXPECT_EQ(lines->footerText(QStringLiteral("PLMoney")), QStringLiteral("-0.08"));
+
+        testsupport::PrintCapture out;
+        ASSERT_TRUE(view->trigger(QStringLiteral("bbPrint")));
+        ASSERT_EQ(out.shown.size(), 1u);
+        const QStringList printed = printedColumn(out.shown.back(), QStringLiteral("盈亏\n金额"));
+        ASSERT_EQ(printed.size(), 3) << printed.join(u'|').toStdString();
+        EXPECT_EQ(printed.last(), QStringLiteral("-0.08")) << printed.join(u'|').toStdString();
+    }
+    EXPECT_EQ(l.prompter.pending(), 0);
+}
+
 // A sheet audited before its difference was valued at the book price keeps
 // its stored figures: it shows and counts as it did (counted at 2.35, a
 // loss of 1 shown as +5.65). Un-audited and audited again, it is valued as

@@ -83,10 +83,14 @@ public:   // case tables call these through the test object
     // may read 'A100-窄' with a100, as the order line does (the model rule
     // takes the twin text of its source line; the check weighs each line
     // on its own product).
-    void expectBooksHold(const char* item, const char* detail, bool twin = false)
+    // moved: a source line was given another product of its model under
+    // the lines stored before (which keep what they took), so those lines
+    // are off it by design; the lines of the case are checked by the case.
+    void expectBooksHold(const char* item, const char* detail, bool twin = false, bool moved = false)
     {
         const auto text = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
-        EXPECT_EQ(text(testsupport::LinesOffTheirSourceProduct(conn())), "");
+        if (!moved)
+            EXPECT_EQ(text(testsupport::LinesOffTheirSourceProduct(conn())), "");
         QStringList disagree = testsupport::LinesWhoseProductAndModelDisagree(conn());
         if (twin)
             disagree.removeIf([this](const QString& l) { return l.endsWith(QStringLiteral(": A100-窄 ≠ A100 (P_ID %1)").arg(a100)); });
@@ -228,47 +232,72 @@ TEST_F(SourceProductTest, APickedLineKeepsItsSourceLinesProductWhateverItsTextsS
     }
 }
 
-// Each bill of the source line's A100 (product a100) stored; the source line
-// then reads B200 (product b200). 复制单据来新建 of the stored bill takes
-// B200 with b200, 7 pairs, saved and audited; the stored line keeps A100
-// with a100, and 产品库存查询 counts the copy's pairs under B200.
+// Each bill of the source line's A100 标准 (product a100) stored; the source
+// line then reads B200 加宽 (product b200), or A100 加宽 (a100wide, the
+// other product of the same model). 复制单据来新建 of the stored bill takes
+// the source line's model and product with its texts (规格 加宽, never the
+// 标准 copied), 7 pairs, saved and audited; the stored line keeps A100 标准
+// with a100, and 产品库存查询 counts the copy's pairs under its product.
 TEST_F(SourceProductTest, ACopyTakesItsSourceLinesModelAndProductTogether)
 {
-    for (const PickingBill& b : kBills) {
-        SCOPED_TRACE(b.name);
-        sources();
-        QString stored;
-        {
-            const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, b);
-            ASSERT_TRUE(bill);
-            bill->AdoItem.edit();
-            bill->AdoItem.setValue(QStringLiteral("Qty"), 5.0);
-            bill->AdoItem.post();
-            saveAndAudit(*bill, b.name);
-            stored = bill->AdoMaster.asString(QStringLiteral("BillNO"));
+    const struct {
+        const char* what;
+        const char* model;
+        int SourceProductTest::*product;
+    } changes[] = {
+        { "another model", "B200", &SourceProductTest::b200 },
+        { "the model's other product", "A100", &SourceProductTest::a100wide },
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        const QString model = QLatin1String(change.model);
+        const int product = this->*change.product;
+        for (const PickingBill& b : kBills) {
+            SCOPED_TRACE(b.name);
+            sources();
+            QString stored;
+            {
+                const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, b);
+                ASSERT_TRUE(bill);
+                bill->AdoItem.edit();
+                bill->AdoItem.setValue(QStringLiteral("Qty"), 5.0);
+                bill->AdoItem.post();
+                saveAndAudit(*bill, b.name);
+                stored = bill->AdoMaster.asString(QStringLiteral("BillNO"));
+            }
+            sourceReads(QLatin1String(b.sourceTable), QLatin1String(b.sourceKey), this->*b.source, model, product);
+            {
+                const std::unique_ptr<framework::TfrmBase2> bill(b.make(dm()));
+                openBill(*bill);
+                prompter.expectInput(stored, QStringLiteral("被复制"));
+                ASSERT_TRUE(bill->runTool(QStringLiteral("Add_2")));
+                fillHeader(*bill);
+                ASSERT_EQ(bill->AdoItem.recordCount(), 1);
+                EXPECT_EQ(bill->AdoItem.asString(QStringLiteral("ProductNO")), model);
+                EXPECT_EQ(bill->AdoItem.asInt(QStringLiteral("P_ID")), product);
+                EXPECT_EQ(bill->AdoItem.asString(QStringLiteral("Spec")), QStringLiteral("加宽"));
+                bill->AdoItem.edit();
+                bill->AdoItem.setValue(QStringLiteral("Qty"), 7.0);
+                bill->AdoItem.post();
+                saveAndAudit(*bill, b.name);
+            }
+            const QString mine = QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')");
+            Lines expected{ { QStringLiteral("A100"), { { a100, 5 } } } };
+            expected[model][product] += 7;
+            EXPECT_EQ(storedLines(b.item, mine), expected);
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Spec FROM %1 WHERE P_ID = :p AND ListNO NOT IN ('M1', 'P1')")
+                                        .arg(QLatin1String(b.item)),
+                                    { { QStringLiteral("p"), product } })
+                          .toString(),
+                      QStringLiteral("加宽"));
+            expectBooksHold(b.item, b.detail, false, model == QStringLiteral("A100"));
+            if (b.stock != 0) {
+                StockRows rows{ { QStringLiteral("A100"), a100, 5 * b.stock }, { model, product, 7 * b.stock } };
+                std::sort(rows.begin(), rows.end());
+                EXPECT_EQ(stockRows(), rows);
+            }
+            EXPECT_EQ(prompter.pending(), 0);
         }
-        sourceReads(QLatin1String(b.sourceTable), QLatin1String(b.sourceKey), this->*b.source, QStringLiteral("B200"), b200);
-        {
-            const std::unique_ptr<framework::TfrmBase2> bill(b.make(dm()));
-            openBill(*bill);
-            prompter.expectInput(stored, QStringLiteral("被复制"));
-            ASSERT_TRUE(bill->runTool(QStringLiteral("Add_2")));
-            fillHeader(*bill);
-            ASSERT_EQ(bill->AdoItem.recordCount(), 1);
-            EXPECT_EQ(bill->AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
-            EXPECT_EQ(bill->AdoItem.asInt(QStringLiteral("P_ID")), b200);
-            bill->AdoItem.edit();
-            bill->AdoItem.setValue(QStringLiteral("Qty"), 7.0);
-            bill->AdoItem.post();
-            saveAndAudit(*bill, b.name);
-        }
-        const QString mine = QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')");
-        EXPECT_EQ(storedLines(b.item, mine),
-                  (Lines{ { QStringLiteral("A100"), { { a100, 5 } } }, { QStringLiteral("B200"), { { b200, 7 } } } }));
-        expectBooksHold(b.item, b.detail);
-        if (b.stock != 0)
-            EXPECT_EQ(stockRows(), (StockRows{ { QStringLiteral("A100"), a100, 5 * b.stock }, { QStringLiteral("B200"), b200, 7 * b.stock } }));
-        EXPECT_EQ(prompter.pending(), 0);
     }
 }
 
@@ -351,6 +380,7 @@ TEST_F(SourceProductTest, ACtrlRCopyKeepsTheProductOfItsLine)
             ASSERT_TRUE(bill->runTool(QStringLiteral("bbRedo")));
             EXPECT_EQ(bill->AdoItem.asString(QStringLiteral("ProductNO")), QStringLiteral("B200"));
             EXPECT_EQ(bill->AdoItem.asInt(QStringLiteral("P_ID")), b200);
+            EXPECT_EQ(bill->AdoItem.asString(QStringLiteral("Spec")), QStringLiteral("加宽")) << "the order line's texts";
             saveAndAudit(*bill, b.name);
         }
         EXPECT_EQ(storedLines(b.item, mine),
@@ -406,6 +436,54 @@ TEST_F(SourceProductTest, ASourceLineChangedBeforeTheSaveIsNamedAsSuch)
             EXPECT_EQ(storedLines(b->item, QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')")),
                       (Lines{ { QLatin1String(c.model), { { this->*c.product, 5 } } } }));
             expectBooksHold(b->item, b->detail);
+            EXPECT_EQ(prompter.pending(), 0);
+        }
+}
+
+// Source lines stored without a product (before lines were linked), A100
+// the model of two products, 必须调用产品资料中的产品型号 on: a picked line
+// whose source line's texts name one of them (规格 标准) takes it; one whose
+// texts name both is refused at the save in words saying so, nothing
+// written, and saves once its 规格 says which.
+TEST_F(SourceProductTest, APickedLineOfASourceWithoutAProductSaysTheModelNamesTwo)
+{
+    dm().sys.isMustUseProduct = true;
+    const struct {
+        const char* what;
+        const char* sourceSpec;   // the source line's 规格; null: none
+        const char* refusal;      // empty: saved as picked
+    } cases[] = {
+        { "规格 names one", "标准", "" },
+        { "model names two", nullptr, "[型号]“A100”对应2个产品，请在[规格]等栏中注明是哪一个后再保存！" },
+    };
+    for (const auto& c : cases)
+        for (const PickingBill& b : kBills) {
+            if (b.stock == 0)
+                continue;   // the production bills do not ask for a product
+            SCOPED_TRACE(std::string(b.name) + " " + c.what);
+            sources();
+            for (const char* t : { "Order_Item", "Make_Item" })
+                conn().exec(QStringLiteral("UPDATE %1 SET P_ID = NULL, Spec = :s").arg(QLatin1String(t)),
+                            { { QStringLiteral("s"), c.sourceSpec ? QVariant(QString::fromUtf8(c.sourceSpec)) : QVariant() } });
+            const std::unique_ptr<framework::TfrmBase2> bill = pickedBill(*this, b);
+            ASSERT_TRUE(bill);
+            bill->AdoItem.edit();
+            bill->AdoItem.setValue(QStringLiteral("Qty"), 5.0);
+            bill->AdoItem.post();
+            if (*c.refusal) {
+                prompter.expectMessage(QString::fromUtf8(c.refusal));
+                ASSERT_TRUE(bill->runTool(QStringLiteral("bbSave")));
+                EXPECT_EQ(prompter.pending(), 0);
+                EXPECT_TRUE(bill->editing());
+                EXPECT_EQ(storedLines(b.item, QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')")), Lines());
+                bill->AdoItem.edit();
+                bill->AdoItem.setValue(QStringLiteral("Spec"), QStringLiteral("加宽"));
+                bill->AdoItem.post();
+            }
+            saveAndAudit(*bill, b.name);
+            const int product = *c.refusal ? a100wide : a100;
+            EXPECT_EQ(storedLines(b.item, QStringLiteral(" WHERE ListNO NOT IN ('M1', 'P1')")),
+                      (Lines{ { QStringLiteral("A100"), { { product, 5 } } } }));
             EXPECT_EQ(prompter.pending(), 0);
         }
 }
