@@ -87,6 +87,10 @@ struct FieldDef {
     // The pick list is closed: a value that is not one of its entries is
     // refused where it is typed and at the save (PickListRefusal).
     bool pickListOnly = false;
+    // A total of this field adds its figures as they are shown (an amount:
+    // the total is what the lines above it read). Quantities are totalled
+    // as stored, so 0.5 and 0.5 shown at no decimals still add up to 1.
+    bool totalAsShown = false;
     // Lookup fields: value of lookupResultField in lookupDataset where
     // lookupKeyFields equal this dataset's keyFields (";"-separated lists).
     Dataset* lookupDataset = nullptr;

@@ -247,8 +247,10 @@ void TfrmGoodsCheck::AdoItemAfterOpen()
         AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint_G);
     for (const QString& f : { kOriginalPrice, kPrice })
         AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
-    for (const QString& f : { kOriginalMoney, QStringLiteral("Money"), QStringLiteral("PLMoney") })
+    for (const QString& f : { kOriginalMoney, QStringLiteral("Money"), QStringLiteral("PLMoney") }) {
         AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+        AdoItem.field(f).totalAsShown = true;
+    }
     lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") } };
     for (const QString& f : { kOriginalQty, kOriginalMoney, kFactQty, QStringLiteral("Money"), kPLQty, QStringLiteral("PLMoney") })
         lineFooters << ColumnFooter { f, FooterKind::Sum, {} };

@@ -287,10 +287,10 @@ bool isNumeric(const QVariant& v)
 QVariant eval(const Node& n, EvalState& st);
 int columnOf(const Node& n, const db::Dataset& set);
 
-// The decimals a field of the lines prints with, as its window shows it;
-// -1 for anything else (a formula, a field without a mask). A SUM of such
-// a field adds its figures as they print, so that the total is what the
-// lines above it add up to.
+// The decimals an amount of the lines prints with, as its window shows it;
+// -1 for anything else (a quantity, a formula, a field without a mask). A
+// SUM of such a field adds its figures as they print, so that the total is
+// what the lines above it add up to.
 int placesOfLines(const Node& n, const EvalState& st)
 {
     if (n.kind != Node::Field || n.source != Node::Detail || !st.src->detail)
@@ -299,7 +299,7 @@ int placesOfLines(const Node& n, const EvalState& st)
     if (fi < 0)
         return -1;
     const db::FieldDef& f = st.src->detail->fieldAt(fi);
-    if (f.type != db::FieldType::Float || f.displayFormat.trimmed().isEmpty())
+    if (!f.totalAsShown || f.type != db::FieldType::Float || f.displayFormat.trimmed().isEmpty())
         return -1;
     return db::maskDecimals(f.displayFormat);
 }

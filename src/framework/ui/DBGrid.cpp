@@ -560,10 +560,12 @@ QString DBGrid::footerText(const db::Dataset& ds, const ColumnFooter& footer)
     const int idx = ds.fieldIndex(footer.field);
     if (idx < 0)
         return {};
-    // The figures as the lines show them: a total never tells the clerk
-    // another figure than the lines above it add up to.
+    // An amount is totalled as the lines show it: the total never tells the
+    // clerk another figure than the lines above it add up to.
     const db::FieldDef& def = ds.fieldAt(idx);
-    const int shown = def.type == db::FieldType::Float && !def.displayFormat.trimmed().isEmpty() ? db::maskDecimals(def.displayFormat) : -1;
+    const int shown = def.totalAsShown && def.type == db::FieldType::Float && !def.displayFormat.trimmed().isEmpty()
+                          ? db::maskDecimals(def.displayFormat)
+                          : -1;
     double sum = 0;
     bool blank = true;
     for (int row = 0; row < rows; ++row) {

@@ -127,6 +127,27 @@ TEST_F(GridWidgetTest, AFigureNotZeroNeverShowsEmptyAndATotalOfBlanksIsBlank)
     EXPECT_EQ(grid.footerText("Price"), QStringLiteral("0.00")) << "no lines";
 }
 
+// An amount totals as its lines show it (the total is what they read); a
+// quantity totals as stored, whatever its cells round to.
+TEST_F(GridWidgetTest, AnAmountTotalsAsItsLinesShowItAQuantityAsStored)
+{
+    ds.field("Qty").displayFormat = QStringLiteral("#");
+    ds.field("Price").displayFormat = QStringLiteral("0.00");
+    ds.field("Price").totalAsShown = true;
+    grid.setFooters({ { "Qty", framework::FooterKind::Sum, {} }, { "Price", framework::FooterKind::Sum, {} } });
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.edit();
+        ds.setValue("Qty", ds.recNo() <= 2 ? 1.5 : 0.0);
+        ds.setValue("Price", ds.recNo() <= 2 ? 0.705 : 0.0);
+        ds.post();
+    }
+    ds.first();
+    EXPECT_EQ(grid.model()->data(cell(0, "Qty"), Qt::DisplayRole).toString(), QStringLiteral("2"));
+    EXPECT_EQ(grid.footerText("Qty"), QStringLiteral("3")) << "1.5 + 1.5 as stored, not 2 + 2";
+    EXPECT_EQ(grid.model()->data(cell(0, "Price"), Qt::DisplayRole).toString(), QStringLiteral("0.71"));
+    EXPECT_EQ(grid.footerText("Price"), QStringLiteral("1.42")) << "0.71 + 0.71 as shown, not 1.41";
+}
+
 TEST_F(GridWidgetTest, FootersSortingAndEnterMovingLikeTab)
 {
     grid.setFooters({ { "Qty", framework::FooterKind::Sum, {} },
