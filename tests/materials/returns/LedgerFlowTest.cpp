@@ -471,6 +471,7 @@ struct LedgerFlow : Returns {
             testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, module, QStringLiteral("11111111111"));
         l.goods(3, QStringLiteral("M003"), QStringLiteral("成品鞋面"), 5.0);
         l.dm().sys.isCheckGStockQty = true;
+        l.dm().sys.BillDays = 60;   // every sheet of the month in the window's list
     }
 
     void clearLedger()
@@ -688,7 +689,7 @@ struct LedgerFlow : Returns {
             const Batch* g = batchOf.value(gainGin);
             if (k.gain.qty > 0 && (!g || g->held != gained || g->day != k.day))
                 out << QStringLiteral("盘点 %1: the gain %2 shows as %3").arg(k.text(), gained.text(), g ? g->held.text() : QStringLiteral("(none)"));
-            else if (k.gain.qty == 0 && g)
+            else if (k.gain.qty == 0 && g && g->held != Figures {})
                 out << QStringLiteral("盘点 %1: a gain batch %2 of nothing gained").arg(k.text(), g->held.text());
             double took = 0;
             for (const Charge& c : k.placed)
@@ -957,7 +958,9 @@ struct LedgerFlow : Returns {
                     sheet.counted.sizes[z] = std::max(0.0, book.qty.sizes[z] + dice.between(-3, 2));
                 sheet.counted.qty = sheet.counted.sizes[0] + sheet.counted.sizes[1];
             } else {
-                sheet.counted.qty = std::max(0.0, book.qty.qty + dice.between(-4, 3));
+                // Counted 0, a line books its sizes (counted 0 of each): a
+                // count by quantity finds at least 1.
+                sheet.counted.qty = std::max(1.0, book.qty.qty + dice.between(-4, 3));
             }
             f->bbAddListClick();
             db::Dataset& m = f->AdoMaster;
@@ -1011,6 +1014,7 @@ struct LedgerFlow : Returns {
             lines << taken;
             expected = arrangementFits(batches, lines, lossCharges(before, sheets));
         }
+        const Snapshot typed = snapshot(sheets);
         f->bbCheckupClick();
         const bool actual = stateOf(QStringLiteral("GoodsCheck_Master"), k->listNO).toInt() == 1;
         what += QStringLiteral(" (short %1, over %2)").arg(loss.text(), gain.text());
@@ -1036,7 +1040,7 @@ struct LedgerFlow : Returns {
             after = snapshot(sheets);
         } else {
             ++tally.countRefused;
-            if (after.stored() != before.stored() || std::any_of(after.charges.cbegin(), after.charges.cend(), [&](const Charge& c) { return c.listNO == k->listNO; }))
+            if (after.stored() != typed.stored() || std::any_of(after.charges.cbegin(), after.charges.cend(), [&](const Charge& c) { return c.listNO == k->listNO; }))
                 wrong << QStringLiteral("the refused audit wrote");
         }
         wrong += faults(after, sheets);

@@ -152,6 +152,9 @@ struct CountLossUpgrade : ::testing::Test {
         for (const QVariantMap& r : log)
             notes << materials::ColumnValue(r, QStringLiteral("Note")).toString();
         EXPECT_EQ(notes.filter(QStringLiteral("PDS1")).size(), 1) << notes.join(QLatin1Char('|')).toStdString();
+        // What its money was (3 at the book's 2.25) and is.
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS1")).value(0).contains(QStringLiteral("-6.75")));
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS1")).value(0).contains(QStringLiteral("-6.00")));
         EXPECT_EQ(notes.filter(QStringLiteral("PDS3")).size(), 1) << notes.join(QLatin1Char('|')).toStdString();
         // 物料库存查询 then values what the batches hold: A's M001 R1 7 and
         // R2 10 (39.00, where the loss's own row made it 38.25); B's M001 R4
