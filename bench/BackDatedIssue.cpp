@@ -41,9 +41,10 @@
 // (one of 03-03, 03-05, ..., the bare statements' own sheet the day before)
 // counts 10 short of the book: its loss takes R1's 10, so 10 of the later
 // charges move on to R2. The bare statements: the depot's lock, the sheet's
-// row, the book of its material at its day, the same three reads as a save,
-// the moves, the loss's charge, the line's figures, its book rows and the
-// sheet's state.
+// row and lines, the book of its material at its day, the remainders of the
+// day's batches and of R2, the later charges taken, one statement per
+// charge moved, the loss's charge, the line's figures, its book rows and
+// the sheet's state.
 #include "BenchCommon.h"
 
 #include "core/DataModule.h"
@@ -518,7 +519,10 @@ void measureAudit(int later)
                 c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET ListNO = ListNO WHERE ListNO = :l"), { { QStringLiteral("l"), bareListNO } });
             }
             c.rows(QStringLiteral("SELECT * FROM GoodsCheck_Item WHERE ListNO = :l"), { { QStringLiteral("l"), bareListNO } });
-            // The book of its material at its day, then the three reads of a save.
+            // The book of its material at its day, what the day's batches and
+            // the batch the charges move on to have left (the running stock
+            // from its day on is no part of placing a loss: the walk keeps
+            // every later bill on batches of its day).
             c.rows(QStringLiteral("SELECT GoodsNO, SUM(Sign * Qty) AS Qty, SUM(Sign * Qty * Price) AS Money FROM V_GoodsStockMX"
                                   " WHERE State = 1 AND DepotNO = 'A' AND Create_Date < %1 AND ListNO <> :l AND GoodsNO IN (1) GROUP BY GoodsNO")
                        .arg(dayEnd),
@@ -527,9 +531,6 @@ void measureAudit(int later)
                                   " FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = 'A' AND GoodsNO = 1"
                                   " AND Create_Date < %1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
                                   " WHERE a.DepotNO = 'A' AND a.GoodsNO = 1 AND a.Create_Date < %1 ORDER BY a.Create_Date, a.GIN_ID")
-                       .arg(dayEnd));
-            c.rows(QStringLiteral("SELECT CASE WHEN Create_Date < %1 THEN NULL ELSE Create_Date END AS Later, SUM(Sign * Qty) AS Qty"
-                                  " FROM V_GoodsStockMXb WHERE DepotNO = 'A' AND GoodsNO = 1 GROUP BY 1 ORDER BY 1")
                        .arg(dayEnd));
             c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
                                   " FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"

@@ -163,6 +163,8 @@ struct CountLossUpgrade : ::testing::Test {
         EXPECT_EQ(shown(QStringLiteral("A"), march(5)).value(QStringLiteral("M001")), QStringLiteral("17 worth 39.00"));
         EXPECT_EQ(shown(QStringLiteral("B"), march(5)).value(QStringLiteral("M001")), QStringLiteral("7 worth 14.00"));
         EXPECT_EQ(shown(QStringLiteral("B"), march(20)).value(QStringLiteral("M001")), QStringLiteral("7 worth 28.00"));
+        // S2 stays the row of its own it was: A's M002 -3 worth -9.00.
+        EXPECT_EQ(shown(QStringLiteral("A"), march(20)).value(QStringLiteral("M002")), QStringLiteral("-3 worth -9.00"));
     }
 };
 
@@ -170,8 +172,9 @@ struct CountLossUpgrade : ::testing::Test {
 
 TEST_F(CountLossUpgrade, TheFirstStartPlacesEachStoredLossWhereItsDayStillHoldsIt)
 {
-    // Before: the loss is a row of its own at the book price.
+    // Before: each loss is a row of its own at the book price.
     EXPECT_EQ(shown(QStringLiteral("A"), march(5)).value(QStringLiteral("M001")), QStringLiteral("17 worth 38.25"));
+    EXPECT_EQ(shown(QStringLiteral("A"), march(20)).value(QStringLiteral("M002")), QStringLiteral("-3 worth -9.00"));
     app::upgradeDatabaseData(conn());
     expectUpgraded();
     // Done once: a start after it changes nothing.
