@@ -12,6 +12,7 @@
 #include "materials/GoodsStock.h"
 
 #include <cmath>
+#include <string>
 
 using namespace outsidetest;
 
@@ -22,11 +23,11 @@ QDate march(int day)
     return QDate(2024, 3, day);
 }
 
-QString money(double v)
+std::string money(double v)
 {
     // Halves away from zero, as the windows show them; never "-0.00".
     const double r = std::round(v * 100) / 100;
-    return QString::number(r == 0 ? 0.0 : r, 'f', 2);
+    return QString::number(r == 0 ? 0.0 : r, 'f', 2).toStdString();
 }
 
 struct CountedLoss : ::testing::Test, Outside {
@@ -164,25 +165,25 @@ TEST_F(CountedLoss, TheLossTakesTheBatchesOfItsDayAndTheStockIsWorthWhatItsBatch
                 ASSERT_EQ(f->AdoMaster.asInt(QStringLiteral("State")), 1);
                 const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
                 f->AdoItem.first();
-                EXPECT_EQ(money(f->AdoItem.asFloat(QStringLiteral("PLQty"))), QLatin1String(s.plQty));
-                EXPECT_EQ(money(f->AdoItem.asFloat(QStringLiteral("PLMoney"))), QLatin1String(s.plMoney)) << "the sheet";
+                EXPECT_EQ(money(f->AdoItem.asFloat(QStringLiteral("PLQty"))), std::string(s.plQty));
+                EXPECT_EQ(money(f->AdoItem.asFloat(QStringLiteral("PLMoney"))), std::string(s.plMoney)) << "the sheet";
                 EXPECT_EQ(money(conn().scalar(QStringLiteral("SELECT PLAmount FROM GoodsCheck_Item WHERE ListNO = :l"),
                                               { { QStringLiteral("l"), listNO } })
                                     .toDouble()),
-                          QLatin1String(s.plMoney))
+                          std::string(s.plMoney))
                     << "stored";
                 // Read again by another window.
                 materials::TfrmGoodsCheck again(l.dm());
                 again.open();
                 ASSERT_TRUE(again.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
                 again.AdoItem.first();
-                EXPECT_EQ(money(again.AdoItem.asFloat(QStringLiteral("PLMoney"))), QLatin1String(s.plMoney)) << "the sheet read again";
+                EXPECT_EQ(money(again.AdoItem.asFloat(QStringLiteral("PLMoney"))), std::string(s.plMoney)) << "the sheet read again";
                 break;
             }
             }
             for (const auto& [window, shown] : windowsOn(march(s.day))) {
                 EXPECT_EQ(money(shown.qty), money(s.stockQty)) << window.toStdString();
-                EXPECT_EQ(money(shown.value), QLatin1String(s.stockMoney)) << window.toStdString();
+                EXPECT_EQ(money(shown.value), std::string(s.stockMoney)) << window.toStdString();
             }
         }
     }

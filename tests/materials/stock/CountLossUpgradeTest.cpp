@@ -131,20 +131,20 @@ struct CountLossUpgrade : ::testing::Test {
     void expectUpgraded()
     {
         // S1: the loss of 3 takes R1 as an issue of 03-05 would, 3 × 2.00.
-        EXPECT_EQ(chargesOf(QStringLiteral("S1")), QStringLiteral("RKR1 3"));
+        EXPECT_EQ(chargesOf(QStringLiteral("S1")).toStdString(), "RKR1 3");
         EXPECT_NEAR(amount(QStringLiteral("S1")).toDouble(), -6.00, 1e-6);
         // S3: R4 is held by Y, dated later: Y moves 3 on to R5 (its day
         // reaches it) and the loss takes R4 3 × 2.00.
-        EXPECT_EQ(chargesOf(QStringLiteral("S3")), QStringLiteral("RKR4 3"));
+        EXPECT_EQ(chargesOf(QStringLiteral("S3")).toStdString(), "RKR4 3");
         EXPECT_NEAR(amount(QStringLiteral("S3")).toDouble(), -6.00, 1e-6);
-        EXPECT_EQ(chargesOf(QStringLiteral("Y")), QStringLiteral("RKR4 7, RKR5 3"));
+        EXPECT_EQ(chargesOf(QStringLiteral("Y")).toStdString(), "RKR4 7, RKR5 3");
         // S2: X took all of R3 and has no other batch of its day: the loss
         // stays as stored, and so does X.
-        EXPECT_EQ(chargesOf(QStringLiteral("S2")), QString());
+        EXPECT_EQ(chargesOf(QStringLiteral("S2")).toStdString(), "");
         EXPECT_TRUE(amount(QStringLiteral("S2")).isNull());
-        EXPECT_EQ(chargesOf(QStringLiteral("X")), QStringLiteral("RKR1 10"));
+        EXPECT_EQ(chargesOf(QStringLiteral("X")).toStdString(), "RKR1 10");
         // S4 found more than its book: nothing to place.
-        EXPECT_EQ(chargesOf(QStringLiteral("S4")), QString());
+        EXPECT_EQ(chargesOf(QStringLiteral("S4")).toStdString(), "");
         // One line per sheet changed, naming it.
         const auto log = conn().rows(QStringLiteral("SELECT Note FROM DataUpgradeLog ORDER BY ID"));
         ASSERT_EQ(log.size(), 2u);
@@ -160,11 +160,11 @@ struct CountLossUpgrade : ::testing::Test {
         // R2 10 (39.00, where the loss's own row made it 38.25); B's M001 R4
         // 7 on 03-05 (14.00), and at the end R5's 7 (28.00), Y's 10 and
         // the loss's 3 gone.
-        EXPECT_EQ(shown(QStringLiteral("A"), march(5)).value(QStringLiteral("M001")), QStringLiteral("17 worth 39.00"));
-        EXPECT_EQ(shown(QStringLiteral("B"), march(5)).value(QStringLiteral("M001")), QStringLiteral("7 worth 14.00"));
-        EXPECT_EQ(shown(QStringLiteral("B"), march(20)).value(QStringLiteral("M001")), QStringLiteral("7 worth 28.00"));
+        EXPECT_EQ(shown(QStringLiteral("A"), march(5)).value(QStringLiteral("M001")).toStdString(), "17 worth 39.00");
+        EXPECT_EQ(shown(QStringLiteral("B"), march(5)).value(QStringLiteral("M001")).toStdString(), "7 worth 14.00");
+        EXPECT_EQ(shown(QStringLiteral("B"), march(20)).value(QStringLiteral("M001")).toStdString(), "7 worth 28.00");
         // S2 stays the row of its own it was: A's M002 -3 worth -9.00.
-        EXPECT_EQ(shown(QStringLiteral("A"), march(20)).value(QStringLiteral("M002")), QStringLiteral("-3 worth -9.00"));
+        EXPECT_EQ(shown(QStringLiteral("A"), march(20)).value(QStringLiteral("M002")).toStdString(), "-3 worth -9.00");
     }
 };
 
@@ -173,14 +173,14 @@ struct CountLossUpgrade : ::testing::Test {
 TEST_F(CountLossUpgrade, TheFirstStartPlacesEachStoredLossWhereItsDayStillHoldsIt)
 {
     // Before: each loss is a row of its own at the book price.
-    EXPECT_EQ(shown(QStringLiteral("A"), march(5)).value(QStringLiteral("M001")), QStringLiteral("17 worth 38.25"));
-    EXPECT_EQ(shown(QStringLiteral("A"), march(20)).value(QStringLiteral("M002")), QStringLiteral("-3 worth -9.00"));
+    EXPECT_EQ(shown(QStringLiteral("A"), march(5)).value(QStringLiteral("M001")).toStdString(), "17 worth 38.25");
+    EXPECT_EQ(shown(QStringLiteral("A"), march(20)).value(QStringLiteral("M002")).toStdString(), "-3 worth -9.00");
     app::upgradeDatabaseData(conn());
     expectUpgraded();
     // Done once: a start after it changes nothing.
     conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = 'S1'"));
     app::upgradeDatabaseData(conn());
-    EXPECT_EQ(chargesOf(QStringLiteral("S1")), QString());
+    EXPECT_EQ(chargesOf(QStringLiteral("S1")).toStdString(), "");
     EXPECT_EQ(logLines(), 2);
 }
 
