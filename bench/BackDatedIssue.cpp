@@ -29,12 +29,29 @@
 //   but not R(k+2). Each measured bill (01-02, 5) takes R1: 5 of the first
 //   twentieth move on to R2, 5 of the second on to R3, and so on, 20 moves
 //   down to R21.
+// - a count's loss among them: as one step, R1 holding 100 more, and a
+//   stock-taking of 03-12 (audited at the window before the runs, every
+//   later bill dated by then audited) counted 100 short: its loss takes
+//   R1's 100 and stays there. Each measured bill (03-02, 10) moves 10 of the
+//   spread charges on to R2, the loss's never.
+//
+// And the stock-taking's audit against the bare statements of the same
+// result (count_audit): R1 of 03-01 and R2 of 03-12 (n each), the later
+// lines dated 03-13 to 03-22, every one spread to R1. Each measured sheet
+// (one of 03-03, 03-05, ..., the bare statements' own sheet the day before)
+// counts 10 short of the book: its loss takes R1's 10, so 10 of the later
+// charges move on to R2. The bare statements: the depot's lock, the sheet's
+// row and lines, the book of its material at its day, the remainders of the
+// day's batches and of R2, the later charges taken, one statement per
+// charge moved, the loss's charge, the line's figures, its book rows and
+// the sheet's state.
 #include "BenchCommon.h"
 
 #include "core/DataModule.h"
 #include "db/Dataset.h"
 #include "db/Dialect.h"
 #include "fixtures/StockLedger.h"
+#include "materials/GoodsCheck.h"
 #include "materials/OutgoingBill.h"
 
 #include <QSqlError>
@@ -46,8 +63,11 @@ namespace {
 
 constexpr int kLinesPerBill = 100;
 constexpr int kChainSteps = 20;
+// The loss of the count among the later lines, and its day.
+constexpr double kLoss = 100;
+const QDate kCountDay(2024, 3, 12);
 
-enum class Shape { OneStep, Chain, Sized, Chain20 };
+enum class Shape { OneStep, Chain, Sized, Chain20, Loss };
 
 const char* nameOf(Shape shape)
 {
@@ -60,6 +80,8 @@ const char* nameOf(Shape shape)
         return "sized";
     case Shape::Chain20:
         return "chain20";
+    case Shape::Loss:
+        return "loss";
     }
     return "";
 }
@@ -124,6 +146,51 @@ int laterLines(db::Connection& c, int from, int lines, const QDate& firstDay, in
     return bills;
 }
 
+// The prompter of the stock-taking's runs: 审核 agreed to, anything else
+// asked or told ends the run (the measured path went wrong).
+class AuditAgreed : public bench::NoQuestions {
+public:
+    int message(const QString& text, const QString& caption, core::Icon icon, int buttons, int defaultButton) override
+    {
+        if (text.contains(QStringLiteral("真的要审核")))
+            return core::Ok;
+        return bench::NoQuestions::message(text, caption, icon, buttons, defaultButton);
+    }
+};
+
+// The stock-taking window on a sheet of depot A, its first line M001.
+void openSheet(materials::TfrmGoodsCheck& form, const QString& listNO)
+{
+    form.open();
+    if (!form.AdoMaster.locate(QStringLiteral("ListNO"), listNO))
+        throw db::DbError(QStringLiteral("sheet %1 not found").arg(listNO));
+}
+
+// A sheet of depot A on day, M001 counted short of its audited book there,
+// audited at the window; its ListNO.
+QString auditedCount(stocktest::Ledger& l, const QDate& day, double shortOf)
+{
+    db::Connection& c = l.conn();
+    const double book = c.scalar(QStringLiteral("SELECT SUM(Sign * Qty) FROM V_GoodsStockMX WHERE State = 1 AND DepotNO = 'A' AND GoodsNO = 1"
+                                                " AND Create_Date < %1")
+                                     .arg(c.dialect().dayStartLiteral(day.addDays(1))))
+                            .toDouble();
+    const QString listNO = QStringLiteral("PL");
+    l.stockTaking(listNO, QStringLiteral("A"), day, { { 1, book - shortOf, {}, book, {}, 2.0, 2.0 * book } }, 0);
+    AuditAgreed agreed;
+    core::Prompter* was = l.dm().prompter;
+    l.dm().prompter = &agreed;
+    {
+        materials::TfrmGoodsCheck form(l.dm());
+        openSheet(form, listNO);
+        form.bbCheckupClick();
+    }
+    l.dm().prompter = was;
+    if (c.scalar(QStringLiteral("SELECT State FROM GoodsCheck_Master WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } }).toInt() != 1)
+        throw db::DbError(QStringLiteral("the count of %1 was not audited").arg(day.toString(Qt::ISODate)));
+    return listNO;
+}
+
 qint64 batchOf(db::Connection& c, const QString& billNO)
 {
     return c.scalar(QStringLiteral("SELECT GIN_ID FROM V_GoodsInAll WHERE BillNO = :b"), { { QStringLiteral("b"), billNO } }).toLongLong();
@@ -154,6 +221,10 @@ void measure(int later, Shape shape)
     const double first = chain ? later / 2 : later;
     const int group = later / kChainSteps;   // chain of 20: the later lines on each batch
     switch (shape) {
+    case Shape::Loss:
+        receive(QDate(2024, 3, 1), first + kLoss);
+        receive(QDate(2024, 3, 5), first);
+        break;
     case Shape::OneStep:
     case Shape::Chain:
         receive(QDate(2024, 3, 1), first);
@@ -174,6 +245,7 @@ void measure(int later, Shape shape)
         db::Transaction tx(c);
         switch (shape) {
         case Shape::OneStep:
+        case Shape::Loss:
             laterLines(c, 0, later, QDate(2024, 3, 10), 10, batches[0]);
             break;
         case Shape::Chain:
@@ -195,6 +267,22 @@ void measure(int later, Shape shape)
     if (c.dialect().isPostgres())
         c.exec(QStringLiteral("ANALYZE"));
     l.dm().sys.isCheckGStockQty = true;
+    QString countListNO;
+    if (shape == Shape::Loss) {
+        // The later bills up to the count audited, as its audit asks; the
+        // count's loss takes what R1 has left.
+        c.exec(QStringLiteral("UPDATE GoodsOut_Master SET State = 1 WHERE Create_Date < %1").arg(c.dialect().dayStartLiteral(kCountDay.addDays(1))));
+        countListNO = auditedCount(l, kCountDay, kLoss);
+        if (c.dialect().isPostgres())
+            c.exec(QStringLiteral("ANALYZE"));
+    }
+    const auto lossOnR1 = [&] {
+        return c.scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE ListNO = :l AND GIN_ID = :g"),
+                        { { QStringLiteral("l"), countListNO }, { QStringLiteral("g"), batches[0] } })
+            .toDouble();
+    };
+    if (shape == Shape::Loss && lossOnR1() != kLoss)
+        throw db::DbError(QStringLiteral("the count's loss is not on R1 (%1)").arg(lossOnR1()));
 
     int bareBill = 0;
     const QString dayEnd = c.dialect().dayStartLiteral(billDay.addDays(1));
@@ -253,6 +341,7 @@ void measure(int later, Shape shape)
                    .arg(targets.join(QStringLiteral(", ")), sizesLeft, sizeSums));
         switch (shape) {
         case Shape::OneStep:
+        case Shape::Loss:
             moveOn(QDate(2024, 3, 5), batches[0], batches[1]);
             break;
         case Shape::Chain:
@@ -345,8 +434,14 @@ void measure(int later, Shape shape)
         switch (shape) {
         case Shape::OneStep:
         case Shape::Chain:
+        case Shape::Loss:
             moved = QString::number(on(batches.back()));
             expected = expected && on(batches.back()) == 2 * taken * (run + 1) && (!chain || on(batches[1]) == first);
+            // The count's loss stays where it was placed.
+            if (shape == Shape::Loss) {
+                moved += QStringLiteral(" (the loss %1 on R1)").arg(lossOnR1());
+                expected = expected && lossOnR1() == kLoss;
+            }
             break;
         case Shape::Sized: {
             const double laterCharged =
@@ -374,6 +469,138 @@ void measure(int later, Shape shape)
     bench::reportMedians(QStringLiteral("back_dated_%1_save_%2").arg(QLatin1String(nameOf(shape))).arg(later), 2.0, ratios, bareTimes, saveTimes);
 }
 
+// The stock-taking's audit of a count dated back among bills whose spread
+// charges hold the day's batch (see the head of the file).
+void measureAudit(int later)
+{
+    stocktest::Ledger l;
+    const bench::MeasuredModule measured(l.dm());
+    db::Connection& c = l.conn();
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    const QDate secondDay(2024, 3, 12);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, double(later), {}, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), secondDay, { { 1, double(later), {}, 2.5 } });
+    const qint64 r1 = batchOf(c, QStringLiteral("RKR1")), r2 = batchOf(c, QStringLiteral("RKR2"));
+    {
+        db::Transaction tx(c);
+        laterLines(c, 0, later, secondDay.addDays(1), 10, r1);
+        tx.commit();
+    }
+    if (c.dialect().isPostgres())
+        c.exec(QStringLiteral("ANALYZE"));
+    l.dm().sys.isCheckGStockQty = true;
+    constexpr double kShort = 10;
+    const auto on = [&](qint64 gin) {
+        return c.scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE GIN_ID = :g"), { { QStringLiteral("g"), gin } }).toDouble();
+    };
+    // The loss of every sheet so far: 10 each, the bare statements' too.
+    int sheets = 0;
+    const auto newSheet = [&](const QString& listNO, const QDate& day) {
+        const double book = later - kShort * sheets++;
+        l.stockTaking(listNO, QStringLiteral("A"), day, { { 1, book - kShort, {}, book, {}, 2.0, 2.0 * book } }, 0);
+        return c.scalar(QStringLiteral("SELECT ID FROM GoodsCheck_Item WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } }).toLongLong();
+    };
+    std::vector<double> ratios, bareTimes, auditTimes;
+    for (int run = 0; run < 5; ++run) {
+        const QDate bareDay = QDate(2024, 3, 2 + 2 * run), day = bareDay.addDays(1);
+        const QString bareListNO = QStringLiteral("BP%1").arg(run), listNO = QStringLiteral("P%1").arg(run);
+        const qint64 bareLine = newSheet(bareListNO, bareDay);
+        const double bareBook = later - kShort * (sheets - 1);
+        newSheet(listNO, day);
+        const QString dayEnd = c.dialect().dayStartLiteral(bareDay.addDays(1));
+        auto bare = [&] {
+            db::Transaction tx(c);
+            if (c.dialect().isPostgres()) {
+                c.query(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO = 'A' FOR UPDATE"));
+                c.query(QStringLiteral("SELECT State FROM GoodsCheck_Master WHERE ListNO = :l FOR UPDATE"), { { QStringLiteral("l"), bareListNO } });
+            } else {
+                c.exec(QStringLiteral("UPDATE Depot SET DepotNO = DepotNO WHERE DepotNO = 'A'"));
+                c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET ListNO = ListNO WHERE ListNO = :l"), { { QStringLiteral("l"), bareListNO } });
+            }
+            c.rows(QStringLiteral("SELECT * FROM GoodsCheck_Item WHERE ListNO = :l"), { { QStringLiteral("l"), bareListNO } });
+            // The book of its material at its day, what the day's batches and
+            // the batch the charges move on to have left (the running stock
+            // from its day on is no part of placing a loss: the walk keeps
+            // every later bill on batches of its day).
+            c.rows(QStringLiteral("SELECT GoodsNO, SUM(Sign * Qty) AS Qty, SUM(Sign * Qty * Price) AS Money FROM V_GoodsStockMX"
+                                  " WHERE State = 1 AND DepotNO = 'A' AND Create_Date < %1 AND ListNO <> :l AND GoodsNO IN (1) GROUP BY GoodsNO")
+                       .arg(dayEnd),
+                   { { QStringLiteral("l"), bareListNO } });
+            c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
+                                  " FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = 'A' AND GoodsNO = 1"
+                                  " AND Create_Date < %1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
+                                  " WHERE a.DepotNO = 'A' AND a.GoodsNO = 1 AND a.Create_Date < %1 ORDER BY a.Create_Date, a.GIN_ID")
+                       .arg(dayEnd));
+            c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
+                                  " FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
+                                  " WHERE a.DepotNO = 'A' AND a.GoodsNO = 1 AND a.GIN_ID IN (%1)")
+                       .arg(r2));
+            // The later charges taken, moved on one statement each.
+            const auto moved = c.rows(QStringLiteral("SELECT c.ListNO, c.DetailNO2 FROM GoodsOutAll_Detail c"
+                                                     " INNER JOIN GoodsOut_Item a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2"
+                                                     " WHERE c.ListNO IN (SELECT ListNO FROM GoodsOut_Master WHERE DepotNO = 'A' AND Create_Date >= %1"
+                                                     " ORDER BY Create_Date, ListNO%3)"
+                                                     " AND a.GoodsNO + 0 = 1 AND COALESCE(a.GIN_ID, 0) = 0 AND c.GIN_ID = %2 ORDER BY c.ListNO, c.DetailNO2")
+                                          .arg(c.dialect().dayStartLiteral(secondDay))
+                                          .arg(r1)
+                                          .arg(c.dialect().limit(2))
+                                      + c.dialect().limit(int(kShort)));
+            QSqlQuery move(c.database());
+            move.prepare(QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ? WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?"));
+            for (const QVariantMap& r : moved) {
+                move.addBindValue(r2);
+                move.addBindValue(materials::ColumnValue(r, QStringLiteral("ListNO")));
+                move.addBindValue(materials::ColumnValue(r, QStringLiteral("DetailNO2")));
+                move.addBindValue(r1);
+                exec(move);
+            }
+            // The loss's charge, the line's figures, its book rows, the state.
+            const db::Params sheet { { QStringLiteral("l"), bareListNO } };
+            c.exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES (:l, :n, :g, :q)"),
+                   { { QStringLiteral("l"), bareListNO }, { QStringLiteral("n"), bareLine }, { QStringLiteral("g"), r1 },
+                     { QStringLiteral("q"), kShort } });
+            c.exec(QStringLiteral("UPDATE GoodsCheck_Item SET DetailNO = 1, OriginalQty = :b, OriginalPrice = 2, OriginalMoney = :m,"
+                                  " PLQty = :d, PLPrice = 2, PLAmount = :a WHERE ID = :i"),
+                   { { QStringLiteral("b"), bareBook }, { QStringLiteral("m"), 2 * bareBook }, { QStringLiteral("d"), -kShort },
+                     { QStringLiteral("a"), -2 * kShort }, { QStringLiteral("i"), bareLine } });
+            c.exec(QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO = :l"), sheet);
+            c.exec(QStringLiteral("INSERT INTO GoodsCheck_Detail (ListNO, DetailNO, GoodsNO, Qty) VALUES (:l, 1, 1, :b)"),
+                   { { QStringLiteral("l"), bareListNO }, { QStringLiteral("b"), bareBook } });
+            c.exec(QStringLiteral("DELETE FROM GoodsCheck_Book WHERE ListNO = :l AND GoodsNO = 1"), sheet);
+            c.exec(QStringLiteral("INSERT INTO GoodsCheck_Book (ListNO, GoodsNO, Qty) VALUES (:l, 1, :b)"),
+                   { { QStringLiteral("l"), bareListNO }, { QStringLiteral("b"), bareBook } });
+            c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET Checker = '张三', State = 1, Check_Date = :n WHERE ListNO = :l"),
+                   { { QStringLiteral("l"), bareListNO }, { QStringLiteral("n"), c.bindValue(QDateTime(QDate(2024, 3, 20), QTime(10, 0))) } });
+            tx.commit();
+        };
+        materials::TfrmGoodsCheck form(l.dm());
+        openSheet(form, listNO);
+        AuditAgreed agreed;
+        l.dm().prompter = &agreed;
+        double tb = 0, ts = 0;
+        bench::medianRatio(1, bare, [&] { form.bbCheckupClick(); }, &tb, &ts);
+        // Both sheets audited, each loss on R1, and the later charges moved
+        // on to R2 exactly by the losses so far.
+        const double loss = c.scalar(QStringLiteral("SELECT SUM(Qty) FROM GoodsOutAll_Detail WHERE ListNO = :l AND GIN_ID = :g"),
+                                     { { QStringLiteral("l"), listNO }, { QStringLiteral("g"), r1 } })
+                                .toDouble();
+        const int audited = c.scalar(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Master WHERE State = 1 AND ListNO IN (:a, :b)"),
+                                     { { QStringLiteral("a"), listNO }, { QStringLiteral("b"), bareListNO } })
+                                .toInt();
+        if (audited != 2 || loss != kShort || on(r2) != kShort * sheets || on(r1) != later)
+            throw db::DbError(QStringLiteral("the count was not audited as expected (audited %1, its loss on R1 %2, R2 charged %3, R1 %4)")
+                                  .arg(audited)
+                                  .arg(loss)
+                                  .arg(on(r2))
+                                  .arg(on(r1)));
+        bareTimes.push_back(tb);
+        auditTimes.push_back(ts);
+        ratios.push_back(ts / tb);
+    }
+    bench::reportMedians(QStringLiteral("back_dated_count_audit_%1").arg(later), 2.0, ratios, bareTimes, auditTimes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -382,7 +609,7 @@ int main(int argc, char** argv)
         // Each shape and size on its own: one that fails is told and the
         // others still run.
         QStringList failed;
-        for (const Shape shape : { Shape::OneStep, Shape::Chain, Shape::Sized, Shape::Chain20 })
+        for (const Shape shape : { Shape::OneStep, Shape::Chain, Shape::Sized, Shape::Chain20, Shape::Loss })
             for (const int later : { 1000, 10000, 50000 }) {
                 try {
                     measure(later, shape);
@@ -392,6 +619,15 @@ int main(int argc, char** argv)
                     failed << name;
                 }
             }
+        for (const int later : { 1000, 10000, 50000 }) {
+            try {
+                measureAudit(later);
+            } catch (const std::exception& e) {
+                const QString name = QStringLiteral("back_dated_count_audit_%1").arg(later);
+                std::printf("%s/%s: failed: %s\n", qPrintable(name), qPrintable(bench::backend()), e.what());
+                failed << name;
+            }
+        }
         if (!failed.isEmpty())
             throw db::DbError(QStringLiteral("failed: ") + failed.join(QStringLiteral(", ")));
     });

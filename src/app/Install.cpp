@@ -43,6 +43,7 @@ void upgradeDatabaseData(db::Connection& c, const std::function<void()>& upgradi
         { "RetireNumbersOfGoneRecords", [](db::Connection& conn) { masterdata::RetireNumbersOfGoneRecords(conn); } },
         { "OutsideIssueChargesByQuantity", [](db::Connection& conn) { materials::ChargeOutsideIssuesByQuantity(conn); } },
         { "MergeRepeatedCharges", [](db::Connection& conn) { materials::MergeRepeatedCharges(conn); } },
+        { "PlaceCountLosses", [](db::Connection& conn) { materials::PlaceStoredCountLosses(conn); } },
     };
     // One look-up for every step: a start after them reads the steps done
     // once, however many steps there are.

@@ -62,6 +62,12 @@ void registerCoreTables(db::SchemaRegistry& reg)
     // step done is never run again.
     TableBuilder(reg, QStringLiteral("DataUpgrade"), area)
         .text(QStringLiteral("Step"), 50).notNull().key();
+    // What a one-time step changed in stored documents, one row per
+    // document, written in the step's own transaction.
+    TableBuilder(reg, QStringLiteral("DataUpgradeLog"), area)
+        .identity(QStringLiteral("ID")).key()
+        .text(QStringLiteral("Step"), 50)
+        .text(QStringLiteral("Note"), 250);
 
     // Users. The user name is what documents store as creator and checker
     // (eight characters there), so it is kept to that width here.

@@ -9,6 +9,7 @@
 #include "db/NumberList.h"
 #include "db/StaleRowError.h"
 #include "framework/ToolForm.h"
+#include "materials/CountLoss.h"
 #include "materials/OutgoingBill.h"
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
@@ -33,6 +34,7 @@ const QString kOriginalMoney = QStringLiteral("OriginalMoney");
 const QString kPLQty = QStringLiteral("PLQty");
 const QString kPrice = QStringLiteral("Price");
 const QString kPLPrice = QStringLiteral("PLPrice");
+const QString kPLAmount = QStringLiteral("PLAmount");
 const QString kCategory = QStringLiteral("GoodsType");
 // Two book quantities closer than this are the same book.
 constexpr double kBookTolerance = 1e-6;
@@ -161,8 +163,13 @@ QVariant TfrmGoodsCheck::differenceMoney(const db::Dataset& line, const QVariant
     const QVariant diff = line.value(kPLQty);
     const bool audited = AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asInt(QStringLiteral("State")) == 1;
     const QVariant booked = line.hasField(kPLPrice) ? line.value(kPLPrice) : QVariant();
-    if (audited)
+    if (audited) {
+        // What the audit booked: the gain at its price less what the loss
+        // took off its batches.
+        if (line.hasField(kPLAmount) && !line.value(kPLAmount).isNull())
+            return line.value(kPLAmount);
         return booked.isNull() ? difference(money, line.value(kOriginalMoney)) : db::TimesOrNull(diff, booked);
+    }
     const bool atBook = valuedAtBook(line.value(kOriginalQty).toDouble(), line.value(kOriginalMoney).toDouble());
     return db::TimesOrNull(diff, line.value(atBook ? kOriginalPrice : kPrice));
 }
@@ -782,6 +789,16 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon, const QHash<qint64, QVarian
     m_bookedOtherwise = bookedOtherwiseThanShown(shown, shownDepot, shownDay);
     AdoItem.applyUpdates(ItemTable);
     c.exec(QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO = :l"), { { QStringLiteral("l"), listNO } });
+    ADODetail.applyUpdates(QStringLiteral("GoodsCheck_Detail"));
+    // The loss leaves the batches of the day as an issue of the day takes
+    // them, valued at what it took; placed while the sheet is still open,
+    // so that its own difference is no batch the spread may find.
+    refusal = PlaceCountLosses(d, listNO, m_bookDay, m_bookDepot, d.sys.isCheckGStockQty);
+    if (!refusal.isEmpty()) {
+        icon = core::Icon::Warning;
+        t.rollback();
+        return refusal;
+    }
     c.exec(QStringLiteral("UPDATE GoodsCheck_Master SET Checker = :u, State = 1, Check_Date = :n WHERE ListNO = :l"),
            { { QStringLiteral("u"), d.CurrentUserName },
              { QStringLiteral("n"), c.bindValue(d.clk().now()) },
@@ -793,7 +810,6 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon, const QHash<qint64, QVarian
             sizes.insert(z.first, ADODetail.valueAt(r, z.first).toDouble());
         writeBookSizes(ADODetail.valueAt(r, QStringLiteral("GoodsNO")).toInt(), ADODetail.valueAt(r, QStringLiteral("Qty")).toDouble(), sizes);
     }
-    ADODetail.applyUpdates(QStringLiteral("GoodsCheck_Detail"));
     t.commit();
     return {};
 }
@@ -926,8 +942,14 @@ QString TfrmGoodsCheck::auditRefusal(bool audit)
 
 void TfrmGoodsCheck::bbReCheckupClick()
 {
-    if (AdoMaster.active() && !AdoMaster.isEmpty())
-        qryShare << QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO=") + db::quoted(currentListNO());
+    if (AdoMaster.active() && !AdoMaster.isEmpty()) {
+        const QString listNO = db::quoted(currentListNO());
+        // Under the depot's lock (auditRefusal): the loss gives back what
+        // it took, and the difference is valued again at the next audit.
+        qryShare << QStringLiteral("DELETE FROM GoodsCheck_Detail WHERE ListNO=") + listNO
+                 << QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO=") + listNO
+                 << QStringLiteral("UPDATE GoodsCheck_Item SET PLAmount = NULL WHERE ListNO=") + listNO;
+    }
     TfrmMaterialBill::bbReCheckupClick();
     // A refusal before the step leaves nothing for the next one.
     qryShare.clear();

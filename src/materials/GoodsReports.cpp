@@ -425,9 +425,11 @@ QString TfrmGoodsStockMX::pageStatement(int index) const
     const QString moveFrom = QStringLiteral(" FROM GoodsMove_Item a LEFT OUTER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO"
                                             " LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO LEFT OUTER JOIN GoodsType gt ON g.TypeID = gt.TypeID"
                                             " LEFT OUTER JOIN Depot d ON d.DepotNO = b.FromDepotNO LEFT OUTER JOIN Depot d1 ON d1.DepotNO = b.ToDepotNO");
-    // A stock-taking's difference at the price its audit valued it at; a
-    // sheet audited before that price was kept, as its sheet shows it.
-    const QString diffMoney = QStringLiteral("(CASE WHEN a.PLPrice IS NULL"
+    // A stock-taking's difference as its audit booked it (the gain at its
+    // price less what the loss took off its batches), or at the price its
+    // audit valued it at; a sheet audited before that price was kept, as
+    // its sheet shows it.
+    const QString diffMoney = QStringLiteral("(CASE WHEN a.PLAmount IS NOT NULL THEN a.PLAmount WHEN a.PLPrice IS NULL"
                                              " THEN COALESCE(a.FactQty, 0) * COALESCE(a.Price, 0) - COALESCE(a.OriginalMoney, 0)"
                                              " ELSE COALESCE(a.PLQty, 0) * a.PLPrice END)");
     const QString wavg = QStringLiteral("CASE WHEN SUM(a.Qty) = 0 THEN 0 ELSE SUM(a.Price * a.Qty) / SUM(a.Qty) END AS Price, SUM(a.Qty) AS Qty,"

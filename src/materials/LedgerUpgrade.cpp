@@ -1,5 +1,10 @@
 #include "materials/LedgerUpgrade.h"
 
+#include "core/DataModule.h"
+#include "materials/CountLoss.h"
+
+#include <memory>
+
 #include "db/Schema.h"
 #include "db/Statement.h"
 #include "materials/MaterialBill.h"
@@ -75,6 +80,42 @@ void MergeRepeatedCharges(db::Connection& c)
             c.exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 = :n"), key);
             c.exec(QStringLiteral("UPDATE %1 SET WhereSQL = '' WHERE ListNO = :l AND DetailNO2 = :n AND UPPER(WhereSQL) = 'SETTLE'").arg(t), key);
         }
+    }
+}
+
+void PlaceStoredCountLosses(db::Connection& c)
+{
+    // The running program's data module where it is this connection's, else
+    // one of the upgrade's own (the size list and its weights are read from
+    // the database).
+    std::unique_ptr<core::TDM> own;
+    core::TDM* dm = core::TDM::hasInstance() && core::TDM::instance().ADOConnection1 == &c ? &core::TDM::instance() : nullptr;
+    if (!dm) {
+        own = std::make_unique<core::TDM>();
+        own->ADOConnection1 = &c;
+        dm = own.get();
+    }
+    const auto sheets = c.rows(QStringLiteral("SELECT b.ListNO, b.BillNO, b.DepotNO, b.Create_Date FROM GoodsCheck_Master b"
+                                              " WHERE b.State = 1 AND EXISTS (SELECT 1 FROM GoodsCheck_Item a WHERE a.ListNO = b.ListNO"
+                                              " AND a.PLAmount IS NULL) ORDER BY b.Create_Date, b.ListNO"));
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    for (const QVariantMap& r : sheets) {
+        const QString listNO = ColumnValue(r, QStringLiteral("ListNO")).toString();
+        const QDate day = ColumnValue(r, QStringLiteral("Create_Date")).toDateTime().date().isValid()
+                              ? ColumnValue(r, QStringLiteral("Create_Date")).toDateTime().date()
+                              : QDate::fromString(ColumnValue(r, QStringLiteral("Create_Date")).toString().left(10), Qt::ISODate);
+        const QList<PlacedLoss> placed = PlaceStoredCountLoss(*dm, listNO, day, ColumnValue(r, QStringLiteral("DepotNO")).toString());
+        if (placed.isEmpty())
+            continue;
+        QStringList lines;
+        for (const PlacedLoss& p : placed)
+            lines << QStringLiteral("物料[%1]%2盘亏%3，盈亏金额由%4改为%5")
+                         .arg(p.code, p.name, QString::number(p.lost, 'g', 12), money(p.before), money(p.now));
+        const QString note = QStringLiteral("盘点单%1（%2）的盘亏改为从当日批次扣减：").arg(ColumnValue(r, QStringLiteral("BillNO")).toString(),
+                                                                            day.toString(QStringLiteral("yyyy-M-d")))
+                             + lines.join(QStringLiteral("；"));
+        c.exec(QStringLiteral("INSERT INTO DataUpgradeLog (Step, Note) VALUES (:s, :n)"),
+               { { QStringLiteral("s"), QStringLiteral("PlaceCountLosses") }, { QStringLiteral("n"), note.left(250) } });
     }
 }
 

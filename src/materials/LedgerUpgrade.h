@@ -20,4 +20,13 @@ void ChargeOutsideIssuesByQuantity(db::Connection& c);
 // waits for 数据结转 as a line with no charge does.
 void MergeRepeatedCharges(db::Connection& c);
 
+// Sheets audited before a stock-taking's loss was a line of the ledger kept
+// it as a batch of its own below 0 that carried nothing, valued at the book
+// price: what was left was then valued wrongly. Each audited loss (oldest
+// sheet first) is placed on the batches of its day where the day still
+// holds it, as the audit places one now (materials/CountLoss.h), its
+// 盈亏金额 then following what it took; one row of DataUpgradeLog per sheet
+// changed. A loss its day no longer holds stays as stored.
+void PlaceStoredCountLosses(db::Connection& c);
+
 } // namespace materials

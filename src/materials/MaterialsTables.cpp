@@ -253,6 +253,13 @@ void registerMovementTables(db::SchemaRegistry& reg)
             // book); empty on sheets audited before it was kept, which stay
             // valued at their counted price.
             .flt("PLPrice")
+            // The difference's money as the audit booked it: a gain at
+            // PLPrice less what the loss took off the batches of the day at
+            // their prices (its charges, GoodsOutAll_Detail rows of the
+            // sheet's ListNO with DetailNO2 = the line's ID). Empty on lines
+            // audited before a loss was charged to batches and not placed
+            // since: their loss stays a batch of its own at PLPrice.
+            .flt("PLAmount")
             .text("Memo1", 50)
             .sizes(db::SizeColumns::Numeric)
             .index("IX_GoodsCheck_Item_ListNO", {"ListNO"})

@@ -873,10 +873,12 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
 {
     core::TDM& d = dm();
     std::unique_ptr<framework::TfrmGetBase1> picker;
+    TfrmGetDataGInID* batchPicker = nullptr;
     if (batches) {
         auto p = std::make_unique<TfrmGetDataGInID>(d);
         p->DepotNO = depotNO();
         p->BillDate = billDate();
+        batchPicker = p.get();
         picker = std::move(p);
     } else {
         auto p = std::make_unique<TfrmGetDataStockPD>(d);
@@ -911,11 +913,27 @@ void TfrmOutgoingBill::PickStock(bool batches, bool reloadLines)
             for (const auto& s : sizes)
                 if (row.hasField(s.first) && core::KeptQuantity(row.asFloat(s.first)) > 0)
                     AdoItem.setValue(s.first, core::KeptQuantity(row.asFloat(s.first)));
-            const double left = core::KeptQuantity(row.asFloat(QStringLiteral("SQty")));
+            double left = core::KeptQuantity(row.asFloat(QStringLiteral("SQty")));
+            // The batches ticked give together no more than the material's
+            // stock from the bill's day on: the rows after it give what is left.
+            if (batchPicker) {
+                const auto cap = batchPicker->OfferedInAll.find(row.asInt(QStringLiteral("GoodsNO")));
+                if (cap != batchPicker->OfferedInAll.end()) {
+                    left = std::min(left, core::KeptQuantity(*cap));
+                    *cap -= left;
+                }
+            }
             AdoItem.setValue(QStringLiteral("Qty"), left);
             AdoItem.setValue(QStringLiteral("StockQty"), left);
         },
-        [](const db::Dataset& row) { return core::KeptQuantity(row.asFloat(QStringLiteral("SQty"))) > 0; });
+        [batchPicker](const db::Dataset& row) {
+            if (batchPicker) {
+                const auto cap = batchPicker->OfferedInAll.constFind(row.asInt(QStringLiteral("GoodsNO")));
+                if (cap != batchPicker->OfferedInAll.cend() && !(core::KeptQuantity(*cap) > 0))
+                    return false;
+            }
+            return core::KeptQuantity(row.asFloat(QStringLiteral("SQty"))) > 0;
+        });
 }
 
 void TfrmOutgoingBill::AddStockPickItems(QList<framework::ToolItem>& items, std::function<framework::ToolState(bool)> totals,

@@ -157,10 +157,11 @@ QHash<qint64, QList<ChargingBill>> chargingBills(db::Connection& c, const QStrin
 {
     QHash<qint64, QList<ChargingBill>> out;
     QSqlQuery b = c.query(QStringLiteral("SELECT DISTINCT c.GIN_ID, c.ListNO, o.BillNO, o.BillType, o.Create_Date, m.BillNO, m.Create_Date,"
-                                         " t.BillNO, t.Create_Date FROM GoodsOutAll_Detail c"
+                                         " t.BillNO, t.Create_Date, k.BillNO, k.Create_Date FROM GoodsOutAll_Detail c"
                                          " LEFT OUTER JOIN GoodsOut_Master o ON o.ListNO = c.ListNO"
                                          " LEFT OUTER JOIN GoodsMove_Master m ON m.ListNO = c.ListNO"
                                          " LEFT OUTER JOIN GoodsOutTW_Master t ON t.ListNO = c.ListNO"
+                                         " LEFT OUTER JOIN GoodsCheck_Master k ON k.ListNO = c.ListNO"
                                          " WHERE c.GIN_ID IN (%1)")
                               .arg(gins));
     while (b.next()) {
@@ -183,6 +184,9 @@ QHash<qint64, QList<ChargingBill>> chargingBills(db::Connection& c, const QStrin
             bill = { b.value(5).toString(), QStringLiteral("调拨出库"), b.value(6).toDateTime().date() };
         } else if (!b.value(7).isNull()) {
             bill = { b.value(7).toString(), QStringLiteral("托外出库"), b.value(8).toDateTime().date() };
+        } else if (!b.value(9).isNull()) {
+            // A stock-taking's loss taken off the batch.
+            bill = { b.value(9).toString(), QStringLiteral("盘亏"), b.value(10).toDateTime().date() };
         } else {
             bill = { b.value(1).toString(), QStringLiteral("出库"), {} };
         }

@@ -40,7 +40,8 @@ void label(db::Dataset& ds, const char* field, const QString& text, bool visible
 // What the batches of batchView carry for a bill of day, per GIN_ID (Qty
 // and every size), as a table to join: every charge on them, or with a day
 // those that stay where they are for it: the charges of bills dated by the
-// end of the day, and of lines naming their batch. A later bill's spread
+// end of the day, of lines naming their batch, and of stock-takings' losses
+// (they never move). A later bill's spread
 // charge moves on to a batch of its own day where the bill of day takes the
 // batch it lies on.
 QString chargesThatStay(core::TDM& dm, const QString& batchView, const QDate& day)
@@ -53,7 +54,8 @@ QString chargesThatStay(core::TDM& dm, const QString& batchView, const QDate& da
                               " WHERE m.ListNO = c.ListNO AND m.Create_Date < %1)"
                               " OR EXISTS (SELECT 1 FROM (SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOut_Item UNION ALL"
                               " SELECT ListNO, DetailNO2, GIN_ID FROM GoodsMove_Item UNION ALL SELECT ListNO, DetailNO2, GIN_ID FROM GoodsOutTW_Item) a"
-                              " WHERE a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2 AND a.GIN_ID = c.GIN_ID))")
+                              " WHERE a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2 AND a.GIN_ID = c.GIN_ID)"
+                              " OR EXISTS (SELECT 1 FROM GoodsCheck_Master k WHERE k.ListNO = c.ListNO))")
                    .arg(end);
     }
     return QStringLiteral("(SELECT c.GIN_ID, SUM(c.Qty) AS Qty") + core::SizeSumList(dm, QStringLiteral("c."))
@@ -63,15 +65,16 @@ QString chargesThatStay(core::TDM& dm, const QString& batchView, const QDate& da
 
 // The batches a batch pick lists (rows: GIN_ID, GoodsNO, SQty and the
 // sizes) offer no more of a material than the depot holds, as quantities
-// are kept; with the bill's day, no more than it holds from that day on. Where something no batch carries took from the depot (a
-// stock-taking's loss, a line saved without a charge, a batch charged
-// beyond it) the batches' remainders add up to more than its stock: the
-// excess comes off the depot's oldest batches first, as the loss or the
-// line took them, listed or not. A row with nothing left then, or a
-// remainder that is 0 as quantities are kept (what many charges leave in
-// the last digits), is not offered.
-void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, const QDate& day, db::Dataset& rows)
+// are kept; with the bill's day, no more than it holds from that day on.
+// Every batch the day can take is listed with what it can give: what it has
+// left after the charges that stay, no more than the material's stock (in
+// all and of each size), which caps what the rows give together too
+// (inAll, per material). A row with nothing left then, or a remainder that
+// is 0 as quantities are kept (what many charges leave in the last digits),
+// is not offered.
+void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, const QDate& day, db::Dataset& rows, QHash<int, double>& inAll)
 {
+    inAll.clear();
     if (!rows.active() || rows.isEmpty())
         return;
     QList<int> materials;
@@ -83,66 +86,20 @@ void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, const QDate& 
     for (const auto& z : core::SizeList(dm))
         if (rows.hasField(z.first))
             sizes << z.first;
-    const QStringList fields = QStringList { kQty } + sizes;
     const auto stock = core::LeastStockFromDay(dm, depotNO, QString(), materials, day, sizes);
-
-    // Every batch of the depot of those materials (of the day or before),
-    // oldest first, with its remainder of the quantity and of each size.
-    const QString view = QStringLiteral("Tmp_V_") + core::MakeTimeStampId(dm);
-    core::MaterialSelection sel;
-    sel.goodsNos = materials;
-    const core::StockViewGuard guard = core::MakeGoodsInView(dm, depotNO, {}, day, view, sel);
-    QString left = QStringLiteral("a.Qty - COALESCE(c.Qty, 0) AS Qty");
-    for (const QString& f : std::as_const(sizes))
-        left += QStringLiteral(", COALESCE(a.%1, 0) - COALESCE(c.%1, 0) AS %1").arg(f);
-    QHash<int, QHash<QString, double>> excess;
     for (int g : std::as_const(materials))
-        for (const QString& f : fields)
-            excess[g][f] = -stock.value(g).value(f);
-    struct Batch {
-        qint64 gin;
-        int goodsNO;
-        QHash<QString, double> left;
-    };
-    QList<Batch> batches;
-    QSqlQuery q = dm.conn().query(QStringLiteral("SELECT a.GIN_ID, a.GoodsNO, ") + left + QStringLiteral(" FROM ") + view
-                                  + QStringLiteral(" a LEFT OUTER JOIN ") + chargesThatStay(dm, view, day)
-                                  + QStringLiteral(" c ON a.GIN_ID = c.GIN_ID ORDER BY a.Create_Date, a.GIN_ID"));
-    while (q.next()) {
-        Batch b { q.value(0).toLongLong(), q.value(1).toInt(), {} };
-        for (int i = 0; i < fields.size(); ++i) {
-            b.left[fields[i]] = core::KeptQuantity(q.value(2 + i).toDouble());
-            excess[b.goodsNO][fields[i]] += std::max(0.0, b.left[fields[i]]);
-        }
-        batches << b;
-    }
-    // What comes off each batch: the excess of each field, as quantities
-    // are kept, oldest batch first.
-    for (auto& byField : excess)
-        for (double& e : byField)
-            e = core::KeptQuantity(e);
-    QHash<qint64, QHash<QString, double>> off;
-    for (const Batch& b : std::as_const(batches))
-        for (const QString& f : fields) {
-            double& e = excess[b.goodsNO][f];
-            const double take = std::min(std::max(0.0, e), std::max(0.0, b.left.value(f)));
-            if (take > 0) {
-                off[b.gin][f] = take;
-                e -= take;
-            }
-        }
+        inAll.insert(g, std::max(0.0, core::KeptQuantity(stock.value(g).value(kQty))));
     QList<db::Bookmark> none;
     for (int r = 1; r <= rows.recordCount(); ++r) {
         rows.setRecNo(r);
-        const auto o = off.constFind(rows.value(QStringLiteral("GIN_ID")).toLongLong());
-        if (o != off.cend()) {
-            rows.edit();
-            for (auto it = o->cbegin(); it != o->cend(); ++it) {
-                const QString field = it.key() == kQty ? QStringLiteral("SQty") : it.key();
-                rows.setValue(field, rows.asFloat(field) - it.value(), true);
-            }
-            rows.post();
-        }
+        const QHash<QString, double> held = stock.value(rows.asInt(QStringLiteral("GoodsNO")));
+        rows.edit();
+        const double qty = std::min(rows.asFloat(QStringLiteral("SQty")), held.value(kQty));
+        rows.setValue(QStringLiteral("SQty"), qty, true);
+        for (const QString& f : std::as_const(sizes))
+            if (!rows.value(f).isNull())
+                rows.setValue(f, std::max(0.0, std::min(rows.asFloat(f), held.value(f))), true);
+        rows.post();
         if (!(core::KeptQuantity(rows.asFloat(QStringLiteral("SQty"))) > 0))
             none << rows.bookmark();
     }
@@ -340,7 +297,7 @@ void TfrmGetDataGInID::bbFindExecute()
                         + chargesThatStay(dm, view, BillDate) + QStringLiteral(" c ON a.GIN_ID = c.GIN_ID WHERE (a.Qty - COALESCE(c.Qty, 0) > 0)") + where
                         + QStringLiteral(" ORDER BY b.TypeNO, b.GoodsNO_BM, a.Create_Date, a.GIN_ID");
     framework::TfrmGetBase1::bbFindExecute();
-    offerWhatTheDepotHolds(dm, DepotNO, BillDate, AdoGetData);
+    offerWhatTheDepotHolds(dm, DepotNO, BillDate, AdoGetData, OfferedInAll);
     // Only the figure to take (库存数, and its sizes) is typed, as the
     // picker's hint says.
     typeOnlyTickAnd(QStringLiteral("SQty"));

@@ -15,13 +15,15 @@
 //     batches of its day or before, with what is left of them after the
 //     charges that stay where they are (of bills of its day or before, and
 //     of lines naming their batch; a later bill's spread charge moves on to
-//     a batch of its own day), no more than the least stock of its day and
-//     every later day.
+//     a batch of its own day): every such batch with what it can give, no
+//     more than the least stock of its day and every later day, which caps
+//     the rows taken together too (OfferedInAll).
 // Filter texts are matched literally ('%' and '_' match themselves).
 
 #include "framework/GetBase1.h"
 
 #include <QDate>
+#include <QHash>
 
 namespace materials {
 
@@ -41,6 +43,9 @@ public:
     explicit TfrmGetDataGInID(core::TDM& dm, QObject* parent = nullptr);
     QString DepotNO;
     QDate BillDate;   // the picking bill's day; empty: the stock of every movement
+    // After 查询: per material, what the rows listed may give together (the
+    // least stock from the bill's day on).
+    QHash<int, double> OfferedInAll;
     void FormShow() override;
     void bbFindExecute() override;
 };

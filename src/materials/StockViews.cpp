@@ -60,6 +60,23 @@ QString movementView(const QStringList& sizes, bool charged)
                                QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
                                               " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
                                               " WHERE b.State = 1"));
+    if (charged) {
+        // What its loss took off the batches of its day (materials/
+        // CountLoss.h): each charge leaves its batch and comes back to the
+        // line's own row, as an outgoing line's do, so the line's own batch
+        // keeps what it found over and the loss stays in the batches it
+        // charged, at their prices. Signed in the quantity, as the line's
+        // own row is (a stock-taking's movement is its signed difference).
+        const QString lossCharges = QStringLiteral("GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
+                                                   " INNER JOIN GoodsOutAll_Detail c ON c.ListNO = a.ListNO AND c.DetailNO2 = a.ID"
+                                                   " WHERE b.State = 1");
+        branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("1"), QStringLiteral("-c.Qty"), QStringLiteral("c.GIN_ID"),
+                                            QStringLiteral("5"), kCheckPrice),
+                                   sizes, QStringLiteral("-c.%1"), lossCharges);
+        branches << movementBranch(head.arg(QStringLiteral("DepotNO"), QStringLiteral("1"), QStringLiteral("c.Qty"),
+                                            QStringLiteral("a.ID + %1").arg(kGoodsCheckBatchOffset), QStringLiteral("5"), kCheckPrice),
+                                   sizes, QStringLiteral("c.%1"), lossCharges);
+    }
     // An outside issue's sizes are those of what comes back: the material
     // sent out leaves by its quantity alone.
     struct Outgoing { const char* item; const char* master; const char* depot; const char* kind; bool sizesLeave; };
@@ -121,28 +138,35 @@ QString slaveView(bool withRemark)
 // difference, by quantity and by size (countedSizes). A count by sizes may
 // find some sizes more and others fewer than the book (38 two short, 39 two
 // over: the quantity nets to 0): what it found over is stock a bill can take,
-// so the line's batch holds its gains, in all and of each size, and the sizes
-// it found short are a second row of its own (GIN_ID -(ID + 5000000)), below
-// 0 like any loss, which carries nothing. Batches and movements still add up
-// to the same stock, in all and of each size.
+// so the line's batch holds its gains, in all and of each size. What it found
+// short (a loss, or the sizes found short beside the gains) was charged to
+// the batches of its day (materials/CountLoss.h, PLAmount set): the line's
+// batch is then its gain alone, and a line that gained nothing has none. A
+// line whose loss is not charged (PLAmount empty: audited before, and its
+// day no longer held it) keeps its loss as before: its batch is the whole
+// difference, or, beside its gains, the sizes it found short are a second
+// row of its own (GIN_ID -(ID + 5000000)), below 0, which carries nothing.
+// Batches and movements still add up to the same stock, in all and of each
+// size.
 QString checkBatches(const QStringList& sizes)
 {
     // Where the line found more of some sizes than its difference in all.
     const QString split = QStringLiteral("(g.Gain > 0.000000001 AND g.Gain > COALESCE(g.PLQty, 0) + 0.000000001)");
+    const QString placed = QStringLiteral("(g.PLAmount IS NOT NULL)");
     QString plain, gain, kept, lost;
     for (const QString& s : sizes) {
         plain += QStringLiteral(", x.%1").arg(s);
         gain += (gain.isEmpty() ? QString() : QStringLiteral(" + ")) + QStringLiteral("CASE WHEN x.%1 > 0 THEN x.%1 ELSE 0 END").arg(s);
-        kept += QStringLiteral(", CASE WHEN %1 AND g.%2 < 0 THEN 0 ELSE g.%2 END AS %2").arg(split, s);
+        kept += QStringLiteral(", CASE WHEN (%1 OR (%3 AND g.PLQty < 0)) AND g.%2 < 0 THEN 0 ELSE g.%2 END AS %2").arg(split, s, placed);
         lost += QStringLiteral(", CASE WHEN g.%1 < 0 THEN g.%1 ELSE 0 END AS %1").arg(s);
     }
-    const QString lines = QStringLiteral("SELECT a.ID, b.BillNO, b.Create_Date, a.GoodsNO, %1 AS Price, a.PLQty, b.DepotNO, b.State")
+    const QString lines = QStringLiteral("SELECT a.ID, b.BillNO, b.Create_Date, a.GoodsNO, %1 AS Price, a.PLQty, a.PLAmount, b.DepotNO, b.State")
                               .arg(kCheckPrice)
                           + sizeItems(sizes, countedSizes(sizes))
                           + QStringLiteral(" FROM GoodsCheck_Item a INNER JOIN GoodsCheck_Master b ON a.ListNO = b.ListNO"
                                            " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
                                            " WHERE b.State = 1");
-    const QString withGain = QStringLiteral("SELECT x.ID, x.BillNO, x.Create_Date, x.GoodsNO, x.Price, x.PLQty, x.DepotNO, x.State%1,"
+    const QString withGain = QStringLiteral("SELECT x.ID, x.BillNO, x.Create_Date, x.GoodsNO, x.Price, x.PLQty, x.PLAmount, x.DepotNO, x.State%1,"
                                             " %2 AS Gain FROM (%3) x")
                                  .arg(plain, gain.isEmpty() ? QStringLiteral("0") : gain, lines);
     const QString head = QStringLiteral("SELECT 0 AS IsGet, %1 AS GIN_ID, g.BillNO, g.Create_Date, g.GoodsNO, g.Price, '盘点盈亏' AS Summary, %2 AS Qty");
@@ -150,9 +174,10 @@ QString checkBatches(const QStringList& sizes)
     const QString offset = QString::number(kGoodsCheckBatchOffset);
     return head.arg(QStringLiteral("g.ID + ") + offset, QStringLiteral("CASE WHEN %1 THEN g.Gain ELSE g.PLQty END").arg(split))
         + kept + tail
+        + QStringLiteral(" WHERE NOT (%1 AND NOT %2 AND g.PLQty < 0)").arg(placed, split)
         + QStringLiteral(" UNION ALL ")
         + head.arg(QStringLiteral("-(g.ID + ") + offset + QLatin1Char(')'), QStringLiteral("g.PLQty - g.Gain")) + lost + tail
-        + QStringLiteral(" WHERE ") + split;
+        + QStringLiteral(" WHERE ") + split + QStringLiteral(" AND NOT ") + placed;
 }
 
 QString batchView(const QStringList& sizes)

@@ -352,8 +352,11 @@ TEST(StockTakingFlow, ReceiptIssueReturnTransferAndACountedSheetAddUpPerDepotBat
                              .toDouble(),
                          r.want)
             << r.depot << " " << r.column;
+    // The loss (39 one short) left R1, which held 39 at 2.00: the sheet has
+    // no batch of its own, and its difference is worth what it took.
     const qint64 id = o.conn().scalar(QStringLiteral("SELECT ID FROM GoodsCheck_Item")).toLongLong();
-    EXPECT_DOUBLE_EQ(o.l.remainder(materials::batchId(materials::BatchSource::GoodsCheck, id)), -1);
+    EXPECT_DOUBLE_EQ(o.l.remainder(materials::batchId(materials::BatchSource::GoodsCheck, id)), 0);
+    EXPECT_DOUBLE_EQ(o.scalar(QStringLiteral("SELECT PLAmount FROM GoodsCheck_Item")), -2.0);
 
     auto rows = db::ProcedureRegistry::instance().run(
         o.conn(), QStringLiteral("JXC"),
@@ -361,8 +364,8 @@ TEST(StockTakingFlow, ReceiptIssueReturnTransferAndACountedSheetAddUpPerDepotBat
     ASSERT_EQ(rows->recordCount(), 1);
     rows->first();
     EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCQty")), -1);
-    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCMoney")), -2.25);   // at the book price
-    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("EMoney")), 5 * 2.25);
+    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("SCMoney")), -2.0);   // at the price of the batch it took
+    EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("EMoney")), 2 * 2.0 + 3 * 2.5);
     EXPECT_DOUBLE_EQ(rows->asFloat(QStringLiteral("EQty")), 5);
 }
 
@@ -396,9 +399,14 @@ TEST(StockTakingFlow, ALineCountedInTotalOnlyKeepsTheBookSizes)
         EXPECT_DOUBLE_EQ(stock("Sign * Qty", "V_GoodsStockMX"), c.qty) << c.what;
         EXPECT_DOUBLE_EQ(stock("Sign * S38", "V_GoodsStockMX"), c.s38) << c.what;
         EXPECT_DOUBLE_EQ(stock("Sign * S39", "V_GoodsStockMX"), c.s39) << c.what;
-        // The batches (the receipt and the sheet's own) hold the same sizes.
-        EXPECT_DOUBLE_EQ(stock("S38", "V_GoodsInAll"), c.s38) << c.what;
-        EXPECT_DOUBLE_EQ(stock("S39", "V_GoodsInAll"), c.s39) << c.what;
+        // The batches (the receipt and the sheet's own) hold the same sizes,
+        // less what the loss took off them.
+        const auto taken = [&](const char* column) {
+            return o.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM GoodsOutAll_Detail").arg(QLatin1String(column)));
+        };
+        EXPECT_DOUBLE_EQ(stock("S38", "V_GoodsInAll") - taken("S38"), c.s38) << c.what;
+        EXPECT_DOUBLE_EQ(stock("S39", "V_GoodsInAll") - taken("S39"), c.s39) << c.what;
+        EXPECT_DOUBLE_EQ(stock("Qty", "V_GoodsInAll") - taken("Qty"), c.qty) << c.what;
     }
 }
 

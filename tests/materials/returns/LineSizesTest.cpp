@@ -27,8 +27,11 @@ using namespace returnstest;
 
 namespace {
 
+// The days of every document charging batches: the outgoing bills, and the
+// stock-takings whose loss took its batches.
 const QString kBillDays = QStringLiteral("(SELECT ListNO, Create_Date FROM GoodsOut_Master UNION ALL SELECT ListNO, Create_Date FROM GoodsMove_Master"
-                                         " UNION ALL SELECT ListNO, Create_Date FROM GoodsOutTW_Master)");
+                                         " UNION ALL SELECT ListNO, Create_Date FROM GoodsOutTW_Master"
+                                         " UNION ALL SELECT ListNO, Create_Date FROM GoodsCheck_Master)");
 
 // One outgoing window: a new bill of it from depot A (a transfer to B) on a day.
 struct Window {
@@ -133,6 +136,64 @@ struct LineSizes : Returns {
             f.s39 += w.AdoItem.valueAt(r, QStringLiteral("S39")).toDouble();
         }
         return out;
+    }
+
+    // 物料库存查询's money of M001 in the depot as of the end of day.
+    double worth(const QString& depot, const QDate& day)
+    {
+        materials::TfrmGoodsStock w(l.dm());
+        w.FormCreate();
+        w.FormShow();
+        framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), depot);
+        framework::setFilterValue(w.filters, QStringLiteral("StartDate"), day.toString(QStringLiteral("yyyy-MM-dd")));
+        framework::setFilterValue(w.filters, QStringLiteral("RzCheckBox2"), QStringLiteral("1"));
+        w.bbFindClick();
+        double money = 0;
+        for (int r = 0; r < w.AdoItem.recordCount(); ++r)
+            if (w.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString() == QLatin1String("M001"))
+                money += w.AdoItem.valueAt(r, QStringLiteral("StockMoney")).toDouble();
+        return money;
+    }
+
+    // A stock-taking of depot A on day loaded from the book, M001 counted
+    // as qty (or by these sizes), saved and audited; the refusal shown, if any.
+    std::unique_ptr<materials::TfrmGoodsCheck> countStock(const QDate& day, double qty, const Sizes& counted = {},
+                                                          const QString& refusal = {})
+    {
+        testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsCheck::ModuleNo, QStringLiteral("11111111111"));
+        l.dm().sys.BillDays = 30;   // the audited sheet stays in its window's list
+        auto sheet = newBill<materials::TfrmGoodsCheck>(day);
+        if (!counted.isEmpty())
+            sheet->AdoMaster.setValue(QStringLiteral("IsUseSize"), 1);
+        sheet->BitBtn1Click();
+        EXPECT_EQ(sheet->AdoItem.recordCount(), 1);
+        sheet->AdoItem.first();
+        sheet->AdoItem.edit();
+        if (counted.isEmpty())
+            sheet->AdoItem.setValue(QStringLiteral("FactQty"), qty);
+        for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+            sheet->AdoItem.setValue(it.key(), it.value());
+        sheet->AdoItem.post();
+        EXPECT_TRUE(saved(*sheet));
+        prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        if (!refusal.isEmpty())
+            prompter().expectMessage(refusal);
+        sheet->bbCheckupClick();
+        return sheet;
+    }
+
+    // The outgoing bill audited at its window: the count's period needs it.
+    void audited(materials::TfrmOutgoingBill& f)
+    {
+        prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+        f.bbCheckupClick();
+        EXPECT_EQ(f.AdoMaster.asInt(QStringLiteral("State")), 1);
+    }
+
+    double sheetMoney(materials::TfrmGoodsCheck& sheet)
+    {
+        sheet.AdoItem.first();
+        return sheet.AdoItem.asFloat(QStringLiteral("PLMoney"));
     }
 
     // What the depot's batches received by the end of day had left after
@@ -373,6 +434,149 @@ TEST_F(LineSizes, WhatACountFindsOfASizeCanBeIssued)
     }
 }
 
+// R1 03-01 10 at 2.00, R2 03-02 10 at 2.50, R3 03-03 10 at 0.35 (a lot bought
+// cheap); an issue of 03-04 takes 5 (of R1). The count of 03-05 finds 22 of
+// the book's 25 (worth 38.50): the loss of 3 leaves R1 as an issue of the
+// day would, worth 6.00, and 物料库存查询 drops by that: 22 worth 32.50. An
+// issue of 03-06 of 20 takes R1 2, R2 10, R3 8: what is left is 2 of R3,
+// worth 0.70, never below 0. Un-audited, the count gives R1 its 3 back;
+// audited again it takes them again. A bill of 03-02 dated back takes R1's
+// last 2 and a later issue's 2 move on to R3: the count's loss stays on R1,
+// its money as booked (the earliest later issue's charge moves on to R3);
+// and with nothing left, 物料库存查询 shows 0 worth 0.
+TEST_F(LineSizes, ACountedLossTakesTheBatchesOfItsDayAndIsWorthWhatItTook)
+{
+    const QDate r1Day(2024, 3, 1), r2Day(2024, 3, 2), r3Day(2024, 3, 3), issued(2024, 3, 4), counted(2024, 3, 5), day(2024, 3, 6);
+    const auto batch = [&](const QString& listNO, const QDate& d, double price) {
+        return materials::batchId(materials::BatchSource::GoodsIn,
+                                  l.receipt(listNO, 1, QStringLiteral("A"), d, { { 1, 10, {}, price } }).first());
+    };
+    const qint64 r1 = batch(QStringLiteral("R1"), r1Day, 2.0), r2 = batch(QStringLiteral("R2"), r2Day, 2.5),
+                 r3 = batch(QStringLiteral("R3"), r3Day, 0.35);
+    auto first = bill(windows().front(), issued, 5, {});
+    ASSERT_TRUE(saved(*first));
+    audited(*first);
+    EXPECT_NEAR(worth(QStringLiteral("A"), issued), 38.5, 1e-9);
+
+    auto sheet = countStock(counted, 22);
+    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+    const QString sheetNO = sheet->AdoMaster.asString(QStringLiteral("ListNO"));
+    EXPECT_DOUBLE_EQ(sheet->AdoItem.asFloat(QStringLiteral("PLQty")), -3);
+    EXPECT_NEAR(sheetMoney(*sheet), -6.0, 1e-9);
+    EXPECT_EQ(chargesOf(sheetNO), (QMap<qint64, Figures> { { r1, { 3, 0, 0 } } }));
+    EXPECT_NEAR(worth(QStringLiteral("A"), counted), 32.5, 1e-9);
+
+    auto second = bill(windows().front(), day, 20, {});
+    ASSERT_TRUE(saved(*second)) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(chargesOf(listNO(*second)), (QMap<qint64, Figures> { { r1, { 2, 0, 0 } }, { r2, { 10, 0, 0 } }, { r3, { 8, 0, 0 } } }));
+    EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), (Figures { 2, 0, 0 }));
+    EXPECT_NEAR(worth(QStringLiteral("A"), day), 0.7, 1e-9);
+    expectLedger({ counted, day });
+
+    // Un-audited, the loss gives back what it took; audited again, it takes it again.
+    prompter().expectMessage(QStringLiteral("真的要反审"), core::Ok);
+    sheet->bbReCheckupClick();
+    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 0);
+    EXPECT_TRUE(chargesOf(sheetNO).isEmpty());
+    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT PLAmount FROM GoodsCheck_Item")).isNull());
+    EXPECT_NEAR(worth(QStringLiteral("A"), day), 3 * 2.0 + 2 * 0.35, 1e-9);
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    sheet->bbCheckupClick();
+    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(chargesOf(sheetNO), (QMap<qint64, Figures> { { r1, { 3, 0, 0 } } }));
+    EXPECT_NEAR(sheetMoney(*sheet), -6.0, 1e-9);
+
+    // Dated back, a bill goes around the loss: the later issue's charge moves on.
+    auto back = bill(windows().front(), r2Day, 2, {});
+    ASSERT_TRUE(saved(*back)) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(prompter().pending(), 0);
+    EXPECT_EQ(chargesOf(listNO(*back)), (QMap<qint64, Figures> { { r1, { 2, 0, 0 } } }));
+    EXPECT_EQ(chargesOf(listNO(*first)), (QMap<qint64, Figures> { { r1, { 3, 0, 0 } }, { r3, { 2, 0, 0 } } }));
+    EXPECT_EQ(chargesOf(listNO(*second)), (QMap<qint64, Figures> { { r1, { 2, 0, 0 } }, { r2, { 10, 0, 0 } }, { r3, { 8, 0, 0 } } }));
+    EXPECT_EQ(chargesOf(sheetNO), (QMap<qint64, Figures> { { r1, { 3, 0, 0 } } }));
+    EXPECT_NEAR(conn().scalar(QStringLiteral("SELECT PLAmount FROM GoodsCheck_Item")).toDouble(), -6.0, 1e-9);
+    EXPECT_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")), Figures {});
+    EXPECT_NEAR(worth(QStringLiteral("A"), day), 0, 1e-9);
+    expectLedger({ r2Day, counted, day });
+}
+
+// R1 of 03-01: M001 10; an issue of 03-10 takes all 10. A count of 03-05
+// finding 8 has no batch of its day to take its loss of 2 from (the later
+// issue has nowhere to move on to): refused in words, nothing booked.
+TEST_F(LineSizes, ACountedLossNoArrangementCarriesIsRefused)
+{
+    const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 1), 10);
+    auto later = bill(windows().front(), QDate(2024, 3, 10), 10, {});
+    ASSERT_TRUE(saved(*later));
+    auto sheet = countStock(QDate(2024, 3, 5), 8, {}, QStringLiteral("盘亏 2，本仓库2024-3-5及以前入库的批次只剩余 0 可以扣减"));
+    EXPECT_EQ(prompter().pending(), 0);
+    EXPECT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail WHERE ListNO = '%1'").arg(sheet->AdoMaster.asString(QStringLiteral("ListNO")))), 0);
+    EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r1, { 10, 0, 0 } } }));
+}
+
+// R1 of 03-01: M001 10 as 38:5 39:5. A count of 03-03 finds 38:3 39:7: its
+// gain (39:2) is a batch of its own, its loss (38:2) leaves R1 with its size.
+// What the count found short is gone from R1: an issue of 38:3 takes the rest
+// of 38, and a fourth is refused, never taken twice.
+TEST_F(LineSizes, ACountThatSwapsSizesTakesTheSizeItFoundShortOffTheBatch)
+{
+    const QDate received(2024, 3, 1), counted(2024, 3, 3), day(2024, 3, 4);
+    const qint64 r1 = materials::batchId(materials::BatchSource::GoodsIn,
+                                         l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), received, { { 1, 10, sizes(5, 5), 2.0 } }).first());
+    auto sheet = countStock(counted, 10, sizes(3, 7));
+    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+    const QString sheetNO = sheet->AdoMaster.asString(QStringLiteral("ListNO"));
+    EXPECT_EQ(chargesOf(sheetNO), (QMap<qint64, Figures> { { r1, { 2, 2, 0 } } }));
+    // Gained 2 at the book price 2.00, lost 2 of R1 at 2.00.
+    EXPECT_NEAR(sheetMoney(*sheet), 0, 1e-9);
+    EXPECT_EQ(shown(QStringLiteral("A"), counted).value(QStringLiteral("M001")), (Figures { 10, 3, 7 }));
+    EXPECT_NEAR(worth(QStringLiteral("A"), counted), 20.0, 1e-9);
+
+    auto f = bill(windows().front(), day, 3, sizes(3, 0));
+    ASSERT_TRUE(saved(*f)) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(chargesOf(listNO(*f)), (QMap<qint64, Figures> { { r1, { 3, 3, 0 } } }));
+    auto more = bill(windows().front(), day, 1, sizes(1, 0));
+    prompter().expectMessage(QStringLiteral("38码库存不足，只剩余0M"));
+    EXPECT_FALSE(saved(*more));
+    EXPECT_EQ(prompter().pending(), 0);
+    more->bbCancelClick();
+    expectLedger({ received, counted, day });
+}
+
+// R1 03-01 5, R2 03-03 10; an issue of 03-11 takes 5 (R1), a count of 03-12
+// finds 6 (its loss of 4 takes R2). 选取库存明细 for a bill of 03-05 lists both
+// batches, each with what it can give (R1 5, R2 6: the loss stays on R2),
+// and what the two give together is the least stock from 03-05 on, 6.
+TEST_F(LineSizes, TheBatchPickListsEveryBatchTheDayCanTake)
+{
+    l.dm().sys.isGetGInID = true;
+    const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 1), 5);
+    const qint64 r2 = batchOfReceipt(QStringLiteral("R2"), QDate(2024, 3, 3), 10);
+    auto later = bill(windows().front(), QDate(2024, 3, 11), 5, {});
+    ASSERT_TRUE(saved(*later));
+    audited(*later);
+    auto sheet = countStock(QDate(2024, 3, 12), 6);
+    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(chargesOf(sheet->AdoMaster.asString(QStringLiteral("ListNO"))), (QMap<qint64, Figures> { { r2, { 4, 0, 0 } } }));
+
+    auto f = windows().front().make(*this, QDate(2024, 3, 5));
+    QStringList offered;
+    ASSERT_TRUE(pickEveryBatch(*f, offered));
+    EXPECT_EQ(offered, (QStringList { "RKR1:5", "RKR2:6" }));
+    double taken = 0;
+    for (int r = 0; r < f->AdoItem.recordCount(); ++r)
+        taken += f->AdoItem.valueAt(r, QStringLiteral("Qty")).toDouble();
+    EXPECT_DOUBLE_EQ(taken, 6);
+    f->bbCancelClick();
+
+    // R1 by itself may be taken whole: the later issue moves on to R2.
+    auto named = bill(windows().front(), QDate(2024, 3, 5), 5, {}, -1, r1);
+    ASSERT_TRUE(saved(*named)) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r2, { 5, 0, 0 } } }));
+    expectLedger({ QDate(2024, 3, 5), QDate(2024, 3, 12) });
+}
+
 // R1 of 03-10: M001 6 into A. An issue of 03-05 saved without the stock test
 // found no batch of its day and waits, taking 10: the depot stands at -4.
 // With the stock test on, a bill of 03-20 taking 1 is refused in words that
@@ -480,6 +684,15 @@ TEST_F(LineSizes, TheBatchPickOffersWhatTheBillsDayCanTake)
                 if (!pickEveryBatch(*f, offered)) {
                     f->bbCancelClick();
                     break;   // a window without the batch pick
+                }
+                // The count stored before lost 5 on no batch: for 03-20 each
+                // batch may give what it holds, 10 in all.
+                if (day == late && c.counted) {
+                    EXPECT_EQ(offered, (QStringList { "RKR1:5", "RKR2:10" }));
+                    ASSERT_EQ(f->AdoItem.recordCount(), 2);
+                    EXPECT_DOUBLE_EQ(f->AdoItem.valueAt(0, QStringLiteral("Qty")).toDouble() + f->AdoItem.valueAt(1, QStringLiteral("Qty")).toDouble(), 10);
+                    f->bbCancelClick();
+                    continue;
                 }
                 EXPECT_EQ(offered, day == early ? QStringList { "RKR1:5" } : QStringList { "RKR2:10" }) << day.toString(Qt::ISODate).toStdString();
                 ASSERT_EQ(f->AdoItem.recordCount(), 1);

@@ -518,9 +518,10 @@ TEST(GoodsStockQuery, RefreshOfAWindowOpenedEmptyListsAsQueryDoes)
 // The batch pick offers what a line may take of each batch. R1 of 03-01
 // holds M001 1, taken by ten charges of 0.1 (1.1e-16 left in the last
 // digits): not offered. R2 of 03-02 holds 4 (38:2 39:2) and R3 of 03-10 4;
-// a stock-taking of 03-05 counted 3 (38:1 39:2) of R2: the depot holds 7,
-// 38:1 39:2. The loss comes off the oldest batch it could take, R2 (3, 38:1
-// 39:2), R3 whole: no more than the depot holds is offered.
+// a stock-taking stored before a loss took its batches (its loss of 1, of
+// 38, on no batch) counted 3 (38:1 39:2) of R2: the depot holds 7, 38:1 39:2.
+// Each batch offers what it can give within that (R2 4 as 38:1 39:2, R3 4),
+// and the two together no more than the depot holds (OfferedInAll).
 TEST(StockPickers, TheBatchPickOffersNoMoreThanTheDepotHolds)
 {
     Ledger l(true);
@@ -547,7 +548,8 @@ TEST(StockPickers, TheBatchPickOffersNoMoreThanTheDepotHolds)
     batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
     batches.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
     batches.bbFindExecute();
-    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), (QStringList { "RKR2:3", "RKR3:4" }));
+    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), (QStringList { "RKR2:4", "RKR3:4" }));
+    EXPECT_DOUBLE_EQ(batches.OfferedInAll.value(1), 7);
     EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S38"), (QStringList { "RKR2:1", "RKR3:0" }));
     EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S39"), (QStringList { "RKR2:2", "RKR3:0" }));
     // Listed by dates that leave R2 out, R3 still offers what it holds.

@@ -1,0 +1,273 @@
+#include "materials/CountLoss.h"
+
+#include "core/Sizes.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/NumberList.h"
+#include "db/Statement.h"
+#include "materials/BatchAllocation.h"
+#include "materials/MaterialBill.h"
+#include "materials/StockModel.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace materials {
+
+namespace {
+
+constexpr double kEps = 1e-9;
+
+// One line of the sheet as the audit booked it, and what its count found
+// short: in all (lost) and of each size (lostSizes, in the size list's
+// order), as the stock views split the line's difference (StockViews.cpp).
+struct CountLine {
+    qint64 id = 0;
+    int goodsNO = 0;
+    QString code, name;
+    double plQty = 0;
+    double gainPrice = 0;
+    double before = 0;
+    double lost = 0;
+    std::vector<double> lostSizes;
+    double lostBySizes = 0;   // the lost sizes in the quantity (a foot half a pair)
+};
+
+// What a batch is valued at, by GIN_ID, as V_GoodsStockMX_Slave gives it:
+// read from each incoming table through its key, not through the union.
+QHash<qint64, double> batchPrices(db::Connection& c, const QList<qint64>& gins)
+{
+    QHash<qint64, double> out;
+    struct Source {
+        qint64 offset, below;
+        const char* sql;
+    };
+    static const Source sources[] = {
+        { kGoodsInBatchOffset, kGoodsMoveBatchOffset,
+          "SELECT ID, CASE WHEN COALESCE(FactPrice, 0) <> 0 THEN FactPrice ELSE Price END FROM GoodsIN_Item WHERE ID IN (%1)" },
+        { kGoodsMoveBatchOffset, kGoodsCheckBatchOffset, "SELECT ID, Price FROM GoodsMove_Item WHERE ID IN (%1)" },
+        { kGoodsCheckBatchOffset, std::numeric_limits<qint64>::max(), "SELECT ID, COALESCE(PLPrice, Price) FROM GoodsCheck_Item WHERE ID IN (%1)" },
+    };
+    for (const Source& s : sources) {
+        QList<qint64> ids;
+        for (qint64 g : gins)
+            if (g >= s.offset && g < s.below)
+                ids << g - s.offset;
+        if (ids.isEmpty())
+            continue;
+        QSqlQuery q = c.query(QString::fromLatin1(s.sql).arg(db::NumberList(ids)));
+        while (q.next())
+            out.insert(q.value(0).toLongLong() + s.offset, q.value(1).toDouble());
+    }
+    return out;
+}
+
+QString figure(double v)
+{
+    return QString::number(v, 'g', 12);
+}
+
+// Both: upgrade places the lines of the sheet whose PLAmount is empty,
+// leaving those that find no room as they were; else every line, refused
+// in words when a loss finds no room with byDay.
+QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO, bool byDay, bool upgrade,
+                    QList<PlacedLoss>* placed)
+{
+    const bool onlyUnplaced = upgrade;
+    db::Connection& c = dm.conn();
+    const auto& sizes = core::SizeList(dm);
+    QString sizeCols;
+    for (const auto& z : sizes)
+        sizeCols += QStringLiteral(", a.%1, d.%1 AS Book_%1").arg(z.first);
+    const auto rows = c.rows(QStringLiteral("SELECT a.ID, a.GoodsNO, g.GoodsNO_BM, g.GoodsName, a.PLQty, a.FactQty, a.Price, a.PLPrice, a.PLAmount,"
+                                            " a.OriginalMoney%1 FROM GoodsCheck_Item a"
+                                            " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
+                                            " LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO"
+                                            " WHERE a.ListNO = :l%2 ORDER BY a.ID")
+                                 .arg(sizeCols, onlyUnplaced ? QStringLiteral(" AND a.PLAmount IS NULL") : QString()),
+                             { { QStringLiteral("l"), listNO } });
+    std::vector<double> weights;
+    for (const auto& z : sizes)
+        weights.push_back(core::SizePairWeight(dm, z.second));
+    std::vector<CountLine> lines;
+    for (const QVariantMap& r : rows) {
+        CountLine l;
+        l.id = ColumnValue(r, QStringLiteral("ID")).toLongLong();
+        l.goodsNO = ColumnValue(r, QStringLiteral("GoodsNO")).toInt();
+        l.code = ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString();
+        l.name = ColumnValue(r, QStringLiteral("GoodsName")).toString();
+        l.plQty = ColumnValue(r, QStringLiteral("PLQty")).toDouble();
+        const QVariant plPrice = ColumnValue(r, QStringLiteral("PLPrice"));
+        l.gainPrice = plPrice.isNull() ? ColumnValue(r, QStringLiteral("Price")).toDouble() : plPrice.toDouble();
+        const QVariant amount = ColumnValue(r, QStringLiteral("PLAmount"));
+        const double factQty = ColumnValue(r, QStringLiteral("FactQty")).toDouble();
+        l.before = !amount.isNull() ? amount.toDouble()
+                   : plPrice.isNull() ? factQty * ColumnValue(r, QStringLiteral("Price")).toDouble() - ColumnValue(r, QStringLiteral("OriginalMoney")).toDouble()
+                                      : l.plQty * l.gainPrice;
+        // The sizes move where the line books them (counted by size, or
+        // counted 0): counted minus the book; a line counted in total only
+        // says nothing of them.
+        bool booksSizes = factQty == 0;
+        for (const auto& z : sizes)
+            booksSizes = booksSizes || ColumnValue(r, z.first).toDouble() != 0;
+        std::vector<double> moved(sizes.size(), 0);
+        double gain = 0;
+        for (int k = 0; booksSizes && k < sizes.size(); ++k) {
+            moved[k] = ColumnValue(r, sizes[k].first).toDouble() - ColumnValue(r, QStringLiteral("Book_") + sizes[k].first).toDouble();
+            gain += std::max(0.0, moved[k]);
+        }
+        const bool split = gain > kEps && gain > l.plQty + kEps;
+        l.lostSizes.assign(sizes.size(), 0);
+        if (split || l.plQty < -kEps) {
+            l.lost = split ? gain - l.plQty : -l.plQty;
+            for (int k = 0; k < sizes.size(); ++k)
+                if (moved[k] < 0) {
+                    l.lostSizes[k] = -moved[k];
+                    l.lostBySizes += -moved[k] * weights[k];
+                }
+        }
+        lines.push_back(std::move(l));
+    }
+    if (upgrade && !lines.empty()) {
+        // While they are placed, the lines' older loss batches (below 0,
+        // carrying nothing) are no batch the spread may find.
+        QList<qint64> ids;
+        for (const CountLine& l : lines)
+            ids << l.id;
+        c.exec(QStringLiteral("UPDATE GoodsCheck_Item SET PLAmount = 0 WHERE ID IN (%1)").arg(db::NumberList(ids)));
+    }
+
+    // The losses as lines of an issue of the day: a part by sizes (the sizes
+    // found short) and a part by quantity alone (what the quantity lost
+    // beyond them), each numbered; a line whose short sizes come to more
+    // than its loss keeps the older form.
+    db::Dataset spread(&c);
+    spread.setSql(QStringLiteral("SELECT * FROM GoodsOut_Item WHERE 1 = 0"));
+    spread.open();
+    QHash<int, size_t> lineOfPart;
+    QHash<size_t, int> parts;
+    std::vector<bool> placeable(lines.size(), false);
+    int number = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CountLine& l = lines[i];
+        if (l.lost <= kEps || l.lostBySizes > l.lost + kEps * std::max(1.0, l.lost))
+            continue;
+        placeable[i] = true;
+        const auto part = [&](double qty, bool bySizes) {
+            spread.append();
+            spread.setValue(QStringLiteral("ListNO"), listNO);
+            spread.setValue(QStringLiteral("DetailNO2"), ++number);
+            spread.setValue(QStringLiteral("GoodsNO"), l.goodsNO);
+            spread.setValue(QStringLiteral("GoodsNO_BM"), l.code);
+            spread.setValue(QStringLiteral("GoodsName"), l.name);
+            spread.setValue(QStringLiteral("Qty"), qty);
+            if (bySizes)
+                for (int k = 0; k < sizes.size(); ++k)
+                    if (l.lostSizes[k] > 0)
+                        spread.setValue(sizes[k].first, l.lostSizes[k]);
+            spread.post();
+            lineOfPart.insert(number, i);
+            ++parts[i];
+        };
+        if (l.lostBySizes > kEps)
+            part(l.lostBySizes, true);
+        if (l.lost - l.lostBySizes > kEps * std::max(1.0, l.lost))
+            part(l.lost - l.lostBySizes, false);
+    }
+    std::map<std::pair<qint64, qint64>, std::vector<double>> charges;   // (line, batch) -> Qty, sizes
+    if (spread.recordCount() > 0) {
+        db::Dataset taken;
+        NewChargeDataset(dm, taken);
+        QList<LineShortfall> shortfalls;
+        const QList<LineWithoutBatch> without = AllocateStockBatches(dm, outgoingMember(OutgoingKind::Issue), spread, taken, listNO, depotNO, day,
+                                                                     true, &shortfalls, byDay);
+        if (upgrade)
+            for (const LineShortfall& s : shortfalls)
+                placeable[lineOfPart.value(spread.valueAt(s.row - 1, QStringLiteral("DetailNO2")).toInt())] = false;
+        else if (byDay && !shortfalls.isEmpty()) {
+            const LineShortfall& s = shortfalls.front();
+            const CountLine& l = lines[lineOfPart.value(spread.valueAt(s.row - 1, QStringLiteral("DetailNO2")).toInt())];
+            QString what = QStringLiteral("物料“%1(%2)”").arg(l.name, l.code);
+            double need = l.lost;
+            for (int k = 0; k < sizes.size(); ++k)
+                if (sizes[k].first == s.field) {
+                    what += QStringLiteral("的尺码[%1]").arg(sizes[k].second);
+                    need = l.lostSizes[k];
+                }
+            return what + QStringLiteral("盘亏 %1，本仓库%2及以前入库的批次只剩余 %3 可以扣减（其余已被以后日期的单据出库），不能审核此盘点单！")
+                              .arg(figure(need), day.toString(QStringLiteral("yyyy-M-d")), figure(std::max(0.0, s.left)));
+        }
+        for (const LineWithoutBatch& w : without)
+            placeable[lineOfPart.value(spread.valueAt(w.row - 1, QStringLiteral("DetailNO2")).toInt())] = false;
+        for (int r = 0; r < taken.recordCount(); ++r) {
+            const size_t i = lineOfPart.value(taken.valueAt(r, QStringLiteral("DetailNO2")).toInt());
+            if (!placeable[i])
+                continue;
+            std::vector<double>& f = charges[{ lines[i].id, taken.valueAt(r, QStringLiteral("GIN_ID")).toLongLong() }];
+            f.resize(sizes.size() + 1, 0);
+            f[0] += taken.valueAt(r, QStringLiteral("Qty")).toDouble();
+            for (int k = 0; k < sizes.size(); ++k)
+                f[k + 1] += taken.valueAt(r, sizes[k].first).toDouble();
+        }
+    }
+
+    QList<qint64> gins;
+    for (const auto& [key, f] : charges)
+        if (!gins.contains(key.second))
+            gins << key.second;
+    const QHash<qint64, double> prices = batchPrices(c, gins);
+    QHash<qint64, double> took;
+    if (!charges.empty()) {
+        QString columns, marks;
+        for (const auto& z : sizes) {
+            columns += QStringLiteral(", ") + z.first;
+            marks += QStringLiteral(", ?");
+        }
+        db::Statement add(c, QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1) VALUES (?, ?, ?, ?%2)").arg(columns, marks));
+        for (const auto& [key, f] : charges) {
+            db::PositionalParams values { listNO, key.first, key.second, f[0] };
+            for (int k = 0; k < sizes.size(); ++k)
+                values << (std::abs(f[k + 1]) > kEps ? QVariant(f[k + 1]) : QVariant());
+            add.exec(values);
+            took[key.first] += f[0] * prices.value(key.second);
+        }
+    }
+    db::Statement value(c, QStringLiteral("UPDATE GoodsCheck_Item SET PLAmount = ? WHERE ID = ?"));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CountLine& l = lines[i];
+        const bool lost = l.lost > kEps;
+        // A loss no batch took keeps the older form; the upgrade changes
+        // the lines with a loss only.
+        if ((lost && !placeable[i]) || (upgrade && !lost)) {
+            if (upgrade)
+                value.exec({ QVariant(), l.id });
+            continue;
+        }
+        const double now = (l.plQty + l.lost) * l.gainPrice - took.value(l.id);
+        value.exec({ now, l.id });
+        if (placed && lost)
+            placed->append(PlacedLoss { l.id, l.goodsNO, l.code, l.name, l.lost, l.before, now });
+    }
+    return {};
+}
+
+} // namespace
+
+QString PlaceCountLosses(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO, bool byDay)
+{
+    return placeLosses(dm, listNO, day, depotNO, byDay, false, nullptr);
+}
+
+QList<PlacedLoss> PlaceStoredCountLoss(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO)
+{
+    QList<PlacedLoss> placed;
+    placeLosses(dm, listNO, day, depotNO, true, true, &placed);
+    return placed;
+}
+
+} // namespace materials

@@ -1,0 +1,58 @@
+#pragma once
+// A stock-taking's loss as a line of the material ledger.
+//
+// What a count finds short of a material (its 盈亏数量 below 0, and for a
+// count by sizes each size it found short while others were found over)
+// leaves the batches of the count's day as an issue of that day would take
+// them: oldest first, a short size off batches holding that size, spread
+// charges of bills dated later moving on to batches of their own days where
+// they must (BatchAllocation.h, LaterCharges.h, ChargeArrangement.h). The
+// charges are rows of GoodsOutAll_Detail under the sheet's ListNO, one per
+// line and batch, DetailNO2 the line's ID. No outgoing line owns them: the
+// walk, the flow and settlement count them as room taken and never move
+// them, so a bill dated back later goes around them and the sheet's money
+// never changes after its audit. The loss is valued at what it took (each
+// charge at its batch's price), and the line's PLAmount holds its whole
+// difference: the gain (a batch of its own at PLPrice, as before) less what
+// the loss took. The stock views leave the loss in the batches it charged
+// (StockViews.h).
+//
+// A line whose PLAmount is empty keeps the older form: its loss is a batch of
+// its own below 0 at PLPrice (a sheet audited before, whose day no longer
+// held its loss when the upgrade came; or a loss no batch of the day could
+// take with the stock test off).
+
+#include "core/DataModule.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace materials {
+
+// Inside the audit's transaction, the depot locked, the sheet's lines and
+// book rows (GoodsCheck_Detail) written while the sheet is not yet audited:
+// places the loss of each line of the sheet and writes each line's PLAmount.
+// byDay: with the stock test, charges of later bills move on, and a loss the
+// day's batches cannot carry is refused: the refusal in words (the caller
+// rolls back, nothing stays). Without it the loss takes what the batches of
+// the day have left, the newest beyond what it holds, as an issue then does.
+QString PlaceCountLosses(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO, bool byDay);
+
+// The upgrade's part, for a sheet audited before (its lines' PLAmount
+// empty): the loss of each of those lines is placed where the batches of
+// its day still hold it (charges of later bills moving on as far as they
+// must), and the line's PLAmount set; a line whose day no longer holds its
+// loss keeps the older form. Returns the lines placed with what their
+// difference was worth before and now.
+struct PlacedLoss {
+    qint64 id = 0;
+    int goodsNO = 0;
+    QString code, name;
+    double lost = 0;
+    double before = 0;
+    double now = 0;
+};
+QList<PlacedLoss> PlaceStoredCountLoss(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO);
+
+} // namespace materials
