@@ -915,6 +915,8 @@ QString TfrmMakeBill::takeOpenQuantities()
 {
     framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    if (const QString open = sales::UnauditedOrderRefusal(dm(), AdoItem, QStringLiteral("投产")); !open.isEmpty())
+        return open;
     // The source lines are read for their models once no one can change them.
     if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(m_kind), AdoItem); !model.isEmpty())
         return model;

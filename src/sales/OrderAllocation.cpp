@@ -163,6 +163,50 @@ QList<qint64> SourceLineIds(const db::Dataset& lines, const OrderAllocation& a)
     return sourceLineIds(lines, a.keyColumn, a.keyExpr, &a);
 }
 
+QString UnauditedOrderRefusal(core::TDM& dm, const db::Dataset& lines, const QString& doing)
+{
+    if (!dm.sys.isMustCheck || !lines.active() || !lines.hasField(QStringLiteral("ProductID")))
+        return {};
+    const bool totals = lines.hasField(kWhereSQL);
+    QList<qint64> ids;
+    const auto take = [&](const QVariant& line, const QVariant& where) {
+        if (line.toLongLong() != 0)
+            ids << line.toLongLong();
+        else if (totals)
+            ids << PickedLineIds(where.toString());
+    };
+    // Lines tied anew, to an order line or to a summary's lines.
+    for (const QVariantList& row : lines.valuesGiven({ QStringLiteral("ProductID"), kWhereSQL }))
+        take(row.value(0), row.value(1));
+    if (totals)
+        for (const QVariantList& row : lines.valuesGiven({ kWhereSQL, QStringLiteral("ProductID") }))
+            take(row.value(1), row.value(0));
+    // Lines stored before whose quantity the save raises.
+    if (lines.hasField(QStringLiteral("ID")) && lines.hasField(QStringLiteral("Qty"))) {
+        QHash<qint64, double> before;
+        for (const QVariantList& row : lines.valuesAsReadOfChangedRows({ QStringLiteral("ID"), QStringLiteral("Qty") }))
+            before.insert(row.value(0).toLongLong(), row.value(1).toDouble());
+        for (const QVariantList& row :
+             lines.valuesGiven({ QStringLiteral("Qty"), QStringLiteral("ID"), QStringLiteral("ProductID"), kWhereSQL })) {
+            const qint64 id = row.value(1).toLongLong();
+            if (id != 0 && before.contains(id) && row.value(0).toDouble() > before.value(id) + 1e-9)
+                take(row.value(2), row.value(3));
+        }
+    }
+    ids.removeAll(0);
+    if (ids.isEmpty())
+        return {};
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // Read as committed now: 反审 takes these lines' lock before it writes,
+    // so an un-audit under way has waited for this save or is seen here.
+    const QVariant bill = dm.conn().scalar(QStringLiteral("SELECT MIN(b.BillNO) FROM Order_Item a INNER JOIN Order_Master b ON b.ListNO = a.ListNO")
+                                           + IdListCondition(ids) + QStringLiteral(" AND (b.State IS NULL OR b.State <> 1)"));
+    if (bill.isNull() || bill.toString().isEmpty())
+        return {};
+    return QStringLiteral("订单“%1”没有审核，不能%2！\n请先在销售订单管理中审核该订单，再保存。").arg(bill.toString(), doing);
+}
+
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr)
 {
     return QStringLiteral(" WHERE %1 IN (%2)").arg(keyExpr, db::NumberList(ids));
