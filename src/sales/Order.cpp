@@ -561,37 +561,13 @@ bool TfrmOrder::lineMayChange()
     return false;
 }
 
-QList<qint64> TfrmOrder::storedLinesTouched()
-{
-    QList<qint64> ids;
-    if (inserting() || !AdoItem.active())
-        return ids;
-    {
-        const framework::QuietWalk walk(AdoItem);
-        for (int r = 0; r < AdoItem.recordCount(); ++r) {
-            const qint64 id = AdoItem.valueAt(r, QStringLiteral("ProductID")).toLongLong();
-            if (id == 0 || AdoItem.updateStatusAt(r) != db::UpdateStatus::Modified)
-                continue;
-            AdoItem.setRecNo(r + 1);
-            if (lineChanged(AdoItem))
-                ids << id;
-        }
-    }
-    for (const QVariant& id : AdoItem.deletedValues(QStringLiteral("ProductID")))
-        if (id.toLongLong() != 0)
-            ids << id.toLongLong();
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
 void TfrmOrder::lockBeforeChecks()
 {
     // Every stored line this save changes, lowers or deletes, in one batch
     // before the guard and the quantities below each look at a part of them:
     // a taker holding some of them while this save held others would leave
     // the two waiting for each other.
-    lockSourceLines(QStringLiteral("Order_Item"), storedLinesTouched());
+    lockStoredLinesTouched(QStringLiteral("Order_Item"), AdoItem, QStringLiteral("ProductID"));
 }
 
 QString TfrmOrder::usedLineRefusal(const QList<qint64>& ids, bool deleted)

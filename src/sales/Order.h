@@ -68,10 +68,9 @@ protected:
     // The order-line guard of a saved line; false (after the refusal) when
     // another document uses it.
     bool lineMayChange();
-    // The stored lines this save changes or deletes, by id, in order.
-    QList<qint64> storedLinesTouched();
-    // They are locked as the documents taking order lines lock them, in one
-    // batch, before any check of the save looks at one.
+    // The stored lines this save changes or deletes are locked as the
+    // documents taking order lines lock them, in one batch, before any check
+    // of the save looks at one.
     void lockBeforeChecks() override;
     // The use guard of order lines, under that lock from what is stored then:
     // a deleted line (at a save or the whole order's delete) that a document

@@ -5,15 +5,22 @@
 // delivery note take on the order lines they pick, so the later of the two
 // is refused in the line guard's words and nothing of it is stored; a line
 // nobody took saves. With 必须审核 on, a pick meets the order's 反审: it lands
-// while the order is audited, or sees it open and is refused.
+// while the order is audited, or sees it open and is refused; so does a pick
+// of the stock adjustment, of output in order mode (under its own switch)
+// and of the cancellation and closing registers.
 
+#include "core/Sizes.h"
 #include "fixtures/ProductionDb.h"
 #include "fixtures/Workstations.h"
 #include "framework/GetBase1.h"
 #include "production/GetOrderToProduce.h"
 #include "production/Make.h"
+#include "production/MakeAllot.h"
+#include "production/Output.h"
+#include "production/OutputPickers.h"
 #include "sales/Delivery.h"
 #include "sales/Order.h"
+#include "sales/OrderRegisters.h"
 
 #include <functional>
 #include <memory>
@@ -77,7 +84,8 @@ protected:
     QList<int> order(int state)
     {
         for (const char* t : { "Order_Master", "Order_Item", "Sale_Master", "Sale_Item", "Sale_Detail", "Make_Master",
-                               "Make_Item", "Make_Detail" })
+                               "Make_Item", "Make_Detail", "MakeAllot_Item", "MakeAllot_Detail", "Output_Master", "Output_Item",
+                               "Output_Detail", "OrderRepeal", "OrderClose" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
         const QList<int> lines = insertOrder(QStringLiteral("O1"), QStringLiteral("D240305-001"), 1,
                                              { { "A100", 100, 5 }, { "B200", 40, 6 } }, state);
@@ -118,6 +126,20 @@ protected:
         f.AdoItem.edit();
         f.AdoItem.setValue(QStringLiteral("Qty"), 80);
         f.AdoItem.post();
+    }
+
+    // On d: order O1 taken back from its audit (反审), its line `line`
+    // given 规格 加宽, saved.
+    static void unauditAndChange(core::TDM& d, testsupport::RecordingPrompter& p, int line)
+    {
+        p.answerYes = true;
+        sales::TfrmOrder b(d);
+        b.open();
+        ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("O1")));
+        b.runTool(QStringLiteral("bbReCheckup"));
+        ASSERT_TRUE(b.runTool(QStringLiteral("bbEdit")));
+        typeChange(b, line, kChanges[0]);
+        ASSERT_TRUE(b.runTool(QStringLiteral("bbSave")));
     }
 
     // The stored order line: model, 规格, product.
@@ -255,16 +277,7 @@ TEST_F(OrderLineChange, APickMeetsTheOrdersUnauditInEitherOrder)
 {
     dm().sys.isMustCheck = true;
     const bool postgres = conn().dialect().isPostgres();
-    const auto unaudit = [](core::TDM& d, testsupport::RecordingPrompter& p, int line) {
-        p.answerYes = true;
-        sales::TfrmOrder b(d);
-        b.open();
-        ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("O1")));
-        b.runTool(QStringLiteral("bbReCheckup"));
-        ASSERT_TRUE(b.runTool(QStringLiteral("bbEdit")));
-        typeChange(b, line, kChanges[0]);
-        ASSERT_TRUE(b.runTool(QStringLiteral("bbSave")));
-    };
+    const auto unaudit = &OrderLineChange::unauditAndChange;
     const QString stateOfO1 = QStringLiteral("SELECT COALESCE(State, 0) FROM Order_Master WHERE ListNO = 'O1'");
     for (const Taker& t : takers()) {
         SCOPED_TRACE(t.name);
@@ -319,6 +332,186 @@ TEST_F(OrderLineChange, APickMeetsTheOrdersUnauditInEitherOrder)
                       80);
         }
     }
+}
+
+// The other windows whose pickers offer, with the site's switch on, only
+// audited orders' lines.
+struct Picked {
+    std::shared_ptr<QObject> window;
+    std::function<void()> save;
+    std::function<bool()> unsaved;   // the pick still in the window, not stored
+};
+
+struct OtherPick {
+    const char* name;
+    const char* doing;   // as the refusal says it
+    // The site's switches, on the test's data module before the workstations copy it.
+    std::function<void(core::TDM&)> site;
+    // What the window needs stored beside the order (on the test's thread).
+    std::function<void(testsupport::ProductionTest&)> prepare;
+    // On d: the window opened, order line `line` picked, not saved.
+    std::function<Picked(core::TDM&, testsupport::RecordingPrompter&, int line)> pick;
+    const char* stored;   // what the window stored against order line :l
+};
+
+// Ticks, in the picker the window opens, the rows whose ProductID is line
+// (0: every row), dates not limited.
+std::function<bool(core::DialogForm&)> tick(int line, const char* kind = nullptr)
+{
+    return [line, kind](core::DialogForm& form) {
+        auto& g = dynamic_cast<framework::TfrmGetBase1&>(form);
+        g.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+        if (kind)
+            g.setFilterText(QLatin1String(production::TfrmGetOrder5::KindBox), QString::fromUtf8(kind));
+        if (auto* output = dynamic_cast<production::TfrmOutputPicker*>(&g))
+            output->setFilterText(QLatin1String(production::TfrmOutputPicker::ProcessFilter), QStringLiteral("压机"));
+        g.find();
+        for (g.AdoGetData.first(); !g.AdoGetData.eof(); g.AdoGetData.next())
+            if (line == 0 || g.AdoGetData.asInt(QStringLiteral("ProductID")) == line)
+                g.DBGridEh1DblClick();
+        return true;
+    };
+}
+
+Picked registerPick(std::shared_ptr<sales::TfrmOrderRegister> reg, testsupport::RecordingPrompter& p, int line)
+{
+    reg->open();
+    p.dialog = tick(line);
+    EXPECT_TRUE(reg->runTool(QStringLiteral("bbAdd")));
+    EXPECT_EQ(reg->AdoItem.recordCount(), 1);
+    return { reg, [reg] { reg->runTool(QStringLiteral("bbSave")); }, [reg] { return reg->AdoItem.hasPendingUpdates(); } };
+}
+
+const QList<OtherPick>& otherPicks()
+{
+    static const QList<OtherPick> kinds = {
+        { "投产库存调整", "投产", [](core::TDM& d) { d.sys.isMustCheck = true; },
+          [](testsupport::ProductionTest& t) {
+              // Stock made without an order line, to move onto the order line.
+              t.insertMake(QStringLiteral("M9"), QStringLiteral("S240301-09"), QStringLiteral("A"), { { 0, 20 } });
+          },
+          [](core::TDM& d, testsupport::RecordingPrompter& p, int line) -> Picked {
+              auto f = std::make_shared<production::TfrmMakeAllot>(d);
+              f->open();
+              EXPECT_TRUE(f->runTool(QStringLiteral("bbAddList")));
+              f->AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
+              p.dialog = tick(line);
+              EXPECT_TRUE(f->runTool(QStringLiteral("bbSelect")));
+              EXPECT_EQ(f->AdoItem.recordCount(), 1);
+              p.dialog = tick(0, "备货库存");
+              EXPECT_TRUE(f->runTool(QStringLiteral("bbGetMaked")));
+              EXPECT_EQ(f->ADODetail.recordCount(), 1);
+              f->ADODetail.edit();
+              f->ADODetail.setValue(QStringLiteral("Qty"), 10);
+              f->ADODetail.post();
+              return { f, [f] { f->runTool(QStringLiteral("bbSave")); }, [f] { return f->editing(); } };
+          },
+          "SELECT COUNT(*) FROM Make_Detail WHERE ProductID = :l" },
+        { "产量录入", "录入产量",
+          [](core::TDM& d) {
+              // Its switch is its own: orders must be audited for output only.
+              d.sys.IsMakeMustCheck = true;
+              d.sys.isMustCheck = false;
+              d.sys.isUseOrderForOutput = true;
+              d.sys.UseQZHR = false;
+          },
+          [](testsupport::ProductionTest&) {},
+          [](core::TDM& d, testsupport::RecordingPrompter& p, int line) -> Picked {
+              auto f = std::make_shared<production::TfrmOutput>(d);
+              f->open();
+              EXPECT_TRUE(f->runTool(QStringLiteral("bbAddList")));
+              p.dialog = tick(line);
+              EXPECT_TRUE(f->runTool(QStringLiteral("bbGetMX")));
+              EXPECT_EQ(f->AdoItem.recordCount(), 1);
+              f->AdoItem.edit();
+              for (const auto& s : core::SizeList(d))
+                  if (f->AdoItem.hasField(s.first))
+                      f->AdoItem.setValue(s.first, QVariant());
+              f->AdoItem.setValue(QStringLiteral("Qty"), 30);
+              f->AdoItem.setValue(QStringLiteral("EmployeeID"), 1);
+              f->AdoItem.setValue(QStringLiteral("EmployeeName"), QStringLiteral("王一"));
+              f->AdoItem.post();
+              return { f, [f] { f->runTool(QStringLiteral("bbSave")); }, [f] { return f->editing(); } };
+          },
+          "SELECT COUNT(*) FROM Output_Detail WHERE ProductID = :l" },
+        { "订单撤消登记", "撤消",
+          [](core::TDM& d) {
+              d.sys.isMustCheck = true;
+              d.sys.OrderRepealKind = 0;
+          },
+          [](testsupport::ProductionTest&) {},
+          [](core::TDM& d, testsupport::RecordingPrompter& p, int line) {
+              return registerPick(std::make_shared<sales::TfrmOrderRepeal>(d), p, line);
+          },
+          "SELECT COUNT(*) FROM OrderRepeal WHERE ProductID = :l" },
+        { "订单关闭登记", "关闭", [](core::TDM& d) { d.sys.isMustCheck = true; },
+          [](testsupport::ProductionTest&) {},
+          [](core::TDM& d, testsupport::RecordingPrompter& p, int line) {
+              return registerPick(std::make_shared<sales::TfrmOrderClose>(d), p, line);
+          },
+          "SELECT COUNT(*) FROM OrderClose WHERE ProductID = :l" },
+    };
+    return kinds;
+}
+
+// As above for the other windows picking order lines: a pick saved after
+// the order's 反审 is refused in the same words, nothing of it stored, the
+// pick kept in the window; a pick under way when 反审 is pressed lands
+// first, and the un-audit sees it.
+TEST_F(OrderLineChange, AnotherWindowsPickMeetsTheOrdersUnauditInEitherOrder)
+{
+    const bool postgres = conn().dialect().isPostgres();
+    const core::SysParams as = dm().sys;
+    grantModules(700, { 803, 804, 704, 708 });
+    for (const OtherPick& k : otherPicks()) {
+        SCOPED_TRACE(k.name);
+        dm().sys = as;
+        k.site(dm());
+        {
+            SCOPED_TRACE("反审在先");
+            const QList<int> lines = order(1);
+            k.prepare(*this);
+            testsupport::Workstation w(db, 1);
+            const Picked a = k.pick(w.dm, w.prompter, lines[0]);
+            {
+                testsupport::Workstation other(db, 2);
+                unauditAndChange(other.dm, other.prompter, lines[0]);
+            }
+            ASSERT_EQ(count(QStringLiteral("SELECT COALESCE(State, 0) FROM Order_Master WHERE ListNO = 'O1'")), 0);
+            a.save();
+            EXPECT_TRUE(a.unsaved());
+            ASSERT_EQ(w.prompter.texts.size(), 1) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(w.prompter.texts.first().startsWith(QStringLiteral("订单“D240305-001”没有审核，不能%1！").arg(QString::fromUtf8(k.doing))))
+                << w.prompter.texts.first().toStdString();
+            EXPECT_EQ(count(QLatin1String(k.stored), { { QStringLiteral("l"), lines[0] } }), 0);
+            EXPECT_EQ(storedLine(lines[0]), lineOf("A100", "加宽"));
+        }
+        {
+            SCOPED_TRACE("取用在先");
+            const QList<int> lines = order(1);
+            k.prepare(*this);
+            int takesSeen = -1;
+            const QStringList errors = testsupport::RunWhileHeld(
+                db,
+                [&](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
+                    const Picked a = k.pick(w.dm, w.prompter, lines[0]);
+                    hold([&] { a.save(); });
+                    EXPECT_FALSE(a.unsaved()) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
+                },
+                [&](testsupport::Workstation& w) {
+                    w.prompter.answerYes = true;
+                    sales::TfrmOrder b(w.dm);
+                    b.open();
+                    ASSERT_TRUE(b.AdoMaster.locate(QStringLiteral("ListNO"), QStringLiteral("O1")));
+                    b.runTool(QStringLiteral("bbReCheckup"));
+                    takesSeen = w.dm.conn().scalar(QString::fromLatin1(k.stored), { { QStringLiteral("l"), lines[0] } }).toInt();
+                });
+            ASSERT_EQ(errors, QStringList({ QString(), QString() })) << errors.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(count(QStringLiteral("SELECT COALESCE(State, 0) FROM Order_Master WHERE ListNO = 'O1'")), 0);
+            EXPECT_GE(takesSeen, 1) << (postgres ? "the un-audit went by a pick under way" : "");
+        }
+    }
+    dm().sys = as;
 }
 
 } // namespace
