@@ -480,9 +480,9 @@ TEST_F(OrderLineChange, AnotherWindowsPickMeetsTheOrdersUnauditInEitherOrder)
             ASSERT_EQ(count(QStringLiteral("SELECT COALESCE(State, 0) FROM Order_Master WHERE ListNO = 'O1'")), 0);
             a.save();
             EXPECT_TRUE(a.unsaved());
-            ASSERT_EQ(w.prompter.texts.size(), 1) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
-            EXPECT_TRUE(w.prompter.texts.first().startsWith(QStringLiteral("订单“D240305-001”没有审核，不能%1！").arg(QString::fromUtf8(k.doing))))
-                << w.prompter.texts.first().toStdString();
+            EXPECT_EQ(w.prompter.texts.size(), 1) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(w.prompter.texts.value(0).startsWith(QStringLiteral("订单“D240305-001”没有审核，不能%1！").arg(QString::fromUtf8(k.doing))))
+                << w.prompter.texts.value(0).toStdString();
             EXPECT_EQ(count(QLatin1String(k.stored), { { QStringLiteral("l"), lines[0] } }), 0);
             EXPECT_EQ(storedLine(lines[0]), lineOf("A100", "加宽"));
         }
