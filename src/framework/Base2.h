@@ -364,6 +364,12 @@ public:
     // document that uses them: a use guard of those lines takes this lock
     // too, see UseGuard). Taken before the order lines' lock.
     void lockUsedLines(const QString& table, const db::Dataset& lines, const QString& column);
+    // The save lock of the stored lines of table (by idField, in `lines`)
+    // this save deletes and, with changes, those it changes (lineChanged),
+    // in one sorted batch: what a window's lockBeforeChecks takes when its
+    // use guard and later steps would each lock a part of them, while a
+    // document using them locks them all at once. None for a new bill.
+    void lockStoredLinesTouched(const QString& table, db::Dataset& lines, const QString& idField, bool changes = true);
     // ---- guards of lines that other documents use ------------------------------
     // A stored line another document uses (an order line delivered from, a
     // batch charged, a production line reported) may not be deleted, and

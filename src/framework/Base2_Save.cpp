@@ -398,6 +398,28 @@ void TfrmBase2::lockUsedLines(const QString& table, const db::Dataset& lines, co
     lockSourceLines(table, ids);
 }
 
+void TfrmBase2::lockStoredLinesTouched(const QString& table, db::Dataset& lines, const QString& idField, bool changes)
+{
+    if (inserting() || !lines.active())
+        return;
+    QList<qint64> ids;
+    if (changes) {
+        const QuietWalk walk(lines);
+        for (int r = 0; r < lines.recordCount(); ++r) {
+            const qint64 id = lines.valueAt(r, idField).toLongLong();
+            if (id == 0 || lines.updateStatusAt(r) != db::UpdateStatus::Modified)
+                continue;
+            lines.setRecNo(r + 1);
+            if (lineChanged(lines))
+                ids << id;
+        }
+    }
+    for (const QVariant& id : lines.deletedValues(idField))
+        if (id.toLongLong() != 0)
+            ids << id.toLongLong();
+    lockSourceLines(table, ids);
+}
+
 void TfrmBase2::runSave()
 {
     std::list<db::EveryRow> everyLine;

@@ -835,6 +835,17 @@ QString TfrmMakeBill::lineUseRefusal(const QString& lineIdCondition)
     return {};
 }
 
+void TfrmMakeBill::lockBeforeChecks()
+{
+    // The guard looks at the deleted lines and then at the changed ones; a
+    // document using one of each locks both at once, and a save holding the
+    // one while asking for the other would leave the two waiting for each
+    // other.
+    if (m_kind.book == sales::ProductionBook::MakePlan || m_kind.reproduction)
+        return;
+    lockStoredLinesTouched(QStringLiteral("Make_Item"), AdoItem, QStringLiteral("ID"), !dm().sys.isMustCheck);
+}
+
 bool TfrmMakeBill::lineMayChange()
 {
     const qint64 id = AdoItem.value(QStringLiteral("ID")).toLongLong();
@@ -915,6 +926,8 @@ QString TfrmMakeBill::takeOpenQuantities()
 {
     framework::RequireLinesAsRead(*this, AdoItem, itemTable(), sales::AllocatedLineColumns());
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem));
+    if (const QString open = sales::UnauditedOrderRefusal(dm(), AdoItem, QStringLiteral("投产")); !open.isEmpty())
+        return open;
     // The source lines are read for their models once no one can change them.
     if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(m_kind), AdoItem); !model.isEmpty())
         return model;

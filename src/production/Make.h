@@ -137,6 +137,10 @@ protected:
     // The first production-line use of the current line found, with its refusal; empty when none.
     QString lineUseRefusal(const QString& lineIdCondition);
     bool lineMayChange();
+    // The stored production lines the use guard below re-checks (deleted
+    // ones, and changed ones while isMustCheck is off) are locked as the
+    // documents using them lock them, in one batch, before any check.
+    void lockBeforeChecks() override;
     void allocate();
     void writeAllocation();
     // Inside the save's lock: the order lines taken from are locked, then

@@ -1080,6 +1080,10 @@ void TfrmMakeAllot::bbSaveClick()
 // window's lines: none may have been changed by another workstation meanwhile.
 QString TfrmMakeAllot::takeOpenQuantities()
 {
+    // The increase lines' order lines are held since the source links; with
+    // 必须审核 their orders are still audited, as the picker offered them.
+    if (const QString open = sales::UnauditedOrderRefusal(dm(), AdoItem, QStringLiteral("投产")); !open.isEmpty())
+        return open;
     // The decreases are spread inside the lock, from what is stored now,
     // after their sources were found still there.
     if (ADODetail.active() && !ADODetail.isEmpty()) {

@@ -835,6 +835,11 @@ QString TfrmOutput::takeOpenQuantities()
     sales::OrderAllocation orderLines;
     LeaveSamplesAlone(orderLines);
     lockSourceLines(QStringLiteral("Order_Item"), sales::SourceLineIds(AdoItem, orderLines));
+    // The pickers offer only audited orders' lines under IsMakeMustCheck; an
+    // order taken back from its audit since is seen here.
+    if (const QString open = sales::UnauditedOrderRefusal(dm(), AdoItem, QStringLiteral("录入产量"), dm().sys.IsMakeMustCheck, &orderLines);
+        !open.isEmpty())
+        return open;
     allocate();
     return {};
 }

@@ -863,6 +863,8 @@ QString TfrmSale::takeOpenQuantities()
     // Every save against these order lines waits here for the others, so the
     // limits and the shares see what another workstation has just saved.
     lockSourceLines(QStringLiteral("Order_Item"), SourceLineIds(AdoItem));
+    if (const QString open = UnauditedOrderRefusal(dm(), AdoItem, QStringLiteral("发货")); !open.isEmpty())
+        return open;
     // The order lines are read for their models once no one can change them.
     if (const QString model = framework::SourceModelRefusal(dm(), PickedModels(), AdoItem); !model.isEmpty())
         return model;

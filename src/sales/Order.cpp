@@ -114,23 +114,14 @@ TfrmOrder::TfrmOrder(core::TDM& dm, QObject* parent)
         if (!lineMayChange())
             throw db::Abort();
     };
-    // The whole order's delete: under the lock every delivery and production
-    // document takes on the order lines it uses, none of them may be in use
-    // now. (The save re-checks the lines it deletes in takeOpenQuantities.)
+    // The whole order's delete, and the lines a save deletes or changes:
+    // under the lock every delivery and production document takes on the
+    // order lines it uses, from what is stored then. The line guard ran when
+    // the line was posted; another workstation may have taken the line since.
     UseGuard used;
     used.idField = QStringLiteral("ProductID");
-    used.inSave = false;
-    used.refusal = [this](const QList<qint64>& ids, bool) -> QString {
-        lockSourceLines(QStringLiteral("Order_Item"), ids);
-        for (const OrderLineUse& use : OrderLineUses()) {
-            const QVariant n = this->dm().conn().scalar(
-                QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(use.table, IdListCondition(ids, QStringLiteral("ProductID"))));
-            if (n.toLongLong() > 0)
-                return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
-                                      : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
-        }
-        return RegisteredLineRefusal(this->dm(), IdListCondition(ids, QStringLiteral("ProductID")));
-    };
+    used.changes = true;
+    used.refusal = [this](const QList<qint64>& ids, bool deleted) { return usedLineRefusal(ids, deleted); };
     addUseGuard(used);
     wireFields();
     buildHeader();
@@ -570,19 +561,54 @@ bool TfrmOrder::lineMayChange()
     return false;
 }
 
+void TfrmOrder::lockBeforeChecks()
+{
+    // Every stored line this save changes, lowers or deletes, in one batch
+    // before the guard and the quantities below each look at a part of them:
+    // a taker holding some of them while this save held others would leave
+    // the two waiting for each other.
+    lockStoredLinesTouched(QStringLiteral("Order_Item"), AdoItem, QStringLiteral("ProductID"));
+}
+
+QString TfrmOrder::usedLineRefusal(const QList<qint64>& ids, bool deleted)
+{
+    core::TDM& d = dm();
+    // With 必须审核 a line is changed only on an order taken back from its
+    // audit, and a used one may be; only a lowering below what uses it is
+    // refused (takeOpenQuantities).
+    if (!deleted && d.sys.isMustCheck)
+        return {};
+    lockSourceLines(QStringLiteral("Order_Item"), ids);
+    const QString in = IdListCondition(ids, QStringLiteral("ProductID"));
+    for (const OrderLineUse& use : OrderLineUses()) {
+        const QVariant first = d.conn().scalar(QStringLiteral("SELECT MIN(ProductID) FROM %1%2").arg(use.table, in));
+        if (first.isNull() || first.toLongLong() == 0)
+            continue;
+        if (deleted)
+            return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
+                                  : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
+        // The line as the clerk left it, to correct or cancel.
+        AdoItem.locate(QStringLiteral("ProductID"), first);
+        Q_EMIT focusLines();
+        return UsedLineEditRefusal(use.production);
+    }
+    return deleted ? RegisteredLineRefusal(d, in) : QString();
+}
+
 QString TfrmOrder::takeOpenQuantities()
 {
     // The line guard ran when the line was edited; another workstation may
     // have delivered or produced from it since. Under the lock those saves
-    // take on order lines, no line this save lowers or deletes may end
-    // below what uses it now.
+    // take on order lines, no line this save lowers may end below what uses
+    // it now. (Deleted lines, and with 必须审核 off every changed line, the
+    // use guard checked before.)
     if (inserting() || !AdoItem.active())
         return {};
     QStringList columns = { kQty };
     for (const auto& s : core::SizeList(dm()))
         if (AdoItem.hasField(s.first))
             columns << s.first;
-    // Line id -> its new quantities (of columns); a deleted line has none.
+    // Line id -> its new quantities (of columns).
     QMap<qint64, QList<double>> lowered;
     {
         const framework::QuietWalk walk(AdoItem);
@@ -601,13 +627,10 @@ QString TfrmOrder::takeOpenQuantities()
                 lowered.insert(id, now);
         }
     }
-    for (const QVariant& id : AdoItem.deletedValues(QStringLiteral("ProductID")))
-        if (id.toLongLong() != 0)
-            lowered.insert(id.toLongLong(), {});
     if (lowered.isEmpty())
         return {};
+    // Held since lockBeforeChecks, with every other line the save touches.
     const QList<qint64> ids = lowered.keys();
-    lockSourceLines(QStringLiteral("Order_Item"), ids);
     db::Connection& c = dm().conn();
     const QString in = IdListCondition(ids, QStringLiteral("ProductID"));
     // The lowered lines' rows of table, a row a line: ProductID, then the
@@ -631,9 +654,6 @@ QString TfrmOrder::takeOpenQuantities()
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
             const QList<double> now = lowered.value(id);
-            if (now.isEmpty())
-                return use.production ? QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！")
-                                      : QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！");
             if (!beyond(q, now))
                 continue;
             AdoItem.locate(QStringLiteral("ProductID"), id);
@@ -644,13 +664,12 @@ QString TfrmOrder::takeOpenQuantities()
     // What the cancellation register took of a lowered line, quantity and
     // each size, stays within it: the line's open figures would go below 0.
     // (The closing register holds no quantity; its rows count at a delete.)
-    QList<qint64> cancelled;   // lowered, not deleted, with cancelled rows
+    QList<qint64> cancelled;   // lowered, with cancelled rows
     {
         QSqlQuery q = takenOf(QStringLiteral("OrderRepeal"));
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
-            if (!lowered.value(id).isEmpty())
-                cancelled << id;
+            cancelled << id;
             if (!beyond(q, lowered.value(id)))
                 continue;
             AdoItem.locate(QStringLiteral("ProductID"), id);
@@ -706,11 +725,20 @@ QString TfrmOrder::takeOpenQuantities()
             }
         }
     }
-    QList<qint64> deleted;
-    for (auto it = lowered.cbegin(); it != lowered.cend(); ++it)
-        if (it.value().isEmpty())
-            deleted << it.key();
-    return deleted.isEmpty() ? QString() : RegisteredLineRefusal(dm(), IdListCondition(deleted, QStringLiteral("ProductID")));
+    return {};
+}
+
+QString TfrmOrder::auditRefusal(bool audit)
+{
+    if (!audit) {
+        QList<qint64> ids;
+        QSqlQuery q = dm().conn().query(QStringLiteral("SELECT ProductID FROM Order_Item WHERE ListNO = :l ORDER BY ProductID"),
+                                        { { QStringLiteral("l"), currentListNO() } });
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        lockSourceLines(QStringLiteral("Order_Item"), ids);
+    }
+    return framework::TfrmBase2::auditRefusal(audit);
 }
 
 void TfrmOrder::AdoItemBeforePost()

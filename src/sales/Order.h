@@ -68,9 +68,22 @@ protected:
     // The order-line guard of a saved line; false (after the refusal) when
     // another document uses it.
     bool lineMayChange();
-    // Lines lowered or deleted by this save, re-checked under the order-line
-    // lock against what uses them now.
+    // The stored lines this save changes or deletes are locked as the
+    // documents taking order lines lock them, in one batch, before any check
+    // of the save looks at one.
+    void lockBeforeChecks() override;
+    // The use guard of order lines, under that lock from what is stored then:
+    // a deleted line (at a save or the whole order's delete) that a document
+    // or a register uses, and, without isMustCheck, a changed line that a
+    // document uses, refused in the line guard's words.
+    QString usedLineRefusal(const QList<qint64>& ids, bool deleted);
+    // Lines lowered by this save, re-checked under the order-line lock
+    // against what uses and what cancelled them now.
     QString takeOpenQuantities() override;
+    // 反审 takes the order lines' lock first: a delivery or production order
+    // saving a pick of them meanwhile lands before it, while the order is
+    // still audited, or waits and sees it open.
+    QString auditRefusal(bool audit) override;
     bool m_showProductButton = true;
     bool m_showOrderID = true;
 

@@ -163,6 +163,61 @@ QList<qint64> SourceLineIds(const db::Dataset& lines, const OrderAllocation& a)
     return sourceLineIds(lines, a.keyColumn, a.keyExpr, &a);
 }
 
+QString UnauditedOrderRefusal(core::TDM& dm, const db::Dataset& lines, const QString& doing)
+{
+    return UnauditedOrderRefusal(dm, lines, doing, dm.sys.isMustCheck, nullptr);
+}
+
+QString UnauditedOrderRefusal(core::TDM& dm, const db::Dataset& lines, const QString& doing, bool required,
+                              const OrderAllocation* a)
+{
+    const QString key = a ? a->keyColumn : QStringLiteral("ProductID");
+    if (!required || !lines.active() || !lines.hasField(key))
+        return {};
+    const bool totals = lines.hasField(kWhereSQL);
+    // A line another source gave (an output line of a sample delivery)
+    // takes nothing of the order lines.
+    const QString only = a && a->takes && lines.hasField(a->onlyField) ? a->onlyField : QString();
+    QList<qint64> ids;
+    const auto take = [&](const QVariant& line, const QVariant& where, const QVariant& source) {
+        if (!only.isEmpty() && !a->takes(source))
+            return;
+        if (line.toLongLong() != 0)
+            ids << line.toLongLong();
+        else if (totals)
+            ids << PickedLineIds(where.toString(), a ? a->keyExpr : QStringLiteral("a.ProductID"));
+    };
+    // Lines tied anew, to an order line or to a summary's lines.
+    for (const QVariantList& row : lines.valuesGiven({ key, kWhereSQL, only }))
+        take(row.value(0), row.value(1), row.value(2));
+    if (totals)
+        for (const QVariantList& row : lines.valuesGiven({ kWhereSQL, key, only }))
+            take(row.value(1), row.value(0), row.value(2));
+    // Lines stored before whose quantity the save raises.
+    if (lines.hasField(QStringLiteral("ID")) && lines.hasField(QStringLiteral("Qty"))) {
+        QHash<qint64, double> before;
+        for (const QVariantList& row : lines.valuesAsReadOfChangedRows({ QStringLiteral("ID"), QStringLiteral("Qty") }))
+            before.insert(row.value(0).toLongLong(), row.value(1).toDouble());
+        for (const QVariantList& row : lines.valuesGiven({ QStringLiteral("Qty"), QStringLiteral("ID"), key, kWhereSQL, only })) {
+            const qint64 id = row.value(1).toLongLong();
+            if (id != 0 && before.contains(id) && row.value(0).toDouble() > before.value(id) + 1e-9)
+                take(row.value(2), row.value(3), row.value(4));
+        }
+    }
+    ids.removeAll(0);
+    if (ids.isEmpty())
+        return {};
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // Read as committed now: 反审 takes these lines' lock before it writes,
+    // so an un-audit under way has waited for this save or is seen here.
+    const QVariant bill = dm.conn().scalar(QStringLiteral("SELECT MIN(b.BillNO) FROM Order_Item a INNER JOIN Order_Master b ON b.ListNO = a.ListNO")
+                                           + IdListCondition(ids) + QStringLiteral(" AND (b.State IS NULL OR b.State <> 1)"));
+    if (bill.isNull() || bill.toString().isEmpty())
+        return {};
+    return QStringLiteral("订单“%1”没有审核，不能%2！\n请先在销售订单管理中审核该订单，再保存。").arg(bill.toString(), doing);
+}
+
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr)
 {
     return QStringLiteral(" WHERE %1 IN (%2)").arg(keyExpr, db::NumberList(ids));

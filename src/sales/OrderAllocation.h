@@ -84,6 +84,19 @@ QList<qint64> SourceLineIds(const db::Dataset& lines, const QString& keyColumn =
 // The same for the lines that take under allocation a (its key column and
 // expression, lines it leaves alone left out).
 QList<qint64> SourceLineIds(const db::Dataset& lines, const OrderAllocation& a);
+// With 订单必须审核 (isMustCheck), only an audited order gives lines to
+// produce or deliver: inside a taker's save, under the order lines' lock,
+// the refusal of the first order (by number) not audited now among the order
+// lines its lines bring in - a new line, one tied to another order line or
+// summary, one raised - saying what to do (doing: "投产", "发货"); empty when
+// every one is audited, or without isMustCheck. A line stored before and not
+// raised keeps saving.
+QString UnauditedOrderRefusal(core::TDM& dm, const db::Dataset& lines, const QString& doing);
+// The same where another switch (required) keeps the picker to audited
+// orders, and only the lines a's key column and onlyField say take from
+// order lines (a nullptr: every line, by ProductID).
+QString UnauditedOrderRefusal(core::TDM& dm, const db::Dataset& lines, const QString& doing, bool required,
+                              const OrderAllocation* a);
 // " WHERE <keyExpr> IN (1,2,3)"
 QString IdListCondition(const QList<qint64>& ids, const QString& keyExpr = QStringLiteral("a.ProductID"));
 // The line columns AllocateOrderLines makes the shares from, the sizes

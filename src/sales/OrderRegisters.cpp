@@ -12,6 +12,7 @@
 #include "framework/PickerRegistry.h"
 #include "framework/QuietWalk.h"
 #include "sales/GetOrder.h"
+#include "sales/OrderAllocation.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -173,6 +174,11 @@ void TfrmOrderRegister::setPickedColumnsReadOnly(bool on)
             AdoItem.field(name).readOnly = on;
 }
 
+QString TfrmOrderRegister::takenBeyondOpenRefusal()
+{
+    return UnauditedOrderRefusal(dm(), AdoItem, doing());
+}
+
 void TfrmOrderRegister::bbFindClick()
 {
     dm().form.CheckListSQL = BuildListSQL();
@@ -328,6 +334,8 @@ bool TfrmOrderRepeal::rowIsValid()
 
 QString TfrmOrderRepeal::takenBeyondOpenRefusal()
 {
+    if (const QString open = TfrmOrderRegister::takenBeyondOpenRefusal(); !open.isEmpty())
+        return open;
     core::TDM& d = dm();
     const auto& sizes = core::SizeList(d);
     QList<int> sized;   // indexes into sizes of the size columns the rows hold

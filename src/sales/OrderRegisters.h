@@ -59,6 +59,12 @@ protected:
     // The order-line columns written only from the picker.
     virtual QStringList pickedColumns() const = 0;
     void setPickedColumnsReadOnly(bool on);
+    // With 必须审核 the pickers offer only audited orders' lines: under the
+    // order lines' save lock, a row the save brings in on an order taken
+    // back from its audit since is refused (sales::UnauditedOrderRefusal).
+    QString takenBeyondOpenRefusal() override;
+    // What the register does to an order line, as the refusal says it.
+    virtual QString doing() const = 0;
     const QString m_table;
 };
 
@@ -76,6 +82,7 @@ protected:
     void takePickedRow(const db::Dataset& picked) override;
     bool rowIsValid() override;
     QStringList pickedColumns() const override;
+    QString doing() const override { return QStringLiteral("撤消"); }
     // An order line is never cancelled beyond what it has open by the
     // figure the cancellation picker offers (OrderRepealKind 0: open to
     // produce, 1: open to deliver; any other kind: its order quantity),
@@ -97,6 +104,7 @@ protected:
     std::unique_ptr<framework::TfrmGetBase1> createPicker() override;
     void takePickedRow(const db::Dataset& picked) override;
     QStringList pickedColumns() const override;
+    QString doing() const override { return QStringLiteral("关闭"); }
 };
 
 // Hides, once the picker's rows have arrived, the columns labelled with one

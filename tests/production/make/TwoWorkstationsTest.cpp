@@ -235,8 +235,8 @@ TEST_F(TwoWorkstations, ARemarkSaveGoesThroughOverColumnsAnotherWorkstationDeriv
 
 // A lowers order line L1 from 100 to 20, or deletes it, while nothing uses
 // it; B then delivers or produces 80 of it. A's save is refused with the
-// line guard's words, saying how far it may be lowered; the order stays as
-// B found it.
+// line guard's words (with 必须审核 off a used line is not changed at all);
+// the order stays as B found it.
 TEST_F(TwoWorkstations, AnOrderLineIsNotLoweredBelowWhatAnotherWorkstationTookMeanwhile)
 {
     struct Case {
@@ -244,8 +244,8 @@ TEST_F(TwoWorkstations, AnOrderLineIsNotLoweredBelowWhatAnotherWorkstationTookMe
         bool deleteLine;
         QString refusal;
     } cases[] = {
-        { 0, false, QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！\n数量只能改小到不少于已发货的数量") },
-        { 1, false, QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！\n数量只能改小到不少于生产指令已用的数量") },
+        { 0, false, QStringLiteral("在销售发货中已经使用，不能再更改此条销售记录！\n要多订可以新增一行") },
+        { 1, false, QStringLiteral("在生产指令中已经使用，不能再更改此条销售记录！\n要多订可以新增一行") },
         { 0, true, QStringLiteral("订单明细记录在销售发货中已经使用，不能进行删除！") },
         { 1, true, QStringLiteral("订单明细记录在生产指令中已经使用，不能进行删除！") },
     };

@@ -468,9 +468,11 @@ TEST_F(RegisterTest, AnOrderLineIsNotLoweredBelowWhatWasCancelledMeanwhile)
 // delivered (or produced) and 40 = 20/20 cancelled: each alone fits every
 // lowering below, their sum is what the line must keep, quantity and each
 // size. The open figures to deliver and to produce both take the cancelled
-// rows off, so production is weighed with them under either kind.
+// rows off, so production is weighed with them under either kind. (With
+// 必须审核 on, where a used line may be changed at all.)
 TEST_F(RegisterTest, AnOrderLineIsNotLoweredBelowWhatWasUsedAndCancelledTogether)
 {
+    dm().sys.isMustCheck = true;
     const auto refusal = [](const char* used) {
         return QStringLiteral("在订单撤消登记中已经使用，不能再更改此条销售记录！\n"
                               "数量只能改小到不少于%1与已撤消的数量之和（各尺码也一样），请修改后再保存。")
