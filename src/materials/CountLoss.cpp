@@ -258,6 +258,23 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
 
 } // namespace
 
+QString CountDifferenceMoneySql()
+{
+    return QStringLiteral("(CASE WHEN a.PLAmount IS NOT NULL"
+                          " THEN (COALESCE(a.PLQty, 0) + COALESCE(lt.Qty, 0)) * COALESCE(a.PLPrice, a.Price, 0) - COALESCE(lt.Money, 0)"
+                          " WHEN a.PLPrice IS NULL THEN COALESCE(a.FactQty, 0) * COALESCE(a.Price, 0) - COALESCE(a.OriginalMoney, 0)"
+                          " ELSE COALESCE(a.PLQty, 0) * a.PLPrice END)");
+}
+
+QString CountLossTakenTable(const QString& listCondition)
+{
+    return QStringLiteral("(SELECT c.ListNO, c.DetailNO2, SUM(c.Qty) AS Qty, SUM(c.Qty * s.CostPrice) AS Money FROM GoodsOutAll_Detail c"
+                          " INNER JOIN V_GoodsStockMX_Slave s ON s.GIN_ID = c.GIN_ID"
+                          " WHERE EXISTS (SELECT 1 FROM GoodsCheck_Master k WHERE k.ListNO = c.ListNO) AND %1"
+                          " GROUP BY c.ListNO, c.DetailNO2)")
+        .arg(listCondition);
+}
+
 QString PlaceCountLosses(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO, bool byDay)
 {
     return placeLosses(dm, listNO, day, depotNO, byDay, false, nullptr);

@@ -39,6 +39,20 @@ namespace materials {
 // the day have left, the newest beyond what it holds, as an issue then does.
 QString PlaceCountLosses(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO, bool byDay);
 
+// What a stock-taking line's difference is worth as the ledger values it
+// now, as an SQL expression over the line (alias a) and the table
+// CountLossTakenTable joined as lt on lt.ListNO = a.ListNO AND
+// lt.DetailNO2 = a.ID: a placed line's gain at its price less what its loss
+// took at its batches' prices as they stand (a receipt's price settled
+// later moves the sheet with 物料库存查询); a line in the older form at the
+// price its audit kept, or (audited before that price was kept) counted
+// money less book money.
+QString CountDifferenceMoneySql();
+// The loss charges of stock-taking lines, a row per line (ListNO,
+// DetailNO2, Qty, Money at the batches' prices now), of the sheets that
+// listCondition (over c.ListNO) names.
+QString CountLossTakenTable(const QString& listCondition);
+
 // The upgrade's part, for a sheet audited before (its lines' PLAmount
 // empty): the loss of each of those lines is placed where the batches of
 // its day still hold it (charges of later bills moving on as far as they

@@ -135,6 +135,14 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     };
     addCalculated(AdoItem, "Money", QStringLiteral("实盘|金额"));
     addCalculated(AdoItem, "PLMoney", QStringLiteral("盈亏|金额"));
+    // Lines read again: so are their values (an audit, 反审核 or a receipt's
+    // price settled since).
+    const auto itemBeforeOpen = AdoItem.beforeOpen;
+    AdoItem.beforeOpen = [this, itemBeforeOpen](db::Dataset& ds) {
+        m_valuedListNO.clear();
+        if (itemBeforeOpen)
+            itemBeforeOpen(ds);
+    };
     AdoItem.onCalcFields = [this](db::Dataset& ds) {
         const QVariant q = ds.value(kFactQty);
         const QVariant p = ds.value(kPrice);
@@ -165,13 +173,32 @@ QVariant TfrmGoodsCheck::differenceMoney(const db::Dataset& line, const QVariant
     const QVariant booked = line.hasField(kPLPrice) ? line.value(kPLPrice) : QVariant();
     if (audited) {
         // What the audit booked: the gain at its price less what the loss
-        // took off its batches.
+        // took off its batches, at their prices as they stand.
         if (line.hasField(kPLAmount) && !line.value(kPLAmount).isNull())
-            return line.value(kPLAmount);
+            return valuedDifference(line.value(QStringLiteral("ID")).toLongLong(), line.value(kPLAmount));
         return booked.isNull() ? difference(money, line.value(kOriginalMoney)) : db::TimesOrNull(diff, booked);
     }
     const bool atBook = valuedAtBook(line.value(kOriginalQty).toDouble(), line.value(kOriginalMoney).toDouble());
     return db::TimesOrNull(diff, line.value(atBook ? kOriginalPrice : kPrice));
+}
+
+QVariant TfrmGoodsCheck::valuedDifference(qint64 id, const QVariant& booked) const
+{
+    const QString listNO = currentListNO();
+    if (listNO.isEmpty())
+        return booked;
+    if (m_valuedListNO != listNO) {
+        m_valuedDifference.clear();
+        const QString sql = QStringLiteral("SELECT a.ID, %1 AS M FROM GoodsCheck_Item a LEFT OUTER JOIN %2 lt"
+                                           " ON lt.ListNO = a.ListNO AND lt.DetailNO2 = a.ID WHERE a.ListNO = %3")
+                                .arg(CountDifferenceMoneySql(), CountLossTakenTable(QStringLiteral("c.ListNO = ") + db::quoted(listNO)),
+                                     db::quoted(listNO));
+        QSqlQuery q = dm().conn().query(sql);
+        while (q.next())
+            m_valuedDifference.insert(q.value(0).toLongLong(), q.value(1));
+        m_valuedListNO = listNO;
+    }
+    return m_valuedDifference.value(id, booked);
 }
 
 void TfrmGoodsCheck::open()
@@ -741,6 +768,9 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon, const QHash<qint64, QVarian
         ? day.toDateTime()
         : QDateTime::fromString(day.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
     m_bookDay = at.isValid() ? at.date() : billDate();
+    // Closed before the ledger's scratch tables come and go: SQLite drops no
+    // table while a statement is open on the connection.
+    q.finish();
     // The period as stored, under the depot's lock, which a material bill's
     // audit and un-audit take too: none of them can slip in between.
     LockDepot(c, m_bookDepot);

@@ -1,10 +1,13 @@
 #include "materials/GoodsReports.h"
 
+#include "materials/CountLoss.h"
+
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "db/ProcedureRegistry.h"
+#include "materials/CountLoss.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
 #include "materials/StockProcedures.h"
@@ -425,13 +428,11 @@ QString TfrmGoodsStockMX::pageStatement(int index) const
     const QString moveFrom = QStringLiteral(" FROM GoodsMove_Item a LEFT OUTER JOIN GoodsMove_Master b ON a.ListNO = b.ListNO"
                                             " LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO LEFT OUTER JOIN GoodsType gt ON g.TypeID = gt.TypeID"
                                             " LEFT OUTER JOIN Depot d ON d.DepotNO = b.FromDepotNO LEFT OUTER JOIN Depot d1 ON d1.DepotNO = b.ToDepotNO");
-    // A stock-taking's difference as its audit booked it (the gain at its
-    // price less what the loss took off its batches), or at the price its
-    // audit valued it at; a sheet audited before that price was kept, as
-    // its sheet shows it.
-    const QString diffMoney = QStringLiteral("(CASE WHEN a.PLAmount IS NOT NULL THEN a.PLAmount WHEN a.PLPrice IS NULL"
-                                             " THEN COALESCE(a.FactQty, 0) * COALESCE(a.Price, 0) - COALESCE(a.OriginalMoney, 0)"
-                                             " ELSE COALESCE(a.PLQty, 0) * a.PLPrice END)");
+    // A stock-taking's difference as the ledger values it now, as its sheet
+    // shows it (materials/CountLoss.h).
+    const QString diffMoney = CountDifferenceMoneySql();
+    const QString lossTaken = QStringLiteral(" LEFT OUTER JOIN ") + CountLossTakenTable(QStringLiteral("1 = 1"))
+                              + QStringLiteral(" lt ON lt.ListNO = a.ListNO AND lt.DetailNO2 = a.ID");
     const QString wavg = QStringLiteral("CASE WHEN SUM(a.Qty) = 0 THEN 0 ELSE SUM(a.Price * a.Qty) / SUM(a.Qty) END AS Price, SUM(a.Qty) AS Qty,"
                                         " SUM(a.Price * a.Qty) AS Money");
     const QString goodsCols = QStringLiteral("a.GoodsNO, g.GoodsNO_BM, g.GoodsName, gt.TypeName, g.Unit");
@@ -453,7 +454,7 @@ QString TfrmGoodsStockMX::pageStatement(int index) const
         case 2:
             return QStringLiteral("SELECT b.DepotNO, d.Depot, b.Create_Date, b.BillNO, ") + goodsCols
                    + QStringLiteral(", CASE WHEN a.PLQty = 0 THEN 0 ELSE %1 / a.PLQty END AS Price, a.PLQty AS Qty, %1 AS Money").arg(diffMoney)
-                   + memoTail + sizes + goods.arg(QStringLiteral("GoodsCheck_Item"), QStringLiteral("GoodsCheck_Master"))
+                   + memoTail + sizes + goods.arg(QStringLiteral("GoodsCheck_Item"), QStringLiteral("GoodsCheck_Master")) + lossTaken
                    + QStringLiteral(" WHERE (a.PLQty <> 0 OR %1 <> 0)").arg(diffMoney) + f
                    + QStringLiteral(" ORDER BY b.DepotNO, b.BillNO, gt.TypeName, g.GoodsNO_BM");
         default:
@@ -479,7 +480,7 @@ QString TfrmGoodsStockMX::pageStatement(int index) const
         return QStringLiteral("SELECT b.DepotNO, d.Depot, ") + goodsCols
                + QStringLiteral(", CASE WHEN SUM(a.PLQty) = 0 THEN 0 ELSE SUM(%1) / SUM(a.PLQty) END AS Price, SUM(a.PLQty) AS Qty,"
                                 " SUM(%1) AS Money").arg(diffMoney)
-               + core::SizeSumList(dm, QStringLiteral("a.")) + goods.arg(QStringLiteral("GoodsCheck_Item"), QStringLiteral("GoodsCheck_Master"))
+               + core::SizeSumList(dm, QStringLiteral("a.")) + goods.arg(QStringLiteral("GoodsCheck_Item"), QStringLiteral("GoodsCheck_Master")) + lossTaken
                + QStringLiteral(" WHERE (a.PLQty <> 0 OR %1 <> 0)").arg(diffMoney) + f
                + QStringLiteral(" GROUP BY b.DepotNO, d.Depot, ") + goodsGroup + QStringLiteral(" ORDER BY b.DepotNO, gt.TypeName, g.GoodsNO_BM");
     default:

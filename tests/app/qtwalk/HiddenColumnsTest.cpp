@@ -161,8 +161,9 @@ const Own kOwn[] = {
     { "TfrmGoodsSaleItem", "DBGrid1", "BillType" },
     { "TfrmGoodsMachiningItem", "DBGrid1", "BillType" },
     { "TfrmGoodsTWCost", "DBGrid1", "outListNO" },
-    // The price the audit valued a line's difference at; the sheet shows it as 盈亏金额.
-    { "TfrmGoodsCheck", "DBGrid1", "PLPrice" },
+    // The price the audit valued a line's gain at, and the difference it
+    // booked; the sheet shows them as 盈亏金额.
+    { "TfrmGoodsCheck", "DBGrid1", "PLPrice PLAmount" },
     { "TfrmGoodsStockMX", "DBGrid1", "DepotNO" },
     { "TfrmGoodsStockMX", "DBGridEh1", "DepotNO" },
     { "TfrmGoodsStockMX", "DBGridEh2", "DepotNO" },

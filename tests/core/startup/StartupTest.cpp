@@ -228,7 +228,7 @@ TEST_F(StartupTest, AStartMeetingAnotherWorkstationsUpgradeWaitsForIt)
     EXPECT_TRUE(core::StartProgram(dm, app, hooks)) << prompter.messageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_GE(told, postgres ? 1 : 2);
     // Each data step of the upgrade done once.
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM DataUpgrade")).toInt(), 4);
+    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM DataUpgrade")).toInt(), 5);
 }
 
 // Another workstation's upgrade lasts longer than a lock wait may (the

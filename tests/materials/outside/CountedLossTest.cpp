@@ -188,3 +188,39 @@ TEST_F(CountedLoss, TheLossTakesTheBatchesOfItsDayAndTheStockIsWorthWhatItsBatch
         }
     }
 }
+
+// A receipt's price settled after the count (供应商对账 writes its 结算价)
+// revalues what the loss took as it revalues the batch: the sheet, the
+// movement report and the stock windows move together. Shape (c): the loss
+// of 2 took R1 at 2.00 (-4.00); R1 settled at 2.10 makes it -4.20, and the
+// 18 left (R1 8, R2 10) are worth 8 × 2.10 + 10 × 2.20 = 38.80.
+TEST_F(CountedLoss, AReceiptPriceSettledAfterTheCountMovesTheSheetWithTheStock)
+{
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), march(1), { { 1, 10, {}, 2.00 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), march(2), { { 1, 10, {}, 2.20 } });
+    auto f = stockTaking(march(5), { { 1, 18 } });
+    audit(*f);
+    ASSERT_EQ(f->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(QLatin1Char('|')).toStdString();
+    const QString listNO = f->AdoMaster.asString(QStringLiteral("ListNO"));
+    conn().exec(QStringLiteral("UPDATE GoodsIN_Item SET FactPrice = 2.10 WHERE Price = 2.00"));
+
+    materials::TfrmGoodsCheck again(l.dm());
+    again.open();
+    ASSERT_TRUE(again.AdoMaster.locate(QStringLiteral("ListNO"), listNO));
+    again.AdoItem.first();
+    EXPECT_EQ(money(again.AdoItem.asFloat(QStringLiteral("PLMoney"))), "-4.20") << "the sheet";
+    materials::TfrmGoodsStockMX mx(l.dm());
+    mx.FormCreate();
+    mx.FormShow();
+    framework::setFilterValue(mx.filters, QStringLiteral("DepotNO"), QStringLiteral("A"));
+    framework::setFilterValue(mx.filters, QStringLiteral("StartDate"), QStringLiteral("2024-03-01"));
+    framework::setFilterValue(mx.filters, QStringLiteral("EndDate"), QStringLiteral("2024-03-31"));
+    mx.RzPageControl1Change(2);
+    ASSERT_EQ(mx.AdoItem3.recordCount(), 1);
+    EXPECT_EQ(money(mx.AdoItem3.asFloat(QStringLiteral("Money"))), "-4.20") << "the movement report";
+    // 物料库存明细 lists each batch at its receipt's 单价, settled or not.
+    for (const auto& [window, shown] : windowsOn(march(5))) {
+        EXPECT_EQ(money(shown.qty), "18.00") << window.toStdString();
+        EXPECT_EQ(money(shown.value), window == QStringLiteral("物料库存明细") ? "38.00" : "38.80") << window.toStdString();
+    }
+}
