@@ -117,9 +117,9 @@ struct LineSizes : Returns {
         return f;
     }
 
-    // 物料库存查询 of the depot as of the end of day, unaudited bills too:
-    // each material's quantity and sizes over its price rows.
-    QMap<QString, Figures> shown(const QString& depot, const QDate& day)
+    // 物料库存查询 of the depot as of the end of day, unaudited bills too,
+    // found and handed to read.
+    void stockOn(const QString& depot, const QDate& day, const std::function<void(materials::TfrmGoodsStock&)>& read)
     {
         materials::TfrmGoodsStock w(l.dm());
         w.FormCreate();
@@ -128,30 +128,33 @@ struct LineSizes : Returns {
         framework::setFilterValue(w.filters, QStringLiteral("StartDate"), day.toString(QStringLiteral("yyyy-MM-dd")));
         framework::setFilterValue(w.filters, QStringLiteral("RzCheckBox2"), QStringLiteral("1"));
         w.bbFindClick();
+        read(w);
+    }
+
+    // Each material's quantity and sizes over its price rows.
+    QMap<QString, Figures> shown(const QString& depot, const QDate& day)
+    {
         QMap<QString, Figures> out;
-        for (int r = 0; r < w.AdoItem.recordCount(); ++r) {
-            Figures& f = out[w.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString()];
-            f.qty += w.AdoItem.valueAt(r, QStringLiteral("StockQty")).toDouble();
-            f.s38 += w.AdoItem.valueAt(r, QStringLiteral("S38")).toDouble();
-            f.s39 += w.AdoItem.valueAt(r, QStringLiteral("S39")).toDouble();
-        }
+        stockOn(depot, day, [&](materials::TfrmGoodsStock& w) {
+            for (int r = 0; r < w.AdoItem.recordCount(); ++r) {
+                Figures& f = out[w.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString()];
+                f.qty += w.AdoItem.valueAt(r, QStringLiteral("StockQty")).toDouble();
+                f.s38 += w.AdoItem.valueAt(r, QStringLiteral("S38")).toDouble();
+                f.s39 += w.AdoItem.valueAt(r, QStringLiteral("S39")).toDouble();
+            }
+        });
         return out;
     }
 
     // 物料库存查询's money of M001 in the depot as of the end of day.
     double worth(const QString& depot, const QDate& day)
     {
-        materials::TfrmGoodsStock w(l.dm());
-        w.FormCreate();
-        w.FormShow();
-        framework::setFilterValue(w.filters, QStringLiteral("DepotNO"), depot);
-        framework::setFilterValue(w.filters, QStringLiteral("StartDate"), day.toString(QStringLiteral("yyyy-MM-dd")));
-        framework::setFilterValue(w.filters, QStringLiteral("RzCheckBox2"), QStringLiteral("1"));
-        w.bbFindClick();
         double money = 0;
-        for (int r = 0; r < w.AdoItem.recordCount(); ++r)
-            if (w.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString() == QLatin1String("M001"))
-                money += w.AdoItem.valueAt(r, QStringLiteral("StockMoney")).toDouble();
+        stockOn(depot, day, [&](materials::TfrmGoodsStock& w) {
+            for (int r = 0; r < w.AdoItem.recordCount(); ++r)
+                if (w.AdoItem.valueAt(r, QStringLiteral("GoodsNO_BM")).toString() == QLatin1String("M001"))
+                    money += w.AdoItem.valueAt(r, QStringLiteral("StockMoney")).toDouble();
+        });
         return money;
     }
 

@@ -106,6 +106,18 @@ protected:
         a.AdoItem.post();
     }
 
+    // The taker's part of a held run: t's window picks 80 of order line
+    // `line` and saves it, the save held open while the other part runs.
+    static auto takeHeld(const Taker& t, int line)
+    {
+        return [&t, line](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
+            const auto a = t.make(w.dm);
+            pickLine(*a, w.prompter, line);
+            hold([&] { a->runTool(QStringLiteral("bbSave")); });
+            EXPECT_FALSE(a->editing()) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
+        };
+    }
+
     // On window f, 新建 and order line `line` picked (80 of it); not saved.
     static void pickLine(framework::TfrmBase2& f, testsupport::RecordingPrompter& p, int line)
     {
@@ -193,12 +205,7 @@ TEST_F(OrderLineChange, ALineAnotherWorkstationTookAfterThePostIsRefusedAtTheSav
                 } else {
                     const QStringList errors = testsupport::RunWhileHeld(
                         db,
-                        [&](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
-                            const auto a = t.make(w.dm);
-                            pickLine(*a, w.prompter, lines[0]);
-                            hold([&] { a->runTool(QStringLiteral("bbSave")); });
-                            EXPECT_FALSE(a->editing()) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
-                        },
+                        takeHeld(t, lines[0]),
                         [&](testsupport::Workstation& w) {
                             sales::TfrmOrder b(w.dm);
                             b.open();
@@ -309,12 +316,7 @@ TEST_F(OrderLineChange, APickMeetsTheOrdersUnauditInEitherOrder)
             int takesSeen = -1;
             const QStringList errors = testsupport::RunWhileHeld(
                 db,
-                [&](testsupport::Workstation& w, const testsupport::HeldStep& hold) {
-                    const auto a = t.make(w.dm);
-                    pickLine(*a, w.prompter, lines[0]);
-                    hold([&] { a->runTool(QStringLiteral("bbSave")); });
-                    EXPECT_FALSE(a->editing()) << w.prompter.texts.join(QLatin1Char('|')).toStdString();
-                },
+                takeHeld(t, lines[0]),
                 [&](testsupport::Workstation& w) {
                     w.prompter.answerYes = true;
                     sales::TfrmOrder b(w.dm);
