@@ -268,11 +268,22 @@ QString CountDifferenceMoneySql()
 
 QString CountLossTakenTable(const QString& listCondition)
 {
-    return QStringLiteral("(SELECT c.ListNO, c.DetailNO2, SUM(c.Qty) AS Qty, SUM(c.Qty * s.CostPrice) AS Money FROM GoodsOutAll_Detail c"
-                          " INNER JOIN V_GoodsStockMX_Slave s ON s.GIN_ID = c.GIN_ID"
-                          " WHERE EXISTS (SELECT 1 FROM GoodsCheck_Master k WHERE k.ListNO = c.ListNO) AND %1"
-                          " GROUP BY c.ListNO, c.DetailNO2)")
-        .arg(listCondition);
+    // Each charge's batch price as V_GoodsStockMX_Slave gives it, read from
+    // its incoming table by key: the union view would be read whole for it.
+    const QString price = QStringLiteral(
+        "CASE WHEN c.GIN_ID >= %3 THEN (SELECT COALESCE(k.PLPrice, k.Price) FROM GoodsCheck_Item k WHERE k.ID = c.GIN_ID - %3)"
+        " WHEN c.GIN_ID >= %2 THEN (SELECT m.Price FROM GoodsMove_Item m WHERE m.ID = c.GIN_ID - %2)"
+        " WHEN c.GIN_ID >= %1 THEN (SELECT CASE WHEN COALESCE(i.FactPrice, 0) <> 0 THEN i.FactPrice ELSE i.Price END"
+        " FROM GoodsIN_Item i WHERE i.ID = c.GIN_ID - %1)"
+        " ELSE (SELECT g.CostPrice FROM Goods g WHERE g.GoodsNO = -c.GIN_ID) END")
+                              .arg(kGoodsInBatchOffset)
+                              .arg(kGoodsMoveBatchOffset)
+                              .arg(kGoodsCheckBatchOffset);
+    return QStringLiteral("(SELECT p.ListNO, p.DetailNO2, SUM(p.Qty) AS Qty, SUM(p.Qty * COALESCE(p.Price, 0)) AS Money FROM"
+                          " (SELECT c.ListNO, c.DetailNO2, c.Qty, %1 AS Price FROM GoodsOutAll_Detail c"
+                          " WHERE EXISTS (SELECT 1 FROM GoodsCheck_Master b WHERE b.ListNO = c.ListNO) AND %2) p"
+                          " GROUP BY p.ListNO, p.DetailNO2)")
+        .arg(price, listCondition);
 }
 
 QString PlaceCountLosses(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO, bool byDay)
