@@ -62,6 +62,25 @@ const Change kChanges[] = {
     { "型号", "ProductNO", "B200", "B200", "标准" },
 };
 
+// Ticks, in the picker the window opens, the rows whose ProductID is line
+// (0: every row), dates not limited.
+std::function<bool(core::DialogForm&)> tick(int line, const char* kind = nullptr)
+{
+    return [line, kind](core::DialogForm& form) {
+        auto& g = dynamic_cast<framework::TfrmGetBase1&>(form);
+        g.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
+        if (kind)
+            g.setFilterText(QLatin1String(production::TfrmGetOrder5::KindBox), QString::fromUtf8(kind));
+        if (auto* output = dynamic_cast<production::TfrmOutputPicker*>(&g))
+            output->setFilterText(QLatin1String(production::TfrmOutputPicker::ProcessFilter), QStringLiteral("压机"));
+        g.find();
+        for (g.AdoGetData.first(); !g.AdoGetData.eof(); g.AdoGetData.next())
+            if (line == 0 || g.AdoGetData.asInt(QStringLiteral("ProductID")) == line)
+                g.DBGridEh1DblClick();
+        return true;
+    };
+}
+
 class OrderLineChange : public testsupport::ProductionTest {
 protected:
     void SetUp() override
@@ -124,15 +143,7 @@ protected:
         ASSERT_TRUE(f.runTool(QStringLiteral("bbAddList")));
         f.AdoMaster.setValue(QStringLiteral("IsUseSize"), 0);
         f.AdoMaster.setValue(QStringLiteral("BillNO"), QStringLiteral("F1"));
-        p.dialog = [line](core::DialogForm& form) {
-            auto& g = dynamic_cast<framework::TfrmGetBase1&>(form);
-            g.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
-            g.find();
-            for (g.AdoGetData.first(); !g.AdoGetData.eof(); g.AdoGetData.next())
-                if (g.AdoGetData.asInt(QStringLiteral("ProductID")) == line)
-                    g.DBGridEh1DblClick();
-            return true;
-        };
+        p.dialog = tick(line);
         ASSERT_TRUE(f.runTool(QStringLiteral("bbGetMX")));
         ASSERT_EQ(f.AdoItem.recordCount(), 1);
         f.AdoItem.edit();
@@ -355,25 +366,6 @@ struct OtherPick {
     std::function<Picked(core::TDM&, testsupport::RecordingPrompter&, int line)> pick;
     const char* stored;   // what the window stored against order line :l
 };
-
-// Ticks, in the picker the window opens, the rows whose ProductID is line
-// (0: every row), dates not limited.
-std::function<bool(core::DialogForm&)> tick(int line, const char* kind = nullptr)
-{
-    return [line, kind](core::DialogForm& form) {
-        auto& g = dynamic_cast<framework::TfrmGetBase1&>(form);
-        g.setFilterText(QLatin1String(production::TfrmGetOrderToProduce::DateBox), QStringLiteral("0"));
-        if (kind)
-            g.setFilterText(QLatin1String(production::TfrmGetOrder5::KindBox), QString::fromUtf8(kind));
-        if (auto* output = dynamic_cast<production::TfrmOutputPicker*>(&g))
-            output->setFilterText(QLatin1String(production::TfrmOutputPicker::ProcessFilter), QStringLiteral("压机"));
-        g.find();
-        for (g.AdoGetData.first(); !g.AdoGetData.eof(); g.AdoGetData.next())
-            if (line == 0 || g.AdoGetData.asInt(QStringLiteral("ProductID")) == line)
-                g.DBGridEh1DblClick();
-        return true;
-    };
-}
 
 Picked registerPick(std::shared_ptr<sales::TfrmOrderRegister> reg, testsupport::RecordingPrompter& p, int line)
 {
