@@ -13,7 +13,6 @@
 #include <QMap>
 
 #include <cmath>
-#include <limits>
 #include <map>
 #include <vector>
 
@@ -37,35 +36,6 @@ struct CountLine {
     std::vector<double> lostSizes;
     double lostBySizes = 0;   // the lost sizes in the quantity (a foot half a pair)
 };
-
-// What a batch is valued at, by GIN_ID, as V_GoodsStockMX_Slave gives it:
-// read from each incoming table through its key, not through the union.
-QHash<qint64, double> batchPrices(db::Connection& c, const QList<qint64>& gins)
-{
-    QHash<qint64, double> out;
-    struct Source {
-        qint64 offset, below;
-        const char* sql;
-    };
-    static const Source sources[] = {
-        { kGoodsInBatchOffset, kGoodsMoveBatchOffset,
-          "SELECT ID, CASE WHEN COALESCE(FactPrice, 0) <> 0 THEN FactPrice ELSE Price END FROM GoodsIN_Item WHERE ID IN (%1)" },
-        { kGoodsMoveBatchOffset, kGoodsCheckBatchOffset, "SELECT ID, Price FROM GoodsMove_Item WHERE ID IN (%1)" },
-        { kGoodsCheckBatchOffset, std::numeric_limits<qint64>::max(), "SELECT ID, COALESCE(PLPrice, Price) FROM GoodsCheck_Item WHERE ID IN (%1)" },
-    };
-    for (const Source& s : sources) {
-        QList<qint64> ids;
-        for (qint64 g : gins)
-            if (g >= s.offset && g < s.below)
-                ids << g - s.offset;
-        if (ids.isEmpty())
-            continue;
-        QSqlQuery q = c.query(QString::fromLatin1(s.sql).arg(db::NumberList(ids)));
-        while (q.next())
-            out.insert(q.value(0).toLongLong() + s.offset, q.value(1).toDouble());
-    }
-    return out;
-}
 
 QString figure(double v)
 {
@@ -216,11 +186,6 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
         }
     }
 
-    QList<qint64> gins;
-    for (const auto& [key, f] : charges)
-        if (!gins.contains(key.second))
-            gins << key.second;
-    const QHash<qint64, double> prices = batchPrices(c, gins);
     QHash<qint64, double> took;
     if (!charges.empty()) {
         QString columns, marks;
@@ -234,8 +199,12 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
             for (int k = 0; k < sizes.size(); ++k)
                 values << (std::abs(f[k + 1]) > kEps ? QVariant(f[k + 1]) : QVariant());
             add.exec(values);
-            took[key.first] += f[0] * prices.value(key.second);
         }
+        // What each line took, valued as the sheet and the reports value it.
+        QSqlQuery q = c.query(QStringLiteral("SELECT lt.DetailNO2, lt.Money FROM %1 lt")
+                                  .arg(CountLossTakenTable(QStringLiteral("c.ListNO = ") + db::quoted(listNO))));
+        while (q.next())
+            took.insert(q.value(0).toLongLong(), q.value(1).toDouble());
     }
     db::Statement value(c, QStringLiteral("UPDATE GoodsCheck_Item SET PLAmount = ? WHERE ID = ?"));
     for (size_t i = 0; i < lines.size(); ++i) {
