@@ -67,7 +67,7 @@ void registerCoreTables(db::SchemaRegistry& reg)
     TableBuilder(reg, QStringLiteral("DataUpgradeLog"), area)
         .identity(QStringLiteral("ID")).key()
         .text(QStringLiteral("Step"), 50)
-        .text(QStringLiteral("Note"), 250);
+        .memo(QStringLiteral("Note"));
 
     // Users. The user name is what documents store as creator and checker
     // (eight characters there), so it is kept to that width here.

@@ -115,7 +115,7 @@ void PlaceStoredCountLosses(db::Connection& c)
                                                                             day.toString(QStringLiteral("yyyy-M-d")))
                              + lines.join(QStringLiteral("；"));
         c.exec(QStringLiteral("INSERT INTO DataUpgradeLog (Step, Note) VALUES (:s, :n)"),
-               { { QStringLiteral("s"), QStringLiteral("PlaceCountLosses") }, { QStringLiteral("n"), note.left(250) } });
+               { { QStringLiteral("s"), QStringLiteral("PlaceCountLosses") }, { QStringLiteral("n"), note } });
     }
 }
 
