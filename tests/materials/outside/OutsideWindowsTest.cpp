@@ -363,6 +363,7 @@ TEST_F(OutsideWindows, AStockTakingTotalsItsFiguresAsItsLinesShowThem)
             l.prompter.expectMessage(QStringLiteral("真的要审核"), core::Ok);
             ASSERT_TRUE(view->trigger(QStringLiteral("bbCheckup")));
             ASSERT_EQ(form.AdoMaster.asInt(QStringLiteral("State")), 1);
+            shoot(w.get(), "stock-taking-audited");
         }
         const int col = lines->model()->columnOf(QStringLiteral("PLMoney"));
         ASSERT_GE(col, 0);
