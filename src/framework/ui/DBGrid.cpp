@@ -452,6 +452,18 @@ void DBGrid::setColumnReadOnly(const QString& field, bool on)
     m_model->setColumnReadOnly(field, on);
 }
 
+namespace {
+
+QVariantList rowValues(const db::Dataset& ds)
+{
+    QVariantList values;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        values << ds.value(i);
+    return values;
+}
+
+} // namespace
+
 bool DBGrid::canAppend(bool pastTypedRow) const
 {
     const db::Dataset* ds = dataset();
@@ -464,7 +476,17 @@ bool DBGrid::canAppend(bool pastTypedRow) const
     // Down or Tab past a new row being typed posts it and adds the next in a
     // grid whose window says when rows may be added (a bill's lines); a new
     // row nobody typed into stays the last one.
-    return pastTypedRow && m_appendAllowed && ds->modified();
+    return pastTypedRow && m_appendAllowed && ds->modified() && !appendedRowUntouched();
+}
+
+bool DBGrid::appendedRowUntouched() const
+{
+    // The values the window fills into a row as the grid adds it (a next
+    // number) are no typing: only a cell typed or picked since makes it a
+    // record.
+    const db::Dataset* ds = dataset();
+    return m_appendedRow && ds && ds->active() && ds->state() == db::DatasetState::Insert
+           && rowValues(*ds) == m_appendedValues;
 }
 
 void DBGrid::takeKeys()
@@ -488,7 +510,7 @@ bool DBGrid::finishTyping()
 void DBGrid::dropUntouchedRow()
 {
     db::Dataset* ds = dataset();
-    if (m_appendedRow && ds && ds->active() && ds->state() == db::DatasetState::Insert && !ds->modified())
+    if (appendedRowUntouched())
         m_model->guard([ds] { ds->cancel(); });
     m_appendedRow = false;
 }
@@ -525,9 +547,15 @@ QModelIndex DBGrid::nextCell(bool back)
 
 bool DBGrid::appendRow(bool pastTypedRow)
 {
-    if (!canAppend(pastTypedRow) || !m_model->guard([this] { dataset()->append(); }))
+    if (!canAppend(pastTypedRow))
+        return false;
+    // Down pressed while the last cell is still being typed: what was typed
+    // goes to its row before the next one is added (a refused figure keeps
+    // the keys in its cell, and no row is added).
+    if (!finishTyping() || !canAppend(pastTypedRow) || !m_model->guard([this] { dataset()->append(); }))
         return false;
     m_appendedRow = true;
+    m_appendedValues = rowValues(*dataset());
     const int row = dataset()->currentRow();
     const int col = firstEditableColumn();
     if (row >= 0 && row < m_model->rowCount() && col >= 0)

@@ -196,6 +196,9 @@ private:
     bool isFrozenColumn(int logical) const;
     int frozenWidth() const;
     bool canAppend(bool pastTypedRow) const;
+    // The row this grid added is still the new row and nothing was typed or
+    // picked into it since.
+    bool appendedRowUntouched() const;
     bool columnShown(int logical) const;
 
     DatasetModel* m_model = nullptr;
@@ -238,6 +241,7 @@ private:
     // dataset stayed open (a save's walk over the lines), to stand in again.
     QString m_fieldBeforeReset;
     bool m_appendedRow = false;   // the last row was added by this grid
+    QVariantList m_appendedValues;   // its values as it was added
     core::Prompter* m_prompter = nullptr;
 };
 

@@ -67,6 +67,12 @@ void ToolFormView::build()
     m_grid->setPrompter(&m_form->dm().prompt());
     m_grid->setToolTip(m_form->gridHint);
     m_grid->setTitleHints(m_form->gridTitleHints);
+    // A list whose 新增 adds rows to the grid's own rows: Down or Tab past the
+    // last row adds one exactly when 新增 could, past a row just typed too, as
+    // a bill's lines do, whichever view shows the list. The next record typed
+    // goes into a row of its own, never over the last cell of the one before.
+    if (auto* list = qobject_cast<TfrmBase1*>(m_form); list && m_rows == &list->AdoItem)
+        m_grid->setAppendAllowed([list] { return list->toolState(QStringLiteral("bbAdd")).enabled; });
     box->addWidget(createGridArea(), 1);
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -410,6 +416,9 @@ bool ToolFormView::trigger(const QString& itemName)
         refreshTools();
         return false;
     }
+    // A row the grid added past the last one (Enter, Tab or Down) that
+    // nothing was typed into is no record: the tool never sees it.
+    m_grid->dropUntouchedRow();
     readFilters();
     // A print follows the columns on the screen, those of the page shown.
     m_form->gridLayout = m_grid->currentLayout();
@@ -484,6 +493,7 @@ void ToolFormView::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    m_grid->dropUntouchedRow();
     bool closed = false;
     m_grid->model()->guard([&] { closed = m_form->closeWindow(); });
     if (!closed) {
@@ -503,10 +513,6 @@ void ToolFormView::closeEvent(QCloseEvent* e)
 Base1View::Base1View(TfrmBase1* form, QWidget* parent) : ToolFormView(form, &form->AdoItem, parent), m_list(form)
 {
     build();
-    // Down or Tab past the last row adds one exactly when 新增 could, past a
-    // row just typed too, as a bill's lines do: the next record typed goes
-    // into a row of its own, never over the last cell of the one before.
-    m_grid->setAppendAllowed([form] { return form->toolState(QStringLiteral("bbAdd")).enabled; });
     if (auto* check = qobject_cast<TfrmBase1_Check*>(form)) {
         m_grid->view()->viewport()->installEventFilter(this);
         if (check->MultiSelect) {

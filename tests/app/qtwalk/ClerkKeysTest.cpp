@@ -1173,3 +1173,138 @@ TEST(ClerkKeys, TheReportDesignerTakesTheCellBeingTypedBeforeItsToolsAndStopsAtA
         EXPECT_EQ(left(), 35) << d.where().toStdString();
     }
 }
+
+namespace {
+
+// A list window of rows typed in its grid, as the main menu opens it: two
+// records typed at the keyboard, each cell's text typed where the cursor
+// stands and left with Tab, the row left from its last cell (still being
+// typed) by the key under test; then 保存 and what is stored.
+struct TypedList {
+    const char* menu;
+    const char* item;
+    const char* node;   // the tree node clicked first, or nullptr
+    bool sizes;         // the site's sizes 35 to 40 exist
+    QList<QPair<QString, QString>> first, second;
+    const char* stored;   // a query of the rows typed, each row's columns joined by '/'
+    const char* expected;
+};
+
+QString storedRows(qtwalk::Desktop& d, const QString& sql)
+{
+    // The columns in the order the query names them.
+    const QStringList columns = sql.section(QStringLiteral("SELECT "), 1).section(QStringLiteral(" FROM"), 0, 0).split(QStringLiteral(", "));
+    QStringList rows;
+    for (const QVariantMap& r : d.db().conn().rows(sql)) {
+        QStringList cols;
+        for (const QString& c : columns)
+            for (auto it = r.cbegin(); it != r.cend(); ++it)
+                if (it.key().compare(c, Qt::CaseInsensitive) == 0)
+                    cols << it.value().toString().trimmed();
+        rows << cols.join(QLatin1Char('/'));
+    }
+    return rows.join(QLatin1Char('|'));
+}
+
+// Types the row's cells from the cell the cursor stands on to the row's last
+// shown cell; leaves that cell with leave (Tab or Down) unless it is 0.
+void typeRow(qtwalk::Desktop& d, framework::DBGrid* g, const QList<QPair<QString, QString>>& cells, Qt::Key leave)
+{
+    const QString last = qtwalk::Desktop::lastShownField(g);
+    for (int steps = 0; steps < 64; ++steps) {
+        const QString field = g->currentField();
+        for (const auto& [f, text] : cells)
+            if (f == field)
+                for (const QChar ch : text) {
+                    QWidget* w = QApplication::focusWidget();
+                    ASSERT_NE(w, nullptr) << d.where().toStdString() << ": no widget holds the keys in " << field.toStdString();
+                    qtwalk::Desktop::typeKeys(w, QString(ch));
+                    QApplication::processEvents();
+                }
+        if (field == last) {
+            if (leave != 0) {
+                QTest::keyClick(QApplication::focusWidget(), leave);
+                QApplication::processEvents();
+            }
+            return;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_NE(g->currentField(), field) << d.where().toStdString() << ": Tab stayed in " << field.toStdString();
+    }
+    FAIL() << d.where().toStdString() << ": the row's last cell " << last.toStdString() << " was never reached";
+}
+
+} // namespace
+
+// Every list of 基础信息, and 用户管理: the clerk types a record into the row
+// 新增 added and goes on at the keyboard - from its last cell, still being
+// typed, with Tab or Down - into the next record. The grid takes the text
+// being typed and adds the next row, so both records are saved as typed:
+// nothing lost, nothing typed over the row before.
+TEST(ClerkKeys, EveryTypedListTakesTheNextRowOnTabOrDownFromTheLastCellBeingTyped)
+{
+    using P = QPair<QString, QString>;
+    const QList<TypedList> lists = {
+        { "基础信息(&B)", "仓库信息设置", nullptr, false,
+          { P("DepotNO", "01"), P("Depot", "材料仓"), P("DepotType", "材料仓库"), P("Memo", "主料") },
+          { P("DepotNO", "02"), P("Depot", "成品仓"), P("DepotType", "成品仓库"), P("Memo", "M2") },
+          "SELECT DepotNO, Depot, DepotType, Memo FROM Depot WHERE DepotNO IN ('01', '02') ORDER BY DepotNO",
+          "01/材料仓/材料仓库/主料|02/成品仓/成品仓库/M2" },
+        { "基础信息(&B)", "尺码设置", nullptr, false, { P("NO", "1"), P("Size", "36") }, { P("NO", "2"), P("Size", "37") },
+          "SELECT NO, Size FROM Size ORDER BY NO", "1/36|2/37" },
+        { "基础信息(&B)", "尺码对照表", nullptr, true,
+          { P("TypeNO", "01"), P("TypeName", "女鞋"), P("Size01", "35"), P("Size06", "40") },
+          { P("TypeNO", "02"), P("TypeName", "男鞋"), P("Size02", "36"), P("Size06", "40") },
+          "SELECT TypeNO, TypeName, Size01, Size02, Size06 FROM SizeDefine ORDER BY TypeNO", "01/女鞋/35//40|02/男鞋//36/40" },
+        { "基础信息(&B)", "基础资料设定", "部门信息", false,
+          { P("SystemNO", "01"), P("SystemName", "裁断部"), P("Memo", "一楼") },
+          { P("SystemNO", "02"), P("SystemName", "针车部"), P("Memo", "二楼") },
+          "SELECT SystemNO, SystemName, Memo FROM T_System WHERE SystemType = '部门信息' ORDER BY SystemNO",
+          "01/裁断部/一楼|02/针车部/二楼" },
+        { "基础信息(&B)", "基础资料设定", "产品类型", false,
+          { P("SystemNO", "01"), P("SystemName", "女鞋"), P("Memo", "a") },
+          { P("SystemNO", "02"), P("SystemName", "男鞋"), P("Memo", "b") },
+          "SELECT SystemNO, SystemName, Memo FROM T_System WHERE SystemType = '产品类型' ORDER BY SystemNO",
+          "01/女鞋/a|02/男鞋/b" },
+        { "基础信息(&B)", "供应商类型", nullptr, false,
+          { P("TypeNO", "01"), P("TypeName", "面料商"), P("Memo", "a") },
+          { P("TypeNO", "02"), P("TypeName", "辅料商"), P("Memo", "b") },
+          "SELECT TypeNO, TypeName, Memo FROM ProvidersType ORDER BY TypeNO", "01/面料商/a|02/辅料商/b" },
+        { "基础信息(&B)", "生产车间设置", nullptr, false,
+          { P("WShopID", "1"), P("WShopNO", "01"), P("WShopName", "裁断车间"), P("WSAllName", "裁断"), P("Memo", "a") },
+          { P("WShopID", "2"), P("WShopNO", "02"), P("WShopName", "针车车间"), P("WSAllName", "针车"), P("Memo", "b") },
+          "SELECT WShopID, WShopNO, WShopName, WSAllName, Memo FROM Workshop WHERE WShopNO IN ('01', '02') ORDER BY WShopNO",
+          "1/01/裁断车间/裁断/a|2/02/针车车间/针车/b" },
+        { "系统(&S)", "用户管理", nullptr, false, { P("UserId", "u1"), P("UserName", "n1") },
+          { P("UserId", "u2"), P("UserName", "n2") },
+          "SELECT UserId, UserName FROM UserInfo WHERE UserId IN ('u1', 'u2') ORDER BY UserId", "u1/n1|u2/n2" },
+    };
+    for (const TypedList& l : lists)
+        for (const Qt::Key leave : { Qt::Key_Tab, Qt::Key_Down }) {
+            const QString what = QStringLiteral("%1%2, the last cell left by %3")
+                                     .arg(QString::fromUtf8(l.item), l.node ? QStringLiteral(" → ") + QString::fromUtf8(l.node) : QString(),
+                                          leave == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Down"));
+            SCOPED_TRACE(what.toStdString());
+            qtwalk::Desktop d(l.sizes ? kSizes : QList<QPair<QString, QString>>{});
+            d.open(QString::fromUtf8(l.menu), QString::fromUtf8(l.item));
+            if (l.node)
+                d.clickNode(QString::fromUtf8(l.node));
+            d.click(QStringLiteral("新增"));
+            framework::DBGrid* g = d.lines();
+            ASSERT_NE(g, nullptr);
+            const int before = g->model()->rowCount();
+            g->view()->setFocus();   // where 新增 leaves the keys
+            d.step(what + QStringLiteral(": the first record"));
+            typeRow(d, g, l.first, leave);
+            EXPECT_EQ(g->model()->rowCount(), before + 1) << d.where().toStdString() << ": the next row";
+            EXPECT_EQ(g->view()->currentIndex().row(), before) << d.where().toStdString();
+            EXPECT_EQ(g->currentField(), g->model()->fieldName(g->firstEditableColumn())) << d.where().toStdString();
+            d.step(what + QStringLiteral(": the second record"));
+            typeRow(d, g, l.second, Qt::Key(0));
+            d.click(QStringLiteral("保存"));
+            d.expectNothingPending();
+            EXPECT_EQ(storedRows(d, QString::fromUtf8(l.stored)).toStdString(), l.expected) << d.where().toStdString();
+            EXPECT_TRUE(d.close()) << d.where().toStdString();
+        }
+}

@@ -225,7 +225,12 @@ TEST(FirstDay, MasterDataListsRefuseDuplicatesAndKeepTheirButtonsAndCursorRight)
     d.click(QStringLiteral("保存"));
     d.click(QStringLiteral("新增"));
     d.typeCell(d.lines(), 1, QStringLiteral("NO"), QStringLiteral("2"));
+    // Enter in the row's last cell moves on past the row: the size is
+    // refused there, and again by 保存.
+    d.expect(QStringLiteral("尺码[35]已经存在"));
     d.typeCell(d.lines(), 1, QStringLiteral("Size"), QStringLiteral("35"));
+    d.expectNothingPending();
+    EXPECT_EQ(d.lines()->model()->rowCount(), 2) << "no row added past the refused one";
     d.expect(QStringLiteral("尺码[35]已经存在"));
     d.click(QStringLiteral("保存"));
     d.click(QStringLiteral("取消"));
