@@ -235,6 +235,12 @@ QString CountDifferenceMoneySql()
                           " ELSE COALESCE(a.PLQty, 0) * a.PLPrice END)");
 }
 
+QString CountedPriceSql()
+{
+    return QStringLiteral("(CASE WHEN COALESCE(a.FactQty, 0) <> 0 THEN (COALESCE(a.OriginalMoney, 0) + %1) / a.FactQty ELSE a.Price END)")
+        .arg(CountDifferenceMoneySql());
+}
+
 QString CountLossTakenTable(const QString& listCondition)
 {
     // Each charge's batch price as V_GoodsStockMX_Slave gives it, read from

@@ -10,12 +10,13 @@
 // charges are rows of GoodsOutAll_Detail under the sheet's ListNO, one per
 // line and batch, DetailNO2 the line's ID. No outgoing line owns them: the
 // walk, the flow and settlement count them as room taken and never move
-// them, so a bill dated back later goes around them and the sheet's money
-// never changes after its audit. The loss is valued at what it took (each
-// charge at its batch's price), and the line's PLAmount holds its whole
-// difference: the gain (a batch of its own at PLPrice, as before) less what
-// the loss took. The stock views leave the loss in the batches it charged
-// (StockViews.h).
+// them, so a bill dated back later goes around them and never moves the
+// sheet's money. The loss is valued at what it took (each charge at its
+// batch's price as it stands: a receipt's price settled later moves it),
+// and the line's PLAmount holds its whole difference at the audit: the gain
+// (a batch of its own at PLPrice, as before) less what the loss took. The
+// audited sheet's 实盘金额 is its book and that difference (GoodsCheck.h).
+// The stock views leave the loss in the batches it charged (StockViews.h).
 //
 // A line whose PLAmount is empty keeps the older form: its loss is a batch of
 // its own below 0 at PLPrice (a sheet audited before, whose day no longer
@@ -52,6 +53,11 @@ QString CountDifferenceMoneySql();
 // DetailNO2, Qty, Money at the batches' prices now), of the sheets that
 // listCondition (over c.ListNO) names.
 QString CountLossTakenTable(const QString& listCondition);
+// What an audited line's counted stock is worth per unit in the ledger, as
+// an SQL expression over the same line and lt: its book money and its
+// difference valued now, over the counted quantity; a line counted 0 keeps
+// its price.
+QString CountedPriceSql();
 
 // The upgrade's part, for a sheet audited before (its lines' PLAmount
 // empty): the loss of each of those lines is placed where the batches of
