@@ -20,8 +20,13 @@
 //
 // A line whose PLAmount is empty keeps the older form: its loss is a batch of
 // its own below 0 at PLPrice (a sheet audited before, whose day no longer
-// held its loss when the upgrade came; or a loss no batch of the day could
-// take with the stock test off).
+// held its loss when the upgrade came, or whose short sizes came to more
+// than its loss; or a loss no batch of the day could take with the stock
+// test off). A new audit refuses a line whose short sizes its loss cannot
+// carry: its book holds more in its sizes than in its quantity (a sized
+// material sent out, or counted, by quantity alone), and a charge by sizes
+// takes as much as its sizes while one by quantity would leave the sizes
+// on the batches that 物料库存查询 no longer shows.
 
 #include "core/DataModule.h"
 
@@ -63,8 +68,10 @@ QString CountedPriceSql();
 // empty): the loss of each of those lines is placed where the batches of
 // its day still hold it (charges of later bills moving on as far as they
 // must), and the line's PLAmount set; a line whose day no longer holds its
-// loss keeps the older form. Returns the lines placed with what their
-// difference was worth before and now.
+// loss, or whose short sizes come to more than its loss, keeps the older
+// form. Returns the lines with a loss: those placed with what their
+// difference (and 实盘金额) was worth before and now, and those kept with
+// why.
 struct PlacedLoss {
     qint64 id = 0;
     int goodsNO = 0;
@@ -72,6 +79,10 @@ struct PlacedLoss {
     double lost = 0;
     double before = 0;
     double now = 0;
+    double countedBefore = 0;   // 实盘金额 as the sheet showed it before (counted at its price)
+    double bookMoney = 0;       // 库存金额: now 实盘金额 is it and the difference
+    bool placed = true;
+    QString kept;               // why not (placed false)
 };
 QList<PlacedLoss> PlaceStoredCountLoss(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO);
 
