@@ -32,14 +32,31 @@ struct CountLine {
     double plQty = 0;
     double gainPrice = 0;
     double before = 0;
+    double countedBefore = 0;   // 实盘金额 as the sheet showed it before its loss was placed
+    double bookMoney = 0;
     double lost = 0;
     std::vector<double> lostSizes;
     double lostBySizes = 0;   // the lost sizes in the quantity (a foot half a pair)
+    double bookQty = 0, bookBySizes = 0;
+    // The sizes it found short come to more than the quantity it lost: a
+    // book whose sizes hold more than its quantity (a sized material sent
+    // out, or counted before, by quantity alone). No charge takes the loss
+    // and those sizes at once.
+    bool sizesBeyondLoss() const { return lost > kEps && lostBySizes > lost + kEps * std::max(1.0, lost); }
 };
 
 QString figure(double v)
 {
     return QString::number(v, 'g', 12);
+}
+
+// The audit's refusal of a line whose short sizes the loss cannot carry.
+QString sizesBeyondLossRefusal(const CountLine& l)
+{
+    return QStringLiteral("物料“%1(%2)”按尺码盘点短少 %3，多于盘亏数量 %4：账面各尺码数量之和 %5 多于账面数量 %6"
+                          "（按数量发出或按数量盘点过的物料，尺码仍留在账上），盘亏无法按尺码从当日批次扣减，不能审核此盘点单！\n"
+                          "请按数量盘点该物料（清空各尺码，只填实盘数量）后再审核。")
+        .arg(l.name, l.code, figure(l.lostBySizes), figure(l.lost), figure(l.bookBySizes), figure(l.bookQty));
 }
 
 // Both: upgrade places the lines of the sheet whose PLAmount is empty,
@@ -55,7 +72,7 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
     for (const auto& z : sizes)
         sizeCols += QStringLiteral(", a.%1, d.%1 AS Book_%1").arg(z.first);
     const auto rows = c.rows(QStringLiteral("SELECT a.ID, a.GoodsNO, g.GoodsNO_BM, g.GoodsName, a.PLQty, a.FactQty, a.Price, a.PLPrice, a.PLAmount,"
-                                            " a.OriginalMoney%1 FROM GoodsCheck_Item a"
+                                            " a.OriginalQty, a.OriginalMoney%1 FROM GoodsCheck_Item a"
                                             " LEFT OUTER JOIN GoodsCheck_Detail d ON d.ListNO = a.ListNO AND d.DetailNO = a.DetailNO"
                                             " LEFT OUTER JOIN Goods g ON g.GoodsNO = a.GoodsNO"
                                             " WHERE a.ListNO = :l%2 ORDER BY a.ID")
@@ -76,8 +93,11 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
         l.gainPrice = plPrice.isNull() ? ColumnValue(r, QStringLiteral("Price")).toDouble() : plPrice.toDouble();
         const QVariant amount = ColumnValue(r, QStringLiteral("PLAmount"));
         const double factQty = ColumnValue(r, QStringLiteral("FactQty")).toDouble();
+        l.bookMoney = ColumnValue(r, QStringLiteral("OriginalMoney")).toDouble();
+        l.bookQty = ColumnValue(r, QStringLiteral("OriginalQty")).toDouble();
+        l.countedBefore = factQty * ColumnValue(r, QStringLiteral("Price")).toDouble();
         l.before = !amount.isNull() ? amount.toDouble()
-                   : plPrice.isNull() ? factQty * ColumnValue(r, QStringLiteral("Price")).toDouble() - ColumnValue(r, QStringLiteral("OriginalMoney")).toDouble()
+                   : plPrice.isNull() ? l.countedBefore - l.bookMoney
                                       : l.plQty * l.gainPrice;
         // The sizes move where the line books them (counted by size, or
         // counted 0): counted minus the book; a line counted in total only
@@ -88,8 +108,10 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
         std::vector<double> moved(sizes.size(), 0);
         double gain = 0;
         for (int k = 0; booksSizes && k < sizes.size(); ++k) {
-            moved[k] = ColumnValue(r, sizes[k].first).toDouble() - ColumnValue(r, QStringLiteral("Book_") + sizes[k].first).toDouble();
+            const double book = ColumnValue(r, QStringLiteral("Book_") + sizes[k].first).toDouble();
+            moved[k] = ColumnValue(r, sizes[k].first).toDouble() - book;
             gain += std::max(0.0, moved[k]);
+            l.bookBySizes += book * weights[k];
         }
         const bool split = gain > kEps && gain > l.plQty + kEps;
         l.lostSizes.assign(sizes.size(), 0);
@@ -103,6 +125,12 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
         }
         lines.push_back(std::move(l));
     }
+    // A new audit books no loss as a row of its own: a line whose short
+    // sizes its loss cannot carry is refused before anything is placed.
+    if (!upgrade)
+        for (const CountLine& l : lines)
+            if (l.sizesBeyondLoss())
+                return sizesBeyondLossRefusal(l);
     if (upgrade && !lines.empty()) {
         // While they are placed, the lines' older loss batches (below 0,
         // carrying nothing) are no batch the spread may find.
@@ -114,8 +142,8 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
 
     // The losses as lines of an issue of the day: a part by sizes (the sizes
     // found short) and a part by quantity alone (what the quantity lost
-    // beyond them), each numbered; a line whose short sizes come to more
-    // than its loss keeps the older form.
+    // beyond them), each numbered. A line whose short sizes come to more
+    // than its loss is placed by neither (the upgrade leaves it as stored).
     db::Dataset spread(&c);
     spread.setSql(QStringLiteral("SELECT * FROM GoodsOut_Item WHERE 1 = 0"));
     spread.open();
@@ -125,7 +153,7 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
     int number = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const CountLine& l = lines[i];
-        if (l.lost <= kEps || l.lostBySizes > l.lost + kEps * std::max(1.0, l.lost))
+        if (l.lost <= kEps || l.sizesBeyondLoss())
             continue;
         placeable[i] = true;
         const auto part = [&](double qty, bool bySizes) {
@@ -215,12 +243,25 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
         if ((lost && !placeable[i]) || (upgrade && !lost)) {
             if (upgrade)
                 value.exec({ QVariant(), l.id });
+            if (placed && lost) {
+                PlacedLoss kept { l.id, l.goodsNO, l.code, l.name, l.lost, l.before, l.before };
+                kept.placed = false;
+                kept.kept = l.sizesBeyondLoss()
+                                ? QStringLiteral("按尺码短少%1，多于盘亏数量，账面各尺码数量之和%2多于账面数量%3")
+                                      .arg(figure(l.lostBySizes), figure(l.bookBySizes), figure(l.bookQty))
+                                : QStringLiteral("当日及以前的批次已不够扣减");
+                placed->append(kept);
+            }
             continue;
         }
         const double now = (l.plQty + l.lost) * l.gainPrice - took.value(l.id);
         value.exec({ now, l.id });
-        if (placed && lost)
-            placed->append(PlacedLoss { l.id, l.goodsNO, l.code, l.name, l.lost, l.before, now });
+        if (placed && lost) {
+            PlacedLoss p { l.id, l.goodsNO, l.code, l.name, l.lost, l.before, now };
+            p.countedBefore = l.countedBefore;
+            p.bookMoney = l.bookMoney;
+            placed->append(p);
+        }
     }
     return {};
 }
@@ -233,6 +274,12 @@ QString CountDifferenceMoneySql()
                           " THEN (COALESCE(a.PLQty, 0) + COALESCE(lt.Qty, 0)) * COALESCE(a.PLPrice, a.Price, 0) - COALESCE(lt.Money, 0)"
                           " WHEN a.PLPrice IS NULL THEN COALESCE(a.FactQty, 0) * COALESCE(a.Price, 0) - COALESCE(a.OriginalMoney, 0)"
                           " ELSE COALESCE(a.PLQty, 0) * a.PLPrice END)");
+}
+
+QString CountedPriceSql()
+{
+    return QStringLiteral("(CASE WHEN COALESCE(a.FactQty, 0) <> 0 THEN (COALESCE(a.OriginalMoney, 0) + %1) / a.FactQty ELSE a.Price END)")
+        .arg(CountDifferenceMoneySql());
 }
 
 QString CountLossTakenTable(const QString& listCondition)

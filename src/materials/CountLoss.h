@@ -10,17 +10,23 @@
 // charges are rows of GoodsOutAll_Detail under the sheet's ListNO, one per
 // line and batch, DetailNO2 the line's ID. No outgoing line owns them: the
 // walk, the flow and settlement count them as room taken and never move
-// them, so a bill dated back later goes around them and the sheet's money
-// never changes after its audit. The loss is valued at what it took (each
-// charge at its batch's price), and the line's PLAmount holds its whole
-// difference: the gain (a batch of its own at PLPrice, as before) less what
-// the loss took. The stock views leave the loss in the batches it charged
-// (StockViews.h).
+// them, so a bill dated back later goes around them and never moves the
+// sheet's money. The loss is valued at what it took (each charge at its
+// batch's price as it stands: a receipt's price settled later moves it),
+// and the line's PLAmount holds its whole difference at the audit: the gain
+// (a batch of its own at PLPrice, as before) less what the loss took. The
+// audited sheet's 实盘金额 is its book and that difference (GoodsCheck.h).
+// The stock views leave the loss in the batches it charged (StockViews.h).
 //
 // A line whose PLAmount is empty keeps the older form: its loss is a batch of
 // its own below 0 at PLPrice (a sheet audited before, whose day no longer
-// held its loss when the upgrade came; or a loss no batch of the day could
-// take with the stock test off).
+// held its loss when the upgrade came, or whose short sizes came to more
+// than its loss; or a loss no batch of the day could take with the stock
+// test off). A new audit refuses a line whose short sizes its loss cannot
+// carry: its book holds more in its sizes than in its quantity (a sized
+// material sent out, or counted, by quantity alone), and a charge by sizes
+// takes as much as its sizes while one by quantity would leave the sizes
+// on the batches that 物料库存查询 no longer shows.
 
 #include "core/DataModule.h"
 
@@ -52,13 +58,20 @@ QString CountDifferenceMoneySql();
 // DetailNO2, Qty, Money at the batches' prices now), of the sheets that
 // listCondition (over c.ListNO) names.
 QString CountLossTakenTable(const QString& listCondition);
+// What an audited line's counted stock is worth per unit in the ledger, as
+// an SQL expression over the same line and lt: its book money and its
+// difference valued now, over the counted quantity; a line counted 0 keeps
+// its price.
+QString CountedPriceSql();
 
 // The upgrade's part, for a sheet audited before (its lines' PLAmount
 // empty): the loss of each of those lines is placed where the batches of
 // its day still hold it (charges of later bills moving on as far as they
 // must), and the line's PLAmount set; a line whose day no longer holds its
-// loss keeps the older form. Returns the lines placed with what their
-// difference was worth before and now.
+// loss, or whose short sizes come to more than its loss, keeps the older
+// form. Returns the lines with a loss: those placed with what their
+// difference (and 实盘金额) was worth before and now, and those kept with
+// why.
 struct PlacedLoss {
     qint64 id = 0;
     int goodsNO = 0;
@@ -66,6 +79,10 @@ struct PlacedLoss {
     double lost = 0;
     double before = 0;
     double now = 0;
+    double countedBefore = 0;   // 实盘金额 as the sheet showed it before (counted at its price)
+    double bookMoney = 0;       // 库存金额: now 实盘金额 is it and the difference
+    bool placed = true;
+    QString kept;               // why not (placed false)
 };
 QList<PlacedLoss> PlaceStoredCountLoss(core::TDM& dm, const QString& listNO, const QDate& day, const QString& depotNO);
 

@@ -5,8 +5,10 @@
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
 #include "db/EveryRow.h"
+#include "db/FigureText.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
+#include "db/Schema.h"
 #include "db/StaleRowError.h"
 #include "framework/ToolForm.h"
 #include "materials/CountLoss.h"
@@ -36,6 +38,8 @@ const QString kPrice = QStringLiteral("Price");
 const QString kPLPrice = QStringLiteral("PLPrice");
 const QString kPLAmount = QStringLiteral("PLAmount");
 const QString kCategory = QStringLiteral("GoodsType");
+const QString kLinesSelect = QStringLiteral("SELECT *");
+const QString kLinesFrom = QStringLiteral("FROM GoodsCheck_Item");
 // Two book quantities closer than this are the same book.
 constexpr double kBookTolerance = 1e-6;
 
@@ -136,19 +140,20 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     addCalculated(AdoItem, "Money", QStringLiteral("实盘|金额"));
     addCalculated(AdoItem, "PLMoney", QStringLiteral("盈亏|金额"));
     // Lines read again: so are their values (an audit, 反审核 or a receipt's
-    // price settled since).
+    // price settled since), and an audited sheet's lines are read as the
+    // ledger books them.
     const auto itemBeforeOpen = AdoItem.beforeOpen;
     AdoItem.beforeOpen = [this, itemBeforeOpen](db::Dataset& ds) {
         m_valuedListNO.clear();
+        readLinesAsBooked(ds);
         if (itemBeforeOpen)
             itemBeforeOpen(ds);
     };
     AdoItem.onCalcFields = [this](db::Dataset& ds) {
-        const QVariant q = ds.value(kFactQty);
-        const QVariant p = ds.value(kPrice);
-        const QVariant money = db::TimesOrNull(q, p);
-        ds.setValue(QStringLiteral("Money"), money, true);
-        ds.setValue(QStringLiteral("PLMoney"), differenceMoney(ds, money), true);
+        const QVariant money = db::TimesOrNull(ds.value(kFactQty), ds.value(kPrice));
+        const QVariant diff = differenceMoney(ds, money);
+        ds.setValue(QStringLiteral("PLMoney"), diff, true);
+        ds.setValue(QStringLiteral("Money"), shownAudited() ? countedWorth(ds, diff) : money, true);
     };
     const auto lookup = AdoItem.onFieldChange;
     AdoItem.onFieldChange = [this, lookup](db::Dataset& ds, const QString& field) {
@@ -166,10 +171,57 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     buildHeader();
 }
 
+bool TfrmGoodsCheck::shownAudited() const
+{
+    return AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asInt(QStringLiteral("State")) == 1;
+}
+
+void TfrmGoodsCheck::readLinesAsBooked(db::Dataset& ds)
+{
+    QStringList& sql = ds.sql();
+    if (sql.size() < 2 || (sql[1] != kLinesFrom && (m_bookedFrom.isEmpty() || sql[1] != m_bookedFrom)))
+        return;
+    sql[0] = kLinesSelect;
+    sql[1] = kLinesFrom;
+    const QString listNO = currentListNO();
+    if (!shownAudited() || listNO.isEmpty())
+        return;
+    // 实盘单价 of an audited sheet is what its counted stock is worth per
+    // unit in the ledger (实盘金额 over 实盘数量), read in its own column so
+    // that the grid, its layouts, the print and the export show it alike;
+    // the price the clerk typed stays stored and comes back at 反审核.
+    QStringList columns;
+    for (const QString& column : dm().conn().columnsOf(ItemTable)) {
+        if (!db::SchemaInstaller::isSafeIdentifier(column))
+            return;
+        columns << (column.compare(kPrice, Qt::CaseInsensitive) == 0 ? CountedPriceSql() + QStringLiteral(" AS Price")
+                                                                     : QStringLiteral("a.") + column);
+    }
+    if (columns.isEmpty())
+        return;
+    // The loss charges of this sheet only, joined by line: the bill's own
+    // condition (ListNO) stays the lines' alone.
+    sql[0] = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
+    sql[1] = QStringLiteral("FROM GoodsCheck_Item a LEFT OUTER JOIN (SELECT t.DetailNO2, t.Qty, t.Money FROM %1 t) lt ON lt.DetailNO2 = a.ID")
+                 .arg(CountLossTakenTable(QStringLiteral("c.ListNO = ") + db::quoted(listNO)));
+    m_bookedFrom = sql[1];
+}
+
+QVariant TfrmGoodsCheck::countedWorth(const db::Dataset& line, const QVariant& diff) const
+{
+    const QVariant book = line.value(kOriginalMoney);
+    if (book.isNull() && diff.isNull())
+        return {};
+    // The book and the difference as the line shows them: the three figures
+    // of the line, and so the totals under them, add up as they read.
+    const int places = dm().sys.MoneyPoint;
+    return db::figureShown(book.toDouble(), places) + db::figureShown(diff.toDouble(), places);
+}
+
 QVariant TfrmGoodsCheck::differenceMoney(const db::Dataset& line, const QVariant& money) const
 {
     const QVariant diff = line.value(kPLQty);
-    const bool audited = AdoMaster.active() && !AdoMaster.isEmpty() && AdoMaster.asInt(QStringLiteral("State")) == 1;
+    const bool audited = shownAudited();
     const QVariant booked = line.hasField(kPLPrice) ? line.value(kPLPrice) : QVariant();
     if (audited) {
         // What the audit booked: the gain at its price less what the loss

@@ -16,12 +16,20 @@
 //
 // The book price is the book's value over its quantity, the value as
 // 物料库存查询 gives it (each batch's remainder at its price). The audit
-// values the difference at it (PLPrice), so 盈亏金额 has the sign of 盈亏数量
-// and the stock left is worth what is counted at the book price, never below
-// 0; the counted price (实盘单价) follows it unless the clerk typed another,
-// which is kept. Where the book holds nothing worth valuing by, the
-// difference is valued at the counted price. A sheet audited before the
-// difference's price was kept (no PLPrice) shows and counts as it did. When the book read then
+// values the gain at it (PLPrice) and the loss at what it took off the
+// batches of the day (materials/CountLoss.h), so 盈亏金额 has the sign of
+// 盈亏数量 and the stock left is worth what its batches hold, never below
+// 0; the counted price (实盘单价) follows the book price unless the clerk
+// typed another, which is kept. Where the book holds nothing worth valuing
+// by, the gain is valued at the counted price. Once audited the sheet shows
+// what the ledger booked: 盈亏金额 valued as the batches' prices stand (a
+// receipt's price settled later moves it), 实盘金额 the counted stock's
+// worth in the ledger, 库存金额 and 盈亏金额 as the line shows them (so the
+// three add up on every line, in the footer and on paper; at the audit it
+// is what 物料库存查询 values the material at on the day, but for the
+// rounding of the two figures), and 实盘单价 that worth per unit; 反审核
+// shows the counted figures again. A sheet audited before the difference's price was kept (no
+// PLPrice) shows and counts as it did. When the book read then
 // differs from the book the stored sheet shows (documents audited since the
 // sheet was made, or its day changed), the clerk is asked with both figures
 // before anything is booked; the question is asked outside the transaction,
@@ -98,6 +106,16 @@ private:
     QVariant differenceMoney(const db::Dataset& line, const QVariant& money) const;
     // A placed line's difference valued now (booked: what its audit stored).
     QVariant valuedDifference(qint64 id, const QVariant& booked) const;
+    // The sheet shown is audited: its lines show what the ledger booked.
+    bool shownAudited() const;
+    // 实盘金额 of an audited line: what its counted stock is worth in the
+    // ledger, its 库存金额 and 盈亏金额 (diff) as the line shows them.
+    QVariant countedWorth(const db::Dataset& line, const QVariant& diff) const;
+    // Before the lines are read: the statement of an audited sheet reads
+    // 实盘单价 as the ledger values the counted stock (CountedPriceSql), any
+    // other the lines as stored.
+    void readLinesAsBooked(db::Dataset& ds);
+    QString m_bookedFrom;
     // Another of the depot's bills dated up to day still open: the refusal.
     QString periodRefusal(const QString& depotNO, const QDate& day);
     // A material on more than one stored line: the refusal; else empty.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "db/FigureText.h"
 #include "db/Schema.h"
 #include "db/Statement.h"
 #include "materials/MaterialBill.h"
@@ -98,22 +99,37 @@ void PlaceStoredCountLosses(db::Connection& c)
     const auto sheets = c.rows(QStringLiteral("SELECT b.ListNO, b.BillNO, b.DepotNO, b.Create_Date FROM GoodsCheck_Master b"
                                               " WHERE b.State = 1 AND EXISTS (SELECT 1 FROM GoodsCheck_Item a WHERE a.ListNO = b.ListNO"
                                               " AND a.PLAmount IS NULL) ORDER BY b.Create_Date, b.ListNO"));
-    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    // At the two places the log tells money with; 实盘金额 as the sheet
+    // shows it, its book and its difference each at those places.
+    const auto money = [](double v) { return db::fixedAsRead(v, 2); };
+    const auto counted = [](double book, double difference) { return db::fixedAsRead(db::figureShown(book, 2) + db::figureShown(difference, 2), 2); };
     for (const QVariantMap& r : sheets) {
         const QString listNO = ColumnValue(r, QStringLiteral("ListNO")).toString();
         const QDate day = ColumnValue(r, QStringLiteral("Create_Date")).toDateTime().date().isValid()
                               ? ColumnValue(r, QStringLiteral("Create_Date")).toDateTime().date()
                               : QDate::fromString(ColumnValue(r, QStringLiteral("Create_Date")).toString().left(10), Qt::ISODate);
-        const QList<PlacedLoss> placed = PlaceStoredCountLoss(*dm, listNO, day, ColumnValue(r, QStringLiteral("DepotNO")).toString());
-        if (placed.isEmpty())
+        const QList<PlacedLoss> losses = PlaceStoredCountLoss(*dm, listNO, day, ColumnValue(r, QStringLiteral("DepotNO")).toString());
+        if (losses.isEmpty())
             continue;
-        QStringList lines;
-        for (const PlacedLoss& p : placed)
-            lines << QStringLiteral("物料[%1]%2盘亏%3，盈亏金额由%4改为%5")
-                         .arg(p.code, p.name, QString::number(p.lost, 'g', 12), money(p.before), money(p.now));
-        const QString note = QStringLiteral("盘点单%1（%2）的盘亏改为从当日批次扣减：").arg(ColumnValue(r, QStringLiteral("BillNO")).toString(),
-                                                                            day.toString(QStringLiteral("yyyy-M-d")))
-                             + lines.join(QStringLiteral("；"));
+        // The lines placed, and those left as stored (a loss of their own),
+        // each with why: the sheet is told either way.
+        QStringList placed, kept;
+        for (const PlacedLoss& p : losses) {
+            const QString lost = QStringLiteral("物料[%1]%2盘亏%3").arg(p.code, p.name, QString::number(p.lost, 'g', 12));
+            if (p.placed)
+                placed << lost + QStringLiteral("，盈亏金额由%1改为%2，实盘金额由%3改为%4")
+                                     .arg(money(p.before), money(p.now), money(p.countedBefore), counted(p.bookMoney, p.now));
+            else
+                kept << lost + QStringLiteral("（%1），盈亏金额%2").arg(p.kept, money(p.before));
+        }
+        const QString sheet = QStringLiteral("盘点单%1（%2）").arg(ColumnValue(r, QStringLiteral("BillNO")).toString(),
+                                                              day.toString(QStringLiteral("yyyy-M-d")));
+        QStringList parts;
+        if (!placed.isEmpty())
+            parts << QStringLiteral("的盘亏改为从当日批次扣减：") + placed.join(QStringLiteral("；"));
+        if (!kept.isEmpty())
+            parts << QStringLiteral("的盘亏未能从当日批次扣减，保持原样：") + kept.join(QStringLiteral("；"));
+        const QString note = sheet + parts.join(QStringLiteral("。") + sheet);
         c.exec(QStringLiteral("INSERT INTO DataUpgradeLog (Step, Note) VALUES (:s, :n)"),
                { { QStringLiteral("s"), QStringLiteral("PlaceCountLosses") }, { QStringLiteral("n"), note } });
     }

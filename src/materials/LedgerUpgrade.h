@@ -25,8 +25,11 @@ void MergeRepeatedCharges(db::Connection& c);
 // price: what was left was then valued wrongly. Each audited loss (oldest
 // sheet first) is placed on the batches of its day where the day still
 // holds it, as the audit places one now (materials/CountLoss.h), its
-// 盈亏金额 then following what it took; one row of DataUpgradeLog per sheet
-// changed. A loss its day no longer holds stays as stored.
+// 盈亏金额 (and so its 实盘金额) then following what it took. A loss its day
+// no longer holds, or whose short sizes come to more than it (which a new
+// audit refuses), stays as stored. One row of DataUpgradeLog per sheet with
+// a loss, naming the lines placed with their figures before and after and
+// those left as stored with why.
 void PlaceStoredCountLosses(db::Connection& c);
 
 } // namespace materials

@@ -3,6 +3,7 @@
 // ERP_SCREENSHOT_DIR names a folder.
 
 #include "OutsideFixture.h"
+#include "PrintedColumn.h"
 
 #include "fixtures/PrintCapture.h"
 
@@ -205,38 +206,16 @@ TEST_F(OutsideWindows, StockTakingShowsAndPrintsItsDifferences)
     EXPECT_FALSE(under.isEmpty());
 }
 
-namespace {
-
-// The texts a print shows in the column titled title: each data row's, then
-// the total under it (empty when none).
-QStringList printedColumn(const printing::PreparedReport& r, const QString& title)
-{
-    double left = -1, width = 0;
-    for (const printing::PreparedItem* i : r.texts(0, printing::BandType::ColumnHeader))
-        if (i->text == title) {
-            left = i->rect.left();
-            width = i->rect.width();
-        }
-    QStringList out;
-    if (left < 0)
-        return out;
-    for (const printing::BandType band : { printing::BandType::MasterData, printing::BandType::ColumnFooter, printing::BandType::ReportSummary })
-        for (const printing::PreparedItem* i : r.texts(0, band))
-            if (std::abs(i->rect.left() - left) < 0.5 && std::abs(i->rect.width() - width) < 0.5)
-                out << i->text;
-    return out;
-}
-
-} // namespace
-
 // M002 (进价 2.35) in depot B: 0.3 received at 2.35 on 03-15, 4 back from an
 // outside issue at 加工单价 0.35 on 03-16 (托外入库), the 0.3 issued on 03-17:
 // B holds 4 worth 1.40, 0.35 each. A sheet of 03-19 loaded by 生成盘点单
 // (or with M002 typed in) shows that book; counted, saved and audited, its
-// difference is valued at the book price, as is the counted stock unless
-// the clerk typed a price of his own (kept): 盈亏金额 has the sign of
-// 盈亏数量, on screen, on paper and in the movement report, and 物料库存查询
-// then values M002 at what was counted, 0.35 each.
+// difference is valued at the book price, and so is the counted stock:
+// 盈亏金额 has the sign of 盈亏数量, on screen, on paper and in the movement
+// report, 实盘金额 is 库存金额 and 盈亏金额 together, and 物料库存查询 then
+// values M002 at what was counted, 0.35 each. A price the clerk typed
+// stays stored, but the audited sheet shows what the counted stock is
+// worth per unit.
 TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
 {
     l.dm().sys.MoneyPoint = 2;
@@ -256,7 +235,7 @@ TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
     } cases[] = {
         { "盘亏", true, 3, -1, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
         { "盘盈", true, 5, -1, "0.35", "1.75", "1.00", "0.35", { "0.35:5:1.75" } },
-        { "手工单价", true, 3, 2, "2.00", "6.00", "-1.00", "-0.35", { "0.35:3:1.05" } },
+        { "手工单价", true, 3, 2, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
         { "手工录入物料", false, 3, -1, "0.35", "1.05", "-1.00", "-0.35", { "0.35:3:1.05" } },
     };
     for (const Case& c : cases) {
@@ -302,6 +281,8 @@ TEST_F(OutsideWindows, AStockTakingValuesItsDifferenceAtTheBookPrice)
         EXPECT_EQ(cell("PLQty"), QString::fromLatin1(c.plQty));
         EXPECT_EQ(cell("PLMoney"), QString::fromLatin1(c.plMoney));
         EXPECT_EQ(lines->footerText(QStringLiteral("PLMoney")), QString::fromLatin1(c.plMoney));
+        // The counted price as typed or filled stays stored.
+        EXPECT_DOUBLE_EQ(conn().scalar(QStringLiteral("SELECT Price FROM GoodsCheck_Item")).toDouble(), c.typed >= 0 ? c.typed : 0.35);
 
         // Its print.
         testsupport::PrintCapture out;

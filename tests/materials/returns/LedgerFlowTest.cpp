@@ -24,8 +24,10 @@
 // what the batches had left that day. Each count's loss is charged in full
 // and never moves after its audit, its gain is a batch of its day, and its
 // 盈亏金额 is what the loss took at the batches' prices and what the gain
-// added at the book price; 物料库存查询 is worth what the batches hold at
-// their prices (never below 0 while it holds any, 0 when none).
+// added at the book price; its window shows 库存金额 + 盈亏金额 = 实盘金额 on
+// its line as the figures read, and at its audit that is what the batches
+// of its day hold at their prices; 物料库存查询 is worth what the batches
+// hold at their prices (never below 0 while it holds any, 0 when none).
 
 #include "ReturnsFixture.h"
 
@@ -472,6 +474,33 @@ struct LedgerFlow : Returns {
         l.goods(3, QStringLiteral("M003"), QStringLiteral("成品鞋面"), 5.0);
         l.dm().sys.isCheckGStockQty = true;
         l.dm().sys.BillDays = 60;   // every sheet of the month in the window's list
+        l.dm().sys.MoneyPoint = 2;
+    }
+
+    // The audited count as its window shows it: its line's 库存金额 and
+    // 盈亏金额 make its 实盘金额 as the three read, and, given the book of its
+    // day after its audit, they are what the batches hold then.
+    static QStringList sheetFaults(materials::TfrmGoodsCheck& f, const Sheet& k, const Book* day = nullptr)
+    {
+        QStringList out;
+        if (!f.AdoMaster.locate(QStringLiteral("ListNO"), k.listNO))
+            return { QStringLiteral("盘点 %1 is not in its window").arg(k.text()) };
+        db::Dataset& i = f.AdoItem;
+        const auto shown = [&](int r, const char* field) { return i.displayText(r, i.fieldIndex(QLatin1String(field))); };
+        for (int r = 0; r < i.recordCount(); ++r) {
+            const QString book = shown(r, "OriginalMoney"), difference = shown(r, "PLMoney"), counted = shown(r, "Money");
+            if (std::abs(book.toDouble() + difference.toDouble() - counted.toDouble()) > 1e-9)
+                out << QStringLiteral("盘点 %1 shows 库存金额 %2, 盈亏金额 %3, 实盘金额 %4").arg(k.text(), book, difference, counted);
+            // 库存金额 is kept to four places, as money is.
+            const double worth = i.valueAt(r, QStringLiteral("OriginalMoney")).toDouble() + i.valueAt(r, QStringLiteral("PLMoney")).toDouble();
+            if (day && std::abs(worth - day->money) > 1e-4)
+                out << QStringLiteral("盘点 %1: 库存金额 and 盈亏金额 make %2, the batches of its day hold %3 worth %4")
+                           .arg(k.text())
+                           .arg(worth, 0, 'f', 4)
+                           .arg(day->qty.text())
+                           .arg(day->money, 0, 'f', 4);
+        }
+        return out;
     }
 
     void clearLedger()
@@ -1038,6 +1067,8 @@ struct LedgerFlow : Returns {
                 if (c.listNO == k->listNO)
                     k->placed << c;
             after = snapshot(sheets);
+            const Book counted = bookOn(day, after.batches, after.charges, daysOf(after, sheets));
+            wrong += sheetFaults(*f, *k, &counted);
         } else {
             ++tally.countRefused;
             if (after.stored() != typed.stored() || std::any_of(after.charges.cbegin(), after.charges.cend(), [&](const Charge& c) { return c.listNO == k->listNO; }))
@@ -1280,9 +1311,15 @@ struct LedgerFlow : Returns {
                 return head + QStringLiteral("%1, [%2]\n").arg(actual ? QStringLiteral("saved") : QStringLiteral("refused"), said.join(QStringLiteral(" | ")))
                        + wrong.join(QLatin1Char('\n')) + QLatin1Char('\n') + ledgerBefore + QStringLiteral("\nledger after:\n") + after.text();
         }
-        // 物料库存查询 itself, as of every day of the ledger.
+        // 物料库存查询 itself, as of every day of the ledger, and every
+        // audited count as its window shows it.
         const Snapshot last = snapshot(sheets);
-        const QStringList wrong = faults(last, sheets, true);
+        QStringList wrong = faults(last, sheets, true);
+        materials::TfrmGoodsCheck window(l.dm());
+        window.open();
+        for (const Sheet& k : sheets)
+            if (k.audited)
+                wrong += sheetFaults(window, k);
         if (!wrong.isEmpty())
             return QStringLiteral("seed %1 at the end:\n").arg(seed) + wrong.join(QLatin1Char('\n')) + QStringLiteral("\nledger:\n") + last.text();
         return {};

@@ -547,6 +547,59 @@ TEST_F(LineSizes, ACountThatSwapsSizesTakesTheSizeItFoundShortOffTheBatch)
     expectLedger({ received, counted, day });
 }
 
+// R1 03-01 M001 10 as 38:5 39:5 at 2.00, R2 03-02 the same at 2.50; a
+// 托外出库 of 03-03 sends 5 out by quantity (R1's), its sizes staying on the
+// book: 15, 38:10 39:10, worth 35.00. A count of 03-05 by sizes finding
+// 38:7 39:7 (14) is 6 short by its sizes but 1 by quantity: no charge takes
+// both, so its audit is refused in words and nothing is booked. Counted by
+// quantity instead (its sizes cleared), the loss of 1 takes R1 at 2.00 as
+// any loss does; the 14 left issued on 03-06, M001 shows 0 worth 0.
+TEST_F(LineSizes, ACountShortInItsSizesBeyondItsLossIsRefusedAndTakenByQuantity)
+{
+    const QDate counted(2024, 3, 5), day(2024, 3, 6);
+    const qint64 r1 = materials::batchId(materials::BatchSource::GoodsIn,
+                                         l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, 10, sizes(5, 5), 2.0 } }).first());
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), QDate(2024, 3, 2), { { 1, 10, sizes(5, 5), 2.5 } });
+    auto out = bill(windows().back(), QDate(2024, 3, 3), 5, {}, 5);
+    ASSERT_TRUE(saved(*out)) << prompter().messageTexts().join(u'\n').toStdString();
+    audited(*out);
+    EXPECT_EQ(shown(QStringLiteral("A"), counted).value(QStringLiteral("M001")), (Figures { 15, 10, 10 }));
+    EXPECT_NEAR(worth(QStringLiteral("A"), counted), 35.0, 1e-9);
+
+    auto sheet = countStock(counted, 14, sizes(7, 7), QStringLiteral("按尺码盘点短少 6，多于盘亏数量 1"));
+    EXPECT_EQ(prompter().pending(), 0);
+    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 0);
+    const QString sheetNO = sheet->AdoMaster.asString(QStringLiteral("ListNO"));
+    EXPECT_TRUE(chargesOf(sheetNO).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Detail")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsCheck_Item WHERE PLAmount IS NOT NULL")), 0);
+    EXPECT_EQ(shown(QStringLiteral("A"), counted).value(QStringLiteral("M001")), (Figures { 15, 10, 10 }));
+
+    sheet->bbEditClick();
+    sheet->AdoItem.first();
+    sheet->AdoItem.edit();
+    sheet->AdoItem.setValue(QStringLiteral("S38"), QVariant());
+    sheet->AdoItem.setValue(QStringLiteral("S39"), QVariant());
+    sheet->AdoItem.setValue(QStringLiteral("FactQty"), 14.0);
+    sheet->AdoItem.post();
+    ASSERT_TRUE(saved(*sheet)) << prompter().messageTexts().join(u'\n').toStdString();
+    prompter().expectMessage(QStringLiteral("真的要审核"), core::Ok);
+    sheet->bbCheckupClick();
+    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(chargesOf(sheetNO), (QMap<qint64, Figures> { { r1, { 1, 0, 0 } } }));
+    EXPECT_NEAR(sheetMoney(*sheet), -2.0, 1e-9);
+    EXPECT_NEAR(worth(QStringLiteral("A"), counted), 33.0, 1e-9);
+
+    auto rest = bill(windows().front(), day, 14, {});
+    ASSERT_TRUE(saved(*rest)) << prompter().messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(prompter().pending(), 0);
+    // The sizes the outside issue left stay on the book; the quantity and
+    // its worth are gone.
+    EXPECT_DOUBLE_EQ(shown(QStringLiteral("A"), day).value(QStringLiteral("M001")).qty, 0);
+    EXPECT_NEAR(worth(QStringLiteral("A"), day), 0, 1e-9);
+    expectLedger({ counted, day });
+}
+
 // R1 03-01 5, R2 03-03 10; an issue of 03-11 takes 5 (R1), a count of 03-12
 // finds 6 (its loss of 4 takes R2). 选取库存明细 for a bill of 03-05 lists both
 // batches, each with what it can give (R1 5, R2 6: the loss stays on R2),

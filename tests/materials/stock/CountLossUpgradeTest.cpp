@@ -2,9 +2,10 @@
 // own below 0 at the book price, carrying nothing: the first start of this
 // version places each such loss on the batches of its day where the day
 // still holds it (later bills' spread charges moving on where they must),
-// its money then what it took, one line of the upgrade's log per sheet; a
-// loss its day no longer holds stays as stored. Two workstations starting
-// at once do it once.
+// its money then what it took; a loss its day no longer holds, or whose
+// short sizes come to more than it, stays as stored. One line of the
+// upgrade's log per sheet with a loss, placed or kept, with the figures or
+// why. Two workstations starting at once do it once.
 
 #include "app/Install.h"
 #include "fixtures/StockLedger.h"
@@ -26,7 +27,7 @@ QDate march(int day)
 }
 
 struct CountLossUpgrade : ::testing::Test {
-    Ledger l;
+    Ledger l { true };
     db::Connection& conn() { return l.conn(); }
 
     CountLossUpgrade()
@@ -54,6 +55,18 @@ struct CountLossUpgrade : ::testing::Test {
         oldSheet(QStringLiteral("S2"), QStringLiteral("A"), 2, 7, 10, 30.00);
         oldSheet(QStringLiteral("S3"), QStringLiteral("B"), 1, 7, 10, 20.00);
         oldSheet(QStringLiteral("S4"), QStringLiteral("B"), 2, 6, 5, 15.00);
+        // B's M003 by sizes: R7 03-01 10 as 38:5 39:5 @4.00, 2 sent out by
+        // 托外出库 on 03-02 by quantity (its sizes stay on the book). S5
+        // counted 38:3 39:4: 7 of 8, 3 of its sizes short.
+        l.goods(3, QStringLiteral("M003"), QStringLiteral("鞋面"), 4.0);
+        l.receipt(QStringLiteral("R7"), 1, QStringLiteral("B"), march(1), { { 3, 10, { { QStringLiteral("S38"), 5 }, { QStringLiteral("S39"), 5 } }, 4.00 } });
+        conn().exec(QStringLiteral("INSERT INTO GoodsOutTW_Master (ListNO, BillNO, DepotNO, Create_Date, State) VALUES ('T', 'T', 'B', :t, 1)"),
+                    { { QStringLiteral("t"), conn().bindValue(QDateTime(march(2), QTime(9, 0))) } });
+        conn().exec(QStringLiteral("INSERT INTO GoodsOutTW_Item (ListNO, GoodsNO, Qty, Price, GoodsNO1, Qty1, DetailNO2) VALUES ('T', 3, 2, 1, 3, 2, 1)"));
+        conn().exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES ('T', 1, :b, 2)"),
+                    { { QStringLiteral("b"), gin(QStringLiteral("RKR7"), 3) } });
+        oldSheet(QStringLiteral("S5"), QStringLiteral("B"), 3, 7, 8, 32.00, { { QStringLiteral("S38"), 3 }, { QStringLiteral("S39"), 4 } },
+                 { { QStringLiteral("S38"), 5 }, { QStringLiteral("S39"), 5 } });
         conn().exec(QStringLiteral("DELETE FROM DataUpgrade"));
     }
 
@@ -79,10 +92,11 @@ struct CountLossUpgrade : ::testing::Test {
 
     // A sheet of 03-05 as the version before audited it: its difference at
     // the book price, no money of its own, no charge.
-    void oldSheet(const QString& listNO, const QString& depot, int goodsNO, double counted, double book, double bookMoney)
+    void oldSheet(const QString& listNO, const QString& depot, int goodsNO, double counted, double book, double bookMoney,
+                  const Sizes& countedSizes = {}, const Sizes& bookSizes = {})
     {
         const double price = bookMoney / book;
-        l.stockTaking(listNO, depot, march(5), { { goodsNO, counted, {}, book, {}, price, bookMoney } });
+        l.stockTaking(listNO, depot, march(5), { { goodsNO, counted, countedSizes, book, bookSizes, price, bookMoney } });
         conn().exec(QStringLiteral("UPDATE GoodsCheck_Master SET Create_Date = :t WHERE ListNO = :l"),
                     { { QStringLiteral("l"), listNO }, { QStringLiteral("t"), conn().bindValue(QDateTime(march(5), QTime(23, 59, 59))) } });
         conn().exec(QStringLiteral("UPDATE GoodsCheck_Item SET OriginalPrice = :p, PLPrice = :p, DetailNO = 1 WHERE ListNO = :l"),
@@ -145,17 +159,29 @@ struct CountLossUpgrade : ::testing::Test {
         EXPECT_EQ(chargesOf(QStringLiteral("X")).toStdString(), "RKR1 10");
         // S4 found more than its book: nothing to place.
         EXPECT_EQ(chargesOf(QStringLiteral("S4")).toStdString(), "");
-        // One line per sheet changed, naming it.
+        // S5's short sizes (3) come to more than its loss (1): it stays as
+        // stored too.
+        EXPECT_EQ(chargesOf(QStringLiteral("S5")).toStdString(), "");
+        EXPECT_TRUE(amount(QStringLiteral("S5")).isNull());
+        // One line per sheet with a loss, naming it: those placed, and those
+        // left as stored with why.
         const auto log = conn().rows(QStringLiteral("SELECT Note FROM DataUpgradeLog ORDER BY ID"));
-        ASSERT_EQ(log.size(), 2u);
+        ASSERT_EQ(log.size(), 4u);
         QStringList notes;
         for (const QVariantMap& r : log)
             notes << materials::ColumnValue(r, QStringLiteral("Note")).toString();
-        EXPECT_EQ(notes.filter(QStringLiteral("PDS1")).size(), 1) << notes.join(QLatin1Char('|')).toStdString();
-        // What its money was (3 at the book's 2.25) and is.
-        EXPECT_TRUE(notes.filter(QStringLiteral("PDS1")).value(0).contains(QStringLiteral("-6.75")));
-        EXPECT_TRUE(notes.filter(QStringLiteral("PDS1")).value(0).contains(QStringLiteral("-6.00")));
-        EXPECT_EQ(notes.filter(QStringLiteral("PDS3")).size(), 1) << notes.join(QLatin1Char('|')).toStdString();
+        const QString all = notes.join(QLatin1Char('|'));
+        EXPECT_EQ(notes.filter(QStringLiteral("PDS1")).size(), 1) << all.toStdString();
+        // What its money was (3 at the book's 2.25) and is; its counted 17
+        // were worth 17 × 2.25 and are the book's 45.00 less the loss.
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS1")).value(0).contains(QStringLiteral("盈亏金额由-6.75改为-6.00"))) << all.toStdString();
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS1")).value(0).contains(QStringLiteral("实盘金额由38.25改为39.00"))) << all.toStdString();
+        EXPECT_EQ(notes.filter(QStringLiteral("PDS3")).size(), 1) << all.toStdString();
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS2")).value(0).contains(QStringLiteral("保持原样"))) << all.toStdString();
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS2")).value(0).contains(QStringLiteral("批次已不够扣减"))) << all.toStdString();
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS5")).value(0).contains(QStringLiteral("保持原样"))) << all.toStdString();
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS5")).value(0).contains(QStringLiteral("按尺码短少3，多于盘亏数量"))) << all.toStdString();
+        EXPECT_TRUE(notes.filter(QStringLiteral("PDS4")).isEmpty()) << all.toStdString();
         // 物料库存查询 then values what the batches hold: A's M001 R1 7 and
         // R2 10 (39.00, where the loss's own row made it 38.25); B's M001 R4
         // 7 on 03-05 (14.00), and at the end R5's 7 (28.00), Y's 10 and
@@ -181,7 +207,7 @@ TEST_F(CountLossUpgrade, TheFirstStartPlacesEachStoredLossWhereItsDayStillHoldsI
     conn().exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = 'S1'"));
     app::upgradeDatabaseData(conn());
     EXPECT_EQ(chargesOf(QStringLiteral("S1")).toStdString(), "");
-    EXPECT_EQ(logLines(), 2);
+    EXPECT_EQ(logLines(), 4);
 }
 
 TEST_F(CountLossUpgrade, TwoWorkstationsStartingAtOncePlaceTheLossesOnce)
