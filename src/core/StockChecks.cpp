@@ -162,6 +162,20 @@ QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& dep
     return kept();
 }
 
+double StockOnDay(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO, const QDate& day, const QString& field)
+{
+    checkIdentifier(field);
+    db::Connection& c = dm.conn();
+    const QVariant q = c.scalar(QStringLiteral("SELECT SUM(Sign * COALESCE(%1, 0)) FROM V_GoodsStockMXb WHERE DepotNO = :d AND GoodsNO = :g"
+                                               " AND ListNO <> :l AND Create_Date < :t")
+                                    .arg(field),
+                                { { QStringLiteral("d"), depotNO },
+                                  { QStringLiteral("g"), goodsNO },
+                                  { QStringLiteral("l"), listNO.isNull() ? QStringLiteral("") : listNO },
+                                  { QStringLiteral("t"), c.bindValue(QDateTime(day.addDays(1), QTime(0, 0))) } });
+    return q.isNull() ? 0.0 : KeptQuantity(q.toDouble());
+}
+
 void ResetGoodsUsed(TDM& dm)
 {
     dm.cdsGoodsUsed.clear();

@@ -71,6 +71,13 @@ QHash<int, QHash<QString, double>> LeastStockFromDay(TDM& dm, const QString& dep
                                                      const QList<int>& goodsNos, const QDate& day,
                                                      const QStringList& sizeFields = {});
 
+// The stock of one material in a depot at the end of day (field: Qty or a
+// size column), every movement up to then summed as the stock test sums
+// them, the document listNO left out: what 物料库存查询 of that day shows
+// with unaudited documents included.
+double StockOnDay(TDM& dm, const QString& depotNO, const QString& listNO, int goodsNO, const QDate& day,
+                  const QString& field = QStringLiteral("Qty"));
+
 // A quantity worked from many others (a batch's remainder after its
 // charges, a depot's stock summed from its movements), as the ledger keeps
 // quantities: double precision, told apart only beyond 1e-9 (two stored

@@ -87,6 +87,8 @@ void BatchSpreader::beginDocument(const QString& listNO, const QString& counterT
 {
     core::detail::checkIdentifier(counterTable);
     m_listNO = listNO;
+    m_dayStock.clear();
+    m_taken.clear();
     const QVariant max = m_dm.conn().scalar(QStringLiteral("SELECT MAX(DetailNO2) AS DetailNO2 FROM %1 WHERE ListNO = :l").arg(counterTable),
                                             { { QStringLiteral("l"), listNO } });
     m_counter = max.isNull() ? 0 : max.toInt();
@@ -100,6 +102,11 @@ void BatchSpreader::numberPast(const db::Dataset& lines)
 
 void BatchSpreader::reserveNamedBatch(db::Dataset& line, bool withSizes)
 {
+    std::vector<std::pair<QString, double>> sizes;
+    if (withSizes)
+        for (const QString& s : sizeNames(m_dm))
+            sizes.emplace_back(s, line.asFloat(s));
+    countTake(line.asInt(QStringLiteral("GoodsNO")), line.asFloat(QStringLiteral("Qty")), sizes);
     if (withSizes) {
         core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, 0, false, kGinId, kDetailNO2);
         return;
@@ -120,6 +127,35 @@ void BatchSpreader::makeRoomForNamed(const QString& depotNO, int goodsNO, const 
     if (!arrange.run(m_charges, {}, false, none))
         for (auto it = arrange.namedRoom().cbegin(); it != arrange.namedRoom().cend(); ++it)
             m_namedRoom.insert(it.key(), it.value());
+}
+
+void BatchSpreader::countTake(int goodsNO, double qty, const std::vector<std::pair<QString, double>>& sizes)
+{
+    QHash<QString, double>& taken = m_taken[goodsNO];
+    taken[QStringLiteral("Qty")] += qty;
+    for (const auto& [field, v] : sizes)
+        if (field != QLatin1String("Qty"))
+            taken[field] += v;
+}
+
+bool BatchSpreader::dayStockHolds(int goodsNO, const QString& depotNO, const QDate& day, double qty,
+                                  const std::vector<std::pair<QString, double>>& need)
+{
+    auto stock = m_dayStock.find(goodsNO);
+    if (stock == m_dayStock.end())
+        stock = m_dayStock.insert(goodsNO, core::LeastStockFromDay(m_dm, depotNO, m_leaveOutOwn ? m_listNO : QString(), { goodsNO }, day,
+                                                                   sizeNames(m_dm))
+                                               .value(goodsNO));
+    const QHash<QString, double> taken = m_taken.value(goodsNO);
+    const auto holds = [&](const QString& field, double wanted) {
+        return wanted <= 0 || stock->value(field) - taken.value(field) >= wanted - 1e-9 * std::max(1.0, wanted);
+    };
+    if (!holds(QStringLiteral("Qty"), qty))
+        return false;
+    for (const auto& [field, wanted] : need)
+        if (field != QLatin1String("Qty") && !holds(field, wanted))
+            return false;
+    return true;
 }
 
 void BatchSpreader::numberNamedLine(db::Dataset& line)
@@ -150,16 +186,18 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     // Read by day, every batch of the day comes back, those with nothing
     // left too (later charges on them may move on; the stock test reads
     // every movement of the material anyway); else only those the spread
-    // takes.
-    const bool byDay = m_movesLater && billDate.isValid();
-    const QString sql = select + QStringLiteral(" FROM ") + m_viewName + QStringLiteral(" a")
-                        + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
-                        + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + m_viewName
-                        + QStringLiteral(")") + others + QStringLiteral(" GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID")
-                        + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums + QStringLiteral(" FROM ") + m_used->name()
-                        + QStringLiteral(" WHERE ListNO = ") + listNO + QStringLiteral(" GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID")
-                        + (byDay ? QString() : QStringLiteral(" WHERE ") + left + QStringLiteral(" > 0"))
-                        + QStringLiteral(" ORDER BY a.Create_Date, a.GIN_ID");
+    // takes. Without the stock test the others are read only where the
+    // line is short and later charges may move.
+    const bool byDay = m_reading != DayReading::AsStored && billDate.isValid();
+    const bool everyBatch = byDay && m_reading == DayReading::ByDay;
+    const auto sqlOf = [&](bool every) {
+        return select + QStringLiteral(" FROM ") + m_viewName + QStringLiteral(" a") + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
+               + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + m_viewName + QStringLiteral(")") + others
+               + QStringLiteral(" GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID") + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
+               + QStringLiteral(" FROM ") + m_used->name() + QStringLiteral(" WHERE ListNO = ") + listNO
+               + QStringLiteral(" GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID")
+               + (every ? QString() : QStringLiteral(" WHERE ") + left + QStringLiteral(" > 0")) + QStringLiteral(" ORDER BY a.Create_Date, a.GIN_ID");
+    };
 
     editRow(line);
     if (mark)
@@ -175,7 +213,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     // within what its quantity has left (a take of quantity alone leaves its
     // sizes open).
     const QStringList readFields = bySizes || byDay ? QStringList { QStringLiteral("Qty") } + sizes : fields;
-    std::vector<core::AllocCandidate> dayBatches = core::ReadCandidates(m_dm, sql, kGinId, readFields);
+    std::vector<core::AllocCandidate> dayBatches = core::ReadCandidates(m_dm, sqlOf(everyBatch), kGinId, readFields);
     // The spread takes the batches with a remainder above 0.
     const auto withRemainder = [&] {
         std::vector<core::AllocCandidate> out;
@@ -210,7 +248,20 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         }
         return false;
     };
-    if (weigh() && byDay) {
+    // Without the stock test the moves are tried only where the depot's
+    // stock from the line's day on holds it: where it does not, no
+    // arrangement does, and the walk and the flow would read the material's
+    // whole ledger for nothing on every line a site short of stock enters.
+    const auto mayMove = [&] {
+        if (everyBatch)
+            return true;
+        if (!byDay || !dayStockHolds(goodsNO, depotNO, billDate, line.asFloat(QStringLiteral("Qty")), need))
+            return false;
+        dayBatches = core::ReadCandidates(m_dm, sqlOf(true), kGinId, readFields);
+        candidates = withRemainder();
+        return true;
+    };
+    if (weigh() && mayMove()) {
         LaterChargeMove move(m_dm, LaterChargeMove::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
         const bool moved = move.run(dayBatches, need, bySizes);
         if (moved) {
@@ -253,6 +304,9 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
             m_charges.post();
         }
     }
+    if (m_shortfall)
+        m_shortfall->takenBefore = m_taken.value(goodsNO).value(m_shortfall->field);
+    countTake(goodsNO, line.asFloat(QStringLiteral("Qty")), need);
     core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, detailNO2, true, kGinId, kDetailNO2);
     if (!found) {
         line.edit();
@@ -288,6 +342,15 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
                                              const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
                                              QList<LineShortfall>* shortfalls, bool byDay, NamedBatchRoom* namedRoom)
 {
+    return AllocateStockBatches(dm, member, lines, charges, listNO, depotNO, billDate, useSizes,
+                                byDay ? DayReading::ByDay : DayReading::AsStored, shortfalls, namedRoom);
+}
+
+QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
+                                             DayReading reading, QList<LineShortfall>* shortfalls, NamedBatchRoom* namedRoom)
+{
+    const bool byDay = reading != DayReading::AsStored;
     QList<LineWithoutBatch> without;
     if (isEditing(lines))
         lines.post();
@@ -303,7 +366,7 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
     dm.form.QtyField = QStringLiteral("Qty");
 
     BatchSpreader spreader(dm, charges, true);
-    spreader.setMovesLaterCharges(byDay);
+    spreader.setDayReading(reading);
     spreader.beginDocument(listNO, QStringLiteral("GoodsOutAll_Detail"));
     spreader.numberPast(lines);
     // The lines naming a batch take it first, wherever they stand: a line
@@ -363,7 +426,7 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
             without << LineWithoutBatch { row, numbered };
         if (shortfalls && spreader.lastShortfall())
             *shortfalls << LineShortfall { row, spreader.lastShortfall()->field, spreader.lastShortfall()->left,
-                                           spreader.lastShortfall()->namedLater };
+                                           spreader.lastShortfall()->namedLater, spreader.lastShortfall()->takenBefore };
     }
     // Told in the order the clerk sees the lines.
     std::stable_sort(without.begin(), without.end(), [](const LineWithoutBatch& a, const LineWithoutBatch& b) { return a.row < b.row; });

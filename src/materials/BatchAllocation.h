@@ -13,13 +13,16 @@
 // it tells what the batches could not cover (lastShortfall), and the save
 // with the stock test refuses such a line.
 //
-// With the stock test the ledger is read by day: a line dated before bills
+// The outgoing save reads the ledger by day: a line dated before bills
 // entered earlier takes the batches of its own day, and where spread charges
 // of those later bills hold them, those charges move on to batches of their
 // own days, a charge landing on a batch another later bill holds moving that
 // one on in turn (a line naming its batch keeps it; materials/LaterCharges.h).
 // So no bill is charged to a batch dated after it, and no batch beyond what
-// it holds.
+// it holds. With the stock test a line no arrangement covers is refused;
+// without it the save refuses nothing, makes room the same way where the
+// depot's stock from the line's day on holds the line, and otherwise takes
+// what the batches have left, the newest of its day beyond what it holds.
 //
 // Use (the outgoing save does this inside its locked transaction, see
 // OutgoingBill.h):
@@ -46,6 +49,24 @@ namespace materials {
 
 // The five outgoing windows and how each allocates.
 enum class OutgoingKind { Issue, ReturnToSupplier, Sale, Transfer, OutsideIssue };
+
+// How a spread line meets spread charges of bills dated later that hold
+// the batches of its day.
+enum class DayReading {
+    // It takes what the batches have left as stored.
+    AsStored,
+    // With the stock test: those charges move on as far down the later days
+    // as they must (LaterChargeMove, then ChargeArrangement); what no
+    // arrangement covers is told (lastShortfall) for the save to refuse.
+    ByDay,
+    // Without the stock test (the save only): the same moves, tried only
+    // where the depot's stock from the line's day on holds it with the
+    // bill's earlier lines of the material (else no arrangement can, and it
+    // takes what the batches have left, as stored). A save that refuses
+    // nothing still never charges a batch beyond what it holds where the
+    // depot holds what the bill takes.
+    ByDayWhereStockHolds,
+};
 
 struct OutgoingMember {
     OutgoingKind kind;
@@ -83,6 +104,7 @@ public:
     ~BatchSpreader();
     // Starts a document: the counter continues from its highest DetailNO2
     // (in counterTable, GoodsOutAll_Detail at save, the line table at settlement).
+    // What the document's lines took so far starts again from nothing.
     void beginDocument(const QString& listNO, const QString& counterTable);
     // The counter also continues past every DetailNO2 the lines hold: a save
     // that did not land leaves its numbers on the lines though nothing of it
@@ -121,22 +143,31 @@ public:
         QString field;
         double left = 0;
         bool namedLater = false;   // what is missing is held by later bills naming the day's batches
+        double takenBefore = 0;    // what the document's lines before it took of the material's field
     };
     const std::optional<Shortfall>& lastShortfall() const { return m_shortfall; }
-    // The ledger read by day (the save with the stock test, and settlement
-    // with it): where the batches up to a spread line's day cannot cover it,
-    // spread charges of bills of the depot dated later that hold them move
-    // on to batches of their own days, as far down the later days as they
-    // must (LaterChargeMove, materials/LaterCharges.h), so the line takes
-    // its day's batches. Off: the spread takes what the batches have left,
-    // as stored.
-    void setMovesLaterCharges(bool on) { m_movesLater = on; }
+    // The ledger read by day (DayReading; the save, and settlement with the
+    // stock test): where the batches up to a spread line's day cannot cover
+    // it, spread charges of bills of the depot dated later that hold them
+    // move on to batches of their own days, as far down the later days as
+    // they must (LaterChargeMove, materials/LaterCharges.h), so the line
+    // takes its day's batches. AsStored: the spread takes what the batches
+    // have left, as stored.
+    void setDayReading(DayReading reading) { m_reading = reading; }
+    void setMovesLaterCharges(bool on) { m_reading = on ? DayReading::ByDay : DayReading::AsStored; }
 
 private:
     // The shortfall of a field of the line as the clerk can see it, from
     // every batch of the day with what it has left (Qty and each size).
     Shortfall shortfallOf(const std::vector<core::AllocCandidate>& dayBatches, const QString& field, double need, double held,
                           bool bySizes) const;
+    // ByDayWhereStockHolds: whether the depot's stock of the material from
+    // day on (read once per document, without it) holds qty and each size
+    // of need beyond what the document's earlier lines of it took.
+    bool dayStockHolds(int goodsNO, const QString& depotNO, const QDate& day, double qty,
+                       const std::vector<std::pair<QString, double>>& need);
+    // What a line of the document takes of its material: Qty and the sizes given.
+    void countTake(int goodsNO, double qty, const std::vector<std::pair<QString, double>>& sizes);
 
     core::TDM& m_dm;
     db::Dataset& m_charges;
@@ -146,8 +177,12 @@ private:
     QString m_viewName;
     std::unique_ptr<db::TempTable> m_used;
     std::optional<Shortfall> m_shortfall;
-    bool m_movesLater = false;
+    DayReading m_reading = DayReading::AsStored;
     NamedBatchRoom m_namedRoom;
+    // Per material, what the document's lines took of it so far (Qty,
+    // sizes) and (ByDayWhereStockHolds) its stock from the document's day on.
+    QHash<int, QHash<QString, double>> m_dayStock;
+    QHash<int, QHash<QString, double>> m_taken;
 };
 
 // A spread line that found no batch: its row (1-based) and the charge
@@ -158,13 +193,15 @@ struct LineWithoutBatch {
 };
 
 // A spread line the batches of the bill's day could not cover: its row
-// (1-based), the field short (Qty or a size column) and what they had left
-// for it (BatchSpreader::lastShortfall).
+// (1-based), the field short (Qty or a size column), what they had left
+// for it and what the bill's lines before it took of that field
+// (BatchSpreader::lastShortfall).
 struct LineShortfall {
     int row;
     QString field;
     double left;
     bool namedLater = false;
+    double takenBefore = 0;
 };
 
 // Allocates every line of the document (cached edits only; nothing is
@@ -172,11 +209,18 @@ struct LineShortfall {
 // or differs from its Qty is spread by Qty alone. Returns the spread lines
 // that found no batch (they keep no charge, DetailNO2 empty); shortfalls,
 // when given, receives every spread line the batches up to billDate could
-// not cover (those without a batch among them). byDay: the spread lines
-// take the batches of their day first, spread charges of later bills moving
-// on (BatchSpreader::setMovesLaterCharges); namedRoom, when given, receives
-// what the best arrangement leaves the lines naming a batch where their
-// takes do not all fit (BatchSpreader::namedRoom).
+// not cover (those without a batch among them). reading: how the spread
+// lines take the batches of their day where spread charges of later bills
+// hold them (DayReading; read by day, the lines naming a batch make room on
+// it first, and the lines stored before and left as they were are spread
+// first); namedRoom, when given, receives what the best arrangement leaves
+// the lines naming a batch where their takes do not all fit
+// (BatchSpreader::namedRoom).
+QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
+                                             const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
+                                             DayReading reading, QList<LineShortfall>* shortfalls = nullptr,
+                                             NamedBatchRoom* namedRoom = nullptr);
+// The same; byDay: DayReading::ByDay, else AsStored.
 QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember& member, db::Dataset& lines, db::Dataset& charges,
                                              const QString& listNO, const QString& depotNO, const QDate& billDate, bool useSizes,
                                              QList<LineShortfall>* shortfalls = nullptr, bool byDay = false,

@@ -77,22 +77,42 @@ bool TfrmOutgoingBill::useSizes() const
 
 namespace {
 
+QString figure(double v)
+{
+    return QString::number(core::KeptQuantity(v), 'g', 15);
+}
+
+// "本仓库2024-3-5的库存为10M，": the stock of the bill's day, where documents
+// dated later hold part of it (of the size short: "的38码库存为").
+QString dayStockWords(const QDate& day, const QString& size, double stock, const QString& unit)
+{
+    return QStringLiteral("本仓库%1的%2库存为%3%4，").arg(day.toString(QStringLiteral("yyyy-M-d")), size, figure(stock), unit);
+}
+
+// Where what the line lacks is held by documents dated later, the words
+// say which: the stock-takings whose loss took the day's batches (by
+// number), bills that picked the day's batches by name (选取库存明细), or
+// else bills whose charges cannot move on.
+QString laterWords(bool namedLater, const QStringList& counts, bool held)
+{
+    if (!counts.isEmpty())
+        return QStringLiteral("（其余已被以后日期的盘点单%1盘亏）").arg(counts.join(QStringLiteral("、")));
+    if (namedLater)
+        return QStringLiteral("（其余已被以后日期的单据选取库存明细）");
+    return held ? QStringLiteral("（其余已被以后日期的单据出库）") : QString();
+}
+
 // "物料“name(code)”38码的库存数量不足，当前可用库存为：6，请修改出库数量！"; a
 // stock already below 0 has nothing available, and is named short by what
-// it lacks.
-QString shortStockWords(const QString& goodsName, const QString& goodsCode, const QString& size, double left, const QString& why = {})
+// it lacks. dayStock: the day shows more, documents dated later hold the
+// rest (why says which).
+QString shortStockWords(const QString& goodsName, const QString& goodsCode, const QString& size, double left, const QString& why = {},
+                        const QString& dayStock = {})
 {
     const double kept = core::KeptQuantity(left);
     const QString available = kept < 0 ? QStringLiteral("当前已无可用库存（已短缺%1）").arg(QString::number(-kept, 'g', 15))
                                        : QStringLiteral("当前可用库存为：%1").arg(QString::number(kept, 'g', 15));
-    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，%4%5，请修改出库数量！").arg(goodsName, goodsCode, size, available, why);
-}
-
-// Where what the line lacks is held by bills dated later that picked the
-// day's batches by name (选取库存明细), the words say so.
-QString namedLaterWords(bool namedLater)
-{
-    return namedLater ? QStringLiteral("（其余已被以后日期的单据选取库存明细）") : QString();
+    return QStringLiteral("物料“%1(%2)”%3的库存数量不足，%4%5%6，请修改出库数量！").arg(goodsName, goodsCode, size, dayStock, available, why);
 }
 
 } // namespace
@@ -101,7 +121,9 @@ QString TfrmOutgoingBill::StockRefusal() const
 {
     const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
     return shortStockWords(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")), size,
-                           m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")), namedLaterWords(m_shortNamedLater));
+                           m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")),
+                           laterWords(m_shortNamedLater, m_heldLater ? m_heldLater->counts : QStringList(), m_heldLater.has_value()),
+                           m_heldLater ? dayStockWords(billDate(), QString(), m_heldLater->dayStock, QString()) : QString());
 }
 
 void TfrmOutgoingBill::writeBill()
@@ -194,6 +216,11 @@ struct StockShortage {
     QString goodsName, goodsCode;
     QString size;   // the caption of the size short, empty: the quantity
     bool namedLater = false;   // held by later bills naming the day's batches
+    int goodsNO = 0;
+    QString sizeField;   // the size column short, empty: the quantity
+    bool namedBatch = false;   // what a batch the line names has left
+    double takenBefore = 0;    // what the bill's lines weighed before it took of the material (or size)
+    bool dayBatches = false;   // what the batches of the bill's day had left for a spread line
 };
 
 // The lines as they were before a save: the save numbers and marks them as
@@ -393,6 +420,51 @@ QList<int> TfrmOutgoingBill::keepStoredCharges(const QList<LineWithoutBatch>& li
     return kept;
 }
 
+std::optional<TfrmOutgoingBill::HeldLater> TfrmOutgoingBill::laterHolders(int row, int goodsNO, const QString& sizeField, double left,
+                                                                           double takenBefore, bool dayBatches)
+{
+    const QDate day = billDate();
+    if (!day.isValid() || goodsNO == 0 || core::KeptQuantity(left) < 0)
+        return std::nullopt;   // a stock already below 0 is short, not held
+    const QString field = sizeField.isEmpty() ? QStringLiteral("Qty") : sizeField;
+    const auto sizeTotal = [&](int r) {
+        double total = 0;
+        for (const auto& z : core::SizeList(dm()))
+            if (AdoItem.hasField(z.first))
+                total += AdoItem.valueAt(r, z.first).toDouble() * core::SizePairWeight(dm(), z.second);
+        return total;
+    };
+    if (dayBatches && row >= 0 && sizeField.isEmpty() && useSizes() && LineSizesLeaveDepot(m_member.lineTable)) {
+        // A line by sizes its day's batches leave short of its quantity is
+        // short of what the batches holding its sizes have left (their
+        // quantity holds the sizes back), not of the day's stock.
+        const double total = sizeTotal(row);
+        if (total != 0 && std::abs(total - AdoItem.valueAt(row, QStringLiteral("Qty")).toDouble()) < 1e-9)
+            return std::nullopt;
+    }
+    const QString depot = depotNO();
+    const double dayStock = core::StockOnDay(dm(), depot, currentListNO(), goodsNO, day, field);
+    // What the bill's lines weighed before it took of the day's stock is no
+    // later document's.
+    if (!(core::KeptQuantity(dayStock - takenBefore) > core::KeptQuantity(left)))
+        return std::nullopt;
+    HeldLater held { dayStock, {} };
+    // The stock-takings dated later whose loss took batches the day reaches.
+    db::Connection& c = dm().conn();
+    core::detail::checkIdentifier(field);
+    const QDateTime end(day.addDays(1), QTime(0, 0));
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT m.BillNO, MIN(m.Create_Date) AS Day FROM GoodsCheck_Master m"
+                                                      " INNER JOIN GoodsOutAll_Detail c ON c.ListNO = m.ListNO"
+                                                      " WHERE m.State = 1 AND m.DepotNO = :d AND m.Create_Date >= :e AND COALESCE(c.%1, 0) > 0"
+                                                      " AND c.GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO = :g"
+                                                      " AND Create_Date < :e)"
+                                                      " GROUP BY m.BillNO ORDER BY 2, 1")
+                                           .arg(field),
+                                       { { QStringLiteral("d"), depot }, { QStringLiteral("g"), goodsNO }, { QStringLiteral("e"), c.bindValue(end) } }))
+        held.counts << ColumnValue(r, QStringLiteral("BillNO")).toString();
+    return held;
+}
+
 void TfrmOutgoingBill::testDayBatches(const QList<LineShortfall>& shortfalls)
 {
     if (shortfalls.isEmpty())
@@ -404,8 +476,17 @@ void TfrmOutgoingBill::testDayBatches(const QList<LineShortfall>& shortfalls)
             if (z.first == s.field)
                 size = z.second;
     const int row = s.row - 1;
-    throw StockShortage { row, s.left, AdoItem.valueAt(row, QStringLiteral("GoodsName")).toString(),
-                          AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(), size, s.namedLater };
+    throw StockShortage { row,
+                          s.left,
+                          AdoItem.valueAt(row, QStringLiteral("GoodsName")).toString(),
+                          AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(),
+                          size,
+                          s.namedLater,
+                          AdoItem.valueAt(row, QStringLiteral("GoodsNO")).toInt(),
+                          size.isEmpty() ? QString() : s.field,
+                          false,
+                          s.takenBefore,
+                          true };
 }
 
 int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
@@ -524,7 +605,8 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, c
             const double left = later ? 0.0 : core::KeptQuantity(num(batch, field).toDouble() - u.value(field));
             if (need > 0 && !(left >= need))
                 throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
-                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), caption };
+                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), caption, false, num(r, kGoods).toInt(),
+                                      caption.isEmpty() ? QString() : field, true };
         }
         // The quantity and each size may each be there while the takes
         // whole are not (a take of quantity alone and one by sizes on one
@@ -534,7 +616,8 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, c
             const double left = core::KeptQuantity(inRoom->whole - takenWhole.value(gin));
             if (qty > 0 && !(left >= qty))
                 throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
-                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), QString() };
+                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), QString(), false, num(r, kGoods).toInt(), QString(),
+                                      true };
             takenWhole[gin] += qty;
         }
         for (const auto& f : std::as_const(fields))
@@ -584,8 +667,16 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>
         stored.applyUpdates(m_member.lineTable);
         return;
     }
-    throw StockShortage { rowOfStoredLine(stored.value(QStringLiteral("ID")).toLongLong()), stored.asFloat(QStringLiteral("StockQty")),
-                          stored.asString(QStringLiteral("GoodsName")), stored.asString(QStringLiteral("GoodsNO_BM")) };
+    throw StockShortage { rowOfStoredLine(stored.value(QStringLiteral("ID")).toLongLong()),
+                          stored.asFloat(QStringLiteral("StockQty")),
+                          stored.asString(QStringLiteral("GoodsName")),
+                          stored.asString(QStringLiteral("GoodsNO_BM")),
+                          QString(),
+                          false,
+                          stored.asInt(QStringLiteral("GoodsNO")),
+                          QString(),
+                          false,
+                          d.cdsGoodsUsed.value(stored.asInt(QStringLiteral("GoodsNO")), 0.0) };
 }
 
 void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>& keptIds, const MaterialStock& dayStock)
@@ -642,9 +733,16 @@ void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>
             double& u = used[{ goodsNO, s.first }];
             const double left = stock.value(goodsNO).value(s.first) - u;
             if (need > 0 && need > left + 1e-9 * std::max(1.0, need))
-                throw StockShortage { rowOfStoredLine(ColumnValue(r, QStringLiteral("ID")).toLongLong()), left,
+                throw StockShortage { rowOfStoredLine(ColumnValue(r, QStringLiteral("ID")).toLongLong()),
+                                      left,
                                       ColumnValue(r, QStringLiteral("GoodsName")).toString(),
-                                      ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString(), s.second };
+                                      ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString(),
+                                      s.second,
+                                      false,
+                                      goodsNO,
+                                      s.first,
+                                      false,
+                                      u };
             u += need;
         }
     }
@@ -664,9 +762,14 @@ void TfrmOutgoingBill::bbSaveClick()
         NewChargeDataset(dm, ADODetail2);
         QList<LineShortfall> shortfalls;
         NamedBatchRoom namedRoom;
-        const QList<int> kept =
-            keepStoredCharges(AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), &shortfalls,
-                                                   dm.sys.isCheckGStockQty, &namedRoom));
+        // Read by day whatever the setting: with the stock test off too a
+        // bill dated back takes the batches of its day, spread charges of
+        // later bills moving on where the depot holds what it takes, so no
+        // batch is charged beyond what it holds for want of a move. Only
+        // the stock test refuses what no arrangement covers.
+        const DayReading reading = dm.sys.isCheckGStockQty ? DayReading::ByDay : DayReading::ByDayWhereStockHolds;
+        const QList<int> kept = keepStoredCharges(
+            AllocateStockBatches(dm, m_member, AdoItem, ADODetail2, listNO, depot, billDate(), useSizes(), reading, &shortfalls, &namedRoom));
         // A line keeping its stored charges takes what it took before.
         shortfalls.erase(std::remove_if(shortfalls.begin(), shortfalls.end(), [&](const LineShortfall& s) { return kept.contains(s.row); }),
                          shortfalls.end());
@@ -698,7 +801,13 @@ void TfrmOutgoingBill::bbSaveClick()
     } catch (const StockShortage& s) {
         before.restore();
         m_shortNamedLater = s.namedLater;
-        framework::ScopeExit plain([this] { m_shortNamedLater = false; });
+        // A batch a line names is weighed by itself: the day's stock says
+        // nothing of it.
+        m_heldLater = s.namedBatch ? std::nullopt : laterHolders(s.row, s.goodsNO, s.sizeField, s.left, s.takenBefore, s.dayBatches);
+        framework::ScopeExit plain([this] {
+            m_shortNamedLater = false;
+            m_heldLater.reset();
+        });
         // Rolled back, the window holds its edits again; told once the lock
         // is gone, with the refused line current.
         QString refusal;
@@ -716,7 +825,8 @@ void TfrmOutgoingBill::bbSaveClick()
             refusal = StockRefusal();
         } else {
             refusal = shortStockWords(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"), s.left,
-                                      namedLaterWords(s.namedLater));
+                                      laterWords(s.namedLater, m_heldLater ? m_heldLater->counts : QStringList(), m_heldLater.has_value()),
+                                      m_heldLater ? dayStockWords(billDate(), QString(), m_heldLater->dayStock, QString()) : QString());
         }
         UpdateBillButtons(editing());
         dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
@@ -827,8 +937,15 @@ QString TfrmOutgoingBill::ShortStockMessage(const QString& verb) const
 {
     const QString size = m_shortSize ? m_shortSize->caption + QStringLiteral("码") : QString();
     const double left = m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty"));
-    return size + QStringLiteral("库存不足，") + core::StockLeftWords(left, AdoItem.asString(QStringLiteral("Unit")))
-           + namedLaterWords(m_shortNamedLater) + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
+    const QString unit = AdoItem.asString(QStringLiteral("Unit"));
+    // The day shows more than is left: what it shows, what is left to
+    // take, and what holds the rest.
+    const QString what = m_heldLater ? dayStockWords(billDate(), size, m_heldLater->dayStock, unit) + core::StockLeftWords(left, unit)
+                                           + QStringLiteral("可以") + verb
+                                     : core::StockLeftWords(left, unit);
+    return size + QStringLiteral("库存不足，") + what
+           + laterWords(m_shortNamedLater, m_heldLater ? m_heldLater->counts : QStringList(), m_heldLater.has_value())
+           + QStringLiteral("，请核对后再") + verb + QStringLiteral("！");
 }
 
 void TfrmOutgoingBill::takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,

@@ -16,11 +16,15 @@
 //      stored depot, date and size box to those read: else the save is
 //      refused as changed by another workstation (takeOpenQuantities);
 //   5. the batch allocation (AllocateStockBatches): the lines naming a
-//      batch take it before the lines spread over the batches; with the
-//      stock test a spread line takes the batches of its own day, spread
-//      charges of bills dated later that hold them moving on to batches of
-//      their own days, as far down the later days as they must
-//      (LaterChargeMove); a stored
+//      batch take it before the lines spread over the batches (spread
+//      charges holding it making room where they can); a spread line takes
+//      the batches of its own day, spread charges of bills dated later that
+//      hold them moving on to batches of their own days, as far down the
+//      later days as they must (LaterChargeMove) - with the stock test off
+//      too, where the depot's stock from the bill's day on holds the line
+//      (DayReading::ByDayWhereStockHolds), so that the pick's offer, which
+//      counts on those moves, is what the save gives under either setting;
+//      a stored
 //      spread line that finds no batch keeps its stored charges while the
 //      line and the bill's depot and day are unchanged (the first part of
 //      them when only lowered), and is refused by
@@ -54,7 +58,8 @@
 //      charges (5.) is not spread again. A refusal
 //      rolls the save back, makes the refused line current with what is left
 //      in its StockQty (of a size: only told, after the size's caption), and
-//      StockRefusal words the message.
+//      StockRefusal words the message, naming what the bill's day holds and
+//      what holds the rest where documents dated later do (ShortStockMessage).
 //
 // A refusal or an error rolls everything back and the bill stays in editing.
 // The derived window names its kind (constructor), its header fields
@@ -145,7 +150,12 @@ protected:
     // the refusal (its line current).
     bool CheckLines(bool zeroOnly);
     // "库存不足，只剩余" + what is left + unit + "，请核对后再" + verb + "！"
-    // (a size short: its caption + "码" first, what is left of it).
+    // (a size short: its caption + "码" first, what is left of it). Where
+    // documents dated later hold the rest of what the bill's day shows, the
+    // words say what the day shows, what is left to take and what holds
+    // the rest: "库存不足，本仓库2024-3-5的库存为10M，只剩余5M可以出库（其余
+    // 已被以后日期的盘点单PD240312-001盘亏），请核对后再出库！" (or "（其余已被以后
+    // 日期的单据选取库存明细）", "（其余已被以后日期的单据出库）").
     QString ShortStockMessage(const QString& verb) const;
     void takeMaterial(bool found, int goodsNO, const QString& code, const QString& name, const QString& unit,
                       double costPrice) override;
@@ -245,6 +255,24 @@ private:
     };
     std::optional<ShortSize> m_shortSize;
     bool m_shortNamedLater = false;   // what the line lacks is held by later bills naming the day's batches
+    // While a shortage is worded whose rest documents dated later hold (the
+    // bill's day shows more than is left for the line, beyond what the
+    // bill's lines before it take): that day's stock as 物料库存查询 sums it
+    // (of the size short, where one is), and the numbers of the
+    // stock-takings dated later whose loss took batches of that day; none:
+    // later bills' charges that cannot move hold it.
+    struct HeldLater {
+        double dayStock = 0;
+        QStringList counts;
+    };
+    std::optional<HeldLater> m_heldLater;
+    // The HeldLater of a refused line (row, -1: not shown) short of its
+    // material's quantity or of sizeField by left, the bill's lines weighed
+    // before it having taken takenBefore of it; dayBatches: what its day's
+    // batches had left, not the stock. None: no document dated later holds
+    // anything of it.
+    std::optional<HeldLater> laterHolders(int row, int goodsNO, const QString& sizeField, double left, double takenBefore,
+                                          bool dayBatches);
     bool m_columnsLocked = false;
     QStringList m_lockedColumns;
 };

@@ -15,9 +15,11 @@
 //     batches of its day or before, with what is left of them after the
 //     charges that stay where they are (of bills of its day or before, and
 //     of lines naming their batch; a later bill's spread charge moves on to
-//     a batch of its own day): every such batch with what it can give, no
-//     more than the least stock of its day and every later day, which caps
-//     the rows taken together too (OfferedInAll).
+//     a batch of its own day, as the outgoing save moves it with the stock
+//     test on or off): every such batch with what it can give, no more than
+//     the least stock of its day and every later day, which caps the rows
+//     taken together too (OfferedInAll). The offer is the same whatever the
+//     setting, as the save's moves are.
 // Filter texts are matched literally ('%' and '_' match themselves).
 
 #include "framework/GetBase1.h"

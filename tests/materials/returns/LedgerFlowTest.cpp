@@ -860,6 +860,8 @@ struct LedgerFlow : Returns {
     struct Tally {
         int saved = 0, refused = 0;
         int counted = 0, countRefused = 0, lossesPlaced = 0, lossesBySizes = 0, gains = 0, unaudited = 0, settled = 0;
+        int moved = 0;     // saves that moved another bill's charges
+        int skipped = 0;   // the stock test off: steps no arrangement fits, not taken
     };
 
     struct Bill {
@@ -1124,10 +1126,14 @@ struct LedgerFlow : Returns {
     }
 
     // One seed's ledger, step by step; the first thing wrong, in words with
-    // the ledger (empty: none).
-    QString runSeed(unsigned seed, Tally& tally)
+    // the ledger (empty: none). With the stock test off (stockTest false)
+    // the bills alone: a step no arrangement fits would be saved beyond what
+    // the batches hold, as the setting allows, and is not taken; every
+    // other one must be saved, the ledger sound after it.
+    QString runSeed(unsigned seed, Tally& tally, bool stockTest = true)
     {
         clearLedger();
+        l.dm().sys.isCheckGStockQty = stockTest;
         Dice dice(seed);
         const int receiptCount = dice.between(3, 5);
         for (int r = 1; r <= receiptCount; ++r) {
@@ -1146,6 +1152,8 @@ struct LedgerFlow : Returns {
         QList<Bill> bills;
         QList<Sheet> sheets;
         int next = 0, edits = dice.between(4, 8), counts = dice.between(3, 5), unaudits = dice.between(1, 2), settles = 1;
+        if (!stockTest)
+            counts = settles = 0;
         const auto openBills = [&] {
             QList<int> out;
             for (int i = 0; i < bills.size(); ++i)
@@ -1255,6 +1263,12 @@ struct LedgerFlow : Returns {
                 if (sl.listNO != listNO)
                     ledger << sl;
             const bool expected = arrangementFits(before.batches, ledger, lossCharges(before, sheets));
+            if (!stockTest && !expected) {
+                f->bbCancelClick();
+                l.dm().prompter = &l.prompter;
+                ++tally.skipped;
+                continue;
+            }
             bool actual = false;
             QStringList said;
             {
@@ -1279,6 +1293,17 @@ struct LedgerFlow : Returns {
             l.dm().prompter = &l.prompter;
             (actual ? tally.saved : tally.refused)++;
             const Snapshot after = snapshot(sheets);
+            // Whether the save moved another bill's charges.
+            const auto othersOf = [&](const Snapshot& ledger) {
+                QStringList out;
+                for (const Charge& c : ledger.charges)
+                    if (c.listNO != listNO)
+                        out << QStringLiteral("%1 #%2 %3 %4").arg(c.listNO).arg(c.detailNO2).arg(c.gin).arg(c.figures.text());
+                out.sort();
+                return out;
+            };
+            if (actual && !deleteBill && othersOf(before) != othersOf(after))
+                ++tally.moved;
             const QString head = QStringLiteral("seed %1 step %2: %3\n").arg(seed).arg(step).arg(what);
             const QString ledgerBefore = QStringLiteral("ledger before:\n") + before.text();
             if (actual != expected)
@@ -1354,6 +1379,32 @@ TEST_F(LedgerFlow, ASaveIsRefusedExactlyWhenNoArrangementOfTheDepotsChargesFits)
     EXPECT_GT(tally.countRefused, 0);
     EXPECT_GT(tally.unaudited, 0);
     EXPECT_GT(tally.settled, 0);
+}
+
+// The same draws with the stock test off, the bills alone (a new site's
+// setting; the counts and 数据结转 keep their own tests): every save an
+// arrangement fits is saved as with the test on, later bills' charges
+// moving where they must, and the ledger is sound and valued right after
+// it: no batch beyond what it holds, 物料库存查询 worth what the batches
+// hold, 0 when none is left.
+TEST_F(LedgerFlow, WithTheStockTestOffASaveAnArrangementFitsIsArrangedAsWithItOn)
+{
+    QStringList failed;
+    Tally tally;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+        const QString fault = runSeed(seed, tally, false);
+        if (!fault.isEmpty()) {
+            ADD_FAILURE() << fault.toStdString();
+            failed << QString::number(seed);
+        }
+    }
+    EXPECT_TRUE(failed.isEmpty()) << "seeds with a fault: " << failed.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(tally.refused, 0);
+    EXPECT_GT(tally.saved, 0);
+    // The draws reach bills dated back that move later charges, and steps
+    // no arrangement fits (left out).
+    EXPECT_GT(tally.moved, 0);
+    EXPECT_GT(tally.skipped, 0);
 }
 
 // The flow itself on shapes worked by hand (quantities; 38/39 sizes).

@@ -79,7 +79,8 @@ std::ostream& operator<<(std::ostream& os, const Figures& f)
 struct LineSizes : Returns {
     LineSizes()
     {
-        testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsOutTW::ModuleNo, QStringLiteral("11111111111"));
+        for (int module : { materials::TfrmGoodsOutTW::ModuleNo, materials::TfrmGoodsCheck::ModuleNo })
+            testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, module, QStringLiteral("11111111111"));
         l.goods(3, QStringLiteral("M003"), QStringLiteral("成品鞋面"), 5.0);
         l.dm().sys.isCheckGStockQty = true;
     }
@@ -88,6 +89,12 @@ struct LineSizes : Returns {
     {
         for (const char* t : { "GoodsOut_Master", "GoodsOut_Item", "GoodsOut_Detail", "GoodsOutAll_Detail", "GoodsMove_Master",
                                "GoodsMove_Item", "GoodsOutTW_Master", "GoodsOutTW_Item", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+
+    void clearCounts()
+    {
+        for (const char* t : { "GoodsCheck_Item", "GoodsCheck_Detail", "GoodsCheck_Book", "GoodsCheck_Master" })
             conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     }
 
@@ -163,7 +170,6 @@ struct LineSizes : Returns {
     std::unique_ptr<materials::TfrmGoodsCheck> countStock(const QDate& day, double qty, const Sizes& counted = {},
                                                           const QString& refusal = {})
     {
-        testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsCheck::ModuleNo, QStringLiteral("11111111111"));
         l.dm().sys.BillDays = 30;   // the audited sheet stays in its window's list
         auto sheet = newBill<materials::TfrmGoodsCheck>(day);
         if (!counted.isEmpty())
@@ -393,7 +399,6 @@ TEST_F(LineSizes, ALinesSizesCountAgainstTheMaterialTheyDescribe)
 // holds; 3 left, all of 38: another 39 finds none.
 TEST_F(LineSizes, WhatACountFindsOfASizeCanBeIssued)
 {
-    testsupport::grantModuleRights(conn(), l.dm().CurrentUserId, materials::TfrmGoodsCheck::ModuleNo, QStringLiteral("11111111111"));
     l.dm().sys.BillDays = 30;   // the audited sheet stays in its window's list
     const QDate received(2024, 3, 1), counted(2024, 3, 3), day(2024, 3, 4);
     for (const Window& w : windows()) {
@@ -603,34 +608,102 @@ TEST_F(LineSizes, ACountShortInItsSizesBeyondItsLossIsRefusedAndTakenByQuantity)
 // R1 03-01 5, R2 03-03 10; an issue of 03-11 takes 5 (R1), a count of 03-12
 // finds 6 (its loss of 4 takes R2). 选取库存明细 for a bill of 03-05 lists both
 // batches, each with what it can give (R1 5, R2 6: the loss stays on R2),
-// and what the two give together is the least stock from 03-05 on, 6.
+// and what the two give together is the least stock from 03-05 on, 6. With
+// the stock test off as on: the save makes room on R1 all the same.
 TEST_F(LineSizes, TheBatchPickListsEveryBatchTheDayCanTake)
 {
     l.dm().sys.isGetGInID = true;
-    const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 1), 5);
-    const qint64 r2 = batchOfReceipt(QStringLiteral("R2"), QDate(2024, 3, 3), 10);
-    auto later = bill(windows().front(), QDate(2024, 3, 11), 5, {});
-    ASSERT_TRUE(saved(*later));
-    audited(*later);
-    auto sheet = countStock(QDate(2024, 3, 12), 6);
-    ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(chargesOf(sheet->AdoMaster.asString(QStringLiteral("ListNO"))), (QMap<qint64, Figures> { { r2, { 4, 0, 0 } } }));
+    const struct Setting {
+        const char* name;
+        bool stockTest;
+    } settings[] = { { "检查库存", true }, { "不检查库存", false } };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        clearBillsAndReceipts();
+        clearCounts();
+        l.dm().sys.isCheckGStockQty = setting.stockTest;
+        const qint64 r1 = batchOfReceipt(QStringLiteral("R1"), QDate(2024, 3, 1), 5);
+        const qint64 r2 = batchOfReceipt(QStringLiteral("R2"), QDate(2024, 3, 3), 10);
+        auto later = bill(windows().front(), QDate(2024, 3, 11), 5, {});
+        ASSERT_TRUE(saved(*later));
+        audited(*later);
+        auto sheet = countStock(QDate(2024, 3, 12), 6);
+        ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(chargesOf(sheet->AdoMaster.asString(QStringLiteral("ListNO"))), (QMap<qint64, Figures> { { r2, { 4, 0, 0 } } }));
 
-    auto f = windows().front().make(*this, QDate(2024, 3, 5));
-    QStringList offered;
-    ASSERT_TRUE(pickEveryBatch(*f, offered));
-    EXPECT_EQ(offered, (QStringList { "RKR1:5", "RKR2:6" }));
-    double taken = 0;
-    for (int r = 0; r < f->AdoItem.recordCount(); ++r)
-        taken += f->AdoItem.valueAt(r, QStringLiteral("Qty")).toDouble();
-    EXPECT_DOUBLE_EQ(taken, 6);
-    f->bbCancelClick();
+        auto f = windows().front().make(*this, QDate(2024, 3, 5));
+        QStringList offered;
+        ASSERT_TRUE(pickEveryBatch(*f, offered));
+        EXPECT_EQ(offered, (QStringList { "RKR1:5", "RKR2:6" }));
+        double taken = 0;
+        for (int r = 0; r < f->AdoItem.recordCount(); ++r)
+            taken += f->AdoItem.valueAt(r, QStringLiteral("Qty")).toDouble();
+        EXPECT_DOUBLE_EQ(taken, 6);
+        f->bbCancelClick();
 
-    // R1 by itself may be taken whole: the later issue moves on to R2.
-    auto named = bill(windows().front(), QDate(2024, 3, 5), 5, {}, -1, r1);
-    ASSERT_TRUE(saved(*named)) << prompter().messageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r2, { 5, 0, 0 } } }));
-    expectLedger({ QDate(2024, 3, 5), QDate(2024, 3, 12) });
+        // R1 by itself may be taken whole: the later issue moves on to R2.
+        auto named = bill(windows().front(), QDate(2024, 3, 5), 5, {}, -1, r1);
+        ASSERT_TRUE(saved(*named)) << prompter().messageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r2, { 5, 0, 0 } } }));
+        EXPECT_EQ(chargesOf(listNO(*named)), (QMap<qint64, Figures> { { r1, { 5, 0, 0 } } }));
+        expectLedger({ QDate(2024, 3, 5), QDate(2024, 3, 12) });
+    }
+}
+
+// A bill of 03-05 needs what an audited count of 03-12 lost off the batches
+// its day takes: it is refused in words that say what 03-05 holds, what is
+// left to take, and that the count (by its number) holds the rest, in every
+// outgoing window.
+//   整体: R1 03-01 10; the count finds 5 (its loss of 5 takes R1): every
+//     day from 03-05 on holds 5.
+//   本日批次: R2 of 03-08 10 besides; the count finds 15 (the loss takes R1
+//     first): later days hold 10, but the batches of 03-05 only R1's 5.
+//   尺码: R1 38:5 39:5; the count finds 38:2 39:5; the bill takes 38:5 (an
+//     outside issue's sizes are those of what comes back: it takes 5).
+TEST_F(LineSizes, ARefusalSaysALaterCountsLossHoldsTheRest)
+{
+    const QDate received(2024, 3, 1), day(2024, 3, 5), counted(2024, 3, 12);
+    const struct Case {
+        const char* name;
+        Sizes batch;
+        double second;   // R2 of 03-08 (0: none)
+        double count;
+        Sizes countSizes;
+        Sizes take;
+        const char* words;   // %1 the verb, %2 the count's number
+    } cases[] = {
+        { "整体", {}, 0, 5, {}, {}, "库存不足，本仓库2024-3-5的库存为10M，只剩余5M可以%1（其余已被以后日期的盘点单%2盘亏），请核对后再%1！" },
+        { "本日批次", {}, 10, 15, {}, {}, "库存不足，本仓库2024-3-5的库存为10M，只剩余5M可以%1（其余已被以后日期的盘点单%2盘亏），请核对后再%1！" },
+        { "尺码", sizes(5, 5), 0, 0, sizes(2, 5), sizes(5, 0),
+          "38码库存不足，本仓库2024-3-5的38码库存为5M，只剩余2M可以%1（其余已被以后日期的盘点单%2盘亏），请核对后再%1！" },
+    };
+    for (const Window& w : windows())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + " " + c.name);
+            clearBillsAndReceipts();
+            clearCounts();
+            batchOfReceipt(QStringLiteral("R1"), received, 10, c.batch);
+            if (c.second > 0)
+                batchOfReceipt(QStringLiteral("R2"), QDate(2024, 3, 8), c.second);
+            auto sheet = countStock(counted, c.count, c.countSizes);
+            ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+            const QString number = sheet->AdoMaster.asString(QStringLiteral("BillNO"));
+            const double qty = c.take.isEmpty() ? 10 : 5;
+            auto f = bill(w, day, qty, c.take, qty);
+            if (!c.take.isEmpty() && w.outside) {
+                // 5 of M001 leave by their quantity: 03-05's R1 has 7 left for them.
+                EXPECT_TRUE(saved(*f)) << prompter().messageTexts().join(u'\n').toStdString();
+                EXPECT_EQ(prompter().pending(), 0);
+                continue;
+            }
+            const QString words = QString::fromUtf8(c.words).arg(w.verb, number);
+            prompter().expectMessage(words);
+            EXPECT_FALSE(saved(*f));
+            EXPECT_EQ(prompter().pending(), 0);
+            EXPECT_EQ(prompter().messageTexts().value(prompter().messageTexts().size() - 1), words);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ListNO = '%2'").arg(w.lineTable, listNO(*f))), 0);
+            f->bbCancelClick();
+        }
 }
 
 // R1 of 03-10: M001 6 into A. An issue of 03-05 saved without the stock test

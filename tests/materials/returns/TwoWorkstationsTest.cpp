@@ -1518,10 +1518,11 @@ struct LedgerByDay : TwoWorkstations {
         return conn().scalar(QStringLiteral("SELECT ListNO FROM %1 WHERE BillNO = :b").arg(master), { { QStringLiteral("b"), billNO } }).toString();
     }
 
-    // A ledger case of depot A, M001 (the stock test on): receipts, bills
-    // of the kind saved at workstation B, then a bill of the kind dated
-    // back. Afterwards each bill's charges (receipt -> quantity), the
-    // refusal's words ("%1": the window's verb; empty: saved), the ledger.
+    // A ledger case of depot A, M001 (the stock test on, unless stockTest
+    // says off): receipts, bills of the kind saved at workstation B, then a
+    // bill of the kind dated back. Afterwards each bill's charges (receipt
+    // -> quantity), the refusal's words ("%1": the window's verb; empty:
+    // saved), the ledger.
     struct Receipt {
         QDate day;
         double qty;
@@ -1543,11 +1544,11 @@ struct LedgerByDay : TwoWorkstations {
         // the ledger by day holds.
         QList<QMap<int, double>> charges;
     };
-    void runLedger(const OutgoingKind& kind, const LedgerCase& c)
+    void runLedger(const OutgoingKind& kind, const LedgerCase& c, bool stockTest = true)
     {
         SCOPED_TRACE(std::string(kind.name) + " " + c.name);
         clearBillsAndReceipts();
-        l.dm().sys.isCheckGStockQty = true;
+        l.dm().sys.isCheckGStockQty = stockTest;
         QMap<int, qint64> receipts;
         QList<QDate> days;
         for (const Receipt& r : c.receipts) {
@@ -1609,8 +1610,9 @@ struct LedgerByDay : TwoWorkstations {
 // R1, the spread charge of the 03-10 bill moving on to R2, which its day
 // reaches; so when the bill of 03-08 was saved first and is raised after.
 // Only what later days hold refuses it: a later bill dated 03-09 (R2 not yet
-// there), or naming R1, keeps R1. With the stock test off the spread takes
-// what the batches have left as stored (no charge, or R1 beyond it).
+// there), or naming R1, keeps R1; the words say what the day holds and what
+// holds the rest. With the stock test off the save refuses nothing and moves
+// the later charge on all the same: R1 is never charged beyond what it holds.
 TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMoveOn)
 {
     enum class Shape { Later, Raised, LaterDayShort, LaterNamesR1 };
@@ -1625,8 +1627,8 @@ TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMo
         { "先存后增量", Shape::Raised, true, true, { { 1, 12 } }, { { 1, 18 }, { 2, 12 } } },
         { "以后一日不够", Shape::LaterDayShort, true, false, {}, { { 1, 30 } } },
         { "以后单据选取批次", Shape::LaterNamesR1, true, false, {}, { { 1, 30 } } },
-        { "不检查库存", Shape::Later, false, true, {}, { { 1, 30 } } },
-        { "不检查库存先存后增量", Shape::Raised, false, true, { { 1, 12 } }, { { 1, 20 }, { 2, 10 } } },
+        { "不检查库存", Shape::Later, false, true, { { 1, 10 } }, { { 1, 20 }, { 2, 10 } } },
+        { "不检查库存先存后增量", Shape::Raised, false, true, { { 1, 12 } }, { { 1, 18 }, { 2, 12 } } },
     };
     const QDate back(2024, 3, 8), later(2024, 3, 10);
     for (const OutgoingKind& kind : namingKinds()) {
@@ -1658,10 +1660,11 @@ TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMo
             if (c.saves) {
                 EXPECT_TRUE(saved(*f));
             } else {
-                // A later bill naming the day's batch is what holds it: the
-                // words say so.
-                const QString named = c.shape == Shape::LaterNamesR1 ? QStringLiteral("（其余已被以后日期的单据选取库存明细）") : QString();
-                const QString words = QStringLiteral("库存不足，只剩余0M%1，请核对后再%2！").arg(named, kind.verb);
+                // The day holds 30, later bills hold it: the words say so,
+                // and which (a later bill naming the day's batch).
+                const QString named = c.shape == Shape::LaterNamesR1 ? QStringLiteral("（其余已被以后日期的单据选取库存明细）")
+                                                                     : QStringLiteral("（其余已被以后日期的单据出库）");
+                const QString words = QStringLiteral("库存不足，本仓库2024-3-8的库存为30M，只剩余0M可以%2%1，请核对后再%2！").arg(named, kind.verb);
                 prompter().expectMessage(words);
                 EXPECT_FALSE(saved(*f));
                 EXPECT_EQ(prompter().messageTexts().value(prompter().messageTexts().size() - 1), words);
@@ -1675,7 +1678,7 @@ TEST_F(LedgerByDay, ABillDatedBackTakesTheBatchesOfItsDayAndLaterSpreadChargesMo
             const QString laterList =
                 conn().scalar(QStringLiteral("SELECT ListNO FROM %1 WHERE BillNO = :b").arg(master), { { QStringLiteral("b"), laterBill } }).toString();
             EXPECT_EQ(charges(laterList), expected(c.later));
-            expectLedgerByDay(c.stockTest, { QDate(2024, 3, 1), back, QDate(2024, 3, 9), later, QDate(2024, 3, 20) });
+            expectLedgerByDay(true, { QDate(2024, 3, 1), back, QDate(2024, 3, 9), later, QDate(2024, 3, 20) });
         }
     }
 }
@@ -1734,12 +1737,13 @@ TEST_F(LedgerByDay, ALoweredLineKeepsTheFirstPartOfItsChargesThoughItsBatchesWer
 // each later bill on a batch of its own day; for 5, each gives 5. A later
 // bill that may take a later batch moves straight to it, the others staying.
 // Where a later day cannot hold it (L2 dated 03-11, before R3) or L2 names
-// R2, the bill is refused and nothing moves.
+// R2, the bill is refused (its day holds 10, later bills the rest) and
+// nothing moves.
 TEST_F(LedgerByDay, ABillDatedBackMovesLaterChargesOnAsFarDownTheLaterDaysAsTheyMust)
 {
     const auto d = [](int day) { return QDate(2024, 3, day); };
     const QList<Receipt> three { { d(1), 10, {} }, { d(8), 10, {} }, { d(12), 10, {} } };
-    const QString none = QStringLiteral("库存不足，只剩余0M，请核对后再%1！");
+    const QString none = QStringLiteral("库存不足，本仓库2024-3-5的库存为10M，只剩余0M可以%1（其余已被以后日期的单据出库），请核对后再%1！");
     const LedgerCase cases[] = {
         { "两步", three, { { d(9), 10, {} }, { d(13), 10, {} } }, { d(5), 10, {} }, {}, { { { 1, 10 } }, { { 2, 10 } }, { { 3, 10 } } } },
         { "三步", three + QList<Receipt> { { d(16), 10, {} } }, { { d(9), 10, {} }, { d(13), 10, {} }, { d(17), 10, {} } }, { d(5), 10, {} }, {},
@@ -1752,7 +1756,8 @@ TEST_F(LedgerByDay, ABillDatedBackMovesLaterChargesOnAsFarDownTheLaterDaysAsThey
         { "移到本行已有的批次", three, { { d(13), 15, {} } }, { d(5), 5, {} }, {}, { { { 1, 5 } }, { { 1, 5 }, { 2, 10 } } } },
         { "以后一日不够", three, { { d(9), 10, {} }, { d(11), 10, {} } }, { d(5), 10, {} }, none, { {}, { { 1, 10 } }, { { 2, 10 } } } },
         { "以后单据选取批次", three, { { d(9), 10, {} }, { d(13), 10, {}, 2 } }, { d(5), 10, {} },
-          QStringLiteral("库存不足，只剩余0M（其余已被以后日期的单据选取库存明细），请核对后再%1！"), { {}, { { 1, 10 } }, { { 2, 10 } } } },
+          QStringLiteral("库存不足，本仓库2024-3-5的库存为10M，只剩余0M可以%1（其余已被以后日期的单据选取库存明细），请核对后再%1！"),
+          { {}, { { 1, 10 } }, { { 2, 10 } } } },
     };
     for (const OutgoingKind& kind : namingKinds())
         for (const LedgerCase& c : cases)
@@ -1792,6 +1797,40 @@ TEST_F(LedgerByDay, ALineBySizesMovesLaterChargesByQuantityAsWellAsBySize)
     for (const OutgoingKind& kind : outgoingKinds())
         for (const LedgerCase& c : cases)
             runLedger(kind, c);
+}
+
+// The stock test off, as a new site has it. A bill dated back that the
+// batches of its day hold once later spread charges move on is saved as
+// with the test on: those charges move, so no batch is charged beyond what
+// it holds, no bill is on a batch dated after it, and 物料库存查询 of each
+// day shows what the batches hold. Depot A, M001: R1 of 03-01, R2 of 03-08
+// and R3 of 03-12, 10 each.
+//   两步: L1 of 03-09 took R1, L2 of 03-13 R2; a typed bill of 03-05 for
+//     10 takes R1, L1 moving on to R2 and L2 on to R3.
+//   一部分: the same for 5: each gives 5.
+//   选取的批次: L1 of 03-09 took R1; a line of 03-05 naming R1 for 10
+//     (选取库存明细, or its 数量 raised to 10) gets it, L1 moving on to R2.
+//   按尺码: R1 of 03-01 20 (38:10 39:10), R2 of 03-10 20 (38:10 39:10); U of
+//     03-12 took R1 15 by quantity; a bill of 03-08 for 38:10 takes R1's 38,
+//     U moving 5 on to R2 (the four windows whose sizes leave the depot).
+TEST_F(LedgerByDay, WithTheStockTestOffABillDatedBackMakesRoomAsWithItOn)
+{
+    const auto d = [](int day) { return QDate(2024, 3, day); };
+    const QList<Receipt> three { { d(1), 10, {} }, { d(8), 10, {} }, { d(12), 10, {} } };
+    const LedgerCase cases[] = {
+        { "两步", three, { { d(9), 10, {} }, { d(13), 10, {} } }, { d(5), 10, {} }, {}, { { { 1, 10 } }, { { 2, 10 } }, { { 3, 10 } } } },
+        { "一部分", three, { { d(9), 10, {} }, { d(13), 10, {} } }, { d(5), 5, {} }, {},
+          { { { 1, 5 } }, { { 1, 5 }, { 2, 5 } }, { { 2, 5 }, { 3, 5 } } } },
+        { "选取的批次", three, { { d(9), 10, {} } }, { d(5), 10, {}, 1 }, {}, { { { 1, 10 } }, { { 2, 10 } } } },
+    };
+    for (const OutgoingKind& kind : namingKinds())
+        for (const LedgerCase& c : cases)
+            runLedger(kind, c, false);
+    const Sizes pair { { QStringLiteral("S38"), 10 }, { QStringLiteral("S39"), 10 } };
+    const LedgerCase bySizes { "按尺码", { { d(1), 20, pair }, { d(10), 20, pair } }, { { d(12), 15, {} } },
+                               { d(8), 10, { { QStringLiteral("S38"), 10 } } }, {}, { { { 1, 10 } }, { { 1, 10 }, { 2, 5 } } } };
+    for (const OutgoingKind& kind : outgoingKinds())
+        runLedger(kind, bySizes, false);
 }
 
 // The stock test on. Depot A, M001: R1 of 03-01, R2 of 03-08 and R3 of

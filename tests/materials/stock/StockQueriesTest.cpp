@@ -521,7 +521,8 @@ TEST(GoodsStockQuery, RefreshOfAWindowOpenedEmptyListsAsQueryDoes)
 // a stock-taking stored before a loss took its batches (its loss of 1, of
 // 38, on no batch) counted 3 (38:1 39:2) of R2: the depot holds 7, 38:1 39:2.
 // Each batch offers what it can give within that (R2 4 as 38:1 39:2, R3 4),
-// and the two together no more than the depot holds (OfferedInAll).
+// and the two together no more than the depot holds (OfferedInAll); the
+// same with the stock test on and off, as the save gives it either way.
 TEST(StockPickers, TheBatchPickOffersNoMoreThanTheDepotHolds)
 {
     Ledger l(true);
@@ -542,20 +543,28 @@ TEST(StockPickers, TheBatchPickOffersNoMoreThanTheDepotHolds)
                   { { 1, 3, { { QStringLiteral("S38"), 1 }, { QStringLiteral("S39"), 2 } }, 4, pair, 2.0, 8.0 } });
     l.receipt(QStringLiteral("R3"), 1, QStringLiteral("A"), d(10), { { 1, 4, {}, 2.0 } });
 
-    materials::TfrmGetDataGInID batches(l.dm());
-    batches.DepotNO = QStringLiteral("A");
-    batches.FormShow();
-    batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
-    batches.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
-    batches.bbFindExecute();
-    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), (QStringList { "RKR2:4", "RKR3:4" }));
-    EXPECT_DOUBLE_EQ(batches.OfferedInAll.value(1), 7);
-    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S38"), (QStringList { "RKR2:1", "RKR3:0" }));
-    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S39"), (QStringList { "RKR2:2", "RKR3:0" }));
-    // Listed by dates that leave R2 out, R3 still offers what it holds.
-    batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("1"));
-    batches.setFilterText(QStringLiteral("edFrom"), QStringLiteral("2024-03-06"));
-    batches.setFilterText(QStringLiteral("edTo"), QStringLiteral("2024-03-20"));
-    batches.bbFindExecute();
-    EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), QStringList { "RKR3:4" });
+    const struct Setting {
+        const char* name;
+        bool stockTest;
+    } settings[] = { { "检查库存", true }, { "不检查库存", false } };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        l.dm().sys.isCheckGStockQty = setting.stockTest;
+        materials::TfrmGetDataGInID batches(l.dm());
+        batches.DepotNO = QStringLiteral("A");
+        batches.FormShow();
+        batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+        batches.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+        batches.bbFindExecute();
+        EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), (QStringList { "RKR2:4", "RKR3:4" }));
+        EXPECT_DOUBLE_EQ(batches.OfferedInAll.value(1), 7);
+        EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S38"), (QStringList { "RKR2:1", "RKR3:0" }));
+        EXPECT_EQ(column(batches.AdoGetData, "BillNO", "S39"), (QStringList { "RKR2:2", "RKR3:0" }));
+        // Listed by dates that leave R2 out, R3 still offers what it holds.
+        batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("1"));
+        batches.setFilterText(QStringLiteral("edFrom"), QStringLiteral("2024-03-06"));
+        batches.setFilterText(QStringLiteral("edTo"), QStringLiteral("2024-03-20"));
+        batches.bbFindExecute();
+        EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), QStringList { "RKR3:4" });
+    }
 }
