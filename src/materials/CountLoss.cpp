@@ -182,8 +182,13 @@ QString placeLosses(core::TDM& dm, const QString& listNO, const QDate& day, cons
         db::Dataset taken;
         NewChargeDataset(dm, taken);
         QList<LineShortfall> shortfalls;
+        // The ledger is read by day whatever the stock test: later bills'
+        // spread charges move off the batches of the count's day where the
+        // stock from that day on holds the loss; the test only decides
+        // whether a loss no arrangement carries is refused.
+        const DayReading reading = byDay ? DayReading::ByDay : DayReading::ByDayWhereStockHolds;
         const QList<LineWithoutBatch> without = AllocateStockBatches(dm, outgoingMember(OutgoingKind::Issue), spread, taken, listNO, depotNO, day,
-                                                                     true, &shortfalls, byDay);
+                                                                     true, reading, &shortfalls, nullptr);
         if (upgrade)
             for (const LineShortfall& s : shortfalls)
                 placeable[lineOfPart.value(spread.valueAt(s.row - 1, QStringLiteral("DetailNO2")).toInt())] = false;

@@ -21,8 +21,9 @@
 // A line whose PLAmount is empty keeps the older form: its loss is a batch of
 // its own below 0 at PLPrice (a sheet audited before, whose day no longer
 // held its loss when the upgrade came, or whose short sizes came to more
-// than its loss; or a loss no batch of the day could take with the stock
-// test off). A new audit refuses a line whose short sizes its loss cannot
+// than its loss; or, with the stock test off, a loss no arrangement of the
+// day's batches carries, later bills' spread charges moved on as far as the
+// stock from that day on lets them). A new audit refuses a line whose short sizes its loss cannot
 // carry: its book holds more in its sizes than in its quantity (a sized
 // material sent out, or counted, by quantity alone), and a charge by sizes
 // takes as much as its sizes while one by quantity would leave the sizes

@@ -523,6 +523,39 @@ TEST_F(LineSizes, ACountedLossNoArrangementCarriesIsRefused)
     EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r1, { 10, 0, 0 } } }));
 }
 
+// R1 of 03-01 and R2 of 03-08: M001 10 each at 2.00 and 2.50; an issue of
+// 03-10 takes R1's 10. A count of 03-05 finding 8 takes its loss of 2 off
+// R1, the issue moving 2 on to R2, with the stock test on or off: the site's
+// setting decides what is refused, not where a loss the day holds goes. Once
+// the rest is issued, nothing is left and it is worth nothing.
+TEST_F(LineSizes, ACountedLossTakesTheBatchesOfItsDayWhateverTheStockTest)
+{
+    for (const bool stockTest : { true, false }) {
+        SCOPED_TRACE(stockTest ? "stock test on" : "stock test off");
+        clearBillsAndReceipts();
+        clearCounts();
+        l.dm().sys.isCheckGStockQty = stockTest;
+        const auto batch = [&](const QString& listNO, const QDate& d, double price) {
+            return materials::batchId(materials::BatchSource::GoodsIn,
+                                      l.receipt(listNO, 1, QStringLiteral("A"), d, { { 1, 10, {}, price } }).first());
+        };
+        const qint64 r1 = batch(QStringLiteral("R1"), QDate(2024, 3, 1), 2.0), r2 = batch(QStringLiteral("R2"), QDate(2024, 3, 8), 2.5);
+        auto later = bill(windows().front(), QDate(2024, 3, 10), 10, {});
+        ASSERT_TRUE(saved(*later));
+        auto sheet = countStock(QDate(2024, 3, 5), 8);
+        ASSERT_EQ(sheet->AdoMaster.asInt(QStringLiteral("State")), 1) << prompter().messageTexts().join(u'\n').toStdString();
+        const QString sheetNO = sheet->AdoMaster.asString(QStringLiteral("ListNO"));
+        EXPECT_EQ(chargesOf(sheetNO), (QMap<qint64, Figures> { { r1, { 2, 0, 0 } } }));
+        EXPECT_EQ(chargesOf(listNO(*later)), (QMap<qint64, Figures> { { r1, { 8, 0, 0 } }, { r2, { 2, 0, 0 } } }));
+        EXPECT_NEAR(sheetMoney(*sheet), -4.0, 1e-9);
+        auto rest = bill(windows().front(), QDate(2024, 3, 11), 8, {});
+        ASSERT_TRUE(saved(*rest)) << prompter().messageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(shown(QStringLiteral("A"), QDate(2024, 3, 11)).value(QStringLiteral("M001")), Figures {});
+        EXPECT_NEAR(worth(QStringLiteral("A"), QDate(2024, 3, 11)), 0, 1e-9);
+        EXPECT_EQ(prompter().pending(), 0);
+    }
+}
+
 // R1 of 03-01: M001 10 as 38:5 39:5. A count of 03-03 finds 38:3 39:7: its
 // gain (39:2) is a batch of its own, its loss (38:2) leaves R1 with its size.
 // What the count found short is gone from R1: an issue of 38:3 takes the rest
