@@ -144,7 +144,6 @@ TfrmGoodsCheck::TfrmGoodsCheck(core::TDM& dm, QObject* parent)
     // ledger books them.
     const auto itemBeforeOpen = AdoItem.beforeOpen;
     AdoItem.beforeOpen = [this, itemBeforeOpen](db::Dataset& ds) {
-        m_valuedListNO.clear();
         readLinesAsBooked(ds);
         if (itemBeforeOpen)
             itemBeforeOpen(ds);
@@ -194,8 +193,14 @@ void TfrmGoodsCheck::readLinesAsBooked(db::Dataset& ds)
     for (const QString& column : dm().conn().columnsOf(ItemTable)) {
         if (!db::SchemaInstaller::isSafeIdentifier(column))
             return;
-        columns << (column.compare(kPrice, Qt::CaseInsensitive) == 0 ? CountedPriceSql() + QStringLiteral(" AS Price")
-                                                                     : QStringLiteral("a.") + column);
+        // PLAmount: a placed line's difference valued as its batches'
+        // prices stand now (what its audit booked is stored).
+        if (column.compare(kPrice, Qt::CaseInsensitive) == 0)
+            columns << CountedPriceSql() + QStringLiteral(" AS Price");
+        else if (column.compare(kPLAmount, Qt::CaseInsensitive) == 0)
+            columns << QStringLiteral("(CASE WHEN a.PLAmount IS NULL THEN NULL ELSE %1 END) AS PLAmount").arg(CountDifferenceMoneySql());
+        else
+            columns << QStringLiteral("a.") + column;
     }
     if (columns.isEmpty())
         return;
@@ -227,30 +232,11 @@ QVariant TfrmGoodsCheck::differenceMoney(const db::Dataset& line, const QVariant
         // What the audit booked: the gain at its price less what the loss
         // took off its batches, at their prices as they stand.
         if (line.hasField(kPLAmount) && !line.value(kPLAmount).isNull())
-            return valuedDifference(line.value(QStringLiteral("ID")).toLongLong(), line.value(kPLAmount));
+            return line.value(kPLAmount);   // valued now as the lines are read (readLinesAsBooked)
         return booked.isNull() ? difference(money, line.value(kOriginalMoney)) : db::TimesOrNull(diff, booked);
     }
     const bool atBook = valuedAtBook(line.value(kOriginalQty).toDouble(), line.value(kOriginalMoney).toDouble());
     return db::TimesOrNull(diff, line.value(atBook ? kOriginalPrice : kPrice));
-}
-
-QVariant TfrmGoodsCheck::valuedDifference(qint64 id, const QVariant& booked) const
-{
-    const QString listNO = currentListNO();
-    if (listNO.isEmpty())
-        return booked;
-    if (m_valuedListNO != listNO) {
-        m_valuedDifference.clear();
-        const QString sql = QStringLiteral("SELECT a.ID, %1 AS M FROM GoodsCheck_Item a LEFT OUTER JOIN %2 lt"
-                                           " ON lt.ListNO = a.ListNO AND lt.DetailNO2 = a.ID WHERE a.ListNO = %3")
-                                .arg(CountDifferenceMoneySql(), CountLossTakenTable(QStringLiteral("c.ListNO = ") + db::quoted(listNO)),
-                                     db::quoted(listNO));
-        QSqlQuery q = dm().conn().query(sql);
-        while (q.next())
-            m_valuedDifference.insert(q.value(0).toLongLong(), q.value(1));
-        m_valuedListNO = listNO;
-    }
-    return m_valuedDifference.value(id, booked);
 }
 
 void TfrmGoodsCheck::open()

@@ -104,8 +104,6 @@ private:
     // the audit valued it at; on an open sheet at the price the audit would
     // take from the book the sheet shows.
     QVariant differenceMoney(const db::Dataset& line, const QVariant& money) const;
-    // A placed line's difference valued now (booked: what its audit stored).
-    QVariant valuedDifference(qint64 id, const QVariant& booked) const;
     // The sheet shown is audited: its lines show what the ledger booked.
     bool shownAudited() const;
     // 实盘金额 of an audited line: what its counted stock is worth in the
@@ -158,10 +156,6 @@ private:
     QString m_bookedOtherwise;
     QString m_bookDepot;
     QDate m_bookDay;
-    // The audited sheet's differences as the ledger values them now, by line
-    // ID (read once per sheet shown; emptied whenever its lines are read).
-    mutable QString m_valuedListNO;
-    mutable QHash<qint64, QVariant> m_valuedDifference;
     void info(const QString& text, core::Icon icon = core::Icon::Information);
 };
 
