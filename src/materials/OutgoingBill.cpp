@@ -123,7 +123,7 @@ QString TfrmOutgoingBill::StockRefusal() const
     return shortStockWords(AdoItem.asString(QStringLiteral("GoodsName")), AdoItem.asString(QStringLiteral("GoodsNO_BM")), size,
                            m_shortSize ? m_shortSize->left : AdoItem.asFloat(QStringLiteral("StockQty")),
                            laterWords(m_shortNamedLater, m_heldLater ? m_heldLater->counts : QStringList(), m_heldLater.has_value()),
-                           m_heldLater ? dayStockWords(billDate(), QString(), m_heldLater->dayStock, QString()) : QString());
+                           m_heldLater ? dayStockWords(billDate(), size, m_heldLater->dayStock, QString()) : QString());
 }
 
 void TfrmOutgoingBill::writeBill()
@@ -211,8 +211,8 @@ namespace {
 // The stock test of the stored lines refused one: its row in the window
 // (-1: not shown), what is left for it, and how it reads when not shown.
 struct StockShortage {
-    int row;
-    double left;
+    int row = -1;
+    double left = 0;
     QString goodsName, goodsCode;
     QString size;   // the caption of the size short, empty: the quantity
     bool namedLater = false;   // held by later bills naming the day's batches
@@ -476,17 +476,16 @@ void TfrmOutgoingBill::testDayBatches(const QList<LineShortfall>& shortfalls)
             if (z.first == s.field)
                 size = z.second;
     const int row = s.row - 1;
-    throw StockShortage { row,
-                          s.left,
-                          AdoItem.valueAt(row, QStringLiteral("GoodsName")).toString(),
-                          AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(),
-                          size,
-                          s.namedLater,
-                          AdoItem.valueAt(row, QStringLiteral("GoodsNO")).toInt(),
-                          size.isEmpty() ? QString() : s.field,
-                          false,
-                          s.takenBefore,
-                          true };
+    throw StockShortage { .row = row,
+                          .left = s.left,
+                          .goodsName = AdoItem.valueAt(row, QStringLiteral("GoodsName")).toString(),
+                          .goodsCode = AdoItem.valueAt(row, QStringLiteral("GoodsNO_BM")).toString(),
+                          .size = size,
+                          .namedLater = s.namedLater,
+                          .goodsNO = AdoItem.valueAt(row, QStringLiteral("GoodsNO")).toInt(),
+                          .sizeField = size.isEmpty() ? QString() : s.field,
+                          .takenBefore = s.takenBefore,
+                          .dayBatches = true };
 }
 
 int TfrmOutgoingBill::rowOfStoredLine(qint64 id) const
@@ -604,9 +603,14 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, c
             const double need = num(r, field).toDouble();
             const double left = later ? 0.0 : core::KeptQuantity(num(batch, field).toDouble() - u.value(field));
             if (need > 0 && !(left >= need))
-                throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
-                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), caption, false, num(r, kGoods).toInt(),
-                                      caption.isEmpty() ? QString() : field, true };
+                throw StockShortage { .row = rowOfStoredLine(num(r, kId).toLongLong()),
+                                      .left = left,
+                                      .goodsName = num(r, QStringLiteral("GoodsName")).toString(),
+                                      .goodsCode = num(r, QStringLiteral("GoodsNO_BM")).toString(),
+                                      .size = caption,
+                                      .goodsNO = num(r, kGoods).toInt(),
+                                      .sizeField = caption.isEmpty() ? QString() : field,
+                                      .namedBatch = true };
         }
         // The quantity and each size may each be there while the takes
         // whole are not (a take of quantity alone and one by sizes on one
@@ -615,9 +619,12 @@ void TfrmOutgoingBill::testNamedBatches(const QString& depot, bool remainders, c
         if (!later && inRoom != room.cend()) {
             const double left = core::KeptQuantity(inRoom->whole - takenWhole.value(gin));
             if (qty > 0 && !(left >= qty))
-                throw StockShortage { rowOfStoredLine(num(r, kId).toLongLong()), left, num(r, QStringLiteral("GoodsName")).toString(),
-                                      num(r, QStringLiteral("GoodsNO_BM")).toString(), QString(), false, num(r, kGoods).toInt(), QString(),
-                                      true };
+                throw StockShortage { .row = rowOfStoredLine(num(r, kId).toLongLong()),
+                                      .left = left,
+                                      .goodsName = num(r, QStringLiteral("GoodsName")).toString(),
+                                      .goodsCode = num(r, QStringLiteral("GoodsNO_BM")).toString(),
+                                      .goodsNO = num(r, kGoods).toInt(),
+                                      .namedBatch = true };
             takenWhole[gin] += qty;
         }
         for (const auto& f : std::as_const(fields))
@@ -667,16 +674,12 @@ void TfrmOutgoingBill::testStoredStock(const QString& depot, const QList<qint64>
         stored.applyUpdates(m_member.lineTable);
         return;
     }
-    throw StockShortage { rowOfStoredLine(stored.value(QStringLiteral("ID")).toLongLong()),
-                          stored.asFloat(QStringLiteral("StockQty")),
-                          stored.asString(QStringLiteral("GoodsName")),
-                          stored.asString(QStringLiteral("GoodsNO_BM")),
-                          QString(),
-                          false,
-                          stored.asInt(QStringLiteral("GoodsNO")),
-                          QString(),
-                          false,
-                          d.cdsGoodsUsed.value(stored.asInt(QStringLiteral("GoodsNO")), 0.0) };
+    throw StockShortage { .row = rowOfStoredLine(stored.value(QStringLiteral("ID")).toLongLong()),
+                          .left = stored.asFloat(QStringLiteral("StockQty")),
+                          .goodsName = stored.asString(QStringLiteral("GoodsName")),
+                          .goodsCode = stored.asString(QStringLiteral("GoodsNO_BM")),
+                          .goodsNO = stored.asInt(QStringLiteral("GoodsNO")),
+                          .takenBefore = d.cdsGoodsUsed.value(stored.asInt(QStringLiteral("GoodsNO")), 0.0) };
 }
 
 void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>& keptIds, const MaterialStock& dayStock)
@@ -733,16 +736,14 @@ void TfrmOutgoingBill::testStoredSizes(const QString& depot, const QList<qint64>
             double& u = used[{ goodsNO, s.first }];
             const double left = stock.value(goodsNO).value(s.first) - u;
             if (need > 0 && need > left + 1e-9 * std::max(1.0, need))
-                throw StockShortage { rowOfStoredLine(ColumnValue(r, QStringLiteral("ID")).toLongLong()),
-                                      left,
-                                      ColumnValue(r, QStringLiteral("GoodsName")).toString(),
-                                      ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString(),
-                                      s.second,
-                                      false,
-                                      goodsNO,
-                                      s.first,
-                                      false,
-                                      u };
+                throw StockShortage { .row = rowOfStoredLine(ColumnValue(r, QStringLiteral("ID")).toLongLong()),
+                                      .left = left,
+                                      .goodsName = ColumnValue(r, QStringLiteral("GoodsName")).toString(),
+                                      .goodsCode = ColumnValue(r, QStringLiteral("GoodsNO_BM")).toString(),
+                                      .size = s.second,
+                                      .goodsNO = goodsNO,
+                                      .sizeField = s.first,
+                                      .takenBefore = u };
             u += need;
         }
     }
@@ -824,9 +825,10 @@ void TfrmOutgoingBill::bbSaveClick()
             AdoItem.post();
             refusal = StockRefusal();
         } else {
-            refusal = shortStockWords(s.goodsName, s.goodsCode, s.size.isEmpty() ? QString() : s.size + QStringLiteral("码"), s.left,
+            const QString size = s.size.isEmpty() ? QString() : s.size + QStringLiteral("码");
+            refusal = shortStockWords(s.goodsName, s.goodsCode, size, s.left,
                                       laterWords(s.namedLater, m_heldLater ? m_heldLater->counts : QStringList(), m_heldLater.has_value()),
-                                      m_heldLater ? dayStockWords(billDate(), QString(), m_heldLater->dayStock, QString()) : QString());
+                                      m_heldLater ? dayStockWords(billDate(), size, m_heldLater->dayStock, QString()) : QString());
         }
         UpdateBillButtons(editing());
         dm.prompt().message(refusal, QStringLiteral("提示"), core::Icon::Warning, core::Ok, core::Ok);
