@@ -252,6 +252,12 @@ void TfrmBase1::bbAddClick()
     UpdateButtons(true);
 }
 
+bool TfrmBase1::appendGridRow()
+{
+    AdoItem.append();
+    return true;
+}
+
 void TfrmBase1::bbEditClick()
 {
     AdoItem.edit();

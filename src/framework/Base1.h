@@ -55,6 +55,10 @@ public:
     virtual void DataSource1StateChange();
     virtual void DataSource1DataChange();
     virtual void bbAddClick();
+    // The row Down, Tab or Enter adds past the last one in the grid: the row
+    // 新增 adds, with what 新增 fills in (a category, a proposed number), but
+    // neither its page nor its focus moves. False: no row may be added now.
+    virtual bool appendGridRow();
     virtual void bbEditClick();
     virtual void bbDelClick();
     virtual void bbSaveClick();

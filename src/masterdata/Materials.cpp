@@ -164,10 +164,7 @@ void TfrmGoods::bbAddClick()
     showPage(1);
     AdoItem.append();
     core::WriteOperationLog(dm(), caption(), QStringLiteral("新增物料信息"));
-    const int typeId = CurrentTypeID.toInt();
-    AdoItem.setValue(QStringLiteral("TypeID"), typeId);
-    AdoItem.setValue(QStringLiteral("GoodsNO_BM"), NextGoodsCode(typeId));
-    AdoItem.setValue(QStringLiteral("CostPrice"), 0);
+    fillAddedRow();
     for (framework::HeaderEditor& e : recordEditors) {
         if (!e.field.startsWith(QLatin1String("Unit")))
             continue;
@@ -179,6 +176,25 @@ void TfrmGoods::bbAddClick()
     }
     UpdateButtons(true);
     focusEditor(QStringLiteral("GoodsName"));
+}
+
+void TfrmGoods::fillAddedRow()
+{
+    const int typeId = CurrentTypeID.toInt();
+    AdoItem.setValue(QStringLiteral("TypeID"), typeId);
+    AdoItem.setValue(QStringLiteral("GoodsNO_BM"), NextGoodsCode(typeId));
+    AdoItem.setValue(QStringLiteral("CostPrice"), 0);
+}
+
+bool TfrmGoods::appendGridRow()
+{
+    // A row typed in the list belongs to the category selected, as one
+    // added by 新增 does; at a top-level category none is added.
+    if (topLevelSelected())
+        return false;
+    AdoItem.append();
+    fillAddedRow();
+    return true;
 }
 
 void TfrmGoods::bbEditClick()

@@ -30,6 +30,7 @@ public:
     void RefreshList() override;
     void UpdateButtons(bool editing) override;
     void bbAddClick() override;
+    bool appendGridRow() override;
     void bbEditClick() override;
     void bbCancelClick() override;
     void bbSaveClick() override;
@@ -54,6 +55,8 @@ protected:
     void beforeRowWrite() override;
 
 private:
+    // What 新增 fills into the row it adds: the category and its next code.
+    void fillAddedRow();
     bool topLevelSelected() const;
     bool valueExists(const QString& column, const QString& value);
 };

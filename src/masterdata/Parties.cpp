@@ -144,11 +144,23 @@ void TfrmParty::bbAddClick()
     AdoItem.append();
     core::WriteOperationLog(dm(), caption(), texts.addLog);
     UpdateButtons(true);
+    fillAddedRow();
+    focusEditor(texts.nameField);
+}
+
+void TfrmParty::fillAddedRow()
+{
     m_proposed = NextNumber();
     m_movedFrom = 0;
     AdoItem.setValue(texts.numberField, m_proposed);
     fillNewRow();
-    focusEditor(texts.nameField);
+}
+
+bool TfrmParty::appendGridRow()
+{
+    AdoItem.append();
+    fillAddedRow();
+    return true;
 }
 
 void TfrmParty::bbEditClick()

@@ -48,6 +48,7 @@ public:
     void FormActivate() override;
     void DataSource1DataChange() override;
     void bbAddClick() override;
+    bool appendGridRow() override;
     void bbEditClick() override;
     void bbSaveClick() override;
     void bbCancelClick() override;
@@ -72,6 +73,8 @@ protected:
     QString useRefusal();
     // Fields of a new row besides its number.
     virtual void fillNewRow() {}
+    // The row just appended gets its proposed number and the rest 新增 fills in.
+    void fillAddedRow();
     void declareFields(const QList<db::FieldDef>& fields);
     QString quotedName() const;
 

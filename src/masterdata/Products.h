@@ -193,6 +193,10 @@ public:
     void UpdateButtons(bool editing) override;
     void PageControl1Change(int page);
     void bbAddClick() override;
+    bool appendGridRow() override;
+    // What 新增 fills into the product row it adds: the day, the first
+    // colour and unit, the category.
+    void fillAddedProduct();
     void bbAddTypeClick();
     void bbEditClick() override;
     void bbEditTypeClick();

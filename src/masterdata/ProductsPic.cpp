@@ -277,13 +277,27 @@ void TfrmProduct_Pic::bbAddClick()
         return;
     editorCaption = QStringLiteral("新增产品资料");
     AdoItem.append();
+    fillAddedProduct();
+    UpdateButtons(true);
+    showPage(ProductEditorPage);
+    focusEditor(dm().sys.isNOCustomerOfProduct ? QStringLiteral("ProductNO") : QStringLiteral("Customer"));
+}
+
+void TfrmProduct_Pic::fillAddedProduct()
+{
     AdoItem.setValue(QStringLiteral("Create_Date"), dm().clk().now());
     AdoItem.setValue(QStringLiteral("CaiJiao"), colours.value(0));
     AdoItem.setValue(QStringLiteral("Unit"), units.value(0));
     AdoItem.setValue(kTypeID, CurrentTypeID.toInt());
-    UpdateButtons(true);
-    showPage(ProductEditorPage);
-    focusEditor(dm().sys.isNOCustomerOfProduct ? QStringLiteral("ProductNO") : QStringLiteral("Customer"));
+}
+
+bool TfrmProduct_Pic::appendGridRow()
+{
+    if (!right(1) || typeEditing() || !AdoItem.active())
+        return false;
+    AdoItem.append();
+    fillAddedProduct();
+    return true;
 }
 
 void TfrmProduct_Pic::bbEditClick()

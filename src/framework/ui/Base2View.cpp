@@ -366,6 +366,15 @@ void Base2View::buildToolBar()
     fillToolBar(m_toolBar, onBar, m_actions, buildToolMenus(this, items, m_actions));
 }
 
+void Base2View::dropUntouchedRows()
+{
+    // A line a grid added that nothing was typed into is no line of the
+    // bill: no tool and no closing question ever sees it.
+    for (DBGrid* g : { m_lines, m_subLines })
+        if (g)
+            g->dropUntouchedRow();
+}
+
 bool Base2View::finishTyping()
 {
     for (DBGrid* g : { m_lines, m_subLines })
@@ -386,7 +395,17 @@ bool Base2View::trigger(const QString& itemName)
         return false;
     }
     commitHeader();
-    m_lines->dropUntouchedRow();
+    // 删行 on the line the grid added past the last one (Down, Tab or Enter
+    // once too often) takes that line away and nothing else: the bill's own
+    // 删行 would act on the stored line above it.
+    if (itemName == QLatin1String("bbDel")) {
+        DBGrid* shown = m_pages && m_subLines && m_pages->currentWidget() == m_subLines ? m_subLines : m_lines;
+        if (shown->takeAwayAppendedRow()) {
+            refreshTools();
+            return true;
+        }
+    }
+    dropUntouchedRows();
     const bool ran = m_form->runTool(itemName);
     refreshTools();
     // A save that did not go through leaves the bill to be mended: the keys
@@ -714,6 +733,7 @@ void Base2View::closeEvent(QCloseEvent* e)
         return;
     }
     commitHeader();
+    dropUntouchedRows();
     bool closed = false;
     guarded([&] { closed = m_form->closeWindow(); });
     if (!closed) {

@@ -75,6 +75,7 @@ private:
     // page 0 for the bases with a second page.
     QWidget* createLinesArea();
     QWidget* createSecondPage();
+    void dropUntouchedRows();
     void buildToolBar();
     void buildHeader(QFrame* panel);
     void refreshTools();

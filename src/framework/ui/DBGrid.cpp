@@ -515,6 +515,22 @@ void DBGrid::dropUntouchedRow()
     m_appendedRow = false;
 }
 
+bool DBGrid::onAppendedRow() const
+{
+    const db::Dataset* ds = dataset();
+    return m_appendedRow && ds && ds->active() && ds->state() == db::DatasetState::Insert;
+}
+
+bool DBGrid::takeAwayAppendedRow()
+{
+    if (!onAppendedRow())
+        return false;
+    db::Dataset* ds = dataset();
+    m_appendedRow = false;
+    m_model->guard([ds] { ds->cancel(); });
+    return true;
+}
+
 bool DBGrid::columnShown(int logical) const
 {
     return !m_view->isColumnHidden(logical) && m_view->columnWidth(logical) > 0;
@@ -552,7 +568,14 @@ bool DBGrid::appendRow(bool pastTypedRow)
     // Down pressed while the last cell is still being typed: what was typed
     // goes to its row before the next one is added (a refused figure keeps
     // the keys in its cell, and no row is added).
-    if (!finishTyping() || !canAppend(pastTypedRow) || !m_model->guard([this] { dataset()->append(); }))
+    bool added = true;
+    const auto append = [this, &added] {
+        if (m_appendBy)
+            added = m_appendBy();
+        else
+            dataset()->append();
+    };
+    if (!finishTyping() || !canAppend(pastTypedRow) || !m_model->guard(append) || !added)
         return false;
     m_appendedRow = true;
     m_appendedValues = rowValues(*dataset());

@@ -71,6 +71,10 @@ public:
     // untouched stays the last one.
     void setAppendAtEnd(bool on) { m_appendAtEnd = on; }
     void setAppendAllowed(std::function<bool()> allowed) { m_appendAllowed = std::move(allowed); }
+    // How the row is added: the window's own way (a list adds the row its
+    // 新增 adds, filled alike); false: none added. Without it the dataset
+    // appends a bare row.
+    void setAppendRowBy(std::function<bool()> append) { m_appendBy = std::move(append); }
     void setTitleSort(bool on) { m_titleSort = on; }
     // Lookup-only columns: typed characters are dropped for fields where
     // blocked(field) is true; asked at every key press, so the form's current
@@ -155,6 +159,12 @@ public:
     // A row this grid appended and nobody typed into is let go, as a data
     // grid does when it is left (before a tool such as 保存 runs).
     void dropUntouchedRow();
+    // The current row is the one this grid added past the last one and it
+    // is still being typed (untouched or half typed): not yet a record.
+    bool onAppendedRow() const;
+    // 删除 or 删行 on that row: it is taken away and nothing else; false
+    // when the current row is no such row (the tool acts on it as usual).
+    bool takeAwayAppendedRow();
     // The first shown column (in display order) the user may type into; the
     // first shown column when none may be; -1 without shown columns.
     int firstEditableColumn() const;
@@ -236,6 +246,7 @@ private:
     bool m_reopening = false;   // the dataset was closed: its next opening keeps the layout
     std::function<bool(const QString&)> m_blocked;
     std::function<bool()> m_appendAllowed;
+    std::function<bool()> m_appendBy;
     int m_insertedRow = -1;   // the row just added, until the cursor comes to it
     // The column the cursor stood in when the rows were told anew while the
     // dataset stayed open (a save's walk over the lines), to stand in again.

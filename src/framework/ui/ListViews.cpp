@@ -71,8 +71,11 @@ void ToolFormView::build()
     // last row adds one exactly when 新增 could, past a row just typed too, as
     // a bill's lines do, whichever view shows the list. The next record typed
     // goes into a row of its own, never over the last cell of the one before.
-    if (auto* list = qobject_cast<TfrmBase1*>(m_form); list && m_rows == &list->AdoItem)
+    if (auto* list = qobject_cast<TfrmBase1*>(m_form); list && m_rows == &list->AdoItem) {
         m_grid->setAppendAllowed([list] { return list->toolState(QStringLiteral("bbAdd")).enabled; });
+        // The row added is the row 新增 adds, with what 新增 fills in.
+        m_grid->setAppendRowBy([list] { return list->appendGridRow(); });
+    }
     box->addWidget(createGridArea(), 1);
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -416,8 +419,15 @@ bool ToolFormView::trigger(const QString& itemName)
         refreshTools();
         return false;
     }
-    // A row the grid added past the last one (Enter, Tab or Down) that
-    // nothing was typed into is no record: the tool never sees it.
+    // 删除 on the row the grid added past the last one (Enter, Tab or Down
+    // once too often) takes that row away and nothing else: the window's
+    // own 删除 would act on the stored row above it.
+    if (itemName == QLatin1String("bbDel") && m_grid->takeAwayAppendedRow()) {
+        refreshTools();
+        return true;
+    }
+    // A row the grid added that nothing was typed into is no record: the
+    // tool never sees it.
     m_grid->dropUntouchedRow();
     readFilters();
     // A print follows the columns on the screen, those of the page shown.
