@@ -82,6 +82,12 @@ struct FieldDef {
     QString displayLabel;     // empty: the name
     int displayWidth = 0;     // characters; 0: default
     QString displayFormat;    // e.g. "0.00", "#,##0.00", "yyyy-MM-dd"
+    // The column's tint as 0xRRGGBB, -1 for none: behind its cells and
+    // behind its footer cell. Like the format it only shows the figure, and
+    // it stays with the field wherever the grid puts, hides or shows the
+    // column; a row's own colour is drawn over it.
+    int background = -1;
+    int footerBackground = -1;
     FieldKind kind = FieldKind::Data;
     QStringList pickList;     // offered values in the grid
     // The pick list is closed: a value that is not one of its entries is

@@ -115,6 +115,8 @@ void runQuery(Dataset::Impl& d, Dataset& ds, bool keepFields)
                     f->displayLabel = mem->displayLabel;
                     f->displayWidth = mem->displayWidth;
                     f->displayFormat = mem->displayFormat;
+                    f->background = mem->background;
+                    f->footerBackground = mem->footerBackground;
                     f->visible = mem->visible;
                     f->readOnly = mem->readOnly;
                     f->required = mem->required;

@@ -4,6 +4,7 @@
 #include "core/Login.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/Dialect.h"
 #include "db/SessionProcedures.h"
 #include "finance/NumberFilter.h"
@@ -307,6 +308,8 @@ void TfrmReceivable::labelColumns()
     const QStringList sums{ QStringLiteral("FirstM"), QStringLiteral("Debit"), QStringLiteral("WJMoney"),
                             QStringLiteral("ReSale"), QStringLiteral("Credit"), QStringLiteral("LastM") };
     money(dm(), ds, sums + QStringList{ QStringLiteral("MJCost"), QStringLiteral("Tax") });
+    for (const char* green : { "FirstM", "LastM" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen);
     gridFooters = { { QStringLiteral("Customer"), FooterKind::Static, QStringLiteral("合计") } };
     for (const QString& s : sums)
         gridFooters << ColumnFooter{ s, FooterKind::Sum, {} };
@@ -336,6 +339,8 @@ void TfrmPayable::labelColumns()
     const QStringList sums{ QStringLiteral("FirstM"), QStringLiteral("Debit"), QStringLiteral("ReMoney"),
                             QStringLiteral("Tax"),    QStringLiteral("Credit"), QStringLiteral("LastM") };
     money(dm(), ds, sums);
+    for (const char* green : { "FirstM", "LastM" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen, core::TintAt::Column);
     gridFooters = { { QStringLiteral("ProviderName"), FooterKind::Static, QStringLiteral("合计") } };
     for (const QString& s : sums)
         gridFooters << ColumnFooter{ s, FooterKind::Sum, {} };
@@ -477,6 +482,7 @@ void TfrmReceivable_QV::labelColumns()
     Label(ds, QStringLiteral("BillNO"), QStringLiteral("托号"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("单号"));
     money(dm(), ds, { QStringLiteral("xsMoney"), QStringLiteral("Money") });
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Column);
     gridFooters.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "core/Login.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "framework/FindProviders.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -261,6 +262,7 @@ void TfrmReceive::labelColumns()
     Label(ds, kRebate, QStringLiteral("折余"));
     Label(ds, kMoney, QStringLiteral("结算金额"));
     moneyFormat(dm(), ds, { QStringLiteral("MJCost"), QStringLiteral("Tax"), kMoney, kFactMoney, kRebate });
+    core::Tint(ds, kMoney, core::MoneyGreen);
     gridFooters = sumFooters(QStringLiteral("Customer"), { kMoney, kFactMoney, kRebate });
 }
 

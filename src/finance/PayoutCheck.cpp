@@ -4,6 +4,7 @@
 #include "core/Login.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/ProcedureRegistry.h"
 #include "db/SessionProcedures.h"
 #include "finance/NumberFilter.h"
@@ -36,6 +37,9 @@ void formatColumns(core::TDM& dm, db::Dataset& ds)
     for (const auto& [name, format] : formats)
         if (ds.hasField(QLatin1String(name)))
             ds.field(QLatin1String(name)).displayFormat = format;
+    // The settled figures: the price as an information cell, the amount on green.
+    core::Tint(ds, QStringLiteral("FactPrice"), core::InfoColour, core::TintAt::Column);
+    core::Tint(ds, QStringLiteral("FactMoney"), core::MoneyGreen, core::TintAt::Column);
     for (int i = 0; i < ds.fieldCount(); ++i)
         ds.fieldAt(i).readOnly = true;
 }
@@ -274,6 +278,7 @@ void TfrmPayoutCheck::runTab(int tab)
         ds.open();
         formatColumns(d, ds);
         writableColumns(ds, { kIsCheck, kPayoutPer, kPayoutDate });
+        core::Tint(ds, QStringLiteral("Money"), core::InfoColour, core::TintAt::Column);
         Label(ds, QStringLiteral("ListNO"), {}, false);
         Label(ds, kIsCheck, QStringLiteral("结算"));
         Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("厂商编号"));

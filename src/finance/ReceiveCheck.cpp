@@ -4,6 +4,7 @@
 #include "core/Login.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/Dialect.h"
 #include "db/ProcedureRegistry.h"
 #include "db/SessionProcedures.h"
@@ -355,6 +356,8 @@ void TfrmReceiveCheck::runTab(int tab)
                   + SaleConditions(d, f, false) + QStringLiteral(" ORDER BY b.Create_Date, b.BillNO"));
         ds.open();
         moneyColumns(d, ds);
+        core::Tint(ds, QStringLiteral("Money"), core::InfoColour);
+        core::Tint(ds, QStringLiteral("FactMoney"), core::MoneyGreen);
         writableColumns(ds, { kIsCheck, kPayoutPer, kPayoutDate });
         Label(ds, QStringLiteral("ListNO"), {}, false);
         Label(ds, kIsCheck, QStringLiteral("结算"));
@@ -387,6 +390,8 @@ void TfrmReceiveCheck::runTab(int tab)
                   + SaleConditions(d, f, true) + QStringLiteral(" ORDER BY b.Create_Date, b.BillNO, a.ID"));
         ds.open();
         moneyColumns(d, ds);
+        core::Tint(ds, kFactPrice, core::InfoColour);
+        core::Tint(ds, QStringLiteral("FactMoney"), core::MoneyGreen);
         writableColumns(ds, { kFactPrice, QStringLiteral("cMemo") });
         setupLines(ds);
         for (const char* n : { "ID", "ListNO", "ProductID" })
@@ -416,6 +421,8 @@ void TfrmReceiveCheck::runTab(int tab)
         db::ProcedureRegistry::instance().run(d.conn(), tab == 2 ? QStringLiteral("P_ReceiveCheck")
                                                                 : QStringLiteral("P_ReceiveCheck1"), p, ds);
         moneyColumns(d, ds);
+        core::Tint(ds, kFactPrice, core::InfoColour);
+        core::Tint(ds, QStringLiteral("FactMoney"), core::MoneyGreen);
         setupLines(ds);
         Label(ds, QStringLiteral("ID"), {}, false);
         Label(ds, QStringLiteral("Create_Date"), QStringLiteral("日期"));
@@ -442,6 +449,9 @@ void TfrmReceiveCheck::runTab(int tab)
                         .arg(DayOfMonth(dl, QStringLiteral("b.Create_Date"))));
         ds.open();
         moneyColumns(d, ds);
+        // The price settled reads on green, the price delivered in the info colour.
+        core::Tint(ds, QStringLiteral("Price"), f.isCheck == QStringLiteral("1") ? core::MoneyGreen : core::InfoColour);
+        core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen);
         setupLines(ds);
         Label(ds, QStringLiteral("ID"), {}, false);
         Label(ds, QStringLiteral("Day"), {}, false);

@@ -4,6 +4,7 @@
 #include "core/Login.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/Dialect.h"
 #include "db/SessionProcedures.h"
 #include "db/NumberList.h"
@@ -272,6 +273,8 @@ void TfrmReceiveCheck_FP::runTab(int tab)
                                    "b.Create_Date, a.ID"));
         ds.open();
         FormatSaleColumns(d, ds);
+        core::Tint(ds, QStringLiteral("Money"), core::InfoColour);
+        core::Tint(ds, QStringLiteral("FactMoney"), core::MoneyGreen);
         writableColumns(ds, { kPrice });
         for (const char* n : { "ID", "ListNO", "ProductID", "CustomerNO", "Create_Date", "BillNO", "Place", "Memo1" })
             Label(ds, QLatin1String(n), {}, false);
@@ -317,6 +320,8 @@ void TfrmReceiveCheck_FP::runTab(int tab)
                   + QStringLiteral(" ORDER BY p.CustomerNO, p.Customer, b.Place, a.Type, a.ProductNO, b.Create_Date, j.ID"));
         ds.open();
         FormatSaleColumns(d, ds);
+        core::Tint(ds, kPrice, core::InfoColour);
+        core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen);
         Label(ds, QStringLiteral("ID"), {}, false);
         Label(ds, QStringLiteral("Create_Date"), QStringLiteral("销售日期"));
         Label(ds, kPrice, QStringLiteral("单价"));
@@ -374,6 +379,9 @@ void TfrmReceiveCheck_FP::runTab(int tab)
     }
     if (tab >= 2) {
         Label(ds, QStringLiteral("ID"), {}, false);
+        // The price settled reads on green, the price delivered in the info colour.
+        core::Tint(ds, kPrice, status == Status::Settled ? core::MoneyGreen : core::InfoColour);
+        core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen);
         if (ds.hasField(kPrice))
             Label(ds, kPrice, status == Status::Settled ? QStringLiteral("结算单价") : QStringLiteral("单价"));
     }

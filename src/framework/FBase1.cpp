@@ -15,6 +15,7 @@ namespace framework {
 TfrmFBase1::TfrmFBase1(core::TDM& dm, const QString& caption, int moduleNo, QObject* parent)
     : ToolForm(dm, caption, moduleNo, parent), AdoItem(dm.ADOConnection1), ADOQuery1(dm.ADOConnection1)
 {
+    pendingRows = PendingRows::ChangedAndAdded;
     AdoItem.setName(QStringLiteral("AdoItem"));
     ADOQuery1.setName(QStringLiteral("ADOQuery1"));
     AdoItem.setPageSize(kListPageRows);

@@ -135,6 +135,15 @@ inline HeaderEditor& SetCodeNames(HeaderEditor& e, const QList<QPair<QString, QS
 
 enum class FooterKind { None, Sum, Count, Average, Static };
 
+// How a grid draws the rows its dataset holds and has not written yet.
+enum class PendingRows {
+    Changed,            // changed rows in RGB(198, 0, 198)
+    ChangedAndAdded,    // and added rows in blue
+    // Italic: changed RGB(198, 0, 198), added blue, deleted RGB(255, 60, 60)
+    // and struck through.
+    Marked,
+};
+
 // Grid column settings beyond what the dataset's field definitions carry
 // (label, width, visibility, read-only, pick list come from db::FieldDef).
 struct ColumnFooter {

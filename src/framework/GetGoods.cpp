@@ -2,6 +2,7 @@
 
 #include "core/InputMethod.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "framework/PicturePreview.h"
 
 namespace framework {
@@ -96,6 +97,7 @@ void TfrmGetGoods::AdoGetDataAfterOpen()
     if (AdoGetData.hasField(QStringLiteral("MustOrder")))
         AdoGetData.field(QStringLiteral("MustOrder")).visible = false;
     AdoGetData.field(QStringLiteral("CostPrice")).displayFormat = core::DecimalFormatMask(dm().sys.PricePoint);
+    core::Tint(AdoGetData, QStringLiteral("CostPrice"), core::MoneyGreen);
     footers = { { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("记录数:") },
                 { QStringLiteral("Unit"), FooterKind::Count, {} } };
 }

@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/Dialect.h"
 #include "db/ProcedureRegistry.h"
 
@@ -271,6 +272,7 @@ void TfrmGetPrice::AdoGetDataAfterOpen()
     for (int i = 0; i < AdoGetData.fieldCount(); ++i)
         AdoGetData.fieldAt(i).readOnly = true;
     AdoGetData.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(s.PricePoint);
+    core::Tint(AdoGetData, QStringLiteral("Price"), core::MoneyGreen);
     footers = { { QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("记录数:") },
                 { QStringLiteral("Type"), FooterKind::Count, {} } };
 }

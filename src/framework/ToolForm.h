@@ -85,6 +85,8 @@ public:
     QList<CellButton> gridButtons;   // button cells of the main grid
     QString gridHint;                // what the main grid tells the clerk (its double click)
     QHash<QString, QString> gridTitleHints;   // what a column's title tells, by field
+    // How the main grid draws the rows not yet written.
+    PendingRows pendingRows = PendingRows::Changed;
     // A checkable tool item "bbFind" (过滤记录) shows the main grid's filter
     // row while it is down.
     GridLayout gridLayout;

@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/NumberList.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
@@ -524,6 +525,8 @@ void TfrmBOM::AdoItemAfterOpen()
     if (ds.hasField(QStringLiteral("Price")))
         ds.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
     ds.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    core::Tint(ds, kQty, core::MoneyGreen, core::TintAt::Column);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen);
     lineFooters = { ColumnFooter{ kGoodsName, FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, QStringLiteral("0.00") } };
     if (OtherColumnsRight) {
@@ -837,6 +840,7 @@ void TfrmGoodsBOM::AdoItemAfterOpen()
 {
     TfrmBomBill::AdoItemAfterOpen();
     labelLine("UseDept", QStringLiteral("用料部门"), false);
+    core::Tint(AdoItem, kQty, core::MoneyGreen, core::TintAt::Column);
     lineFooters = { ColumnFooter{ kGoodsName, FooterKind::Static, QStringLiteral("合计") } };
 }
 

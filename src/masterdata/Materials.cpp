@@ -24,6 +24,7 @@ const QStringList kDefaultUnits = { QStringLiteral("米"), QStringLiteral("码")
 
 TfrmGoods::TfrmGoods(core::TDM& dm, QObject* parent) : TfrmRowList(dm, QStringLiteral("物料资料"), 508, parent)
 {
+    pendingRows = framework::PendingRows::Marked;
     hasTree = true;
     AdoItem.setSql(QStringLiteral("SELECT * FROM Goods WHERE 1 = 0"));
     UpdateTable = QStringLiteral("Goods");

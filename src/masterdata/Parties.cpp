@@ -320,6 +320,7 @@ TfrmCustomers::TfrmCustomers(core::TDM& dm, QObject* parent)
                   QStringLiteral("保存客户数据"), QStringLiteral("删除客户信息"), QStringLiteral(" 的客户资料吗？") },
                 parent)
 {
+    pendingRows = framework::PendingRows::ChangedAndAdded;
     setObjectName(QStringLiteral("TfrmCustomers"));
     QList<db::FieldDef> fields = {
         column(QStringLiteral("CustomerNO"), QStringLiteral("客户编号"), 8),
@@ -359,6 +360,7 @@ TfrmProviders::TfrmProviders(core::TDM& dm, QObject* parent)
                   QStringLiteral(" 的供应商资料吗？"), framework::NamedKind::Provider },
                 parent)
 {
+    pendingRows = framework::PendingRows::Marked;
     setObjectName(QStringLiteral("TfrmProviders"));
     hasTree = true;
     QList<db::FieldDef> fields = {

@@ -48,6 +48,7 @@ bool IsPicture(const QByteArray& bytes)
 
 TfrmProduct::TfrmProduct(core::TDM& dm, QObject* parent) : TfrmBase1(dm, QStringLiteral("产品资料"), 602, parent)
 {
+    pendingRows = framework::PendingRows::ChangedAndAdded;
     hasTree = true;
     AdoItem.setSql(QStringLiteral("SELECT * FROM Product WHERE 1 = 0"));
     UpdateTable = QStringLiteral("Product");

@@ -37,6 +37,7 @@ QString NextSizeCode(const QString& last)
 
 TfrmSize::TfrmSize(core::TDM& dm, QObject* parent) : TfrmRowList(dm, QStringLiteral("尺码设置"), 509, parent)
 {
+    pendingRows = framework::PendingRows::ChangedAndAdded;
     setObjectName(QStringLiteral("TfrmSize"));
     AdoItem.sql() = QStringList{ QStringLiteral("SELECT *"), QStringLiteral("FROM Size"), QStringLiteral("ORDER BY NO, Size") };
     AdoItem.addField(labelled(QStringLiteral("NO"), QStringLiteral("序号"), 6, db::FieldType::Integer));

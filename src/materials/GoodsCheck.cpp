@@ -4,6 +4,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "core/Tints.h"
 #include "db/EveryRow.h"
 #include "db/FigureText.h"
 #include "db/NullMath.h"
@@ -323,6 +324,10 @@ void TfrmGoodsCheck::AdoItemAfterOpen()
         AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
         AdoItem.field(f).totalAsShown = true;
     }
+    for (const QString& f : { kOriginalQty, kFactQty })
+        core::Tint(AdoItem, f, core::InfoColour, core::TintAt::Column);
+    for (const QString& f : { kOriginalMoney, QStringLiteral("Money"), QStringLiteral("PLMoney") })
+        core::Tint(AdoItem, f, core::MoneyGreen, core::TintAt::Column);
     lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") } };
     for (const QString& f : { kOriginalQty, kOriginalMoney, kFactQty, QStringLiteral("Money"), kPLQty, QStringLiteral("PLMoney") })
         lineFooters << ColumnFooter { f, FooterKind::Sum, {} };

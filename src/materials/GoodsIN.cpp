@@ -4,6 +4,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "core/Tints.h"
 #include "db/NullMath.h"
 #include "framework/FindProviders.h"
 #include "framework/LockedSave.h"
@@ -339,6 +340,9 @@ void TfrmGoodsIN::AdoItemAfterOpen()
     for (const QString& f : { QStringLiteral("Money"), QStringLiteral("CostMoney") })
         if (AdoItem.hasField(f))
             AdoItem.field(f).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    core::Tint(AdoItem, kQty, core::InfoColour);
+    for (const QString& f : { kQty1, QStringLiteral("CostMoney"), QStringLiteral("Money") })
+        core::Tint(AdoItem, f, core::MoneyGreen);
     lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter { kQty, FooterKind::Sum, {} }, ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };
     if (m_kind == Kind::Machining)

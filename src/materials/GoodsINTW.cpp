@@ -7,6 +7,7 @@
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
 #include "core/StockChecks.h"
+#include "core/Tints.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
 #include "framework/Base2Refusal.h"
@@ -397,6 +398,8 @@ void TfrmGoodsINTW::AdoItemAfterOpen()
     AdoItem.field(kQty).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint_G);
     AdoItem.field(kPrice).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
     AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    core::Tint(AdoItem, kQty, core::InfoColour, core::TintAt::Footer);
+    core::Tint(AdoItem, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Footer);
     lineFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter { kQty, FooterKind::Sum, {} }, ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };
     TfrmBase3::AdoItemAfterOpen();

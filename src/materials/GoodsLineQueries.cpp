@@ -3,6 +3,7 @@
 #include "core/Rights.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockPickers.h"
@@ -256,6 +257,10 @@ void TfrmGoodsLineQuery::AdoItemAfterOpen()
         format(AdoItem, f, s.PricePoint);
     for (const char* f : { "Money", "CostMoney" })
         format(AdoItem, f, s.MoneyPoint);
+    // The receipts' lines tint their quantity column as well as its sum.
+    const bool received = m_kind == Kind::Receipt || m_kind == Kind::WorkshopReturn || m_kind == Kind::Machining;
+    core::Tint(AdoItem, QStringLiteral("Qty"), core::InfoColour, received ? core::TintAt::ColumnAndFooter : core::TintAt::Footer);
+    core::Tint(AdoItem, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Footer);
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter { QStringLiteral("Qty"), FooterKind::Sum, {} },
                     ColumnFooter { QStringLiteral("Money"), FooterKind::Sum, {} } };

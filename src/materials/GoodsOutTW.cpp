@@ -3,6 +3,7 @@
 #include "core/Routines.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/NumberList.h"
 #include "framework/FindProviders.h"
 #include "framework/GetGoods.h"
@@ -186,6 +187,7 @@ void TfrmGoodsOutTW::AdoItemAfterOpen()
                         { QStringLiteral("ProductNO"), QStringLiteral("产品货号") },
                         { QStringLiteral("Memo1"), QStringLiteral("备注") } });
     AdoItem.field(kQty1).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
+    core::Tint(AdoItem, kQty1, core::MoneyGreen, core::TintAt::Footer);
     lineFooters << ColumnFooter { kQty1, FooterKind::Sum, {} };
     TfrmOutgoingBill::AdoItemAfterOpen();
 }

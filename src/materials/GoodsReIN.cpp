@@ -3,6 +3,7 @@
 #include "core/Routines.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "framework/FindCustomers.h"
 #include "framework/FindProviders.h"
 #include "materials/GoodsStock.h"
@@ -40,6 +41,7 @@ TfrmGetDataGIn::TfrmGetDataGIn(core::TDM& dm, QObject* parent) : framework::Tfrm
     DeclareColumn(ds, "SaleOrder", QStringLiteral("指令单号"));
     DeclareColumn(ds, "ProductNO", QStringLiteral("产品货号"));
     DeclareColumn(ds, "Memo1", QStringLiteral("备注"));
+    core::Tint(ds, QStringLiteral("Qty"), core::MoneyGreen, core::TintAt::Column);
     footers << framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Static, QStringLiteral("合计") }
             << framework::ColumnFooter { QStringLiteral("Unit"), framework::FooterKind::Count, {} }
             << framework::ColumnFooter { QStringLiteral("Qty"), framework::FooterKind::Sum, {} };

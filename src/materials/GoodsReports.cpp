@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "db/ProcedureRegistry.h"
 #include "materials/CountLoss.h"
 #include "materials/GoodsStock.h"
@@ -244,8 +245,11 @@ void TfrmGoodsJXC::AdoItemAfterOpen()
             AdoItem.field(f).displayLabel = title + QLatin1Char('|') + label;
             setFormat(AdoItem, f, decimals);
             AdoItem.field(f).visible = !hiddenGroup && suffix != QLatin1String("Price");
-            if (suffix != QLatin1String("Price"))
+            if (suffix != QLatin1String("Price")) {
                 gridFooters << ColumnFooter { f, FooterKind::Sum, {} };
+                // Every sum on money green, and the amounts' cells as well.
+                core::Tint(AdoItem, f, core::MoneyGreen, suffix == QLatin1String("Money") ? core::TintAt::ColumnAndFooter : core::TintAt::Footer);
+            }
         }
     }
     framework::TfrmFBase1::AdoItemAfterOpen();
@@ -372,6 +376,7 @@ void TfrmGoodsStockMX::AdoItemAfterOpen()
             ds.field(QStringLiteral("Create_Date")).displayFormat = QStringLiteral("yyyy-MM-dd");
         setFormat(ds, QStringLiteral("Price"), s.PricePoint);
         setFormat(ds, QStringLiteral("Qty"), s.QtyPoint_G);
+        core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen);
         setFormat(ds, QStringLiteral("Money"), s.MoneyPoint);
     }
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },

@@ -5,6 +5,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
+#include "core/Tints.h"
 #include "materials/StockPickers.h"
 #include "materials/StockProcedures.h"
 #include "materials/StockViews.h"
@@ -250,6 +251,9 @@ void TfrmGoodsStock::AdoItemAfterOpen()
     setFormat(AdoItem, "StockQty", dm().sys.QtyPoint_G);
     setFormat(AdoItem, "Price", dm().sys.PricePoint);
     setFormat(AdoItem, "StockMoney", dm().sys.MoneyPoint);
+    core::Tint(AdoItem, QStringLiteral("StockQty"), core::InfoColour);
+    for (const char* green : { "Price", "StockMoney" })
+        core::Tint(AdoItem, QLatin1String(green), core::MoneyGreen);
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter { QStringLiteral("StockQty"), FooterKind::Sum, {} },
                     ColumnFooter { QStringLiteral("StockMoney"), FooterKind::Sum, {} } };
@@ -361,6 +365,8 @@ void TfrmGoodsStockKY::AdoItemAfterOpen()
 {
     for (const char* f : { "KQty", "IQty", "OQty", "SQty" })
         setFormat(AdoItem, f, dm().sys.QtyPoint_G);
+    for (const char* green : { "KQty", "SQty" })
+        core::Tint(AdoItem, QLatin1String(green), core::MoneyGreen);
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") } };
     for (const char* f : { "KQty", "IQty", "OQty", "SQty" })
         gridFooters << ColumnFooter { QLatin1String(f), FooterKind::Sum, {} };
@@ -483,6 +489,8 @@ void TfrmGoodsStockItem::AdoItemAfterOpen()
     for (const char* f : { "Qty", "AQty", "SQty" })
         setFormat(AdoItem, f, dm().sys.QtyPoint_G);
     setFormat(AdoItem, "Money", dm().sys.MoneyPoint);
+    for (const char* green : { "SQty", "Money" })
+        core::Tint(AdoItem, QLatin1String(green), core::MoneyGreen, core::TintAt::Footer);
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") } };
     for (const char* f : { "Qty", "AQty", "SQty", "Money" })
         gridFooters << ColumnFooter { QLatin1String(f), FooterKind::Sum, {} };

@@ -2,6 +2,7 @@
 
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockProcedures.h"
 
@@ -172,6 +173,9 @@ void TfrmGoodsTWTrack::AdoItemAfterOpen()
         format(AdoItem, f, s.QtyPoint);
     format(AdoItem, "Price", s.PricePoint);
     format(AdoItem, "Money", s.MoneyPoint);
+    core::Tint(AdoItem, QStringLiteral("AQty"), core::InfoColour, core::TintAt::Footer);
+    for (const char* green : { "SQty", "Money" })
+        core::Tint(AdoItem, QLatin1String(green), core::MoneyGreen, core::TintAt::Footer);
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter { QStringLiteral("Qty"), FooterKind::Sum, {} }, ColumnFooter { QStringLiteral("AQty"), FooterKind::Sum, {} },
                     ColumnFooter { QStringLiteral("SQty"), FooterKind::Sum, {} },
@@ -243,6 +247,8 @@ void TfrmGoodsTWCost::AdoItemAfterOpen()
     format(AdoItem, "CostPrice", s.PricePoint);
     format(AdoItem, "JGMoney", s.MoneyPoint);
     format(AdoItem, "CLMoney", s.MoneyPoint);
+    for (const char* green : { "Qty", "CostPrice" })
+        core::Tint(AdoItem, QLatin1String(green), core::MoneyGreen, core::TintAt::Column);
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter { QStringLiteral("Qty"), FooterKind::Sum, {} },
                     ColumnFooter { QStringLiteral("JGMoney"), FooterKind::Sum, {} },

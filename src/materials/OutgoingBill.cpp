@@ -8,6 +8,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
+#include "core/Tints.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
 #include "db/StaleRowError.h"
@@ -888,6 +889,8 @@ void TfrmOutgoingBill::ShowOutgoingLines(const QList<QPair<QString, QString>>& c
     AdoItem.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(s.QtyPoint_G);
     AdoItem.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(s.PricePoint);
     AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(s.MoneyPoint);
+    core::Tint(AdoItem, QStringLiteral("Qty"), core::InfoColour, core::TintAt::Footer);
+    core::Tint(AdoItem, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Footer);
     lineFooters = { framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Static, QStringLiteral("合计") },
                     framework::ColumnFooter { QStringLiteral("Qty"), framework::FooterKind::Sum, {} },
                     framework::ColumnFooter { QStringLiteral("Money"), framework::FooterKind::Sum, {} } };

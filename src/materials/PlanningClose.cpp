@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "materials/GoodsStock.h"
 #include "materials/PurchasePicker.h"
 #include "sales/OrderOpenQty.h"
@@ -38,6 +39,8 @@ TfrmGetData9::TfrmGetData9(core::TDM& dm, QObject* parent) : framework::TfrmGetB
     DeclareColumn(AdoGetData, "Processing", QStringLiteral("加工方式"));
     DeclareColumn(AdoGetData, "UseDept", QStringLiteral("用料部门"));
     DeclareColumn(AdoGetData, "Memo1", QStringLiteral("备注"));
+    for (const char* green : { "Qty", "SQty" })
+        core::Tint(AdoGetData, QLatin1String(green), core::MoneyGreen, core::TintAt::Column);
     footers << ColumnFooter { QStringLiteral("GoodsNO_BM"), FooterKind::Static, QStringLiteral("合计") }
             << ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Count, {} }
             << ColumnFooter { QStringLiteral("Qty"), FooterKind::Sum, {} } << ColumnFooter { QStringLiteral("AQty"), FooterKind::Sum, {} }
@@ -233,6 +236,9 @@ void TfrmPlanningClose::AdoItemAfterOpen()
     for (const char* f : { "Qty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint_G);
+    for (const char* green : { "Qty", "SQty" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen, core::TintAt::Column);
+    core::Tint(ds, QStringLiteral("isClose"), 0xFFAAAC, core::TintAt::Column);   // light red
     if (ds.hasField(QStringLiteral("State")))
         ds.field(QStringLiteral("State")).readOnly = true;
     lockCopiedColumns(true);

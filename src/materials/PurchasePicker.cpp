@@ -3,6 +3,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "materials/GoodsStock.h"
 #include "sales/SalesCommon.h"
 
@@ -37,6 +38,8 @@ TfrmGetData5::TfrmGetData5(core::TDM& dm, QObject* parent) : framework::TfrmGetB
     DeclareColumn(AdoGetData, "SaleOrder", QStringLiteral("指令单号"));
     DeclareColumn(AdoGetData, "ProductNO", QStringLiteral("产品货号"));
     DeclareColumn(AdoGetData, "Memo1", QStringLiteral("备注"));
+    for (const char* green : { "Qty", "SQty" })
+        core::Tint(AdoGetData, QLatin1String(green), core::MoneyGreen, core::TintAt::Footer);
     footers << framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Static, QStringLiteral("合计") }
             << framework::ColumnFooter { QStringLiteral("BillNO"), framework::FooterKind::Count, {} }
             << framework::ColumnFooter { QStringLiteral("Qty"), framework::FooterKind::Sum, {} }

@@ -2,6 +2,7 @@
 
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "materials/GoodsStock.h"
 #include "sales/SalesCommon.h"
 
@@ -51,6 +52,7 @@ TfrmGetData7::TfrmGetData7(core::TDM& dm, QObject* parent) : framework::TfrmGetB
     DeclareColumn(AdoGetData, "Unit", QStringLiteral("单位"));
     DeclareColumn(AdoGetData, "Price", QStringLiteral("单价"), db::FieldType::Float);
     DeclareColumn(AdoGetData, "SQty", QStringLiteral("待领数"), db::FieldType::Float);
+    core::Tint(AdoGetData, QStringLiteral("SQty"), core::MoneyGreen, core::TintAt::Footer);
     footers << framework::ColumnFooter { QStringLiteral("GoodsNO_BM"), framework::FooterKind::Static, QStringLiteral("合计") }
             << framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Count, {} }
             << framework::ColumnFooter { QStringLiteral("SQty"), framework::FooterKind::Sum, {} };

@@ -5,6 +5,7 @@
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
+#include "core/Tints.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockProcedures.h"
 #include "materials/StockViews.h"
@@ -150,6 +151,8 @@ TfrmGetDataStockPD::TfrmGetDataStockPD(core::TDM& dm, QObject* parent)
     label(AdoGetData, "SQty", QStringLiteral("库存数量"));
     label(AdoGetData, "Price", QStringLiteral("进价"));
     label(AdoGetData, "Money", QStringLiteral("金额"));
+    for (const char* green : { "SQty", "Money" })
+        core::Tint(AdoGetData, QLatin1String(green), core::MoneyGreen, core::TintAt::Footer);
     footers << framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Static, QStringLiteral("合计") }
             << framework::ColumnFooter { QStringLiteral("Unit"), framework::FooterKind::Count, {} }
             << framework::ColumnFooter { QStringLiteral("SQty"), framework::FooterKind::Sum, {} }
@@ -235,6 +238,7 @@ TfrmGetDataGInID::TfrmGetDataGInID(core::TDM& dm, QObject* parent)
     label(AdoGetData, "SaleOrder", QStringLiteral("指令单号"));
     label(AdoGetData, "ProductNO", QStringLiteral("产品货号"));
     label(AdoGetData, "Memo1", QStringLiteral("备注"));
+    core::Tint(AdoGetData, QStringLiteral("SQty"), core::MoneyGreen, core::TintAt::Footer);
     footers << framework::ColumnFooter { QStringLiteral("GoodsName"), framework::FooterKind::Static, QStringLiteral("合计") }
             << framework::ColumnFooter { QStringLiteral("Unit"), framework::FooterKind::Count, {} }
             << framework::ColumnFooter { QStringLiteral("Qty"), framework::FooterKind::Sum, {} }

@@ -3,6 +3,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "materials/GoodsStock.h"
 #include "materials/MaterielRequirement.h"
 #include "materials/StockPickers.h"
@@ -77,6 +78,12 @@ void TfrmPlanningQuery::AdoItemAfterOpen()
         AdoItem.field(QStringLiteral("Money")).displayFormat = core::DecimalFormatMask(s.MoneyPoint);
     if (AdoItem.hasField(QStringLiteral("ProviderNO")))
         AdoItem.field(QStringLiteral("ProviderNO")).displayFormat = QStringLiteral("0000");
+    // The progress of a purchase or a quota: ordered and open on green, done in the info colour.
+    if (Tag() != TfrmMaterielRequirementItem::ModuleNo) {
+        for (const char* green : { "Qty", "SQty" })
+            core::Tint(AdoItem, QLatin1String(green), core::MoneyGreen, core::TintAt::Footer);
+        core::Tint(AdoItem, QStringLiteral("AQty"), core::InfoColour, core::TintAt::Footer);
+    }
     gridFooters = { ColumnFooter { QStringLiteral("GoodsName"), FooterKind::Static, QStringLiteral("合计") } };
     for (const char* f : { "Qty", "AQty", "SQty", "Money" })
         if (AdoItem.hasField(QLatin1String(f)))

@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "production/BillSetup.h"
 #include "sales/SalesCommon.h"
 
@@ -272,6 +273,7 @@ void TfrmGetOrderToProduce::AdoGetDataAfterOpen()
         if (ds.hasField(f))
             ds.field(f).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
     FinishPickerColumns(ds, footers);
+    core::Tint(ds, QStringLiteral("SQty"), core::MoneyGreen);
     for (const QString& f : summed)
         if (ds.hasField(f))
             footers << ColumnFooter{ f, FooterKind::Sum, {} };

@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "framework/GetProduct.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -68,6 +69,7 @@ TfrmGetMPrice::TfrmGetMPrice(core::TDM& dm, const LabourPriceKey& key, QObject* 
         priceColumns(d, ds);
         Label(ds, QStringLiteral("Create_Date"), {}, false);
         Label(ds, QStringLiteral("CaiJiao"), QStringLiteral("颜色"), false);
+        core::Tint(ds, QStringLiteral("Price"), core::MoneyGreen, core::TintAt::Column);
         for (int i = 0; i < ds.fieldCount(); ++i)
             ds.fieldAt(i).readOnly = true;
         footers = { ColumnFooter{ QStringLiteral("Type"), FooterKind::Count, QStringLiteral("记录数:") } };
@@ -290,6 +292,7 @@ void TfrmMPrice::AdoItemAfterOpen()
     db::Dataset& ds = AdoItem;
     priceColumns(d, ds);
     Label(ds, QStringLiteral("ProcessNO"), {}, false);
+    core::Tint(ds, QStringLiteral("Price"), core::MoneyGreen);
     Label(ds, QStringLiteral("Creator"), QStringLiteral("制单人"));
     Label(ds, QStringLiteral("Create_Date"), QStringLiteral("制单日期"));
     if (ds.hasField(QStringLiteral("Create_Date")))

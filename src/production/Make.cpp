@@ -409,6 +409,8 @@ void TfrmMakeBill::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Price"), QStringLiteral("单价"), m_kind.priced);
     Label(ds, QStringLiteral("Money"), QStringLiteral("金额"), m_kind.priced);
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    core::Tint(ds, kQty, m_kind.qtyTint, m_kind.qtyTintAt);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Column);
     if (m_kind.priced)
         sales::HidePricesIfBarred(d, ds);
     if (!d.sys.isMustUseProduct)
@@ -1121,6 +1123,8 @@ MakeBillKind makeKind()
     k.dateCaption = QStringLiteral("投产日期");
     k.priced = true;
     k.press = true;
+    k.qtyTint = core::InfoColour;
+    k.qtyTintAt = core::TintAt::ColumnAndFooter;
     k.wageDbMessage = QStringLiteral("\"人事数据库\"连接失败,请先修正相关设置！");
     k.detailPicker = QStringLiteral("TfrmGetOrder1");
     k.totalsPicker = QStringLiteral("TfrmGetOrder8");
@@ -1134,6 +1138,7 @@ MakeBillKind planKind()
     k.caption = QStringLiteral("生产计划单");
     k.book = sales::ProductionBook::MakePlan;
     k.priced = false;
+    k.qtyTint = core::MoneyGreen;
     k.wageDbMessage = QStringLiteral("\"人事工资数据库\"连接失败,请先修正相关设置！");
     k.detailPicker = QStringLiteral("TfrmGetOrder1A");
     k.totalsPicker = QStringLiteral("TfrmGetOrder8A");
@@ -1147,6 +1152,7 @@ MakeBillKind stockKind()
     k.caption = QStringLiteral("订单扣库存");
     k.billType = QStringLiteral("D");
     k.prefix = QStringLiteral("K");
+    k.qtyTint = core::InfoColour;
     k.billNOCaption = QStringLiteral("单据编号");
     k.dateCaption = QStringLiteral("制单日期");
     k.detailPicker = QStringLiteral("TfrmGetOrder1");

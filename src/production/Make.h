@@ -26,6 +26,7 @@
 // document refers to cannot be deleted, nor changed while isMustCheck is
 // off, and neither can its bill be deleted.
 
+#include "core/Tints.h"
 #include "framework/Base2.h"
 #include "sales/OrderOpenQty.h"
 
@@ -54,6 +55,9 @@ struct MakeBillKind {
     // columns and the clerk may change them (the purchase plan buys what it
     // names); otherwise the line keeps the order line's model.
     bool productTyped = false;
+    // The tint of the quantity column, and where it goes.
+    int qtyTint = core::MoneyGreen;
+    core::TintAt qtyTintAt = core::TintAt::Column;
 };
 
 class TfrmMakeBill : public framework::TfrmBase2 {

@@ -8,6 +8,7 @@
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "db/NumberList.h"
 #include "framework/LinesAsRead.h"
@@ -432,6 +433,7 @@ void TfrmMakeAllot::AdoItemAfterOpen()
     Label(ds, QStringLiteral("get"), QStringLiteral(" "));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     ds.field(kQty).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    core::Tint(ds, kQty, core::MoneyGreen, core::TintAt::Column);
     if (!d.sys.isMustUseProduct)
         for (int i = 0; i < 5; ++i)
             if (ds.hasField(QLatin1String(sales::ProductListColumns[i])))
@@ -457,6 +459,7 @@ void TfrmMakeAllot::applySubLineSizes()
     Label(ds, kQty, QStringLiteral("数量"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     ds.field(kQty).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    core::Tint(ds, kQty, core::MoneyGreen, core::TintAt::Column);
     subLineFooters.clear();
     subLineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
     for (int i = 0; i < ds.fieldCount(); ++i)
@@ -1263,6 +1266,7 @@ void TfrmGetOrder5::AdoGetDataAfterOpen()
     for (const char* f : { "Qty", "RQty", "MQty", "ZQty", "JQty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    core::Tint(ds, QStringLiteral("SQty"), core::MoneyGreen);
     FinishPickerColumns(ds, footers);
     QStringList summed = { QStringLiteral("MQty"), QStringLiteral("JQty"), QStringLiteral("SQty") };
     if (!free)
@@ -1358,6 +1362,11 @@ void TfrmMakeStock::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     if (ds.hasField(QStringLiteral("Price")))
         ds.field(QStringLiteral("Price")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
+    // Ordered and open in green, cancelled in light red, delivered in the info colour.
+    const std::pair<const char*, int> tints[] = { { "Qty", core::MoneyGreen }, { "RQty", 0xFFACAC },
+                                                  { "AQty", core::InfoColour }, { "SQty", core::MoneyGreen } };
+    for (const auto& [field, rgb] : tints)
+        core::Tint(ds, QLatin1String(field), rgb, core::TintAt::Column);
     gridFooters.clear();
     gridFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") };
     for (const char* f : { "Qty", "RQty", "AQty", "SQty", "MQty", "ZQty", "JQty" }) {

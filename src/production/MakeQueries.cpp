@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "framework/ToolForm.h"
 #include "sales/OrderOpenQty.h"
@@ -212,6 +213,9 @@ void TfrmMakeLineQuery::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     if (!m_plan)
         sales::HidePricesIfBarred(d, ds);
+    // The plan counts its pairs in money green; the order in the info colour beside its amounts.
+    core::Tint(ds, QStringLiteral("Qty"), m_plan ? core::MoneyGreen : core::InfoColour);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Column);
     gridFooters.clear();
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
                 << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
@@ -447,6 +451,11 @@ void TfrmMakeTracker::AdoItemAfterOpen()
     Label(ds, QStringLiteral("AQty"), QStringLiteral("已投数"));
     Label(ds, QStringLiteral("IQty"), QStringLiteral("入库数"));
     Label(ds, QStringLiteral("SQty"), d.sys.isUsePIn && !byOutput() ? QStringLiteral("欠数") : QStringLiteral("未投数"));
+    // Cancelled in light red, produced in the info colour, ordered and open in money green.
+    const std::pair<const char*, int> tints[] = { { "Qty", core::MoneyGreen }, { "RQty", 0xFFACAC },
+                                                  { "AQty", core::InfoColour }, { "SQty", core::MoneyGreen } };
+    for (const auto& [field, rgb] : tints)
+        core::Tint(ds, QLatin1String(field), rgb, core::TintAt::Column);
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     gridFooters.clear();
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") };
@@ -579,6 +588,7 @@ void TfrmProductCost::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Qty"), QStringLiteral("数量"));
     Label(ds, QStringLiteral("Cost_P"), QStringLiteral("预算成本"));
     Label(ds, QStringLiteral("Cost_F"), QStringLiteral("实际成本"));
+    core::Tint(ds, QStringLiteral("Qty"), core::MoneyGreen, core::TintAt::Column);
     for (const char* f : { "Cost_P", "Cost_F" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
@@ -602,6 +612,8 @@ void TfrmProductCost::AdoItem1AfterOpen()
     for (const auto& [f, caption] : labels)
         Label(ds, QLatin1String(f), QString::fromUtf8(caption));
     Label(ds, QStringLiteral("ProviderNO"), QStringLiteral("厂商编号"), false);
+    for (const char* green : { "Qty", "Money" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen, core::TintAt::Column);
     if (ds.hasField(QStringLiteral("Qty")))
         ds.field(QStringLiteral("Qty")).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
     if (ds.hasField(QStringLiteral("Price")))

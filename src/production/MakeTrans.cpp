@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
 
@@ -73,6 +74,7 @@ void TfrmMakeTransKC::AdoItemAfterOpen()
     Label(ds, QStringLiteral("IQty"), QStringLiteral("入库数"));
     Label(ds, QStringLiteral("AQty"), QStringLiteral("出库数"));
     Label(ds, QStringLiteral("SQty"), QStringLiteral("库存数"));
+    core::Tint(ds, QStringLiteral("SQty"), core::MoneyGreen, core::TintAt::Column);
     for (const char* f : { "IQty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);

@@ -9,6 +9,7 @@
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "framework/BillPrint.h"
 #include "framework/GetProduct.h"
 #include "framework/LinesAsRead.h"
@@ -255,6 +256,8 @@ void TfrmMakeWsBill::AdoItemAfterOpen()
     Label(ds, QStringLiteral("OrderQty"), QStringLiteral("订单数"), false);
     Label(ds, kQty, QStringLiteral("数量"));
     Label(ds, QStringLiteral("EndDate"), QStringLiteral("完成日"));
+    if (m_kind.plan)
+        core::Tint(ds, kQty, core::MoneyGreen, core::TintAt::Column);
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     MarkFirst = MarkLast = 0;
     KeepUserSums(ds, lineFooters);
@@ -627,6 +630,7 @@ void TfrmGetWorkshopLines::AdoGetDataAfterOpen()
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
     FinishPickerColumns(ds, footers);
+    core::Tint(ds, QStringLiteral("SQty"), core::MoneyGreen);
     for (const char* f : { "OrderQty", "Qty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             footers << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };

@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "framework/ToolForm.h"
 #include "production/WorkshopChain.h"
@@ -367,6 +368,8 @@ void TfrmWorkshopQuery::AdoItemAfterOpen()
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
     gridFooters.clear();
+    // The open pairs where the list is of what remains, else the pairs put into work.
+    core::Tint(ds, m_kind == Kind::Remaining ? QStringLiteral("SQty") : QStringLiteral("Qty"), core::MoneyGreen, core::TintAt::Column);
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
                 << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
     if (m_kind == Kind::Remaining)

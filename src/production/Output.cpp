@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "framework/FindCustomers.h"
 #include "framework/GetEmployee.h"
 #include "framework/LinesAsRead.h"
@@ -439,6 +440,8 @@ void TfrmOutput::AdoItemAfterOpen()
     Label(ds, kJJQty, QStringLiteral("计件数量"));
     Label(ds, kMPrice, QStringLiteral("工价"));
     Label(ds, QStringLiteral("Money"), QStringLiteral("工资"));
+    for (const QString& green : { kJJQty, QStringLiteral("Money") })
+        core::Tint(ds, green, core::MoneyGreen, core::TintAt::Column);
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     for (const QString& f : { kQty, kJJQty })
         if (ds.hasField(f))

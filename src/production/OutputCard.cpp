@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/ServiceUtil.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/NumberList.h"
 #include "framework/GetEmployee.h"
 #include "production/LineChecks.h"
@@ -249,6 +250,8 @@ void TfrmOutput_LaL::AdoItemAfterOpen()
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
     lineFooters.clear();
+    for (const char* green : { "Qty", "Qty1" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen, core::TintAt::Footer);
     lineFooters << ColumnFooter{ QStringLiteral("ProcessName"), FooterKind::Static, QStringLiteral("合计") };
     for (const char* f : { "Qty", "Qty1", "Money", "Money1" })
         lineFooters << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };

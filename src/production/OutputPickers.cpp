@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "framework/PickerRegistry.h"
 #include "production/BillSetup.h"
 #include "sales/OrderOpenQty.h"
@@ -87,6 +88,7 @@ void TfrmOutputPicker::setupRows(const QStringList& qtyLabels)
             Label(ds, QLatin1String(qty[i]), labels[i]);
             ds.field(QLatin1String(qty[i])).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
         }
+    core::Tint(ds, QStringLiteral("SQty"), core::MoneyGreen);
     FinishPickerColumns(ds, footers);
     for (const char* f : qty)
         if (ds.hasField(QLatin1String(f)))

@@ -4,6 +4,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -182,6 +183,8 @@ void TfrmOutputQuery::AdoItemAfterOpen()
         ds.field(QStringLiteral("MPrice")).displayFormat = core::DecimalFormatMask(d.sys.PricePoint);
     if (ds.hasField(QStringLiteral("MMoney")))
         ds.field(QStringLiteral("MMoney")).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    core::Tint(ds, QStringLiteral("JJQty"), core::InfoColour, core::TintAt::Footer);
+    core::Tint(ds, QStringLiteral("MMoney"), core::MoneyGreen, core::TintAt::Footer);
     gridFooters.clear();
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") };
     if (!m_summary)

@@ -6,6 +6,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "framework/GetProduct.h"
 #include "framework/LinesAsRead.h"
 #include "framework/LookupField.h"
@@ -261,6 +262,8 @@ void TfrmProductInBill::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Price"), QStringLiteral("进价"));
     Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    core::Tint(ds, kQty, core::InfoColour);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Footer);
     sales::HidePricesIfBarred(d, ds);
     // With isMustUseProduct these columns come from the product alone.
     if (!(m_kind.bought && d.sys.isMustUseProduct))

@@ -3,6 +3,7 @@
 #include "core/Captions.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "framework/PickerRegistry.h"
 #include "production/BillSetup.h"
 #include "sales/OrderOpenQty.h"
@@ -120,6 +121,7 @@ void TfrmGetReceiptSource::AdoGetDataAfterOpen()
     for (const char* f : { "Qty", "AQty", "SQty" })
         if (ds.hasField(QLatin1String(f)))
             ds.field(QLatin1String(f)).displayFormat = core::DecimalFormatMask(d.sys.QtyPoint);
+    core::Tint(ds, QStringLiteral("SQty"), core::MoneyGreen);
     FinishPickerColumns(ds, footers);
     for (const char* f : { "Qty", "AQty", "SQty" })
         footers << ColumnFooter{ QLatin1String(f), FooterKind::Sum, {} };

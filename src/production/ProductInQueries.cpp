@@ -4,6 +4,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -209,6 +210,8 @@ void TfrmProductInLineQuery::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));
     Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    core::Tint(ds, QStringLiteral("Qty"), core::InfoColour, core::TintAt::Column);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Column);
     sales::HidePricesIfBarred(d, ds);
     gridFooters.clear();
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
@@ -389,6 +392,9 @@ void TfrmProductInTracker::setupColumns(db::Dataset& ds)
     Label(ds, QStringLiteral("AQty"), m_bought ? QStringLiteral("到货数") : QStringLiteral("入库数"));
     Label(ds, QStringLiteral("SQty"), m_bought ? QStringLiteral("欠数") : QStringLiteral("余数"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
+    for (const char* green : { "Qty", "SQty" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen, core::TintAt::Column);
+    core::Tint(ds, QStringLiteral("AQty"), core::InfoColour, core::TintAt::Column);
     for (const char* f : { "Qty", "AQty", "SQty" })
         setFormat(ds, f, d.sys.QtyPoint);
     gridFooters.clear();

@@ -4,6 +4,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "db/Schema.h"
 #include "framework/GetProduct.h"
 #include "sales/OrderOpenQty.h"
@@ -386,6 +387,9 @@ void TfrmProductStock::AdoItemAfterOpen()
     setFormat(ds, QStringLiteral("Price"), d.sys.PricePoint);
     setFormat(ds, QStringLiteral("StockQty"), d.sys.QtyPoint);
     setFormat(ds, QStringLiteral("StockMoney"), d.sys.MoneyPoint);
+    core::Tint(ds, QStringLiteral("StockQty"), core::InfoColour, core::TintAt::Column);
+    for (const char* green : { "Price", "StockMoney" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen, core::TintAt::Column);
     for (int n = 1; n <= DepotColumns.size(); ++n) {
         const QString f = QStringLiteral("QTY%1").arg(n);
         if (!ds.hasField(f))
@@ -616,6 +620,7 @@ void TfrmProductStockMX::AdoItemAfterOpen()
         Label(ds, QStringLiteral("Qty"), QStringLiteral("数量"));
         Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));
         Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
+        core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Column);
         Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
         sales::HidePricesIfBarred(d, ds);
     }

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/NullMath.h"
 #include "db/NumberList.h"
 #include "framework/BillPrint.h"
@@ -388,6 +389,8 @@ void TfrmSale::AdoItemAfterOpen()
 
     lineFooters.clear();
     lineFooters << ColumnFooter{ kProductNO, FooterKind::Static, QStringLiteral("合计") } << ColumnFooter{ kQty, FooterKind::Sum, {} };
+    core::Tint(ds, kQty, core::InfoColour, core::TintAt::Footer);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Footer);
     if (!d.isCantViewPrice)
         lineFooters << ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} };
     if (d.sys.isUsePiece)

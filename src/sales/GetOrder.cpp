@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "sales/SalesCommon.h"
 
 namespace sales {
@@ -157,6 +158,7 @@ void TfrmGetOrder::AdoGetDataAfterOpen()
     for (const char* name : { "Qty", "RQty", "MQty", "AQty", "SQty", "FWQty" })
         if (ds.hasField(QLatin1String(name)))
             ds.field(QLatin1String(name)).displayFormat = core::DecimalFormatMask(dm().sys.QtyPoint);
+    core::Tint(ds, QStringLiteral("SQty"), core::MoneyGreen);
     for (int i = 0; i < ds.fieldCount(); ++i)
         if (ds.fieldAt(i).name != QLatin1String("IsGet"))
             ds.fieldAt(i).readOnly = true;
@@ -296,6 +298,7 @@ void TfrmGetOrder11::AdoGetDataAfterOpen()
     for (const char* name : { "IQty", "qQty" })
         if (ds.hasField(QLatin1String(name)))
             ds.field(QLatin1String(name)).displayFormat = core::DecimalFormatMask(d().sys.QtyPoint);
+    core::Tint(ds, QStringLiteral("IQty"), core::MoneyGreen, core::TintAt::Column);
     setFooters({ QStringLiteral("Qty"), QStringLiteral("RQty"), QStringLiteral("qQty"), QStringLiteral("MQty"),
                  QStringLiteral("AQty"), QStringLiteral("IQty"), QStringLiteral("SQty") });
 }
@@ -338,6 +341,7 @@ void TfrmGetOrder12::AdoGetDataAfterOpen()
     hideAll(ds, { "RQty", "qQty", "BillNO", "SaleType", "Place" });
     if (ds.hasField(QStringLiteral("M1Qty")))
         ds.field(QStringLiteral("M1Qty")).displayFormat = core::DecimalFormatMask(d().sys.QtyPoint);
+    core::Tint(ds, QStringLiteral("MQty"), core::MoneyGreen, core::TintAt::Column);
     core::ShowOrderIDColumn(d(), ds);
     setFooters({ QStringLiteral("Qty"), QStringLiteral("RQty"), QStringLiteral("qQty"), QStringLiteral("M1Qty"),
                  QStringLiteral("AQty"), QStringLiteral("MQty"), QStringLiteral("SQty") });

@@ -7,6 +7,7 @@
 #include "core/Routines.h"
 #include "core/Sizes.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "db/NullMath.h"
 #include "framework/BillPrint.h"
 #include "framework/FindCustomers.h"
@@ -329,6 +330,8 @@ void TfrmOrder::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
     HidePricesIfBarred(d, ds);
+    core::Tint(ds, kQty, core::InfoColour, core::TintAt::Column);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Column);
     if (!d.sys.isMustUseProduct)
         for (int i = 0; i < 5; ++i)
             if (ds.hasField(QLatin1String(kListColumns[i])))
@@ -891,6 +894,7 @@ void TfrmOrder_LaL::AdoItemAfterOpen()
     TfrmOrder::AdoItemAfterOpen();
     for (const char* priced : { "Price", "Money" })
         Label(AdoItem, QLatin1String(priced), {}, false);
+    core::Tint(AdoItem, kQty, core::MoneyGreen, core::TintAt::Column);
     for (const char* wide : { "ProductNO", "Spec" })
         if (AdoItem.hasField(QLatin1String(wide)))
             AdoItem.field(QLatin1String(wide)).displayWidth = 16;

@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "framework/ToolForm.h"
 #include "sales/OrderOpenQty.h"
@@ -150,6 +151,8 @@ void TfrmOrderQuery::AdoItemAfterOpen()
     Label(ds, QStringLiteral("Money"), QStringLiteral("金额"));
     HidePricesIfBarred(d, ds);
     gridFooters.clear();
+    core::Tint(ds, QStringLiteral("Qty"), core::InfoColour, core::TintAt::Footer);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Footer);
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
                 << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
     if (!d.isCantViewPrice)

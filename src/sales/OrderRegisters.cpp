@@ -8,6 +8,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "db/NumberList.h"
 #include "framework/PickerRegistry.h"
 #include "framework/QuietWalk.h"
@@ -487,6 +488,8 @@ void TfrmOrderClose::AdoItemAfterOpen()
     Label(AdoItem, QStringLiteral("CustomerNO"), {}, false);
     Label(AdoItem, QStringLiteral("isSale"), QStringLiteral("停止发货"));
     Label(AdoItem, QStringLiteral("isMake"), QStringLiteral("停止生产"));
+    for (const char* flag : { "isSale", "isMake" })
+        core::Tint(AdoItem, QLatin1String(flag), core::MoneyGreen, core::TintAt::Column);
 }
 
 QStringList TfrmOrderClose::pickedColumns() const

@@ -4,6 +4,7 @@
 #include "core/Keys.h"
 #include "core/Routines.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "framework/FindCustomers.h"
 #include "framework/ToolForm.h"
 #include "sales/SalesCommon.h"
@@ -187,6 +188,8 @@ void TfrmQuotedPrice::AdoItemAfterOpen()
     for (const auto& [name, points] : formats)
         if (ds.hasField(QLatin1String(name)))
             ds.field(QLatin1String(name)).displayFormat = core::DecimalFormatMask(points);
+    core::Tint(ds, QStringLiteral("Qty"), core::InfoColour, core::TintAt::Column);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Column);
     lineFooters = { ColumnFooter{ QStringLiteral("Item"), FooterKind::Static, QStringLiteral("合计") },
                     ColumnFooter{ QStringLiteral("Money"), FooterKind::Sum, {} } };
 }

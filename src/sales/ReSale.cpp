@@ -2,6 +2,7 @@
 
 #include "core/Captions.h"
 #include "core/SizeSql.h"
+#include "core/Tints.h"
 #include "framework/FindCustomers.h"
 #include "framework/GetProduct.h"
 #include "sales/OrderOpenQty.h"
@@ -288,6 +289,9 @@ void TfrmReSale::AdoItemAfterOpen()
     for (int i = 0; i < 8; ++i)
         if (shown[i] && i != 6)
             gridFooters << ColumnFooter{ QLatin1String(kConfigurable[i]), FooterKind::Sum, {} };
+    core::Tint(ds, QStringLiteral("Qty"), core::InfoColour, core::TintAt::Footer);
+    for (const char* green : { "Money", "bfQty", "bfQty1", "cfQty", "cfQty1", "cfQty2", "kfzrQty", "kyMoney" })
+        core::Tint(ds, QLatin1String(green), core::MoneyGreen, core::TintAt::Footer);
     RangeStart = RangeEnd = 0;
 }
 

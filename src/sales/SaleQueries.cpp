@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "sales/OrderOpenQty.h"
 #include "sales/SalesCommon.h"
@@ -209,6 +210,8 @@ void TfrmSaleQuery::setupLineColumns(bool fieldConfigCaptions)
     Label(ds, QStringLiteral("Money"), caption("Money", "金额"));
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
     gridFooters.clear();
+    core::Tint(ds, QStringLiteral("Qty"), core::InfoColour, core::TintAt::Footer);
+    core::Tint(ds, QStringLiteral("Money"), core::MoneyGreen, core::TintAt::Footer);
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
                 << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
     if (ds.hasField(QStringLiteral("Weights")))
@@ -330,6 +333,9 @@ void TfrmSaleProfit::AdoItemAfterOpen()
     for (const char* money : { "Money", "Profit" })
         if (ds.hasField(QLatin1String(money)))
             ds.field(QLatin1String(money)).displayFormat = core::DecimalFormatMask(d.sys.MoneyPoint);
+    // The profit takes the quantity's tint here; the quantity goes without.
+    core::Tint(ds, QStringLiteral("Qty"), core::NoTint, core::TintAt::Footer);
+    core::Tint(ds, QStringLiteral("Profit"), core::InfoColour, core::TintAt::Footer);
     gridFooters.clear();
     gridFooters << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") }
                 << ColumnFooter{ QStringLiteral("Qty"), FooterKind::Sum, {} };
@@ -494,6 +500,7 @@ void TfrmSalePrice::AdoItemAfterOpen()
         ds.field(QStringLiteral("ProductID")).tag = 1;
     Label(ds, QStringLiteral("Price"), QStringLiteral("单价"));
     gridFooters.clear();
+    core::Tint(ds, QStringLiteral("Price"), core::MoneyGreen, core::TintAt::Column);
 }
 
 } // namespace sales

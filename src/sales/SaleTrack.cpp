@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/SizeSql.h"
 #include "core/Sizes.h"
+#include "core/Tints.h"
 #include "core/WindowHost.h"
 #include "db/IniFile.h"
 #include "sales/SalesCommon.h"
@@ -331,6 +332,11 @@ void TfrmSaleTracker::setFooters(db::Dataset& ds, QList<framework::ColumnFooter>
     core::TDM& d = dm();
     footers.clear();
     footers << ColumnFooter{ QStringLiteral("ProductNO"), FooterKind::Static, QStringLiteral("合计") };
+    // The sums in tints of their own: cancelled in light red, received in light green.
+    const std::pair<const char*, int> tints[] = { { "Qty", core::MoneyGreen }, { "RQty", 0xFFACAC }, { "IQty", 0xDAF8DB },
+                                                  { "AQty", core::InfoColour }, { "SQty", core::MoneyGreen } };
+    for (const auto& [field, rgb] : tints)
+        core::Tint(ds, QLatin1String(field), rgb, core::TintAt::Footer);
     // The site texts leave cancellations and production without sums.
     const QStringList unsummed = siteMode(d) ? QStringList{ QStringLiteral("RQty"), QStringLiteral("MQty"), QStringLiteral("M1Qty") }
                                              : QStringList{};

@@ -305,6 +305,7 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     m_frozen->viewport()->installEventFilter(this);
 
     m_footerBar = new FooterBar(this);
+    m_footerBar->setObjectName(QStringLiteral("FooterRow"));
     m_footerBar->hide();
     m_filterRow = new FilterRow(this);
     m_filterRow->hide();
@@ -644,6 +645,19 @@ QString DBGrid::footerText(const QString& field) const
             return footerText(*dataset(), f);
     }
     return {};
+}
+
+QColor DBGrid::footerBackground(const db::FieldDef* field)
+{
+    return field ? DatasetModel::tintColor(field->footerBackground) : QColor();
+}
+
+QColor DBGrid::footerBackground(const QString& field) const
+{
+    // Drawn while the grid shows its footer row (see FooterBar).
+    if (m_footers.isEmpty())
+        return {};
+    return footerBackground(m_model->fieldDef(m_model->columnOf(field)));
 }
 
 void DBGrid::updateFooters()

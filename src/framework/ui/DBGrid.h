@@ -5,8 +5,9 @@
 // several columns (Ctrl+click adds a column) that sets Dataset::setSort, pick
 // lists, read-only and lookup-only columns (typing is dropped, a picker may
 // still set the value), Enter moving like Tab, the column chooser menu with
-// its "Tarvo_" items and the per-user layout (framework::GridLayout), and
-// changed rows drawn in RGB(198, 0, 198).
+// its "Tarvo_" items and the per-user layout (framework::GridLayout),
+// changed rows drawn in RGB(198, 0, 198), and the columns and footer cells
+// in the tints their fields carry (db::FieldDef::background).
 //
 // The grid and the dataset cursor move together: picking a row moves the
 // cursor, moving the cursor moves the grid's current row.
@@ -14,6 +15,7 @@
 #include "framework/FormTypes.h"
 #include "framework/GridLayout.h"
 
+#include <QColor>
 #include <QHash>
 #include <QPoint>
 #include <QPointer>
@@ -26,6 +28,7 @@ class QTableView;
 
 namespace db {
 class Dataset;
+struct FieldDef;
 }
 namespace core {
 class GridModel;
@@ -106,6 +109,10 @@ public:
     QString filterText(const QString& field) const;
     QList<ColumnFooter> footers() const { return m_footers; }
     QString footerText(const QString& field) const;      // as shown; empty when none
+    // The background of a column's footer cell (its field's footer tint);
+    // invalid: the footer row's own.
+    QColor footerBackground(const QString& field) const;
+    static QColor footerBackground(const db::FieldDef* field);
     static QString footerText(const db::Dataset& ds, const ColumnFooter& footer);
 
     // ---- layout ----------------------------------------------------------------

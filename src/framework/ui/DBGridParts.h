@@ -158,19 +158,30 @@ protected:
         DatasetModel* model = m_grid->m_model;
         const int offset = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
         const int covered = m_grid->frozenWidth();
+        // Where the cell of a shown column lies; false: out of sight.
+        const auto place = [&](int logical, int& x) {
+            if (logical < 0 || view->isColumnHidden(logical))
+                return false;
+            if (m_grid->isFrozenColumn(logical)) {
+                x = m_grid->m_frozen->horizontalHeader()->sectionViewportPosition(logical);
+                return true;
+            }
+            x = view->horizontalHeader()->sectionViewportPosition(logical);
+            return x >= covered;
+        };
+        // A column's footer tint, under a total or under a blank cell.
+        for (int logical = 0; logical < model->columnCount(); ++logical) {
+            const QColor tint = DBGrid::footerBackground(model->fieldDef(logical));
+            int x = 0;
+            if (tint.isValid() && place(logical, x))
+                p.fillRect(QRect(offset + x, 1, view->columnWidth(logical), height() - 2), tint);
+        }
         p.setPen(palette().color(QPalette::Mid));
         for (const ColumnFooter& f : m_grid->m_footers) {
             const int logical = model->columnOf(f.field);
-            if (logical < 0 || view->isColumnHidden(logical))
+            int x = 0;
+            if (!place(logical, x))
                 continue;
-            int x;
-            if (m_grid->isFrozenColumn(logical)) {
-                x = m_grid->m_frozen->horizontalHeader()->sectionViewportPosition(logical);
-            } else {
-                x = view->horizontalHeader()->sectionViewportPosition(logical);
-                if (x < covered)
-                    continue;
-            }
             const QRect cell(offset + x, 1, view->columnWidth(logical), height() - 2);
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(cell.adjusted(0, 0, -1, -1));

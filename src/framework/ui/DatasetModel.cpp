@@ -5,6 +5,7 @@
 #include "db/NumberList.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QDebug>
 
 #include <algorithm>
@@ -86,6 +87,14 @@ void DatasetModel::refreshAll()
 {
     if (rowCount() > 0 && columnCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void DatasetModel::setPendingRows(PendingRows look)
+{
+    if (look == m_pendingRows)
+        return;
+    m_pendingRows = look;
+    refreshAll();
 }
 
 void DatasetModel::setSortMarks(const QHash<QString, bool>& descendingByField)
@@ -294,11 +303,30 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
             return {};
         return m_ds->valueAt(index.row(), index.column()).toInt() != 0 ? Qt::Checked : Qt::Unchecked;
     case Qt::ForegroundRole:
-        if (m_ds->updateStatusAt(index.row()) == db::UpdateStatus::Modified)
+        switch (m_ds->updateStatusAt(index.row())) {
+        case db::UpdateStatus::Modified:
             return modifiedColor();
-        return {};
+        case db::UpdateStatus::Inserted:
+            return m_pendingRows == PendingRows::Changed ? QVariant() : QVariant(addedColor());
+        case db::UpdateStatus::Deleted:
+            return m_pendingRows == PendingRows::Marked ? QVariant(deletedColor()) : QVariant();
+        default:
+            return {};
+        }
+    case Qt::FontRole: {
+        const db::UpdateStatus status = m_ds->updateStatusAt(index.row());
+        if (m_pendingRows != PendingRows::Marked || status == db::UpdateStatus::Unmodified)
+            return {};
+        QFont font;
+        font.setItalic(true);
+        font.setStrikeOut(status == db::UpdateStatus::Deleted);
+        return font;
+    }
     case Qt::BackgroundRole: {
-        const QColor c = m_rowBackground ? m_rowBackground(index.row()) : QColor();
+        // The row's own colour (a ticked row, a printed bill) over the column's tint.
+        QColor c = m_rowBackground ? m_rowBackground(index.row()) : QColor();
+        if (!c.isValid())
+            c = tintColor(f->background);
         return c.isValid() ? QVariant(c) : QVariant();
     }
     case Qt::TextAlignmentRole:

@@ -11,6 +11,7 @@
 // prompter).
 
 #include "db/Dataset.h"
+#include "framework/FormTypes.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -23,8 +24,12 @@ namespace framework {
 class DatasetModel : public QAbstractTableModel, public db::DatasetObserver {
     Q_OBJECT
 public:
-    // Changed rows whose changes are not yet saved are drawn in this colour.
+    // Changed rows whose changes are not yet saved are drawn in this colour;
+    // where the window says so, added rows in blue and deleted ones struck
+    // through in red.
     static QColor modifiedColor() { return QColor(198, 0, 198); }
+    static QColor addedColor() { return QColor(Qt::blue); }
+    static QColor deletedColor() { return QColor(255, 60, 60); }
 
     explicit DatasetModel(db::Dataset* dataset = nullptr, QObject* parent = nullptr);
     ~DatasetModel() override;
@@ -47,7 +52,12 @@ public:
     bool columnWritable(int column) const;
 
     // A background colour per visible row (invalid colour: the normal one).
+    // It is drawn over the column's tint (db::FieldDef::background).
     void setRowBackground(std::function<QColor(int row)> colour) { m_rowBackground = std::move(colour); }
+    void setPendingRows(PendingRows look);
+    PendingRows pendingRows() const { return m_pendingRows; }
+    // A tint of a field (0xRRGGBB) as a colour; invalid for none.
+    static QColor tintColor(int rgb) { return rgb < 0 ? QColor() : QColor(QRgb(rgb)); }
     // Repaints every cell (after what decides colours changed elsewhere).
     void refreshAll();
 
@@ -124,6 +134,7 @@ private:
     QHash<QString, QString> m_titleHints; // lower-case field name -> hint
     ErrorHandler m_onError;
     std::function<QColor(int)> m_rowBackground;
+    PendingRows m_pendingRows = PendingRows::Changed;
     bool m_fetchFailed = false;
 };
 

@@ -67,6 +67,7 @@ void ToolFormView::build()
     m_grid->setPrompter(&m_form->dm().prompt());
     m_grid->setToolTip(m_form->gridHint);
     m_grid->setTitleHints(m_form->gridTitleHints);
+    m_grid->model()->setPendingRows(m_form->pendingRows);
     // A list whose 新增 adds rows to the grid's own rows: Down or Tab past the
     // last row adds one exactly when 新增 could, past a row just typed too, as
     // a bill's lines do, whichever view shows the list. The next record typed
