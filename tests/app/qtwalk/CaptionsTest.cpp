@@ -98,15 +98,15 @@ TEST(Captions, TheEmployeePickersButtonSaysWhatItTakes)
     d.expectDialog(QStringLiteral("选取员工"), [](QDialog& picker) {
         auto* take = picker.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
         ASSERT_NE(take, nullptr);
-        EXPECT_EQ(take->text(), QStringLiteral("选取"));
-        EXPECT_EQ(take->toolTip(), QStringLiteral("选取当前所选资料"));
+        EXPECT_EQ(take->text().toStdString(), "选取");
+        EXPECT_EQ(take->toolTip().toStdString(), "选取当前所选资料");
         qtwalk::Desktop::pickRow(picker, QStringLiteral("EmployeeName"), QStringLiteral("王二"));
     });
     d.type(QStringLiteral("生产人"), QStringLiteral("王"));
     d.expectNothingPending();
     auto* worker = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("生产人")));
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->text(), QStringLiteral("王二"));
+    EXPECT_EQ(worker->text().toStdString(), "王二");
     d.click(QStringLiteral("取消"));
 }
 
@@ -125,9 +125,9 @@ TEST(Captions, TheOutputCardListShowsItsTreatment)
     const QStringList titles = qtwalk::Desktop::titles(list);
     const int at = titles.indexOf(QStringLiteral("处理方式"));
     ASSERT_GE(at, 0) << titles.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(titles.value(at - 1), QStringLiteral("类型"));
+    EXPECT_EQ(titles.value(at - 1).toStdString(), "类型");
     ASSERT_EQ(list->model()->rowCount(), 1);
-    EXPECT_EQ(d.cell(list, 0, QStringLiteral("Spec")), QStringLiteral("水洗"));
+    EXPECT_EQ(d.cell(list, 0, QStringLiteral("Spec")).toStdString(), "水洗");
 }
 
 // 客户对账管理 settling by quantity: its lines tell of the double click
@@ -139,5 +139,5 @@ TEST(Captions, TheSettlementLinesTellTheirKeys)
     d.open(QStringLiteral("财务管理(&F)"), QStringLiteral("客户对账管理"));
     framework::DBGrid* lines = d.lines();
     ASSERT_NE(lines, nullptr);
-    EXPECT_EQ(lines->toolTip(), QStringLiteral("双击可以查看相应结算明细记录\n[Ctrl+T] 复制发货单价"));
+    EXPECT_EQ(lines->toolTip().toStdString(), "双击可以查看相应结算明细记录\n[Ctrl+T] 复制发货单价");
 }
