@@ -56,10 +56,16 @@ void materialColumns(db::Dataset& ds)
     Label(ds, QStringLiteral("Memo1"), QStringLiteral("备注"));
 }
 
-// The conditions on a line's material: code, name or search code, category.
+// The conditions on a line's material: any of the codes, name or search
+// code, category.
 QString goodsConditions(core::TDM& dm, const PayoutFilter& f)
 {
-    QString sql = AndContains(dm, QStringLiteral("GoodsNO_BM"), f.goodsNO);
+    QString sql;
+    QStringList codes;
+    for (const QString& code : framework::filterParts(f.goodsNO))
+        codes << sales::ContainsText(dm, QStringLiteral("GoodsNO_BM"), code);
+    if (!codes.isEmpty())
+        sql += QStringLiteral(" AND (%1)").arg(codes.join(QStringLiteral(" OR ")));
     if (!f.goodsName.trimmed().isEmpty())
         sql += QStringLiteral(" AND (%1 OR %2)")
                    .arg(sales::ContainsText(dm, QStringLiteral("GoodsName"), f.goodsName.trimmed()),
@@ -190,8 +196,8 @@ TfrmPayoutCheck::TfrmPayoutCheck(core::TDM& dm, QObject* parent)
         { QLatin1String(GoodsNOFilter), QStringLiteral("物料编号："), EditorKind::Text, {}, {}, true },
         { QLatin1String(GoodsNameFilter), QStringLiteral("物料名称："), EditorKind::Text, {}, {}, true },
     };
-    // The material code is matched as typed, one code part, not a list.
     framework::setFilterHint(filters, QLatin1String(ProviderFilter), QStringLiteral("可输入供应商名称或助记码"));
+    framework::setFilterHint(filters, QLatin1String(GoodsNOFilter), QStringLiteral("可用逗号分隔进行连续输入，例如：31,23,45,9"));
     framework::setFilterHint(filters, QLatin1String(GoodsNameFilter), QStringLiteral("可输入物料名称或顺序码"));
     AdoFind.addField(QStringLiteral("StartDate"), db::FieldType::DateTime);
     AdoFind.addField(QStringLiteral("EndDate"), db::FieldType::DateTime);

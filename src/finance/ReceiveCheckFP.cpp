@@ -177,6 +177,7 @@ TfrmReceiveCheck_FP::TfrmReceiveCheck_FP(core::TDM& dm, QObject* parent)
         { QStringLiteral("对账单(汇总)"), QStringLiteral("(对账单-汇总)"), count, &AdoItem4 },
         { QStringLiteral("对账单(交叉表)"), QStringLiteral("(对账单-交叉表)"), count, &AdoItem5 },
     };
+    gridHint = QStringLiteral("双击可以查看相应结算明细记录\n[Ctrl+T] 复制发货单价");
     AdoFind.addField(QStringLiteral("AllBills"), db::FieldType::Integer);
     // A line without records takes a typed delivery price, written when the
     // line is left; the grid adds no rows.

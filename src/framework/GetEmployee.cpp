@@ -10,6 +10,7 @@ TfrmGetEmployee::TfrmGetEmployee(core::TDM& dm, db::Dataset* rows, QObject* pare
 {
     findCaption.clear();
     okCaption = QStringLiteral("选取");
+    okHint = QStringLiteral("选取当前所选资料");
     cancelCaption = QStringLiteral("取消");
     infoText = QStringLiteral("记录数：%1").arg(rows->recordCount());
     const std::pair<const char*, const char*> columns[] = {

@@ -35,6 +35,15 @@ void setFilterHint(QList<FilterControl>& filters, const QString& name, const QSt
         f->hint = hint;
 }
 
+QStringList filterParts(const QString& text)
+{
+    QStringList parts;
+    for (const QString& part : QString(text).replace(QChar(0xFF0C), QLatin1Char(',')).split(QLatin1Char(',')))
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts;
+}
+
 void setFilterValue(QList<FilterControl>& filters, const QString& name, const QString& text)
 {
     if (FilterControl* f = findFilter(filters, name))

@@ -51,6 +51,9 @@ void setFilterHint(QList<FilterControl>& filters, const QString& name, const QSt
 // false for an empty box; false is returned (and nothing given) when the text
 // is not a number, so that it never reaches a statement as text.
 bool filterNumber(const QList<FilterControl>& filters, const QString& name, double& value, bool& given);
+// The values of a box that takes several, separated by commas ("31,23" or,
+// typed with a Chinese input method, "31，23"): each trimmed, blanks left out.
+QStringList filterParts(const QString& text);
 
 class ToolForm : public QObject {
     Q_OBJECT

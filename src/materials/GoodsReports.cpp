@@ -13,6 +13,9 @@
 #include "materials/StockPickers.h"
 #include "materials/StockProcedures.h"
 
+#include <QSet>
+#include <QSqlQuery>
+
 namespace materials {
 
 using framework::ColumnFooter;
@@ -68,6 +71,7 @@ TfrmGoodsJXC::TfrmGoodsJXC(core::TDM& dm, QObject* parent) : framework::TfrmFBas
                       { QString(), QStringLiteral("<>"), QStringLiteral("="), QStringLiteral(">"), QStringLiteral(">="),
                         QStringLiteral("<"), QStringLiteral("<=") })
             << filter("EQty", QString());
+    framework::setFilterHint(filters, QStringLiteral("GoodsName"), QStringLiteral("可输入物料名称或顺序码"));
     AdoMaster.addField(QStringLiteral("DepotNO"), db::FieldType::String, 20);
     AdoMaster.addField(QStringLiteral("StartDate"), db::FieldType::DateTime);
     AdoMaster.addField(QStringLiteral("EndDate"), db::FieldType::DateTime);
@@ -194,11 +198,21 @@ void TfrmGoodsJXC::RunReport()
     const QString type = filterText(QStringLiteral("TypeName"));
     const QString op = filterText(QStringLiteral("EOp"));
     const bool byQty = !op.isEmpty() && eqtyGiven;
+    // The name box takes the search code (顺序码) as well: the figures carry
+    // no code, so the materials whose code holds the text are read here.
+    QSet<int> coded;
+    if (!name.isEmpty()) {
+        QSqlQuery q = dm.conn().query(QStringLiteral("SELECT GoodsNO FROM Goods WHERE ")
+                                      + containsLike(dm.conn().dialect(), QStringLiteral("Recoll"), name));
+        while (q.next())
+            coded.insert(q.value(0).toInt());
+    }
     AdoItem.setFilterPredicate([=](const db::Dataset& ds, int row) {
         auto text = [&](const char* f) { return ds.valueAt(row, QLatin1String(f)).toString(); };
         if (!code.isEmpty() && !text("GoodsNO_BM").contains(code, Qt::CaseInsensitive))
             return false;
-        if (!name.isEmpty() && !text("GoodsName").contains(name, Qt::CaseInsensitive))
+        if (!name.isEmpty() && !text("GoodsName").contains(name, Qt::CaseInsensitive)
+            && !coded.contains(ds.valueAt(row, QStringLiteral("GoodsNO")).toInt()))
             return false;
         if (!type.isEmpty() && text("TypeName") != type)
             return false;

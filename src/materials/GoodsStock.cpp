@@ -394,7 +394,7 @@ TfrmGoodsStockItem::TfrmGoodsStockItem(core::TDM& dm, QObject* parent) : framewo
             << filter("ProductNO", QStringLiteral("产品货号："))
             << filter("ProviderName", QStringLiteral("供应商："))
             << filter("Memo1", QStringLiteral("备注："));
-    // The code box is matched as one code part, not split at commas: only the name box tells its rule.
+    framework::setFilterHint(filters, QStringLiteral("GoodsNO_BM"), QStringLiteral("可用逗号分隔进行连续输入，例如：31,23,45,9"));
     framework::setFilterHint(filters, QStringLiteral("GoodsName"), QStringLiteral("可输入物料名称或顺序码"));
     declare(AdoItem, "GIN_ID", QStringLiteral("批次"), db::FieldType::Integer, false);
     declare(AdoItem, "BillNO", QStringLiteral("入库单号"), db::FieldType::String);
@@ -441,6 +441,14 @@ void TfrmGoodsStockItem::BuildQuery(const QString& batchSource, bool columnsOnly
         if (!t.isEmpty())
             where += QStringLiteral(" AND ") + like(dm, QLatin1String(expr), t);
     };
+    // One code narrows the batches themselves (查询); several, any of them.
+    const QStringList codes = framework::filterParts(filterText(QStringLiteral("GoodsNO_BM")));
+    if (codes.size() > 1) {
+        QStringList any;
+        for (const QString& code : codes)
+            any << like(dm, QStringLiteral("GoodsNO_BM"), code);
+        where += QStringLiteral(" AND a.GoodsNO IN (SELECT GoodsNO FROM Goods WHERE ") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     const QString name = filterText(QStringLiteral("GoodsName"));
     if (!name.isEmpty())
         where += QStringLiteral(" AND (") + like(dm, QStringLiteral("b.GoodsName"), name) + QStringLiteral(" OR ")
@@ -471,7 +479,9 @@ void TfrmGoodsStockItem::bbFindClick()
     core::TDM& dm = this->dm();
     const QString view = QStringLiteral("Tmp_V_") + core::MakeTimeStampId(dm);
     core::MaterialSelection sel;
-    sel.codeContains = filterText(QStringLiteral("GoodsNO_BM"));
+    const QStringList codes = framework::filterParts(filterText(QStringLiteral("GoodsNO_BM")));
+    if (codes.size() == 1)
+        sel.codeContains = codes.first();
     sel.typeContains = filterText(QStringLiteral("TypeName"));
     QDate from, to;
     if (filterText(QStringLiteral("cbDate")) == QLatin1String("1")) {

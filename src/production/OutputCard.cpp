@@ -138,9 +138,10 @@ TfrmOutput_LaL::TfrmOutput_LaL(core::TDM& dm, QObject* parent) : TfrmOutputBase(
     editor("Qty", QStringLiteral("本卡数："), EditorKind::Label, 3, 2);
     editor("Creator", QStringLiteral("制单人："), EditorKind::Label, 4, 0);
     editor("Memo", QStringLiteral("备注说明："), EditorKind::Text, 4, 1).columnSpan = 2;
+    // The card's 处理方式 has no place on the header panel: the list shows it.
     listColumns = { QStringLiteral("BillNO"), kMakeNO, QStringLiteral("Order_BillNO"), QStringLiteral("Customer"),
-                    QStringLiteral("ProductNO"), QStringLiteral("Type"), QStringLiteral("Qty"), QStringLiteral("Create_Date"),
-                    QStringLiteral("Creator"), QStringLiteral("State") };
+                    QStringLiteral("ProductNO"), QStringLiteral("Type"), QStringLiteral("Spec"), QStringLiteral("Qty"),
+                    QStringLiteral("Create_Date"), QStringLiteral("Creator"), QStringLiteral("State") };
     wireFields();
 }
 
@@ -225,6 +226,7 @@ void TfrmOutput_LaL::FormShow()
     Label(AdoMaster, QStringLiteral("Customer"), QStringLiteral("客户"));
     Label(AdoMaster, QStringLiteral("ProductNO"), QStringLiteral("品名"));
     Label(AdoMaster, QStringLiteral("Type"), QStringLiteral("类型"));
+    Label(AdoMaster, QStringLiteral("Spec"), QStringLiteral("处理方式"));
     Label(AdoMaster, QStringLiteral("Qty"), QStringLiteral("本卡数"));
     Label(AdoMaster, QStringLiteral("Create_Date"), QStringLiteral("制单日期"));
     Label(AdoMaster, QStringLiteral("Creator"), QStringLiteral("制单人"));

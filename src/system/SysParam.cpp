@@ -18,6 +18,7 @@ class Table {
 public:
     QList<ParamControl> items;
     QString page;
+    QString group;
 
     Table& check(const char* field, const char* caption, const char* hint = "")
     {
@@ -56,6 +57,7 @@ private:
         c.field = QString::fromUtf8(field);
         c.caption = QString::fromUtf8(caption);
         c.hint = QString::fromUtf8(hint);
+        c.group = group;
         items.append(c);
         return *this;
     }
@@ -73,8 +75,10 @@ QList<ParamControl> build()
 {
     Table t;
     t.page = Common;
+    t.group = QStringLiteral("小数位数设置");
     t.spin("QtyPoint", "产品数量小数点保留", 0, 6, "位").spin("MoneyPoint", "金额小数点保留", 0, 6, "位");
     t.spin("PricePoint", "价格小数点保留", 0, 6, "位").spin("QtyPoint_G", "物料数量小数点保留", 0, 6, "位");
+    t.group.clear();
     t.spin("BillDays", "业务单据：默认只显示最近", 0, 180, "天的。", "值为0则显示30天内的单据!");
     t.spin("ReportDays", "报表查询：默认只显示最近", 0, 180, "天的。", "值为0则显示7天内的报表。");
     t.spin("OrderDays", "选取数据：默认只显示最近", 0, 180, "天的。");
@@ -125,8 +129,10 @@ QList<ParamControl> build()
     t.check("isUseLastNO", "产品BOM中是否使用楦号").check("isUseDaoMDP", "BOM中是否使用\"刀模搭配\"列。");
 
     t.page = Delivery;
+    t.group = QStringLiteral("小数点位数");
     t.spin("QtyPoint", "数量小数点保留", 0, 6, "位").spin("MoneyPoint", "金额小数点保留", 0, 6, "位");
     t.spin("PricePoint", "价格小数点保留", 0, 6, "位");
+    t.group.clear();
     productFields(t);
     t.check("isUseWeight", "启用自定义字段4：").caption("Weight", "Sale_Item", "单重", "isUseWeight", "");
     t.caption("Weights", "Sale_Item", "总重量", "isUseWeight", "");

@@ -37,6 +37,7 @@ struct ParamControl {
     QString defaultText;      // caption: shown when none is stored
     QString checkField;       // caption: the box that makes it writable ("" always writable)
     QString hint;
+    QString group;            // the captioned frame it stands in with its neighbours ("" none)
 };
 
 // Every control of every page, in page order.

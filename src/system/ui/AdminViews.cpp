@@ -423,10 +423,30 @@ bool runSysParam(core::DialogForm& form, QWidget* parent)
             grid->addWidget(hint, row++, 0, 1, 2);
         }
         int col = 0;
+        // Controls of one group stand two a row in a frame of its caption.
+        QGroupBox* frame = nullptr;
+        QGridLayout* inFrame = nullptr;
+        int frameCell = 0;
         for (const admin::ParamControl& c : admin::SysParamControls()) {
             if (c.page != page)
                 continue;
             QWidget* w = paramEditor(f, c, refreshers);
+            if (!c.group.isEmpty()) {
+                if (!frame || frame->title() != c.group) {
+                    if (col == 1) {
+                        ++row;
+                        col = 0;
+                    }
+                    frame = new QGroupBox(c.group);
+                    inFrame = new QGridLayout(frame);
+                    frameCell = 0;
+                    grid->addWidget(frame, row++, 0, 1, 2);
+                }
+                inFrame->addWidget(w, frameCell / 2, frameCell % 2);
+                ++frameCell;
+                continue;
+            }
+            frame = nullptr;
             if (c.kind == admin::ParamKind::Caption && col == 1) {
                 grid->addWidget(w, row++, 1);   // beside its check box
                 col = 0;
