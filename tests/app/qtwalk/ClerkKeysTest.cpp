@@ -1190,22 +1190,6 @@ struct TypedList {
     const char* expected;
 };
 
-QString storedRows(qtwalk::Desktop& d, const QString& sql)
-{
-    // The columns in the order the query names them.
-    const QStringList columns = sql.section(QStringLiteral("SELECT "), 1).section(QStringLiteral(" FROM"), 0, 0).split(QStringLiteral(", "));
-    QStringList rows;
-    for (const QVariantMap& r : d.db().conn().rows(sql)) {
-        QStringList cols;
-        for (const QString& c : columns)
-            for (auto it = r.cbegin(); it != r.cend(); ++it)
-                if (it.key().compare(c, Qt::CaseInsensitive) == 0)
-                    cols << it.value().toString().trimmed();
-        rows << cols.join(QLatin1Char('/'));
-    }
-    return rows.join(QLatin1Char('|'));
-}
-
 // Types the row's cells from the cell the cursor stands on to the row's last
 // shown cell; leaves that cell with leave (Tab or Down) unless it is 0.
 void typeRow(qtwalk::Desktop& d, framework::DBGrid* g, const QList<QPair<QString, QString>>& cells, Qt::Key leave)
@@ -1304,7 +1288,7 @@ TEST(ClerkKeys, EveryTypedListTakesTheNextRowOnTabOrDownFromTheLastCellBeingType
             typeRow(d, g, l.second, Qt::Key(0));
             d.click(QStringLiteral("保存"));
             d.expectNothingPending();
-            EXPECT_EQ(storedRows(d, QString::fromUtf8(l.stored)).toStdString(), l.expected) << d.where().toStdString();
+            EXPECT_EQ(d.storedRows(QString::fromUtf8(l.stored)).toStdString(), l.expected) << d.where().toStdString();
             EXPECT_TRUE(d.close()) << d.where().toStdString();
         }
 }

@@ -985,3 +985,24 @@ QString Desktop::foreignTexts(QWidget& w)
 }
 
 } // namespace qtwalk
+
+namespace qtwalk {
+
+QString Desktop::storedRows(const QString& sql)
+{
+    QStringList columns = sql.section(QStringLiteral("SELECT "), 1).section(QStringLiteral(" FROM"), 0, 0).split(QStringLiteral(", "));
+    for (QString& c : columns)
+        c = c.section(QLatin1Char('.'), -1);
+    QStringList rows;
+    for (const QVariantMap& r : db().conn().rows(sql)) {
+        QStringList cols;
+        for (const QString& c : columns)
+            for (auto it = r.cbegin(); it != r.cend(); ++it)
+                if (it.key().compare(c, Qt::CaseInsensitive) == 0)
+                    cols << it.value().toString().trimmed();
+        rows << cols.join(QLatin1Char('/'));
+    }
+    return rows.join(QLatin1Char('|'));
+}
+
+} // namespace qtwalk

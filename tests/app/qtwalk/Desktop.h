@@ -134,6 +134,9 @@ public:
     void pressCell(framework::DBGrid* g, int row, const QString& field);
     void clickCell(framework::DBGrid* g, int row, const QString& field);
     QString cell(framework::DBGrid* g, int row, const QString& field) const;
+    // The rows a query reads, each row's columns in the order the query
+    // names them ("SELECT a, t.b FROM ...") joined by '/', rows by '|'.
+    QString storedRows(const QString& sql);
     // 增行 on a bill, then the 产品资料 picker of the new line's model cell
     // (row) takes product; the line grid.
     framework::DBGrid* addPickedLine(int row, const QString& product);

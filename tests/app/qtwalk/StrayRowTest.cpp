@@ -18,28 +18,9 @@
 
 namespace {
 
-// Rows of a query, each row's columns in the order the query names them
-// joined by '/', rows by '|'.
-QString rowsOf(qtwalk::Desktop& d, const QString& sql)
-{
-    QStringList columns = sql.section(QStringLiteral("SELECT "), 1).section(QStringLiteral(" FROM"), 0, 0).split(QStringLiteral(", "));
-    for (QString& c : columns)
-        c = c.section(QLatin1Char('.'), -1);
-    QStringList rows;
-    for (const QVariantMap& r : d.db().conn().rows(sql)) {
-        QStringList cols;
-        for (const QString& c : columns)
-            for (auto it = r.cbegin(); it != r.cend(); ++it)
-                if (it.key().compare(c, Qt::CaseInsensitive) == 0)
-                    cols << it.value().toString().trimmed();
-        rows << cols.join(QLatin1Char('/'));
-    }
-    return rows.join(QLatin1Char('|'));
-}
-
 QString columnsOf(qtwalk::Desktop& d, const QString& table, const QStringList& columns, const QString& order)
 {
-    return rowsOf(d, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(QStringLiteral(", ")), table, order));
+    return d.storedRows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(QStringLiteral(", ")), table, order));
 }
 
 enum class Leave { Down, Tab, Enter };
@@ -207,8 +188,8 @@ TEST(StrayRow, DeleteLineOnTheLineABillAddedTakesThatLineAndNothingStored)
         d.typeCell(g, 1, QStringLiteral("Qty"), QStringLiteral("7"));
         d.click(QStringLiteral("保存"));
         d.expectNothingPending();
-        ASSERT_EQ(rowsOf(d, kIssueLines).toStdString(), "4/5|5/7") << d.where().toStdString();
-        const QString charges = rowsOf(d, kCharges);
+        ASSERT_EQ(d.storedRows(kIssueLines).toStdString(), "4/5|5/7") << d.where().toStdString();
+        const QString charges = d.storedRows(kCharges);
         EXPECT_EQ(charges.count(QLatin1Char('|')), 1) << "each line charged to its batch";
 
         d.step(QStringLiteral("the stored bill: 修改, the last line left by %1, 删行, 保存").arg(QLatin1String(leaveName(leave))));
@@ -219,8 +200,8 @@ TEST(StrayRow, DeleteLineOnTheLineABillAddedTakesThatLineAndNothingStored)
         if (d.enabled(QStringLiteral("保存")))
             d.click(QStringLiteral("保存"));
         d.expectNothingPending();
-        EXPECT_EQ(rowsOf(d, kIssueLines).toStdString(), "4/5|5/7") << d.where().toStdString();
-        EXPECT_EQ(rowsOf(d, kCharges), charges)
+        EXPECT_EQ(d.storedRows(kIssueLines).toStdString(), "4/5|5/7") << d.where().toStdString();
+        EXPECT_EQ(d.storedRows(kCharges), charges)
             << d.where().toStdString() << ": the charges as before";
         if (d.enabled(QStringLiteral("取消")))
             d.click(QStringLiteral("取消"));
@@ -250,7 +231,7 @@ TEST(StrayRow, ClosingABillWithTheBlankLineSavesTheLinesTyped)
             EXPECT_TRUE(d.close()) << d.where().toStdString();
         }
         d.expectNothingPending();
-        EXPECT_EQ(rowsOf(d, kIssueLines).toStdString(), "4/5") << d.where().toStdString();
+        EXPECT_EQ(d.storedRows(kIssueLines).toStdString(), "4/5") << d.where().toStdString();
         if (quit)
             d.main().show();   // for the desktop's own closing
     }
@@ -300,7 +281,7 @@ TEST(StrayRow, ARowTypedPastTheLastOneIsTheRowAddWouldAdd)
                 d.typeCell(g, 1, field, text);
         d.click(QStringLiteral("保存"));
         d.expectNothingPending();
-        EXPECT_EQ(rowsOf(d, QString::fromUtf8(k.stored)).toStdString(), k.expected) << d.where().toStdString();
+        EXPECT_EQ(d.storedRows(QString::fromUtf8(k.stored)).toStdString(), k.expected) << d.where().toStdString();
         EXPECT_TRUE(d.close()) << d.where().toStdString();
     }
 }
