@@ -147,7 +147,12 @@ bool BatchSpreader::dayStockHolds(int goodsNO, const QString& depotNO, const QDa
                                                                    sizeNames(m_dm))
                                                .value(goodsNO));
     const QHash<QString, double> taken = m_taken.value(goodsNO);
+    // A stored bill spread again (settlement, a receipt taking up its waiting
+    // lines) is in the stock read: the stock from its day on holds the line
+    // where it stays at or above 0 with all of the bill's lines in it.
     const auto holds = [&](const QString& field, double wanted) {
+        if (!m_leaveOutOwn)
+            return wanted <= 0 || stock->value(field) >= -1e-9 * std::max(1.0, wanted);
         return wanted <= 0 || stock->value(field) - taken.value(field) >= wanted - 1e-9 * std::max(1.0, wanted);
     };
     if (!holds(QStringLiteral("Qty"), qty))
@@ -291,6 +296,19 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
                 m_shortfall->namedLater = s->namedLater;
             }
         }
+    }
+    if (candidates.empty() && m_reading == DayReading::ByDayWhereStockHolds && billDate.isValid()
+        && line.asFloat(QStringLiteral("Qty")) > 0) {
+        // Without the stock test a line the batches of its day leave nothing
+        // to take up the first receipts after its day (what they have left,
+        // oldest first, the rest beyond the newest): the stock it issued
+        // then comes back at the price of those batches, so what is on hand
+        // afterwards is worth what its batches hold, not the material's
+        // cost price. Without any such receipt it waits for the next one
+        // (materials/WaitingLines.h).
+        view.reset();
+        view = core::MakeGoodsInView(m_dm, depotNO, billDate.addDays(1), {}, m_viewName, core::MaterialSelection::of(goodsNO));
+        candidates = core::ReadCandidates(m_dm, sqlOf(false), kGinId, readFields);
     }
     const bool found = core::RecordTakes(m_dm, line, m_charges, kDetailNO2, !bySizes, candidates, kGinId, nullptr, bySizes);
     if (found && bySizes) {

@@ -59,12 +59,16 @@ enum class DayReading {
     // as they must (LaterChargeMove, then ChargeArrangement); what no
     // arrangement covers is told (lastShortfall) for the save to refuse.
     ByDay,
-    // Without the stock test (the save only): the same moves, tried only
+    // Without the stock test (the save, settlement, a receipt taking up
+    // waiting lines): the same moves, tried only
     // where the depot's stock from the line's day on holds it with the
     // bill's earlier lines of the material (else no arrangement can, and it
     // takes what the batches have left, as stored). A save that refuses
     // nothing still never charges a batch beyond what it holds where the
-    // depot holds what the bill takes.
+    // depot holds what the bill takes. A line the batches of its day leave
+    // nothing takes the receipts after its day (what they have left, oldest
+    // first, the rest beyond the newest); with none it gets no charge and
+    // waits for the next receipt (Settle.h, TakeUpWaitingLines).
     ByDayWhereStockHolds,
 };
 
@@ -163,7 +167,8 @@ private:
                           bool bySizes) const;
     // ByDayWhereStockHolds: whether the depot's stock of the material from
     // day on (read once per document, without it) holds qty and each size
-    // of need beyond what the document's earlier lines of it took.
+    // of need beyond what the document's earlier lines of it took (a stored
+    // document spread again is in that stock: it must stay at or above 0).
     bool dayStockHolds(int goodsNO, const QString& depotNO, const QDate& day, double qty,
                        const std::vector<std::pair<QString, double>>& need);
     // What a line of the document takes of its material: Qty and the sizes given.
