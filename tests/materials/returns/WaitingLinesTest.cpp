@@ -66,7 +66,7 @@ struct Waiting : Returns {
 
     // A bill of the window on day, M001 × qty typed, saved (and audited);
     // its ListNO.
-    QString slip(const Window& w, const QDate& day, double qty, bool audit = false)
+    QString slip(const Window& w, const QDate& day, double qty, bool audit = false, qint64 gin = 0)
     {
         auto f = w.open(l.dm());
         f->bbAddListClick();
@@ -87,6 +87,8 @@ struct Waiting : Returns {
         i.setValue(QStringLiteral("GoodsNO"), 1);
         if (w.outside)
             i.setValue(QStringLiteral("GoodsNO1"), 1);
+        if (gin)
+            i.setValue(QStringLiteral("GIN_ID"), gin);
         i.post();
         i.edit();
         i.setValue(QStringLiteral("Qty"), qty);
@@ -302,7 +304,65 @@ TEST_P(WaitingWindows, ALineOnALaterReceiptMovesToTheBatchOfItsDayWhenOneComes)
     EXPECT_NEAR(stockOn(march(31)).second, 40.0, 1e-9) << w.name;
 }
 
+// R1 of 03-01 holds 6 @2.00, R2 of 03-02 10 @3.00. A line of 03-05 naming
+// R1 × 9 takes R1's 6 and 3 of R2, with the stock test off as well: no
+// batch is charged beyond what it holds while the depot holds the rest.
+TEST_P(WaitingWindows, ALineNamingItsBatchTakesNoMoreOfItThanItHolds)
+{
+    const Window& w = windows()[GetParam()];
+    const qint64 r1 = batchOf(receive(march(1), 6, 2.0));
+    const qint64 r2 = batchOf(receive(march(2), 10, 3.0));
+    const QString issue = slip(w, march(5), 9, false, r1);
+    EXPECT_EQ(charges(issue), (QMap<qint64, double> { { r1, 6 }, { r2, 3 } })) << w.name;
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT GIN_ID FROM %1 WHERE ListNO = :l").arg(w.lineTable), { { QStringLiteral("l"), issue } }).toLongLong(), r1)
+        << w.name << ": the line still names its batch";
+    const QPair<double, double> on = stockOn(march(31));
+    EXPECT_DOUBLE_EQ(on.first, 7) << w.name;
+    EXPECT_NEAR(on.second, 21.0, 1e-9) << w.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(FiveWindows, WaitingWindows, ::testing::Range(0, 5));
+
+// R1 and R2 of 03-01, 10 each at 2.00 and 2.45; the issue of 03-06 × 10 took
+// R1 and is audited (its cost 20.00). A 领料出库 of 03-27 naming R1 never
+// moves it onto R2: with the stock test on it is refused, without it it
+// takes R2, R1 having nothing for it.
+TEST_F(Waiting, ASaveNeverChangesWhatAnAuditedEarlierBillWasCharged)
+{
+    for (const bool stockTest : { true, false }) {
+        SCOPED_TRACE(stockTest ? "检查库存" : "不检查库存");
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        l.dm().sys.isCheckGStockQty = stockTest;
+        const qint64 r1 = batchOf(receive(march(1), 10, 2.0));
+        const qint64 r2 = batchOf(receive(march(1), 10, 2.45));
+        const QString audited = slip(windows()[0], march(6), 10, true);
+        ASSERT_EQ(charges(audited), (QMap<qint64, double> { { r1, 10 } }));
+        if (stockTest)
+            prompter().expectMessage(QStringLiteral("库存不足"));
+        auto f = windows()[0].open(l.dm());
+        f->bbAddListClick();
+        f->AdoMaster.setValue(QStringLiteral("Create_Date"), at(march(27)));
+        f->AdoMaster.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        f->AdoMaster.setValue(QStringLiteral("DeptName"), QStringLiteral("裁断车间"));
+        db::Dataset& i = f->AdoItem;
+        i.append();
+        i.setValue(QStringLiteral("ListNO"), listNO(*f));
+        i.setValue(QStringLiteral("GoodsNO"), 1);
+        i.setValue(QStringLiteral("GIN_ID"), r1);
+        i.post();
+        i.edit();
+        i.setValue(QStringLiteral("Qty"), 10);
+        i.post();
+        EXPECT_EQ(saved(*f), !stockTest);
+        if (stockTest)
+            f->bbCancelClick();
+        else
+            EXPECT_EQ(charges(listNO(*f)), (QMap<qint64, double> { { r2, 10 } }));
+        EXPECT_EQ(charges(audited), (QMap<qint64, double> { { r1, 10 } }));
+        EXPECT_EQ(prompter().pending(), 0);
+    }
+}
 
 // A transfer into the depot is a receipt there: 10 @2.00 received in B,
 // 6 of them sent to A on 03-03, where an issue of 03-05 waits for 5.
