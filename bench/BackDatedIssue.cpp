@@ -665,10 +665,12 @@ void measureTakeUp(int later)
         for (const auto& [item, master, depot] : { std::tuple { "GoodsOut_Item", "GoodsOut_Master", "DepotNO" },
                                                    std::tuple { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO" },
                                                    std::tuple { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO" } })
-            c.rows(QStringLiteral("SELECT a.ID, a.ListNO, m.Create_Date FROM %1 a INNER JOIN %2 m ON m.ListNO = a.ListNO WHERE m.%3 = 'A'"
-                                  " AND a.GoodsNO IN (1) AND a.Qty > 0 AND COALESCE(a.GIN_ID, 0) = 0 AND COALESCE(a.WhereSQL, '') = ''"
-                                  " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)")
+            c.rows(QStringLiteral("SELECT a.ID, a.ListNO FROM %1 a WHERE a.GoodsNO IN (1) AND a.Qty > 0 AND COALESCE(a.GIN_ID, 0) = 0"
+                                  " AND COALESCE(a.WhereSQL, '') = ''"
+                                  " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)"
+                                  " AND a.ListNO IN (SELECT m.ListNO FROM %2 m WHERE m.%3 = 'A')")
                        .arg(QLatin1String(item), QLatin1String(master), QLatin1String(depot)));
+        c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM GoodsOut_Master WHERE ListNO = :l"), { { QStringLiteral("l"), waiting } });
         c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
                               " FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = 'A' AND GoodsNO = 1"
                               " AND Create_Date < %1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
@@ -757,6 +759,12 @@ int main(int argc, char** argv)
         // Each shape and size on its own: one that fails is told and the
         // others still run.
         QStringList failed;
+        // BENCH_ONLY=take_up: that case alone.
+        if (qEnvironmentVariable("BENCH_ONLY") == QLatin1String("take_up")) {
+            for (const int later : { 1000, 10000, 50000 })
+                measureTakeUp(later);
+            return;
+        }
         for (const Shape shape : { Shape::OneStep, Shape::Chain, Shape::Sized, Shape::Chain20, Shape::Loss })
             for (const int later : { 1000, 10000, 50000 }) {
                 try {

@@ -27,13 +27,15 @@ bool isOutgoingLineTable(const QString& t)
 }
 
 // A spread line that waits for its batches with the stock test off (alias
-// a, its master m): no batch named, no charge row, and no picking condition
-// but the mark of a spread (an issue spreads its quota picks too).
+// a): no batch named, no charge row, and no picking condition but the mark
+// of a spread (an issue spreads its quota picks too).
 QString waitingLine(const QString& table)
 {
     return QStringLiteral("COALESCE(a.GIN_ID, 0) = 0 AND (COALESCE(a.WhereSQL, '') = '' OR UPPER(a.WhereSQL) = 'SETTLE'%1)"
                           " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)")
-        .arg(table == QLatin1String("GoodsOut_Item") ? QStringLiteral(" OR m.BillType = 4") : QString());
+        .arg(table == QLatin1String("GoodsOut_Item")
+                 ? QStringLiteral(" OR EXISTS (SELECT 1 FROM GoodsOut_Master q WHERE q.ListNO = a.ListNO AND q.BillType = 4)")
+                 : QString());
 }
 
 QString masterOf(const QString& table)
@@ -426,14 +428,28 @@ void TakeUpWaitingLines(core::TDM& dm, const QString& depotNO, const QList<int>&
             b.lines << id;
         return b;
     };
+    // The depot's bills are a semi-join on their key: a planner that takes
+    // the waiting lines for few never walks the bills once per line.
     for (const char* t : kOutgoingLineTables) {
         const QString table = QLatin1String(t);
-        for (const QVariantMap& r : c.rows(QStringLiteral("SELECT a.ID, a.ListNO, m.Create_Date FROM %1 a INNER JOIN %2 m ON m.ListNO = a.ListNO"
-                                                          " WHERE m.%3 = :d AND a.GoodsNO IN (%4) AND a.Qty > 0 AND ")
-                                               .arg(table, masterOf(table), issuingDepotOf(table), goods)
-                                               + waitingLine(table),
-                                           depot))
+        const auto waiting = c.rows(QStringLiteral("SELECT a.ID, a.ListNO FROM %1 a WHERE a.GoodsNO IN (%2) AND a.Qty > 0 AND ").arg(table, goods)
+                                        + waitingLine(table)
+                                        + QStringLiteral(" AND a.ListNO IN (SELECT m.ListNO FROM %1 m WHERE m.%2 = :d)").arg(masterOf(table), issuingDepotOf(table)),
+                                    depot);
+        if (waiting.empty())
+            continue;
+        QStringList lists;
+        for (const QVariantMap& r : waiting)
+            lists << db::quoted(ColumnValue(r, QStringLiteral("ListNO")).toString());
+        lists.removeDuplicates();
+        QHash<QString, QVariant> days;
+        for (const QVariantMap& r :
+             c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE ListNO IN (%2)").arg(masterOf(table), lists.join(QLatin1Char(',')))))
+            days.insert(ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("Create_Date")));
+        for (QVariantMap r : waiting) {
+            r.insert(QStringLiteral("Create_Date"), days.value(ColumnValue(r, QStringLiteral("ListNO")).toString()));
             add(table, r);
+        }
     }
     // Lines of the receipt's day or after that took up receipts after their
     // own day: the receipt is of their day now.
