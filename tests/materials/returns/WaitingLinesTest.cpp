@@ -14,6 +14,8 @@
 #include "materials/Settle.h"
 
 #include <functional>
+#include <random>
+#include <string>
 
 using namespace returnstest;
 
@@ -427,4 +429,78 @@ TEST_F(Waiting, WithTheStockTestOnTheLineIsRefused)
     addLine(*f, 1, 5);
     l.prompter.expectMessage(QStringLiteral("库存不足"));
     EXPECT_FALSE(saved(*f));
+}
+
+// Random ledgers of depot A with the stock test off: receipts (物料入库 at
+// its window, random days and prices) and bills of the five windows (random
+// days and quantities), in random order. After every step, reckoned from the
+// stored receipts and charges: each line is charged in full or not at all;
+// a line waits only while no batch of the depot has anything left (else the
+// save or the receipt would have given it that); and at the end 物料库存查询
+// values what is on hand at what its batches hold.
+TEST_F(Waiting, RandomLedgersLeaveNoLineWaitingWhileABatchHasSomethingLeft)
+{
+    // The seeds meet lines that wait and receipts that take them up.
+    int waitedSteps = 0, takenUp = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (const char* t : { "GoodsOutAll_Detail", "GoodsOut_Item", "GoodsOut_Master", "GoodsMove_Item", "GoodsMove_Master", "GoodsOutTW_Item",
+                               "GoodsOutTW_Master", "GoodsIN_Item", "GoodsIN_Master" })
+            conn().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        std::mt19937 dice(seed);
+        const auto between = [&](int lo, int hi) { return lo + int(dice() % unsigned(hi - lo + 1)); };
+        QStringList steps;
+        double waitedBefore = 0;
+        for (int step = 0; step < 8; ++step) {
+            const bool receipt = between(0, 2) == 0;
+            if (receipt) {
+                const int day = between(1, 20), qty = between(1, 10), price = between(1, 5);
+                receive(march(day), qty, price);
+                steps << QStringLiteral("物料入库 %1 × %2 @%3").arg(day).arg(qty).arg(price);
+            } else {
+                const Window& w = windows()[between(0, 4)];
+                const int day = between(1, 20), qty = between(1, 8);
+                slip(w, march(day), qty);
+                steps << QStringLiteral("%1 %2 × %3").arg(QString::fromUtf8(w.name)).arg(day).arg(qty);
+            }
+            const QString said = steps.join(QStringLiteral("; ")) + QStringLiteral(" | ") + prompter().messageTexts().join(QStringLiteral(" | "));
+            // Each line of depot A: its quantity and what it is charged.
+            double waiting = 0;
+            for (const char* table : { "GoodsOut_Item", "GoodsMove_Item", "GoodsOutTW_Item" }) {
+                for (const QVariantMap& r :
+                     conn().rows(QStringLiteral("SELECT a.Qty, (SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)"
+                                                " AS Charged FROM %1 a")
+                                     .arg(QLatin1String(table)))) {
+                    const double qty = materials::ColumnValue(r, QStringLiteral("Qty")).toDouble();
+                    const QVariant charged = materials::ColumnValue(r, QStringLiteral("Charged"));
+                    if (charged.isNull())
+                        waiting += qty;
+                    else
+                        EXPECT_NEAR(charged.toDouble(), qty, 1e-9) << said.toStdString();
+                }
+            }
+            // What the batches of depot A have left, and their worth.
+            double left = 0, worth = 0, onHand = 0;
+            for (const QVariantMap& r :
+                 conn().rows(QStringLiteral("SELECT b.Qty, b.Price, (SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c WHERE c.GIN_ID = b.GIN_ID) AS Charged"
+                                            " FROM V_GoodsInAll b WHERE b.DepotNO = 'A'"))) {
+                const double rest = materials::ColumnValue(r, QStringLiteral("Qty")).toDouble() - materials::ColumnValue(r, QStringLiteral("Charged")).toDouble();
+                left += std::max(0.0, rest);
+                worth += rest * materials::ColumnValue(r, QStringLiteral("Price")).toDouble();
+                onHand += rest;
+            }
+            waitedSteps += waiting > 0 ? 1 : 0;
+            takenUp += receipt && waiting < waitedBefore ? 1 : 0;
+            waitedBefore = waiting;
+            if (waiting > 0)
+                EXPECT_NEAR(left, 0, 1e-9) << "lines wait for " << waiting << " while the batches have " << left << " left: " << said.toStdString();
+            if (step == 7 && waiting == 0) {
+                const QPair<double, double> shown = stockOn(march(31));
+                EXPECT_NEAR(shown.first, onHand, 1e-9) << said.toStdString();
+                EXPECT_NEAR(shown.second, worth, 1e-6) << said.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(waitedSteps, 0);
+    EXPECT_GT(takenUp, 0);
 }
