@@ -665,8 +665,8 @@ void measureTakeUp(int later)
         for (const auto& [item, master, depot] : { std::tuple { "GoodsOut_Item", "GoodsOut_Master", "DepotNO" },
                                                    std::tuple { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO" },
                                                    std::tuple { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO" } })
-            c.rows(QStringLiteral("SELECT a.ID, a.ListNO FROM %1 a WHERE a.GoodsNO IN (1) AND a.Qty > 0 AND COALESCE(a.GIN_ID, 0) = 0"
-                                  " AND COALESCE(a.WhereSQL, '') = ''"
+            c.rows(QStringLiteral("SELECT a.ID, a.ListNO FROM %1 a WHERE a.GoodsNO IN (1) AND a.Qty > 0 AND (a.GIN_ID IS NULL OR a.GIN_ID = 0)"
+                                  " AND (a.WhereSQL IS NULL OR a.WhereSQL = '')"
                                   " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)"
                                   " AND a.ListNO IN (SELECT m.ListNO FROM %2 m WHERE m.%3 = 'A')")
                        .arg(QLatin1String(item), QLatin1String(master), QLatin1String(depot)));

@@ -31,7 +31,10 @@ bool isOutgoingLineTable(const QString& t)
 // of a spread (an issue spreads its quota picks too).
 QString waitingLine(const QString& table)
 {
-    return QStringLiteral("COALESCE(a.GIN_ID, 0) = 0 AND (COALESCE(a.WhereSQL, '') = '' OR UPPER(a.WhereSQL) = 'SETTLE'%1)"
+    // Written as IS NULL tests, which a planner weighs by the column's
+    // statistics, rather than through COALESCE, which it guesses rare (and
+    // then walks the charges once per line).
+    return QStringLiteral("(a.GIN_ID IS NULL OR a.GIN_ID = 0) AND (a.WhereSQL IS NULL OR a.WhereSQL = '' OR UPPER(a.WhereSQL) = 'SETTLE'%1)"
                           " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)")
         .arg(table == QLatin1String("GoodsOut_Item")
                  ? QStringLiteral(" OR EXISTS (SELECT 1 FROM GoodsOut_Master q WHERE q.ListNO = a.ListNO AND q.BillType = 4)")
