@@ -45,19 +45,25 @@
 // day's batches and of R2, the later charges taken, one statement per
 // charge moved, the loss's charge, the line's figures, its book rows and
 // the sheet's state.
+//
+// And the receipt that takes up a line waiting for its batches, the stock
+// test off (take_up): see measureTakeUp.
 #include "BenchCommon.h"
 
 #include "core/DataModule.h"
 #include "db/Dataset.h"
 #include "db/Dialect.h"
 #include "fixtures/StockLedger.h"
+#include "fixtures/TestBillForm.h"
 #include "materials/GoodsCheck.h"
+#include "materials/GoodsIN.h"
 #include "materials/OutgoingBill.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -601,6 +607,150 @@ void measureAudit(int later)
     bench::reportMedians(QStringLiteral("back_dated_count_audit_%1").arg(later), 2.0, ratios, bareTimes, auditTimes);
 }
 
+// The receipt that takes up a line waiting for its batches, with the stock
+// test off (take_up): R1 of 03-01 (n) is all the later lines', dated 03-10
+// to 03-19; an issue of 03-02 × 10 was saved with nothing left for it and
+// waits. Each measured 物料入库 of 03-05 × 10, saved at its window, gives it
+// R1's 10, 10 of the later charges moving on to the new batch. The bare
+// statements: the depot's lock, the receipt's master and line, the waiting
+// lines of the depot's material in the three outgoing tables, the
+// remainders of the waiting line's day and of the new batch, the depot's
+// stock by day from its day, the later charges taken and moved one
+// statement each, the line's charge and its number.
+void measureTakeUp(int later)
+{
+    stocktest::Ledger l;
+    const bench::MeasuredModule measured(l.dm());
+    db::Connection& c = l.conn();
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    c.exec(QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES (1, '供应商甲', 'GYSJ', 0)"));
+    testsupport::grantModuleRights(c, l.dm().CurrentUserId, 1001, QStringLiteral("11111111111"));
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), QDate(2024, 3, 1), { { 1, double(later) } });
+    const qint64 r1 = batchOf(c, QStringLiteral("RKR1"));
+    {
+        db::Transaction tx(c);
+        laterLines(c, 0, later, QDate(2024, 3, 10), 10, r1);
+        tx.commit();
+    }
+    if (c.dialect().isPostgres())
+        c.exec(QStringLiteral("ANALYZE"));
+    l.dm().sys.isCheckGStockQty = false;
+    constexpr double kWaiting = 10;
+    const QDate lineDay(2024, 3, 2), receiptDay(2024, 3, 5);
+    // An issue line of lineDay saved without a charge, as the save leaves one.
+    const auto waitingLine = [&](const QString& listNO) {
+        c.exec(QStringLiteral("INSERT INTO GoodsOut_Master (ListNO, BillNO, BillType, DepotNO, State, Creator, Create_Date) VALUES (:l, :l, 4, 'A', 0, '张三', :d)"),
+               { { QStringLiteral("l"), listNO }, { QStringLiteral("d"), c.bindValue(QDateTime(lineDay, QTime(9, 0))) } });
+        c.exec(QStringLiteral("INSERT INTO GoodsOut_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price, StockQty) VALUES (:l, 1, 'M001', '牛皮', 'M', :q, 2, 0)"),
+               { { QStringLiteral("l"), listNO }, { QStringLiteral("q"), kWaiting } });
+    };
+    const QString lineDayEnd = c.dialect().dayStartLiteral(lineDay.addDays(1));
+    int bareBill = 0;
+    auto bare = [&] {
+        const QString listNO = QStringLiteral("BR%1").arg(++bareBill);
+        const QString waiting = QStringLiteral("BW%1").arg(bareBill);
+        db::Transaction tx(c);
+        if (c.dialect().isPostgres())
+            c.query(QStringLiteral("SELECT DepotNO FROM Depot WHERE DepotNO = 'A' FOR UPDATE"));
+        else
+            c.exec(QStringLiteral("UPDATE Depot SET DepotNO = DepotNO WHERE DepotNO = 'A'"));
+        c.exec(QStringLiteral("INSERT INTO GoodsIN_Master (ListNO, BillNO, BillType, DepotNO, State, Creator, Create_Date, ProviderName, PayType)"
+                              " VALUES (:l, :l, 1, 'A', 0, '张三', :d, '供应商甲', '现金')"),
+               { { QStringLiteral("l"), listNO }, { QStringLiteral("d"), c.bindValue(QDateTime(receiptDay, QTime(9, 0))) } });
+        c.exec(QStringLiteral("INSERT INTO GoodsIN_Item (ListNO, GoodsNO, GoodsNO_BM, GoodsName, Unit, Qty, Price) VALUES (:l, 1, 'M001', '牛皮', 'M', :q, 2)"),
+               { { QStringLiteral("l"), listNO }, { QStringLiteral("q"), kWaiting } });
+        const qint64 gin = batchOf(c, listNO);
+        // The waiting lines of the depot's material.
+        for (const auto& [item, master, depot] : { std::tuple { "GoodsOut_Item", "GoodsOut_Master", "DepotNO" },
+                                                   std::tuple { "GoodsMove_Item", "GoodsMove_Master", "FromDepotNO" },
+                                                   std::tuple { "GoodsOutTW_Item", "GoodsOutTW_Master", "DepotNO" } })
+            c.rows(QStringLiteral("SELECT a.ID, a.ListNO FROM %1 a WHERE a.GoodsNO IN (1) AND a.Qty > 0 AND (a.GIN_ID IS NULL OR a.GIN_ID = 0)"
+                                  " AND (a.WhereSQL IS NULL OR a.WhereSQL = '')"
+                                  " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)"
+                                  " AND a.ListNO IN (SELECT m.ListNO FROM %2 m WHERE m.%3 = 'A')")
+                       .arg(QLatin1String(item), QLatin1String(master), QLatin1String(depot)));
+        c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM GoodsOut_Master WHERE ListNO = :l"), { { QStringLiteral("l"), waiting } });
+        c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
+                              " FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM V_GoodsInAll WHERE DepotNO = 'A' AND GoodsNO = 1"
+                              " AND Create_Date < %1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
+                              " WHERE a.DepotNO = 'A' AND a.GoodsNO = 1 AND a.Create_Date < %1 ORDER BY a.Create_Date, a.GIN_ID")
+                   .arg(lineDayEnd));
+        c.rows(QStringLiteral("SELECT CASE WHEN Create_Date < %1 THEN NULL ELSE Create_Date END AS Later, SUM(Sign * Qty) AS Qty"
+                              " FROM V_GoodsStockMXb WHERE DepotNO = 'A' AND GoodsNO = 1 GROUP BY 1 ORDER BY 1")
+                   .arg(lineDayEnd));
+        c.rows(QStringLiteral("SELECT a.GIN_ID, a.Qty - COALESCE(u.Qty, 0) AS Qty FROM V_GoodsInAll a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty"
+                              " FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID) u ON u.GIN_ID = a.GIN_ID"
+                              " WHERE a.DepotNO = 'A' AND a.GoodsNO = 1 AND a.GIN_ID IN (%1)")
+                   .arg(gin));
+        const auto moved = c.rows(QStringLiteral("SELECT c.ListNO, c.DetailNO2 FROM GoodsOutAll_Detail c"
+                                                 " INNER JOIN GoodsOut_Item a ON a.ListNO = c.ListNO AND a.DetailNO2 = c.DetailNO2"
+                                                 " WHERE c.ListNO IN (SELECT ListNO FROM GoodsOut_Master WHERE DepotNO = 'A' AND Create_Date >= %1"
+                                                 " ORDER BY Create_Date, ListNO%3)"
+                                                 " AND a.GoodsNO + 0 = 1 AND COALESCE(a.GIN_ID, 0) = 0 AND c.GIN_ID = %2 ORDER BY c.ListNO, c.DetailNO2")
+                                      .arg(c.dialect().dayStartLiteral(receiptDay))
+                                      .arg(r1)
+                                      .arg(c.dialect().limit(2))
+                                  + c.dialect().limit(int(kWaiting)));
+        QSqlQuery move(c.database());
+        move.prepare(QStringLiteral("UPDATE GoodsOutAll_Detail SET GIN_ID = ? WHERE ListNO = ? AND DetailNO2 = ? AND GIN_ID = ?"));
+        for (const QVariantMap& r : moved) {
+            move.addBindValue(gin);
+            move.addBindValue(materials::ColumnValue(r, QStringLiteral("ListNO")));
+            move.addBindValue(materials::ColumnValue(r, QStringLiteral("DetailNO2")));
+            move.addBindValue(r1);
+            exec(move);
+        }
+        c.exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty) VALUES (:l, 1, :g, :q)"),
+               { { QStringLiteral("l"), waiting }, { QStringLiteral("g"), r1 }, { QStringLiteral("q"), kWaiting } });
+        c.exec(QStringLiteral("UPDATE GoodsOut_Item SET DetailNO2 = 1 WHERE ListNO = :l"), { { QStringLiteral("l"), waiting } });
+        tx.commit();
+    };
+    const auto on = [&](qint64 gin, const QString& listNO = {}) {
+        return c.scalar(QStringLiteral("SELECT COALESCE(SUM(Qty), 0) FROM GoodsOutAll_Detail WHERE GIN_ID = :g") + (listNO.isEmpty() ? QString() : QStringLiteral(" AND ListNO = :l")),
+                        { { QStringLiteral("g"), gin }, { QStringLiteral("l"), listNO } })
+            .toDouble();
+    };
+    std::vector<double> ratios, bareTimes, saveTimes;
+    for (int run = 0; run < 5; ++run) {
+        const QString waiting = QStringLiteral("W%1").arg(run);
+        waitingLine(QStringLiteral("BW%1").arg(run + 1));
+        waitingLine(waiting);
+        materials::TfrmGoodsIN form(l.dm());
+        form.open();
+        form.bbAddListClick();
+        db::Dataset& master = form.AdoMaster;
+        master.setValue(QStringLiteral("BillNO"), QStringLiteral("RKB%1").arg(run));
+        master.setValue(QStringLiteral("Create_Date"), QDateTime(receiptDay, QTime(9, 0)));
+        master.setValue(QStringLiteral("DepotNO"), QStringLiteral("A"));
+        master.setValue(QStringLiteral("ProviderName"), QStringLiteral("供应商甲"));
+        master.setValue(QStringLiteral("PayType"), QStringLiteral("现金"));
+        const QString listNO = master.asString(QStringLiteral("ListNO"));
+        db::Dataset& lines = form.AdoItem;
+        lines.append();
+        lines.setValue(QStringLiteral("ListNO"), listNO);
+        lines.setValue(QStringLiteral("GoodsNO"), 1);
+        lines.setValue(QStringLiteral("Qty"), kWaiting);
+        lines.setValue(QStringLiteral("Price"), 2.0);
+        lines.post();
+        double tb = 0, ts = 0;
+        bench::medianRatio(1, bare, [&] { form.bbSaveClick(); }, &tb, &ts);
+        // The receipt saved, the waiting line on R1, and 10 later charges
+        // moved on to the new batch.
+        const qint64 gin = c.scalar(QStringLiteral("SELECT GIN_ID FROM V_GoodsInAll WHERE BillNO = :b"), { { QStringLiteral("b"), QStringLiteral("RKB%1").arg(run) } })
+                               .toLongLong();
+        if (form.editing() || gin == 0 || on(r1, waiting) != kWaiting || on(gin) != kWaiting)
+            throw db::DbError(QStringLiteral("the receipt did not take up the waiting line as expected (saved %1, the line on R1 %2, the new batch charged %3)")
+                                  .arg(form.editing() ? QStringLiteral("no") : QStringLiteral("yes"))
+                                  .arg(on(r1, waiting))
+                                  .arg(on(gin)));
+        bareTimes.push_back(tb);
+        saveTimes.push_back(ts);
+        ratios.push_back(ts / tb);
+    }
+    bench::reportMedians(QStringLiteral("back_dated_take_up_%1").arg(later), 2.0, ratios, bareTimes, saveTimes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -609,6 +759,12 @@ int main(int argc, char** argv)
         // Each shape and size on its own: one that fails is told and the
         // others still run.
         QStringList failed;
+        // BENCH_ONLY=take_up: that case alone.
+        if (qEnvironmentVariable("BENCH_ONLY") == QLatin1String("take_up")) {
+            for (const int later : { 1000, 10000, 50000 })
+                measureTakeUp(later);
+            return;
+        }
         for (const Shape shape : { Shape::OneStep, Shape::Chain, Shape::Sized, Shape::Chain20, Shape::Loss })
             for (const int later : { 1000, 10000, 50000 }) {
                 try {
@@ -624,6 +780,15 @@ int main(int argc, char** argv)
                 measureAudit(later);
             } catch (const std::exception& e) {
                 const QString name = QStringLiteral("back_dated_count_audit_%1").arg(later);
+                std::printf("%s/%s: failed: %s\n", qPrintable(name), qPrintable(bench::backend()), e.what());
+                failed << name;
+            }
+        }
+        for (const int later : { 1000, 10000, 50000 }) {
+            try {
+                measureTakeUp(later);
+            } catch (const std::exception& e) {
+                const QString name = QStringLiteral("back_dated_take_up_%1").arg(later);
                 std::printf("%s/%s: failed: %s\n", qPrintable(name), qPrintable(bench::backend()), e.what());
                 failed << name;
             }

@@ -89,6 +89,7 @@ void BatchSpreader::beginDocument(const QString& listNO, const QString& counterT
     m_listNO = listNO;
     m_dayStock.clear();
     m_taken.clear();
+    m_namedTaken.clear();
     const QVariant max = m_dm.conn().scalar(QStringLiteral("SELECT MAX(DetailNO2) AS DetailNO2 FROM %1 WHERE ListNO = :l").arg(counterTable),
                                             { { QStringLiteral("l"), listNO } });
     m_counter = max.isNull() ? 0 : max.toInt();
@@ -118,6 +119,12 @@ void BatchSpreader::reserveNamedBatch(db::Dataset& line, bool withSizes)
                        { QStringLiteral("q"), line.value(QStringLiteral("Qty")) } });
 }
 
+void BatchSpreader::reserveBatch(qint64 gin, double qty)
+{
+    m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+                     { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), gin }, { QStringLiteral("q"), qty } });
+}
+
 void BatchSpreader::makeRoomForNamed(const QString& depotNO, int goodsNO, const QDate& billDate)
 {
     if (!billDate.isValid())
@@ -127,6 +134,79 @@ void BatchSpreader::makeRoomForNamed(const QString& depotNO, int goodsNO, const 
     if (!arrange.run(m_charges, {}, false, none))
         for (auto it = arrange.namedRoom().cbegin(); it != arrange.namedRoom().cend(); ++it)
             m_namedRoom.insert(it.key(), it.value());
+}
+
+double BatchSpreader::limitNamedTake(db::Dataset& line, const QString& depotNO, const QDate& billDate)
+{
+    const qint64 gin = line.value(kGinId).toLongLong();
+    const double qty = line.asFloat(QStringLiteral("Qty"));
+    const QString others = m_leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + db::quoted(m_listNO) : QString();
+    const auto rows = m_dm.conn().rows(QStringLiteral("SELECT b.Qty, b.Create_Date, (SELECT SUM(c.Qty) FROM GoodsOutAll_Detail c WHERE c.GIN_ID = b.GIN_ID%1) AS Used"
+                                                      " FROM V_GoodsInAll b WHERE b.GIN_ID = :g AND b.DepotNO = :d AND b.GoodsNO = :m")
+                                           .arg(others),
+                                       { { QStringLiteral("g"), gin }, { QStringLiteral("d"), depotNO }, { QStringLiteral("m"), line.value(QStringLiteral("GoodsNO")) } });
+    if (rows.empty() || !(qty > 0))
+        return 0;   // a batch gone or moved is refused by the save's own check
+    const QVariantMap& b = rows.front();
+    const QVariant stored = ColumnValue(b, QStringLiteral("Create_Date"));
+    const QDate day = stored.typeId() == QMetaType::QDateTime ? stored.toDateTime().date() : QDate::fromString(stored.toString().left(10), Qt::ISODate);
+    const double held = billDate.isValid() && day > billDate
+        ? 0.0
+        : core::KeptQuantity(ColumnValue(b, QStringLiteral("Qty")).toDouble() - ColumnValue(b, QStringLiteral("Used")).toDouble()
+                             - m_namedTaken.value(gin));
+    const double part = std::clamp(held, 0.0, qty);
+    m_namedTaken[gin] += part;
+    const double rest = qty - part;
+    if (rest > 1e-9) {
+        // The scratch table holds the whole line since it was reserved: the
+        // rest is not taken of the named batch.
+        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+                         { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), gin }, { QStringLiteral("q"), -rest } });
+        return rest;
+    }
+    return 0;
+}
+
+void BatchSpreader::spreadNamedRest(db::Dataset& line, double rest, const QString& depotNO, const QDate& billDate)
+{
+    const int goodsNO = line.asInt(QStringLiteral("GoodsNO"));
+    const qint64 named = line.value(kGinId).toLongLong();
+    core::StockViewGuard view;
+    view = core::MakeGoodsInView(m_dm, depotNO, {}, billDate, m_viewName, core::MaterialSelection::of(goodsNO));
+    const QString listNO = db::quoted(m_listNO);
+    const QString others = m_leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + listNO : QString();
+    const QString left = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
+    const auto batches = core::ReadCandidates(
+        m_dm,
+        QStringLiteral("SELECT a.GIN_ID, %1 AS Qty FROM %2 a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail"
+                       " WHERE GIN_ID IN (SELECT GIN_ID FROM %2)%3 GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID"
+                       " LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty FROM %4 WHERE ListNO = %5 GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID"
+                       " WHERE %1 > 0 AND a.GIN_ID <> %6 ORDER BY a.Create_Date, a.GIN_ID")
+            .arg(left, m_viewName, others, m_used->name(), listNO)
+            .arg(named),
+        kGinId, { QStringLiteral("Qty") });
+    const int detailNO2 = line.asInt(kDetailNO2);
+    double wanted = rest;
+    for (const core::AllocCandidate& b : batches) {
+        if (wanted <= 1e-9)
+            break;
+        const double take = std::min(wanted, b.open.value(QStringLiteral("Qty")));
+        if (take <= 0)
+            continue;
+        wanted -= take;
+        m_charges.append();
+        m_charges.setValue(QStringLiteral("ListNO"), m_listNO);
+        m_charges.setValue(kDetailNO2, detailNO2);
+        m_charges.setValue(kGinId, b.key);
+        m_charges.setValue(QStringLiteral("Qty"), take);
+        m_charges.post();
+        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+                         { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), b.key }, { QStringLiteral("q"), take } });
+    }
+    // What no other batch gives stays on the named one, beyond what it holds.
+    if (wanted > 1e-9)
+        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+                         { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), named }, { QStringLiteral("q"), wanted } });
 }
 
 void BatchSpreader::countTake(int goodsNO, double qty, const std::vector<std::pair<QString, double>>& sizes)
@@ -147,7 +227,12 @@ bool BatchSpreader::dayStockHolds(int goodsNO, const QString& depotNO, const QDa
                                                                    sizeNames(m_dm))
                                                .value(goodsNO));
     const QHash<QString, double> taken = m_taken.value(goodsNO);
+    // A stored bill spread again (settlement, a receipt taking up its waiting
+    // lines) is in the stock read: the stock from its day on holds the line
+    // where it stays at or above 0 with all of the bill's lines in it.
     const auto holds = [&](const QString& field, double wanted) {
+        if (!m_leaveOutOwn)
+            return wanted <= 0 || stock->value(field) >= -1e-9 * std::max(1.0, wanted);
         return wanted <= 0 || stock->value(field) - taken.value(field) >= wanted - 1e-9 * std::max(1.0, wanted);
     };
     if (!holds(QStringLiteral("Qty"), qty))
@@ -292,6 +377,19 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
             }
         }
     }
+    if (candidates.empty() && m_reading == DayReading::ByDayWhereStockHolds && billDate.isValid()
+        && line.asFloat(QStringLiteral("Qty")) > 0) {
+        // Without the stock test a line the batches of its day leave nothing
+        // to take up the first receipts after its day (what they have left,
+        // oldest first, the rest beyond the newest): the stock it issued
+        // then comes back at the price of those batches, so what is on hand
+        // afterwards is worth what its batches hold, not the material's
+        // cost price. Without any such receipt it waits for the next one
+        // (materials/WaitingLines.h).
+        view.reset();
+        view = core::MakeGoodsInView(m_dm, depotNO, billDate.addDays(1), {}, m_viewName, core::MaterialSelection::of(goodsNO));
+        candidates = core::ReadCandidates(m_dm, sqlOf(false), kGinId, readFields);
+    }
     const bool found = core::RecordTakes(m_dm, line, m_charges, kDetailNO2, !bySizes, candidates, kGinId, nullptr, bySizes);
     if (found && bySizes) {
         // A row charged by sizes carries their total as its quantity.
@@ -405,10 +503,25 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
     for (int row = 1; row <= lines.recordCount(); ++row)
         if (!spreadFirst.contains(row))
             order << row;
+    // Without the stock test a line naming its batch takes no more of it than
+    // it gives on the bill's day; the rest is taken of the other batches of
+    // that day where they have it (by its quantity: a line whose sizes leave
+    // the depot keeps its batch whole, as before).
+    QHash<int, double> namedRest;
+    if (reading == DayReading::ByDayWhereStockHolds)
+        for (int row = 1; row <= lines.recordCount(); ++row) {
+            lines.setRecNo(row);
+            if (lines.asInt(kGinId) == 0 || (sizesLeave && core::SumSizeQty(dm, lines) != 0))
+                continue;
+            if (const double rest = spreader.limitNamedTake(lines, depotNO, billDate); rest > 0)
+                namedRest.insert(row, rest);
+        }
     for (int row : std::as_const(order)) {
         lines.setRecNo(row);
         if (lines.asInt(kGinId) != 0) {
             spreader.numberNamedLine(lines);
+            if (namedRest.contains(row))
+                spreader.spreadNamedRest(lines, namedRest.value(row), depotNO, billDate);
             continue;
         }
         if (!member.allLines) {
@@ -435,6 +548,29 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
     return without;
 }
 
+double NamedBatchGives(core::TDM& dm, const QString& depotNO, const QDate& day, int goodsNO, qint64 gin, double offer)
+{
+    if (!day.isValid() || !(offer > 0))
+        return offer;
+    // Never committed: whatever the arrangement moves goes back.
+    db::Transaction probe(dm.conn());
+    double gives = offer;
+    {
+        db::Dataset charges;
+        NewChargeDataset(dm, charges);
+        BatchSpreader spreader(dm, charges, false);
+        // A bill number no bill has: every charge of the depot takes part.
+        spreader.beginDocument(QStringLiteral("~"), QStringLiteral("GoodsOutAll_Detail"));
+        spreader.reserveBatch(gin, offer);
+        spreader.makeRoomForNamed(depotNO, goodsNO, day);
+        const auto room = spreader.namedRoom().constFind(gin);
+        if (room != spreader.namedRoom().cend())
+            gives = std::max(0.0, std::min({ offer, room->qty, room->whole }));
+    }
+    probe.rollback();
+    return gives;
+}
+
 void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges)
 {
     core::detail::checkIdentifier(lineTable);
@@ -445,12 +581,16 @@ void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& l
     db::Connection& c = dm.conn();
     const db::Params key { { QStringLiteral("l"), listNO } };
     c.exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = :l"), key);
-    c.exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1)"
-                          " SELECT ListNO, DetailNO2, GIN_ID, Qty%1 FROM %2 WHERE ListNO = :l AND COALESCE(GIN_ID, 0) <> 0")
-               .arg(sizes, lineTable),
-           key);
     if (charges.active())
         charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"));
+    // A line naming its batch: what it took of other batches is not taken
+    // of it (where they took it all, it has no row there).
+    const QString elsewhere = QStringLiteral("COALESCE((SELECT SUM(x.Qty) FROM GoodsOutAll_Detail x WHERE x.ListNO = a.ListNO AND x.DetailNO2 = a.DetailNO2), 0)");
+    c.exec(QStringLiteral("INSERT INTO GoodsOutAll_Detail (ListNO, DetailNO2, GIN_ID, Qty%1)"
+                          " SELECT a.ListNO, a.DetailNO2, a.GIN_ID, a.Qty - %3%1 FROM %2 a WHERE a.ListNO = :l AND COALESCE(a.GIN_ID, 0) <> 0"
+                          " AND (%3 = 0 OR ABS(a.Qty - %3) > 0.000000001)")
+               .arg(sizes, lineTable, elsewhere),
+           key);
 }
 
 } // namespace materials

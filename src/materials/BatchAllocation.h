@@ -59,12 +59,16 @@ enum class DayReading {
     // as they must (LaterChargeMove, then ChargeArrangement); what no
     // arrangement covers is told (lastShortfall) for the save to refuse.
     ByDay,
-    // Without the stock test (the save only): the same moves, tried only
+    // Without the stock test (the save, settlement, a receipt taking up
+    // waiting lines): the same moves, tried only
     // where the depot's stock from the line's day on holds it with the
     // bill's earlier lines of the material (else no arrangement can, and it
     // takes what the batches have left, as stored). A save that refuses
     // nothing still never charges a batch beyond what it holds where the
-    // depot holds what the bill takes.
+    // depot holds what the bill takes. A line the batches of its day leave
+    // nothing takes the receipts after its day (what they have left, oldest
+    // first, the rest beyond the newest); with none it gets no charge and
+    // waits for the next receipt (Settle.h, TakeUpWaitingLines).
     ByDayWhereStockHolds,
 };
 
@@ -117,6 +121,8 @@ public:
     // withSizes is false), and (in the lines' order with the others) the
     // next DetailNO2, posting the line.
     void reserveNamedBatch(db::Dataset& line, bool withSizes = true);
+    // The same for a take of qty of batch gin by its quantity alone.
+    void reserveBatch(qint64 gin, double qty);
     void numberNamedLine(db::Dataset& line);
     // The ledger read by day: where the lines naming batches of the material
     // find them held by spread charges (this bill's, of other bills, of any
@@ -126,6 +132,17 @@ public:
     // them (namedRoom).
     void makeRoomForNamed(const QString& depotNO, int goodsNO, const QDate& billDate);
     const NamedBatchRoom& namedRoom() const { return m_namedRoom; }
+    // Without the stock test, after the room is made: what the batch the
+    // current line names gives it on the bill's day (nothing when received
+    // after that day), after every other bill's charges on it and the
+    // document's lines naming it before; the line keeps what is beyond
+    // that off the batch (reserved as its part, returned: the rest).
+    double limitNamedTake(db::Dataset& line, const QString& depotNO, const QDate& billDate);
+    // The rest of a line naming its batch taken from the other batches of
+    // its material up to the bill's day, oldest first, each within what it
+    // has left (charge rows under the line's number); what they cannot give
+    // stays on the named batch (WriteBatchCharges).
+    void spreadNamedRest(db::Dataset& line, double rest, const QString& depotNO, const QDate& billDate);
     // Spreads the current line (Qty, or each size when bySizes: a batch
     // gives its sizes within what its quantity has left, while another batch
     // has quantity open); numbers it when it has no DetailNO2; mark:
@@ -163,7 +180,8 @@ private:
                           bool bySizes) const;
     // ByDayWhereStockHolds: whether the depot's stock of the material from
     // day on (read once per document, without it) holds qty and each size
-    // of need beyond what the document's earlier lines of it took.
+    // of need beyond what the document's earlier lines of it took (a stored
+    // document spread again is in that stock: it must stay at or above 0).
     bool dayStockHolds(int goodsNO, const QString& depotNO, const QDate& day, double qty,
                        const std::vector<std::pair<QString, double>>& need);
     // What a line of the document takes of its material: Qty and the sizes given.
@@ -183,7 +201,17 @@ private:
     // sizes) and (ByDayWhereStockHolds) its stock from the document's day on.
     QHash<int, QHash<QString, double>> m_dayStock;
     QHash<int, QHash<QString, double>> m_taken;
+    // Per batch, what the document's lines naming it took of it so far (limitNamedTake).
+    QHash<qint64, double> m_namedTaken;
 };
+
+// What a line of day naming batch gin (of material goodsNO in depotNO) takes
+// of it at the save, at most offer: the offer where the spread charges on it
+// can give way that far (to batches of their own days, as the save moves
+// them), else what the best arrangement of the depot's charges leaves it.
+// Weighed in a transaction rolled back at once: nothing moves. A batch pick
+// offers no more (materials/StockPickers.h).
+double NamedBatchGives(core::TDM& dm, const QString& depotNO, const QDate& day, int goodsNO, qint64 gin, double offer);
 
 // A spread line that found no batch: its row (1-based) and the charge
 // number it had before the run (0: none).
@@ -227,9 +255,9 @@ QList<LineWithoutBatch> AllocateStockBatches(core::TDM& dm, const OutgoingMember
                                              NamedBatchRoom* namedRoom = nullptr);
 
 // Inside the save's transaction, after lines and master: replaces the
-// document's charges by one row per line naming a batch (its quantity, and
-// its sizes where they leave the depot, LineSizesLeaveDepot) and the rows of
-// charges (then emptied).
+// document's charges by the rows of charges (then emptied) and one row per
+// line naming a batch (its quantity less what charges took of it on other
+// batches, and its sizes where they leave the depot, LineSizesLeaveDepot).
 void WriteBatchCharges(core::TDM& dm, const QString& lineTable, const QString& listNO, db::Dataset& charges);
 
 } // namespace materials

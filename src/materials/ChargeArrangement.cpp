@@ -2,6 +2,7 @@
 
 #include "core/StockChecks.h"
 #include "db/Connection.h"
+#include "db/Dialect.h"
 #include "db/NumberList.h"
 #include "db/Statement.h"
 #include "materials/ChargeFlow.h"
@@ -383,10 +384,13 @@ private:
 
     // What a charge row is to the flow: 0 a spread charge by quantity alone,
     // 1 one by sizes (its quantity that of its sizes), 2 one that stays as
-    // it is (below 0, or a quantity not that of its sizes), 3 the charge of
-    // a line naming its batch.
+    // it is (below 0, a quantity not that of its sizes, or of an audited bill
+    // dated before the bill's day: a save never changes what such a bill
+    // was charged, so the stock-takings and reports of its day stand), 3 the
+    // charge of a line naming its batch.
     QString rowClass() const
     {
+        const QString audited = QStringLiteral(" WHEN m.State = 1 AND m.Create_Date < %1 THEN 2").arg(m_c.dialect().dayStartLiteral(m_scope.day));
         QString below = QStringLiteral("c.Qty < 0"), anySize, weighed = QStringLiteral("0");
         for (int k = 1; k < m_kinds; ++k) {
             const QString col = QStringLiteral("COALESCE(c.%1, 0)").arg(m_sizes[k - 1]);
@@ -394,7 +398,8 @@ private:
             anySize += (anySize.isEmpty() ? QString() : QStringLiteral(" OR ")) + col + QStringLiteral(" <> 0");
             weighed += QStringLiteral(" + %1 * %2").arg(col, QString::number(m_weight[k], 'g', 17));
         }
-        QString out = QStringLiteral("CASE WHEN COALESCE(a.GIN_ID, 0) <> 0 THEN 3 WHEN ") + below + QStringLiteral(" THEN 2");
+        QString out = QStringLiteral("CASE WHEN COALESCE(a.GIN_ID, 0) <> 0 THEN 3") + audited + QStringLiteral(" WHEN ") + below
+                      + QStringLiteral(" THEN 2");
         if (!anySize.isEmpty())
             out += QStringLiteral(" WHEN ") + anySize + QStringLiteral(" THEN CASE WHEN ABS(c.Qty - (") + weighed
                    + QStringLiteral(")) <= 0.000001 THEN 1 ELSE 2 END");

@@ -14,6 +14,7 @@
 #include "framework/ToolForm.h"
 #include "materials/CountLoss.h"
 #include "materials/OutgoingBill.h"
+#include "materials/Settle.h"
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
 #include "materials/StockProcedures.h"
@@ -876,6 +877,9 @@ QString TfrmGoodsCheck::writeAudit(core::Icon& icon, const QHash<qint64, QVarian
            { { QStringLiteral("u"), d.CurrentUserName },
              { QStringLiteral("n"), c.bindValue(d.clk().now()) },
              { QStringLiteral("l"), listNO } });
+    // Its gains are batches: without the stock test the lines waiting for
+    // them take them.
+    TakeUpWaitingLinesOf(d, QStringLiteral("GoodsCheck_Master"), QStringLiteral("GoodsCheck_Item"), QStringLiteral("DepotNO"), listNO);
     // From now on the sheet shows the book it booked, by size too.
     for (int r = 0; r < ADODetail.recordCount(); ++r) {
         QHash<QString, double> sizes;

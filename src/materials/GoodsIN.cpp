@@ -10,6 +10,7 @@
 #include "framework/LockedSave.h"
 #include "framework/ToolForm.h"
 #include "materials/PurchasePicker.h"
+#include "materials/Settle.h"
 #include "materials/StockPickers.h"
 #include "materials/StockModel.h"
 #include "sales/SalesCommon.h"
@@ -558,7 +559,12 @@ void TfrmGoodsIN::bbSaveClick()
         AdoItem.post();
     if (!CheckBill())
         return;
-    if (!saveUnique([this] { writeBill(); }))
+    if (!saveUnique([this] {
+            writeBill();
+            // Without the stock test the lines waiting for its batches take them.
+            TakeUpWaitingLinesOf(dm(), QStringLiteral("GoodsIN_Master"), QStringLiteral("GoodsIN_Item"), QStringLiteral("DepotNO"),
+                                 currentListNO());
+        }))
         return;
     LoadBillDetail();
     UpdateBillButtons(editing());

@@ -15,6 +15,7 @@
 #include "framework/ToolForm.h"
 #include "materials/GoodsStock.h"
 #include "materials/MaterialBill.h"
+#include "materials/Settle.h"
 #include "materials/StockModel.h"
 #include "materials/StockPickers.h"
 #include "sales/SalesCommon.h"
@@ -685,6 +686,8 @@ void TfrmGoodsINTW::writeBill()
     const QString listNO = currentListNO();
     const QHash<qint64, double> before = usedBy(c, listNO);
     TfrmBase3::writeBill();
+    // Without the stock test the lines waiting for its batches take them.
+    TakeUpWaitingLinesOf(dm(), QStringLiteral("GoodsIN_Master"), QStringLiteral("GoodsIN_Item"), QStringLiteral("DepotNO"), listNO);
     QList<qint64> raised;
     const QHash<qint64, double> now = usedBy(c, listNO);
     for (auto it = now.cbegin(); it != now.cend(); ++it)

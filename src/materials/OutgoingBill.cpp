@@ -15,6 +15,7 @@
 #include "framework/LinesAsRead.h"
 #include "framework/QuietWalk.h"
 #include "framework/ToolForm.h"
+#include "materials/Settle.h"
 #include "materials/StockPickers.h"
 
 #include <QHash>
@@ -787,6 +788,10 @@ void TfrmOutgoingBill::bbSaveClick()
             testStoredSizes(depot, keptIds, dayStock);
             testDayBatches(shortfalls);
         }
+        // A transfer's lines are batches of the depot it sends to: without
+        // the stock test the lines waiting there take them.
+        if (m_member.kind == OutgoingKind::Transfer)
+            TakeUpWaitingLinesOf(dm, QStringLiteral("GoodsMove_Master"), QStringLiteral("GoodsMove_Item"), QStringLiteral("ToDepotNO"), listNO);
     };
     LinesBeforeSave before(AdoItem);
     bool saved = false;

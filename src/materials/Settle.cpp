@@ -1,8 +1,10 @@
 #include "materials/Settle.h"
 
 #include "core/Login.h"
+#include "core/ServiceUtil.h"
 #include "core/Sizes.h"
 #include "db/Dataset.h"
+#include "db/Dialect.h"
 #include "db/NumberList.h"
 #include "framework/ToolForm.h"
 #include "materials/BatchAllocation.h"
@@ -10,6 +12,7 @@
 #include "materials/OutgoingBill.h"
 #include "materials/StockProcedures.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -22,6 +25,33 @@ bool isOutgoingLineTable(const QString& t)
 {
     return t == QLatin1String("GoodsOut_Item") || t == QLatin1String("GoodsMove_Item") || t == QLatin1String("GoodsOutTW_Item");
 }
+
+// A spread line that waits for its batches with the stock test off (alias
+// a): no batch named, no charge row, and no picking condition but the mark
+// of a spread (an issue spreads its quota picks too).
+QString waitingLine(const QString& table)
+{
+    // Written as IS NULL tests, which a planner weighs by the column's
+    // statistics, rather than through COALESCE, which it guesses rare (and
+    // then walks the charges once per line).
+    return QStringLiteral("(a.GIN_ID IS NULL OR a.GIN_ID = 0) AND (a.WhereSQL IS NULL OR a.WhereSQL = '' OR UPPER(a.WhereSQL) = 'SETTLE'%1)"
+                          " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)")
+        .arg(table == QLatin1String("GoodsOut_Item")
+                 ? QStringLiteral(" OR EXISTS (SELECT 1 FROM GoodsOut_Master q WHERE q.ListNO = a.ListNO AND q.BillType = 4)")
+                 : QString());
+}
+
+QString masterOf(const QString& table)
+{
+    return table.left(table.size() - 5) + QStringLiteral("_Master");
+}
+
+QString issuingDepotOf(const QString& table)
+{
+    return table == QLatin1String("GoodsMove_Item") ? QStringLiteral("FromDepotNO") : QStringLiteral("DepotNO");
+}
+
+const char* const kOutgoingLineTables[] = { "GoodsOut_Item", "GoodsMove_Item", "GoodsOutTW_Item" };
 
 // A charge row the run spread: the line's number, the batch and what it
 // took of the quantity and of each size.
@@ -222,9 +252,11 @@ void TfrmSettle::bbRunClick()
     db::Dataset charges;
     NewChargeDataset(m_dm, charges);
     BatchSpreader spreader(m_dm, charges, false);
-    // With the stock test a waiting bill takes the batches of its day as a
-    // save does, spread charges of later bills moving on.
-    spreader.setMovesLaterCharges(m_dm.sys.isCheckGStockQty);
+    // A waiting bill takes the batches of its day as a save does, spread
+    // charges of later bills moving on; without the stock test where the
+    // stock from its day on holds it, and where its day leaves nothing, the
+    // receipts after it.
+    spreader.setDayReading(m_dm.sys.isCheckGStockQty ? DayReading::ByDay : DayReading::ByDayWhereStockHolds);
 
     QString where = QStringLiteral(" WHERE Create_Date >= :a AND Create_Date < :b");
     if (!goodsList.isEmpty()) {
@@ -233,8 +265,21 @@ void TfrmSettle::bbRunClick()
             any << QStringLiteral("ListNO IN (SELECT ListNO FROM %1 WHERE GoodsNO IN (%2))").arg(QLatin1String(t), goodsList);
         where += QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
+    // Without the stock test a line a run or its save left without a charge
+    // (marked or not) waits for the next run, as for the next receipt.
+    QString waiting = QStringLiteral("V_GoodsOutSettle");
+    if (!m_dm.sys.isCheckGStockQty) {
+        QStringList branches;
+        for (const char* t : kOutgoingLineTables) {
+            const QString table = QLatin1String(t);
+            branches << QStringLiteral("SELECT m.%1 AS DepotNO, m.ListNO, m.Create_Date, '%2' AS ItemName FROM %3 m"
+                                       " WHERE EXISTS (SELECT 1 FROM %2 a WHERE a.ListNO = m.ListNO AND %4)")
+                            .arg(issuingDepotOf(table), table, masterOf(table), waitingLine(table));
+        }
+        waiting = QStringLiteral("(") + branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") w");
+    }
     db::Dataset docs(&c);
-    docs.setSql(QStringLiteral("SELECT DepotNO, ListNO, Create_Date, ItemName FROM V_GoodsOutSettle") + where
+    docs.setSql(QStringLiteral("SELECT DepotNO, ListNO, Create_Date, ItemName FROM ") + waiting + where
                 + QStringLiteral(" ORDER BY DepotNO, Create_Date, ListNO"));
     docs.setParam(QStringLiteral("a"), c.bindValue(QDateTime(fromDate, QTime(0, 0))));
     docs.setParam(QStringLiteral("b"), c.bindValue(QDateTime(toDate.addDays(1), QTime(0, 0))));
@@ -267,8 +312,8 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
                                QString depotNO, const QString& goodsList)
 {
     db::Connection& c = m_dm.conn();
-    const QString master = table.left(table.size() - 5) + QStringLiteral("_Master");
-    const QString depotField = table == QLatin1String("GoodsMove_Item") ? QStringLiteral("FromDepotNO") : QStringLiteral("DepotNO");
+    const QString master = masterOf(table);
+    const QString depotField = issuingDepotOf(table);
     for (;;) {
         // The lock an outgoing save takes on its issuing depot: no save
         // against the depot charges its batches, and no change of a batch
@@ -289,18 +334,18 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
         const QDate billDate = ColumnValue(header.front(), QStringLiteral("Create_Date")).toDateTime().date();
 
         db::Dataset lines(&c);
-        lines.setSql(QStringLiteral("SELECT * FROM %1 a WHERE a.ListNO = :l AND COALESCE(a.GIN_ID, 0) = 0"
-                                    " AND COALESCE(a.WhereSQL, '') = ''"
-                                    " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)")
-                         .arg(table)
-                     + (goodsList.isEmpty() ? QString() : QStringLiteral(" AND a.GoodsNO IN (%1)").arg(goodsList))
+        const QString waiting = m_dm.sys.isCheckGStockQty
+            ? QStringLiteral("COALESCE(a.GIN_ID, 0) = 0 AND COALESCE(a.WhereSQL, '') = ''"
+                             " AND NOT EXISTS (SELECT 1 FROM GoodsOutAll_Detail c WHERE c.ListNO = a.ListNO AND c.DetailNO2 = a.DetailNO2)")
+            : waitingLine(table);
+        lines.setSql(QStringLiteral("SELECT a.* FROM %1 a INNER JOIN %2 m ON m.ListNO = a.ListNO WHERE a.ListNO = :l AND ").arg(table, master)
+                     + waiting + (goodsList.isEmpty() ? QString() : QStringLiteral(" AND a.GoodsNO IN (%1)").arg(goodsList))
                      + QStringLiteral(" ORDER BY a.GoodsNO, a.ID"));
         lines.setParam(QStringLiteral("l"), listNO);
         lines.open();
-        if (m_dm.sys.isCheckGStockQty)
-            readOwnSpreadCharges(m_dm, charges, table, listNO);
-        else
-            NewChargeDataset(m_dm, charges);
+        // The bill's lines charged before take part as they lie: read by
+        // day they may give way to a waiting line (moved with the run's).
+        readOwnSpreadCharges(m_dm, charges, table, listNO);
         spreader.beginDocument(listNO, table);
         lineCount = lines.recordCount();
         lineProgress = 0;
@@ -311,7 +356,9 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
             lines.setRecNo(i);
             // By its sizes where they describe what leaves the depot.
             const bool bySizes = LineSizesLeaveDepot(table) && core::SumSizeQty(m_dm, lines) != 0;
-            const bool found = spreader.spreadLine(lines, depotNO, billDate, bySizes, true);
+            // An issue's quota pick keeps its picking condition.
+            const bool mark = lines.asString(QStringLiteral("WhereSQL")).trimmed().isEmpty();
+            const bool found = spreader.spreadLine(lines, depotNO, billDate, bySizes, mark);
             // With the stock test a line is never marked settled without a
             // charge: no batch of its depot up to its day stops the run as
             // a short bill does, and the bill waits for a later run.
@@ -338,6 +385,161 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
         t.commit();
         return {};
     }
+}
+
+namespace {
+
+// A stored time as a QDateTime (SQLite hands it back as its text).
+QDateTime storedTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    return QDateTime::fromString(v.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
+}
+
+// One bill with lines to spread again: its line table, stored day and the lines.
+struct WaitingBill {
+    QString table;
+    QDateTime stored;
+    QList<qint64> lines;
+    QList<int> anchored;   // charge numbers of lines on receipts after the bill's day
+};
+
+} // namespace
+
+void TakeUpWaitingLines(core::TDM& dm, const QString& depotNO, const QList<int>& goodsNos, const QDate& day)
+{
+    if (dm.sys.isCheckGStockQty || goodsNos.isEmpty() || depotNO.trimmed().isEmpty() || !day.isValid())
+        return;
+    db::Connection& c = dm.conn();
+    // The lock an outgoing save takes: a line saved meanwhile without a
+    // charge is seen here once its save is in, and no save charges the
+    // depot's batches until the lines taken up are written.
+    LockDepots(c, { depotNO });
+    const QString goods = db::NumberList(goodsNos);
+    const db::Params depot { { QStringLiteral("d"), depotNO } };
+    // The bills by day, then ListNO: a bill's waiting lines take what the
+    // bills before it left, as if saved in that order.
+    QMap<QPair<QDateTime, QString>, WaitingBill> bills;
+    const auto add = [&](const QString& table, const QVariantMap& r) -> WaitingBill& {
+        const QDateTime stored = storedTime(ColumnValue(r, QStringLiteral("Create_Date")));
+        WaitingBill& b = bills[{ stored, ColumnValue(r, QStringLiteral("ListNO")).toString() }];
+        b.table = table;
+        b.stored = stored;
+        const qint64 id = ColumnValue(r, QStringLiteral("ID")).toLongLong();
+        if (!b.lines.contains(id))
+            b.lines << id;
+        return b;
+    };
+    // The depot's bills are a semi-join on their key: a planner that takes
+    // the waiting lines for few never walks the bills once per line.
+    for (const char* t : kOutgoingLineTables) {
+        const QString table = QLatin1String(t);
+        const auto waiting = c.rows(QStringLiteral("SELECT a.ID, a.ListNO FROM %1 a WHERE a.GoodsNO IN (%2) AND a.Qty > 0 AND ").arg(table, goods)
+                                        + waitingLine(table)
+                                        + QStringLiteral(" AND a.ListNO IN (SELECT m.ListNO FROM %1 m WHERE m.%2 = :d)").arg(masterOf(table), issuingDepotOf(table)),
+                                    depot);
+        if (waiting.empty())
+            continue;
+        QStringList lists;
+        for (const QVariantMap& r : waiting)
+            lists << db::quoted(ColumnValue(r, QStringLiteral("ListNO")).toString());
+        lists.removeDuplicates();
+        QHash<QString, QVariant> days;
+        for (const QVariantMap& r :
+             c.rows(QStringLiteral("SELECT ListNO, Create_Date FROM %1 WHERE ListNO IN (%2)").arg(masterOf(table), lists.join(QLatin1Char(',')))))
+            days.insert(ColumnValue(r, QStringLiteral("ListNO")).toString(), ColumnValue(r, QStringLiteral("Create_Date")));
+        for (QVariantMap r : waiting) {
+            r.insert(QStringLiteral("Create_Date"), days.value(ColumnValue(r, QStringLiteral("ListNO")).toString()));
+            add(table, r);
+        }
+    }
+    // Lines of the receipt's day or after that took up receipts after their
+    // own day: the receipt is of their day now.
+    QHash<qint64, QDate> laterBatches;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT GIN_ID, Create_Date FROM V_GoodsInAll WHERE DepotNO = :d AND GoodsNO IN (%1)"
+                                                      " AND Create_Date >= %2")
+                                           .arg(goods, c.dialect().dayStartLiteral(day.addDays(1))),
+                                       depot))
+        laterBatches.insert(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong(), storedTime(ColumnValue(r, QStringLiteral("Create_Date"))).date());
+    if (!laterBatches.isEmpty()) {
+        QList<qint64> gins = laterBatches.keys();
+        std::sort(gins.begin(), gins.end());
+        for (const char* t : kOutgoingLineTables) {
+            const QString table = QLatin1String(t);
+            for (const QVariantMap& r :
+                 c.rows(QStringLiteral("SELECT a.ID, a.ListNO, a.DetailNO2, m.Create_Date, x.GIN_ID FROM %1 a INNER JOIN %2 m ON m.ListNO = a.ListNO"
+                                       " INNER JOIN GoodsOutAll_Detail x ON x.ListNO = a.ListNO AND x.DetailNO2 = a.DetailNO2"
+                                       " WHERE m.%3 = :d AND m.Create_Date >= %4 AND a.GoodsNO IN (%5) AND x.GIN_ID IN (%6)"
+                                       " AND COALESCE(a.GIN_ID, 0) = 0 AND a.Qty > 0"
+                                       " AND (COALESCE(a.WhereSQL, '') = '' OR UPPER(a.WhereSQL) = 'SETTLE'%7)")
+                            .arg(table, masterOf(table), issuingDepotOf(table), c.dialect().dayStartLiteral(day), goods, db::NumberList(gins),
+                                 table == QLatin1String("GoodsOut_Item") ? QStringLiteral(" OR m.BillType = 4") : QString()),
+                        depot)) {
+                const QDate billDay = storedTime(ColumnValue(r, QStringLiteral("Create_Date"))).date();
+                if (laterBatches.value(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()) <= billDay)
+                    continue;
+                WaitingBill& b = add(table, r);
+                const int number = ColumnValue(r, QStringLiteral("DetailNO2")).toInt();
+                if (!b.anchored.contains(number))
+                    b.anchored << number;
+            }
+        }
+    }
+    if (bills.isEmpty())
+        return;
+    db::Dataset charges;
+    BatchSpreader spreader(dm, charges, false);
+    spreader.setDayReading(DayReading::ByDayWhereStockHolds);
+    const QString qtyBefore = dm.form.QtyField;
+    framework::ScopeExit restore([&] { dm.form.QtyField = qtyBefore; });
+    dm.form.QtyField = QStringLiteral("Qty");
+    for (auto it = bills.cbegin(); it != bills.cend(); ++it) {
+        const QString& listNO = it.key().second;
+        const WaitingBill& b = it.value();
+        const db::Params key { { QStringLiteral("l"), listNO } };
+        // Spread again whole: what it took of receipts after its day goes back.
+        if (!b.anchored.isEmpty())
+            c.exec(QStringLiteral("DELETE FROM GoodsOutAll_Detail WHERE ListNO = :l AND DetailNO2 IN (%1)").arg(db::NumberList(b.anchored)), key);
+        const auto header = c.rows(QStringLiteral("SELECT IsUseSize FROM %1 WHERE ListNO = :l").arg(masterOf(b.table)), key);
+        const bool useSizes = !header.empty() && ColumnValue(header.front(), QStringLiteral("IsUseSize")).toInt() != 0;
+        db::Dataset lines(&c);
+        lines.setSql(QStringLiteral("SELECT * FROM %1 WHERE ID IN (%2) ORDER BY ID").arg(b.table, db::NumberList(b.lines)));
+        lines.open();
+        readOwnSpreadCharges(dm, charges, b.table, listNO);
+        spreader.beginDocument(listNO, b.table);
+        for (int i = 1; i <= lines.recordCount(); ++i) {
+            lines.setRecNo(i);
+            // By its sizes as the save spreads it: where the bill uses sizes
+            // that leave the depot and they add up to the line.
+            const double sizeTotal = useSizes && LineSizesLeaveDepot(b.table) ? core::SumSizeQty(dm, lines) : 0;
+            const bool bySizes = sizeTotal != 0 && std::abs(sizeTotal - lines.asFloat(QStringLiteral("Qty"))) < 1e-9;
+            spreader.spreadLine(lines, depotNO, b.stored.date(), bySizes, false);
+        }
+        lines.applyUpdates(b.table, { QStringLiteral("ID") });
+        charges.applyUpdates(QStringLiteral("GoodsOutAll_Detail"),
+                             { QStringLiteral("ListNO"), QStringLiteral("DetailNO2"), QStringLiteral("GIN_ID") });
+    }
+}
+
+void TakeUpWaitingLinesOf(core::TDM& dm, const QString& masterTable, const QString& itemTable, const QString& depotField,
+                          const QString& listNO)
+{
+    if (dm.sys.isCheckGStockQty)
+        return;
+    core::detail::checkIdentifier(masterTable);
+    core::detail::checkIdentifier(itemTable);
+    core::detail::checkIdentifier(depotField);
+    db::Connection& c = dm.conn();
+    const db::Params key { { QStringLiteral("l"), listNO } };
+    const auto header = c.rows(QStringLiteral("SELECT %1 AS DepotNO, Create_Date FROM %2 WHERE ListNO = :l").arg(depotField, masterTable), key);
+    if (header.empty())
+        return;
+    QList<int> goods;
+    for (const QVariantMap& r : c.rows(QStringLiteral("SELECT DISTINCT GoodsNO FROM %1 WHERE ListNO = :l").arg(itemTable), key))
+        goods << ColumnValue(r, QStringLiteral("GoodsNO")).toInt();
+    TakeUpWaitingLines(dm, ColumnValue(header.front(), QStringLiteral("DepotNO")).toString(), goods,
+                       storedTime(ColumnValue(header.front(), QStringLiteral("Create_Date"))).date());
 }
 
 } // namespace materials

@@ -3,7 +3,10 @@
 // that were saved without any charge (no batch named, no picking condition or
 // mark, no charge row) of the documents dated in a range, oldest first per
 // depot, exactly as the save spreads them; each spread line is marked
-// "Settle" so no run takes it again.
+// "Settle". With the stock test on a marked line is not taken again; without
+// it a line still without a charge, marked or not, waits for the next run or
+// receipt (TakeUpWaitingLines below), and the run reads the ledger by day as
+// the save does without the test.
 //
 // Each document is read, spread and written in one transaction under the
 // lock an outgoing save takes on its issuing depot, so no save against the
@@ -35,6 +38,32 @@
 namespace materials {
 
 class BatchSpreader;
+
+// Outgoing lines waiting for their batches, with the stock test off.
+//
+// A spread line (no batch named) whose depot holds nothing of its material
+// for it, on its day or on a receipt after it, is saved without a charge: it
+// waits. The receipt that books a batch of its material in its depot (any
+// incoming bill at its save, a transfer into the depot, a stock-taking's
+// gain at its audit) takes it up inside its own transaction, under the
+// depot's lock an outgoing save takes, spreading it as the save does, read
+// by day: it takes the batches of its day where the stock from its day on
+// holds it (later bills' charges moving on where they must); where its day
+// still leaves nothing, it takes up the receipts after its day (what they
+// have left, oldest first, the rest beyond the newest). So what is on hand
+// is always worth what its batches hold. A line charged to receipts after
+// its day is spread again the same way when a receipt dated on or before it
+// comes, so that it takes the batches of its day after all. 数据结转 takes
+// every waiting line of its range the same way. With the stock test on no
+// line waits (the save refuses it) and nothing is taken up here.
+//
+// depotNO, goodsNos: the receipt's depot and materials; day: its day.
+void TakeUpWaitingLines(core::TDM& dm, const QString& depotNO, const QList<int>& goodsNos, const QDate& day);
+// The same for a stored receipt: the lines of itemTable under master listNO
+// (GoodsIN_Item, GoodsMove_Item with its ToDepotNO, GoodsCheck_Item), its
+// depot in depotField.
+void TakeUpWaitingLinesOf(core::TDM& dm, const QString& masterTable, const QString& itemTable, const QString& depotField,
+                          const QString& listNO);
 
 class TfrmSettle : public QObject {
     Q_OBJECT

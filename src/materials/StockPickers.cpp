@@ -6,6 +6,9 @@
 #include "core/Sizes.h"
 #include "core/StockChecks.h"
 #include "core/Tints.h"
+#include "db/NumberList.h"
+#include "materials/BatchAllocation.h"
+#include "materials/MaterialBill.h"
 #include "materials/GoodsStock.h"
 #include "materials/StockProcedures.h"
 #include "materials/StockViews.h"
@@ -103,6 +106,38 @@ void offerWhatTheDepotHolds(core::TDM& dm, const QString& depotNO, const QDate& 
         rows.post();
         if (!(core::KeptQuantity(rows.asFloat(QStringLiteral("SQty"))) > 0))
             none << rows.bookmark();
+    }
+    // A batch offering more than it has free as its charges lie counts on
+    // later spread charges moving off it: offered only as far as they can
+    // (a later line by sizes whose size no other batch of its day holds, or
+    // whose other batch a count's loss holds, stays).
+    if (day.isValid()) {
+        QList<qint64> gins;
+        for (int r = 0; r < rows.recordCount(); ++r)
+            gins << rows.valueAt(r, QStringLiteral("GIN_ID")).toLongLong();
+        QHash<qint64, double> charged;
+        if (!gins.isEmpty())
+            for (const QVariantMap& c : dm.conn().rows(QStringLiteral("SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail WHERE GIN_ID IN (%1) GROUP BY GIN_ID")
+                                                           .arg(db::NumberList(gins))))
+                charged.insert(ColumnValue(c, QStringLiteral("GIN_ID")).toLongLong(), ColumnValue(c, kQty).toDouble());
+        for (int r = 1; r <= rows.recordCount(); ++r) {
+            rows.setRecNo(r);
+            const qint64 gin = rows.value(QStringLiteral("GIN_ID")).toLongLong();
+            const double offer = rows.asFloat(QStringLiteral("SQty"));
+            if (!(offer > core::KeptQuantity(rows.asFloat(kQty) - charged.value(gin)) + 1e-9))
+                continue;
+            const double gives = core::KeptQuantity(NamedBatchGives(dm, depotNO, day, rows.asInt(QStringLiteral("GoodsNO")), gin, offer));
+            if (gives >= offer)
+                continue;
+            rows.edit();
+            rows.setValue(QStringLiteral("SQty"), gives, true);
+            for (const QString& f : std::as_const(sizes))
+                if (!rows.value(f).isNull())
+                    rows.setValue(f, std::min(rows.asFloat(f), gives), true);
+            rows.post();
+            if (!(gives > 0))
+                none << rows.bookmark();
+        }
     }
     rows.mergeChangeLog();
     for (const db::Bookmark& b : std::as_const(none))

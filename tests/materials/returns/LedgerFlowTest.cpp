@@ -7,7 +7,8 @@
 // refused exactly when no arrangement of the depot's charges of the material
 // puts every line (each size of a line by sizes) on batches of its own day
 // or before, no batch beyond its quantity or a size, a line naming its
-// batch kept on it, an audited count's loss kept where it was placed (a
+// batch kept on it, an audited bill dated before the step's day kept as it
+// lies, an audited count's loss kept where it was placed (a
 // count's audit places its loss as a line of its day by that same test).
 // That is a maximum flow, worked out here from the stored receipts and lines:
 //
@@ -870,6 +871,29 @@ struct LedgerFlow : Returns {
         bool audited = false;
     };
 
+    // The lines of the audited bills dated before day as they lie: a save or
+    // a count of that day never changes what such a bill was charged. They
+    // leave lines and their charges join fixed.
+    static void keepAuditedBefore(const QDate& day, const QList<Bill>& bills, const Snapshot& s, QList<StoredLine>& lines,
+                                  QList<Charge>& fixed)
+    {
+        QSet<QString> audited;
+        for (const Bill& b : bills)
+            if (b.audited)
+                audited.insert(b.listNO);
+        QList<StoredLine> moving;
+        for (const StoredLine& l : lines) {
+            if (l.gin || l.day >= day || !audited.contains(l.listNO)) {
+                moving << l;
+                continue;
+            }
+            for (const Charge& c : s.charges)
+                if (c.listNO == l.listNO && c.detailNO2 == l.detailNO2)
+                    fixed << c;
+        }
+        lines = moving;
+    }
+
     // A step's fault in words: what it did, what was said, the ledger before
     // and after.
     static QString told(unsigned seed, int step, const QString& what, const QStringList& wrong, const QStringList& said,
@@ -1040,10 +1064,12 @@ struct LedgerFlow : Returns {
             if (gain.qty > 0)
                 batches << Batch { QStringLiteral("盘盈"), materials::batchId(materials::BatchSource::GoodsCheck, k->line), day, gain };
             QList<StoredLine> lines = before.lines;
+            QList<Charge> fixed = lossCharges(before, sheets);
+            keepAuditedBefore(day, bills, before, lines, fixed);
             StoredLine taken { QStringLiteral("GoodsCheck_Item"), k->listNO, int(k->line), day, loss };
             taken.sized = k->bySizes;
             lines << taken;
-            expected = arrangementFits(batches, lines, lossCharges(before, sheets));
+            expected = arrangementFits(batches, lines, fixed);
         }
         const Snapshot typed = snapshot(sheets);
         f->bbCheckupClick();
@@ -1258,11 +1284,15 @@ struct LedgerFlow : Returns {
                 }
             }
 
-            QList<StoredLine> ledger = pending;
+            QList<StoredLine> others;
             for (const StoredLine& sl : before.lines)
                 if (sl.listNO != listNO)
-                    ledger << sl;
-            const bool expected = arrangementFits(before.batches, ledger, lossCharges(before, sheets));
+                    others << sl;
+            QList<Charge> fixed = lossCharges(before, sheets);
+            if (!pending.isEmpty())
+                keepAuditedBefore(pending.first().day, bills, before, others, fixed);
+            const QList<StoredLine> ledger = pending + others;
+            const bool expected = arrangementFits(before.batches, ledger, fixed);
             if (!stockTest && !expected) {
                 f->bbCancelClick();
                 l.dm().prompter = &l.prompter;
@@ -1315,6 +1345,14 @@ struct LedgerFlow : Returns {
             QStringList wrong = faults(after, sheets);
             if (!actual && after.stored() != before.stored())
                 wrong.prepend(QStringLiteral("the refused step wrote"));
+            // What an audited bill dated before the step's day was charged stands.
+            for (const Charge& c : fixed) {
+                const bool kept = std::any_of(after.charges.cbegin(), after.charges.cend(), [&](const Charge& a) {
+                    return a.listNO == c.listNO && a.detailNO2 == c.detailNO2 && a.gin == c.gin && a.figures == c.figures;
+                });
+                if (!kept)
+                    wrong.prepend(QStringLiteral("%1 #%2 no longer charged %3 to %4").arg(c.listNO).arg(c.detailNO2).arg(c.figures.text()).arg(c.gin));
+            }
             if (actual) {
                 // The bill as stored is the bill the flow weighed.
                 QStringList want, got;

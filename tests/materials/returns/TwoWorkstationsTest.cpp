@@ -1268,9 +1268,11 @@ TEST_F(TwoWorkstations, AStockTakingLossOfASizeBoundsTheNextBillOfIt)
 // batches. R's day is then 03-20 (as a receipt moved before its day was
 // guarded may stand). The bill saved again with only its 备注 changed keeps
 // its charge on R, with the stock test on as well (the line takes what it
-// took); moved to 03-14 or raised to 40 - the spread finds no batch for it
-// any more - it is refused in words naming the material and keeps its
-// charge (lowered, it takes nothing: see LedgerByDay).
+// took); moved to 03-14 or raised to 40 - no batch of its day is left for
+// it any more - with the stock test on it is refused in words naming the
+// material and keeps its charge (lowered, it takes nothing: see
+// LedgerByDay); without the test it takes up R, the receipt after its day,
+// as a line waiting for its batches does (40 going beyond R's 30).
 TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
 {
     const qint64 gin = materials::batchId(
@@ -1305,7 +1307,7 @@ TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
                     setQty(*f, 1, 40);
                     break;
                 }
-                if (change == Change::Memo) {
+                if (change == Change::Memo || !stockTest) {
                     EXPECT_TRUE(saved(*f));
                 } else {
                     prompter().expectMessage(QStringLiteral("物料“牛皮(M001)”在本仓库%1及以前入库的批次都已没有结存，此行已出库的批次记录不能取消，"
@@ -1316,8 +1318,9 @@ TEST_F(TwoWorkstations, AnOutgoingBillSavedAgainNeverDropsItsChargeWithoutAWord)
                     f->bbCancelClick();
                 }
                 EXPECT_EQ(prompter().pending(), 0);
-                EXPECT_EQ(charges(bill), (QMap<qint64, double> { { gin, 30 } }));
-                EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 1), 30);
+                const double kept = change == Change::Qty && !stockTest ? 40 : 30;
+                EXPECT_EQ(charges(bill), (QMap<qint64, double> { { gin, kept } }));
+                EXPECT_DOUBLE_EQ(lineQty(kind.lineTable, bill, 1), kept);
             }
         }
     }

@@ -49,8 +49,8 @@ TEST(BatchAllocation, SpreadsOldestFirstAsTheCasesSay)
     const QList<Case> cases {
         { "10 over 6 and 3: 6 and 4, newest ends at -1",
           { { kDay1, 6, none }, { kDay2, 3, none } }, false, { { 1, 10 } }, { { 0, 0, 6, none }, { 0, 1, 4, none } }, {} },
-        { "only batch newer than the document: no charge",
-          { { kDay5, 8, none } }, false, { { 1, 5 } }, {}, { 0 } },
+        { "only batch newer than the document: the stock test off, it is taken up",
+          { { kDay5, 8, none } }, false, { { 1, 5 } }, { { 0, 0, 5, none } }, {} },
         { "sizes 38: 2, 39: 3 from the batches holding each size",
           { { kDay1, 4, { { "S38", 1 }, { "S39", 3 } } }, { kDay2, 5, { { "S38", 5 } } } }, true,
           { { 1, 5, { { "S38", 2 }, { "S39", 3 } } } },

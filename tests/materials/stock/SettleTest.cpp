@@ -120,7 +120,9 @@ TEST(Settle, TheMaterialEditTakesNumbersOnly)
     EXPECT_DOUBLE_EQ(charged(s.l), 6);
 }
 
-TEST(Settle, ALineWithoutBatchKeepsItsMarkAndIsNotTakenAgain)
+// Without the stock test a line no batch can take is marked and waits: the
+// next run takes it once its day holds it.
+TEST(Settle, ALineWithoutBatchKeepsItsMarkAndTheNextRunTakesIt)
 {
     Ledger l;
     l.depot(QStringLiteral("A"));
@@ -134,7 +136,7 @@ TEST(Settle, ALineWithoutBatchKeepsItsMarkAndIsNotTakenAgain)
     EXPECT_TRUE(l.conn().scalar(QStringLiteral("SELECT DetailNO2 FROM GoodsOut_Item")).isNull());
     l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 100 } });
     form.bbRunClick();
-    EXPECT_DOUBLE_EQ(charged(l), 0);
+    EXPECT_DOUBLE_EQ(charged(l), 5);
 }
 
 namespace {
@@ -469,7 +471,8 @@ TEST_F(SettleBySizes, ABillsChargedLineGivesWayToItsWaitingLineAsAtItsSave)
 // of 10 into A is dated 02-14. No batch of A is there by 02-13: with the
 // stock test on the run stops at the issue in the words of a short bill,
 // nothing charged, and the issue waits for a later run; with the test off
-// it is marked settled without a charge, as it always was.
+// it takes up the receipt after its day, so what is on hand is worth what
+// that batch holds.
 TEST_F(SettleElsewhere, ABillNoBatchOfItsDayCoversIsNeverMarkedSettledWithTheStockTestOn)
 {
     for (const bool stockTest : { true, false }) {
@@ -495,7 +498,7 @@ TEST_F(SettleElsewhere, ABillNoBatchOfItsDayCoversIsNeverMarkedSettledWithTheSto
         EXPECT_EQ(settle(), QStringList { stockTest ? QStringLiteral("单据“CK-13”的物料“牛皮(M001)”库存不足，只剩余0M，不够结转3M，"
                                                                      "此单据未结转，数据结转已停止！")
                                                     : QStringLiteral("数据结转完毕！") });
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GoodsOutAll_Detail")), 0);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT COALESCE(SUM(Qty), 0) FROM GoodsOutAll_Detail")), stockTest ? 0 : 3);
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COALESCE(WhereSQL, '') FROM GoodsOut_Item")).toString(),
                   stockTest ? QString() : QStringLiteral("Settle"));
         EXPECT_EQ(waiting(listNO), stockTest ? 1 : 0);

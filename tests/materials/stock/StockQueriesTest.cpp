@@ -568,3 +568,34 @@ TEST(StockPickers, TheBatchPickOffersNoMoreThanTheDepotHolds)
         EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), QStringList { "RKR3:4" });
     }
 }
+
+// R1 of 03-01 holds 10 of size 38, R2 of 03-03 10 of size 39; an issue of
+// 03-05 by sizes took R1's 38:10, which no other batch of its day holds: it
+// cannot move off R1. A batch pick for a bill of 03-04 offers R2 alone, as
+// the save would give (R1 nothing), with the stock test on and off.
+TEST(StockPickers, TheBatchPickOffersNothingALaterBillHoldsAndCannotMoveOff)
+{
+    Ledger l(true);
+    l.depot(QStringLiteral("A"));
+    l.goods(1, QStringLiteral("M001"), QStringLiteral("牛皮"), 2.0);
+    l.receipt(QStringLiteral("R1"), 1, QStringLiteral("A"), d(1), { { 1, 10, { { QStringLiteral("S38"), 10 } }, 2.0 } });
+    l.receipt(QStringLiteral("R2"), 1, QStringLiteral("A"), d(3), { { 1, 10, { { QStringLiteral("S39"), 10 } }, 2.0 } });
+    l.dm().sys.isCheckGStockQty = true;
+    l.outgoing(OutgoingKind::Issue, QStringLiteral("A"), d(5), { { 1, 10, { { QStringLiteral("S38"), 10 } } } }, true);
+    for (const bool stockTest : { true, false }) {
+        SCOPED_TRACE(stockTest ? "检查库存" : "不检查库存");
+        l.dm().sys.isCheckGStockQty = stockTest;
+        materials::TfrmGetDataGInID batches(l.dm());
+        batches.DepotNO = QStringLiteral("A");
+        batches.BillDate = d(4);
+        batches.FormShow();
+        batches.setFilterText(QStringLiteral("cbDate"), QStringLiteral("0"));
+        batches.setFilterText(QStringLiteral("edCode"), QStringLiteral("M001"));
+        batches.bbFindExecute();
+        EXPECT_EQ(column(batches.AdoGetData, "BillNO", "SQty"), QStringList { "RKR2:10" });
+        // Nothing moved while the pick weighed R1.
+        EXPECT_DOUBLE_EQ(l.remainder(materials::batchId(materials::BatchSource::GoodsIn,
+                                                         l.conn().scalar(QStringLiteral("SELECT MIN(ID) FROM GoodsIN_Item")).toLongLong())),
+                         0);
+    }
+}
