@@ -385,7 +385,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         // then comes back at the price of those batches, so what is on hand
         // afterwards is worth what its batches hold, not the material's
         // cost price. Without any such receipt it waits for the next one
-        // (materials/WaitingLines.h).
+        // (TakeUpWaitingLines, materials/Settle.h).
         view.reset();
         view = core::MakeGoodsInView(m_dm, depotNO, billDate.addDays(1), {}, m_viewName, core::MaterialSelection::of(goodsNO));
         candidates = core::ReadCandidates(m_dm, sqlOf(false), kGinId, readFields);
