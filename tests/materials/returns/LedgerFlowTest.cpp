@@ -30,6 +30,7 @@
 // of its day hold at their prices; 物料库存查询 is worth what the batches
 // hold at their prices (never below 0 while it holds any, 0 when none).
 
+#include "OutgoingWindows.h"
 #include "ReturnsFixture.h"
 
 #include "fixtures/Workstations.h"
@@ -337,37 +338,6 @@ bool arrangementFits(const QList<Batch>& batches, const QList<StoredLine>& lines
         }
     }
     return flow.run(source, sink) == demand;
-}
-
-// ---- The five outgoing windows.
-
-struct Window {
-    const char* name;
-    QString lineTable, masterTable, depotField;
-    bool outside;   // 托外出库: a line's sizes are those of what comes back
-    std::function<std::unique_ptr<materials::TfrmOutgoingBill>(core::TDM&)> open;
-};
-
-template <class Form>
-std::unique_ptr<materials::TfrmOutgoingBill> openIn(core::TDM& dm)
-{
-    auto f = std::make_unique<Form>(dm);
-    f->open();
-    return f;
-}
-
-const QList<Window>& windows()
-{
-    const QString out = QStringLiteral("GoodsOut_Item"), outMaster = QStringLiteral("GoodsOut_Master"), depot = QStringLiteral("DepotNO");
-    static const QList<Window> all = {
-        { "领料出库", out, outMaster, depot, false, openIn<materials::TfrmGoodsOut> },
-        { "物料销售", out, outMaster, depot, false, openIn<materials::TfrmGoodsSale> },
-        { "厂商退货", out, outMaster, depot, false, openIn<materials::TfrmGoodsReIN> },
-        { "物料调拨", QStringLiteral("GoodsMove_Item"), QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO"), false,
-          openIn<materials::TfrmGoodsMove> },
-        { "托外出库", QStringLiteral("GoodsOutTW_Item"), QStringLiteral("GoodsOutTW_Master"), depot, true, openIn<materials::TfrmGoodsOutTW> },
-    };
-    return all;
 }
 
 // Fixed draws for a seed (mt19937's sequence is the same everywhere).

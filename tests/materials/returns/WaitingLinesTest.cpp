@@ -5,6 +5,7 @@
 // worth what its batches hold in 物料库存查询 and 物料库存汇总表, whichever
 // was saved first and whether the receipt is dated before the line or after.
 
+#include "OutgoingWindows.h"
 #include "ReturnsFixture.h"
 
 #include "materials/GoodsCheck.h"
@@ -24,34 +25,6 @@ namespace {
 QDate march(int day)
 {
     return QDate(2024, 3, day);
-}
-
-struct Window {
-    const char* name;
-    QString lineTable, depotField;
-    bool outside;
-    std::function<std::unique_ptr<materials::TfrmOutgoingBill>(core::TDM&)> open;
-};
-
-template <class Form>
-std::unique_ptr<materials::TfrmOutgoingBill> openIn(core::TDM& dm)
-{
-    auto f = std::make_unique<Form>(dm);
-    f->open();
-    return f;
-}
-
-const QList<Window>& windows()
-{
-    const QString out = QStringLiteral("GoodsOut_Item"), depot = QStringLiteral("DepotNO");
-    static const QList<Window> all = {
-        { "领料出库", out, depot, false, openIn<materials::TfrmGoodsOut> },
-        { "物料销售", out, depot, false, openIn<materials::TfrmGoodsSale> },
-        { "厂商退货", out, depot, false, openIn<materials::TfrmGoodsReIN> },
-        { "物料调拨", QStringLiteral("GoodsMove_Item"), QStringLiteral("FromDepotNO"), false, openIn<materials::TfrmGoodsMove> },
-        { "托外出库", QStringLiteral("GoodsOutTW_Item"), depot, true, openIn<materials::TfrmGoodsOutTW> },
-    };
-    return all;
 }
 
 struct Waiting : Returns {

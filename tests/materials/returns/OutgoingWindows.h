@@ -1,0 +1,48 @@
+#pragma once
+// The five outgoing windows of the material ledger, for tests that walk each
+// of them the same way: its line and master tables, the header field of its
+// issuing depot, and how a test opens it.
+
+#include "materials/GoodsMove.h"
+#include "materials/GoodsOut.h"
+#include "materials/GoodsOutTW.h"
+#include "materials/GoodsReIN.h"
+#include "materials/GoodsSale.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace returnstest {
+
+struct Window {
+    const char* name;
+    QString lineTable, masterTable, depotField;
+    bool outside;   // 托外出库: a line's sizes are those of what comes back
+    std::function<std::unique_ptr<materials::TfrmOutgoingBill>(core::TDM&)> open;
+};
+
+template <class Form>
+std::unique_ptr<materials::TfrmOutgoingBill> openIn(core::TDM& dm)
+{
+    auto f = std::make_unique<Form>(dm);
+    f->open();
+    return f;
+}
+
+inline const QList<Window>& windows()
+{
+    const QString out = QStringLiteral("GoodsOut_Item"), outMaster = QStringLiteral("GoodsOut_Master"), depot = QStringLiteral("DepotNO");
+    static const QList<Window> all = {
+        { "领料出库", out, outMaster, depot, false, openIn<materials::TfrmGoodsOut> },
+        { "物料销售", out, outMaster, depot, false, openIn<materials::TfrmGoodsSale> },
+        { "厂商退货", out, outMaster, depot, false, openIn<materials::TfrmGoodsReIN> },
+        { "物料调拨", QStringLiteral("GoodsMove_Item"), QStringLiteral("GoodsMove_Master"), QStringLiteral("FromDepotNO"), false,
+          openIn<materials::TfrmGoodsMove> },
+        { "托外出库", QStringLiteral("GoodsOutTW_Item"), QStringLiteral("GoodsOutTW_Master"), depot, true, openIn<materials::TfrmGoodsOutTW> },
+    };
+    return all;
+}
+
+} // namespace returnstest
