@@ -759,14 +759,17 @@ int main(int argc, char** argv)
         // Each shape and size on its own: one that fails is told and the
         // others still run.
         QStringList failed;
-        // BENCH_ONLY=take_up: that case alone.
-        if (qEnvironmentVariable("BENCH_ONLY") == QLatin1String("take_up")) {
-            for (const int later : { 1000, 10000, 50000 })
-                measureTakeUp(later);
-            return;
-        }
+        // BENCH_ONLY=<case> (issue, chain, sized, chain20, loss, count_audit,
+        // take_up): that case alone; BENCH_LATER=1000: that size alone.
+        const QString only = qEnvironmentVariable("BENCH_ONLY");
+        const auto wanted = [&](const QString& name) { return only.isEmpty() || only == name; };
+        QList<int> sizes { 1000, 10000, 50000 };
+        if (!qEnvironmentVariableIsEmpty("BENCH_LATER"))
+            sizes = { qEnvironmentVariableIntValue("BENCH_LATER") };
         for (const Shape shape : { Shape::OneStep, Shape::Chain, Shape::Sized, Shape::Chain20, Shape::Loss })
-            for (const int later : { 1000, 10000, 50000 }) {
+            for (const int later : sizes) {
+                if (!wanted(QLatin1String(nameOf(shape))))
+                    continue;
                 try {
                     measure(later, shape);
                 } catch (const std::exception& e) {
@@ -775,7 +778,9 @@ int main(int argc, char** argv)
                     failed << name;
                 }
             }
-        for (const int later : { 1000, 10000, 50000 }) {
+        for (const int later : sizes) {
+            if (!wanted(QStringLiteral("count_audit")))
+                continue;
             try {
                 measureAudit(later);
             } catch (const std::exception& e) {
@@ -784,7 +789,9 @@ int main(int argc, char** argv)
                 failed << name;
             }
         }
-        for (const int later : { 1000, 10000, 50000 }) {
+        for (const int later : sizes) {
+            if (!wanted(QStringLiteral("take_up")))
+                continue;
             try {
                 measureTakeUp(later);
             } catch (const std::exception& e) {

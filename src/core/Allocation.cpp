@@ -184,12 +184,10 @@ std::vector<double> GivenWithinOpenQty(const std::vector<AllocCandidate>& candid
     return given;
 }
 
-std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& tableName, const QString& keyColumn)
+QString SizeTempTableColumns(TDM& dm, const QString& keyColumn)
 {
-    checkIdentifier(tableName);
     checkIdentifier(keyColumn);
-    db::Connection& c = dm.conn();
-    const db::Dialect& d = c.dialect();
+    const db::Dialect& d = dm.conn().dialect();
     QString columns = QStringLiteral("ID %1,\n\tListNO %2,\n\t%3 %4,\n\tQty %5")
                           .arg(d.identityType(), d.textType(16), keyColumn, d.intType(), d.floatType());
     // Columns in SizeNO order, as the scratch table has always had them.
@@ -199,7 +197,13 @@ std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& table
     sizes.sort(Qt::CaseInsensitive);
     for (const QString& s : sizes)
         columns += QStringLiteral(",\n\t%1 %2").arg(s, d.floatType());
-    return std::make_unique<db::TempTable>(c, tableName, columns);
+    return columns;
+}
+
+std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& tableName, const QString& keyColumn)
+{
+    checkIdentifier(tableName);
+    return std::make_unique<db::TempTable>(dm.conn(), tableName, SizeTempTableColumns(dm, keyColumn));
 }
 
 void TakeIndex::add(qint64 key, const QString& link, int row)

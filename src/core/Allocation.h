@@ -115,6 +115,8 @@ std::vector<double> PairWeights(TDM& dm, const std::vector<std::pair<QString, do
 // varchar(16), keyColumn integer, Qty float and one float column per size.
 // Dropped when the returned object goes, also after an error.
 std::unique_ptr<db::TempTable> CreateSizeTempTable(TDM& dm, const QString& tableName, const QString& keyColumn);
+// The column definitions of that table (ID, ListNO, keyColumn, Qty, sizes).
+QString SizeTempTableColumns(TDM& dm, const QString& keyColumn);
 
 // Spreads the current line of `line` over the rows of candidateSql (key
 // column, Qty and one column per size: what is still open, in the order of

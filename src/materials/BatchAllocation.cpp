@@ -34,6 +34,28 @@ void editRow(db::Dataset& ds)
         ds.edit();
 }
 
+// The depot's batches of one material received from start to the end of
+// end (null: no bound), as a derived table read in place: a scratch view of
+// them, made and dropped for every line, would cost each line two schema
+// changes and their round trips.
+QString batchesOf(core::TDM& dm, const QString& depotNO, const QDate& start, const QDate& end, int goodsNO)
+{
+    const db::Dialect& d = dm.conn().dialect();
+    QString sql = QStringLiteral("(SELECT a.* FROM V_GoodsInAll a WHERE a.DepotNO = ") + db::quoted(depotNO);
+    if (start.isValid())
+        sql += QStringLiteral(" AND a.Create_Date >= ") + d.dayStartLiteral(start);
+    if (end.isValid())
+        sql += QStringLiteral(" AND a.Create_Date < ") + d.dayStartLiteral(end.addDays(1));
+    return sql + QStringLiteral(" AND a.GoodsNO IN (%1))").arg(goodsNO);
+}
+
+// Per connection, how many spreaders are alive on it.
+QHash<const db::Connection*, int>& spreadDepth()
+{
+    static QHash<const db::Connection*, int> depths;
+    return depths;
+}
+
 QStringList sizeNames(core::TDM& dm)
 {
     QStringList out;
@@ -76,12 +98,33 @@ void NewChargeDataset(core::TDM& dm, db::Dataset& charges)
 BatchSpreader::BatchSpreader(core::TDM& dm, db::Dataset& charges, bool leaveOutOwnCharges)
     : m_dm(dm), m_charges(charges), m_leaveOutOwn(leaveOutOwnCharges)
 {
-    const QString stamp = core::MakeTimeStampId(dm);
-    m_viewName = QStringLiteral("Tmp_V_") + stamp;
-    m_used = core::CreateSizeTempTable(dm, QStringLiteral("Tmp_Used") + stamp, kGinId);
+    // The scratch table stays with the session, one per depth of spreading
+    // (a spread inside a spread has its own) and shape of columns (sizes
+    // added since make a new one), and is emptied for each run: made and
+    // dropped for every save, it cost two schema changes and their round
+    // trips each time. A rollback that takes it away, or rows of a run
+    // that failed, are met by the next run making it where it is missing
+    // and emptying it.
+    db::Connection& c = dm.conn();
+    const QString columns = core::SizeTempTableColumns(dm, kGinId);
+    const int depth = ++spreadDepth()[&c];
+    m_usedName = QStringLiteral("Tmp_Spread%1_%2").arg(depth).arg(qHash(columns), 8, 16, QLatin1Char('0'));
+    try {
+        c.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (%2)").arg(m_usedName, columns));
+        c.exec(QStringLiteral("DELETE FROM %1").arg(m_usedName));
+    } catch (...) {
+        if (--spreadDepth()[&c] <= 0)
+            spreadDepth().remove(&c);
+        throw;
+    }
 }
 
-BatchSpreader::~BatchSpreader() = default;
+BatchSpreader::~BatchSpreader()
+{
+    auto& depths = spreadDepth();
+    if (--depths[&m_dm.conn()] <= 0)
+        depths.remove(&m_dm.conn());
+}
 
 void BatchSpreader::beginDocument(const QString& listNO, const QString& counterTable)
 {
@@ -109,11 +152,11 @@ void BatchSpreader::reserveNamedBatch(db::Dataset& line, bool withSizes)
             sizes.emplace_back(s, line.asFloat(s));
     countTake(line.asInt(QStringLiteral("GoodsNO")), line.asFloat(QStringLiteral("Qty")), sizes);
     if (withSizes) {
-        core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, 0, false, kGinId, kDetailNO2);
+        core::AppendUsedRows(m_dm, m_usedName, line, m_charges, 0, false, kGinId, kDetailNO2);
         return;
     }
     // A line leaving by its quantity alone takes none of the batch's sizes.
-    m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+    m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_usedName),
                      { { QStringLiteral("l"), line.value(QStringLiteral("ListNO")) },
                        { QStringLiteral("g"), line.value(kGinId) },
                        { QStringLiteral("q"), line.value(QStringLiteral("Qty")) } });
@@ -121,7 +164,7 @@ void BatchSpreader::reserveNamedBatch(db::Dataset& line, bool withSizes)
 
 void BatchSpreader::reserveBatch(qint64 gin, double qty)
 {
-    m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+    m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_usedName),
                      { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), gin }, { QStringLiteral("q"), qty } });
 }
 
@@ -129,7 +172,7 @@ void BatchSpreader::makeRoomForNamed(const QString& depotNO, int goodsNO, const 
 {
     if (!billDate.isValid())
         return;
-    ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
+    ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_usedName });
     std::vector<core::AllocCandidate> none;
     if (!arrange.run(m_charges, {}, false, none))
         for (auto it = arrange.namedRoom().cbegin(); it != arrange.namedRoom().cend(); ++it)
@@ -160,7 +203,7 @@ double BatchSpreader::limitNamedTake(db::Dataset& line, const QString& depotNO, 
     if (rest > 1e-9) {
         // The scratch table holds the whole line since it was reserved: the
         // rest is not taken of the named batch.
-        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_usedName),
                          { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), gin }, { QStringLiteral("q"), -rest } });
         return rest;
     }
@@ -171,18 +214,17 @@ void BatchSpreader::spreadNamedRest(db::Dataset& line, double rest, const QStrin
 {
     const int goodsNO = line.asInt(QStringLiteral("GoodsNO"));
     const qint64 named = line.value(kGinId).toLongLong();
-    core::StockViewGuard view;
-    view = core::MakeGoodsInView(m_dm, depotNO, {}, billDate, m_viewName, core::MaterialSelection::of(goodsNO));
+    const QString dayBatches = batchesOf(m_dm, depotNO, {}, billDate, goodsNO);
     const QString listNO = db::quoted(m_listNO);
     const QString others = m_leaveOutOwn ? QStringLiteral(" AND ListNO <> ") + listNO : QString();
     const QString left = QStringLiteral("COALESCE(a.Qty, 0) - COALESCE(c.Qty, 0) - COALESCE(u.Qty, 0)");
     const auto batches = core::ReadCandidates(
         m_dm,
         QStringLiteral("SELECT a.GIN_ID, %1 AS Qty FROM %2 a LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty FROM GoodsOutAll_Detail"
-                       " WHERE GIN_ID IN (SELECT GIN_ID FROM %2)%3 GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID"
+                       " WHERE GIN_ID IN (SELECT GIN_ID FROM %2 v)%3 GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID"
                        " LEFT OUTER JOIN (SELECT GIN_ID, SUM(Qty) AS Qty FROM %4 WHERE ListNO = %5 GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID"
                        " WHERE %1 > 0 AND a.GIN_ID <> %6 ORDER BY a.Create_Date, a.GIN_ID")
-            .arg(left, m_viewName, others, m_used->name(), listNO)
+            .arg(left, dayBatches, others, m_usedName, listNO)
             .arg(named),
         kGinId, { QStringLiteral("Qty") });
     const int detailNO2 = line.asInt(kDetailNO2);
@@ -200,12 +242,12 @@ void BatchSpreader::spreadNamedRest(db::Dataset& line, double rest, const QStrin
         m_charges.setValue(kGinId, b.key);
         m_charges.setValue(QStringLiteral("Qty"), take);
         m_charges.post();
-        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_usedName),
                          { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), b.key }, { QStringLiteral("q"), take } });
     }
     // What no other batch gives stays on the named one, beyond what it holds.
     if (wanted > 1e-9)
-        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_used->name()),
+        m_dm.conn().exec(QStringLiteral("INSERT INTO %1 (ListNO, GIN_ID, Qty) VALUES (:l, :g, :q)").arg(m_usedName),
                          { { QStringLiteral("l"), m_listNO }, { QStringLiteral("g"), named }, { QStringLiteral("q"), wanted } });
 }
 
@@ -253,10 +295,7 @@ void BatchSpreader::numberNamedLine(db::Dataset& line)
 bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const QDate& billDate, bool bySizes, bool mark)
 {
     const int goodsNO = line.asInt(QStringLiteral("GoodsNO"));
-    // One batch view at a time under one name: the old guard goes first, so
-    // it cannot drop the view made for this line.
-    core::StockViewGuard view;
-    view = core::MakeGoodsInView(m_dm, depotNO, {}, billDate, m_viewName, core::MaterialSelection::of(goodsNO));
+    QString batches = batchesOf(m_dm, depotNO, {}, billDate, goodsNO);
 
     const QStringList sizes = sizeNames(m_dm);
     const QString listNO = db::quoted(m_listNO);
@@ -276,10 +315,10 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     const bool byDay = m_reading != DayReading::AsStored && billDate.isValid();
     const bool everyBatch = byDay && m_reading == DayReading::ByDay;
     const auto sqlOf = [&](bool every) {
-        return select + QStringLiteral(" FROM ") + m_viewName + QStringLiteral(" a") + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
-               + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + m_viewName + QStringLiteral(")") + others
+        return select + QStringLiteral(" FROM ") + batches + QStringLiteral(" a") + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
+               + QStringLiteral(" FROM GoodsOutAll_Detail WHERE GIN_ID IN (SELECT GIN_ID FROM ") + batches + QStringLiteral(" v)") + others
                + QStringLiteral(" GROUP BY GIN_ID) c ON a.GIN_ID = c.GIN_ID") + QStringLiteral(" LEFT OUTER JOIN (SELECT GIN_ID, ") + sums
-               + QStringLiteral(" FROM ") + m_used->name() + QStringLiteral(" WHERE ListNO = ") + listNO
+               + QStringLiteral(" FROM ") + m_usedName + QStringLiteral(" WHERE ListNO = ") + listNO
                + QStringLiteral(" GROUP BY GIN_ID) u ON a.GIN_ID = u.GIN_ID")
                + (every ? QString() : QStringLiteral(" WHERE ") + left + QStringLiteral(" > 0")) + QStringLiteral(" ORDER BY a.Create_Date, a.GIN_ID");
     };
@@ -347,7 +386,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         return true;
     };
     if (weigh() && mayMove()) {
-        LaterChargeMove move(m_dm, LaterChargeMove::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
+        LaterChargeMove move(m_dm, LaterChargeMove::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_usedName });
         const bool moved = move.run(dayBatches, need, bySizes);
         if (moved) {
             candidates = withRemainder();
@@ -356,7 +395,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         if (m_shortfall) {
             // The walk found no arrangement; whether one exists is a
             // maximum flow over every charge of the material in the depot.
-            ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_used->name() });
+            ChargeArrangement arrange(m_dm, ChargeArrangement::Scope { depotNO, goodsNO, billDate, m_listNO, m_leaveOutOwn, m_usedName });
             std::vector<core::AllocCandidate> takes;
             // Nothing moved: the day's batches are as read above.
             if (arrange.run(m_charges, need, bySizes, takes, moved ? nullptr : &dayBatches, move.batches())) {
@@ -386,8 +425,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
         // afterwards is worth what its batches hold, not the material's
         // cost price. Without any such receipt it waits for the next one
         // (TakeUpWaitingLines, materials/Settle.h).
-        view.reset();
-        view = core::MakeGoodsInView(m_dm, depotNO, billDate.addDays(1), {}, m_viewName, core::MaterialSelection::of(goodsNO));
+        batches = batchesOf(m_dm, depotNO, billDate.addDays(1), {}, goodsNO);
         candidates = core::ReadCandidates(m_dm, sqlOf(false), kGinId, readFields);
     }
     const bool found = core::RecordTakes(m_dm, line, m_charges, kDetailNO2, !bySizes, candidates, kGinId, nullptr, bySizes);
@@ -405,7 +443,7 @@ bool BatchSpreader::spreadLine(db::Dataset& line, const QString& depotNO, const 
     if (m_shortfall)
         m_shortfall->takenBefore = m_taken.value(goodsNO).value(m_shortfall->field);
     countTake(goodsNO, line.asFloat(QStringLiteral("Qty")), need);
-    core::AppendUsedRows(m_dm, m_used->name(), line, m_charges, detailNO2, true, kGinId, kDetailNO2);
+    core::AppendUsedRows(m_dm, m_usedName, line, m_charges, detailNO2, true, kGinId, kDetailNO2);
     if (!found) {
         line.edit();
         line.setValue(kDetailNO2, QVariant());

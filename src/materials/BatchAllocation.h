@@ -99,7 +99,7 @@ bool LineSizesLeaveDepot(const QString& lineTable);
 void NewChargeDataset(core::TDM& dm, db::Dataset& charges);
 
 // The spreading shared by the save and the settlement: one scratch table of
-// what this run took (dropped with the object) and one batch view at a time.
+// what this run took (kept with the session, emptied for each run).
 class BatchSpreader {
 public:
     // chargesOfOtherDocuments: at save the document's own stored charges
@@ -192,8 +192,7 @@ private:
     bool m_leaveOutOwn;
     QString m_listNO;
     int m_counter = 0;
-    QString m_viewName;
-    std::unique_ptr<db::TempTable> m_used;
+    QString m_usedName;
     std::optional<Shortfall> m_shortfall;
     DayReading m_reading = DayReading::AsStored;
     NamedBatchRoom m_namedRoom;

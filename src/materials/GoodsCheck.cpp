@@ -531,10 +531,27 @@ QString TfrmGoodsCheck::periodRefusal(const QString& depotNO, const QDate& day)
         { "V_GoodsOutTW", true, 0, "托外出库单" }, { "V_GoodsMove", false, 0, "物料调拨单" },
         { "V_GoodsCheck", true, 1, "物料盘点单" },
     };
-    for (const Check& c : checks) {
-        const QDate tested = day.addDays(-c.daysBack);
-        if (core::HasOpenBillsOfCheckGoods(d, QLatin1String(c.view), listNO, c.byDepot ? depot : QString(), tested))
-            return QString::fromUtf8(c.what) + QStringLiteral("在") + tested.toString(QStringLiteral("yyyy-M-d"))
+    // Each kind of bill asked at once, in one statement: whether an
+    // unaudited bill of the sheet's materials is dated before the day (the
+    // first kind that has one is told).
+    db::Connection& c = d.conn();
+    QStringList asks;
+    db::Params params;
+    for (size_t i = 0; i < std::size(checks); ++i) {
+        const Check& k = checks[i];
+        asks << QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM %1 WHERE (State = 0) AND (Create_Date < :t%2)"
+                               " AND GoodsNO IN (SELECT GoodsNO FROM GoodsCheck_Item WHERE ListNO = :l%2)%3) THEN 1 ELSE 0 END AS Open%2")
+                    .arg(QLatin1String(k.view))
+                    .arg(i)
+                    .arg(k.byDepot ? depot : QString());
+        params.insert(QStringLiteral("t%1").arg(i), c.bindValue(QDateTime(day.addDays(-k.daysBack + 1), QTime(0, 0))));
+        params.insert(QStringLiteral("l%1").arg(i), listNO);
+    }
+    const auto open = c.rows(QStringLiteral("SELECT ") + asks.join(QStringLiteral(", ")), params);
+    for (size_t i = 0; i < std::size(checks); ++i) {
+        const QDate tested = day.addDays(-checks[i].daysBack);
+        if (!open.empty() && ColumnValue(open.front(), QStringLiteral("Open%1").arg(i)).toInt() > 0)
+            return QString::fromUtf8(checks[i].what) + QStringLiteral("在") + tested.toString(QStringLiteral("yyyy-M-d"))
                    + QStringLiteral("之前有未审核的单据，请先将其审核！");
     }
     return {};
