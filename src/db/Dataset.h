@@ -482,4 +482,8 @@ public:
     const char* what() const noexcept override { return "aborted"; }
 };
 
+// A stored date or time as read back: a QDateTime from PostgreSQL, the ISO
+// text SQLite keeps; invalid for NULL or text that is no date.
+QDateTime storedDateTime(const QVariant& v);
+
 } // namespace db

@@ -94,7 +94,11 @@ bool Dataset::asBool(const QString& f) const
 
 QDateTime Dataset::asDateTime(const QString& f) const
 {
-    const QVariant v = value(f);
+    return storedDateTime(value(f));
+}
+
+QDateTime storedDateTime(const QVariant& v)
+{
     if (isNullValue(v))
         return {};
     if (v.metaType().id() == QMetaType::QDateTime)

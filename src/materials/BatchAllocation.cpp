@@ -192,7 +192,7 @@ double BatchSpreader::limitNamedTake(db::Dataset& line, const QString& depotNO, 
         return 0;   // a batch gone or moved is refused by the save's own check
     const QVariantMap& b = rows.front();
     const QVariant stored = ColumnValue(b, QStringLiteral("Create_Date"));
-    const QDate day = stored.typeId() == QMetaType::QDateTime ? stored.toDateTime().date() : QDate::fromString(stored.toString().left(10), Qt::ISODate);
+    const QDate day = db::storedDateTime(stored).date();
     const double held = billDate.isValid() && day > billDate
         ? 0.0
         : core::KeptQuantity(ColumnValue(b, QStringLiteral("Qty")).toDouble() - ColumnValue(b, QStringLiteral("Used")).toDouble()

@@ -389,14 +389,6 @@ QString TfrmSettle::settleBill(BatchSpreader& spreader, db::Dataset& charges, co
 
 namespace {
 
-// A stored time as a QDateTime (SQLite hands it back as its text).
-QDateTime storedTime(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    return QDateTime::fromString(v.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
-}
-
 // One bill with lines to spread again: its line table, stored day and the lines.
 struct WaitingBill {
     QString table;
@@ -422,7 +414,7 @@ void TakeUpWaitingLines(core::TDM& dm, const QString& depotNO, const QList<int>&
     // bills before it left, as if saved in that order.
     QMap<QPair<QDateTime, QString>, WaitingBill> bills;
     const auto add = [&](const QString& table, const QVariantMap& r) -> WaitingBill& {
-        const QDateTime stored = storedTime(ColumnValue(r, QStringLiteral("Create_Date")));
+        const QDateTime stored = db::storedDateTime(ColumnValue(r, QStringLiteral("Create_Date")));
         WaitingBill& b = bills[{ stored, ColumnValue(r, QStringLiteral("ListNO")).toString() }];
         b.table = table;
         b.stored = stored;
@@ -461,7 +453,7 @@ void TakeUpWaitingLines(core::TDM& dm, const QString& depotNO, const QList<int>&
                                                       " AND Create_Date >= %2")
                                            .arg(goods, c.dialect().dayStartLiteral(day.addDays(1))),
                                        depot))
-        laterBatches.insert(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong(), storedTime(ColumnValue(r, QStringLiteral("Create_Date"))).date());
+        laterBatches.insert(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong(), db::storedDateTime(ColumnValue(r, QStringLiteral("Create_Date"))).date());
     if (!laterBatches.isEmpty()) {
         QList<qint64> gins = laterBatches.keys();
         std::sort(gins.begin(), gins.end());
@@ -476,7 +468,7 @@ void TakeUpWaitingLines(core::TDM& dm, const QString& depotNO, const QList<int>&
                             .arg(table, masterOf(table), issuingDepotOf(table), c.dialect().dayStartLiteral(day), goods, db::NumberList(gins),
                                  table == QLatin1String("GoodsOut_Item") ? QStringLiteral(" OR m.BillType = 4") : QString()),
                         depot)) {
-                const QDate billDay = storedTime(ColumnValue(r, QStringLiteral("Create_Date"))).date();
+                const QDate billDay = db::storedDateTime(ColumnValue(r, QStringLiteral("Create_Date"))).date();
                 if (laterBatches.value(ColumnValue(r, QStringLiteral("GIN_ID")).toLongLong()) <= billDay)
                     continue;
                 WaitingBill& b = add(table, r);
@@ -539,7 +531,7 @@ void TakeUpWaitingLinesOf(core::TDM& dm, const QString& masterTable, const QStri
     for (const QVariantMap& r : c.rows(QStringLiteral("SELECT DISTINCT GoodsNO FROM %1 WHERE ListNO = :l").arg(itemTable), key))
         goods << ColumnValue(r, QStringLiteral("GoodsNO")).toInt();
     TakeUpWaitingLines(dm, ColumnValue(header.front(), QStringLiteral("DepotNO")).toString(), goods,
-                       storedTime(ColumnValue(header.front(), QStringLiteral("Create_Date"))).date());
+                       db::storedDateTime(ColumnValue(header.front(), QStringLiteral("Create_Date"))).date());
 }
 
 } // namespace materials
