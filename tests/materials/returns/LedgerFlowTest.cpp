@@ -777,20 +777,8 @@ struct LedgerFlow : Returns {
     // A new bill of the window on day, its header typed (a transfer to B).
     std::unique_ptr<materials::TfrmOutgoingBill> newSlip(const Window& w, const QDate& day, bool useSizes)
     {
-        auto f = w.open(l.dm());
-        f->bbAddListClick();
-        db::Dataset& m = f->AdoMaster;
-        m.setValue(QStringLiteral("Create_Date"), at(day));
-        m.setValue(QStringLiteral("IsUseSize"), useSizes ? 1 : 0);
-        const bool sale = dynamic_cast<materials::TfrmGoodsSale*>(f.get()) != nullptr;
-        const QList<QPair<QString, QString>> header {
-            { w.depotField, QStringLiteral("A") },           { QStringLiteral("ToDepotNO"), QStringLiteral("B") },
-            { QStringLiteral("DeptName"), QStringLiteral("裁断车间") }, { QStringLiteral("PayType"), QStringLiteral("现金") },
-            { QStringLiteral("ProviderName"), sale ? QStringLiteral("客户乙") : QStringLiteral("供应商甲") },
-        };
-        for (const auto& [field, value] : header)
-            if (m.hasField(field))
-                m.setValue(field, value);
+        auto f = newBillOf(w, l.dm(), at(day));
+        f->AdoMaster.setValue(QStringLiteral("IsUseSize"), useSizes ? 1 : 0);
         return f;
     }
 

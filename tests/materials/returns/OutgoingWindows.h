@@ -9,6 +9,7 @@
 #include "materials/GoodsReIN.h"
 #include "materials/GoodsSale.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -43,6 +44,26 @@ inline const QList<Window>& windows()
         { "托外出库", QStringLiteral("GoodsOutTW_Item"), QStringLiteral("GoodsOutTW_Master"), depot, true, openIn<materials::TfrmGoodsOutTW> },
     };
     return all;
+}
+
+// A new bill of the window dated at, its header filled as a clerk fills it
+// (depot A, to depot B, the workshop, the pay type, the supplier or customer).
+inline std::unique_ptr<materials::TfrmOutgoingBill> newBillOf(const Window& w, core::TDM& dm, const QDateTime& at)
+{
+    auto f = w.open(dm);
+    f->bbAddListClick();
+    db::Dataset& m = f->AdoMaster;
+    m.setValue(QStringLiteral("Create_Date"), at);
+    const bool sale = dynamic_cast<materials::TfrmGoodsSale*>(f.get()) != nullptr;
+    const QList<QPair<QString, QString>> header {
+        { w.depotField, QStringLiteral("A") },           { QStringLiteral("ToDepotNO"), QStringLiteral("B") },
+        { QStringLiteral("DeptName"), QStringLiteral("裁断车间") }, { QStringLiteral("PayType"), QStringLiteral("现金") },
+        { QStringLiteral("ProviderName"), sale ? QStringLiteral("客户乙") : QStringLiteral("供应商甲") },
+    };
+    for (const auto& [field, value] : header)
+        if (m.hasField(field))
+            m.setValue(field, value);
+    return f;
 }
 
 } // namespace returnstest

@@ -43,19 +43,7 @@ struct Waiting : Returns {
     // its ListNO.
     QString slip(const Window& w, const QDate& day, double qty, bool audit = false, qint64 gin = 0)
     {
-        auto f = w.open(l.dm());
-        f->bbAddListClick();
-        db::Dataset& m = f->AdoMaster;
-        m.setValue(QStringLiteral("Create_Date"), at(day));
-        const bool sale = dynamic_cast<materials::TfrmGoodsSale*>(f.get()) != nullptr;
-        const QList<QPair<QString, QString>> header {
-            { w.depotField, QStringLiteral("A") },           { QStringLiteral("ToDepotNO"), QStringLiteral("B") },
-            { QStringLiteral("DeptName"), QStringLiteral("裁断车间") }, { QStringLiteral("PayType"), QStringLiteral("现金") },
-            { QStringLiteral("ProviderName"), sale ? QStringLiteral("客户乙") : QStringLiteral("供应商甲") },
-        };
-        for (const auto& [field, value] : header)
-            if (m.hasField(field))
-                m.setValue(field, value);
+        auto f = newBillOf(w, l.dm(), at(day));
         db::Dataset& i = f->AdoItem;
         i.append();
         i.setValue(QStringLiteral("ListNO"), listNO(*f));
